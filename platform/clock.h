@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// The one clock of the program. Tests and demo playback install a virtual
+// clock so nothing depends on wall time.
+class VirtualClock {
+ public:
+  explicit VirtualClock(uint64_t start_ms = 0) : now_us_(start_ms * 1000) {}
+  void AdvanceMs(uint64_t ms) { now_us_ += ms * 1000; }
+  void AdvanceUs(uint64_t us) { now_us_ += us; }
+  void SetMs(uint64_t ms) { now_us_ = ms * 1000; }
+  uint64_t NowUs() const { return now_us_; }
+
+ private:
+  uint64_t now_us_;
+};
+
+// Milliseconds since an arbitrary start (the tick count).
+uint64_t TickCountMs();
+// High-resolution counter and its frequency in counts per second.
+uint64_t PerformanceCounter();
+uint64_t PerformanceFrequency();
+void SleepMs(uint32_t ms);
+
+// Installs a virtual clock (null restores the real one). The caller keeps it alive.
+void SetVirtualClock(VirtualClock* clock);
+VirtualClock* GetVirtualClock();
+
+}  // namespace platform

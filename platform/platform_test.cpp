@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/random.h"
+#include "platform/system_error.h"
+#include "platform/user_folders.h"
+
+TEST(Random, ClassicSequenceAndRange) {
+  platform::srand(1);
+  EXPECT_EQ(platform::rand(), 41);
+  EXPECT_EQ(platform::rand(), 18467);
+  EXPECT_EQ(platform::rand(), 6334);
+  for (int i = 0; i < 10000; ++i) {
+    int r = platform::rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, platform::RandMax);
+  }
+}
+
+TEST(Clock, VirtualClockReplacesWallTime) {
+  platform::VirtualClock vc(1000);
+  platform::SetVirtualClock(&vc);
+  EXPECT_EQ(platform::TickCountMs(), 1000u);
+  platform::SleepMs(33);
+  EXPECT_EQ(platform::TickCountMs(), 1033u);
+  EXPECT_EQ(platform::PerformanceCounter(), 1033000u);
+  platform::SetVirtualClock(nullptr);
+  uint64_t a = platform::PerformanceCounter();
+  EXPECT_GE(platform::PerformanceCounter(), a);
+}
+
+TEST(CodePage, AnsiRoundTripOfEveryByte) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  std::wstring wide;
+  ASSERT_TRUE(platform::MultiByteToWide(platform::AnsiCodePage, bytes, wide));
+  ASSERT_EQ(wide.size(), 256u);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(static_cast<int>(wide[b]), b);
+  std::string back;
+  ASSERT_TRUE(platform::WideToMultiByte(platform::AnsiCodePage, wide, back));
+  EXPECT_EQ(back, bytes);
+  ASSERT_TRUE(platform::WideToMultiByte(platform::AnsiCodePage, L"a\u0416b", back));
+  EXPECT_EQ(back, "a?b");
+}
+
+TEST(CodePage, Utf8) {
+  struct Case {
+    std::wstring wide;
+    std::string utf8;
+  };
+  std::vector<Case> cases = {
+      {L"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9"},
+      {L"\u0416\u4E2D", "\xD0\x96\xE4\xB8\xAD"},
+      {std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    std::string n;
+    ASSERT_TRUE(platform::WideToMultiByte(platform::Utf8CodePage, c.wide, n));
+    EXPECT_EQ(n, c.utf8);
+    std::wstring w;
+    ASSERT_TRUE(platform::MultiByteToWide(platform::Utf8CodePage, c.utf8, w));
+    EXPECT_EQ(w, c.wide);
+  }
+  for (std::string bad : {"\xC3", "\xC0\x80", "a\xFFz", "\xED\xA0\x80", "\xE4\xB8"}) {
+    std::wstring w = L"keep";
+    EXPECT_FALSE(platform::MultiByteToWide(platform::Utf8CodePage, bad, w)) << bad;
+    EXPECT_EQ(w, L"keep");
+  }
+}
+
+TEST(SystemError, MessageHasNoLineBreak) {
+  std::string m = platform::ErrorMessage(2);
+  EXPECT_FALSE(m.empty());
+  EXPECT_NE(m.back(), '\n');
+}
+
+TEST(UserFolders, DataFolderFollowsXdg) {
+  setenv("XDG_DATA_HOME", "/tmp/xdgdata/", 1);
+  EXPECT_EQ(platform::UserDataFolder(), "/tmp/xdgdata");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+}
