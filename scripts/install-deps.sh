@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libboost-dev libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libopenmpt-dev libmpg123-dev libopenjp2-7-dev libvorbisidec-dev
+  libexpat1-dev libpixman-1-dev
   xvfb xauth
 )
 missing=()
