@@ -1,0 +1,7 @@
+#include "framework/util/app_instance.h"
+
+namespace Quib {
+
+QuibAppBase* gQuibAppBase = nullptr;
+
+}  // namespace Quib
