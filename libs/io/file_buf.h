@@ -1,0 +1,118 @@
+#pragma once
+#include <cwchar>
+#include <locale>
+#include <streambuf>
+#include <string>
+
+#include "libs/io/file.h"
+
+namespace orvan::io {
+
+// Base of the buffers of the libraries' streams: adds the device's error
+// information and a name for failure messages.
+class StreamBufEx : public std::streambuf {
+ public:
+  virtual ErrorInfo* error_info() { return nullptr; }
+  virtual const char* name() { return ""; }
+};
+
+// A stream buffer over an AbstractFile, converting with the code-conversion
+// facet of its locale. Reading and writing exclude each other: switching
+// needs a seek in between. Eight characters can be put back before the start
+// of the get area.
+class BasicFileBuf : public StreamBufEx {
+ public:
+  static constexpr int putback_size = 8;
+
+  BasicFileBuf();
+  ~BasicFileBuf() override;
+  BasicFileBuf(const BasicFileBuf&) = delete;
+  BasicFileBuf& operator=(const BasicFileBuf&) = delete;
+
+  void attach(AbstractFile* file, const char* name = nullptr);
+  AbstractFile* file() const { return file_; }
+  bool is_open() const { return file_ && file_->is_open(); }
+  // Writes pending output and closes the file; null when nothing was open or
+  // the output could not be written (the file is closed all the same).
+  BasicFileBuf* close();
+
+  ErrorInfo* error_info() override { return file_ ? file_->error_info() : nullptr; }
+  const char* name() override { return name_.c_str(); }
+
+  // Characters the default buffer holds for a page size: the smallest page
+  // multiple not below 4096.
+  static int default_buffer_chars(int page_size);
+
+ protected:
+  int_type overflow(int_type c) override;
+  int_type pbackfail(int_type c) override;
+  std::streamsize showmanyc() override;
+  int_type underflow() override;
+  pos_type seekoff(off_type off, std::ios_base::seekdir way,
+                   std::ios_base::openmode which = std::ios_base::in | std::ios_base::out) override;
+  pos_type seekpos(pos_type position,
+                   std::ios_base::openmode which = std::ios_base::in | std::ios_base::out) override;
+  std::streambuf* setbuf(char_type* p, std::streamsize n) override;
+  int sync() override;
+  void imbue(const std::locale& locale) override;
+
+ private:
+  using Facet = std::codecvt<char, char, std::mbstate_t>;
+
+  void take_facet(const std::locale& locale);
+  bool make_buffers();
+  void free_buffers();
+  bool start_reading();
+  bool start_writing();
+  int_type fail_io();
+  bool end_mode();
+  void reset_after_seek();
+  void restore_get_area();
+
+  AbstractFile* file_ = nullptr;
+  std::string name_;
+  const Facet* facet_ = nullptr;
+  int width_ = 1;
+  bool fixed_width_ = true;
+  bool no_conversion_ = true;
+  int max_length_ = 1;
+
+  char* chars_ = nullptr;
+  char* chars_end_ = nullptr;
+  bool owns_chars_ = false;
+  char* bytes_ = nullptr;
+  char* bytes_end_ = nullptr;
+  // Bytes held in the byte buffer: [bytes_, held_end_); those from
+  // unconverted_ on were read but not yet turned into characters.
+  char* held_end_ = nullptr;
+  char* unconverted_ = nullptr;
+  std::mbstate_t start_state_{};
+  std::mbstate_t read_state_{};
+
+  bool reading_ = false;
+  bool writing_ = false;
+  bool failed_ = false;
+  bool in_putback_ = false;
+
+  char* saved_begin_ = nullptr;
+  char* saved_current_ = nullptr;
+  char* saved_end_ = nullptr;
+  char putback_[putback_size] = {};
+};
+
+// A BasicFileBuf with its own File.
+class FileBuf : public BasicFileBuf {
+ public:
+  FileBuf();
+  // Adopts a descriptor without owning it.
+  FileBuf(int fd, int mode);
+  ~FileBuf() override;
+
+  FileBuf* open(const char* path, int mode);
+  File& own_file() { return file_; }
+
+ private:
+  File file_;
+};
+
+}  // namespace orvan::io
