@@ -1,0 +1,272 @@
+#pragma once
+// Fill routines for 32-bit RGB destinations (format 0x888), and the 32-bit
+// routines that block shares with the 0x8888 block.
+//
+// Each routine is the span walk specialised with one per-pixel step; the step is
+// put together at compile time from a texel fetch, a set of colour factors, the
+// source of the pixel's alpha, and the store rule of its family. Every pixel a
+// routine writes gets the top byte 0xFF.
+
+#include <cstdint>
+
+#include "framework/rasterizer/raster_types.h"
+#include "framework/rasterizer/texel_fetch.h"
+#include "framework/rasterizer/triangle_walk.h"
+
+namespace Quib {
+namespace Raster {
+
+// An interpolated colour channel that the walk's truncations carried below zero
+// counts as 0 (read as unsigned it would be a huge factor).
+inline uint32_t NonNegative(int32_t value) {
+  return static_cast<uint32_t>(value & ~(value >> 31));
+}
+
+// Scales red and blue in one product and green in another: each channel becomes
+// floor(channel * weight / 256).
+inline uint32_t WeightPixel(uint32_t c, uint32_t weight) {
+  return ((((c & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu) |
+         ((((c & 0xFF00u) * weight) >> 8) & 0xFF00u);
+}
+
+// Scales each channel by its own factor, in place under its mask; drops alpha.
+inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb) {
+  return ((((c & 0xFF0000u) * fr) >> 8) & 0xFF0000u) | ((((c & 0xFF00u) * fg) >> 8) & 0xFF00u) |
+         ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
+}
+
+// --- Texel fetches -------------------------------------------------------
+
+struct NearestTexel {
+  static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
+    return FetchNearest(texture, value[kSlotU], value[kSlotV]);
+  }
+};
+
+struct BilinearTexel {
+  static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
+    return SampleTextureBilinear(value[kSlotU], value[kSlotV], texture);
+  }
+};
+
+// --- Colour factors: alpha fa and channels fr, fg, fb, each normally 0..255 ---
+
+struct Factors {
+  uint32_t a;
+  uint32_t r;
+  uint32_t g;
+  uint32_t b;
+};
+
+struct NoFactors {
+  static constexpr bool kApplies = false;
+  static constexpr bool kShaded = false;
+  static Factors Get(const RasterColor&, const int32_t*) { return {255, 255, 255, 255}; }
+};
+
+// The draw colour.
+struct TintFactors {
+  static constexpr bool kApplies = true;
+  static constexpr bool kShaded = false;
+  static Factors Get(const RasterColor& c, const int32_t*) {
+    return {static_cast<uint32_t>(c.a), static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g),
+            static_cast<uint32_t>(c.b)};
+  }
+};
+
+// The interpolated vertex colour, integer part.
+struct ShadeFactors {
+  static constexpr bool kApplies = true;
+  static constexpr bool kShaded = true;
+  static Factors Get(const RasterColor&, const int32_t* value) {
+    return {NonNegative(value[kSlotA]) >> 16, NonNegative(value[kSlotR]) >> 16,
+            NonNegative(value[kSlotG]) >> 16, NonNegative(value[kSlotB]) >> 16};
+  }
+};
+
+// The draw colour times the whole 8.16 vertex channel, top byte of the product.
+struct ShadeTintFactors {
+  static constexpr bool kApplies = true;
+  static constexpr bool kShaded = true;
+  static Factors Get(const RasterColor& c, const int32_t* value) {
+    return {(static_cast<uint32_t>(c.a) * NonNegative(value[kSlotA])) >> 24,
+            (static_cast<uint32_t>(c.r) * NonNegative(value[kSlotR])) >> 24,
+            (static_cast<uint32_t>(c.g) * NonNegative(value[kSlotG])) >> 24,
+            (static_cast<uint32_t>(c.b) * NonNegative(value[kSlotB])) >> 24};
+  }
+};
+
+// --- The textured per-pixel step -------------------------------------------
+
+// Where the alpha of the sample comes from.
+enum class AlphaSource {
+  kOpaque,  // taken as 255: every covered pixel is written
+  kSample,  // the texel's (or filtered) alpha; 8 or less leaves the pixel alone
+};
+
+// How the colour enters the store, a quirk of each sampling family.
+enum class SourceRule {
+  kWeightOnMix,  // nearest: stored as scaled; on a mix weighted by w
+  kScaledByAlphaFactor,  // bilinear: scaled once more by fa on both paths (already
+                         // premultiplied by the sampler, so never weighted by w)
+};
+
+template <typename Fetch, typename FactorSet, AlphaSource kAlpha, SourceRule kSource>
+struct TexturedStep888 {
+  const RasterTexture& texture;
+  const RasterColor& color;
+
+  void operator()(uint32_t* pixel, const int32_t* value) const {
+    const uint32_t texel = Fetch::Fetch(texture, value);
+    uint32_t alpha = 255;
+    if constexpr (kAlpha == AlphaSource::kSample) {
+      alpha = texel >> 24;
+      if (alpha <= 8) return;
+    }
+    uint32_t weight = alpha;
+    uint32_t colour = texel & 0xFFFFFFu;
+    if constexpr (FactorSet::kApplies) {
+      const Factors f = FactorSet::Get(color, value);
+      weight = (alpha * f.a) >> 8;
+      colour = ScaleChannels(texel, f.r, f.g, f.b);
+      if constexpr (kSource == SourceRule::kScaledByAlphaFactor) {
+        colour = ScaleChannels(colour, f.a, f.a, f.a);
+      }
+    }
+    if (weight >= 240) {
+      *pixel = colour | 0xFF000000u;
+      return;
+    }
+    uint32_t source = colour;
+    if constexpr (kSource == SourceRule::kWeightOnMix) source = WeightPixel(colour, weight);
+    *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
+  }
+};
+
+template <typename Fetch, typename FactorSet, AlphaSource kAlpha, SourceRule kSource>
+void FillTexturedTriangle888(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                             const RasterTexture* texture, const RasterColor* color) {
+  TexturedStep888<Fetch, FactorSet, kAlpha, kSource> step{*texture, *color};
+  using Carried = Attributes<FactorSet::kShaded, true>;
+  WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch, step);
+}
+
+// The nearest and bilinear families, by their store rule.
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillNearest888 =
+    FillTexturedTriangle888<NearestTexel, FactorSet, kAlpha, SourceRule::kWeightOnMix>;
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillBilinear888 =
+    FillTexturedTriangle888<BilinearTexel, FactorSet, kAlpha, SourceRule::kScaledByAlphaFactor>;
+
+// --- Untextured steps ------------------------------------------------------
+
+struct NoStep {
+  template <typename Pixel>
+  void operator()(Pixel*, const int32_t*) const {}
+};
+
+// Interpolated vertex colour: opaque above alpha 240.0, left alone at 8.0 or
+// below, mixed with weight alpha >> 16 between.
+struct ShadeStep888 {
+  void operator()(uint32_t* pixel, const int32_t* value) const {
+    const int32_t alpha = value[kSlotA];
+    if (alpha <= 0x80000) return;
+    const uint32_t r = (NonNegative(value[kSlotR]) >> 16) & 0xFFu;
+    const uint32_t g = (NonNegative(value[kSlotG]) >> 16) & 0xFFu;
+    const uint32_t b = (NonNegative(value[kSlotB]) >> 16) & 0xFFu;
+    if (alpha > 0xF00000) {
+      *pixel = 0xFF000000u | (r << 16) | (g << 8) | b;
+      return;
+    }
+    const uint32_t k = static_cast<uint32_t>(alpha) >> 16;
+    const uint32_t d = *pixel;
+    const uint32_t mr = ((r * k) >> 8) + ((((d >> 16) & 0xFFu) * (255 - k)) >> 8);
+    const uint32_t mg = ((g * k) >> 8) + ((((d >> 8) & 0xFFu) * (255 - k)) >> 8);
+    const uint32_t mb = ((b * k) >> 8) + (((d & 0xFFu) * (255 - k)) >> 8);
+    *pixel = 0xFF000000u | (mr << 16) | (mg << 8) | mb;
+  }
+};
+
+template <typename Pixel>
+void FillFlatTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                      const RasterTexture*, const RasterColor*) {
+  NoStep step;
+  WalkTriangle<Pixel, kSlotU, kSlotU>(vertices, destBits, pitch, step);
+}
+
+template <bool kTinted>
+void FillShadedTriangle888(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                           const RasterTexture*, const RasterColor* color) {
+  ShadeStep888 step;
+  using Carried = Attributes<true, false>;
+  if constexpr (kTinted) {
+    // The tint works on copies: the caller's records serve later fan triangles.
+    RasterVertex tinted[3] = {vertices[0], vertices[1], vertices[2]};
+    for (RasterVertex& v : tinted) {
+      v.a = static_cast<int32_t>((static_cast<uint32_t>(v.a) * static_cast<uint32_t>(color->a)) >> 8);
+      v.r = static_cast<int32_t>((static_cast<uint32_t>(v.r) * static_cast<uint32_t>(color->r)) >> 8);
+      v.g = static_cast<int32_t>((static_cast<uint32_t>(v.g) * static_cast<uint32_t>(color->g)) >> 8);
+      v.b = static_cast<int32_t>((static_cast<uint32_t>(v.b) * static_cast<uint32_t>(color->b)) >> 8);
+    }
+    WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(tinted, destBits, pitch, step);
+  } else {
+    WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch, step);
+  }
+}
+
+}  // namespace Raster
+
+// --- The routines by name ----------------------------------------------------
+
+using Raster::AlphaSource;
+using Raster::NoFactors;
+using Raster::ShadeFactors;
+using Raster::ShadeTintFactors;
+using Raster::TintFactors;
+
+// Shared by the 0x8888 and 0x888 blocks.
+inline constexpr auto& FillTri32Flat = Raster::FillFlatTriangle<uint32_t>;
+inline constexpr auto& FillTri8888Tex = Raster::FillNearest888<NoFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri8888TexBilinear =
+    Raster::FillBilinear888<NoFactors, AlphaSource::kOpaque>;
+
+// Untextured, 0x888.
+inline constexpr auto& FillTri888Shade = Raster::FillShadedTriangle888<false>;
+inline constexpr auto& FillTri888ShadeTint = Raster::FillShadedTriangle888<true>;
+
+// Nearest sampling, without blending.
+inline constexpr auto& FillTri888TexTint = Raster::FillNearest888<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri888TexShade =
+    Raster::FillNearest888<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri888TexShadeTint =
+    Raster::FillNearest888<ShadeTintFactors, AlphaSource::kOpaque>;
+
+// Nearest sampling, with blending.
+inline constexpr auto& FillTri888TexBlend = Raster::FillNearest888<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendTint =
+    Raster::FillNearest888<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendShade =
+    Raster::FillNearest888<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendShadeTint =
+    Raster::FillNearest888<ShadeTintFactors, AlphaSource::kSample>;
+
+// Bilinear sampling, without blending.
+inline constexpr auto& FillTri888TexTintBilinear =
+    Raster::FillBilinear888<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri888TexShadeBilinear =
+    Raster::FillBilinear888<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri888TexShadeTintBilinear =
+    Raster::FillBilinear888<ShadeTintFactors, AlphaSource::kOpaque>;
+
+// Bilinear sampling, with blending.
+inline constexpr auto& FillTri888TexBlendBilinear =
+    Raster::FillBilinear888<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendTintBilinear =
+    Raster::FillBilinear888<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendShadeBilinear =
+    Raster::FillBilinear888<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri888TexBlendShadeTintBilinear =
+    Raster::FillBilinear888<ShadeTintFactors, AlphaSource::kSample>;
+
+}  // namespace Quib

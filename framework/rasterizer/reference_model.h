@@ -1,0 +1,236 @@
+#pragma once
+// A slow model of the 0x888 fill routines, one function with run-time flags,
+// used only as a test oracle for the specialised routines. It follows the
+// routines' description step by step: 64-bit intermediates reduced to 32 bits
+// where the routines keep 32, per-channel arithmetic, and flag tests per pixel.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "framework/rasterizer/raster_types.h"
+
+namespace Quib::Reference {
+
+inline int64_t Wrap(int64_t v) {
+  v &= 0xFFFFFFFFLL;
+  return v >= 0x80000000LL ? v - 0x100000000LL : v;
+}
+
+inline int64_t Wrap64Product(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+inline int64_t Floor16(int64_t v) { return v >> 16; }
+
+inline uint32_t TexelOrZero(const RasterTexture& t, uint64_t index) {
+  index &= 0xFFFFFFFFu;
+  return index < static_cast<uint32_t>(t.size) ? t.bits[index] : 0;
+}
+
+inline uint32_t Nearest(const RasterTexture& t, int64_t u, int64_t v) {
+  const uint64_t column = (static_cast<uint64_t>(u) & 0xFFFFFFFFu) >> 16;
+  const uint64_t row = (static_cast<uint64_t>(v) & 0xFFFFFFFFu) >> 16;
+  return TexelOrZero(t, static_cast<uint64_t>(t.width) * row + column);
+}
+
+inline uint32_t Bilinear(const RasterTexture& t, int64_t u, int64_t v) {
+  const int64_t su = Wrap(u - 0x8000);
+  const int64_t sv = Wrap(v - 0x8000);
+  const int64_t column = Floor16(su);  // floor for either sign
+  const int64_t row = Floor16(sv);
+  const int64_t base = row * t.width + column;
+  const uint32_t texel[4] = {
+      TexelOrZero(t, static_cast<uint64_t>(base)),
+      TexelOrZero(t, static_cast<uint64_t>(base + 1)),
+      TexelOrZero(t, static_cast<uint64_t>(base + t.width)),
+      TexelOrZero(t, static_cast<uint64_t>(base + t.width + 1)),
+  };
+  const uint32_t fu = static_cast<uint32_t>((su - column * 65536) & 0xFFFE) + 1;
+  const uint32_t fv = static_cast<uint32_t>((sv - row * 65536) & 0xFFFE) + 1;
+  const uint32_t weight[4] = {
+      ((65536 - fu) * (65536 - fv)) >> 16,
+      ((65536 - fv) * fu) >> 16,
+      ((65536 - fu) * fv) >> 16,
+      (fu * fv) >> 16,
+  };
+  uint64_t alpha = 0;
+  uint64_t channel[3] = {0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t k = (static_cast<uint64_t>(texel[i] >> 24) * weight[i]) >> 16;
+    alpha += k;
+    for (int c = 0; c < 3; ++c) {
+      channel[c] += static_cast<uint64_t>(texel[i] & (0xFFu << (16 - 8 * c))) * k;
+    }
+  }
+  uint32_t result = static_cast<uint32_t>((alpha << 24) & 0xFF000000u);
+  for (int c = 0; c < 3; ++c) {
+    result |= static_cast<uint32_t>((channel[c] >> 8) & (0xFFu << (16 - 8 * c)));
+  }
+  return result;
+}
+
+inline uint32_t Channel(uint32_t c, int i) { return (c >> (16 - 8 * i)) & 0xFF; }
+
+// Draws one triangle as the 0x888 routine with these feature bits would.
+inline void FillTriangle888(int features, const RasterVertex* records, uint32_t* dest,
+                            int32_t pitch, const RasterTexture& texture,
+                            const RasterColor& color) {
+  const bool textured = features & 0x10;
+  const bool blended = features & 0x08;
+  const bool shaded = features & 0x04;
+  const bool tinted = features & 0x02;
+  const bool bilinear = features & 0x01;
+
+  // Attribute values per vertex: a, r, g, b, u, v.
+  int64_t vx[3], vy[3], attr[3][6];
+  for (int i = 0; i < 3; ++i) {
+    vx[i] = records[i].x;
+    vy[i] = records[i].y;
+    const int32_t values[6] = {records[i].a, records[i].r, records[i].g,
+                               records[i].b, records[i].u, records[i].v};
+    for (int s = 0; s < 6; ++s) attr[i][s] = values[s];
+    if (!textured && shaded && tinted) {
+      const int32_t draw[4] = {color.a, color.r, color.g, color.b};
+      for (int s = 0; s < 4; ++s) {
+        attr[i][s] = static_cast<int32_t>(
+            (static_cast<uint32_t>(attr[i][s]) * static_cast<uint32_t>(draw[s])) >> 8);
+      }
+    }
+  }
+  bool carried[6] = {shaded, shaded, shaded, shaded, textured, textured};
+
+  int order[3] = {0, 1, 2};
+  if (vy[order[0]] > vy[order[1]]) std::swap(order[0], order[1]);
+  if (vy[order[1]] > vy[order[2]]) std::swap(order[1], order[2]);
+  if (vy[order[0]] > vy[order[1]]) std::swap(order[0], order[1]);
+  const int T = order[0], M = order[1], B = order[2];
+
+  auto ceilRow = [](int64_t y) { return Wrap(y + 0xFFFF) >> 16; };
+  auto ceilX = [](int64_t x) { return Wrap((x + 0xFFFF) & ~int64_t{0xFFFF}); };
+  auto recip = [](int64_t d) { return (int64_t{1} << 48) / Wrap(d); };
+  auto slope = [](int64_t delta, int64_t r) { return Wrap(Wrap64Product(Wrap(delta), r) >> 32); };
+
+  const int64_t topRow = ceilRow(vy[T]);
+  const int64_t bottomRow = ceilRow(vy[B]);
+  if (topRow == bottomRow) return;
+  const int64_t midRow = ceilRow(vy[M]);
+
+  const int64_t rLong = recip(vy[B] - vy[T]);
+  const int64_t xSlope = slope(vx[B] - vx[T], rLong);
+  int64_t edgeSlope[6] = {};
+  for (int s = 0; s < 6; ++s) edgeSlope[s] = carried[s] ? slope(attr[B][s] - attr[T][s], rLong) : 0;
+  const int64_t dy = Wrap(vy[M] - vy[T]);
+  const int64_t xMid = Wrap(vx[T] + Wrap((dy * xSlope) >> 16));
+  if (xMid == vx[M]) return;
+  const int64_t preY = Wrap(topRow * 65536 - vy[T]);
+  int64_t longX = Wrap(vx[T] + Wrap((xSlope * preY) >> 16));
+  int64_t longValue[6] = {};
+  int64_t gradient[6] = {};
+  const int64_t rSpan = recip(vx[M] - xMid);
+  for (int s = 0; s < 6; ++s) {
+    if (!carried[s]) continue;
+    longValue[s] = Wrap(attr[T][s] + Wrap((edgeSlope[s] * preY) >> 16));
+    const int64_t atMid = attr[T][s] + ((dy * edgeSlope[s]) >> 16);
+    gradient[s] = Wrap(Wrap64Product(attr[M][s] - atMid, rSpan) >> 32);
+  }
+  const bool longLeft = xMid < vx[M];
+  const int64_t spanMin = ceilX(std::min({vx[0], vx[1], vx[2]}));
+  const int64_t spanMax = ceilX(std::max({vx[0], vx[1], vx[2]}));
+  const int64_t rowLength = static_cast<uint32_t>(pitch) >> 2;
+  int64_t rowIndex = topRow * rowLength;
+
+  const auto pixelStep = [&](uint32_t* p, const int64_t* value) {
+    auto nonNegative = [](int64_t x) { return x < 0 ? uint64_t{0} : static_cast<uint64_t>(x); };
+    if (!textured) {
+      if (!shaded) return;
+      const int64_t a = value[0];
+      if (a <= 0x80000) return;
+      uint32_t c[3];
+      for (int i = 0; i < 3; ++i) c[i] = static_cast<uint32_t>(nonNegative(value[1 + i]) >> 16) & 0xFF;
+      if (a > 0xF00000) {
+        *p = 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2];
+        return;
+      }
+      const uint32_t k = static_cast<uint32_t>(a >> 16);
+      uint32_t out = 0xFF000000u;
+      for (int i = 0; i < 3; ++i) {
+        out |= (((c[i] * k) >> 8) + ((Channel(*p, i) * (255 - k)) >> 8)) << (16 - 8 * i);
+      }
+      *p = out;
+      return;
+    }
+    const uint32_t texel = bilinear ? Bilinear(texture, value[4], value[5])
+                                    : Nearest(texture, value[4], value[5]);
+    const uint32_t alpha = blended ? texel >> 24 : 255;
+    if (blended && alpha <= 8) return;
+    uint32_t factor[4] = {255, 255, 255, 255};  // a, r, g, b
+    const int32_t draw[4] = {color.a, color.r, color.g, color.b};
+    for (int i = 0; i < 4; ++i) {
+      if (tinted && shaded) {
+        factor[i] = static_cast<uint32_t>((static_cast<uint64_t>(draw[i]) * nonNegative(value[i])) >> 24);
+      } else if (tinted) {
+        factor[i] = static_cast<uint32_t>(draw[i]);
+      } else if (shaded) {
+        factor[i] = static_cast<uint32_t>(nonNegative(value[i]) >> 16);
+      }
+    }
+    const bool hasFactors = tinted || shaded;
+    const uint32_t weight = hasFactors ? (alpha * factor[0]) >> 8 : alpha;
+    uint32_t colour[3];
+    for (int i = 0; i < 3; ++i) {
+      colour[i] = Channel(texel, i);
+      if (hasFactors) colour[i] = (colour[i] * factor[1 + i]) >> 8;
+      if (hasFactors && bilinear) colour[i] = (colour[i] * factor[0]) >> 8;
+    }
+    uint32_t out = 0xFF000000u;
+    for (int i = 0; i < 3; ++i) {
+      uint32_t c = colour[i];
+      if (weight < 240) {
+        const uint32_t source = bilinear ? c : (c * weight) >> 8;
+        c = source + ((Channel(*p, i) * (255 - weight)) >> 8);
+      }
+      out |= (c & 0xFF) << (16 - 8 * i);
+    }
+    *p = out;
+  };
+
+  const auto drawRows = [&](int64_t rows, int64_t shortX, int64_t shortSlope) {
+    for (int64_t row = 0; row < rows; ++row) {
+      const int64_t xL = longLeft ? longX : shortX;
+      const int64_t xR = longLeft ? shortX : longX;
+      const int64_t cL = std::max(ceilX(xL), spanMin);
+      const int64_t cR = std::min(ceilX(xR), spanMax);
+      const int64_t count = Wrap(cR - cL) >> 16;
+      if (count > 0) {
+        const int64_t preX = Wrap(cL - longX);
+        int64_t value[6] = {};
+        for (int s = 0; s < 6; ++s) {
+          if (carried[s]) value[s] = Wrap(longValue[s] + Wrap((gradient[s] * preX) >> 16));
+        }
+        for (int64_t i = 0; i < count; ++i) {
+          pixelStep(dest + rowIndex + (cL >> 16) + i, value);
+          for (int s = 0; s < 6; ++s) {
+            if (carried[s]) value[s] = Wrap(value[s] + gradient[s]);
+          }
+        }
+      }
+      longX = Wrap(longX + xSlope);
+      shortX = Wrap(shortX + shortSlope);
+      rowIndex += rowLength;
+      for (int s = 0; s < 6; ++s) {
+        if (carried[s]) longValue[s] = Wrap(longValue[s] + edgeSlope[s]);
+      }
+    }
+  };
+
+  if (midRow != topRow) {
+    const int64_t s = slope(vx[M] - vx[T], recip(vy[M] - vy[T]));
+    drawRows(midRow - topRow, Wrap(vx[T] + Wrap((s * preY) >> 16)), s);
+  }
+  if (bottomRow == midRow) return;
+  const int64_t s = slope(vx[B] - vx[M], recip(vy[B] - vy[M]));
+  const int64_t preY2 = Wrap(midRow * 65536 - vy[M]);
+  drawRows(bottomRow - midRow, Wrap(vx[M] + Wrap((s * preY2) >> 16)), s);
+}
+
+}  // namespace Quib::Reference
