@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/util/pak_interface.h"
+#include "framework/util/string_utils.h"
+
 namespace Quib {
 
 namespace {
@@ -13,53 +16,13 @@ constexpr size_t kCharChunk = size_t{1} << 14;
 // White space as the C locale's iswspace sees it.
 inline bool IsSpace(int c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
-// Replaces the character entities the reader knows; an unknown name leaves a
-// lone '&', an '&' without a later ';' stays as it is.
-std::wstring DecodeEntities(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    wchar_t c = text[i];
-    if (c != L'&') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    size_t semi = text.find(L';', i + 1);
-    if (semi == std::wstring::npos) {
-      out.append(text, i, std::wstring::npos);
-      break;
-    }
-    std::wstring_view name(text.data() + i + 1, semi - i - 1);
-    wchar_t r = L'&';
-    if (name == L"lt") r = L'<';
-    else if (name == L"amp") r = L'&';
-    else if (name == L"gt") r = L'>';
-    else if (name == L"quot") r = L'"';
-    else if (name == L"apos") r = L'\'';
-    else if (name == L"nbsp") r = L' ';
-    else if (name == L"cr") r = L'\n';
-    out.push_back(r);
-    i = semi + 1;
-  }
-  return out;
-}
-
 // Most names and values hold no entity; skip the copy for them.
 inline void DecodeInPlace(std::wstring& text) {
-  if (text.find(L'&') != std::wstring::npos) text = DecodeEntities(text);
+  if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
 }
 
 inline std::wstring Decoded(const std::wstring& text) {
-  return text.find(L'&') == std::wstring::npos ? text : DecodeEntities(text);
-}
-
-inline std::wstring WidenBytes(const std::string& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (unsigned char c : text) out.push_back(static_cast<wchar_t>(c));
-  return out;
+  return text.find(L'&') == std::wstring::npos ? text : DecodeXmlEntities(text);
 }
 
 inline uint16_t Swap16(uint16_t u) { return static_cast<uint16_t>((u >> 8) | (u << 8)); }
@@ -90,7 +53,7 @@ XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() { CloseFile(); }
 
 void XMLParser::CloseFile() {
-  if (file_) std::fclose(file_);
+  if (file_) PakFileClose(file_);
   file_ = nullptr;
 }
 
@@ -99,13 +62,13 @@ bool XMLParser::Open(const std::string& fileName) {
   bytePos_ = byteEnd_ = 0;
   charPos_ = charEnd_ = 0;
   illegalPending_ = false;
-  file_ = std::fopen(fileName.c_str(), "r");
+  file_ = PakFileOpen(fileName.c_str(), "r");
   if (!file_) {
     fileDrained_ = true;
     inputEnded_ = true;
     lineNumber_ = 0;
     fileName_.clear();
-    SetError(L"Unable to open file " + WidenBytes(fileName));
+    SetError(L"Unable to open file " + StringToDisplayString(fileName));
     return false;
   }
   fileDrained_ = false;
@@ -155,7 +118,7 @@ size_t XMLParser::EnsureBytes(size_t count) {
     byteEnd_ = avail;
   }
   while (byteEnd_ < count && !fileDrained_) {
-    size_t got = file_ ? std::fread(bytes_.data() + byteEnd_, 1, bytes_.size() - byteEnd_, file_) : 0;
+    size_t got = file_ ? PakFileRead(bytes_.data() + byteEnd_, 1, bytes_.size() - byteEnd_, file_) : 0;
     if (got == 0) fileDrained_ = true;
     byteEnd_ += got;
   }

@@ -1,12 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace Quib {
+
+struct PakFileHandle;
 
 // One item delivered by XMLParser::ReadNextElement. The caller owns it and
 // passes the same item to every call, so its buffers are reused.
@@ -91,7 +92,7 @@ class XMLParser {
   void CloseFile();
 
   std::string fileName_;
-  std::FILE* file_ = nullptr;
+  PakFileHandle* file_ = nullptr;
   std::wstring error_;
   bool failed_ = false;
   int lineNumber_ = 0;

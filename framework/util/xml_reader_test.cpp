@@ -1,5 +1,7 @@
 #include "framework/util/xml_reader.h"
 
+#include "framework/util/pak_interface.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -148,6 +150,35 @@ TEST(XmlReader, FourEncodingsDeliverTheSameItems) {
       {2, L"skin", L"skin", L"", {}, 12},
   };
   EXPECT_EQ(bytes.items, expected);
+}
+
+// A pak archive holding one file, every byte masked.
+std::string PakWith(const std::string& name, const std::string& data) {
+  std::string raw;
+  auto put32 = [&raw](uint32_t v) {
+    for (int i = 0; i < 4; ++i) raw += static_cast<char>(v >> (8 * i));
+  };
+  put32(0xBAC04AC0);
+  put32(0);
+  raw += '\0';
+  raw += static_cast<char>(name.size());
+  raw += name;
+  put32(static_cast<uint32_t>(data.size()));
+  raw += std::string(8, '\0');
+  raw += '\x80';
+  raw += data;
+  for (char& c : raw) c = static_cast<char>(c ^ 0xA9);
+  return raw;
+}
+
+TEST(XmlReader, ReadsFromAMountedPak) {
+  const std::string doc = Utf16(kDocument, false);
+  Result disk = ParseFile(WriteFile("pak_doc.xml", doc));
+  PakInterface pak;
+  ASSERT_TRUE(pak.MountPak(WriteFile("xml_test.pak", PakWith("xml\\doc.xml", doc))));
+  Result packed = ParseFile("xml/doc.xml");
+  EXPECT_FALSE(packed.failed);
+  EXPECT_EQ(packed.items, disk.items);
 }
 
 TEST(XmlReader, SectionsOfNestedAndSelfClosingElements) {
