@@ -61,10 +61,13 @@ bool Image::FillPolygon(const Point*, int, const Rect&, const Color&, int, int, 
 void Image::FillRect(const Rect&, const Color&, int) {}
 
 void Image::DrawRect(const Rect& r, const Color& color, int drawMode) {
+  if (r.width < 0 || r.height < 0) return;  // no outline; its pieces would leave the rectangle
   FillRect(Rect(r.x, r.y, r.width + 1, 1), color, drawMode);
   FillRect(Rect(r.x, r.y + r.height, r.width + 1, 1), color, drawMode);
-  FillRect(Rect(r.x, r.y + 1, 1, r.height - 1), color, drawMode);
-  FillRect(Rect(r.x + r.width, r.y + 1, 1, r.height - 1), color, drawMode);
+  if (r.height > 1) {  // a flat rectangle has no sides between its top and bottom
+    FillRect(Rect(r.x, r.y + 1, 1, r.height - 1), color, drawMode);
+    FillRect(Rect(r.x + r.width, r.y + 1, 1, r.height - 1), color, drawMode);
+  }
 }
 
 void Image::ClearRect(const Rect&) {}
