@@ -184,7 +184,10 @@ bool PakInterface::MountPak(const std::string& name) {
   }
   const uint64_t dataStart = reader.Pos();
 
-  PakEntry& self = names_[ToUpper(name)];
+  // The archive's own name serves its whole content (unmasked).
+  std::string selfKey;
+  if (!NormalizePakPath(name.c_str(), selfKey)) selfKey = ToUpper(name);
+  PakEntry& self = names_[selfKey];
   self = PakEntry{pak.get(), name, 0, 0, static_cast<int32_t>(fileSize)};
   for (PakEntry& entry : entries) {
     if (entry.start < 0 || entry.size < 0) continue;

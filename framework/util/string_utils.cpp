@@ -97,7 +97,6 @@ std::string NarrowString(const std::wstring& text) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t c : text) {
-    if (c == 0) break;
     if (static_cast<unsigned long>(c) > 0xFF) return std::string();
     out += static_cast<char>(static_cast<unsigned char>(c));
   }

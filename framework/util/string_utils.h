@@ -13,8 +13,8 @@ std::wstring ToUpperW(const std::wstring& text);
 
 // Each byte becomes the character of the same value (0..255).
 std::wstring WidenString(const std::string& text);
-// Converts with the C library's wide-to-multibyte conversion; empty when a
-// character cannot be converted. Stops at an embedded null character.
+// Converts with the default locale's wide-to-multibyte conversion: characters
+// 0..255 become the byte of the same value; empty when any character is above.
 std::string NarrowString(const std::wstring& text);
 inline DisplayString StringToDisplayString(const std::string& text) { return WidenString(text); }
 inline std::string DisplayStringToString(const DisplayString& text) { return NarrowString(text); }
