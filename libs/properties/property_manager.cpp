@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "libs/core/log_channel.h"
 #include "libs/properties/property_holder.h"
 
 namespace orvan::properties {
@@ -40,15 +41,18 @@ std::shared_ptr<Property> Properties::own_property_ptr(const std::string& name) 
 Property* Properties::find_property(const std::string& name) const {
     if (Property* own = find_own_property(name)) return own;
     if (linked_groups_.empty()) return nullptr;
-    std::set<const Properties*> visited;
+    // Link chains are short: a flat list is cheaper than a tree here.
+    std::vector<const Properties*> visited;
+    visited.reserve(8);
     return find_property_(name, visited);
 }
 
 Property* Properties::find_property_(const std::string& name,
-                                     std::set<const Properties*>& visited) const {
+                                     std::vector<const Properties*>& visited) const {
     // The visited set keeps a look-up finite even if the links ever formed a
     // cycle; a group already searched cannot answer the second time either.
-    if (!visited.insert(this).second) return nullptr;
+    if (std::find(visited.begin(), visited.end(), this) != visited.end()) return nullptr;
+    visited.push_back(this);
     if (Property* own = find_own_property(name)) return own;
     for (Properties* linked : linked_groups_) {
         if (Property* found = linked->find_property_(name, visited)) return found;
@@ -110,7 +114,11 @@ Properties* Properties::link(const std::string& group_name) {
     if (!target) return nullptr;
     // A link back to a group that already falls back on this one would make
     // look-ups and change propagation go round for ever: refuse it.
-    if (target == this || target->reaches_(this)) return nullptr;
+    if (target == this || target->reaches_(this)) {
+        log_entry(default_warning_channel, "property link from \"")
+            << name_ << "\" to \"" << group_name << "\" refused: it would close a cycle";
+        return nullptr;
+    }
     linked_groups_.insert(target);
     links_.emplace(group_name, target);
     target->linking_groups_.insert(this);

@@ -93,7 +93,8 @@ public:
 private:
     friend class PropertyManager;
 
-    Property* find_property_(const std::string& name, std::set<const Properties*>& visited) const;
+    Property* find_property_(const std::string& name,
+                             std::vector<const Properties*>& visited) const;
     bool reaches_(const Properties* target) const;
     void propagate_(Property* property, const std::string& old_value,
                     std::vector<Properties*>& path);
