@@ -1,0 +1,215 @@
+#include "libs/io/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "libs/io/io_test_support.h"
+
+namespace orvan {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+namespace om = open_mode;
+
+TEST(SplitPath, Table) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {"c:\\games\\save.dat", "c:\\games", "save", ".dat"},
+      {"a/b.c/name", "a/b.c", "name", ""},
+      {"name.tar.gz", "", "name.tar", ".gz"},
+      {"/x.log", "", "x", ".log"},
+      {"dir/", "dir", "", ""},
+      {".hidden", "", "", ".hidden"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SplitPath s = split_path(c.path);
+    EXPECT_EQ(s.folder.view(), c.folder);
+    EXPECT_EQ(s.name.view(), c.name);
+    EXPECT_EQ(s.extension.view(), c.extension);
+  }
+  EXPECT_EQ(split_path("x.log").folder.begin, nullptr);
+  EXPECT_NE(split_path("/x.log").folder.begin, nullptr);
+}
+
+TEST(PathBuffer, RefusesWhatDoesNotFit) {
+  PathBuffer p("abc");
+  EXPECT_TRUE(p.append_separator());
+  EXPECT_STREQ(p.c_str(), "abc/");
+  EXPECT_TRUE(p.append_separator());
+  EXPECT_STREQ(p.c_str(), "abc/");
+  EXPECT_TRUE(p.append("d.e"));
+  EXPECT_EQ(p.find_last_of("\\/", p.length()), 3);
+  EXPECT_EQ(p.find_last_of(".", 2), -1);
+  EXPECT_EQ(p.find("d."), 4);
+  EXPECT_EQ(p.find("d.", 5), -1);
+  p.erase(3);
+  EXPECT_STREQ(p.c_str(), "abc");
+
+  const std::string long_text(258, 'x');
+  EXPECT_TRUE(p.append("12345", 0));
+  EXPECT_FALSE(p.append(long_text.c_str()));
+  EXPECT_STREQ(p.c_str(), "abc");
+  EXPECT_TRUE(p.assign(std::string(260, 'y').c_str()));
+  EXPECT_EQ(p.length(), 260);
+  EXPECT_FALSE(p.append("z"));
+  EXPECT_FALSE(p.append_separator());
+  EXPECT_EQ(p.length(), 260);
+  PathBuffer empty;
+  EXPECT_TRUE(empty.empty());
+  EXPECT_TRUE(empty.append_separator());
+  EXPECT_TRUE(empty.empty());
+
+  WidePathBuffer w;
+  EXPECT_TRUE(w.resize(3, L'?'));
+  EXPECT_EQ(std::wstring(w.c_str()), L"???");
+  EXPECT_FALSE(w.resize(261, L'?'));
+}
+
+TEST(FileSystem, CreateDirectoriesForMakesOnlyTheFolders) {
+  TempFolder dir;
+  EXPECT_TRUE(create_directories_for((dir / "a/b\\c/./file.txt").c_str()));
+  EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+  EXPECT_FALSE(fs::exists(dir / "a/b/c/file.txt"));
+  EXPECT_TRUE(create_directories_for((dir / "a/b/c/file.txt").c_str())) << "existing folders";
+  EXPECT_TRUE(create_directories_for("file-without-folder.txt"));
+  write_bytes(dir / "plain", "x");
+  EXPECT_FALSE(create_directories_for((dir / "plain/sub/f.txt").c_str()));
+  EXPECT_TRUE(create_directories_for("//server-only/file.txt"));
+}
+
+TEST(FileSystem, MoveAndCopyCreateFoldersAndRespectExistingFiles) {
+  TempFolder dir;
+  write_bytes(dir / "src.txt", "source");
+  write_bytes(dir / "taken.txt", "taken");
+  EXPECT_FALSE(move_file_making_dirs((dir / "src.txt").c_str(), (dir / "taken.txt").c_str()));
+  EXPECT_EQ(read_bytes(dir / "taken.txt"), "taken");
+  EXPECT_TRUE(move_file_making_dirs((dir / "src.txt").c_str(), (dir / "new/dir/moved.txt").c_str()));
+  EXPECT_FALSE(path_exists((dir / "src.txt").c_str()));
+  EXPECT_EQ(read_bytes(dir / "new/dir/moved.txt"), "source");
+
+  const std::string moved = dir / "new/dir/moved.txt";
+  EXPECT_FALSE(copy_file_making_dirs(moved.c_str(), (dir / "taken.txt").c_str(), false));
+  EXPECT_EQ(read_bytes(dir / "taken.txt"), "taken");
+  EXPECT_TRUE(copy_file_making_dirs(moved.c_str(), (dir / "taken.txt").c_str(), true));
+  EXPECT_EQ(read_bytes(dir / "taken.txt"), "source");
+  EXPECT_TRUE(copy_file_making_dirs(moved.c_str(), (dir / "other/copy.txt").c_str(), false));
+  EXPECT_EQ(read_bytes(dir / "other/copy.txt"), "source");
+  EXPECT_FALSE(copy_file_making_dirs(moved.c_str(), moved.c_str(), true)) << "onto itself";
+  EXPECT_EQ(read_bytes(moved), "source");
+
+  EXPECT_TRUE(path_exists(dir.path().c_str()));
+  EXPECT_TRUE(delete_file(moved.c_str()));
+  EXPECT_FALSE(delete_file(moved.c_str()));
+  EXPECT_FALSE(delete_file(dir.path().c_str())) << "folders are not files";
+}
+
+TEST(FileSystem, RemoveDirectoryTreeKeepsWhatLinksPointTo) {
+  TempFolder dir;
+  const std::string tree = dir / "tree";
+  fs::create_directories(tree + "/sub/deeper");
+  fs::create_directories(dir / "outside");
+  write_bytes(dir / "outside/keep.txt", "keep");
+  write_bytes(tree + "/ro.txt", "r");
+  write_bytes(tree + "/sub/deeper/f.txt", "f");
+  ::chmod((tree + "/ro.txt").c_str(), 0444);
+  ::chmod((tree + "/sub/deeper").c_str(), 0555);
+  fs::create_directory_symlink(dir / "outside", tree + "/sub/link-to-folder");
+  fs::create_symlink(dir / "outside/keep.txt", tree + "/link-to-file");
+  fs::create_symlink(dir / "missing", tree + "/dangling");
+
+  EXPECT_TRUE(remove_directory_tree((tree + "/").c_str()));
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(read_bytes(dir / "outside/keep.txt"), "keep");
+
+  EXPECT_FALSE(remove_directory_tree(""));
+  EXPECT_FALSE(remove_directory_tree(tree.c_str()));
+  fs::create_directory_symlink(dir / "outside", dir / "top-link");
+  EXPECT_FALSE(remove_directory_tree((dir / "top-link").c_str()));
+  EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
+}
+
+TEST(OpenInStandardPlaces, KeepsThePreviousFile) {
+  TempFolder dir;
+  const std::string path = dir / "x.log";
+  for (const char* text : {"first", "second", "third"}) {
+    File f;
+    ASSERT_TRUE(open_in_standard_places(f, path.c_str(), om::out | om::trunc));
+    f.write(text, static_cast<std::int32_t>(std::strlen(text)));
+  }
+  EXPECT_EQ(read_bytes(dir / "x.log"), "third");
+  EXPECT_EQ(read_bytes(dir / "x.prev.log"), "second");
+
+  File f;
+  ASSERT_TRUE(open_in_standard_places(f, path.c_str(), om::out | om::app));
+  f.write("+", 1);
+  f.close();
+  EXPECT_EQ(read_bytes(dir / "x.log"), "+") << "appending starts a new file too";
+  EXPECT_EQ(read_bytes(dir / "x.prev.log"), "third");
+
+  File g;
+  ASSERT_TRUE(open_in_standard_places(g, path.c_str(), om::in));
+  EXPECT_EQ(read_bytes(dir / "x.prev.log"), "third") << "reading keeps everything";
+  EXPECT_FALSE(open_in_standard_places(g, path.c_str(), om::in)) << "already open";
+}
+
+TEST(OpenInStandardPlaces, FallsBackToNumberedNamesInTheSameFolder) {
+  TempFolder dir;
+  // Names that cannot be created: links into a folder that does not exist.
+  fs::create_symlink(dir / "nowhere/x", dir / "x.log");
+  fs::create_symlink(dir / "nowhere/x1", dir / "x_1.log");
+  CaptureSink sink;
+  File f;
+  ASSERT_TRUE(open_in_standard_places(f, (dir / "x.log").c_str(), om::out));
+  f.write("n", 1);
+  f.close();
+  EXPECT_EQ(read_bytes(dir / "x_2.log"), "n");
+  EXPECT_FALSE(fs::exists(dir / "x.prev.log"));
+  int retries = 0;
+  for (const CapturedEntry& e : sink.entries) {
+    if (e.text == "can't create unique file, trying again\n") {
+      ++retries;
+      EXPECT_EQ(e.channel, "");
+      EXPECT_EQ(e.level, log_information);
+    }
+  }
+  EXPECT_EQ(retries, 1);
+}
+
+TEST(OpenInStandardPlaces, ReadingNeverFallsBack) {
+  TempFolder dir;
+  CaptureSink sink;
+  File f;
+  EXPECT_FALSE(open_in_standard_places(f, (dir / "missing.ini").c_str(), om::in));
+  ASSERT_EQ(sink.entries.size(), 1u) << "one place tried, no numbered names";
+  EXPECT_EQ(sink.entries[0].level, log_warning);
+
+  sink.entries.clear();
+  EXPECT_FALSE(open_in_standard_places(f, "surely-not-beside-the-program.ini", om::in));
+  EXPECT_EQ(sink.entries.size(), 1u);
+}
+
+TEST(FileSystem, FoldersOfThePlatform) {
+  PathBuffer module;
+  EXPECT_GT(module_path(module), 0);
+  EXPECT_TRUE(fs::exists(module.c_str()));
+  PathBuffer temp;
+  EXPECT_GT(temp_folder(temp), 0);
+  EXPECT_EQ(temp.c_str()[temp.length() - 1], '/');
+  EXPECT_TRUE(special_folder_path(5).empty());
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') {
+    EXPECT_STREQ(app_data_folder().c_str(), data);
+  }
+}
+
+}  // namespace
+}  // namespace orvan
