@@ -16,14 +16,7 @@ constexpr size_t kCharChunk = size_t{1} << 14;
 // White space as the C locale's iswspace sees it.
 inline bool IsSpace(int c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
-// Most names and values hold no entity; skip the copy for them.
-inline void DecodeInPlace(std::wstring& text) {
-  if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
-}
-
-inline std::wstring Decoded(const std::wstring& text) {
-  return text.find(L'&') == std::wstring::npos ? text : DecodeXmlEntities(text);
-}
+constexpr size_t kAttributePoolLimit = 256;
 
 inline uint16_t Swap16(uint16_t u) { return static_cast<uint16_t>((u >> 8) | (u << 8)); }
 
@@ -105,8 +98,41 @@ void XMLParser::ResetState() {
 }
 
 void XMLParser::StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value) {
-  auto it = item.attributes.insert_or_assign(name, value).first;
+  auto it = item.attributes.find(name);
+  if (it != item.attributes.end()) {
+    it->second = value;
+  } else if (!attributePool_.empty()) {
+    auto node = std::move(attributePool_.back());
+    attributePool_.pop_back();
+    node.key() = name;
+    node.mapped() = value;
+    it = item.attributes.insert(std::move(node)).position;
+  } else {
+    it = item.attributes.emplace(name, value).first;
+  }
   if (name != L"/") item.attributeOrder.push_back(it);
+}
+
+const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& scratch) {
+  if (text.find(L'&') == std::wstring::npos) return text;
+  scratch = DecodeXmlEntities(text);
+  return scratch;
+}
+
+template <class Stop>
+int XMLParser::TakeRun(std::wstring& out, Stop stop) {
+  if (!pushback_.empty()) return 0;
+  const wchar_t* begin = chars_.data() + charPos_;
+  const wchar_t* end = chars_.data() + charEnd_;
+  const wchar_t* p = begin;
+  int lines = 0;
+  while (p < end && !stop(*p)) {
+    if (*p == L'\n') ++lines;
+    ++p;
+  }
+  out.append(begin, p);
+  charPos_ += static_cast<size_t>(p - begin);
+  return lines;
 }
 
 size_t XMLParser::EnsureBytes(size_t count) {
@@ -292,8 +318,11 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
     item.section = section_;
     value.clear();
     instruction.clear();
-    item.attributes.clear();
     item.attributeOrder.clear();
+    while (!item.attributes.empty()) {
+      auto node = item.attributes.extract(item.attributes.begin());
+      if (attributePool_.size() < kAttributePoolLimit) attributePool_.push_back(std::move(node));
+    }
     pendingName_.clear();
     pendingValue_.clear();
     bool inQuotes = false;
@@ -317,6 +346,8 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         if (c == L'>' && n >= 3 && instruction[n - 3] == L'-' && instruction[n - 2] == L'-') {
           instruction.resize(n - 3);
           complete = true;
+        } else if (c != L'>') {
+          lineNumber_ += TakeRun(instruction, [](wchar_t ch) { return ch == L'>'; });
         }
         continue;
       }
@@ -356,15 +387,16 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
           if (pendingName_ == L"/") {
             selfClosing = true;
           } else if (!pendingName_.empty()) {
-            std::wstring name = Decoded(pendingName_);
-            StoreAttribute(item, name, Decoded(pendingValue_));
-            pendingName_.clear();
-            pendingValue_.clear();
-            const std::wstring& stored = item.attributes[name];
+            const std::wstring& name = Decoded(pendingName_, scratchName_);
+            StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_));
+            const std::wstring& stored = item.attributes.find(name)->second;
             if (!stored.empty() && stored.back() == L'/') {
               selfClosing = true;
-              StoreAttribute(item, name, Decoded(stored.substr(0, stored.size() - 1)));
+              pendingValue_.assign(stored, 0, stored.size() - 1);
+              StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_));
             }
+            pendingName_.clear();
+            pendingValue_.clear();
           } else if (!value.empty() && value.back() == L'/') {
             value.pop_back();
             selfClosing = true;
@@ -420,7 +452,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         if (pendingSpace && (!inAttribute || (!inAttributeValue && ch != L'=') ||
                              (inAttributeValue && (!pendingValue_.empty() || quoteClosed)))) {
           if (inAttribute) {
-            StoreAttribute(item, Decoded(pendingName_), Decoded(pendingValue_));
+            StoreAttribute(item, Decoded(pendingName_, scratchName_), Decoded(pendingValue_, scratchValue_));
             pendingName_.clear();
             pendingValue_.clear();
           } else {
@@ -446,9 +478,24 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         }
         value.push_back(ch);
       }
+
+      // Runs of ordinary characters go straight from the decoded buffer.
+      if (inQuotes) {
+        std::wstring& target = (item.kind != XmlItem::kStartTag || !inAttribute) ? value
+                               : inAttributeValue                               ? pendingValue_
+                                                                                : pendingName_;
+        lineNumber_ += TakeRun(target, [](wchar_t ch) { return ch == L'"'; });
+      } else if (item.kind == XmlItem::kStartTag) {
+        std::wstring& target = !inAttribute ? value : inAttributeValue ? pendingValue_ : pendingName_;
+        TakeRun(target, [](wchar_t ch) {
+          return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"' || ch == L'=';
+        });
+      } else {
+        TakeRun(value, [](wchar_t ch) { return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"'; });
+      }
     }
 
-    DecodeInPlace(value);
+    if (value.find(L'&') != std::wstring::npos) value = DecodeXmlEntities(value);
     if (item.kind != XmlItem::kComment) return true;
   }
 }

@@ -90,6 +90,12 @@ class XMLParser {
   // them; answers how many are available.
   size_t EnsureBytes(size_t count);
   void CloseFile();
+  // Moves a run of characters straight from the decoded buffer into `out`,
+  // up to the first one for which stop(c) holds; answers the line feeds in it.
+  template <class Stop>
+  int TakeRun(std::wstring& out, Stop stop);
+  // Entity-decoded text: `text` itself when it holds no '&'.
+  const std::wstring& Decoded(const std::wstring& text, std::wstring& scratch);
 
   std::string fileName_;
   PakFileHandle* file_ = nullptr;
@@ -118,6 +124,10 @@ class XMLParser {
   // Per-item scratch kept here so the buffers are reused.
   std::wstring pendingName_;
   std::wstring pendingValue_;
+  std::wstring scratchName_;
+  std::wstring scratchValue_;
+  // Attribute nodes of earlier items, reused with their string buffers.
+  std::vector<XmlItem::AttributeMap::node_type> attributePool_;
 };
 
 }  // namespace Quib
