@@ -109,6 +109,13 @@ bool BasicFileBuf::start_reading() {
 }
 
 bool BasicFileBuf::start_writing() {
+  if (reading_ && moved_in_buffer_ && !failed_) {
+    if (in_putback_) restore_get_area();
+    const std::int64_t untaken = held_end_ - (bytes_ + (gptr() - eback()) * width_);
+    const std::int32_t position = file_->seek(0, 1);
+    if (position < 0 || file_->seek(static_cast<std::int32_t>(position - untaken), 0) < 0) return false;
+    reset_after_seek();
+  }
   if (!is_open() || !(file_->mode() & open_mode::out) || reading_ || failed_ || !make_buffers())
     return false;
   if (file_->mode() & open_mode::app) start_state_ = std::mbstate_t{};
@@ -119,7 +126,7 @@ bool BasicFileBuf::start_writing() {
 }
 
 BasicFileBuf::int_type BasicFileBuf::fail_io() {
-  reading_ = writing_ = in_putback_ = false;
+  reading_ = writing_ = in_putback_ = moved_in_buffer_ = false;
   failed_ = true;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
@@ -255,7 +262,7 @@ bool BasicFileBuf::end_mode() {
 }
 
 void BasicFileBuf::reset_after_seek() {
-  reading_ = writing_ = in_putback_ = failed_ = false;
+  reading_ = writing_ = in_putback_ = failed_ = moved_in_buffer_ = false;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
   held_end_ = unconverted_ = bytes_;
@@ -280,6 +287,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
       if (off == 0) return pos_type(off_type(position - untaken));
       if (off >= eback() - gptr() && off < egptr() - gptr()) {
         gbump(static_cast<int>(off));
+        moved_in_buffer_ = true;
         return pos_type(off_type(position - untaken + byte_off));
       }
       const std::int64_t move = byte_off - untaken;
@@ -352,7 +360,7 @@ BasicFileBuf* BasicFileBuf::close() {
   if (writing_ && traits::eq_int_type(overflow(traits::eof()), traits::eof())) result = nullptr;
   reading_ = false;
   if (file_->is_open() && !file_->close()) result = nullptr;
-  reading_ = writing_ = in_putback_ = failed_ = false;
+  reading_ = writing_ = in_putback_ = failed_ = moved_in_buffer_ = false;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
   held_end_ = unconverted_ = bytes_;

@@ -93,6 +93,9 @@ class BasicFileBuf : public StreamBufEx {
   bool writing_ = false;
   bool failed_ = false;
   bool in_putback_ = false;
+  // A seek that only moved within the get area; a write after it must first
+  // put the file where the reader stands.
+  bool moved_in_buffer_ = false;
 
   char* saved_begin_ = nullptr;
   char* saved_current_ = nullptr;
