@@ -218,7 +218,9 @@ bool PropertyManager::save(const char*) { return false; }
 
 void PropertyManager::load_file(const std::string& path) {
     file_path_ = path;
-    groups_.clear();
+    // Groups leave one by one so that a holder bound before a reload loses
+    // its group instead of keeping a pointer to a freed one.
+    while (!groups_.empty()) remove_group(groups_.begin()->first);
     load(path.c_str());
     modified_ = false;
 }

@@ -266,6 +266,21 @@ TEST(PropertyManager, ModifiedFlagLoadFileAndSaveIfModified) {
     EXPECT_EQ(manager.saved.size(), 1u);
 }
 
+TEST(PropertyManager, ReloadingDetachesHoldersOfTheOldGroups) {
+    CountingManager manager;
+    manager.load_file("props.xml");
+    PropertyHolder holder(&manager, "root/loaded");
+    int a = 0;
+    EXPECT_EQ(holder.value_int("a", 5, make_value_updater(&a)), 1);
+
+    manager.load_file("props.xml");
+    EXPECT_FALSE(manager.modified());
+    EXPECT_EQ(holder.group(), nullptr);
+    EXPECT_EQ(holder.value_int("a", 5), 5);
+    manager.find_group("root/loaded")->find_own_property("a")->set_value("2");
+    EXPECT_EQ(a, 1);
+}
+
 TEST(PropertyManager, ListenersHearGroupsPropertiesAndHolders) {
     RecordingEvents events;
     PropertyManager manager;
