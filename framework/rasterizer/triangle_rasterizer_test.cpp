@@ -1,0 +1,307 @@
+#include "framework/rasterizer/triangle_rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/rasterize_triangles.h"
+#include "framework/rasterizer/triangle_routines.h"
+
+namespace Quib {
+namespace {
+
+constexpr uint32_t kGuard = 0x5A5A5A5A;
+
+// A 32-bit destination with a guard frame of kFrame pixels round the part the
+// rasterizer may draw into.
+struct Target {
+  static constexpr int kFrame = 3;
+  int width, height, stride;
+  std::vector<uint32_t> pixels;
+
+  Target(int w, int h, uint32_t fill = 0)
+      : width(w), height(h), stride(w + 2 * kFrame),
+        pixels(static_cast<size_t>(stride) * (h + 2 * kFrame), kGuard) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) At(x, y) = fill;
+  }
+  uint32_t& At(int x, int y) { return pixels[(y + kFrame) * stride + x + kFrame]; }
+  void* Bits() { return &At(0, 0); }
+  int Pitch() const { return stride * 4; }
+  bool FrameIntact() const {
+    for (int y = 0; y < height + 2 * kFrame; ++y) {
+      for (int x = 0; x < stride; ++x) {
+        const bool inside = x >= kFrame && x < kFrame + width && y >= kFrame && y < kFrame + height;
+        if (!inside && pixels[y * stride + x] != kGuard) return false;
+      }
+    }
+    return true;
+  }
+};
+
+TexVertex V(float x, float y, float u = 0, float v = 0, uint32_t color = 0xFFFFFFFF) {
+  TexVertex t;
+  t.x = x;
+  t.y = y;
+  t.u = u;
+  t.v = v;
+  t.color = color;
+  return t;
+}
+
+class TriangleRasterizer : public ::testing::Test {
+ protected:
+  void SetUp() override { InitTriangleRoutines(); }
+
+  static void Draw(Target& target, const std::vector<TexVertex>& vertices, MemoryImage* texture,
+                   const Rect& clip, const Color& color = Color::White(),
+                   bool bilinear = false, bool shaded = false,
+                   int format = kPixelFormat888) {
+    RasterizeTriangles(vertices.data(), static_cast<int>(vertices.size()), texture, color, 0,
+                       clip, target.Bits(), target.Pitch(), format, bilinear, shaded);
+  }
+};
+
+TEST_F(TriangleRasterizer, TexturedQuadWritesEachPixelItsOwnTexel) {
+  std::vector<uint32_t> texels(20 * 10);
+  for (int i = 0; i < 200; ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x10305);
+  MemoryImage texture(nullptr);
+  texture.SetBits(texels.data(), 20, 10);
+
+  Target target(100, 80, 0x00C0C0C0);
+  Draw(target,
+       {V(39.5f, 44.5f, 0, 0), V(59.5f, 44.5f, 1, 0), V(39.5f, 54.5f, 0, 1),
+        V(59.5f, 54.5f, 1, 1)},
+       &texture, Rect(0, 0, 100, 80));
+  EXPECT_TRUE(target.FrameIntact());
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const bool inQuad = x >= 40 && x <= 59 && y >= 45 && y <= 54;
+      const uint32_t want = inQuad ? texels[(y - 45) * 20 + (x - 40)] : 0x00C0C0C0u;
+      ASSERT_EQ(target.At(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(TriangleRasterizer, StripTakesEveryRunOfThreeVertices) {
+  MemoryImage texture(nullptr);
+  const uint32_t white = 0xFFFFFFFF;
+  texture.SetBits(&white, 1, 1);
+  const std::vector<TexVertex> strip = {V(0, 0), V(10, 0), V(0, 10), V(10, 10), V(0, 20)};
+  const struct {
+    int count;
+    int written;
+  } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 55}, {4, 100}, {5, 155}};
+  for (const auto& c : cases) {
+    Target target(12, 22);
+    RasterizeTriangles(strip.data(), c.count, &texture, Color::White(), 0, Rect(0, 0, 12, 22),
+                       target.Bits(), target.Pitch(), kPixelFormat888, false, false);
+    int written = 0;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 12; ++x) written += target.At(x, y) != 0;
+    EXPECT_EQ(written, c.written) << c.count << " vertices";
+  }
+}
+
+TEST_F(TriangleRasterizer, ClipKeepsTheLastColumnAndRowUnpainted) {
+  MemoryImage texture(nullptr);
+  const uint32_t white = 0xFFFFFFFF;
+  texture.SetBits(&white, 1, 1);
+  Target target(20, 20);
+  Draw(target, {V(-5, -5), V(40, -5), V(-5, 40), V(40, 40)}, &texture, Rect(2, 3, 10, 8));
+  EXPECT_TRUE(target.FrameIntact());
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool painted = x >= 2 && x <= 10 && y >= 3 && y <= 9;
+      EXPECT_EQ(target.At(x, y), painted ? 0xFFFFFFFFu : 0u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(TriangleRasterizer, ClippedFanTrianglesShareTheirVertexColours) {
+  Target target(30, 30);
+  const uint32_t colour = 0xFF4080C0;
+  // One triangle cut on three sides into a polygon drawn as a fan, tinted.
+  Draw(target, {V(-20, 5, 0, 0, colour), V(60, -10, 0, 0, colour), V(10, 60, 0, 0, colour)},
+       nullptr, Rect(0, 0, 30, 30), Color(255, 255, 255, 200), false, true);
+  const uint32_t first = target.At(15, 15);
+  EXPECT_NE(first, 0u);
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 29; ++x)
+      if (target.At(x, y) != 0) {
+        EXPECT_EQ(target.At(x, y), first) << x << "," << y;
+      }
+}
+
+TEST_F(TriangleRasterizer, BilinearAlwaysBlends) {
+  // The flags claim an opaque texture; its right half is clear. Only a blending
+  // routine leaves the clear part's pixels alone.
+  std::vector<uint32_t> texels(8 * 8, 0xFFFFFFFF);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) texels[y * 8 + x] = 0x00000000;
+  MemoryImage texture(nullptr);
+  texture.SetBits(texels.data(), 8, 8);
+  texture.SetForcedAlphaFlags(false, false);
+  Target target(16, 16, 0x00808080);
+  Draw(target, {V(0, 0, 0, 0), V(16, 0, 1, 0), V(0, 16, 0, 1), V(16, 16, 1, 1)}, &texture,
+       Rect(0, 0, 16, 16), Color::White(), true);
+  EXPECT_EQ(target.At(14, 8), 0x00808080u);
+  EXPECT_EQ(target.At(2, 8) >> 24, 0xFFu);
+}
+
+TEST_F(TriangleRasterizer, DrawModeHasNoEffect) {
+  MemoryImage texture(nullptr);
+  const uint32_t half = 0x80FF8040;
+  texture.SetBits(&half, 1, 1);
+  Target normal(10, 10, 0x00204060), additive(10, 10, 0x00204060);
+  const std::vector<TexVertex> tri = {V(0, 0), V(10, 0), V(0, 10)};
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10),
+                     normal.Bits(), normal.Pitch(), kPixelFormat888, false, false);
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 1, Rect(0, 0, 10, 10),
+                     additive.Bits(), additive.Pitch(), kPixelFormat888, false, false);
+  EXPECT_EQ(normal.pixels, additive.pixels);
+}
+
+// Unusable input draws nothing: no positive pitch, no destination, a NaN.
+TEST_F(TriangleRasterizer, UnusableInputDrawsNothing) {
+  MemoryImage texture(nullptr);
+  const uint32_t white = 0xFFFFFFFF;
+  texture.SetBits(&white, 1, 1);
+  const std::vector<TexVertex> tri = {V(0, 0), V(10, 0), V(0, 10)};
+  Target target(10, 10);
+  const std::vector<uint32_t> before = target.pixels;
+  for (int pitch : {0, -target.Pitch()}) {
+    RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10),
+                       target.Bits(), pitch, kPixelFormat888, false, false);
+  }
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10), nullptr,
+                     target.Pitch(), kPixelFormat888, false, false);
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10),
+                     target.Bits(), target.Pitch(), 0x1234, false, false);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Draw(target, {V(nan, 0), V(10, 0), V(0, 10)}, &texture, Rect(0, 0, 10, 10));
+  Draw(target, {V(0, 0), V(10, nan), V(0, 10)}, &texture, Rect(0, 0, 10, 10));
+  EXPECT_EQ(target.pixels, before);
+  // The NaN triangle of a strip is dropped, its neighbour still drawn.
+  Draw(target, {V(nan, nan), V(0, 0), V(10, 0), V(0, 10)}, &texture, Rect(0, 0, 10, 10));
+  EXPECT_EQ(target.At(1, 1), 0xFFFFFFFFu);
+}
+
+// Meshes of triangles sharing their edges, partly outside the clip, drawn with
+// a half-transparent white over black: a pixel painted twice would show as a
+// brighter grey.
+TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
+  MemoryImage texture(nullptr);
+  const uint32_t half = 0x80FFFFFF;
+  texture.SetBits(&half, 1, 1);
+  std::mt19937 random(99);
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const Rect clip(5, 4, 50, 40);
+  for (int mesh = 0; mesh < 200; ++mesh) {
+    Target target(60, 50);
+    std::vector<TexVertex> triangles;
+    if (mesh % 2 == 0) {
+      // A jittered grid (too little jitter to fold a cell), offset so that part of it lies outside the clip.
+      const float ox = real(-20, 20), oy = real(-20, 20);
+      const float cell = real(3, 11);
+      constexpr int kN = 8;
+      TexVertex grid[kN + 1][kN + 1];
+      for (int j = 0; j <= kN; ++j)
+        for (int i = 0; i <= kN; ++i)
+          grid[j][i] = V(ox + i * cell + real(-0.2f, 0.2f) * cell,
+                         oy + j * cell + real(-0.2f, 0.2f) * cell);
+      for (int j = 0; j < kN; ++j) {
+        for (int i = 0; i < kN; ++i) {
+          triangles.insert(triangles.end(), {grid[j][i], grid[j][i + 1], grid[j + 1][i]});
+          triangles.insert(triangles.end(), {grid[j][i + 1], grid[j + 1][i + 1], grid[j + 1][i]});
+        }
+      }
+    } else {
+      // A fan round a centre near the clip, rays reaching outside it.
+      const TexVertex centre = V(real(0, 60), real(0, 50));
+      constexpr int kRays = 13;
+      std::vector<TexVertex> ring;
+      for (int k = 0; k < kRays; ++k) {
+        const float angle = 6.2831853f * (k + real(0, 0.6f)) / kRays;
+        const float radius = real(5, 60);
+        ring.push_back(V(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)));
+      }
+      for (int k = 0; k < kRays; ++k)
+        triangles.insert(triangles.end(), {centre, ring[k], ring[(k + 1) % kRays]});
+    }
+    for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
+      RasterizeTriangles(&triangles[t], 3, &texture, Color::White(), 0, clip, target.Bits(),
+                         target.Pitch(), kPixelFormat888, false, false);
+    }
+    ASSERT_TRUE(target.FrameIntact());
+    int written = 0;
+    for (int y = 0; y < target.height; ++y) {
+      for (int x = 0; x < target.width; ++x) {
+        const uint32_t p = target.At(x, y);
+        const bool inClip = x >= clip.x && x < clip.x + clip.width && y >= clip.y &&
+                            y < clip.y + clip.height;
+        if (!inClip) {
+          ASSERT_EQ(p, 0u) << "mesh " << mesh << " wrote outside the clip at " << x << "," << y;
+        } else if (p != 0) {
+          ++written;
+          ASSERT_EQ(p, 0xFF7F7F7Fu) << "mesh " << mesh << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(written, 0) << mesh;
+  }
+}
+
+// Slivers, enormous and non-finite coordinates: whatever is drawn stays inside
+// the clip rectangle (the sanitizer build also watches every access).
+TEST_F(TriangleRasterizer, HostileGeometryStaysInsideTheClip) {
+  MemoryImage texture(nullptr);
+  std::vector<uint32_t> texels(16, 0xC0FFFFFF);
+  texture.SetBits(texels.data(), 4, 4);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {1e9f, -1e9f, inf, -inf, nan, 3e38f, -3e38f, 0.0f, 20.0f, 39.99f};
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const Rect clip(6, 5, 30, 25);
+  Target target(44, 38);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TexVertex> tri(3);
+    for (TexVertex& v : tri) {
+      v = V(real(-10, 50), real(-10, 45), real(-2, 3), real(-2, 3), 0x80FFFFFF);
+      if (pick(3) == 0) v.x = specials[pick(10)];
+      if (pick(3) == 0) v.y = specials[pick(10)];
+      if (pick(4) == 0) v.u = specials[pick(10)];
+      if (pick(4) == 0) v.v = specials[pick(10)];
+    }
+    if (round % 3 == 0) {
+      // A sliver crossing a row boundary by under 0.05 pixel.
+      const float row = std::floor(real(0, 40)) + 0.5f;
+      tri[0].y = row - real(0, 0.05f);
+      tri[1].y = row + real(0, 0.05f);
+      tri[2].y = row + real(-0.05f, 0.05f);
+      tri[0].x = real(-1e6f, 1e6f);
+    }
+    const int format = round % 2 == 0 ? kPixelFormat888 : kPixelFormat8888;
+    Draw(target, tri, pick(2) ? &texture : nullptr, clip, Color(255, 255, 255, 128 + pick(128)),
+         pick(2) == 0, pick(2) == 0, format);
+  }
+  ASSERT_TRUE(target.FrameIntact());
+  for (int y = 0; y < target.height; ++y) {
+    for (int x = 0; x < target.width; ++x) {
+      const bool inClip =
+          x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
+      if (!inClip) {
+        ASSERT_EQ(target.At(x, y), 0u) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Quib
