@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "libs/properties/skin_fonts.h"
+
 namespace orvan::properties {
 namespace {
 
@@ -162,6 +164,27 @@ TEST_F(PropertyHolderTest, UpdatersConvertOrRejectTexts) {
     std::string text;
     holder.value("name", "bug", make_value_updater(&text));
     EXPECT_EQ(text, "bug");
+}
+
+TEST_F(PropertyHolderTest, FontUpdatersAskTheSkinOnEveryUpdate) {
+    auto* title = reinterpret_cast<Quib::Font*>(0x10);
+    int lookups = 0;
+    set_font_finder([&](const std::string& id) -> Quib::Font* {
+        ++lookups;
+        return id == "title" ? title : nullptr;
+    });
+    PropertyHolder holder(&manager, "root/bugs");
+    Quib::Font* font = nullptr;
+    std::vector<Quib::Font*> set_fonts;
+    holder.value("font", "title", make_value_updater(&font));
+    holder.value("font", "", make_property_value_updater<Quib::Font*>(
+                                 [&](Quib::Font* f) { set_fonts.push_back(f); }));
+    EXPECT_EQ(font, title);
+    stored("font")->set_value("missing");
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(set_fonts, (std::vector<Quib::Font*>{title, nullptr}));
+    EXPECT_EQ(lookups, 4);
+    set_font_finder({});
 }
 
 struct Target {
