@@ -149,7 +149,12 @@ BENCHMARK(BM_Expat)->Apply(FormArgs)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto& [sum, count] = times_[run.benchmark_name()];
+      sum += run.GetAdjustedRealTime();
+      ++count;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -161,16 +166,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::snprintf(expatName, sizeof expatName, "BM_Expat/%d", form);
       auto q = times_.find(quibName);
       auto e = times_.find(expatName);
-      if (q == times_.end() || e == times_.end() || q->second <= 0) continue;
+      if (q == times_.end() || e == times_.end()) continue;
+      // Mean times of the repetitions, in milliseconds.
+      double quibMs = q->second.first / q->second.second;
+      double expatMs = e->second.first / e->second.second;
+      if (quibMs <= 0 || expatMs <= 0) continue;
       double chars = static_cast<double>(Files().characters);
-      // Adjusted times are in milliseconds here.
-      std::printf("%-10s %14.3g %14.3g %8.2f\n", kFormNames[form], chars / (q->second / 1e3),
-                  chars / (e->second / 1e3), e->second / q->second);
+      std::printf("%-10s %14.3g %14.3g %8.2f\n", kFormNames[form], chars / (quibMs / 1e3), chars / (expatMs / 1e3),
+                  expatMs / quibMs);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, std::pair<double, int>> times_;
 };
 
 }  // namespace

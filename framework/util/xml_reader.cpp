@@ -18,6 +18,8 @@ inline bool IsSpace(int c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
 constexpr size_t kAttributePoolLimit = 256;
 
+inline bool IsSlash(const std::wstring& text) { return text.size() == 1 && text[0] == L'/'; }
+
 inline uint16_t Swap16(uint16_t u) { return static_cast<uint16_t>((u >> 8) | (u << 8)); }
 
 }  // namespace
@@ -98,25 +100,38 @@ void XMLParser::ResetState() {
 }
 
 void XMLParser::StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value) {
-  auto it = item.attributes.find(name);
-  if (it != item.attributes.end()) {
+  auto it = item.attributes.lower_bound(name);
+  if (it != item.attributes.end() && it->first == name) {
     it->second = value;
   } else if (!attributePool_.empty()) {
     auto node = std::move(attributePool_.back());
     attributePool_.pop_back();
     node.key() = name;
     node.mapped() = value;
-    it = item.attributes.insert(std::move(node)).position;
+    it = item.attributes.insert(it, std::move(node));
   } else {
-    it = item.attributes.emplace(name, value).first;
+    it = item.attributes.emplace_hint(it, name, value);
   }
-  if (name != L"/") item.attributeOrder.push_back(it);
+  if (!IsSlash(name)) item.attributeOrder.push_back(it);
 }
 
 const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& scratch) {
   if (text.find(L'&') == std::wstring::npos) return text;
   scratch = DecodeXmlEntities(text);
   return scratch;
+}
+
+int XMLParser::SkipSpace() {
+  if (!pushback_.empty()) return 0;
+  const wchar_t* p = chars_.data() + charPos_;
+  const wchar_t* end = chars_.data() + charEnd_;
+  int lines = 0;
+  while (p < end && IsSpace(*p)) {
+    if (*p == L'\n') ++lines;
+    ++p;
+  }
+  charPos_ = static_cast<size_t>(p - chars_.data());
+  return lines;
 }
 
 template <class Stop>
@@ -273,6 +288,28 @@ bool XMLParser::DecodeUtf16() {
     return true;
   };
   while (out < kCharChunk) {
+    // Whole units of the basic plane straight from the buffer.
+    if (!firstChar_) {
+      const uint8_t* p = bytes_.data() + bytePos_;
+      size_t run = std::min((byteEnd_ - bytePos_) / 2, kCharChunk - out);
+      size_t i = 0;
+      if (byteSwap_) {
+        for (; i < run; ++i) {
+          uint16_t u = static_cast<uint16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+          if (u >= 0xD800 && u <= 0xDFFF) break;
+          dst[out + i] = static_cast<wchar_t>(u);
+        }
+      } else {
+        for (; i < run; ++i) {
+          uint16_t u = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+          if (u >= 0xD800 && u <= 0xDFFF) break;
+          dst[out + i] = static_cast<wchar_t>(u);
+        }
+      }
+      out += i;
+      bytePos_ += 2 * i;
+      if (out == kCharChunk) break;
+    }
     uint16_t u;
     if (!nextUnit(u)) {
       inputEnded_ = true;
@@ -384,7 +421,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         if (item.kind == XmlItem::kStartTag) {
           // Closing a start tag.
           bool selfClosing = false;
-          if (pendingName_ == L"/") {
+          if (IsSlash(pendingName_)) {
             selfClosing = true;
           } else if (!pendingName_.empty()) {
             const std::wstring& name = Decoded(pendingName_, scratchName_);
@@ -437,7 +474,13 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         item.kind = XmlItem::kInstruction;
       } else if (IsSpace(c)) {
         if (!value.empty()) pendingSpace = true;
-        if (item.kind == XmlItem::kStartTag && value == L"!--") item.kind = XmlItem::kComment;
+        if (item.kind == XmlItem::kStartTag && value.size() == 3 && value[0] == L'!' && value[1] == L'-' &&
+            value[2] == L'-') {
+          item.kind = XmlItem::kComment;
+        } else {
+          // Further white space changes nothing but the line count.
+          lineNumber_ += SkipSpace();
+        }
       } else if (c > 0x20) {
         add = true;
       } else {
