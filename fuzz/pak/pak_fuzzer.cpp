@@ -1,0 +1,83 @@
+// Mounts the input as a pak archive and reads every entry it serves in every
+// way the interface offers.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/util/pak_interface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The archive lies alone in a folder of its own, which is the current folder,
+// so disk searches that follow the archive's matches find nothing else.
+void EnterScratchFolder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  fs::path dir = fs::temp_directory_path() / ("pak_fuzz_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  std::atexit([] {
+    std::error_code ec;
+    fs::path here = fs::current_path(ec);
+    fs::current_path(here.parent_path(), ec);
+    fs::remove_all(here, ec);
+  });
+}
+
+void ReadEntry(Quib::PakInterface& pak, const std::string& name) {
+  Quib::PakFileHandle* f = pak.Open(name.c_str(), "rb");
+  if (!f) return;
+  char buf[97];
+  while (pak.Read(buf, 3, sizeof(buf) / 3, f) > 0) {
+  }
+  pak.Seek(f, 0, SEEK_SET);
+  while (pak.GetLine(buf, sizeof(buf), f)) {
+  }
+  pak.Seek(f, -7, SEEK_END);
+  while (pak.GetChar(f) != -1) pak.AtEof(f);
+  pak.Seek(f, 1, SEEK_SET);
+  while (pak.GetWideChar(f) != 0xFFFF) {
+  }
+  pak.UngetChar('x', f);
+  pak.Tell(f);
+  pak.Close(f);
+}
+
+void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
+  if (depth > 8) return;
+  platform::FindData data;
+  Quib::PakSearch* search = pak.FindFirst((folder + "*").c_str(), &data);
+  if (!search) return;
+  do {
+    const std::string& name = data.fileName;
+    if (name.empty() || name == "." || name == "..") continue;
+    if (data.attributes & platform::FileAttributeDirectory)
+      Walk(pak, folder + name + "\\", depth + 1);
+    else
+      ReadEntry(pak, folder + name);
+  } while (pak.FindNext(search, &data));
+  pak.FindEnd(search);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterScratchFolder();
+  const char* archive = "fuzz.pak";
+  FILE* f = std::fopen(archive, "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  Quib::PakInterface pak;
+  pak.MountPak(archive);
+  Walk(pak, "", 0);
+  return 0;
+}
