@@ -352,6 +352,7 @@ void Graphics::DrawImageBox(const Rect& destRect, Image* image) {
 
 void Graphics::DrawImageBox(const Rect& s, const Rect& d, Image* image) {
   if (image == nullptr || s.width <= 0 || s.height <= 0) return;
+  if (!SourceInside(image, s)) return;  // every piece would leave the image too
   const int cw = s.width / 3;
   const int ch = s.height / 3;
   const int mw = s.width - 2 * cw;

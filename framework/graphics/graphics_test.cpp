@@ -1,4 +1,5 @@
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,38 @@ TEST(Graphics, ContextWithoutImageDrawsIntoPlaceholder) {
   EXPECT_EQ(dup->destImage, g.destImage);
   delete dup;
   EXPECT_FALSE(g.is3D);
+}
+
+}  // namespace
+}  // namespace Quib
+
+namespace Quib {
+namespace {
+
+TEST(Graphics, BadInputIntoASoftwareImageChangesNothing) {
+  MemoryImage dest(nullptr);
+  dest.Create(8, 8);
+  MemoryImage src(nullptr);
+  src.Create(4, 4);
+  const std::vector<uint32_t> before(dest.GetBits(), dest.GetBits() + 65);
+  Graphics g(&dest);
+  g.SetColor(Color(255, 0, 0));
+  const Rect bad[] = {Rect(-1, 0, 2, 2), Rect(0, -1, 2, 2), Rect(3, 0, 2, 2), Rect(0, 0, 5, 1),
+                      Rect(0, 0, -2, 2), Rect(2147483647, 0, 2, 2)};
+  for (const Rect& r : bad) {
+    g.DrawImage(&src, 0, 0, r);
+    g.DrawImage(&src, Rect(0, 0, 8, 8), r);
+    g.DrawImageMirrored(&src, 0, 0, r);
+    g.DrawImageAtFloat(&src, 0, 0, r);
+    g.DrawImageRotated(&src, 0, 0, 0.3, &r);
+    g.DrawImageThroughMatrix(&src, Matrix3x3(), r, 1, 1);
+    g.DrawImageBox(r, Rect(0, 0, 8, 8), &src);
+  }
+  g.DrawRect(0, 0, -5, -5);
+  g.DrawImage(nullptr, 0, 0);
+  g.DrawImage(&src, 0, 0, -4, 4);
+  EXPECT_EQ(std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 65), before);
+  EXPECT_FALSE(src.drawn);
 }
 
 }  // namespace
