@@ -1,0 +1,204 @@
+// Fill rate of the software triangle rasterizer per routine family on an
+// 800x600 32-bit RGB target, side by side with pixman's transformed composite
+// and SDL2's software SDL_RenderGeometry. Every case covers the whole target
+// with one textured (or vertex-coloured) quad: the counter is Mpixels/s.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/rasterize_triangles.h"
+#include "framework/rasterizer/triangle_routines.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kTexture = 256;
+constexpr double kPixels = static_cast<double>(kWidth) * kHeight;
+
+std::vector<uint32_t> MakeTexels(bool withAlpha) {
+  std::vector<uint32_t> texels(kTexture * kTexture);
+  for (int y = 0; y < kTexture; ++y) {
+    for (int x = 0; x < kTexture; ++x) {
+      const uint32_t alpha = withAlpha ? static_cast<uint32_t>((x ^ y) & 0xFF) : 0xFFu;
+      texels[y * kTexture + x] = (alpha << 24) | (static_cast<uint32_t>(x) << 16) |
+                                 (static_cast<uint32_t>(y) << 8) | static_cast<uint32_t>(x ^ y);
+    }
+  }
+  return texels;
+}
+
+void SetRate(benchmark::State& state) {
+  state.counters["Mpix/s"] = benchmark::Counter(kPixels / 1e6 * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+
+// --- This rasterizer -----------------------------------------------------
+
+enum Family : int64_t {
+  kShade,
+  kShadeTint,
+  kTex,
+  kTexTint,
+  kTexShadeTint,
+  kTexBlend,
+  kTexBlendTint,
+  kTexBlendShadeTint,
+  kTexBilinear,
+  kTexBilinearTint,
+  kTexBilinearShadeTint,
+};
+
+void BM_Rasterizer(benchmark::State& state) {
+  static bool initialised = (Quib::InitTriangleRoutines(), true);
+  (void)initialised;
+  const Family family = static_cast<Family>(state.range(0));
+  const bool textured = family >= kTex;
+  const bool alpha = family == kTexBlend || family == kTexBlendTint || family == kTexBlendShadeTint;
+  const bool bilinear = family >= kTexBilinear;
+  const bool tinted = family == kShadeTint || family == kTexTint || family == kTexShadeTint ||
+                      family == kTexBlendTint || family == kTexBlendShadeTint ||
+                      family == kTexBilinearTint || family == kTexBilinearShadeTint;
+  const bool shaded = family == kShade || family == kShadeTint || family == kTexShadeTint ||
+                      family == kTexBlendShadeTint || family == kTexBilinearShadeTint;
+
+  const std::vector<uint32_t> texels = MakeTexels(alpha);
+  Quib::MemoryImage texture(nullptr);
+  texture.SetBits(texels.data(), kTexture, kTexture);
+  std::vector<uint32_t> dest(kWidth * kHeight, 0xFF202020);
+  const Quib::Color color = tinted ? Quib::Color(200, 180, 255, 160) : Quib::Color::White();
+  Quib::TexVertex quad[4];
+  const float xs[4] = {0, kWidth, 0, kWidth};
+  const float ys[4] = {0, 0, kHeight, kHeight};
+  const uint32_t colors[4] = {0xFFFF0000, 0xF000FF00, 0xE00000FF, 0xFFFFFFFF};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].x = xs[i] - 0.5f;
+    quad[i].y = ys[i] - 0.5f;
+    quad[i].u = xs[i] / kWidth;
+    quad[i].v = ys[i] / kHeight;
+    quad[i].color = colors[i];
+  }
+  for (auto _ : state) {
+    Quib::RasterizeTriangles(quad, 4, textured ? &texture : nullptr, color, 0,
+                             Quib::Rect(0, 0, kWidth, kHeight), dest.data(), kWidth * 4, 0x888,
+                             bilinear, shaded);
+    benchmark::DoNotOptimize(dest.data());
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+const struct {
+  const char* name;
+  Family family;
+} kFamilies[] = {
+    {"Shade", kShade},
+    {"ShadeTint", kShadeTint},
+    {"Tex", kTex},
+    {"TexTint", kTexTint},
+    {"TexShadeTint", kTexShadeTint},
+    {"TexBlend", kTexBlend},
+    {"TexBlendTint", kTexBlendTint},
+    {"TexBlendShadeTint", kTexBlendShadeTint},
+    {"TexBlendBilinear", kTexBilinear},
+    {"TexBlendTintBilinear", kTexBilinearTint},
+    {"TexBlendShadeTintBilinear", kTexBilinearShadeTint},
+};
+
+const bool registered = [] {
+  for (const auto& f : kFamilies) {
+    benchmark::RegisterBenchmark((std::string("BM_Rasterizer888/") + f.name).c_str(),
+                                 BM_Rasterizer)
+        ->Arg(f.family)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+// --- pixman: the texture composited through a scaling matrix ---------------
+
+void BM_PixmanTransformed(benchmark::State& state) {
+  const bool alpha = state.range(0) != 0;
+  const bool bilinear = state.range(1) != 0;
+  std::vector<uint32_t> texels = MakeTexels(alpha);
+  std::vector<uint32_t> dest(kWidth * kHeight, 0xFF202020);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture,
+                                                 texels.data(), kTexture * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dest.data(), kWidth * 4);
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kTexture) / kWidth),
+                              pixman_double_to_fixed(double(kTexture) / kHeight));
+  pixman_image_set_transform(src, &transform);
+  pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                          nullptr, 0);
+  const pixman_op_t op = alpha || bilinear ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+  for (auto _ : state) {
+    pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(dest.data());
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  SetRate(state);
+}
+BENCHMARK(BM_PixmanTransformed)
+    ->ArgNames({"alpha", "bilinear"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// --- SDL2 software renderer: SDL_RenderGeometry ----------------------------
+
+void BM_SdlRenderGeometry(benchmark::State& state) {
+  const bool textured = state.range(0) != 0;
+  const bool alpha = state.range(1) != 0;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  if (renderer == nullptr) {
+    state.SkipWithError("no SDL software renderer");
+    if (target != nullptr) SDL_FreeSurface(target);
+    return;
+  }
+  std::vector<uint32_t> texels = MakeTexels(alpha);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, kTexture, kTexture);
+  SDL_UpdateTexture(texture, nullptr, texels.data(), kTexture * 4);
+  SDL_SetTextureBlendMode(texture, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_Vertex vertices[4];
+  const float xs[4] = {0, kWidth, 0, kWidth};
+  const float ys[4] = {0, 0, kHeight, kHeight};
+  const SDL_Color colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 240}, {0, 0, 255, 224}, {255, 255, 255, 255}};
+  for (int i = 0; i < 4; ++i) {
+    vertices[i].position = {xs[i], ys[i]};
+    vertices[i].color = textured ? SDL_Color{255, 255, 255, 255} : colors[i];
+    vertices[i].tex_coord = {xs[i] / kWidth, ys[i] / kHeight};
+  }
+  const int indices[6] = {0, 1, 2, 1, 3, 2};
+  for (auto _ : state) {
+    SDL_RenderGeometry(renderer, textured ? texture : nullptr, vertices, 4, indices, 6);
+    SDL_RenderFlush(renderer);
+    benchmark::DoNotOptimize(target->pixels);
+    benchmark::ClobberMemory();
+  }
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(target);
+  SetRate(state);
+}
+BENCHMARK(BM_SdlRenderGeometry)
+    ->ArgNames({"textured", "alpha"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
