@@ -166,6 +166,46 @@ TEST_F(TriangleRasterizer, DrawModeHasNoEffect) {
   EXPECT_EQ(normal.pixels, additive.pixels);
 }
 
+TEST_F(TriangleRasterizer, AnyColourButOpaqueWhiteTints) {
+  MemoryImage texture(nullptr);
+  const uint32_t white = 0xFFFFFFFF;
+  texture.SetBits(&white, 1, 1);
+  const struct {
+    Color color;
+    uint32_t expected;
+  } cases[] = {{Color(255, 255, 255, 255), 0xFFFFFFFF}, {Color(255, 255, 255, 254), 0xFFFEFEFE},
+               {Color(255, 128, 255, 255), 0xFFFE7FFE}};
+  for (const auto& c : cases) {
+    Target target(10, 10);
+    Draw(target, {V(0, 0), V(10, 0), V(0, 10)}, &texture, Rect(0, 0, 10, 10), c.color);
+    EXPECT_EQ(target.At(1, 1), c.expected) << std::hex << c.expected;
+  }
+}
+
+// Texture coordinates convert by saturation: NaN is 0, anything beyond the
+// 16.16 range the nearest end of it (which lies outside the texture).
+TEST_F(TriangleRasterizer, TextureCoordinatesSaturate) {
+  MemoryImage texture(nullptr);
+  const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
+  texture.SetBits(texels, 2, 1);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float u;
+    uint32_t expected;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0xFFFF0000},
+               {0.75f, 0xFF00FF00},
+               {inf, 0xFF000000},
+               {-inf, 0xFF000000},
+               {1e9f, 0xFF000000},
+               {-1e9f, 0xFF000000}};
+  for (const auto& c : cases) {
+    Target target(10, 10);
+    Draw(target, {V(0, 0, c.u, 0), V(10, 0, c.u, 0), V(0, 10, c.u, 0)}, &texture,
+         Rect(0, 0, 10, 10));
+    EXPECT_EQ(target.At(1, 1), c.expected) << c.u;
+  }
+}
+
 // Unusable input draws nothing: no positive pitch, no destination, a NaN.
 TEST_F(TriangleRasterizer, UnusableInputDrawsNothing) {
   MemoryImage texture(nullptr);
