@@ -213,10 +213,13 @@ bool DescParserW::ParseToList(const std::wstring& text, ListDataElement* list, b
       if (isSubList) return true;
       return ReportError(L"Unexpected List End");
     } else if (c == L'(') {
-      if (token) return ReportError(L"Unexpected List Start");
+      if (token || listDepth_ >= kMaxListDepth) return ReportError(L"Unexpected List Start");
       auto* sub = new ListDataElement();
       list->elements.push_back(sub);
-      if (!ParseToList(text, sub, true, &pos)) return false;
+      ++listDepth_;
+      bool ok = ParseToList(text, sub, true, &pos);
+      --listDepth_;
+      if (!ok) return false;
     } else if (IsSeparator(c)) {
       token = nullptr;
     } else {

@@ -89,6 +89,13 @@ class DescParserW {
   std::wstring currentCommand;
   // Upper-case name to definition.
   DefineMap defineMap;
+
+  // Lists nest at most this deep: values are copied, resolved and destroyed
+  // recursively, so a deeper list in a damaged file would exhaust the stack.
+  static constexpr int kMaxListDepth = 256;
+
+ private:
+  int listDepth_ = 0;
 };
 
 }  // namespace Quib

@@ -116,6 +116,8 @@ TEST(DescriptorParser, ErrorsNameTheLineWhereTheCommandStarts) {
       {"a;\n\n(1 2)\nb;", L"Missing Command", 3, 1},
       {"a;\n\nResolve (1 -2 +3 \"q\" 'r' x)\n;", L"Unable to Dereference \"x\"", 3, 2},
   };
+  // A damaged file nesting lists without end fails instead of exhausting the stack.
+  const std::string deep = "a;\nb " + std::string(100000, '(') + ";";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     RecordingParser parser;
@@ -124,6 +126,14 @@ TEST(DescriptorParser, ErrorsNameTheLineWhereTheCommandStarts) {
     EXPECT_EQ(parser.errorLine, c.line);
     EXPECT_EQ(parser.commands.size(), c.ran);
   }
+
+  RecordingParser nested;
+  EXPECT_FALSE(nested.LoadDescriptor(WriteFile("desc_deep.txt", deep)));
+  EXPECT_EQ(nested.error, L"Unexpected List Start");
+  EXPECT_EQ(nested.errorLine, 2);
+  RecordingParser fits;
+  const std::string ok = "b " + std::string(DescParserW::kMaxListDepth, '(') + std::string(DescParserW::kMaxListDepth, ')');
+  EXPECT_TRUE(fits.LoadDescriptor(WriteFile("desc_fits.txt", ok)));
 
   RecordingParser missing;
   EXPECT_FALSE(missing.LoadDescriptor("no/such/descriptor.txt"));
