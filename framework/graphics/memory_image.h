@@ -69,6 +69,26 @@ class MemoryImage : public Image {
                              const Rect& clip, const Color& color, int drawMode, float offsetX,
                              float offsetY, bool bilinear) override;
 
+  // Clipping of a stretched draw: the clipped destination destOut = destRect
+  // cut by clip, and srcOut the part of srcRect it shows. False when nothing is
+  // left. The mirrored form takes the width cut at the right from the left of
+  // the source.
+  static bool StretchSpans(const Rect& srcRect, const Rect& clip, const Rect& destRect,
+                           RectD& srcOut, Rect& destOut);
+  static bool StretchSpansMirrored(const Rect& srcRect, const Rect& clip, const Rect& destRect,
+                                   RectD& srcOut, Rect& destOut);
+  // Box of a source rectangle turned by angle about (centerX, centerY) of the
+  // rectangle and placed at (x, y), cut by clip; false when empty.
+  static bool RotatedBounds(float x, float y, const Rect& srcRect, const Rect& clip,
+                            double angle, float centerX, float centerY, RectD& box);
+  // The stretch routines, from a clipped destination rectangle and the source
+  // rectangle of doubles that StretchSpans gives: nearest pixel (untinted
+  // draws only) and two-pass filtered (colour and draw mode unused).
+  void StretchFast(MemoryImage* src, const Rect& destRect, const RectD& srcRect,
+                   const Color& color, int drawMode);
+  void StretchFiltered(MemoryImage* src, const Rect& destRect, const RectD& srcRect,
+                       const Color& color, int drawMode);
+
   // A null display means the host's display format.
   virtual uint32_t* GetDisplayFormatBits(const NativeDisplay* display);
   virtual uint8_t* GetAlphaRunTable();

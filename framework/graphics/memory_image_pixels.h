@@ -1,0 +1,95 @@
+#pragma once
+// Helpers shared by the software image's drawing routines: pixel access of a
+// source (32-bit or palettized), the over blend's alpha terms, the saturating
+// add table and guarded conversions. Internal to the graphics library.
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "framework/graphics/color.h"
+#include "framework/graphics/image_host.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/rect.h"
+
+namespace Quib {
+namespace pixels {
+
+constexpr uint32_t kRedBlue = 0xFF00FFu;
+constexpr uint32_t kGreen = 0xFF00u;
+constexpr uint32_t kRed = 0xFF0000u;
+
+inline bool IsOpaqueWhite(const Color& c) {
+  return c.red == 255 && c.green == 255 && c.blue == 255 && c.alpha == 255;
+}
+
+// Alpha of the over blend: dA + (255 - dA) * a / 255.
+inline uint32_t OverAlpha(uint32_t dA, uint32_t a) { return dA + (255 - dA) * a / 255; }
+
+// Source weight of the over blend, a * 255 / outA (outA > 0).
+inline uint32_t OverWeight(uint32_t a, uint32_t outA) { return a * 255 / outA; }
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+inline int TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// Table of 512 entries: min(i, 255). The host's when there is one.
+inline const uint8_t* SaturatingAddTable(const MemoryImage* image) {
+  if (image->app != nullptr) return image->app->add8BitMaxTable;
+  static const struct Table {
+    uint8_t t[512];
+    Table() {
+      for (int i = 0; i < 512; ++i) t[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+    }
+  } table;
+  return table.t;
+}
+
+// A source rectangle lies wholly inside its image, which has pixels.
+inline bool SourceRectInside(const MemoryImage* image, const Rect& r) {
+  return image->PixelCount() > 0 && r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
+         static_cast<long long>(r.x) + r.width <= image->width &&
+         static_cast<long long>(r.y) + r.height <= image->height;
+}
+
+// Whole-image rectangle.
+inline Rect Bounds(const Image* image) { return Rect(0, 0, image->width, image->height); }
+
+// Read access to a source image's pixels: its 32-bit bits, or its palette
+// indices through its colour table. Never unpalettizes the source.
+class SourcePixels {
+ public:
+  explicit SourcePixels(MemoryImage* image) : stride_(image->width) {
+    if (image->IsPalettized()) {
+      table_ = image->colorTable;
+      indices_ = image->colorIndices;
+    } else {
+      bits_ = image->GetBits();
+    }
+  }
+
+  bool Palettized() const { return indices_ != nullptr; }
+  int Stride() const { return stride_; }
+
+  uint32_t At(int x, int y) const { return At(static_cast<long long>(y) * stride_ + x); }
+  uint32_t At(long long index) const {
+    return indices_ != nullptr ? table_[indices_[index]] : bits_[index];
+  }
+  // Row pointer of the 32-bit form (null for a palettized source).
+  const uint32_t* Row(int y) const {
+    return bits_ != nullptr ? bits_ + static_cast<long long>(y) * stride_ : nullptr;
+  }
+
+ private:
+  const uint32_t* bits_ = nullptr;
+  const uint32_t* table_ = nullptr;
+  const uint8_t* indices_ = nullptr;
+  int stride_ = 0;
+};
+
+}  // namespace pixels
+}  // namespace Quib

@@ -1,0 +1,264 @@
+// Stretched blits of the software image: clipping of the source rectangle to
+// the visible part of the destination, the nearest-pixel routine and the
+// separable two-pass filtered routine.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_pixels.h"
+
+namespace Quib {
+
+using namespace pixels;
+
+namespace {
+
+bool StretchSpansAt(const Rect& src, const Rect& clip, const Rect& dest, bool mirrored,
+                    RectD& srcOut, Rect& destOut) {
+  // A destination without extent has no scale.
+  if (dest.width <= 0 || dest.height <= 0) return false;
+  const Rect c = dest.Intersect(clip);
+  const double kx = static_cast<double>(src.width) / dest.width;
+  const double ky = static_cast<double>(src.height) / dest.height;
+  const double cutLeft = mirrored ? (0.0 + dest.x + dest.width) - (0.0 + c.x + c.width)
+                                  : 0.0 + c.x - dest.x;
+  const RectD s(src.x + cutLeft * kx, src.y + (0.0 + c.y - dest.y) * ky,
+                src.width + kx * (0.0 + c.width - dest.width),
+                src.height + ky * (0.0 + c.height - dest.height));
+  if (!(s.width > 0 && s.height > 0)) return false;
+  srcOut = s;
+  destOut = c;
+  return true;
+}
+
+int FloorToInt(double v) { return TruncToInt(std::floor(v)); }
+int CeilToInt(double v) { return TruncToInt(std::ceil(v)); }
+
+bool UsableSourceRect(const RectD& s) {
+  return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.width) &&
+         std::isfinite(s.height) && s.width > 0 && s.height > 0;
+}
+
+// Scratch grids of the filtered stretch, kept between calls so that a draw
+// does not allocate once they have grown; very large ones are let go.
+std::vector<int>& FilterScratch() {
+  thread_local std::vector<int> scratch;
+  return scratch;
+}
+constexpr size_t kKeptScratchInts = size_t{8} << 20;
+
+// One cell of a grid: blue, green, red and alpha sums.
+inline void AddPixel(int* cell, uint32_t p, int weight) {
+  cell[0] += static_cast<int>(p & 0xFF) * weight;
+  cell[1] += static_cast<int>((p >> 8) & 0xFF) * weight;
+  cell[2] += static_cast<int>((p >> 16) & 0xFF) * weight;
+  cell[3] += static_cast<int>(p >> 24) * weight;
+}
+
+// Adds a whole row of cells times weight into another row.
+inline void AddRow(int* to, const int* from, int count, int weight) {
+  for (int k = 0; k < count; ++k) to[k] += from[k] * weight;
+}
+
+}  // namespace
+
+bool MemoryImage::StretchSpans(const Rect& srcRect, const Rect& clip, const Rect& destRect,
+                               RectD& srcOut, Rect& destOut) {
+  return StretchSpansAt(srcRect, clip, destRect, false, srcOut, destOut);
+}
+
+bool MemoryImage::StretchSpansMirrored(const Rect& srcRect, const Rect& clip,
+                                       const Rect& destRect, RectD& srcOut, Rect& destOut) {
+  return StretchSpansAt(srcRect, clip, destRect, true, srcOut, destOut);
+}
+
+void MemoryImage::BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect,
+                                const Rect& clip, const Color& color, int drawMode, bool fast) {
+  if (src == nullptr) return;
+  src->drawn = true;
+  auto* source = dynamic_cast<MemoryImage*>(src);
+  if (source == nullptr || !SourceRectInside(source, srcRect)) return;
+  RectD s;
+  Rect c;
+  if (!StretchSpans(srcRect, clip.Intersect(Bounds(this)), destRect, s, c)) return;
+  if (fast)
+    StretchFast(source, c, s, color, drawMode);
+  else
+    StretchFiltered(source, c, s, color, drawMode);
+}
+
+void MemoryImage::StretchFast(MemoryImage* source, const Rect& c, const RectD& s,
+                              const Color& color, int) {
+  if (source == nullptr) return;
+  source->drawn = true;
+  if (!IsOpaqueWhite(color)) return;
+  uint32_t* dest = GetBits();
+  if (PixelCount() == 0 || source->PixelCount() == 0 || c.width <= 0 || c.height <= 0 ||
+      !UsableSourceRect(s))
+    return;
+  const SourcePixels pixels(source);
+  const int lastCol = source->width - 1, lastRow = source->height - 1;
+  const double stepY = s.height / c.height;
+  const double stepX = s.width / c.width;
+  // Columns of the destination that lie inside it.
+  const int j0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(c.x), 0, c.width));
+  const int j1 = static_cast<int>(std::clamp<long long>(0LL + width - c.x, j0, c.width));
+  double sy = s.y;
+  for (int i = 0; i < c.height; ++i, sy += stepY) {
+    const long long destY = 0LL + c.y + i;
+    if (destY < 0 || destY >= height) continue;
+    const int row = std::clamp(TruncToInt(sy), 0, lastRow);
+    uint32_t* d = dest + destY * width;
+    double sx = s.x;
+    for (int j = 0; j < j0; ++j) sx += stepX;
+    for (int j = j0; j < j1; ++j, sx += stepX) {
+      const uint32_t p = pixels.At(std::clamp(TruncToInt(sx), 0, lastCol), row);
+      const uint32_t a = p >> 24;
+      if (a == 0) continue;
+      uint32_t& out = d[c.x + j];
+      const uint32_t q = out;
+      const uint32_t outA = OverAlpha(q >> 24, a);
+      const uint32_t w = OverWeight(a, outA);
+      const uint32_t b = (((q & 0xFF) * (256 - w)) >> 8) + ((w * (p & 0xFF)) >> 8);
+      const uint32_t g = (w * ((p >> 8) & 0xFF) + (256 - w) * ((q >> 8) & 0xFF)) >> 8;
+      const uint32_t r = ((((q & kRed) * (256 - w)) >> 8) & kRed) + ((((p & kRed) * w) >> 8) & kRed);
+      out = (outA << 24) | (r & kRed) | (g << 8) | b;
+    }
+  }
+  MarkBitsChanged();
+}
+
+void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const RectD& s,
+                                  const Color&, int) {
+  if (source == nullptr) return;
+  source->drawn = true;
+  uint32_t* dest = GetBits();
+  if (PixelCount() == 0 || source->PixelCount() == 0 || c.width <= 0 || c.height <= 0 ||
+      !UsableSourceRect(s))
+    return;
+  const int W = source->width, H = source->height;
+  // The source window: whole pixels touched by the source rectangle.
+  const int left = std::max(FloorToInt(s.x), 0);
+  const int top = std::max(FloorToInt(s.y), 0);
+  const int columns = static_cast<int>(
+      std::min<long long>(CeilToInt(s.x - left + s.width), 0LL + W - left));
+  const int rows =
+      static_cast<int>(std::min<long long>(CeilToInt(s.y - top + s.height), 0LL + H - top));
+  if (columns < 1 || rows < 1) return;
+
+  const SourcePixels pixels(source);
+  const int cells = c.width + 4;  // cell j + 1 is destination column j
+  const int rowInts = cells * 4;
+  const size_t firstSize = static_cast<size_t>(rows) * rowInts;
+  const size_t secondRows = static_cast<size_t>(c.height) + 2;
+  std::vector<int>& scratch = FilterScratch();
+  scratch.assign(firstSize + secondRows * rowInts, 0);
+  int* first = scratch.data();
+  int* second = first + firstSize;
+
+  // Horizontal pass, weights in 1/257.
+  if (c.width <= s.width) {
+    const double r = c.width / s.width;
+    for (int i = 0; i < columns; ++i) {
+      const double n = r * i + (left - s.x) * r + 1;
+      const int cellA = TruncToInt(n);
+      const int cellB = TruncToInt(n + r);
+      int weightA, weightB = 0;
+      if (cellA == cellB) {
+        weightA = TruncToInt(r * 257);
+      } else {
+        weightA = TruncToInt((cellB - n) * 257);
+        weightB = TruncToInt((n + r - cellB) * 257);
+      }
+      const bool aInside = cellA >= 0 && cellA < cells;
+      const bool bInside = cellA != cellB && cellB >= 0 && cellB < cells;
+      for (int y = 0; y < rows; ++y) {
+        const uint32_t p = pixels.At(left + i, top + y);
+        int* row = first + static_cast<size_t>(y) * rowInts;
+        if (aInside) AddPixel(row + cellA * 4, p, weightA);
+        if (bInside) AddPixel(row + cellB * 4, p, weightB);
+      }
+    }
+  } else {
+    const double k = c.width == 1 ? s.width / c.width : (s.width - 1) / (c.width - 1);
+    for (int j = 0; j < c.width; ++j) {
+      const double pos = j * k + s.x;
+      const double whole = std::floor(pos);
+      const int col = TruncToInt(whole);
+      const int weightA = TruncToInt((1 - (pos - whole)) * 257);
+      // The right neighbour past the image's edge is the edge pixel again.
+      const int colA = std::clamp(col, 0, W - 1);
+      const int colB = std::clamp(col + 1, 0, W - 1);
+      for (int y = 0; y < rows; ++y) {
+        int* cell = first + static_cast<size_t>(y) * rowInts + (j + 1) * 4;
+        AddPixel(cell, pixels.At(colA, top + y), weightA);
+        AddPixel(cell, pixels.At(colB, top + y), 257 - weightA);
+      }
+    }
+  }
+
+  // Vertical pass, weights in 1/256.
+  const int secondCount = static_cast<int>(secondRows);
+  if (c.height <= s.height) {
+    const double r = c.height / s.height;
+    for (int i = 0; i < rows; ++i) {
+      const double n = r * i + (top - s.y) * r + 1;
+      const int rowA = TruncToInt(n);
+      const int rowB = FloorToInt(n + r);
+      const int* from = first + static_cast<size_t>(i) * rowInts;
+      if (rowA == TruncToInt(n + r)) {
+        if (rowA >= 0 && rowA < secondCount)
+          AddRow(second + static_cast<size_t>(rowA) * rowInts, from, rowInts,
+                 TruncToInt(r * 256));
+      } else {
+        if (rowA >= 0 && rowA < secondCount)
+          AddRow(second + static_cast<size_t>(rowA) * rowInts, from, rowInts,
+                 TruncToInt((rowB - n) * 256));
+        if (rowB >= 0 && rowB < secondCount)
+          AddRow(second + static_cast<size_t>(rowB) * rowInts, from, rowInts,
+                 TruncToInt((n + r - rowB) * 256));
+      }
+    }
+  } else {
+    const double step = c.height == 1 ? s.height / c.height : (s.height - 1) / (c.height - 1);
+    const double startFraction = s.y - std::floor(s.y);
+    for (int i = 0; i < c.height; ++i) {
+      const double t = i * step + startFraction;
+      const double whole = std::floor(t);
+      const int weightA = TruncToInt((1 - (t - whole)) * 256);
+      const int rowA = std::clamp(TruncToInt(whole), 0, rows - 1);
+      const int rowB = std::min(rowA + 1, rows - 1);  // the bottom row twice at the edge
+      int* to = second + static_cast<size_t>(i + 1) * rowInts;
+      AddRow(to, first + static_cast<size_t>(rowA) * rowInts, rowInts, weightA);
+      AddRow(to, first + static_cast<size_t>(rowB) * rowInts, rowInts, 256 - weightA);
+    }
+  }
+
+  // Composition of the 16.16 sums over the destination.
+  for (int i = 0; i < c.height; ++i) {
+    const long long destY = 0LL + c.y + i;
+    if (destY < 0 || destY >= height) continue;
+    const int* cell = second + static_cast<size_t>(i + 1) * rowInts + 4;
+    uint32_t* d = dest + destY * width;
+    for (int j = 0; j < c.width; ++j, cell += 4) {
+      const long long destX = 0LL + c.x + j;
+      if (destX < 0 || destX >= width || cell[3] <= 0xFFFF) continue;
+      const uint32_t a = static_cast<uint32_t>(cell[3]) >> 16;
+      const uint32_t q = d[destX];
+      auto mix = [a](uint32_t dc, int sum) {
+        return (((dc * (256 - a)) >> 8) + (((static_cast<uint32_t>(sum) >> 16) * a) >> 8)) &
+               0xFF;
+      };
+      const uint32_t b = mix(q & 0xFF, cell[0]);
+      const uint32_t g = mix((q >> 8) & 0xFF, cell[1]);
+      const uint32_t r = mix((q >> 16) & 0xFF, cell[2]);
+      const uint32_t outA = OverAlpha(q >> 24, a);
+      d[destX] = (outA << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  if (scratch.capacity() > kKeptScratchInts) std::vector<int>().swap(scratch);
+  MarkBitsChanged();
+}
+
+}  // namespace Quib
