@@ -227,8 +227,8 @@ void PropertyManager::load_file(const std::string& path) {
 
 void PropertyManager::save_if_modified() {
     if (!modified_ || file_path_.empty()) return;
-    save(file_path_.c_str());
-    modified_ = false;
+    // A failed save keeps the flag, so the changes are tried again later.
+    if (save(file_path_.c_str())) modified_ = false;
 }
 
 Properties* PropertyManager::find_group(const std::string& name) const {

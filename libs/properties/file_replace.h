@@ -1,0 +1,23 @@
+#pragma once
+// Writing a whole file so that a failure never loses the last good copy: the
+// content goes to "<path>.tmp", which then replaces the file in one rename.
+
+#include <string>
+
+namespace orvan::properties {
+
+struct FileReplaceOptions {
+    // Keep the previous content as "<path>.bak" (a copy: the file itself
+    // stays in place until the rename).
+    bool keep_backup = false;
+};
+
+// Writes `content` byte for byte as the new content of `path`, creating the
+// missing folders first. False, with `failure` describing why and the old
+// file untouched, when the temporary file cannot be made or written or the
+// rename fails; the temporary file is removed then.
+bool replace_file_contents(const std::string& path, const std::string& content,
+                           const FileReplaceOptions& options = {},
+                           std::string* failure = nullptr);
+
+}  // namespace orvan::properties

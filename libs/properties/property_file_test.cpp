@@ -1,0 +1,230 @@
+#include "libs/properties/property_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "libs/properties/xml_test_support.h"
+
+namespace orvan::tandel {
+namespace {
+
+namespace fs = std::filesystem;
+using properties::Property;
+using test_support::CapturingLogSink;
+using test_support::file_well_formed_error;
+using test_support::read_bytes;
+using test_support::write_bytes;
+
+using GroupDump = std::map<std::string, std::map<std::string, std::string>>;
+
+GroupDump dump(const properties::PropertyManager& manager) {
+    GroupDump out;
+    for (const auto& [name, group] : manager.groups()) {
+        auto& props = out[name];
+        for (const Property* p : group->properties()) props[p->name()] = p->value();
+    }
+    return out;
+}
+
+void add(properties::PropertyManager& manager, const std::string& group, const std::string& name,
+         const std::string& value) {
+    manager.add_group(group)->add_property(std::make_shared<Property>(name, value));
+}
+
+class PropertyFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(TEST_BINARY_DIR) / "property_file_work" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(PropertyFile, RoundTripGivesTheGoldenBytesAndTheSameGroups) {
+    TandelPropertyManager manager;
+    manager.load_file(TESTDATA_DIR "/properties_in.xml");
+    const GroupDump expected = {
+        {"root/bugs", {{"combo_time", "3"}, {"style", "root/styles/bug"}}},
+        {"root/list/item.00001", {{"a", "1"}, {"b", "x"}}},
+        {"root/list/item.00002", {{"a", "2"}}},
+        {"root/list/item.00002/x", {{"v", "inner"}}},
+        {"root/list/item.00003", {{"a", "3"}}},
+        {"root/styles/bug",
+         {{"color", "255; 0; 0; 255"}, {"name", "caf\xe9"}, {"text", "a & b <c> \"q\" it's"}}},
+    };
+    EXPECT_EQ(dump(manager), expected);
+    EXPECT_FALSE(manager.modified());
+
+    // A link to another group is written as the plain text it is.
+    properties::Properties* bugs = manager.find_group("root/bugs");
+    bugs->find_own_property("style")->set_link(true);
+    ASSERT_NE(bugs->link("root/styles/bug"), nullptr);
+    EXPECT_EQ(bugs->find_property("color")->value(), "255; 0; 0; 255");
+
+    const std::string out = path("properties.xml");
+    ASSERT_TRUE(manager.save(out.c_str()));
+    EXPECT_EQ(read_bytes(out), read_bytes(TESTDATA_DIR "/properties_golden.xml"));
+    EXPECT_EQ(file_well_formed_error(out), "");
+
+    TandelPropertyManager again;
+    again.load_file(out);
+    EXPECT_EQ(dump(again), expected);
+}
+
+TEST_F(PropertyFile, AwkwardValuesSurviveAndKeepTheFileWellFormed) {
+    const std::vector<std::string> values = {
+        "say \"hi\"", "a & b", "<tag>", "&lt; stays literal", "&amp;amp;", "it's",
+        "line 1\nline 2", "crlf\r\nend", "tab\there", "caf\xe9 \xff", "ends with /", "",
+    };
+    TandelPropertyManager manager;
+    for (std::size_t i = 0; i < values.size(); ++i) add(manager, "root/v", "p" + std::to_string(i), values[i]);
+    add(manager, "root/v/child", "x", "1");  // the element with "ends with /" also has children
+
+    const std::string out = path("values.xml");
+    ASSERT_TRUE(manager.save(out.c_str()));
+    EXPECT_EQ(file_well_formed_error(out), "");
+
+    TandelPropertyManager again;
+    again.load_file(out);
+    EXPECT_EQ(dump(again), dump(manager));
+}
+
+TEST_F(PropertyFile, ReadingRepeatedAndDuplicatedElements) {
+    struct Case {
+        const char* name;
+        const char* xml;
+        GroupDump groups;
+    };
+    const Case cases[] = {
+        {"later element of one path replaces the earlier",
+         "<root><a x=\"1\" y=\"2\"/><a z=\"3\"/></root>",
+         {{"root/a", {{"z", "3"}}}}},
+        {"numbering restarts nowhere: counters are per path for the whole file",
+         "<root><l><i. n=\"1\"/></l><l><i. n=\"2\"/></l></root>",
+         {{"root/l/i.00001", {{"n", "1"}}}, {"root/l/i.00002", {{"n", "2"}}}}},
+        {"a dot inside a name counts as a repeated element only at the end",
+         "<root><a.b k=\"v\"/><c. k=\"w\"/></root>",
+         {{"root/a.b", {{"k", "v"}}}, {"root/c.00001", {{"k", "w"}}}}},
+        {"elements without attributes only nest",
+         "<root><empty/><outer><inner k=\"1\"/></outer></root>",
+         {{"root/outer/inner", {{"k", "1"}}}}},
+        {"a file that breaks off keeps what came before",
+         "<root><a k=\"1\"/><b k=\"2\">text > bad</b><c k=\"3\"/></root>",
+         {{"root/a", {{"k", "1"}}}, {"root/b", {{"k", "2"}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = path("in.xml");
+        write_bytes(in, c.xml);
+        TandelPropertyManager manager;
+        manager.load_file(in);
+        EXPECT_EQ(dump(manager), c.groups);
+    }
+
+    TandelPropertyManager missing;
+    EXPECT_FALSE(missing.load(path("no_such_file.xml").c_str()));
+    missing.load_file(path("no_such_file.xml"));
+    EXPECT_TRUE(missing.groups().empty());
+}
+
+TEST_F(PropertyFile, WritingSortsCutsNumbersAndSkipsWhatHasNoName) {
+    TandelPropertyManager manager;
+    add(manager, "root/z", "b", "2");
+    add(manager, "root/z", "a", "1");
+    add(manager, "root/a.b", "k", "v");
+    manager.add_group("root/no_properties");
+    add(manager, "", "lost", "1");
+    add(manager, "root//gap", "lost", "2");
+    add(manager, "top2", "t", "1");
+
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
+        "<root>\r\n"
+        "  <a.\r\n    k=\"v\"\r\n  />\r\n"
+        "  <z\r\n    a=\"1\"\r\n    b=\"2\"\r\n  />\r\n"
+        "</root>\r\n\r\n"
+        "<top2\r\n  t=\"1\"\r\n/>\r\n\r\n";
+    EXPECT_EQ(property_file_text(manager), expected);
+
+    // Reading that back turns the cut name into a numbered one.
+    const std::string out = path("cut.xml");
+    ASSERT_TRUE(manager.save(out.c_str()));
+    TandelPropertyManager again;
+    again.load_file(out);
+    EXPECT_NE(again.find_group("root/a.00001"), nullptr);
+    EXPECT_EQ(again.find_group("root/a.b"), nullptr);
+}
+
+TEST_F(PropertyFile, SaveReplacesTheFileAndKeepsTheOldContentAsBackup) {
+    const std::string file = path("sub/props.xml");
+    TandelPropertyManager first;
+    add(first, "root/a", "v", "old");
+    ASSERT_TRUE(first.save(file.c_str()));  // creates the folder
+    const std::string old_bytes = read_bytes(file);
+
+    TandelPropertyManager manager;
+    manager.load_file(file);
+    manager.find_group("root/a")->find_own_property("v")->set_value("new");
+    ASSERT_TRUE(manager.modified());
+    ::chmod(file.c_str(), 0444);  // a read-only file is saved all the same
+    manager.save_if_modified();
+    EXPECT_FALSE(manager.modified());
+
+    EXPECT_EQ(read_bytes(file + ".bak"), old_bytes);
+    EXPECT_NE(read_bytes(file).find("v=\"new\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    EXPECT_EQ(file_well_formed_error(file), "");
+}
+
+TEST_F(PropertyFile, FailedSaveReportsLogsAndKeepsTheModifiedFlag) {
+    // The temporary file cannot be made: its folder would be a file.
+    write_bytes(path("blocker"), "x");
+    {
+        CapturingLogSink log;
+        TandelPropertyManager manager;
+        manager.load_file(path("blocker/props.xml"));
+        add(manager, "root/a", "v", "1");
+        EXPECT_FALSE(manager.save(manager.file_path().c_str()));
+        manager.save_if_modified();
+        EXPECT_TRUE(manager.modified());
+        EXPECT_TRUE(log.contains("error: Properties was not saved: " + path("blocker/props.xml")));
+        manager.set_modified(false);  // nothing to retry when it goes
+    }
+
+    // The rename cannot replace the target (a folder stands there): the
+    // target and the new content's temporary file are both gone from view.
+    const std::string target = path("is_a_folder.xml");
+    fs::create_directories(fs::path(target) / "inside");
+    CapturingLogSink log;
+    TandelPropertyManager manager;
+    add(manager, "root/a", "v", "1");
+    EXPECT_FALSE(manager.save(target.c_str()));
+    EXPECT_TRUE(fs::is_directory(fs::path(target) / "inside"));
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_TRUE(log.contains("Properties was not saved: " + target));
+    manager.set_modified(false);
+}
+
+TEST_F(PropertyFile, DestructorSavesAModifiedManager) {
+    const std::string file = path("at_exit.xml");
+    {
+        TandelPropertyManager manager;
+        manager.load_file(file);  // missing: an empty manager that knows its file
+        add(manager, "root/defaults", "size", "10; 20");
+    }
+    TandelPropertyManager again;
+    again.load_file(file);
+    EXPECT_EQ(dump(again), (GroupDump{{"root/defaults", {{"size", "10; 20"}}}}));
+}
+
+}  // namespace
+}  // namespace orvan::tandel

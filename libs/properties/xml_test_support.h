@@ -1,0 +1,96 @@
+#pragma once
+// Helpers of the tests that write XML files: a well-formedness check by an
+// independent parser (expat), file reading, and a log sink that keeps the
+// entries written while it is installed.
+
+#include <expat.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libs/core/log_channel.h"
+
+namespace orvan::test_support {
+
+inline std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Empty when the bytes are well-formed XML, else expat's message and line.
+// The files name "windows-1251", which expat does not know: any single-byte
+// table does for checking the structure.
+inline std::string xml_well_formed_error(const std::string& bytes) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUnknownEncodingHandler(
+        parser,
+        [](void*, const XML_Char*, XML_Encoding* info) -> int {
+            for (int i = 0; i < 256; ++i) info->map[i] = i;
+            info->data = nullptr;
+            info->convert = nullptr;
+            info->release = nullptr;
+            return XML_STATUS_OK;
+        },
+        nullptr);
+    std::string error;
+    if (XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK) {
+        std::ostringstream text;
+        text << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+             << XML_GetCurrentLineNumber(parser);
+        error = text.str();
+    }
+    XML_ParserFree(parser);
+    return error;
+}
+
+inline std::string file_well_formed_error(const std::string& path) {
+    return xml_well_formed_error(read_bytes(path));
+}
+
+// Keeps every entry: "[channel] " (when named), the level prefix, the text.
+class CapturingLogSink : public LogSink {
+public:
+    CapturingLogSink() { previous_ = set_log_sink(this); }
+    ~CapturingLogSink() override { set_log_sink(previous_); }
+    CapturingLogSink(const CapturingLogSink&) = delete;
+    CapturingLogSink& operator=(const CapturingLogSink&) = delete;
+
+    LogEntry open_entry(const LogChannel& channel, int) override {
+        auto* entry = new Entry(this, channel);
+        return LogEntry(&entry->text, RefHandle<LogEntryGuard>(entry));
+    }
+
+    std::vector<std::string> entries;
+
+    bool contains(const std::string& part) const {
+        for (const std::string& entry : entries)
+            if (entry.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    struct Entry : LogEntryGuard {
+        Entry(CapturingLogSink* sink, const LogChannel& channel) : sink(sink) {
+            if (channel.name() && *channel.name()) prefix = std::string("[") + channel.name() + "] ";
+            if (channel.level() == log_error) prefix += "error: ";
+            if (channel.level() == log_warning) prefix += "warning: ";
+        }
+        ~Entry() override { sink->entries.push_back(prefix + text.str()); }
+        CapturingLogSink* sink;
+        std::string prefix;
+        std::ostringstream text;
+    };
+
+    LogSink* previous_ = nullptr;
+};
+
+}  // namespace orvan::test_support
