@@ -1,0 +1,202 @@
+#include "libs/config/config_file.h"
+
+#include <algorithm>
+#include <boost/lexical_cast.hpp>
+#include <memory>
+
+#include "framework/util/xml_reader.h"
+#include "libs/core/log_channel.h"
+#include "libs/core/text_conversion.h"
+#include "libs/properties/file_replace.h"
+
+namespace orvan::tandel {
+namespace {
+
+constexpr const char* line_end = "\r\n";
+
+std::vector<std::string> split_on_slash(const std::string& path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    segments.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos) return segments;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+bool split_config_key(const std::string& key, std::string& element_path, std::string& name) {
+  const std::size_t at = key.rfind('@');
+  if (at == std::string::npos) return false;
+  element_path = at > 0 ? key.substr(0, at - 1) : std::string();
+  name = key.substr(at + 1);
+  return true;
+}
+
+std::string escape_attribute_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool ConfigFile::load(const char* path) {
+  elements_.clear();
+  Quib::XMLParser parser;
+  if (!path || !parser.Open(path)) return false;
+  Quib::XmlItem item;
+  while (parser.ReadNextElement(item)) {
+    if (item.kind != Quib::XmlItem::kStartTag || item.attributes.empty()) continue;
+    // The root element's name is left out of the path.
+    std::string element_path = to_narrow_string(item.section) + "/" + to_narrow_string(item.value);
+    element_path.erase(0, element_path.find('/') + 1);
+    AttributeList& list = elements_[element_path];
+    for (const auto& [name, value] : item.attributes) {
+      list.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
+    }
+  }
+  return true;
+}
+
+bool ConfigFile::save(const char* path) const {
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+  out += line_end;
+  out += "<root>";
+  out += line_end;
+  for (const auto& [element_path, attributes] : elements_) {
+    // An element below another element is written inside its parents, so
+    // that the file stays XML and reads back under the same path.
+    const std::vector<std::string> segments = split_on_slash(element_path);
+    if (std::any_of(segments.begin(), segments.end(), [](const std::string& s) { return s.empty(); }))
+      continue;
+    const std::size_t last = segments.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) {
+      out += std::string(2 * (i + 1), ' ') + "<" + segments[i] + ">" + line_end;
+    }
+    const std::string indent(2 * (last + 1), ' ');
+    out += indent + "<" + segments[last];
+    if (attributes.empty()) out += "/>";
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+      out += line_end;
+      out += indent + "  " + it->first + "=\"" + escape_attribute_text(it->second.text()) + "\"";
+      if (std::next(it) == attributes.end()) out += "/>";
+    }
+    out += line_end;
+    for (std::size_t i = last; i-- > 0;) {
+      out += std::string(2 * (i + 1), ' ') + "</" + segments[i] + ">" + line_end;
+    }
+  }
+  out += "</root>";
+  out += line_end;
+
+  std::string failure;
+  if (!path || !properties::replace_file_contents(path, out, {}, &failure)) {
+    default_error_channel.open_entry() << "configuration file not saved: "
+                                       << (path ? failure : std::string("no file name")) << std::endl;
+    return false;
+  }
+  return true;
+}
+
+ConfigFile::AttributeList::iterator ConfigFile::find(const std::string& key, bool& found) {
+  found = false;
+  std::string element_path;
+  std::string name;
+  if (!split_config_key(key, element_path, name)) return {};
+  auto element = elements_.find(element_path);
+  if (element == elements_.end()) return {};
+  AttributeList& list = element->second;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == name; });
+  found = it != list.end();
+  return it;
+}
+
+ConfigFile::AttributeList::const_iterator ConfigFile::find(const std::string& key, bool& found) const {
+  return const_cast<ConfigFile*>(this)->find(key, found);
+}
+
+bool ConfigFile::has_key(const std::string& key) const {
+  bool found = false;
+  find(key, found);
+  return found;
+}
+
+void ConfigFile::add(const std::string& key, const std::string& text) {
+  std::string element_path;
+  std::string name;
+  if (!split_config_key(key, element_path, name) || element_path.empty() || name.empty()) return;
+  elements_[element_path].emplace_back(name, ConfigAttribute(text));
+}
+
+template <class T>
+T ConfigFile::get(const std::string& key, const T& default_value) const {
+  bool found = false;
+  auto it = find(key, found);
+  if (!found) return default_value;
+  return static_cast<T>(it->second);
+}
+
+template <class T>
+void ConfigFile::set(const std::string& key, const T& value) {
+  bool found = false;
+  auto it = find(key, found);
+  if (found) {
+    it->second = boost::lexical_cast<std::string>(value);
+    return;
+  }
+  ConfigAttribute text;
+  text = value;
+  add(key, text.text());
+}
+
+template bool ConfigFile::get<bool>(const std::string&, const bool&) const;
+template int ConfigFile::get<int>(const std::string&, const int&) const;
+template unsigned int ConfigFile::get<unsigned int>(const std::string&, const unsigned int&) const;
+template float ConfigFile::get<float>(const std::string&, const float&) const;
+template std::string ConfigFile::get<std::string>(const std::string&, const std::string&) const;
+template void ConfigFile::set<bool>(const std::string&, const bool&);
+template void ConfigFile::set<int>(const std::string&, const int&);
+template void ConfigFile::set<unsigned int>(const std::string&, const unsigned int&);
+template void ConfigFile::set<float>(const std::string&, const float&);
+
+void ConfigFile::register_value(BasicConfigValue* value) {
+  if (value) values_.push_back(value);
+}
+
+void ConfigFile::unregister_value(BasicConfigValue* value) {
+  values_.erase(std::remove(values_.begin(), values_.end(), value), values_.end());
+}
+
+bool ConfigFile::load_values() {
+  bool wrote = false;
+  // A value's load may not change the list, but a copy costs nothing here.
+  const std::vector<BasicConfigValue*> values = values_;
+  for (BasicConfigValue* value : values) {
+    if (value->load()) wrote = true;
+  }
+  return wrote;
+}
+
+ConfigFile& app_config() {
+  static std::unique_ptr<ConfigFile> file(new ConfigFile);
+  return *file;
+}
+
+ConfigFile& user_config() {
+  static std::unique_ptr<ConfigFile> file(new ConfigFile);
+  return *file;
+}
+
+}  // namespace orvan::tandel

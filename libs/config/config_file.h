@@ -1,0 +1,81 @@
+#pragma once
+// The application's and the player's configuration files: element path ->
+// attributes, addressed by keys "element/path/@attribute".
+
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libs/config/config_attribute.h"
+
+namespace orvan::tandel {
+
+// A setting that registers with one of the two files (see config_value.h).
+class BasicConfigValue {
+ public:
+  virtual ~BasicConfigValue() = default;
+  // Runs once the file was read; true when the file gained an entry.
+  virtual bool load() = 0;
+};
+
+class ConfigFile {
+ public:
+  using AttributeList = std::list<std::pair<std::string, ConfigAttribute>>;
+  using ElementTable = std::map<std::string, AttributeList>;
+
+  ConfigFile() = default;
+  ConfigFile(const ConfigFile&) = delete;
+  ConfigFile& operator=(const ConfigFile&) = delete;
+
+  // Replaces the elements by the file's attributes (registered values stay).
+  // False when the file cannot be opened; a parse error keeps what was read.
+  bool load(const char* path);
+  // Writes every element; the old file is replaced only by a complete new
+  // one. False, and logged, when the file could not be written.
+  bool save(const char* path) const;
+
+  bool has_key(const std::string& key) const;
+  // The key's attribute in its element's list; `found` false when missing.
+  AttributeList::iterator find(const std::string& key, bool& found);
+  AttributeList::const_iterator find(const std::string& key, bool& found) const;
+  // Appends the attribute without looking for one of the same name. A key
+  // without "@", an element path or an attribute name is ignored.
+  void add(const std::string& key, const std::string& text);
+
+  // T is bool, int, unsigned int or float. A missing key gives the default;
+  // a text that does not convert raises the ConfigAttribute failure.
+  template <class T>
+  T get(const std::string& key, const T& default_value) const;
+  // An existing attribute takes the value's text (a bool as "1" or "0"); a
+  // missing one is added (a bool as "true" or "false").
+  template <class T>
+  void set(const std::string& key, const T& value);
+
+  void register_value(BasicConfigValue* value);
+  // A value that dies before the file leaves its list.
+  void unregister_value(BasicConfigValue* value);
+  // Loads every registered value in order; true when any of them wrote.
+  bool load_values();
+
+  const ElementTable& elements() const { return elements_; }
+  const std::vector<BasicConfigValue*>& registered_values() const { return values_; }
+
+ private:
+  std::vector<BasicConfigValue*> values_;
+  ElementTable elements_;
+};
+
+// The two files, created on first use (during static construction).
+ConfigFile& app_config();
+ConfigFile& user_config();
+
+// Splits "path/@name" at its last '@'; false when the key has no '@'.
+bool split_config_key(const std::string& key, std::string& element_path, std::string& name);
+
+// Text written inside a double-quoted attribute value: '&' first, then '"',
+// '<', '>' and '\'' become entities; everything else stays as it is.
+std::string escape_attribute_text(const std::string& text);
+
+}  // namespace orvan::tandel
