@@ -1,0 +1,155 @@
+#include "libs/log/log_stream.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "libs/io/file_system.h"
+#include "libs/log/log_settings.h"
+#include "platform/debugger.h"
+
+namespace orvan {
+namespace {
+
+constexpr auto eof = std::char_traits<char>::eof();
+
+bool same_name(const char* a, const char* b) {
+  const bool a_empty = !a || !*a;
+  const bool b_empty = !b || !*b;
+  if (a_empty || b_empty) return a_empty && b_empty;
+  return std::strcmp(a, b) == 0;
+}
+
+std::string descriptor_path(int fd) {
+  if (fd < 0) return {};
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+LogFileBuf::LogFileBuf() : debugger_present_(platform::IsDebuggerPresent()) {}
+
+LogFileBuf::~LogFileBuf() {
+  if (buffer_ && pptr() > pbase()) flush_(eof);
+  file_.close();
+}
+
+void LogFileBuf::set_file(const char* name, int mode) {
+  if (!name || !*name) {
+    file_name_.clear();
+    open_mode_ = 0;
+    return;
+  }
+  file_name_ = name;
+  open_mode_ = mode;
+}
+
+void LogFileBuf::begin_entry(const char* name, int level, int value) {
+  if (buffer_ && pptr() > pbase() && (!same_name(name, entry_name_) || level != entry_level_)) flush_(eof);
+  entry_name_ = name;
+  entry_level_ = level;
+  entry_value_ = value;
+  prefix_.clear();
+  if (name) {
+    prefix_ += '[';
+    prefix_ += name;
+    prefix_ += "] ";
+  }
+  if (level == log_error) prefix_ += "error: ";
+  if (level == log_warning) prefix_ += "warning: ";
+  at_line_start_ = false;
+  prefix_pending_ = true;
+}
+
+LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
+  if (!(open_mode_ & open_mode::out)) return eof;
+  if (!buffer_) {
+    buffer_size_ = system_page_size();
+    if (buffer_size_ < 64) buffer_size_ = 4096;
+    buffer_.reset(new char[buffer_size_]);
+    // Two spare bytes: one more character and a terminator.
+    setp(buffer_.get(), buffer_.get() + buffer_size_ - 2);
+    if (c == eof) return 0;
+    *pptr() = static_cast<char>(c);
+    pbump(1);
+    return c;
+  }
+  return flush_(c);
+}
+
+int LogFileBuf::sync() { return flush_(eof) == eof ? -1 : 0; }
+
+bool LogFileBuf::open_file_() {
+  LogSuspension quiet;
+  if (open_in_standard_places(file_, file_name_.c_str(), open_mode_)) {
+    opened_path_ = descriptor_path(file_.descriptor());
+    return true;
+  }
+  // No later retry.
+  file_name_.clear();
+  return false;
+}
+
+LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
+  if (!buffer_) return c == eof ? 0 : eof;
+  char* end = pptr();
+  if (c != eof) *end++ = static_cast<char>(c);
+  const int_type success = c == eof ? 0 : c;
+  const char* text = pbase();
+  const std::size_t length = static_cast<std::size_t>(end - text);
+  if (length == 0) return success;
+  *end = 0;
+
+  if (!file_.is_open() && !file_name_.empty()) open_file_();
+
+  output_.clear();
+  if (prefix_pending_) {
+    output_ += prefix_;
+    prefix_pending_ = false;
+  } else if (at_line_start_) {
+    output_.append(prefix_.size(), ' ');
+    at_line_start_ = false;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    output_ += text[i];
+    if (text[i] == '\n' && i + 1 < length) output_.append(prefix_.size(), ' ');
+  }
+  if (text[length - 1] == '\n') at_line_start_ = true;
+
+  bool written = false;
+  if (debugger_present_) {
+    if (entry_level_ == log_error || entry_level_ == log_warning) platform::OutputDebugText(output_);
+    written = true;
+  }
+  if (file_.is_open()) {
+    if (file_.write(output_.data(), static_cast<std::int32_t>(output_.size())) > 0) written = true;
+  }
+  setp(buffer_.get(), buffer_.get() + buffer_size_ - 2);
+  return written ? success : eof;
+}
+
+LogStream::LogStream() : std::ostream(nullptr) { init(&buf_); }
+
+LogStream::LogStream(const char* name, std::ios_base::openmode mode) : std::ostream(nullptr) {
+  init(&buf_);
+  buf_.set_file(name, to_open_mode(mode | std::ios_base::out));
+}
+
+LogStream::Sentry::Sentry(std::ostream& stream)
+    : lock_(log_buf_of(&stream) ? std::unique_lock<platform::RecursiveLock>(log_buf_of(&stream)->lock())
+                                : std::unique_lock<platform::RecursiveLock>()),
+      sentry_(stream) {}
+
+LogStream::Sentry::~Sentry() = default;
+
+LogFileBuf* log_buf_of(std::ostream* stream) {
+  return stream ? dynamic_cast<LogFileBuf*>(stream->rdbuf()) : nullptr;
+}
+
+}  // namespace orvan

@@ -1,0 +1,99 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "libs/core/log_channel.h"
+#include "libs/io/file.h"
+#include "platform/recursive_lock.h"
+
+namespace orvan {
+
+// The buffer of a log stream. It puts "[name] error: " (or "warning: ", or
+// only "[name] ") in front of each entry, indents the entry's further lines
+// by the prefix's length, and writes each flush to the log file (opened by
+// the first flush that has text) and, when a debugger is attached, error and
+// warning text to the debugger.
+class LogFileBuf : public std::streambuf {
+ public:
+  LogFileBuf();
+  ~LogFileBuf() override;
+  LogFileBuf(const LogFileBuf&) = delete;
+  LogFileBuf& operator=(const LogFileBuf&) = delete;
+
+  // Stores the name and open mode (open_mode bits) of the file; an absent or
+  // empty name clears both. The file opens at the first flush with text.
+  void set_file(const char* name, int mode);
+  const std::string& file_name() const { return file_name_; }
+  int open_mode() const { return open_mode_; }
+  // The full path of the file that was actually opened; empty before.
+  const std::string& opened_path() const { return opened_path_; }
+  bool is_open() const { return file_.is_open(); }
+
+  // Starts an entry: text still pending from another channel or level is
+  // flushed first, then the prefix is composed for the new entry.
+  void begin_entry(const char* name, int level, int value);
+  const std::string& prefix() const { return prefix_; }
+  int entry_level() const { return entry_level_; }
+  int entry_value() const { return entry_value_; }
+
+  bool debugger_present() const { return debugger_present_; }
+  platform::RecursiveLock& lock() { return lock_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  int_type flush_(int_type c);
+  bool open_file_();
+
+  platform::RecursiveLock lock_;
+  bool debugger_present_;
+  File file_;
+  std::string file_name_;
+  int open_mode_ = 0;
+  std::string opened_path_;
+  std::unique_ptr<char[]> buffer_;
+  int buffer_size_ = 0;
+  std::string output_;
+
+  const char* entry_name_ = nullptr;
+  int entry_level_ = log_information;
+  int entry_value_ = 0;
+  std::string prefix_;
+  bool prefix_pending_ = true;
+  bool at_line_start_ = false;
+};
+
+// An output stream on a LogFileBuf, with or without a file.
+class LogStream : public std::ostream {
+ public:
+  LogStream();
+  // The file opens lazily with `mode` plus out.
+  LogStream(const char* name, std::ios_base::openmode mode);
+
+  LogFileBuf* rdbuf() const { return const_cast<LogFileBuf*>(&buf_); }
+
+  // Keeps an entry open: the stream's sentry plus the buffer's lock, held
+  // until the last copy of the entry lets go.
+  class Sentry : public LogEntryGuard {
+   public:
+    explicit Sentry(std::ostream& stream);
+    ~Sentry() override;
+
+   private:
+    std::unique_lock<platform::RecursiveLock> lock_;
+    std::ostream::sentry sentry_;
+  };
+
+ private:
+  LogFileBuf buf_;
+};
+
+// The LogFileBuf under a stream, or null when it has another buffer.
+LogFileBuf* log_buf_of(std::ostream* stream);
+
+}  // namespace orvan

@@ -1,0 +1,100 @@
+#include "libs/log/main_log.h"
+
+#include <atomic>
+
+#include "libs/io/file_buf.h"
+#include "libs/io/file_system.h"
+#include "libs/log/log_settings.h"
+#include "platform/user_folders.h"
+
+namespace orvan {
+namespace {
+
+std::atomic<bool> information_stream_known{false};
+
+// 0 not read, 1 being read (by the thread holding settings_lock), 2 read.
+std::atomic<int> settings_state{0};
+
+platform::RecursiveLock& settings_lock() {
+  static auto* lock = new platform::RecursiveLock;
+  return *lock;
+}
+
+void read_settings_file() {
+  LogSuspension quiet;
+  const std::string name = log_file_name(".log.ini");
+  io::FileBuf buf;
+  if (!open_in_standard_places(buf.own_file(), name.c_str(), open_mode::in)) return;
+  read_log_settings(buf, LogSettingsRegistry::instance());
+  buf.close();
+}
+
+class MainLogSink : public LogSink {
+ public:
+  LogEntry open_entry(const LogChannel& channel, int value) override {
+    ensure_log_settings_read();
+    if (!LogSettingsRegistry::instance().enabled(channel, value)) return {};
+    platform::LockGuard guard(global_log_lock());
+    std::ostream* stream = channel.stream();
+    if (!stream) {
+      stream = main_log_stream();
+      if (!stream) return {};
+      if (&channel == &default_information_channel) information_stream_known.store(true);
+    }
+    auto* sentry = new LogStream::Sentry(*stream);
+    RefHandle<LogEntryGuard> handle(sentry);
+    if (LogFileBuf* buf = log_buf_of(stream)) buf->begin_entry(channel.name(), channel.level(), value);
+    return LogEntry(stream, std::move(handle));
+  }
+};
+
+}  // namespace
+
+std::string log_base_name(std::string_view module_path) {
+  const std::size_t slash = module_path.find_last_of("\\/");
+  std::string_view name = slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return name.empty() ? std::string("_orvan") : std::string(name);
+}
+
+std::string log_file_name(const char* extension) {
+  return log_base_name(platform::ProgramPath()) + extension;
+}
+
+platform::RecursiveLock& global_log_lock() {
+  static auto* lock = new platform::RecursiveLock;
+  return *lock;
+}
+
+LogStream* main_log_stream() {
+  platform::LockGuard guard(global_log_lock());
+  // Never destroyed, so that entries from late static destructors still work.
+  static LogStream* stream =
+      new LogStream(log_file_name(".log").c_str(), std::ios_base::out | std::ios_base::trunc);
+  return stream;
+}
+
+void ensure_log_settings_read() {
+  if (settings_state.load(std::memory_order_acquire) == 2) return;
+  platform::LockGuard guard(settings_lock());
+  // Entries opened by the reading itself find the state at 1 and go on
+  // (they are suspended); other threads wait for the lock.
+  if (settings_state.load() != 0) return;
+  settings_state.store(1);
+  try {
+    read_settings_file();
+  } catch (...) {
+  }
+  settings_state.store(2, std::memory_order_release);
+}
+
+bool information_channel_knows_stream() { return information_stream_known.load(); }
+
+void install_main_log() {
+  static MainLogSink* sink = new MainLogSink;
+  static const bool installed = (set_log_sink(sink), true);
+  (void)installed;
+}
+
+}  // namespace orvan

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "libs/log/log_stream.h"
+#include "platform/recursive_lock.h"
+
+namespace orvan {
+
+// The main log: the stream that every channel without a stream of its own
+// writes to, its file named after the program, and the settings file read on
+// the first entry of the run.
+
+// The log's base name from the program's full path: the name without folder
+// and extension; "_orvan" when nothing is left.
+std::string log_base_name(std::string_view module_path);
+// The base name of this program followed by `extension` (".log", ".log.ini").
+std::string log_file_name(const char* extension);
+
+// Guards building the main log stream and each entry opening.
+platform::RecursiveLock& global_log_lock();
+
+// The main log stream, built on first use with the log file name and the
+// open mode out with truncation. Never destroyed.
+LogStream* main_log_stream();
+
+// Reads the settings file once in the run (the program's name followed by
+// ".log.ini", in the program's folder). Entries opened while it is read are
+// null.
+void ensure_log_settings_read();
+
+// Whether the unnamed information channel has opened an entry on the main log
+// (it then knows its stream; the error report box reads that file back).
+bool information_channel_knows_stream();
+
+// Makes the main log the destination of every channel. Idempotent.
+void install_main_log();
+
+}  // namespace orvan

@@ -1,0 +1,54 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The button sets a message box can offer.
+enum class MessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel, CancelTryContinue };
+
+enum class MessageBoxIcon { None, Error, Warning, Information, Question };
+
+// The answers, numbered as the system's dialog results.
+enum MessageBoxAnswer : int {
+  IdOk = 1,
+  IdCancel = 2,
+  IdAbort = 3,
+  IdRetry = 4,
+  IdIgnore = 5,
+  IdYes = 6,
+  IdNo = 7,
+  IdTryAgain = 10,
+  IdContinue = 11,
+};
+
+struct MessageBoxRequest {
+  std::string text;
+  std::string caption;
+  MessageBoxButtons buttons = MessageBoxButtons::Ok;
+  int default_button = 0;  // index into the set's buttons
+  MessageBoxIcon icon = MessageBoxIcon::None;
+  void* owner = nullptr;  // the owning window, or none
+  bool foreground = false;
+  bool topmost = false;
+};
+
+// The answers of a set's buttons, left to right.
+std::vector<int> MessageBoxAnswers(MessageBoxButtons buttons);
+// The label of an answer's button ("OK", "Retry" ...).
+const char* MessageBoxAnswerLabel(int answer);
+// The answer of the request's default button (the first when out of range).
+int DefaultMessageBoxAnswer(const MessageBoxRequest& request);
+
+// Answers boxes instead of a person. Tests install one; an empty responder
+// restores the normal behaviour. Answers the previous responder.
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+
+// Shows a modal box and answers the pressed button. Every box is written to
+// stderr; a responder answers when one is installed, a real box when there is
+// a display (and VELMORA_HEADLESS is not set), else the default button.
+int ShowMessageBox(const MessageBoxRequest& request);
+
+}  // namespace platform

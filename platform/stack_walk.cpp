@@ -1,0 +1,168 @@
+#include "platform/stack_walk.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+struct MappedImage {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
+
+// Module files mapped for their symbol tables; kept for the process's life.
+MappedImage module_image(const std::string& path) {
+  static std::mutex lock;
+  static auto* images = new std::map<std::string, MappedImage>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = images->find(path);
+  if (found != images->end()) return found->second;
+  MappedImage image;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        image.data = static_cast<const unsigned char*>(p);
+        image.size = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  (*images)[path] = image;
+  return image;
+}
+
+template <class T>
+bool read_at(const unsigned char* image, std::size_t size, std::uint64_t offset, T& out) {
+  if (offset > size || size - offset < sizeof(T)) return false;
+  std::memcpy(&out, image + offset, sizeof(T));
+  return true;
+}
+
+}  // namespace
+
+int CaptureStack(void** frames, int max_frames) {
+  if (!frames || max_frames <= 0) return 0;
+  return ::backtrace(frames, max_frames);
+}
+
+std::string Demangle(const char* name) {
+  if (!name) return {};
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string result = status == 0 && demangled ? demangled : name;
+  std::free(demangled);
+  return result;
+}
+
+FunctionName SplitFunctionName(std::string_view text) {
+  // The parameter list is the last parenthesised group at depth 0 that is
+  // followed only by qualifiers (" const", "&", " volatile" ...).
+  std::size_t close = text.rfind(')');
+  if (close == std::string_view::npos) return {std::string(text), {}};
+  for (char c : text.substr(close + 1)) {
+    if (c != ' ' && c != '&' && !(c >= 'a' && c <= 'z')) return {std::string(text), {}};
+  }
+  int depth = 0;
+  for (std::size_t i = close + 1; i-- > 0;) {
+    if (text[i] == ')') ++depth;
+    if (text[i] == '(' && --depth == 0) {
+      if (i == 0) break;
+      return {std::string(text.substr(0, i)), std::string(text.substr(i + 1, close - i - 1))};
+    }
+  }
+  return {std::string(text), {}};
+}
+
+bool LookUpElfSymbol(const unsigned char* image, std::size_t size, std::uintptr_t base,
+                     std::uintptr_t address, std::string& mangled, std::uintptr_t& offset) {
+  Elf64_Ehdr header;
+  if (!image || !read_at(image, size, 0, header)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0) return false;
+  // Shared objects and position-independent programs hold addresses relative
+  // to where they were loaded.
+  const std::uintptr_t target = header.e_type == ET_DYN ? address - base : address;
+
+  std::string best_name;
+  std::uint64_t best_start = 0;
+  bool found = false;
+  for (unsigned s = 0; s < header.e_shnum; ++s) {
+    Elf64_Shdr table;
+    if (!read_at(image, size, header.e_shoff + std::uint64_t{s} * sizeof(Elf64_Shdr), table)) return false;
+    if (table.sh_type != SHT_SYMTAB && table.sh_type != SHT_DYNSYM) continue;
+    if (table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= header.e_shnum) continue;
+    Elf64_Shdr strings;
+    if (!read_at(image, size, header.e_shoff + std::uint64_t{table.sh_link} * sizeof(Elf64_Shdr), strings))
+      continue;
+    if (strings.sh_offset > size || strings.sh_size > size - strings.sh_offset) continue;
+    if (table.sh_offset > size || table.sh_size > size - table.sh_offset) continue;
+    const std::uint64_t count = table.sh_size / sizeof(Elf64_Sym);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      Elf64_Sym symbol;
+      if (!read_at(image, size, table.sh_offset + i * sizeof(Elf64_Sym), symbol)) break;
+      if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0) continue;
+      if (target < symbol.st_value) continue;
+      const std::uint64_t extent = symbol.st_size ? symbol.st_size : 1;
+      if (target - symbol.st_value >= extent) continue;
+      if (found && symbol.st_value < best_start) continue;
+      if (symbol.st_name >= strings.sh_size) continue;
+      const char* name = reinterpret_cast<const char*>(image + strings.sh_offset + symbol.st_name);
+      const std::size_t room = strings.sh_size - symbol.st_name;
+      const std::size_t length = strnlen(name, room);
+      if (length == 0 || length == room) continue;  // empty or unterminated
+      best_name.assign(name, length);
+      best_start = symbol.st_value;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  mangled = best_name;
+  offset = target - best_start;
+  return true;
+}
+
+bool LookUpSymbol(const void* address, SymbolInfo& info) {
+  info = SymbolInfo{};
+  Dl_info dl{};
+  if (!address || ::dladdr(address, &dl) == 0) return false;
+  if (dl.dli_fname) info.module = dl.dli_fname;
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  if (dl.dli_sname && dl.dli_saddr) {
+    info.name = Demangle(dl.dli_sname);
+    info.offset = at - reinterpret_cast<std::uintptr_t>(dl.dli_saddr);
+    return true;
+  }
+  info.offset = at - reinterpret_cast<std::uintptr_t>(dl.dli_fbase);
+  if (info.module.empty()) return false;
+  // dladdr gives the main program's name as it was started; read the file
+  // through /proc/self/exe when the name is not a path.
+  std::string file = info.module;
+  if (file.find('/') == std::string::npos) file = "/proc/self/exe";
+  const MappedImage image = module_image(file);
+  std::string mangled;
+  std::uintptr_t offset = 0;
+  if (!LookUpElfSymbol(image.data, image.size, reinterpret_cast<std::uintptr_t>(dl.dli_fbase), at,
+                       mangled, offset))
+    return false;
+  info.name = Demangle(mangled.c_str());
+  info.offset = offset;
+  return true;
+}
+
+}  // namespace platform
