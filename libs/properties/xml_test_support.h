@@ -29,8 +29,25 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
 // Empty when the bytes are well-formed XML, else expat's message and line.
 // The files name "windows-1251", which expat does not know: any single-byte
 // table does for checking the structure.
-inline std::string xml_well_formed_error(const std::string& bytes) {
+// With `reader_entities`, the reader's own entities beyond XML's five
+// ("&cr;" for a line feed in element text, "&nbsp;") count as declared.
+inline std::string xml_well_formed_error(const std::string& bytes, bool reader_entities = false) {
     XML_Parser parser = XML_ParserCreate(nullptr);
+    if (reader_entities) {
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
+        XML_UseForeignDTD(parser, XML_TRUE);
+        XML_SetExternalEntityRefHandler(
+            parser, [](XML_Parser outer, const XML_Char* context, const XML_Char*, const XML_Char*,
+                       const XML_Char*) -> int {
+                static const char declarations[] =
+                    "<!ENTITY cr \"&#10;\"><!ENTITY nbsp \"&#160;\">";
+                XML_Parser inner = XML_ExternalEntityParserCreate(outer, context, nullptr);
+                if (!inner) return XML_STATUS_ERROR;
+                const int status = XML_Parse(inner, declarations, sizeof declarations - 1, XML_TRUE);
+                XML_ParserFree(inner);
+                return status == XML_STATUS_OK ? XML_STATUS_OK : XML_STATUS_ERROR;
+            });
+    }
     XML_SetUnknownEncodingHandler(
         parser,
         [](void*, const XML_Char*, XML_Encoding* info) -> int {
@@ -52,8 +69,8 @@ inline std::string xml_well_formed_error(const std::string& bytes) {
     return error;
 }
 
-inline std::string file_well_formed_error(const std::string& path) {
-    return xml_well_formed_error(read_bytes(path));
+inline std::string file_well_formed_error(const std::string& path, bool reader_entities = false) {
+    return xml_well_formed_error(read_bytes(path), reader_entities);
 }
 
 // Keeps every entry: "[channel] " (when named), the level prefix, the text.
