@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_draw_test_support.h"
+
+namespace Quib {
+namespace {
+
+using drawtest::Fill;
+using drawtest::Pixel;
+using drawtest::Pixels;
+
+const Color kWhite(255, 255, 255, 255);
+
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int w, int h) {
+  auto img = std::make_unique<MemoryImage>(nullptr);
+  img->SetBits(pixels.data(), w, h, true);
+  return img;
+}
+
+// An opaque pixel over black through the nearest-pixel blend: (255 c) >> 8.
+uint32_t OverBlack(uint32_t s) {
+  uint32_t out = 0xFF000000u;
+  for (int k = 0; k < 24; k += 8) out |= ((((s >> k) & 0xFF) * 255) >> 8) << k;
+  return out;
+}
+
+TEST(MemoryImageStretch, StretchSpansCutsTheSourceWithTheDestination) {
+  struct Case {
+    Rect src, clip, dest;
+    bool ok;
+    RectD s, sMirrored;
+    Rect c;
+  } cases[] = {
+      {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(0, 0, 20, 20), true,
+       RectD(2.5, 2.5, 5, 5), RectD(2.5, 2.5, 5, 5), Rect(5, 5, 10, 10)},
+      {Rect(2, 1, 10, 10), Rect(0, 0, 15, 20), Rect(0, 0, 20, 20), true,
+       RectD(2, 1, 7.5, 10), RectD(4.5, 1, 7.5, 10), Rect(0, 0, 15, 20)},
+      {Rect(0, 0, 10, 10), Rect(30, 0, 5, 5), Rect(0, 0, 20, 20), false, {}, {}, {}},
+      {Rect(0, 0, 10, 10), Rect(20, 0, 5, 5), Rect(0, 0, 20, 20), false, {}, {}, {}},
+      {Rect(0, 0, 10, 10), Rect(0, 0, 50, 50), Rect(0, 0, 0, 20), false, {}, {}, {}},
+      {Rect(0, 0, 10, 10), Rect(0, 0, 50, 50), Rect(9, 0, -5, 20), false, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    RectD s, m;
+    Rect d, dm;
+    EXPECT_EQ(MemoryImage::StretchSpans(c.src, c.clip, c.dest, s, d), c.ok);
+    EXPECT_EQ(MemoryImage::StretchSpansMirrored(c.src, c.clip, c.dest, m, dm), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(m, c.sMirrored);
+    EXPECT_EQ(d, c.c);
+    EXPECT_EQ(dm, c.c);
+  }
+}
+
+TEST(MemoryImageStretch, NearestDoublingSamplesEveryPixelTwice) {
+  std::vector<uint32_t> pixels(100);
+  for (int i = 0; i < 100; ++i) pixels[i] = 0xFF000000u | (i * 0x020305u);
+  auto src = MakeImage(pixels, 10, 10);
+  MemoryImage dest(nullptr);
+  Fill(dest, 20, 20, 0xFF000000);
+  dest.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
+                     kWhite, DRAWMODE_ADDITIVE, true);  // the mode is not consulted
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(Pixel(dest, x, y), OverBlack(pixels[(y / 2) * 10 + x / 2])) << x << "," << y;
+  EXPECT_TRUE(src->drawn);
+
+  // A tinted nearest stretch draws nothing.
+  MemoryImage tinted(nullptr);
+  Fill(tinted, 20, 20, 0xFF000000);
+  tinted.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
+                       Color(255, 255, 255, 254), 0, true);
+  EXPECT_EQ(Pixels(tinted), std::vector<uint32_t>(400, 0xFF000000));
+}
+
+TEST(MemoryImageStretch, FilteredHalvingOfACheckerboardGivesGrey126) {
+  std::vector<uint32_t> board(16);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) board[y * 4 + x] = ((x + y) % 2) ? 0xFFFFFFFF : 0xFF000000;
+  auto src = MakeImage(board, 4, 4);
+  for (uint32_t background : {0x00000000u, 0xFF000000u}) {
+    MemoryImage dest(nullptr);
+    Fill(dest, 2, 2, background);
+    dest.BlitStretched(src.get(), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Rect(0, 0, 2, 2),
+                       Color(10, 20, 30, 40), DRAWMODE_ADDITIVE, false);
+    EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(4, 0xFF7E7E7E)) << std::hex << background;
+  }
+}
+
+TEST(MemoryImageStretch, FilteredEnlargingWorkedByHand) {
+  // Black and white to four pixels: step 1/3, white weights 0, 86, 172, 257
+  // out of 257; vertically one row at weight 256.
+  auto src = MakeImage({0xFF000000, 0xFFFFFFFF}, 2, 1);
+  MemoryImage dest(nullptr);
+  Fill(dest, 4, 1, 0xFF000000);
+  dest.BlitStretched(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite,
+                     0, false);
+  EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF545454, 0xFFAAAAAA,
+                                                 0xFFFEFEFE}));
+  // Fully transparent source pixels leave the destination.
+  auto clear = MakeImage({0x00FFFFFF, 0x00FFFFFF}, 2, 1);
+  dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite,
+                     0, false);
+  EXPECT_EQ(Pixel(dest, 1, 0), 0xFF545454u);
+}
+
+TEST(MemoryImageStretch, RefusedSourcesAndPalettizedSources) {
+  std::vector<uint32_t> pixels(64);
+  for (int i = 0; i < 64; ++i) pixels[i] = (static_cast<uint32_t>(i * 4) << 24) | (i * 0x030201u);
+  auto plain = MakeImage(pixels, 8, 8);
+  auto indexed = MakeImage(pixels, 8, 8);
+  ASSERT_TRUE(indexed->Palettize());
+  for (bool fast : {true, false}) {
+    for (const Rect& dest : {Rect(1, 2, 13, 9), Rect(-3, -2, 5, 17), Rect(2, 2, 3, 3)}) {
+      MemoryImage a(nullptr), b(nullptr);
+      Fill(a, 12, 12, 0x80402010);
+      Fill(b, 12, 12, 0x80402010);
+      a.BlitStretched(plain.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0, fast);
+      b.BlitStretched(indexed.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0,
+                      fast);
+      EXPECT_EQ(Pixels(a), Pixels(b));
+      EXPECT_NE(Pixels(a), std::vector<uint32_t>(144, 0x80402010));
+    }
+    for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, -1, 4, 4), Rect(5, 0, 4, 4),
+                            Rect(0, 6, 4, 3), Rect(0, 0, 0, 4)}) {
+      MemoryImage a(nullptr);
+      Fill(a, 12, 12, 0x80402010);
+      a.BlitStretched(plain.get(), Rect(0, 0, 12, 12), bad, Rect(0, 0, 12, 12), kWhite, 0, fast);
+      EXPECT_EQ(Pixels(a), std::vector<uint32_t>(144, 0x80402010));
+    }
+  }
+  EXPECT_TRUE(indexed->IsPalettized());
+}
+
+std::vector<uint32_t> SpritePixels() {
+  std::vector<uint32_t> p(12 * 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool edge = x == 0 || y == 0 || x == 11 || y == 9;
+      const uint32_t a = edge ? 0x80 : 0xFF;
+      const uint32_t c = ((x / 2 + y / 2) % 2) ? 0xF0C020u : 0x2040E0u;
+      p[y * 12 + x] = (a << 24) | (x == y ? 0xFFFFFFu : c);
+    }
+  p[5 * 12 + 6] = 0;  // a transparent hole
+  return p;
+}
+
+// Enlarged 2.5 times, halved, stretched unevenly and cut by a clip, over a
+// checkerboard with a transparent band.
+void DrawStretches(MemoryImage& img, bool fast) {
+  std::vector<uint32_t> background(64 * 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      background[y * 64 + x] = y >= 40 ? 0 : (((x / 4 + y / 4) % 2) ? 0xFF505050 : 0xFF909090);
+  img.SetBits(background.data(), 64, 48, true);
+  auto sprite = MakeImage(SpritePixels(), 12, 10);
+  const Rect all(0, 0, 64, 48);
+  img.BlitStretched(sprite.get(), Rect(1, 1, 30, 25), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(34, 2, 6, 5), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(42, 2, 20, 7), Rect(2, 1, 8, 8), all, kWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(34, 14, 29, 40), Rect(0, 0, 12, 10), Rect(40, 20, 20, 26),
+                    kWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(1, 30, 17, 13), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
+}
+
+TEST(MemoryImageStretch, NearestAndFilteredStretchMatchGoldens) {
+  MemoryImage nearest(nullptr), filtered(nullptr);
+  DrawStretches(nearest, true);
+  DrawStretches(filtered, false);
+  drawtest::ExpectMatchesGolden(nearest, "stretch_nearest.png");
+  drawtest::ExpectMatchesGolden(filtered, "stretch_filtered.png");
+  EXPECT_TRUE(drawtest::SentinelIntact(nearest));
+  EXPECT_TRUE(drawtest::SentinelIntact(filtered));
+}
+
+}  // namespace
+}  // namespace Quib
