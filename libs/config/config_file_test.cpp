@@ -44,6 +44,7 @@ std::string conversion(const std::string& text, T* out = nullptr) {
 }
 
 TEST(ConfigAttributeTest, ConversionsAcceptOnlyTheWholeText) {
+  CapturingLogSink log;  // every failure is reported; keep them off the console
   int i = 0;
   EXPECT_EQ(conversion<int>("-42", &i), "ok");
   EXPECT_EQ(i, -42);
