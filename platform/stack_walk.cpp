@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -55,9 +57,20 @@ bool read_at(const unsigned char* image, std::size_t size, std::uint64_t offset,
 
 }  // namespace
 
-int CaptureStack(void** frames, int max_frames) {
+[[gnu::noinline]] int CaptureStack(void** frames, int max_frames) {
   if (!frames || max_frames <= 0) return 0;
-  return ::backtrace(frames, max_frames);
+  // Room for the frames of the capture itself (this function, and whatever
+  // stands between it and the unwinder), which are dropped.
+  constexpr int own_frames = 8;
+  std::vector<void*> all(static_cast<std::size_t>(max_frames) + own_frames);
+  const int count = ::backtrace(all.data(), static_cast<int>(all.size()));
+  void* caller = __builtin_return_address(0);
+  int first = 0;
+  while (first < count && first < own_frames && all[first] != caller) ++first;
+  if (first == count || first == own_frames) first = 0;
+  const int kept = std::min(count - first, max_frames);
+  for (int i = 0; i < kept; ++i) frames[i] = all[first + i];
+  return kept;
 }
 
 std::string Demangle(const char* name) {

@@ -6,7 +6,8 @@
 namespace platform {
 
 // Captures the calling thread's return addresses, innermost first, into
-// `frames`; answers how many were written (at most max_frames).
+// `frames`: frames[0] lies in the function that called CaptureStack. Answers
+// how many were written (at most max_frames).
 int CaptureStack(void** frames, int max_frames);
 
 struct SymbolInfo {

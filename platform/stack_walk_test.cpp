@@ -66,7 +66,7 @@ TEST(StackWalk, CaptureNamesTheCallers) {
   ASSERT_GE(count, 2);
   EXPECT_EQ(platform::CaptureStack(frames, 0), 0);
   platform::SymbolInfo info;
-  ASSERT_TRUE(platform::LookUpSymbol(static_cast<char*>(frames[1]) - 1, info));
+  ASSERT_TRUE(platform::LookUpSymbol(static_cast<char*>(frames[0]) - 1, info));
   EXPECT_NE(info.name.find("StackWalk_CaptureNamesTheCallers_Test::TestBody"), std::string::npos) << info.name;
 }
 

@@ -115,7 +115,7 @@ std::ostream& CallStack(SymbolHandler& handler, std::ostream& stream, int timeou
   // names the frames.
   void* frames[max_frames + 1];
   const int count = platform::CaptureStack(frames, max_frames + 1);
-  int first = count < 2 ? count : 2;  // CaptureStack and this function
+  int first = count > 0 ? 1 : 0;  // this function's own frame
   const platform::CrashReport* report = handler.context();
   if (report && report->instruction) {
     for (int i = 0; i < count; ++i) {

@@ -73,9 +73,9 @@ TEST(CallStack, ContextStartsAtTheStoppedInstruction) {
   // The report names a frame of the current stack; the walk starts there.
   void* frames[8];
   const int count = platform::CaptureStack(frames, 8);
-  ASSERT_GE(count, 3);
+  ASSERT_GE(count, 2);
   platform::CrashReport report;
-  report.instruction = frames[2];  // this test's caller (0 is CaptureStack)
+  report.instruction = frames[1];  // this test's caller
   SymbolHandler handler;
   handler.set_context(&report);
   std::ostringstream out;
