@@ -111,12 +111,25 @@ enum class SourceRule {
                          // premultiplied by the sampler, so never weighted by w)
 };
 
-template <typename Fetch, typename FactorSet, AlphaSource kAlpha, SourceRule kSource>
-struct TexturedStep888 {
+// 32-bit RGB pixels: the top byte is always written as 0xFF.
+struct Format888 {
+  using Pixel = uint32_t;
+  static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
+  // source already carries the weight; the destination gets (255 - weight) / 256.
+  static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
+    *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
+  }
+};
+
+// The step of every textured routine: fetch, skip test, factors, then the
+// pixel format's store (weight 240 or more) or mix.
+template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlpha,
+          SourceRule kSource>
+struct TexturedStep {
   const RasterTexture& texture;
   const RasterColor& color;
 
-  void operator()(uint32_t* pixel, const int32_t* value) const {
+  void operator()(typename Format::Pixel* pixel, const int32_t* value) const {
     const uint32_t texel = Fetch::Fetch(texture, value);
     uint32_t alpha = 255;
     if constexpr (kAlpha == AlphaSource::kSample) {
@@ -134,30 +147,37 @@ struct TexturedStep888 {
       }
     }
     if (weight >= 240) {
-      *pixel = colour | 0xFF000000u;
+      Format::Store(pixel, colour);
       return;
     }
     uint32_t source = colour;
     if constexpr (kSource == SourceRule::kWeightOnMix) source = WeightPixel(colour, weight);
-    *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
+    Format::Mix(pixel, source, weight);
   }
 };
 
-template <typename Fetch, typename FactorSet, AlphaSource kAlpha, SourceRule kSource>
-void FillTexturedTriangle888(const RasterVertex* vertices, void* destBits, int32_t pitch,
-                             const RasterTexture* texture, const RasterColor* color) {
-  TexturedStep888<Fetch, FactorSet, kAlpha, kSource> step{*texture, *color};
+template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlpha,
+          SourceRule kSource>
+void FillTexturedTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                          const RasterTexture* texture, const RasterColor* color) {
+  TexturedStep<Format, Fetch, FactorSet, kAlpha, kSource> step{*texture, *color};
   using Carried = Attributes<FactorSet::kShaded, true>;
-  WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch, step);
+  WalkTriangle<typename Format::Pixel, Carried::kFirst, Carried::kLast>(vertices, destBits,
+                                                                        pitch, step);
 }
 
 // The nearest and bilinear families, by their store rule.
+template <typename Format, typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillNearest =
+    FillTexturedTriangle<Format, NearestTexel, FactorSet, kAlpha, SourceRule::kWeightOnMix>;
+template <typename Format, typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillBilinear = FillTexturedTriangle<Format, BilinearTexel, FactorSet, kAlpha,
+                                                    SourceRule::kScaledByAlphaFactor>;
+
 template <typename FactorSet, AlphaSource kAlpha>
-constexpr auto& FillNearest888 =
-    FillTexturedTriangle888<NearestTexel, FactorSet, kAlpha, SourceRule::kWeightOnMix>;
+constexpr auto& FillNearest888 = FillNearest<Format888, FactorSet, kAlpha>;
 template <typename FactorSet, AlphaSource kAlpha>
-constexpr auto& FillBilinear888 =
-    FillTexturedTriangle888<BilinearTexel, FactorSet, kAlpha, SourceRule::kScaledByAlphaFactor>;
+constexpr auto& FillBilinear888 = FillBilinear<Format888, FactorSet, kAlpha>;
 
 // --- Untextured steps ------------------------------------------------------
 
@@ -195,25 +215,37 @@ void FillFlatTriangle(const RasterVertex* vertices, void* destBits, int32_t pitc
   WalkTriangle<Pixel, kSlotU, kSlotU>(vertices, destBits, pitch, step);
 }
 
-template <bool kTinted>
-void FillShadedTriangle888(const RasterVertex* vertices, void* destBits, int32_t pitch,
-                           const RasterTexture*, const RasterColor* color) {
-  ShadeStep888 step;
-  using Carried = Attributes<true, false>;
-  if constexpr (kTinted) {
-    // The tint works on copies: the caller's records serve later fan triangles.
-    RasterVertex tinted[3] = {vertices[0], vertices[1], vertices[2]};
-    for (RasterVertex& v : tinted) {
-      v.a = static_cast<int32_t>((static_cast<uint32_t>(v.a) * static_cast<uint32_t>(color->a)) >> 8);
-      v.r = static_cast<int32_t>((static_cast<uint32_t>(v.r) * static_cast<uint32_t>(color->r)) >> 8);
-      v.g = static_cast<int32_t>((static_cast<uint32_t>(v.g) * static_cast<uint32_t>(color->g)) >> 8);
-      v.b = static_cast<int32_t>((static_cast<uint32_t>(v.b) * static_cast<uint32_t>(color->b)) >> 8);
-    }
-    WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(tinted, destBits, pitch, step);
-  } else {
-    WalkTriangle<uint32_t, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch, step);
+// Multiplies the vertex colours by the draw colour on copies: the caller's
+// records serve later triangles of the same fan.
+inline void TintVertexColours(const RasterVertex* vertices, const RasterColor& color,
+                              RasterVertex* tinted) {
+  for (int i = 0; i < 3; ++i) {
+    RasterVertex v = vertices[i];
+    v.a = static_cast<int32_t>((static_cast<uint32_t>(v.a) * static_cast<uint32_t>(color.a)) >> 8);
+    v.r = static_cast<int32_t>((static_cast<uint32_t>(v.r) * static_cast<uint32_t>(color.r)) >> 8);
+    v.g = static_cast<int32_t>((static_cast<uint32_t>(v.g) * static_cast<uint32_t>(color.g)) >> 8);
+    v.b = static_cast<int32_t>((static_cast<uint32_t>(v.b) * static_cast<uint32_t>(color.b)) >> 8);
+    tinted[i] = v;
   }
 }
+
+// An untextured routine: the walk carrying a, r, g, b with a vertex-colour step.
+template <typename Pixel, typename Step, bool kTinted>
+void FillShadedTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                        const RasterTexture*, const RasterColor* color) {
+  Step step;
+  using Carried = Attributes<true, false>;
+  if constexpr (kTinted) {
+    RasterVertex tinted[3];
+    TintVertexColours(vertices, *color, tinted);
+    WalkTriangle<Pixel, Carried::kFirst, Carried::kLast>(tinted, destBits, pitch, step);
+  } else {
+    WalkTriangle<Pixel, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch, step);
+  }
+}
+
+template <bool kTinted>
+constexpr auto& FillShadedTriangle888 = FillShadedTriangle<uint32_t, ShadeStep888, kTinted>;
 
 }  // namespace Raster
 

@@ -19,9 +19,6 @@ int BlockOf(int32_t pixelFormat) {
 
 }  // namespace
 
-void FillTriPending(const RasterVertex*, void*, int32_t, const RasterTexture*,
-                    const RasterColor*) {}
-
 void InitTriangleRoutines() {
   InstallTriangleRoutines8888(routineTable + kTriangleBlock8888);
   InstallTriangleRoutines888(routineTable + kTriangleBlock888);

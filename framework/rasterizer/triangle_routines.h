@@ -32,11 +32,6 @@ int TriangleRoutineIndex(bool textured, bool blended, bool shaded, bool tinted,
 // The routine at an index (0..127); null while the table is empty.
 TriangleFillRoutine TriangleRoutineAt(int index);
 
-// Entries of blocks whose routines are not built yet hold this routine: it
-// walks nothing and draws nothing.
-void FillTriPending(const RasterVertex* vertices, void* destBits, int32_t pitch,
-                    const RasterTexture* texture, const RasterColor* color);
-
 // Block installers, one per pixel format; each fills the 32 entries of its block.
 void InstallTriangleRoutines8888(TriangleFillRoutine* block);
 void InstallTriangleRoutines888(TriangleFillRoutine* block);

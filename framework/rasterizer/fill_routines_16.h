@@ -1,0 +1,194 @@
+#pragma once
+// Fill routines for 16-bit destinations, 5-6-5 (block 0x40) and 5-5-5 (block
+// 0x60). The walk, fetches and factors are those of the 32-bit routines; the
+// pixel is packed by dropping low bits, and a mix adds the packed source to the
+// destination weighted in its packed form by a 5-bit factor, red and blue in one
+// product. Nothing rounds; no field of a sum carries into the next.
+
+#include <cstdint>
+
+#include "framework/rasterizer/fill_routines_888.h"
+
+namespace Quib {
+
+// 0xAARRGGBB to 5-6-5, keeping the top bits of each channel; alpha is ignored.
+inline uint32_t Pack565(uint32_t c) {
+  return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x7E0u) | ((c >> 3) & 0x1Fu);
+}
+
+// 0xAARRGGBB to 5-5-5; bit 15 is always 0.
+inline uint32_t Pack555(uint32_t c) {
+  return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x3E0u) | ((c >> 3) & 0x1Fu);
+}
+
+namespace Raster {
+
+// The bit layout of one 16-bit format.
+struct Layout565 {
+  static constexpr uint32_t kRedBlue = 0xF81Fu;
+  static constexpr uint32_t kGreen = 0x7E0u;
+  static uint32_t Pack(uint32_t c) { return Pack565(c); }
+  // Packs straight from 8.16 channel interpolants.
+  static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
+    return ((r >> 8) & 0xF800u) | ((g >> 13) & 0x7E0u) | ((b >> 19) & 0x1Fu);
+  }
+};
+
+struct Layout555 {
+  static constexpr uint32_t kRedBlue = 0x7C1Fu;
+  static constexpr uint32_t kGreen = 0x3E0u;
+  static uint32_t Pack(uint32_t c) { return Pack555(c); }
+  static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
+    return ((r >> 9) & 0x7C00u) | ((g >> 14) & 0x3E0u) | ((b >> 19) & 0x1Fu);
+  }
+};
+
+// The destination term of a mix at weight w: each field of d becomes
+// floor(field * f / 32) with f = (255 - w) >> 3. The split masks keep the blue
+// product (at most 31 * 31) below the red field. For 5-5-5 they also drop bit 15.
+template <typename Layout>
+inline uint32_t DestinationTerm(uint32_t d, uint32_t weight) {
+  const uint32_t f = (255 - weight) >> 3;
+  return ((((d & Layout::kRedBlue) * f) >> 5) & Layout::kRedBlue) |
+         ((((d & Layout::kGreen) * f) >> 5) & Layout::kGreen);
+}
+
+// Textured pixels: the source handed to Mix already carries its weight (the
+// nearest families weight it, the bilinear ones come premultiplied), so the
+// mix adds the destination term alone to its packing.
+template <typename Layout>
+struct Format16 {
+  using Pixel = uint16_t;
+  static void Store(uint16_t* pixel, uint32_t colour) {
+    *pixel = static_cast<uint16_t>(Layout::Pack(colour));
+  }
+  static void Mix(uint16_t* pixel, uint32_t source, uint32_t weight) {
+    *pixel = static_cast<uint16_t>(Layout::Pack(source) + DestinationTerm<Layout>(*pixel, weight));
+  }
+};
+
+using Format565 = Format16<Layout565>;
+using Format555 = Format16<Layout555>;
+
+// Interpolated vertex colour: packed straight from the interpolants above alpha
+// 240.0, left alone at 8.0 or below, mixed at weight alpha >> 16 between. The
+// alpha is compared signed: one that the walk's truncations carried below zero
+// next to a vertex of alpha 0 is 0, not a huge value that would store opaque.
+template <typename Layout>
+struct ShadeStep16 {
+  void operator()(uint16_t* pixel, const int32_t* value) const {
+    const int32_t alpha = value[kSlotA];
+    if (alpha <= 0x80000) return;
+    const uint32_t r = NonNegative(value[kSlotR]);
+    const uint32_t g = NonNegative(value[kSlotG]);
+    const uint32_t b = NonNegative(value[kSlotB]);
+    if (alpha > 0xF00000) {
+      *pixel = static_cast<uint16_t>(Layout::PackChannels(r, g, b));
+      return;
+    }
+    const uint32_t weight = static_cast<uint32_t>(alpha) >> 16;
+    const uint32_t redBlue = ((((r & 0xFF0000u) | (b >> 16)) * weight) >> 8) & 0xFF00FFu;
+    const uint32_t green = (((g & 0xFF0000u) * weight) >> 16) & 0xFF00u;
+    *pixel = static_cast<uint16_t>(Layout::Pack(redBlue | green) +
+                                   DestinationTerm<Layout>(*pixel, weight));
+  }
+};
+
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillNearest565 = FillNearest<Format565, FactorSet, kAlpha>;
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillBilinear565 = FillBilinear<Format565, FactorSet, kAlpha>;
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillNearest555 = FillNearest<Format555, FactorSet, kAlpha>;
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillBilinear555 = FillBilinear<Format555, FactorSet, kAlpha>;
+
+}  // namespace Raster
+
+// --- The routines by name ----------------------------------------------------
+
+// Untextured triangles without vertex colours have no colour source; the
+// routine walks 16-bit rows and stores nothing. Shared by both blocks.
+inline constexpr auto& FillTri16Flat = Raster::FillFlatTriangle<uint16_t>;
+
+// Untextured, vertex colours.
+inline constexpr auto& FillTri565Shade =
+    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout565>, false>;
+inline constexpr auto& FillTri565ShadeTint =
+    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout565>, true>;
+inline constexpr auto& FillTri555Shade =
+    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout555>, false>;
+inline constexpr auto& FillTri555ShadeTint =
+    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout555>, true>;
+
+// 5-6-5, nearest sampling, without and with blending.
+inline constexpr auto& FillTri565Tex = Raster::FillNearest565<NoFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexTint =
+    Raster::FillNearest565<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexShade =
+    Raster::FillNearest565<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexShadeTint =
+    Raster::FillNearest565<ShadeTintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexBlend =
+    Raster::FillNearest565<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendTint =
+    Raster::FillNearest565<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendShade =
+    Raster::FillNearest565<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendShadeTint =
+    Raster::FillNearest565<ShadeTintFactors, AlphaSource::kSample>;
+
+// 5-6-5, bilinear sampling, without and with blending.
+inline constexpr auto& FillTri565TexBilinear =
+    Raster::FillBilinear565<NoFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexTintBilinear =
+    Raster::FillBilinear565<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexShadeBilinear =
+    Raster::FillBilinear565<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexShadeTintBilinear =
+    Raster::FillBilinear565<ShadeTintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri565TexBlendBilinear =
+    Raster::FillBilinear565<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendTintBilinear =
+    Raster::FillBilinear565<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendShadeBilinear =
+    Raster::FillBilinear565<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlendShadeTintBilinear =
+    Raster::FillBilinear565<ShadeTintFactors, AlphaSource::kSample>;
+
+// 5-5-5, nearest sampling, without and with blending.
+inline constexpr auto& FillTri555Tex = Raster::FillNearest555<NoFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexTint =
+    Raster::FillNearest555<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexShade =
+    Raster::FillNearest555<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexShadeTint =
+    Raster::FillNearest555<ShadeTintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexBlend =
+    Raster::FillNearest555<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendTint =
+    Raster::FillNearest555<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendShade =
+    Raster::FillNearest555<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendShadeTint =
+    Raster::FillNearest555<ShadeTintFactors, AlphaSource::kSample>;
+
+// 5-5-5, bilinear sampling, without and with blending.
+inline constexpr auto& FillTri555TexBilinear =
+    Raster::FillBilinear555<NoFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexTintBilinear =
+    Raster::FillBilinear555<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexShadeBilinear =
+    Raster::FillBilinear555<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexShadeTintBilinear =
+    Raster::FillBilinear555<ShadeTintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri555TexBlendBilinear =
+    Raster::FillBilinear555<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendTintBilinear =
+    Raster::FillBilinear555<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendShadeBilinear =
+    Raster::FillBilinear555<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlendShadeTintBilinear =
+    Raster::FillBilinear555<ShadeTintFactors, AlphaSource::kSample>;
+
+}  // namespace Quib

@@ -1,0 +1,113 @@
+#pragma once
+// Fill routines for 32-bit destinations that keep their alpha (format 0x8888,
+// block 0x00). They share the walk, fetches and factors of the 0x888 routines;
+// what differs is the blend: a sample below full coverage is composed over the
+// destination with the destination's own alpha taking part.
+
+#include <cstdint>
+
+#include "framework/rasterizer/fill_routines_888.h"
+
+namespace Quib {
+namespace Raster {
+
+// Composes a source of coverage sa (source terms sr, sg, sb, each already
+// weighted by sa) over a pixel with alpha: the new alpha is n - 1 with
+// n = 256 - (256 - sa)(256 - da) / 256, each channel
+// ((256 - sa) * (dc * da / 256) + 256 * s) / n.
+//
+// n is 0 only for coverage 0 over a fully transparent pixel: nothing is added
+// to nothing, so the pixel stays as it was instead of dividing by zero.
+inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
+  const uint32_t d = *pixel;
+  const uint32_t da = d >> 24;
+  const uint32_t keep = 256 - sa;
+  const uint32_t n = 256 - ((keep * (256 - da)) >> 8);
+  if (n == 0) return;
+  const auto channel = [&](uint32_t dc, uint32_t s) {
+    return ((keep * ((dc * da) >> 8) + 256 * s) / n) & 0xFFu;
+  };
+  *pixel = (((n - 1) & 0xFFu) << 24) | (channel((d >> 16) & 0xFFu, sr) << 16) |
+           (channel((d >> 8) & 0xFFu, sg) << 8) | channel(d & 0xFFu, sb);
+}
+
+// Textured pixels: stored with alpha 255 at weight 240 or more, else composed.
+struct Format8888 {
+  using Pixel = uint32_t;
+  static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
+  static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
+    Over8888(pixel, weight, (source >> 16) & 0xFFu, (source >> 8) & 0xFFu, source & 0xFFu);
+  }
+};
+
+// Interpolated vertex colour: opaque above alpha 240.0, left alone at 8.0 or
+// below (a drifted-negative alpha included), composed between. The source terms
+// take the channels at different precisions: red with its whole fraction, green
+// with the top 8 bits of it, blue by its integer part.
+struct ShadeStep8888 {
+  void operator()(uint32_t* pixel, const int32_t* value) const {
+    const int32_t alpha = value[kSlotA];
+    if (alpha <= 0x80000) return;
+    const uint32_t r = NonNegative(value[kSlotR]);
+    const uint32_t g = NonNegative(value[kSlotG]);
+    const uint32_t b = NonNegative(value[kSlotB]);
+    if (alpha > 0xF00000) {
+      *pixel = 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
+               ((b >> 16) & 0xFFu);
+      return;
+    }
+    const uint32_t sa = static_cast<uint32_t>(alpha) >> 16;
+    Over8888(pixel, sa, (r * sa) >> 24, ((g >> 8) * sa) >> 16, ((b >> 16) * sa) >> 8);
+  }
+};
+
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillNearest8888 = FillNearest<Format8888, FactorSet, kAlpha>;
+template <typename FactorSet, AlphaSource kAlpha>
+constexpr auto& FillBilinear8888 = FillBilinear<Format8888, FactorSet, kAlpha>;
+
+}  // namespace Raster
+
+// --- The routines by name ----------------------------------------------------
+// FillTri32Flat, FillTri8888Tex and FillTri8888TexBilinear, shared with the
+// 0x888 block, live in fill_routines_888.h.
+
+// Untextured.
+inline constexpr auto& TriFillGouraud8888 =
+    Raster::FillShadedTriangle<uint32_t, Raster::ShadeStep8888, false>;
+inline constexpr auto& TriFillGouraudModulate8888 =
+    Raster::FillShadedTriangle<uint32_t, Raster::ShadeStep8888, true>;
+
+// Textured without blending: the texel's alpha counts as 255.
+inline constexpr auto& TriFillTexModulate8888 =
+    Raster::FillNearest8888<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& TriFillTexBilinearModulate8888 =
+    Raster::FillBilinear8888<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& TriFillTexGouraud8888 =
+    Raster::FillNearest8888<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& TriFillTexBilinearGouraud8888 =
+    Raster::FillBilinear8888<ShadeFactors, AlphaSource::kOpaque>;
+inline constexpr auto& TriFillTexGouraudModulate8888 =
+    Raster::FillNearest8888<ShadeTintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& TriFillTexBilinearGouraudModulate8888 =
+    Raster::FillBilinear8888<ShadeTintFactors, AlphaSource::kOpaque>;
+
+// Textured with blending: the coverage starts from the sample's alpha.
+inline constexpr auto& TriFillTexBlend8888 =
+    Raster::FillNearest8888<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendBilinear8888 =
+    Raster::FillBilinear8888<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendModulate8888 =
+    Raster::FillNearest8888<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendBilinearModulate8888 =
+    Raster::FillBilinear8888<TintFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendGouraud8888 =
+    Raster::FillNearest8888<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendBilinearGouraud8888 =
+    Raster::FillBilinear8888<ShadeFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendGouraudModulate8888 =
+    Raster::FillNearest8888<ShadeTintFactors, AlphaSource::kSample>;
+inline constexpr auto& TriFillTexBlendBilinearGouraudModulate8888 =
+    Raster::FillBilinear8888<ShadeTintFactors, AlphaSource::kSample>;
+
+}  // namespace Quib
