@@ -219,6 +219,17 @@ void ImageFont::RebuildActiveLayers() {
               g.DrawImage(layerImage, dest, (*layer.charPages[p])[i].imageRect);
           }
         }
+        // The glyphs were blended over transparent black, which darkens their
+        // colours by their coverage; bring the colours back to full strength.
+        uint32_t* bits = image->GetBits();
+        for (int n = image->PixelCount(), k = 0; k < n; ++k) {
+          const uint32_t a = bits[k] >> 24;
+          if (a == 0 || a == 255) continue;
+          auto full = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+          bits[k] = (a << 24) | (full((bits[k] >> 16) & 0xFF) << 16) |
+                    (full((bits[k] >> 8) & 0xFF) << 8) | full(bits[k] & 0xFF);
+        }
+        image->MarkBitsChanged();
       }
       image->Palettize();
     } else {
