@@ -101,10 +101,10 @@ bool ConfigFile::save(const char* path) const {
   out += "</root>";
   out += line_end;
 
-  std::string failure;
+  properties::FileReplaceFailure failure;
   if (!path || !properties::replace_file_contents(path, out, {}, &failure)) {
     default_error_channel.open_entry() << "configuration file not saved: "
-                                       << (path ? failure : std::string("no file name")) << std::endl;
+                                       << (path ? failure.text : std::string("no file name")) << std::endl;
     return false;
   }
   return true;

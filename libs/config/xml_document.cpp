@@ -227,9 +227,9 @@ bool Document::save(const std::string& path) const {
   } catch (const std::exception&) {
     return false;
   }
-  std::string failure;
+  properties::FileReplaceFailure failure;
   if (!properties::replace_file_contents(path, stream.str(), {}, &failure)) {
-    default_error_channel.open_entry() << "XML document not saved: " << failure << std::endl;
+    default_error_channel.open_entry() << "XML document not saved: " << failure.text << std::endl;
     return false;
   }
   return true;

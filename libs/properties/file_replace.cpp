@@ -36,11 +36,13 @@ bool write_all(int fd, const std::string& content) {
 }  // namespace
 
 bool replace_file_contents(const std::string& path, const std::string& content,
-                           const FileReplaceOptions& options, std::string* failure) {
-    std::string ignored;
-    std::string& why = failure ? *failure : ignored;
-    why.clear();
+                           const FileReplaceOptions& options, FileReplaceFailure* failure) {
+    FileReplaceFailure ignored;
+    FileReplaceFailure& result = failure ? *failure : ignored;
+    result = FileReplaceFailure();
+    std::string& why = result.text;
     if (path.empty()) {
+        result.stage = FileReplaceFailure::create;
         why = "empty file name";
         return false;
     }
@@ -52,6 +54,7 @@ bool replace_file_contents(const std::string& path, const std::string& content,
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
+        result.stage = FileReplaceFailure::create;
         why = describe("cannot create", temporary, errno);
         return false;
     }
@@ -66,6 +69,7 @@ bool replace_file_contents(const std::string& path, const std::string& content,
         error = errno;
     }
     if (!ok) {
+        result.stage = FileReplaceFailure::write;
         why = describe("cannot write", temporary, error);
         ::unlink(temporary.c_str());
         return false;
@@ -82,6 +86,7 @@ bool replace_file_contents(const std::string& path, const std::string& content,
     }
 
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        result.stage = FileReplaceFailure::replace;
         why = describe("cannot replace", target, errno);
         ::unlink(temporary.c_str());
         return false;

@@ -12,12 +12,19 @@ struct FileReplaceOptions {
     bool keep_backup = false;
 };
 
+// Why a replacement failed.
+struct FileReplaceFailure {
+    enum Stage { none, create, write, replace };
+    Stage stage = none;  // create: nothing was written at all
+    std::string text;    // the file's name and the system's reason
+};
+
 // Writes `content` byte for byte as the new content of `path`, creating the
-// missing folders first. False, with `failure` describing why and the old
-// file untouched, when the temporary file cannot be made or written or the
+// missing folders first. False, with `failure` filled in and the old file
+// untouched, when the temporary file cannot be made or written or the
 // rename fails; the temporary file is removed then.
 bool replace_file_contents(const std::string& path, const std::string& content,
                            const FileReplaceOptions& options = {},
-                           std::string* failure = nullptr);
+                           FileReplaceFailure* failure = nullptr);
 
 }  // namespace orvan::properties

@@ -13,6 +13,7 @@
 #include "libs/core/text_conversion.h"
 #include "libs/properties/file_replace.h"
 #include "platform/file_names.h"
+#include "platform/message_box.h"
 
 namespace orvan::tandel {
 
@@ -216,18 +217,31 @@ bool TandelPropertyManager::save(const char* path) {
         ::chmod(target.c_str(), info.st_mode | S_IWUSR);
     }
 
-    std::string failure;
+    properties::FileReplaceFailure failure;
     std::string text;
     try {
         text = property_file_text(*this);
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure.stage = properties::FileReplaceFailure::write;
+        failure.text = e.what();
     }
     properties::FileReplaceOptions options;
     options.keep_backup = true;
-    if (failure.empty() && properties::replace_file_contents(path, text, options, &failure)) return true;
+    if (failure.stage == properties::FileReplaceFailure::none &&
+        properties::replace_file_contents(path, text, options, &failure)) {
+        return true;
+    }
 
-    default_error_channel.open_entry() << "Properties was not saved: " << path << "\n" << failure << std::endl;
+    const std::string message = std::string("Properties was not saved: ") + path;
+    default_error_channel.open_entry() << message << "\n" << failure.text << std::endl;
+    if (failure.stage != properties::FileReplaceFailure::create) {
+        // Writing began and failed: the player is told, as the changes are lost.
+        platform::MessageBoxRequest box;
+        box.text = message;
+        box.caption = "Error";
+        box.icon = platform::MessageBoxIcon::Information;
+        platform::ShowMessageBox(box);
+    }
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "libs/properties/xml_test_support.h"
+#include "platform/message_box.h"
 
 namespace orvan::tandel {
 namespace {
@@ -186,6 +187,12 @@ TEST_F(PropertyFile, SaveReplacesTheFileAndKeepsTheOldContentAsBackup) {
 }
 
 TEST_F(PropertyFile, FailedSaveReportsLogsAndKeepsTheModifiedFlag) {
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::MessageBoxResponder previous = platform::SetMessageBoxResponder(
+        [&](const platform::MessageBoxRequest& box) {
+            boxes.push_back(box);
+            return int(platform::IdOk);
+        });
     // The temporary file cannot be made: its folder would be a file.
     write_bytes(path("blocker"), "x");
     {
@@ -199,6 +206,7 @@ TEST_F(PropertyFile, FailedSaveReportsLogsAndKeepsTheModifiedFlag) {
         EXPECT_TRUE(log.contains("error: Properties was not saved: " + path("blocker/props.xml")));
         manager.set_modified(false);  // nothing to retry when it goes
     }
+    EXPECT_TRUE(boxes.empty());  // nothing was written, nothing lost
 
     // The rename cannot replace the target (a folder stands there): the
     // target and the new content's temporary file are both gone from view.
@@ -212,6 +220,13 @@ TEST_F(PropertyFile, FailedSaveReportsLogsAndKeepsTheModifiedFlag) {
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     EXPECT_TRUE(log.contains("Properties was not saved: " + target));
     manager.set_modified(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Properties was not saved: " + target);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Information);
+    EXPECT_EQ(boxes[0].buttons, platform::MessageBoxButtons::Ok);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    platform::SetMessageBoxResponder(previous);
 }
 
 TEST_F(PropertyFile, DestructorSavesAModifiedManager) {
