@@ -42,10 +42,13 @@ void init_paths() {
     const SplitPath parts = split_path(module.c_str());
     state.program.assign(module.c_str(), static_cast<std::size_t>(parts.name.begin - module.c_str()));
   }
-  state.user = std::string(special_folder_path(csidl_appdata).c_str()) + "/";
+  const PathBuffer app_data = special_folder_path(csidl_appdata);
+  state.user = std::string(app_data.c_str()) + "/";
   state.product.clear();
   if (!state.subfolder.empty()) {
-    state.product = state.user + state.subfolder;
+    // Without an application-data folder the product folder is relative
+    // (to the current folder), never a folder at the file system's root.
+    state.product = (app_data.empty() ? std::string() : state.user) + state.subfolder;
     if (state.product.back() != '/') state.product += '/';
     create_directories_for(state.product.c_str());
   }

@@ -85,6 +85,19 @@ TEST_F(FakeHome, ASubfolderEndingWithASlashGetsNoSecondOne) {
   EXPECT_EQ(product_folder(), (home_ / "share").string() + "/Orvanworks/VelmoraGrand/");
 }
 
+TEST_F(FakeHome, WithoutAnApplicationDataFolderTheProductFolderIsRelative) {
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  const fs::path current = fs::current_path();
+  fs::current_path(home_);
+  set_product_subfolder("Orvanworks/VelmoraGrand");
+  EXPECT_EQ(user_folder(), "/");
+  EXPECT_EQ(product_folder(), "Orvanworks/VelmoraGrand/");
+  EXPECT_TRUE(fs::is_directory(home_ / "Orvanworks" / "VelmoraGrand"));
+  EXPECT_EQ(user_file_path("users.id"), "Orvanworks/VelmoraGrand/users.id");
+  fs::current_path(current);
+}
+
 TEST(LocalizedDataPath, MapsDataPathsIntoTheSkinFolder) {
   const struct {
     const char* path;
