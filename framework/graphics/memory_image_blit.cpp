@@ -118,7 +118,7 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
   } else if (r == g && g == b) {
     const uint32_t k = r;
     ForEachPixel(destImage, dest, src, area, [t, k](uint32_t& d, uint32_t s) {
-      const uint32_t a = t * (s >> 24) / 255;
+      const uint32_t a = Div255(t * (s >> 24));
       if (a == 0) return;
       const uint32_t outA = OverAlpha(d >> 24, a);
       const uint32_t w = OverWeight(a, outA);
@@ -131,7 +131,7 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
     });
   } else {
     ForEachPixel(destImage, dest, src, area, [t, r, g, b](uint32_t& d, uint32_t s) {
-      const uint32_t a = t * (s >> 24) / 255;
+      const uint32_t a = Div255(t * (s >> 24));
       if (a == 0) return;
       const uint32_t outA = OverAlpha(d >> 24, a);
       const uint32_t w = OverWeight(a, outA);
@@ -148,10 +148,9 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
 
 void AdditiveBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source,
                   const SourcePixels& src, const BlitArea& area, const Color& color) {
-  const uint8_t* sat = SaturatingAddTable(&destImage);
-  auto put = [sat](uint32_t& d, uint32_t addR, uint32_t addG, uint32_t addB) {
-    d = (d & 0xFF000000u) | (static_cast<uint32_t>(sat[((d >> 16) & 0xFF) + addR]) << 16) |
-        (static_cast<uint32_t>(sat[((d >> 8) & 0xFF) + addG]) << 8) | sat[(d & 0xFF) + addB];
+  auto put = [](uint32_t& d, uint32_t addR, uint32_t addG, uint32_t addB) {
+    d = (d & 0xFF000000u) | (Sat(((d >> 16) & 0xFF) + addR) << 16) |
+        (Sat(((d >> 8) & 0xFF) + addG) << 8) | Sat((d & 0xFF) + addB);
   };
   const bool translucentSource = source.hasTranslucency;
   if (IsOpaqueWhite(color)) {

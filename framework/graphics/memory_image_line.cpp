@@ -166,14 +166,13 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
       });
     }
   } else if (drawable && drawMode == DRAWMODE_ADDITIVE) {
-    const uint8_t* sat = SaturatingAddTable(this);
     const uint32_t kR = r * alpha / 255, kG = g * alpha / 255, kB = b * alpha / 255;
     StepLine(x1, y1, x2, y2, false, w, h, [&](long long x, long long y) {
       uint32_t* p = at(x, y);
       if (p == nullptr) return;
       const uint32_t d = *p;
-      *p = 0xFF000000u | (static_cast<uint32_t>(sat[((d >> 16) & 0xFF) + kR]) << 16) |
-           (static_cast<uint32_t>(sat[((d >> 8) & 0xFF) + kG]) << 8) | sat[(d & 0xFF) + kB];
+      *p = 0xFF000000u | (Sat(((d >> 16) & 0xFF) + kR) << 16) | (Sat(((d >> 8) & 0xFF) + kG) << 8) |
+           Sat((d & 0xFF) + kB);
     });
   }
   MarkBitsChanged();

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "framework/graphics/color.h"
-#include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/rect.h"
 
@@ -23,11 +22,32 @@ inline bool IsOpaqueWhite(const Color& c) {
   return c.red == 255 && c.green == 255 && c.blue == 255 && c.alpha == 255;
 }
 
-// Alpha of the over blend: dA + (255 - dA) * a / 255.
-inline uint32_t OverAlpha(uint32_t dA, uint32_t a) { return dA + (255 - dA) * a / 255; }
+// x / 255 without a division; exact for 0 <= x <= 65535.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
-// Source weight of the over blend, a * 255 / outA (outA > 0).
-inline uint32_t OverWeight(uint32_t a, uint32_t outA) { return a * 255 / outA; }
+// floor(2^24 / d) + 1: (n * r) >> 24 equals n / d for every n <= 65535 and d
+// from 1 to 255 (checked exhaustively when the table was chosen).
+struct Reciprocals {
+  uint64_t r[512];
+  constexpr Reciprocals() : r() {
+    r[0] = 0;
+    for (int d = 1; d < 512; ++d) r[d] = (uint64_t{1} << 24) / d + 1;
+  }
+};
+inline constexpr Reciprocals kReciprocals{};
+
+// Alpha of the over blend: dA + (255 - dA) * a / 255 (dA, a at most 255).
+inline uint32_t OverAlpha(uint32_t dA, uint32_t a) { return dA + Div255((255 - dA) * a); }
+
+// Source weight of the over blend, a * 255 / outA (0 < outA, a <= outA <= 255).
+// Over an opaque pixel outA is 255 and the weight is a itself.
+inline uint32_t OverWeight(uint32_t a, uint32_t outA) {
+  if (outA == 255) return a;
+  return static_cast<uint32_t>((a * 255 * kReciprocals.r[outA]) >> 24);
+}
+
+// min(x, 255): the entry x of the application's saturating-add table.
+inline uint32_t Sat(uint32_t x) { return x < 255 ? x : 255; }
 
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
 inline int TruncToInt(double v) {
@@ -35,18 +55,6 @@ inline int TruncToInt(double v) {
   if (v >= 2147483647.0) return INT_MAX;
   if (v <= -2147483648.0) return INT_MIN;
   return static_cast<int>(v);
-}
-
-// Table of 512 entries: min(i, 255). The host's when there is one.
-inline const uint8_t* SaturatingAddTable(const MemoryImage* image) {
-  if (image->app != nullptr) return image->app->add8BitMaxTable;
-  static const struct Table {
-    uint8_t t[512];
-    Table() {
-      for (int i = 0; i < 512; ++i) t[i] = static_cast<uint8_t>(i < 256 ? i : 255);
-    }
-  } table;
-  return table.t;
 }
 
 // A source rectangle lies wholly inside its image, which has pixels.

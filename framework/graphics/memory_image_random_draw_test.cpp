@@ -174,7 +174,7 @@ bool Intact(const MemoryImage& img) {
 
 TEST(MemoryImageRandomDraw, StaysInsideTheImagesAndLeavesSourcesAlone) {
   RandomDraw r(20240611);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1500; ++round) {
     MemoryImage dest(nullptr), src(nullptr);
     r.MakeImage(dest, 40);
     r.MakeImage(src, 24);

@@ -21,7 +21,6 @@ struct RotateSetup {
   int srcX, srcY;  // top-left corner of the source rectangle
   uint32_t tintAlpha;
   uint32_t tint[3];  // blue, green, red: tint + 1 (normal) or t * tint / 255 (additive)
-  const uint8_t* sat;
 };
 
 // Premultiplied colour over the destination with total coverage t (1..255).
@@ -79,7 +78,7 @@ void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long pos
       for (int k = 0; k < 3; ++k) {
         uint32_t add = sum[k] >> 8;
         if constexpr (kind == RotateKind::kAdditiveTinted) add = (s.tint[k] * add) >> 8;
-        out |= static_cast<uint32_t>(s.sat[((q >> (8 * k)) & 0xFF) + add]) << (8 * k);
+        out |= Sat(((q >> (8 * k)) & 0xFF) + add) << (8 * k);
       }
       d[c] = out;
     }
@@ -140,12 +139,11 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
   const SourcePixels pixels(source);
   const uint32_t packed = color.ToARGB();
   const bool tinted = !IsOpaqueWhite(color);
-  RotateSetup setup{&pixels, source->width, srcRect.x, srcRect.y, packed >> 24, {}, nullptr};
+  RotateSetup setup{&pixels, source->width, srcRect.x, srcRect.y, packed >> 24, {}};
   for (int k = 0; k < 3; ++k) {
     const uint32_t channel = (packed >> (8 * k)) & 0xFF;
     setup.tint[k] = drawMode == DRAWMODE_NORMAL ? channel + 1 : setup.tintAlpha * channel / 255;
   }
-  setup.sat = SaturatingAddTable(this);
   void (*row)(const RotateSetup&, uint32_t*, long long, long long, long long, int, int) =
       drawMode == DRAWMODE_NORMAL
           ? (tinted ? RotateRow<RotateKind::kNormalTinted> : RotateRow<RotateKind::kNormal>)
