@@ -31,8 +31,18 @@ FT_Library Library() {
 }
 
 // Finds the file of the face: the family asked for, else the fallback.
+bool InitFontconfig() {
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    // Frees the configuration fontconfig keeps for the process.
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
+  return ready;
+}
+
 bool MatchFace(const FontDescription& d, std::string& file, int& index, std::string& family) {
-  if (!FcInit()) return false;
+  if (!InitFontconfig()) return false;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
   if (!d.face.empty())

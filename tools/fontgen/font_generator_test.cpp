@@ -1,0 +1,80 @@
+#include "tools/fontgen/font_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/app/quib_app_base.h"
+#include "framework/fonts/image_font.h"
+#include "framework/imagelib_png/png_image.h"
+
+namespace fontgen {
+namespace {
+
+class ErrorSink : public Quib::QuibAppBase {
+ public:
+  std::vector<std::string> errors;
+  void FatalErrorA(const std::string& text) override { errors.push_back(text); }
+};
+
+TEST(FontGenerator, GeneratedDescriptorLoadsWithEveryCharacter) {
+  const auto folder = std::filesystem::path(TEST_BINARY_DIR) / "scratch";
+  std::filesystem::create_directories(folder);
+  Options options;
+  options.outBase = (folder / "all").string();
+  options.pointSize = 16;
+  options.shadow = true;
+  options.charMap = {{'`', '\''}};
+  Result result;
+  std::string error;
+  ASSERT_TRUE(Generate(options, result, error)) << error;
+  EXPECT_EQ(result.glyphs, 95);
+  EXPECT_GT(result.kerningPairs, 0);
+
+  ErrorSink app;
+  Quib::InstallPngImageReader();
+  Quib::ImageFont font(&app, options.outBase + ".txt");
+  ASSERT_TRUE(font.IsInitialized()) << (app.errors.empty() ? "" : app.errors[0]);
+  EXPECT_EQ(font.activeLayers.size(), 2u);
+  // Quotes, backslash and the list characters survive the descriptor language.
+  for (wchar_t c : std::wstring(L"\"'\\(),;# "))
+    EXPECT_GT(font.CharWidth(c), 0) << static_cast<char>(c);
+  EXPECT_LT(font.StringWidth(L"AV"), font.CharWidth(L'A') + font.CharWidth(L'V'));
+  EXPECT_EQ(font.CharWidth(L'`'), font.CharWidth(L'\''));
+  EXPECT_EQ(font.GetDefaultPointSize(), 16);
+}
+
+TEST(FontGenerator, Arguments) {
+  Options o;
+  std::string error;
+  EXPECT_TRUE(ParseArguments({"--out", "x", "--size", "20", "--shadow", "2", "-1", "--map", "ab"},
+                             o, error));
+  EXPECT_EQ(o.pixelSize, 20);
+  EXPECT_EQ(o.shadowY, -1);
+  ASSERT_EQ(o.charMap.size(), 1u);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } bad[] = {
+      {{"--size", "20"}, "--out is required"},
+      {{"--out", "x", "--size", "big"}, "--size: not a number: big"},
+      {{"--out", "x", "--size", "0"}, "--size must be 1..512"},
+      {{"--out", "x", "--map", "abc"}, "--map takes two characters: from and to"},
+      {{"--out", "x", "--what"}, "unknown option --what"},
+      {{"--out"}, "--out needs a value"},
+  };
+  for (const auto& c : bad) {
+    Options options;
+    EXPECT_FALSE(ParseArguments(c.args, options, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(FontGenerator, QuotesOfAwkwardCharacters) {
+  EXPECT_EQ(Quote("a"), "\"a\"");
+  EXPECT_EQ(Quote("\""), "'\"'");
+  EXPECT_EQ(Quote("\\"), "\"\\\\\"");
+}
+
+}  // namespace
+}  // namespace fontgen
