@@ -367,6 +367,9 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
     bool inAttribute = false;
     bool inAttributeValue = false;
     bool quoteClosed = false;
+    // A "/" that ends a quoted value belongs to the value; only one typed after
+    // the closing quote (or in an unquoted value) marks a self-closing tag.
+    bool lastValueCharQuoted = false;
     bool complete = false;
 
     while (!complete) {
@@ -427,7 +430,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
             const std::wstring& name = Decoded(pendingName_, scratchName_);
             StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_));
             const std::wstring& stored = item.attributes.find(name)->second;
-            if (!stored.empty() && stored.back() == L'/') {
+            if (!stored.empty() && stored.back() == L'/' && !lastValueCharQuoted) {
               selfClosing = true;
               pendingValue_.assign(stored, 0, stored.size() - 1);
               StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_));
@@ -513,6 +516,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
           pendingName_.push_back(ch);
         } else {
           pendingValue_.push_back(ch);
+          lastValueCharQuoted = inQuotes;
         }
       } else {
         if (pendingSpace) {

@@ -104,7 +104,7 @@ const wchar_t kDocument[] =
     L"  <title>  Hello,\t\n   world  </title>\n"
     L"  <quoted>say \"two  spaces\" here</quoted>\n"
     L"  <item a=\"1\" b='x' a=\"2\"/>\n"
-    L"  <item p=\"x/\">\n"
+    L"  <item p=\"x/\"></item>\n"
     L"  <latin>\u00e0\u00ff&cr;</latin>\n"
     L"  <empty />\n"
     L"  <?target rest of it?>\n"
@@ -139,7 +139,8 @@ TEST(XmlReader, FourEncodingsDeliverTheSameItems) {
       // that ends the tag joins the last value and is then cut off again.
       {1, L"skin", L"item", L"", A{{L"a", L"2"}, {L"b", L"'x'"}, {L"a", L"2"}, {L"a", L"2"}}, 7},
       {2, L"skin/item", L"item", L"", {}, 7},
-      {1, L"skin", L"item", L"", A{{L"p", L"x"}, {L"p", L"x"}}, 8},
+      // A "/" inside the quotes is part of the value, not the end of the tag.
+      {1, L"skin", L"item", L"", A{{L"p", L"x/"}}, 8},
       {2, L"skin/item", L"item", L"", {}, 8},
       {1, L"skin", L"latin", L"", {}, 9},
       {3, L"skin/latin", L"\u00e0\u00ff\n", L"", {}, 9},
