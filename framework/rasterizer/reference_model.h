@@ -1,8 +1,10 @@
 #pragma once
-// A slow model of the 0x888 fill routines, one function with run-time flags,
-// used only as a test oracle for the specialised routines. It follows the
-// routines' description step by step: 64-bit intermediates reduced to 32 bits
-// where the routines keep 32, per-channel arithmetic, and flag tests per pixel.
+// A slow model of every fill routine of the table, one function with run-time
+// flags and the pixel format, used only as a test oracle for the specialised
+// routines. It follows the routines' description step by step: 64-bit
+// intermediates reduced to 32 bits where the routines keep 32, per-channel
+// arithmetic on 8-bit values, packed arithmetic only where the 16-bit formats
+// define it so, and flag tests per pixel.
 
 #include <algorithm>
 #include <cstdint>
@@ -71,10 +73,47 @@ inline uint32_t Bilinear(const RasterTexture& t, int64_t u, int64_t v) {
 
 inline uint32_t Channel(uint32_t c, int i) { return (c >> (16 - 8 * i)) & 0xFF; }
 
-// Draws one triangle as the 0x888 routine with these feature bits would.
-inline void FillTriangle888(int features, const RasterVertex* records, uint32_t* dest,
-                            int32_t pitch, const RasterTexture& texture,
-                            const RasterColor& color) {
+inline uint32_t NonNegative(int64_t x) { return x < 0 ? 0u : static_cast<uint32_t>(x); }
+
+// 16-bit formats, as packed words.
+inline uint32_t Pack16(int32_t format, uint32_t c) {
+  const uint32_t r = Channel(c, 0), g = Channel(c, 1), b = Channel(c, 2);
+  if (format == 0x565) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+  return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
+
+// The destination term: every field times ((255 - w) >> 3) / 32, truncated.
+inline uint32_t DestTerm16(int32_t format, uint32_t d, uint32_t weight) {
+  const uint32_t f = (255 - weight) >> 3;
+  const int greenBits = format == 0x565 ? 6 : 5;
+  const uint32_t blue = d & 0x1F;
+  const uint32_t green = (d >> 5) & ((1u << greenBits) - 1);
+  const uint32_t red = (d >> (5 + greenBits)) & 0x1F;
+  return (((red * f) >> 5) << (5 + greenBits)) | (((green * f) >> 5) << 5) | ((blue * f) >> 5);
+}
+
+// The composition over a destination that keeps alpha; nothing over nothing
+// leaves the pixel.
+inline uint32_t Over(uint32_t d, uint32_t sa, const uint32_t source[3]) {
+  const uint32_t da = d >> 24;
+  const uint32_t n = 256 - (((256 - sa) * (256 - da)) >> 8);
+  if (n == 0) return d;
+  uint32_t out = ((n - 1) & 0xFF) << 24;
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t weighted = (Channel(d, i) * da) >> 8;
+    out |= ((((256 - sa) * weighted + 256 * source[i]) / n) & 0xFF) << (16 - 8 * i);
+  }
+  return out;
+}
+
+// Draws one triangle as the routine with these feature bits in the block of
+// this pixel format would; an unknown format draws nothing.
+inline void FillTriangle(int32_t format, int features, const RasterVertex* records,
+                         void* destBits, int32_t pitch, const RasterTexture& texture,
+                         const RasterColor& color) {
+  const bool wide = format == 0x8888 || format == 0x888;
+  const bool narrow = format == 0x565 || format == 0x555;
+  if (!wide && !narrow) return;
   const bool textured = features & 0x10;
   const bool blended = features & 0x08;
   const bool shaded = features & 0x04;
@@ -136,29 +175,61 @@ inline void FillTriangle888(int features, const RasterVertex* records, uint32_t*
   const bool longLeft = xMid < vx[M];
   const int64_t spanMin = ceilX(std::min({vx[0], vx[1], vx[2]}));
   const int64_t spanMax = ceilX(std::max({vx[0], vx[1], vx[2]}));
-  const int64_t rowLength = static_cast<uint32_t>(pitch) >> 2;
+  // Rows are pitch / pixel size pixels apart, the division unsigned.
+  const int64_t rowLength = static_cast<uint32_t>(pitch) / (wide ? 4u : 2u);
   int64_t rowIndex = topRow * rowLength;
 
-  const auto pixelStep = [&](uint32_t* p, const int64_t* value) {
-    auto nonNegative = [](int64_t x) { return x < 0 ? uint64_t{0} : static_cast<uint64_t>(x); };
-    if (!textured) {
-      if (!shaded) return;
-      const int64_t a = value[0];
-      if (a <= 0x80000) return;
-      uint32_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = static_cast<uint32_t>(nonNegative(value[1 + i]) >> 16) & 0xFF;
+  const auto read = [&](int64_t index) -> uint32_t {
+    return wide ? static_cast<uint32_t*>(destBits)[index] : static_cast<uint16_t*>(destBits)[index];
+  };
+  const auto write = [&](int64_t index, uint32_t pixel) {
+    if (wide) {
+      static_cast<uint32_t*>(destBits)[index] = pixel;
+    } else {
+      static_cast<uint16_t*>(destBits)[index] = static_cast<uint16_t>(pixel);
+    }
+  };
+
+  const auto untexturedStep = [&](int64_t at, const int64_t* value) {
+    if (!shaded) return;
+    // An alpha carried below zero counts as 0 and leaves the pixel alone.
+    const int64_t a = value[0];
+    if (a <= 0x80000) return;
+    const uint32_t r = NonNegative(value[1]), g = NonNegative(value[2]), b = NonNegative(value[3]);
+    uint32_t c[3];
+    for (int i = 0; i < 3; ++i) c[i] = (NonNegative(value[1 + i]) >> 16) & 0xFF;
+    const uint32_t k = static_cast<uint32_t>(a >> 16);
+    const uint32_t d = read(at);
+    if (format == 0x888 || format == 0x8888) {
       if (a > 0xF00000) {
-        *p = 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2];
-        return;
+        write(at, 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2]);
+      } else if (format == 0x888) {
+        uint32_t out = 0xFF000000u;
+        for (int i = 0; i < 3; ++i) {
+          out |= (((c[i] * k) >> 8) + ((Channel(d, i) * (255 - k)) >> 8)) << (16 - 8 * i);
+        }
+        write(at, out);
+      } else {
+        const uint32_t source[3] = {(r * k) >> 24, ((g >> 8) * k) >> 16, ((b >> 16) * k) >> 8};
+        write(at, Over(d, k, source));
       }
-      const uint32_t k = static_cast<uint32_t>(a >> 16);
-      uint32_t out = 0xFF000000u;
-      for (int i = 0; i < 3; ++i) {
-        out |= (((c[i] * k) >> 8) + ((Channel(*p, i) * (255 - k)) >> 8)) << (16 - 8 * i);
-      }
-      *p = out;
       return;
     }
+    if (a > 0xF00000) {
+      // Packed straight from the interpolants.
+      if (format == 0x565) {
+        write(at, ((r >> 8) & 0xF800) | ((g >> 13) & 0x7E0) | ((b >> 19) & 0x1F));
+      } else {
+        write(at, ((r >> 9) & 0x7C00) | ((g >> 14) & 0x3E0) | ((b >> 19) & 0x1F));
+      }
+      return;
+    }
+    const uint32_t redBlue = ((((r & 0xFF0000u) | (b >> 16)) * k) >> 8) & 0xFF00FFu;
+    const uint32_t green = (((g & 0xFF0000u) * k) >> 16) & 0xFF00u;
+    write(at, (Pack16(format, redBlue | green) + DestTerm16(format, d, k)) & 0xFFFF);
+  };
+
+  const auto texturedStep = [&](int64_t at, const int64_t* value) {
     const uint32_t texel = bilinear ? Bilinear(texture, value[4], value[5])
                                     : Nearest(texture, value[4], value[5]);
     const uint32_t alpha = blended ? texel >> 24 : 255;
@@ -167,11 +238,12 @@ inline void FillTriangle888(int features, const RasterVertex* records, uint32_t*
     const int32_t draw[4] = {color.a, color.r, color.g, color.b};
     for (int i = 0; i < 4; ++i) {
       if (tinted && shaded) {
-        factor[i] = static_cast<uint32_t>((static_cast<uint64_t>(draw[i]) * nonNegative(value[i])) >> 24);
+        // Top byte of a 32-bit product.
+        factor[i] = (static_cast<uint32_t>(draw[i]) * NonNegative(value[i])) >> 24;
       } else if (tinted) {
         factor[i] = static_cast<uint32_t>(draw[i]);
       } else if (shaded) {
-        factor[i] = static_cast<uint32_t>(nonNegative(value[i]) >> 16);
+        factor[i] = NonNegative(value[i]) >> 16;
       }
     }
     const bool hasFactors = tinted || shaded;
@@ -179,19 +251,34 @@ inline void FillTriangle888(int features, const RasterVertex* records, uint32_t*
     uint32_t colour[3];
     for (int i = 0; i < 3; ++i) {
       colour[i] = Channel(texel, i);
-      if (hasFactors) colour[i] = (colour[i] * factor[1 + i]) >> 8;
-      if (hasFactors && bilinear) colour[i] = (colour[i] * factor[0]) >> 8;
+      if (hasFactors) colour[i] = ((colour[i] * factor[1 + i]) >> 8) & 0xFF;
+      if (hasFactors && bilinear) colour[i] = ((colour[i] * factor[0]) >> 8) & 0xFF;
     }
-    uint32_t out = 0xFF000000u;
+    const uint32_t d = read(at);
+    uint32_t word = 0;
+    for (int i = 0; i < 3; ++i) word |= colour[i] << (16 - 8 * i);
+    if (weight >= 240) {
+      write(at, wide ? 0xFF000000u | word : Pack16(format, word));
+      return;
+    }
+    // Nearest sources are weighted here; bilinear ones come weighted by the sampler.
+    uint32_t source[3];
+    uint32_t sourceWord = 0;
     for (int i = 0; i < 3; ++i) {
-      uint32_t c = colour[i];
-      if (weight < 240) {
-        const uint32_t source = bilinear ? c : (c * weight) >> 8;
-        c = source + ((Channel(*p, i) * (255 - weight)) >> 8);
-      }
-      out |= (c & 0xFF) << (16 - 8 * i);
+      source[i] = bilinear ? colour[i] : (colour[i] * weight) >> 8;
+      sourceWord |= source[i] << (16 - 8 * i);
     }
-    *p = out;
+    if (format == 0x8888) {
+      write(at, Over(d, weight, source));
+    } else if (format == 0x888) {
+      uint32_t out = 0xFF000000u;
+      for (int i = 0; i < 3; ++i) {
+        out |= ((source[i] + ((Channel(d, i) * (255 - weight)) >> 8)) & 0xFF) << (16 - 8 * i);
+      }
+      write(at, out);
+    } else {
+      write(at, (Pack16(format, sourceWord) + DestTerm16(format, d, weight)) & 0xFFFF);
+    }
   };
 
   const auto drawRows = [&](int64_t rows, int64_t shortX, int64_t shortSlope) {
@@ -208,7 +295,12 @@ inline void FillTriangle888(int features, const RasterVertex* records, uint32_t*
           if (carried[s]) value[s] = Wrap(longValue[s] + Wrap((gradient[s] * preX) >> 16));
         }
         for (int64_t i = 0; i < count; ++i) {
-          pixelStep(dest + rowIndex + (cL >> 16) + i, value);
+          const int64_t at = rowIndex + (cL >> 16) + i;
+          if (textured) {
+            texturedStep(at, value);
+          } else {
+            untexturedStep(at, value);
+          }
           for (int s = 0; s < 6; ++s) {
             if (carried[s]) value[s] = Wrap(value[s] + gradient[s]);
           }
@@ -231,6 +323,12 @@ inline void FillTriangle888(int features, const RasterVertex* records, uint32_t*
   const int64_t s = slope(vx[B] - vx[M], recip(vy[B] - vy[M]));
   const int64_t preY2 = Wrap(midRow * 65536 - vy[M]);
   drawRows(bottomRow - midRow, Wrap(vx[M] + Wrap((s * preY2) >> 16)), s);
+}
+
+inline void FillTriangle888(int features, const RasterVertex* records, uint32_t* dest,
+                            int32_t pitch, const RasterTexture& texture,
+                            const RasterColor& color) {
+  FillTriangle(0x888, features, records, dest, pitch, texture, color);
 }
 
 }  // namespace Quib::Reference
