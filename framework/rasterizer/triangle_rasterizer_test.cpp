@@ -343,5 +343,129 @@ TEST_F(TriangleRasterizer, HostileGeometryStaysInsideTheClip) {
   }
 }
 
+// A 16-bit destination of width x height pixels, rows pitch bytes apart (an odd
+// pitch loses its last byte), with guard pixels round it and in the row padding.
+struct Target16 {
+  static constexpr uint16_t kGuard16 = 0x5A5A;
+  static constexpr int kFrameRows = 2;
+  int width, height, pitch, rowPixels;
+  std::vector<uint16_t> pixels;
+
+  Target16(int w, int h, int pitchBytes, uint16_t fill)
+      : width(w), height(h), pitch(pitchBytes), rowPixels(pitchBytes / 2),
+        pixels(static_cast<size_t>(rowPixels) * (h + 2 * kFrameRows), kGuard16) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) At(x, y) = fill;
+  }
+  uint16_t& At(int x, int y) { return pixels[(y + kFrameRows) * rowPixels + x]; }
+  void* Bits() { return &At(0, 0); }
+  bool GuardsIntact() const {
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const int row = static_cast<int>(i) / rowPixels - kFrameRows;
+      const int column = static_cast<int>(i) % rowPixels;
+      const bool inside = row >= 0 && row < height && column < width;
+      if (!inside && pixels[i] != kGuard16) return false;
+    }
+    return true;
+  }
+};
+
+// One opaque, untinted, nearest-sampled scene drawn into 0x888, 0x565 and 0x555
+// agrees at every pixel: the 16-bit pixels are the packed 32-bit ones. Over a
+// 5-5-5 destination filled with 0xFFFF, bit 15 is clear exactly where the 32-bit
+// scene wrote a pixel (top byte 0xFF over a destination of 0).
+TEST_F(TriangleRasterizer, OpaqueSceneAgreesAcrossFormats) {
+  std::mt19937 random(99);
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  std::vector<uint32_t> texels(13 * 7);
+  for (uint32_t& t : texels) t = 0xFF000000u | (random() & 0xFFFFFFu);
+  MemoryImage texture(nullptr);
+  texture.SetBits(texels.data(), 13, 7);
+
+  constexpr int kW = 61, kH = 47;
+  Target wide(kW, kH, 0);
+  Target16 rgb565(kW, kH, kW * 2 + 9, 0xFFFF);  // odd pitch with padding
+  Target16 rgb555(kW, kH, kW * 2 + 6, 0xFFFF);
+  const Rect clip(2, 3, kW - 5, kH - 4);
+  for (int strip = 0; strip < 40; ++strip) {
+    std::vector<TexVertex> vertices;
+    const int count = 3 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      vertices.push_back(V(real(-8, kW + 8), real(-8, kH + 8), real(-0.2f, 1.2f), real(-0.2f, 1.2f)));
+    }
+    Draw(wide, vertices, &texture, clip);
+    RasterizeTriangles(vertices.data(), count, &texture, Color::White(), 0, clip, rgb565.Bits(),
+                       rgb565.pitch, kPixelFormat565, false, false);
+    RasterizeTriangles(vertices.data(), count, &texture, Color::White(), 0, clip, rgb555.Bits(),
+                       rgb555.pitch, kPixelFormat555, false, false);
+  }
+  ASSERT_TRUE(wide.FrameIntact());
+  ASSERT_TRUE(rgb565.GuardsIntact());
+  ASSERT_TRUE(rgb555.GuardsIntact());
+  int written = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t p = wide.At(x, y);
+      const bool wasWritten = (p >> 24) == 0xFF;
+      written += wasWritten;
+      ASSERT_TRUE(wasWritten || p == 0) << x << "," << y;
+      const uint32_t want565 = ((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F);
+      const uint32_t want555 = ((p >> 9) & 0x7C00) | ((p >> 6) & 0x3E0) | ((p >> 3) & 0x1F);
+      ASSERT_EQ(rgb565.At(x, y), wasWritten ? want565 : 0xFFFFu) << x << "," << y;
+      ASSERT_EQ(rgb555.At(x, y), wasWritten ? want555 : 0xFFFFu) << x << "," << y;
+      ASSERT_EQ((rgb555.At(x, y) & 0x8000) == 0, wasWritten) << x << "," << y;
+    }
+  }
+  EXPECT_GT(written, kW * kH / 3) << "the scene covers a good part of the target";
+}
+
+// The hostile geometry of the 32-bit test stays inside the clip rectangle of
+// 16-bit destinations too, through every 16-bit routine.
+TEST_F(TriangleRasterizer, HostileGeometryStaysInsideA16BitClip) {
+  MemoryImage texture(nullptr);
+  std::vector<uint32_t> texels(16, 0xC0FFFFFF);
+  texture.SetBits(texels.data(), 4, 4);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {1e9f, -1e9f, inf, -inf, nan, 3e38f, -3e38f, 0.0f, 20.0f, 39.99f};
+  std::mt19937 random(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const Rect clip(6, 5, 30, 25);
+  for (int32_t format : {kPixelFormat565, kPixelFormat555}) {
+    Target16 target(44, 38, 44 * 2 + 5, 0);
+    for (int round = 0; round < 2000; ++round) {
+      std::vector<TexVertex> tri(3);
+      for (TexVertex& v : tri) {
+        v = V(real(-10, 50), real(-10, 45), real(-2, 3), real(-2, 3), 0x80FFFFFF);
+        if (pick(3) == 0) v.x = specials[pick(10)];
+        if (pick(3) == 0) v.y = specials[pick(10)];
+        if (pick(4) == 0) v.u = specials[pick(10)];
+        if (pick(4) == 0) v.v = specials[pick(10)];
+      }
+      if (round % 3 == 0) {
+        const float row = std::floor(real(0, 40)) + 0.5f;
+        tri[0].y = row - real(0, 0.05f);
+        tri[1].y = row + real(0, 0.05f);
+        tri[2].y = row + real(-0.05f, 0.05f);
+        tri[0].x = real(-1e6f, 1e6f);
+      }
+      RasterizeTriangles(tri.data(), 3, pick(2) ? &texture : nullptr,
+                         Color(255, 255, 255, 128 + pick(128)), 0, clip, target.Bits(),
+                         target.pitch, format, pick(2) == 0, pick(2) == 0);
+    }
+    ASSERT_TRUE(target.GuardsIntact());
+    for (int y = 0; y < target.height; ++y) {
+      for (int x = 0; x < target.width; ++x) {
+        const bool inClip =
+            x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
+        if (!inClip) {
+          ASSERT_EQ(target.At(x, y), 0u) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Quib
