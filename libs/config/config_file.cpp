@@ -7,23 +7,13 @@
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
+#include "libs/core/split_text.h"
 #include "libs/properties/file_replace.h"
 
 namespace orvan::tandel {
 namespace {
 
 constexpr const char* line_end = "\r\n";
-
-std::vector<std::string> split_on_slash(const std::string& path) {
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = path.find('/', start);
-    segments.push_back(path.substr(start, slash - start));
-    if (slash == std::string::npos) return segments;
-    start = slash + 1;
-  }
-}
 
 }  // namespace
 
@@ -78,7 +68,7 @@ bool ConfigFile::save(const char* path) const {
   for (const auto& [element_path, attributes] : elements_) {
     // An element below another element is written inside its parents, so
     // that the file stays XML and reads back under the same path.
-    const std::vector<std::string> segments = split_on_slash(element_path);
+    const std::vector<std::string> segments = orvan::split_text(element_path, '/');
     if (std::any_of(segments.begin(), segments.end(), [](const std::string& s) { return s.empty(); }))
       continue;
     const std::size_t last = segments.size() - 1;

@@ -57,36 +57,30 @@ IStream::~IStream() {
   if (legacy_registry_ && registry() == legacy_registry_.get()) set_registry(nullptr);
 }
 
-std::streamsize IStream::read(void* memory, std::streamsize count) {
+std::streamsize IStream::get_bytes_(void* memory, std::streamsize count) {
   std::streambuf* buffer = rdbuf();
   if (!buffer) {
     setstate(failbit | badbit);
-    return 0;
+    return -1;
   }
-  std::streamsize got = 0;
   try {
-    got = count > 0 ? buffer->sgetn(static_cast<char*>(memory), count) : 0;
+    return count > 0 ? buffer->sgetn(static_cast<char*>(memory), count) : 0;
   } catch (...) {
     add_state_silently(badbit | failbit);
     throw;
   }
+}
+
+std::streamsize IStream::read(void* memory, std::streamsize count) {
+  const std::streamsize got = get_bytes_(memory, count);
+  if (got < 0) return 0;
   if (got < count) setstate(eofbit | failbit);
   return got;
 }
 
 std::streamsize IStream::read_some(void* memory, std::streamsize count) {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer) {
-    setstate(failbit | badbit);
-    return 0;
-  }
-  std::streamsize got = 0;
-  try {
-    got = count > 0 ? buffer->sgetn(static_cast<char*>(memory), count) : 0;
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
+  const std::streamsize got = get_bytes_(memory, count);
+  if (got < 0) return 0;
   if (got < count) setstate(got == 0 ? eofbit | failbit : eofbit);
   return got;
 }

@@ -66,6 +66,8 @@ class IStream : public virtual Stream {
   void reset_input();
 
  private:
+  // Bytes from the buffer; -1 (with failbit and badbit) when there is none.
+  std::streamsize get_bytes_(void* memory, std::streamsize count);
   Object* create_and_load(AbstractFactory& factory, const Registry::Token& token);
   bool read_block_body(void*& memory, std::uint32_t size, AbstractFactory* maker);
   std::int64_t bytes_left_at(std::int64_t position);

@@ -1,4 +1,5 @@
 #include "libs/properties/property_file.h"
+#include "libs/core/split_text.h"
 
 #include <sys/stat.h>
 
@@ -33,16 +34,6 @@ struct Node {
 };
 using NodeMap = std::map<std::string, std::shared_ptr<Node>>;
 
-std::vector<std::string> split_path(const std::string& text) {
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = text.find('/', start);
-        segments.push_back(text.substr(start, slash - start));
-        if (slash == std::string::npos) return segments;
-        start = slash + 1;
-    }
-}
 
 void build_element_tree(const PropertyManager::GroupTable& groups, NodeMap& tree) {
     tree.clear();
@@ -50,7 +41,7 @@ void build_element_tree(const PropertyManager::GroupTable& groups, NodeMap& tree
         if (group->properties().empty()) continue;
         NodeMap* level = &tree;
         std::shared_ptr<Node> node;
-        for (const std::string& segment : split_path(name)) {
+        for (const std::string& segment : orvan::split_text(name, '/')) {
             std::shared_ptr<Node>& slot = (*level)[segment];
             if (!slot) {
                 slot = std::make_shared<Node>();
