@@ -1,6 +1,7 @@
-// Fill rate of the software triangle rasterizer per routine family on an
-// 800x600 32-bit RGB target, side by side with pixman's transformed composite
-// and SDL2's software SDL_RenderGeometry. Every case covers the whole target
+// Fill rate of the software triangle rasterizer per routine family and per
+// destination format (0x888, 0x8888, 0x565, 0x555) on an 800x600 target, side
+// by side with pixman's transformed composite and SDL2's software
+// SDL_RenderGeometry into the same formats. Every case covers the whole target
 // with one textured (or vertex-coloured) quad: the counter is Mpixels/s.
 
 #include <SDL.h>
@@ -55,10 +56,26 @@ enum Family : int64_t {
   kTexBilinearShadeTint,
 };
 
+// The destination formats, as the rasterizer, pixman and SDL2 name them.
+struct DestinationFormat {
+  const char* name;
+  int32_t id;
+  int pixelSize;
+  pixman_format_code_t pixman;
+  uint32_t sdl;
+};
+const DestinationFormat kFormats[] = {
+    {"888", 0x888, 4, PIXMAN_x8r8g8b8, SDL_PIXELFORMAT_XRGB8888},
+    {"8888", 0x8888, 4, PIXMAN_a8r8g8b8, SDL_PIXELFORMAT_ARGB8888},
+    {"565", 0x565, 2, PIXMAN_r5g6b5, SDL_PIXELFORMAT_RGB565},
+    {"555", 0x555, 2, PIXMAN_x1r5g5b5, SDL_PIXELFORMAT_XRGB1555},
+};
+
 void BM_Rasterizer(benchmark::State& state) {
   static bool initialised = (Quib::InitTriangleRoutines(), true);
   (void)initialised;
   const Family family = static_cast<Family>(state.range(0));
+  const DestinationFormat& format = kFormats[state.range(1)];
   const bool textured = family >= kTex;
   const bool alpha = family == kTexBlend || family == kTexBlendTint || family == kTexBlendShadeTint;
   const bool bilinear = family >= kTexBilinear;
@@ -71,7 +88,8 @@ void BM_Rasterizer(benchmark::State& state) {
   const std::vector<uint32_t> texels = MakeTexels(alpha);
   Quib::MemoryImage texture(nullptr);
   texture.SetBits(texels.data(), kTexture, kTexture);
-  std::vector<uint32_t> dest(kWidth * kHeight, 0xFF202020);
+  // Big enough for either pixel size; half transparent grey under 0x8888.
+  std::vector<uint32_t> dest(kWidth * kHeight, 0x80202020);
   const Quib::Color color = tinted ? Quib::Color(200, 180, 255, 160) : Quib::Color::White();
   Quib::TexVertex quad[4];
   const float xs[4] = {0, kWidth, 0, kWidth};
@@ -86,8 +104,8 @@ void BM_Rasterizer(benchmark::State& state) {
   }
   for (auto _ : state) {
     Quib::RasterizeTriangles(quad, 4, textured ? &texture : nullptr, color, 0,
-                             Quib::Rect(0, 0, kWidth, kHeight), dest.data(), kWidth * 4, 0x888,
-                             bilinear, shaded);
+                             Quib::Rect(0, 0, kWidth, kHeight), dest.data(),
+                             kWidth * format.pixelSize, format.id, bilinear, shaded);
     benchmark::DoNotOptimize(dest.data());
     benchmark::ClobberMemory();
   }
@@ -111,11 +129,14 @@ const struct {
 };
 
 const bool registered = [] {
-  for (const auto& f : kFamilies) {
-    benchmark::RegisterBenchmark((std::string("BM_Rasterizer888/") + f.name).c_str(),
-                                 BM_Rasterizer)
-        ->Arg(f.family)
-        ->Unit(benchmark::kMillisecond);
+  for (int64_t format = 0; format < 4; ++format) {
+    for (const auto& f : kFamilies) {
+      benchmark::RegisterBenchmark(
+          (std::string("BM_Rasterizer") + kFormats[format].name + "/" + f.name).c_str(),
+          BM_Rasterizer)
+          ->Args({f.family, format})
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();
@@ -125,12 +146,13 @@ const bool registered = [] {
 void BM_PixmanTransformed(benchmark::State& state) {
   const bool alpha = state.range(0) != 0;
   const bool bilinear = state.range(1) != 0;
+  const DestinationFormat& format = kFormats[state.range(2)];
   std::vector<uint32_t> texels = MakeTexels(alpha);
-  std::vector<uint32_t> dest(kWidth * kHeight, 0xFF202020);
+  std::vector<uint32_t> dest(kWidth * kHeight, 0x80202020);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture,
                                                  texels.data(), kTexture * 4);
   pixman_image_t* dst =
-      pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dest.data(), kWidth * 4);
+      pixman_image_create_bits(format.pixman, kWidth, kHeight, dest.data(), kWidth * format.pixelSize);
   pixman_transform_t transform;
   pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kTexture) / kWidth),
                               pixman_double_to_fixed(double(kTexture) / kHeight));
@@ -147,11 +169,19 @@ void BM_PixmanTransformed(benchmark::State& state) {
   pixman_image_unref(dst);
   SetRate(state);
 }
+// The three peer cases (opaque, alpha, alpha with bilinear or texture) in every
+// format: 0 for 32-bit RGB, 1 with alpha, 2 for 5-6-5, 3 for 5-5-5.
+void PeerCases(benchmark::internal::Benchmark* b) {
+  for (int64_t format = 0; format < 4; ++format) {
+    b->Args({0, 0, format});
+    b->Args({1, 0, format});
+    b->Args({1, 1, format});
+  }
+}
+
 BENCHMARK(BM_PixmanTransformed)
-    ->ArgNames({"alpha", "bilinear"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"alpha", "bilinear", "format"})
+    ->Apply(PeerCases)
     ->Unit(benchmark::kMillisecond);
 
 // --- SDL2 software renderer: SDL_RenderGeometry ----------------------------
@@ -159,7 +189,9 @@ BENCHMARK(BM_PixmanTransformed)
 void BM_SdlRenderGeometry(benchmark::State& state) {
   const bool textured = state.range(0) != 0;
   const bool alpha = state.range(1) != 0;
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  const DestinationFormat& format = kFormats[state.range(2)];
+  SDL_Surface* target =
+      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, format.pixelSize * 8, format.sdl);
   SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
   if (renderer == nullptr) {
     state.SkipWithError("no SDL software renderer");
@@ -193,10 +225,8 @@ void BM_SdlRenderGeometry(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_SdlRenderGeometry)
-    ->ArgNames({"textured", "alpha"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"textured", "alpha", "format"})
+    ->Apply(PeerCases)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
