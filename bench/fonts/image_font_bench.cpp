@@ -16,20 +16,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
-
-namespace {
-
-std::atomic<long long> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "framework/testing/allocation_counter.h"
 
 namespace {
 
@@ -80,13 +67,13 @@ void BM_DrawLine(benchmark::State& state) {
   Quib::Graphics g(&target);
   const std::wstring text = Line();
   font.DrawString(&g, 0, 20, text, Quib::Color(255, 200, 100), g.GetClipRect());  // warm up
-  const long long before = gAllocations.load();
+  const long long before = Quib::testing::AllocationCount();
   for (auto _ : state) {
     font.DrawString(&g, 0, 20, text, Quib::Color(255, 200, 100), g.GetClipRect());
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_call"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(Quib::testing::AllocationCount() - before) / static_cast<double>(state.iterations());
   state.counters["glyphs/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * 100 * static_cast<double>(state.range(0)),
       benchmark::Counter::kIsRate);

@@ -10,24 +10,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_draw_test_support.h"
-
-// Counts allocations while a test asks for it, to show that drawing does not
-// allocate once the images' lazily built tables exist.
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<int> allocationCount{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (countAllocations.load(std::memory_order_relaxed)) ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "framework/testing/allocation_counter.h"
 
 namespace Quib {
 namespace {
@@ -303,11 +286,10 @@ TEST(MemoryImageBlit, DrawingDoesNotAllocateOnceTablesExist) {
                        kWhite, 0, false);
   };
   drawAll();  // builds the source's run table and the stretch's scratch grids
-  allocationCount = 0;
-  countAllocations = true;
+  // Once the lazily built tables exist, drawing allocates nothing.
+  const long long before = testing::AllocationCount();
   drawAll();
-  countAllocations = false;
-  EXPECT_EQ(allocationCount.load(), 0);
+  EXPECT_EQ(testing::AllocationCount() - before, 0);
 }
 
 }  // namespace
