@@ -4,8 +4,10 @@
 //
 // Each routine is the span walk specialised with one per-pixel step; the step is
 // put together at compile time from a texel fetch, a set of colour factors, the
-// source of the pixel's alpha, and the store rule of its family. Every pixel a
-// routine writes gets the top byte 0xFF.
+// source of the pixel's alpha, the store rule of its family and the pixel
+// format's store and mix. The other formats (fill_routines_8888.h,
+// fill_routines_16.h) reuse the fetches, factors and step with their own pixel
+// format. Every pixel a 0x888 routine writes gets the top byte 0xFF.
 
 #include <cstdint>
 
