@@ -8,6 +8,7 @@
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
 #include "libs/core/split_text.h"
+#include "libs/core/xml_escape.h"
 #include "libs/properties/file_replace.h"
 
 namespace orvan::tandel {
@@ -25,21 +26,7 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
   return true;
 }
 
-std::string escape_attribute_text(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_attribute_text(const std::string& text) { return escape_xml_attribute(text); }
 
 bool ConfigFile::load(const char* path) {
   elements_.clear();

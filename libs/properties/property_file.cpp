@@ -1,5 +1,6 @@
 #include "libs/properties/property_file.h"
 #include "libs/core/split_text.h"
+#include "libs/core/xml_escape.h"
 
 #include <sys/stat.h>
 
@@ -58,20 +59,7 @@ void write_indent(std::string& out, int level) {
     out.append(static_cast<std::size_t>(2 * level), ' ');
 }
 
-// '&' goes first so that the entities written for the others stay intact.
-// Line breaks stay raw: the reader keeps them inside a quoted value.
-void write_value(std::string& out, const std::string& text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-}
+void write_value(std::string& out, const std::string& text) { out += escape_xml_attribute(text); }
 
 void write_property_attributes(std::string& out, const Properties& group, int level) {
     std::vector<const Property*> sorted(group.properties().begin(), group.properties().end());
