@@ -232,10 +232,15 @@ Object* IStream::read_object(AbstractFactory* factory) {
   Registry::Token token;
   token.kind = Registry::Kind::object;
   Registry::ReadAnswer answer{nullptr, factory};
+  last_object_new_ = false;
   if (!registry.read_reference(*this, answer, token)) return static_cast<Object*>(answer.object);
   // A factory reference that could not be read leaves nothing to make.
   if (fail()) return nullptr;
-  if (answer.factory) return create_and_load(*answer.factory, token);
+  if (answer.factory) {
+    Object* made = create_and_load(*answer.factory, token);
+    last_object_new_ = made != nullptr;
+    return made;
+  }
   if (!skip_object_body()) return nullptr;
   registry.remember_id(nullptr, token);
   log_message(io_warning_channel, "Object skipped.");
@@ -332,9 +337,10 @@ void* IStream::read_shared_block(AbstractFactory* factory, std::uint32_t room) {
   std::uint32_t size = 0;
   if (!read_raw4(size)) return nullptr;
   // Raw bytes go only into memory whose room the caller knows: its own
-  // factory's block, or plain memory of the stored size.
+  // factory's block, which takes exactly its room, or plain memory of the
+  // stored size.
   AbstractFactory* maker = factory;
-  if (maker && size > room) {
+  if (maker && size != room) {
     log_message(io_error_channel, "Shared block of ", size, " bytes does not fit its room of ", room, ".");
     setstate(failbit);
     return nullptr;

@@ -55,6 +55,9 @@ class IStream : public virtual Stream {
   // `factory` (when given) or by the factory the record names. New objects
   // belong to the caller.
   Object* read_object(AbstractFactory* factory = nullptr);
+  // Whether the last read_object made a new object rather than answering a
+  // back-reference (its caller then holds the only owner).
+  bool last_object_new() const { return last_object_new_; }
   // The memory of the next shared block record. A new block is made by the
   // caller's factory, which has room for `room` bytes, or else taken from
   // the current allocator.
@@ -78,6 +81,7 @@ class IStream : public virtual Stream {
   std::int64_t end_ = -1;
   bool end_probed_ = false;
   int depth_ = 0;
+  bool last_object_new_ = false;
 };
 
 }  // namespace orvan::io

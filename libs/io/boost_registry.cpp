@@ -1,0 +1,95 @@
+#include "libs/io/boost_registry.h"
+
+namespace orvan::io::stream {
+namespace {
+
+// Deletes the object only once the shared pointer has been made: should
+// making it fail, the object stays with the handle that holds it.
+struct AdoptedDeleter {
+  bool armed = false;
+  void operator()(Object* object) const {
+    if (armed) delete object;
+  }
+};
+
+}  // namespace
+
+BoostRegistry::~BoostRegistry() {
+  for (auto& [object, entry] : entries_) let_go(entry.handle);
+  entries_.clear();
+  for (PtrRefs* block : orphans_) block->release_weak();
+}
+
+void BoostRegistry::let_go(Handle& handle) {
+  PtrRefs* block = handle.block();
+  handle.set_null();
+  if (block) block->release_weak();
+}
+
+BoostRegistry::Handle BoostRegistry::ref_for(const std::shared_ptr<Object>& shared) const {
+  auto slot = entries_.find(shared.get());
+  return slot == entries_.end() ? Handle() : slot->second.handle;
+}
+
+std::shared_ptr<Object> BoostRegistry::shared_for(const Handle& handle) const {
+  auto slot = entries_.find(handle.get());
+  return slot == entries_.end() ? std::shared_ptr<Object>() : slot->second.shared;
+}
+
+void BoostRegistry::add(const std::shared_ptr<Object>& shared, const Handle& handle) {
+  Entry& entry = entries_[shared.get()];
+  // A handle of another object would otherwise never let go of its block;
+  // it must not release the object, which a shared pointer owns.
+  if (entry.handle.get() != handle.get()) let_go(entry.handle);
+  entry.shared = shared;
+  entry.handle = handle;
+}
+
+BoostRegistry::Handle BoostRegistry::add_new(const std::shared_ptr<Object>& shared) {
+  Entry& entry = entries_[shared.get()];
+  if (entry.handle.get() != shared.get()) {
+    let_go(entry.handle);
+    entry.handle.reset(shared.get());
+  }
+  entry.shared = shared;
+  return entry.handle;
+}
+
+std::shared_ptr<Object> BoostRegistry::adopt(const Handle& handle) {
+  std::shared_ptr<Object> shared(handle.get(), AdoptedDeleter{});
+  std::get_deleter<AdoptedDeleter>(shared)->armed = true;
+  add(shared, handle);
+  return shared;
+}
+
+const BoostRegistry::BlockRecord* BoostRegistry::find_block(const void* counters) const {
+  auto slot = blocks_.find(counters);
+  return slot == blocks_.end() ? nullptr : &slot->second;
+}
+
+PtrRefs* BoostRegistry::block_of(const Object* object) const {
+  auto slot = owners_.find(object);
+  return slot == owners_.end() ? nullptr : slot->second;
+}
+
+void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object) {
+  blocks_.insert_or_assign(counters, BlockRecord{block, object});
+  if (object) owners_.insert_or_assign(object, block);
+}
+
+void BoostRegistry::keep_orphan(const void* counters, PtrRefs* block) {
+  orphans_.reserve(orphans_.size() + 1);
+  note_block(counters, block, nullptr);
+  ++block->weak_count;
+  orphans_.push_back(block);
+}
+
+BoostRegistry& boost_registry(Stream& stream) {
+  if (auto* table = dynamic_cast<BoostRegistry*>(stream.shared_table())) return *table;
+  auto table = std::make_unique<BoostRegistry>();
+  BoostRegistry& made = *table;
+  stream.set_shared_table(std::move(table));
+  return made;
+}
+
+}  // namespace orvan::io::stream

@@ -1,0 +1,190 @@
+#include "libs/io/stream_primitives.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace orvan::io {
+namespace {
+
+// Reads `count` bytes into `bytes`. When the stream cannot tell how much is
+// left, the bytes are taken in pieces, so a false length costs no more
+// memory than the stream really holds.
+template <class Bytes>
+bool read_counted(IStream& in, Bytes& bytes, std::uint64_t count) {
+  constexpr std::uint64_t piece = 1 << 16;
+  if (in.refuse_excess(count)) return false;
+  InputSentry sentry(in);
+  if (!sentry) return false;
+  if (count <= piece || in.bytes_left() >= 0) {
+    bytes.resize(static_cast<std::size_t>(count));
+    return in.read(bytes.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
+  }
+  bytes.clear();
+  while (bytes.size() < count) {
+    const std::size_t at = bytes.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count - at));
+    bytes.resize(at + want);
+    if (in.read(bytes.data() + at, static_cast<std::streamsize>(want)) != static_cast<std::streamsize>(want)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The bytes of a body after their length word: written only while the
+// stream is good or has lost data alone, and never without a buffer.
+bool write_body(OStream& out, const void* bytes, std::size_t count) {
+  OutputSentry sentry(out);
+  return sentry && out.write(bytes, static_cast<std::streamsize>(count));
+}
+
+}  // namespace
+
+bool read_raw1(IStream& in, void* byte) {
+  InputSentry sentry(in);
+  if (!sentry) return false;
+  unsigned char value = 0;
+  if (in.read(&value, 1) != 1) return false;
+  std::memcpy(byte, &value, 1);
+  return true;
+}
+
+bool read_raw8(IStream& in, void* bytes) {
+  InputSentry sentry(in);
+  if (!sentry) return false;
+  unsigned char value[8];
+  if (in.read(value, 8) != 8) return false;
+  std::memcpy(bytes, value, 8);
+  return true;
+}
+
+bool write_raw1(OStream& out, const void* byte) {
+  OutputSentry sentry(out);
+  return sentry && out.write(byte, 1);
+}
+
+bool write_raw8(OStream& out, const void* bytes) {
+  OutputSentry sentry(out);
+  return sentry && out.write(bytes, 8);
+}
+
+IStream& read_bool(IStream& in, bool& value) {
+  unsigned char byte = 0;
+  if (read_raw1(in, &byte)) value = byte != 0;
+  return in;
+}
+
+IStream& read_int32(IStream& in, std::int32_t& value) {
+  std::uint32_t bits = 0;
+  if (in.read_raw4(bits)) value = static_cast<std::int32_t>(bits);
+  return in;
+}
+
+IStream& read_int32(IStream& in, std::uint32_t& value) {
+  in.read_raw4(value);
+  return in;
+}
+
+IStream& read_int32(IStream& in, float& value) {
+  std::uint32_t bits = 0;
+  if (in.read_raw4(bits)) value = std::bit_cast<float>(bits);
+  return in;
+}
+
+OStream& write_bool(OStream& out, bool value) {
+  const unsigned char byte = value ? 1 : 0;
+  write_raw1(out, &byte);
+  return out;
+}
+
+OStream& write_int32(OStream& out, std::int32_t value) {
+  out.write_raw4(static_cast<std::uint32_t>(value));
+  return out;
+}
+
+OStream& write_int32(OStream& out, std::uint32_t value) {
+  out.write_raw4(value);
+  return out;
+}
+
+OStream& write_int32(OStream& out, float value) {
+  out.write_raw4(std::bit_cast<std::uint32_t>(value));
+  return out;
+}
+
+OStream& write_string(OStream& out, const char* text, std::uint32_t length) {
+  if (!out.write_raw4(length) || length == 0) return out;
+  write_body(out, text, length);
+  return out;
+}
+
+OStream& write_wstring(OStream& out, const wchar_t* text, std::uint32_t count) {
+  if (!out.write_raw4(count) || count == 0) return out;
+  std::vector<unsigned char> bytes(std::size_t{count} * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    // One UTF-16 unit per character.
+    const auto unit = static_cast<std::uint16_t>(text[i]);
+    bytes[2 * i] = static_cast<unsigned char>(unit);
+    bytes[2 * i + 1] = static_cast<unsigned char>(unit >> 8);
+  }
+  write_body(out, bytes.data(), bytes.size());
+  return out;
+}
+
+IStream& read_string(IStream& in, std::string& value) {
+  value.clear();
+  std::uint32_t length = 0;
+  if (!in.read_raw4(length) || length == no_string || length == 0) return in;
+  std::string bytes;
+  if (read_counted(in, bytes, length)) value = std::move(bytes);
+  return in;
+}
+
+IStream& read_wstring(IStream& in, std::wstring& value) {
+  value.clear();
+  std::uint32_t count = 0;
+  if (!in.read_raw4(count) || count == no_string || count == 0) return in;
+  std::vector<unsigned char> bytes;
+  if (!read_counted(in, bytes, std::uint64_t{count} * 2)) return in;
+  std::wstring text(count, L'\0');
+  for (std::size_t i = 0; i < count; ++i) {
+    text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  value = std::move(text);
+  return in;
+}
+
+// A length the u32 field cannot carry (or that would read as the empty
+// marker) fails the stream rather than storing a wrong one.
+static bool length_fits(OStream& out, std::size_t length) {
+  if (length < no_string) return true;
+  out.setstate(Stream::failbit);
+  return false;
+}
+
+OStream& operator<<(OStream& out, const std::string& value) {
+  if (!length_fits(out, value.size())) return out;
+  return write_string(out, value.data(), static_cast<std::uint32_t>(value.size()));
+}
+
+OStream& operator<<(OStream& out, const std::wstring& value) {
+  if (!length_fits(out, value.size())) return out;
+  return write_wstring(out, value.data(), static_cast<std::uint32_t>(value.size()));
+}
+
+OStream& operator<<(OStream& out, const char* value) {
+  const std::string_view text(value ? value : "");
+  if (!length_fits(out, text.size())) return out;
+  return write_string(out, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+OStream& operator<<(OStream& out, const wchar_t* value) {
+  const std::wstring_view text(value ? value : L"");
+  if (!length_fits(out, text.size())) return out;
+  return write_wstring(out, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+IStream& operator>>(IStream& in, bool& value) { return read_bool(in, value); }
+
+}  // namespace orvan::io
