@@ -10,10 +10,10 @@ bool write_count(OStream& out, std::size_t count) {
   return out.write_raw4(static_cast<std::uint32_t>(count));
 }
 
-bool read_count(IStream& in, std::uint32_t& count, bool announced, std::uint64_t floor) {
+bool read_count(IStream& in, std::uint32_t& count, bool announced) {
   if (!in.read_raw4(count)) return false;
   if (announced && count == announced_count && !in.read_raw4(count)) return false;
-  return !in.refuse_excess(std::uint64_t{count} * floor);
+  return !in.refuse_excess(count);
 }
 
 }  // namespace orvan::io::container_detail

@@ -11,11 +11,9 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "libs/core/ref_handle.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
@@ -24,29 +22,6 @@ namespace orvan::io {
 
 // The count that announces the real count of a sequence.
 constexpr std::uint32_t announced_count = 0xFFFFFFFE;
-
-// The fewest bytes one element takes on the stream; a count whose elements
-// could not fit in the bytes left is refused.
-template <class E>
-struct StreamSizeFloor : std::integral_constant<std::uint32_t, 1> {};
-template <>
-struct StreamSizeFloor<std::string> : std::integral_constant<std::uint32_t, 4> {};
-template <>
-struct StreamSizeFloor<std::wstring> : std::integral_constant<std::uint32_t, 4> {};
-template <>
-struct StreamSizeFloor<std::int32_t> : std::integral_constant<std::uint32_t, 4> {};
-template <>
-struct StreamSizeFloor<std::uint32_t> : std::integral_constant<std::uint32_t, 4> {};
-template <>
-struct StreamSizeFloor<float> : std::integral_constant<std::uint32_t, 4> {};
-// A null handle or pointer is two null keys.
-template <class T>
-struct StreamSizeFloor<std::shared_ptr<T>> : std::integral_constant<std::uint32_t, 8> {};
-template <class T>
-struct StreamSizeFloor<RefHandle<T>> : std::integral_constant<std::uint32_t, 8> {};
-
-template <class E>
-inline constexpr std::uint32_t stream_size_floor = StreamSizeFloor<std::remove_cv_t<E>>::value;
 
 struct StreamWriteElement {
   template <class E>
@@ -66,9 +41,10 @@ namespace container_detail {
 
 // A count larger than the u32 field can carry fails the stream.
 bool write_count(OStream& out, std::size_t count);
-// Reads a count; `announced` follows a -2 to the real count. Refuses a
-// count whose elements cannot fit in the bytes left.
-bool read_count(IStream& in, std::uint32_t& count, bool announced, std::uint64_t floor);
+// Reads a count; `announced` follows a -2 to the real count. A count
+// larger than the bytes left is refused (every element takes a byte at
+// least); a smaller one that overstates its elements reads what is there.
+bool read_count(IStream& in, std::uint32_t& count, bool announced);
 
 template <class C>
 void reserve_for(C& items, std::uint32_t count) {
@@ -95,11 +71,10 @@ OStream& write_container(OStream& out, const C& items, Writer write_element = {}
 // Vectors and lists: each element is read into a default-made temporary and
 // appended only when the stream is still sound.
 template <class C, class Reader = StreamReadElement>
-IStream& read_sequence(IStream& in, C& items, Reader read_element = {},
-                       std::uint32_t floor = stream_size_floor<typename C::value_type>) {
+IStream& read_sequence(IStream& in, C& items, Reader read_element = {}) {
   items.clear();
   std::uint32_t count = 0;
-  if (!container_detail::read_count(in, count, true, floor) || count == 0) return in;
+  if (!container_detail::read_count(in, count, true) || count == 0) return in;
   container_detail::reserve_for(items, count);
   for (std::uint32_t i = 0; i < count; ++i) {
     typename C::value_type item{};
@@ -112,11 +87,10 @@ IStream& read_sequence(IStream& in, C& items, Reader read_element = {},
 
 // Sets: a duplicate element is dropped.
 template <class C, class Reader = StreamReadElement>
-IStream& read_set(IStream& in, C& items, Reader read_element = {},
-                  std::uint32_t floor = stream_size_floor<typename C::value_type>) {
+IStream& read_set(IStream& in, C& items, Reader read_element = {}) {
   items.clear();
   std::uint32_t count = 0;
-  if (!container_detail::read_count(in, count, false, floor)) return in;
+  if (!container_detail::read_count(in, count, false)) return in;
   for (std::uint32_t i = 0; i < count; ++i) {
     typename C::value_type item{};
     read_element(in, item);
@@ -130,11 +104,9 @@ IStream& read_set(IStream& in, C& items, Reader read_element = {},
 // overwrites the earlier value.
 template <class M, class KeyReader = StreamReadElement, class ValueReader = StreamReadElement>
 IStream& read_map(IStream& in, M& items, KeyReader read_key = {}, ValueReader read_value = {}) {
-  constexpr std::uint64_t floor = std::uint64_t{stream_size_floor<typename M::key_type>} +
-                                  stream_size_floor<typename M::mapped_type>;
   items.clear();
   std::uint32_t count = 0;
-  if (!container_detail::read_count(in, count, false, floor)) return in;
+  if (!container_detail::read_count(in, count, false)) return in;
   for (std::uint32_t i = 0; i < count; ++i) {
     typename M::key_type key{};
     read_key(in, key);
