@@ -17,7 +17,7 @@ struct AdoptedDeleter {
 BoostRegistry::~BoostRegistry() {
   for (auto& [object, entry] : entries_) let_go(entry.handle);
   entries_.clear();
-  for (PtrRefs* block : orphans_) block->release_weak();
+  for (const Held& held : held_) held.block->release();
 }
 
 void BoostRegistry::let_go(Handle& handle) {
@@ -72,16 +72,24 @@ PtrRefs* BoostRegistry::block_of(const Object* object) const {
   return slot == owners_.end() ? nullptr : slot->second;
 }
 
-void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object) {
+void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object, bool made_elsewhere) {
+  held_.reserve(held_.size() + 1);
   blocks_.insert_or_assign(counters, BlockRecord{block, object});
   if (object) owners_.insert_or_assign(object, block);
+  block->add_ref();
+  held_.push_back(Held{block, object, made_elsewhere});
 }
 
-void BoostRegistry::keep_orphan(const void* counters, PtrRefs* block) {
-  orphans_.reserve(orphans_.size() + 1);
-  note_block(counters, block, nullptr);
-  ++block->weak_count;
-  orphans_.push_back(block);
+void BoostRegistry::pin_since(std::size_t mark) {
+  for (std::size_t i = mark; i < held_.size(); ++i) {
+    if (!held_[i].made_elsewhere) continue;
+    // An owner that is never released.
+    ++held_[i].block->use_count;
+    held_[i].made_elsewhere = false;
+    auto entry = entries_.find(held_[i].object);
+    if (entry == entries_.end()) continue;
+    if (auto* deleter = std::get_deleter<AdoptedDeleter>(entry->second.shared)) deleter->armed = false;
+  }
 }
 
 BoostRegistry& boost_registry(Stream& stream) {

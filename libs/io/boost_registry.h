@@ -12,9 +12,10 @@ namespace orvan::io::stream {
 // The per-file table of shared ownership on a stream. It pairs every shared
 // pointer the stream met with the handle that carries it through the stream
 // (keyed by the object's address), so an object shared by several pointers
-// is stored once and comes back shared by one owner. It also remembers the
-// count blocks that handle reads made, and the object each one owns, so a
-// later back-reference can be checked against them.
+// is stored once and comes back shared by one owner. It also holds the
+// count blocks that handle reads made, with the object each one owns, until
+// the file ends: a later back-reference is checked against them, and can
+// never name a block or object that its reader has let go of meanwhile.
 class BoostRegistry : public SharedTable {
  public:
   using Handle = RefHandle<Object>;
@@ -27,8 +28,9 @@ class BoostRegistry : public SharedTable {
   };
 
   BoostRegistry() = default;
-  // The handles let go of their blocks without releasing their objects:
-  // those belong to the shared pointers, which are released afterwards.
+  // The handles of shared pointers let go of their blocks without releasing
+  // their objects: those belong to the shared pointers, which are released
+  // afterwards. Then the blocks that handle reads made are released.
   ~BoostRegistry() override;
 
   // The handle recorded for the pointer's object (a copy), or a null one.
@@ -49,10 +51,17 @@ class BoostRegistry : public SharedTable {
   // under (their counters).
   const BlockRecord* find_block(const void* counters) const;
   PtrRefs* block_of(const Object* object) const;
-  void note_block(const void* counters, PtrRefs* block, const Object* object);
-  // A block whose object could not be read: the table holds it until the
-  // file ends, so that back-references to it stay valid.
-  void keep_orphan(const void* counters, PtrRefs* block);
+  // Records a new block and holds one count on it until the file ends
+  // (also for a block whose object could not be read). `made_elsewhere`:
+  // the object was not made by the read that made the block.
+  void note_block(const void* counters, PtrRefs* block, const Object* object, bool made_elsewhere = false);
+
+  // Blocks recorded so far; a mark for pin_since.
+  std::size_t blocks_held() const { return held_.size(); }
+  // After an object's load threw, the objects that blocks recorded since
+  // `mark` took on back-references may have been deleted with it: neither
+  // those blocks nor the shared pointers made for them may delete them.
+  void pin_since(std::size_t mark);
 
  private:
   struct Entry {
@@ -65,7 +74,12 @@ class BoostRegistry : public SharedTable {
   std::unordered_map<const Object*, Entry> entries_;
   std::unordered_map<const void*, BlockRecord> blocks_;
   std::unordered_map<const Object*, PtrRefs*> owners_;
-  std::vector<PtrRefs*> orphans_;
+  struct Held {
+    PtrRefs* block;
+    const Object* object;
+    bool made_elsewhere;
+  };
+  std::vector<Held> held_;
 };
 
 // The stream's table, made on first use; it goes whenever the stream's

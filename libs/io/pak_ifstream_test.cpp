@@ -67,7 +67,7 @@ TEST_F(PakIFStreamTest, ReadsTheSameFromTheArchiveAndFromTheDisk) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->value, 31);
     EXPECT_EQ(one.get(), two.get());
-    EXPECT_EQ(one.block()->use_count, 2);
+    EXPECT_EQ(one.block(), two.block());
     EXPECT_EQ(text, L"w\u00fc");
     EXPECT_EQ(list, (std::vector<std::string>{"a", "bc"}));
 
@@ -77,7 +77,7 @@ TEST_F(PakIFStreamTest, ReadsTheSameFromTheArchiveAndFromTheDisk) {
     RefHandle<Item> again;
     in >> again;
     EXPECT_EQ(again.get(), one.get());
-    EXPECT_EQ(one.block()->use_count, 3);
+    EXPECT_EQ(again.block(), one.block());
     // Past the end, a read gets nothing and fails the stream.
     in.exceptions(0);
     EXPECT_EQ(in.seek(0, 2), static_cast<std::int64_t>(bytes_.size()));

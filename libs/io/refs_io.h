@@ -34,6 +34,10 @@ class RefsIoFactory : public AbstractFactory {
     if (!counters) return;
     PtrRefs* block = block_at(counters);
     destroyed_ = true;
+    // No handle took the block yet; whatever part of its bytes was read
+    // into the counts means nothing.
+    block->use_count = 0;
+    block->weak_count = 0;
     if (owns_object_) {
       block->release();
     } else {
@@ -100,15 +104,26 @@ OStream& write_handle(OStream& out, const RefHandle<T>& handle) {
 // block of its own; nothing is deleted twice.
 template <StreamObject T>
 IStream& read_handle(IStream& in, RefHandle<T>& handle) {
-  Object* object = in.read_object();
-  const bool fresh = object && in.last_object_new();
+  stream::BoostRegistry& table = stream::boost_registry(in);
+  const std::size_t mark = table.blocks_held();
+  Object* object = nullptr;
+  try {
+    object = in.read_object();
+  } catch (...) {
+    // The object whose load failed is gone; a block that its own body gave
+    // it must not delete it again.
+    table.pin_since(mark);
+    throw;
+  }
+  // Made by this read and owned by nothing yet (its body may have given it
+  // a block of its own through a handle to itself).
+  const bool fresh = object && in.last_object_new() && !table.block_of(object);
   T* typed = object ? dynamic_cast<T*>(object) : nullptr;
   if (object && !typed) {
     handle.release();
     refs_detail::refuse(in, object, fresh, "Handle object is not a ", refs_detail::factory_name_for(typeid(T)));
     return in;
   }
-  stream::BoostRegistry& table = stream::boost_registry(in);
   RefsIoFactory<T> factory(typed, fresh);
 
   // Without a block of its own from the stream, a new object takes a fresh
@@ -116,10 +131,10 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
   auto settle_without_block = [&] {
     if (!typed || (fresh && factory.destroyed())) {
       handle.release();
-    } else if (fresh) {
-      handle.assign(typed, nullptr);
     } else if (PtrRefs* known = table.block_of(object)) {
       handle.assign(typed, known);
+    } else if (fresh) {
+      handle.assign(typed, nullptr);
     } else {
       handle.release();
     }
@@ -149,7 +164,8 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
     // the block.
     block->use_count = 0;
     if (!typed) {
-      table.keep_orphan(counters, block);
+      // Kept for back-references; it owns nothing.
+      table.note_block(counters, block, nullptr);
       handle.release();
       return in;
     }
@@ -161,7 +177,7 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
       refs_detail::refuse(in, nullptr, false, "Second count block for one ", factory_name_of(object));
       return in;
     }
-    table.note_block(counters, block, object);
+    table.note_block(counters, block, object, !fresh);
     handle.assign(typed, block);
     return in;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <list>
+#include <map>
 #include <string>
 
 #include "libs/core/allocator.h"
@@ -110,12 +112,14 @@ TEST(RefHandleStream, ObjectWrittenByPointerFirstGetsItsBlockLater) {
   w.out() << handle;
   handle.release();
 
-  Reading r(w.bytes());
-  Object* plain = r.in().read_object();
   RefHandle<Item> back;
-  r.in() >> back;
-  EXPECT_EQ(r.in().rdstate(), Stream::goodbit);
-  EXPECT_EQ(back.get(), plain);
+  {
+    Reading r(w.bytes());
+    Object* plain = r.in().read_object();
+    r.in() >> back;
+    EXPECT_EQ(r.in().rdstate(), Stream::goodbit);
+    EXPECT_EQ(back.get(), plain);
+  }
   EXPECT_EQ(back.block()->use_count, 1);
   back.release();
   EXPECT_EQ(alive(), before);
@@ -248,6 +252,13 @@ std::vector<BadHandleCase> bad_handle_cases() {
     cases.push_back({"block cut short", body(b), true, false, 1});
   }
   {
+    // The bytes that came would make a large count.
+    Bytes b;
+    new_item(b, 2, 1);
+    new_block(b, 3, 0, 4, std::string("\0\0\x0b", 3));
+    cases.push_back({"block cut short after a high byte", body(b), true, false, 1});
+  }
+  {
     Bytes b;
     new_item(b, 2, 1);
     b.u32(3).u32(0);
@@ -262,9 +273,11 @@ TEST(RefHandleStream, MalformedHandlesAreRefusedWithoutLeaksOrDoubleDeletes) {
     const int before = alive();
     {
       RefHandle<Item> handles[2];
-      Reading r(Bytes().header().text(c.bytes), 0);
-      for (int i = 0; i < c.handles; ++i) r.in() >> handles[i];
-      EXPECT_EQ(r.in().fail(), c.fails);
+      {
+        Reading r(Bytes().header().text(c.bytes), 0);
+        for (int i = 0; i < c.handles; ++i) r.in() >> handles[i];
+        EXPECT_EQ(r.in().fail(), c.fails);
+      }
       EXPECT_EQ(static_cast<bool>(handles[c.handles - 1]), c.handle_full);
       if (handles[c.handles - 1]) {
         EXPECT_EQ(handles[c.handles - 1].block()->use_count, 1);
@@ -303,14 +316,113 @@ TEST(RefHandleStream, StoredUseCountIsIgnored) {
     b.u32(2).u32(3);
     {
       RefHandle<Item> one, two;
-      Reading r(b.str());
-      r.in() >> one;
-      EXPECT_EQ(one.block()->use_count, 1);
-      r.in() >> two;
+      {
+        Reading r(b.str());
+        r.in() >> one >> two;
+      }
       EXPECT_EQ(one.block()->use_count, 2);
       EXPECT_EQ(one.block()->weak_count, 2);
       EXPECT_EQ(one.release(), 1);
       EXPECT_EQ(alive(), before + 1);
+    }
+    EXPECT_EQ(alive(), before);
+  }
+}
+
+TEST(RefHandleStream, ObjectsLetGoOfWhileReadingStayForLaterBackReferences) {
+  const int before = alive();
+  std::string bytes;
+  {
+    RefHandle<Item> item(new Item);
+    item->value = 12;
+    Written w;
+    // A map that names the same key twice with the same object.
+    w.out() << std::uint32_t{2} << std::uint32_t{5} << item << std::uint32_t{5} << item << item;
+    bytes = w.bytes();
+  }
+  RefHandle<Item> last;
+  {
+    Reading r(bytes);
+    std::map<std::uint32_t, RefHandle<Item>> map;
+    r.in() >> map;
+    map.clear();
+    // The file still refers to the object: it must be there.
+    r.in() >> last;
+    EXPECT_EQ(r.in().rdstate(), Stream::goodbit);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->value, 12);
+  }
+  EXPECT_EQ(last.block()->use_count, 1);
+  EXPECT_EQ(alive(), before + 1);
+  last.release();
+  EXPECT_EQ(alive(), before);
+
+  // Nothing kept by the reader: the objects go with the stream.
+  {
+    Reading r(bytes);
+    std::map<std::uint32_t, RefHandle<Item>> map;
+    r.in() >> map;
+    map.clear();
+    EXPECT_EQ(alive(), before + 1);
+  }
+  EXPECT_EQ(alive(), before);
+}
+
+// Reads a handle to whatever its body names into a list of its own, so
+// that it owns nothing itself.
+class Pointing : public Tracked {
+ public:
+  static constexpr const char* factory_name = "class orvan::io::refs_test::Pointing";
+  static inline std::list<RefHandle<Pointing>> seen;
+  void write(OStream&) const override {}
+  void read(IStream& s) override {
+    seen.emplace_back();
+    s >> seen.back();
+  }
+};
+inline Factory<Pointing> pointing_factory{Pointing::factory_name};
+
+TEST(RefHandleStream, ObjectWhoseBodyNamesItselfIsOwnedOnce) {
+  // The body holds a handle to its own object with a new block, 28 bytes.
+  auto stream = [](std::uint32_t stated_length, bool outer_block) {
+    Bytes b;
+    b.header().u32(2).name2(Pointing::factory_name).u32(stated_length).u32(2);
+    new_block(b, 3, 0, 4, le32(0));
+    if (outer_block) b.u32(3);
+    return b.str();
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t length;
+    bool outer_block;
+    Stream::State mask;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"sound, the outer handle names the same block", 28, true, Stream::default_exceptions, false},
+      {"sound, the outer handle has no block", 28, false, 0, true},
+      {"body longer than stated", 4, true, 0, true},
+      {"body longer than stated, throwing", 4, true, Stream::default_exceptions, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = alive();
+    {
+      RefHandle<Pointing> outer;
+      {
+        Reading r(stream(c.length, c.outer_block), c.mask);
+        try {
+          r.in() >> outer;
+        } catch (const Failure&) {
+        }
+        EXPECT_EQ(r.in().fail(), c.fails);
+      }
+      ASSERT_EQ(Pointing::seen.size(), 1u);
+      if (outer) {
+        EXPECT_EQ(outer.get(), Pointing::seen.front().get());
+        EXPECT_EQ(outer.block(), Pointing::seen.front().block());
+      }
+      Pointing::seen.clear();
     }
     EXPECT_EQ(alive(), before);
   }
