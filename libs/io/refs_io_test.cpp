@@ -91,6 +91,30 @@ TEST(RefHandleStream, RecordLayoutAndUseCountKeptByTheWriter) {
   EXPECT_EQ(w.bytes(), expected.str());
 }
 
+TEST(RefsIoFactory, MakesUnnamedBlocksThatOwnTheirObject) {
+  const int before = alive();
+  const std::size_t entered = global_factory_table().size();
+  {
+    RefsIoFactory<Item> factory(new Item, true);
+    EXPECT_EQ(factory.name(), "");
+    EXPECT_EQ(global_factory_table().size(), entered);
+    void* counters = factory.create_obj();
+    ASSERT_NE(counters, nullptr);
+    EXPECT_EQ(static_cast<PtrRefsData*>(counters)->use_count, 0);
+    EXPECT_EQ(static_cast<PtrRefsData*>(counters)->weak_count, 0);
+    try {
+      factory.uninitialized_copy(nullptr, nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const FactoryExc& e) {
+      EXPECT_STREQ(e.what(), "o::Factory::uninitialized_copy(): The factory does not support this method.");
+    }
+    // Releasing the unclaimed block disposes of its object.
+    factory.destroy(counters);
+    EXPECT_EQ(alive(), before);
+  }
+  EXPECT_EQ(global_factory_table().size(), entered);
+}
+
 TEST(RefHandleStream, EmptyHandleIsTwoNullKeys) {
   Written w;
   w.out() << RefHandle<Item>();
