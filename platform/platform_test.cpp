@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/random.h"
+#include "platform/recursive_lock.h"
 #include "platform/system_error.h"
 #include "platform/user_folders.h"
 
@@ -78,10 +81,53 @@ TEST(SystemError, MessageHasNoLineBreak) {
   EXPECT_NE(m.back(), '\n');
 }
 
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
 TEST(UserFolders, DataFolderFollowsXdg) {
-  setenv("XDG_DATA_HOME", "/tmp/xdgdata/", 1);
-  EXPECT_EQ(platform::UserDataFolder(), "/tmp/xdgdata");
-  unsetenv("XDG_DATA_HOME");
-  setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+  ScopedEnv home("HOME", "/home/someone");
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdgdata/");
+    EXPECT_EQ(platform::UserDataFolder(), "/tmp/xdgdata");
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+  }
+  {
+    // A relative value is not a usable folder; the default applies.
+    ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+  }
+}
+
+TEST(RecursiveLock, TheOwningThreadReentersOthersWait) {
+  platform::RecursiveLock lock;
+  platform::LockGuard outer(lock);
+  ASSERT_TRUE(lock.try_lock());  // the same thread enters again
+  bool other = true;
+  std::thread([&] { other = lock.try_lock(); }).join();
+  EXPECT_FALSE(other);
+  lock.unlock();
 }

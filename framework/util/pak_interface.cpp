@@ -185,9 +185,7 @@ bool PakInterface::MountPak(const std::string& name) {
   const uint64_t dataStart = reader.Pos();
 
   // The archive's own name serves its whole content (unmasked).
-  std::string selfKey;
-  if (!NormalizePakPath(name.c_str(), selfKey)) selfKey = ToUpper(name);
-  PakEntry& self = names_[selfKey];
+  PakEntry& self = names_[ToUpper(name)];
   self = PakEntry{pak.get(), name, 0, 0, static_cast<int32_t>(fileSize)};
   for (PakEntry& entry : entries) {
     if (entry.start < 0 || entry.size < 0) continue;
@@ -246,6 +244,8 @@ size_t PakInterface::Read(void* dest, size_t elemSize, size_t count, PakFileHand
   if (!file || !dest) return 0;
   if (!file->entry) return file->file ? std::fread(dest, elemSize, count, file->file) : 0;
   if (elemSize == 0 || count == 0) return 0;
+  // A later mount may have given the entry a smaller size than this position.
+  if (file->pos >= file->entry->size) return 0;
   size_t wanted = count > SIZE_MAX / elemSize ? SIZE_MAX : elemSize * count;
   size_t n = std::min(wanted, static_cast<size_t>(file->entry->size - file->pos));
   const uint8_t* src = EntryBytes(file->entry) + file->pos;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "framework/util/pak_writer.h"
 #include "framework/util/path_utils.h"
+#include "framework/util/string_utils.h"
 
 namespace Quib {
 namespace {
@@ -38,6 +40,27 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// Makes a folder the current one for a scope; the old one comes back even
+// when an assertion leaves the test early.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const std::string& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+// True when the file is mapped into this process.
+bool IsMapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string real = fs::weakly_canonical(path).string();
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.size() >= real.size() && line.compare(line.size() - real.size(), real.size(), real) == 0) return true;
+  return false;
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -134,6 +157,28 @@ TEST(NormalizePakPath, AbsoluteNameUnderCurrentFolderLosesThePrefix) {
   // Elsewhere the name keeps its full form (and is then served from the disk).
   ASSERT_TRUE(NormalizePakPath("/elsewhere-not-cwd/x.png", out));
   EXPECT_EQ(out, "\\ELSEWHERE-NOT-CWD\\X.PNG");
+}
+
+TEST(NormalizePakPath, CurrentFolderTooLongForTheLookupIsNotUsed) {
+  TempFolder dir;
+  std::string deep = dir.path();
+  if (deep.size() + 2 > PakMaxCurrentDir) GTEST_SKIP() << "temporary folder too long";
+  // Exactly PakMaxCurrentDir characters: one more than the lookup's buffer holds
+  // with its terminator.
+  while (PakMaxCurrentDir - deep.size() > 150) deep += "/" + std::string(100, 'd');
+  deep += "/" + std::string(PakMaxCurrentDir - deep.size() - 1, 'e');
+  ASSERT_EQ(deep.size(), PakMaxCurrentDir);
+  fs::create_directories(deep);
+  ScopedCurrentFolder here(deep);
+  ASSERT_EQ(fs::current_path().string().size(), PakMaxCurrentDir);
+
+  std::string out;
+  ASSERT_TRUE(NormalizePakPath((deep + "/x").c_str(), out));
+  std::string full = deep + "/x";
+  std::replace(full.begin(), full.end(), '/', '\\');
+  EXPECT_EQ(out, ToUpper(full));  // kept whole, not cut by a partial folder
+  ASSERT_TRUE(NormalizePakPath("sub/x", out));
+  EXPECT_EQ(out, "SUB\\X");
 }
 
 TEST(NormalizePakPath, RefusesNamesThatDoNotFitTheLookup) {
@@ -290,9 +335,7 @@ TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
   EXPECT_EQ(pak_.Open((dir_ / "missing.txt").c_str(), "rb"), nullptr);
 
   // A name that lies in the archive, opened for writing, is a disk file.
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ScopedCurrentFolder here(dir_.path());
   for (const char* mode : {"w", "r+", "a"}) {
     f = pak_.Open("ten.bin", mode);
     ASSERT_NE(f, nullptr) << mode;
@@ -300,7 +343,6 @@ TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
     pak_.Close(f);
   }
   EXPECT_TRUE(fs::exists(dir_ / "ten.bin"));
-  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST_F(PakInterfaceTest, DiskWideCharactersAreTwoLittleEndianBytes) {
@@ -328,10 +370,20 @@ TEST_F(PakInterfaceTest, DiskLineReadRefusesNoRoom) {
 }
 
 TEST_F(PakInterfaceTest, ArchiveMountedLaterWins) {
+  PakFileHandle* open = OpenOrFail("ten.bin");
+  ASSERT_NE(open, nullptr);
+  pak_.Seek(open, 8, SEEK_SET);
   PakWriter w;
   ASSERT_TRUE(w.AddFile("ten.bin", "later"));
   ASSERT_TRUE(w.WriteTo(dir_ / "second.pak"));
   ASSERT_TRUE(pak_.MountPak(dir_ / "second.pak"));
+  // A handle left beyond the new, shorter entry reads nothing.
+  char buf[4];
+  EXPECT_EQ(pak_.Read(buf, 1, sizeof(buf), open), 0u);
+  EXPECT_EQ(pak_.GetChar(open), -1);
+  EXPECT_NE(pak_.AtEof(open), 0);
+  pak_.Close(open);
+
   PakFileHandle* f = OpenOrFail("TEN.BIN");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(pak_, f), "later");
@@ -344,10 +396,15 @@ TEST_F(PakInterfaceTest, ArchiveMountedLaterWins) {
 }
 
 TEST_F(PakInterfaceTest, MountedArchiveNameServesItsBytesUnmasked) {
-  PakFileHandle* f = OpenOrFail(archive_.c_str());
+  ScopedCurrentFolder here(dir_.path());
+  PakInterface pak;
+  ASSERT_TRUE(pak.MountPak("Main.pak"));
+  // The archive's own key is the upper-cased name as given.
+  PakFileHandle* f = pak.Open("main.PAK", "rb");
   ASSERT_NE(f, nullptr);
-  std::string bytes = ReadAll(pak_, f);
-  pak_.Close(f);
+  EXPECT_NE(f->entry, nullptr);
+  std::string bytes = ReadAll(pak, f);
+  pak.Close(f);
   std::ifstream in(archive_, std::ios::binary);
   std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, Mask(raw));
@@ -392,13 +449,10 @@ TEST_F(PakInterfaceTest, FindListsArchiveMatchesWithEachFolderOnce) {
 }
 
 TEST_F(PakInterfaceTest, FindListsArchiveMatchesBeforeDiskMatches) {
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  ScopedCurrentFolder here(dir_.path());
   WriteFile(dir_ / "data/images/zz_disk.png", "z");
   WriteFile(dir_ / "data/images/a.png", "disk copy");
   auto found = FindAll(pak_, "data/images/*.png");
-  ASSERT_EQ(::chdir(cwd), 0);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].first, "A.PNG");  // the archive's entry first
   std::set<std::string> disk{found[1].first, found[2].first};
@@ -501,6 +555,8 @@ TEST(PakDamagedArchives, Table) {
     WriteFile(dir / "beside.txt", "disk");
     PakInterface pak;
     EXPECT_EQ(pak.MountPak(path), c.mounts);
+    // A refused archive keeps no mapping; a mounted one keeps its view.
+    EXPECT_EQ(IsMapped(path), c.mounts && !c.plain.empty());
     for (const std::string& name : c.served) {
       PakFileHandle* f = pak.Open(name.c_str(), "rb");
       ASSERT_NE(f, nullptr) << name;
