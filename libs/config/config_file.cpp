@@ -9,6 +9,7 @@
 #include "libs/core/text_conversion.h"
 #include "libs/core/split_text.h"
 #include "libs/core/xml_escape.h"
+#include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 
 namespace orvan::tandel {
@@ -33,8 +34,12 @@ bool ConfigFile::load(const char* path) {
   Quib::XMLParser parser;
   if (!path || !parser.Open(path)) return false;
   Quib::XmlItem item;
+  int open_elements = 0;
   while (parser.ReadNextElement(item)) {
-    if (item.kind != Quib::XmlItem::kStartTag || item.attributes.empty()) continue;
+    if (item.kind == Quib::XmlItem::kEndTag && open_elements > 0) --open_elements;
+    if (item.kind != Quib::XmlItem::kStartTag) continue;
+    ++open_elements;
+    if (item.attributes.empty()) continue;
     // The root element's name is left out of the path.
     std::string element_path = to_narrow_string(item.section) + "/" + to_narrow_string(item.value);
     element_path.erase(0, element_path.find('/') + 1);
@@ -43,6 +48,7 @@ bool ConfigFile::load(const char* path) {
       list.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
     }
   }
+  properties::report_if_damaged("configuration file", path, parser, open_elements > 0);
   return true;
 }
 

@@ -17,18 +17,9 @@ using test_support::file_well_formed_error;
 using test_support::read_bytes;
 using test_support::write_bytes;
 
-class ConfigFiles : public ::testing::Test {
+class ConfigFiles : public test_support::WorkFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(TEST_BINARY_DIR) / "config_file_work" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-  fs::path folder_;
+  ConfigFiles() : WorkFolderTest("config_file_work") {}
 };
 
 // Runs the conversion and answers the failure's text, or "ok".
@@ -191,6 +182,39 @@ TEST_F(ConfigFiles, LoadAndSaveFailuresAreReported) {
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_NE(log.entries[0].find("error: configuration file not saved"), std::string::npos) << log.entries[0];
   EXPECT_EQ(read_bytes(path("a_file")), "x");
+}
+
+TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
+  // A player's options file cut short by a crash while it was written.
+  const std::string file = path("config_user.cfg.xml");
+  const std::string bytes =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
+      "    music_volume=\"80\"/>\r\n  <profile\r\n    name=\"Ann";
+  write_bytes(file, bytes);
+  CapturingLogSink log;
+  ConfigFile config;
+  ASSERT_TRUE(config.load(file.c_str()));
+  EXPECT_EQ(config.get<int>("options/@music_volume", 0), 80);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].find("error: configuration file \"" + file + "\" is damaged at line 6: "
+                                "Unexpected End of File"),
+            std::string::npos)
+      << log.entries[0];
+  EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos) << log.entries[0];
+
+  config.set<int>("options/@sound_volume", 100);
+  ASSERT_TRUE(config.save(file.c_str()));
+  ASSERT_TRUE(config.save(file.c_str()));
+  EXPECT_EQ(read_bytes(file + ".damaged"), bytes);
+  EXPECT_EQ(file_well_formed_error(file), "");
+
+  // Elements left open at the end count as damage too.
+  write_bytes(file, "<root><options music_volume=\"80\"/>");
+  log.entries.clear();
+  ASSERT_TRUE(config.load(file.c_str()));
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].find("the file ends early"), std::string::npos) << log.entries[0];
+  EXPECT_EQ(read_bytes(file + ".damaged2"), "<root><options music_volume=\"80\"/>");
 }
 
 TEST_F(ConfigFiles, AttributeTableNumbersRepeatedElements) {

@@ -15,22 +15,14 @@ using test_support::file_well_formed_error;
 using test_support::read_bytes;
 using test_support::write_bytes;
 
-class ConfigValues : public ::testing::Test {
+class ConfigValues : public test_support::WorkFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(TEST_BINARY_DIR) / "config_value_work" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  ConfigValues() : WorkFolderTest("config_value_work") {}
   void TearDown() override {
     app_config().load("");
     user_config().load("");
-    fs::remove_all(folder_);
+    WorkFolderTest::TearDown();
   }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-  fs::path folder_;
 };
 
 std::string text_of(ConfigFile& file, const std::string& key) {

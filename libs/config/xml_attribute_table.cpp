@@ -1,18 +1,11 @@
 #include "libs/config/xml_attribute_table.h"
 
-#include <cstdio>
-
 #include "framework/util/xml_reader.h"
 #include "libs/core/text_conversion.h"
+#include "libs/properties/value_text.h"
 
 namespace orvan::tandel {
 namespace {
-
-std::string counter_suffix(int counter) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%05d", counter);
-  return text;
-}
 
 // The path with every counted segment numbered: after each segment, the
 // counter of the unnumbered path read so far is appended.
@@ -24,7 +17,7 @@ std::string numbered_path(const std::string& path, const std::map<std::string, i
     const std::size_t end = slash == std::string::npos ? path.size() : slash;
     result.append(path, start, end - start);
     auto counter = counters.find(path.substr(0, end));
-    if (counter != counters.end()) result += counter_suffix(counter->second);
+    if (counter != counters.end()) result += properties::to_padded_string(counter->second);
     if (slash == std::string::npos) return result;
     result += '/';
     start = slash + 1;

@@ -8,6 +8,7 @@
 
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
+#include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 
 namespace orvan::tandel::xml {
@@ -214,6 +215,7 @@ bool Document::load(const std::string& path) {
   } catch (const std::exception&) {
     // Out of memory on a hostile file: keep what was read, as for a parse error.
   }
+  properties::report_if_damaged("XML file", path, parser, !open.empty());
   return true;
 }
 

@@ -14,18 +14,9 @@ namespace fs = std::filesystem;
 using test_support::file_well_formed_error;
 using test_support::read_bytes;
 
-class XmlDocument : public ::testing::Test {
+class XmlDocument : public test_support::WorkFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(TEST_BINARY_DIR) / "xml_document_work" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-  fs::path folder_;
+  XmlDocument() : WorkFolderTest("xml_document_work") {}
 };
 
 std::wstring attribute(const Document& doc, const std::string& path, const std::string& name) {
@@ -173,11 +164,20 @@ TEST_F(XmlDocument, LoadingKeepsLastTextAndFailsOnlyWithoutAFile) {
   EXPECT_FALSE(doc.load(""));
 
   // A file that breaks off keeps the elements read before the fault.
-  test_support::write_bytes(path("broken.xml"), "<r><a k=\"1\"/><b>x > y</b><c/></r>");
-  ASSERT_TRUE(doc.load(path("broken.xml")));
+  // The fault is logged and the file kept, so that saving the document
+  // over it loses nothing.
+  const std::string broken = path("broken.xml");
+  test_support::write_bytes(broken, "<r><a k=\"1\"/><b>x > y</b><c/></r>");
+  test_support::CapturingLogSink log;
+  ASSERT_TRUE(doc.load(broken));
   EXPECT_TRUE(doc.find_node("r/a"));
   EXPECT_TRUE(doc.find_node("r/b"));
   EXPECT_FALSE(doc.find_node("r/c"));
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0], "error: XML file \"" + broken + "\" is damaged at line 1: Unexpected '>'; only what comes "
+                            "before was read, the file is kept as \"" + broken + ".damaged\"\n");
+  ASSERT_TRUE(doc.save(broken));
+  EXPECT_EQ(test_support::read_bytes(broken + ".damaged"), "<r><a k=\"1\"/><b>x > y</b><c/></r>");
 }
 
 TEST_F(XmlDocument, DeepTreesAreWrittenAndReleasedWithoutRecursion) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,7 +12,9 @@
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
+#include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
+#include "libs/properties/value_text.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
 
@@ -123,9 +124,7 @@ void write_property_element(std::string& out, const Node& top) {
 }  // namespace
 
 std::string number_list_element(const std::string& path, int counter) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%05d", counter);
-    return path + digits;
+    return path + properties::to_padded_string(counter);
 }
 
 std::string cut_list_number(const std::string& name) {
@@ -185,6 +184,7 @@ bool TandelPropertyManager::load(const char* path) {
         }
         insert_group(group);
     }
+    properties::report_if_damaged("property file", path, parser, !open.empty());
     return true;
 }
 

@@ -36,18 +36,9 @@ void add(properties::PropertyManager& manager, const std::string& group, const s
     manager.add_group(group)->add_property(std::make_shared<Property>(name, value));
 }
 
-class PropertyFile : public ::testing::Test {
+class PropertyFile : public test_support::WorkFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(TEST_BINARY_DIR) / "property_file_work" /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-    fs::path folder_;
+    PropertyFile() : WorkFolderTest("property_file_work") {}
 };
 
 TEST_F(PropertyFile, RoundTripGivesTheGoldenBytesAndTheSameGroups) {
@@ -227,6 +218,66 @@ TEST_F(PropertyFile, FailedSaveReportsLogsAndKeepsTheModifiedFlag) {
     EXPECT_EQ(boxes[0].buttons, platform::MessageBoxButtons::Ok);
     EXPECT_EQ(boxes[0].owner, nullptr);
     platform::SetMessageBoxResponder(previous);
+}
+
+TEST_F(PropertyFile, ADamagedFileIsReportedAndKeptAsACopy) {
+    const struct {
+        const char* what;
+        const char* bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut off between elements", "<root>\n  <a k=\"1\"/>\n  <b k=\"2\"/>\n", "the file ends early"},
+        {"cut off inside a tag", "<root>\n  <a k=\"1\"/>\n  <b k=\"2", "Unexpected End of File"},
+        {"mismatched end tag", "<root>\n  <a k=\"1\"/>\n</wrong>\n<c k=\"3\"/>", "Doesn't Match"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const std::string file = path("props.xml");
+        write_bytes(file, c.bytes);
+        CapturingLogSink log;
+        TandelPropertyManager manager;
+        manager.load_file(file);
+        EXPECT_NE(manager.find_group("root/a"), nullptr);
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_NE(log.entries[0].find("error: property file \"" + file + "\" is damaged at line "),
+                  std::string::npos)
+            << log.entries[0];
+        EXPECT_NE(log.entries[0].find(c.reason), std::string::npos) << log.entries[0];
+        EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos)
+            << log.entries[0];
+        EXPECT_EQ(read_bytes(file + ".damaged"), c.bytes);
+
+        // Saving what was read, twice, leaves the damaged original in its copy.
+        add(manager, "root/new", "v", "1");
+        ASSERT_TRUE(manager.save(file.c_str()));
+        add(manager, "root/new2", "v", "2");
+        ASSERT_TRUE(manager.save(file.c_str()));
+        EXPECT_EQ(read_bytes(file + ".damaged"), c.bytes);
+        manager.set_modified(false);
+    }
+
+    // The same damaged file read again is not copied again; another one is
+    // kept beside the first copy.
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const std::string file = path("props.xml");
+    write_bytes(file, "<root><a k=\"1\"/>");
+    TandelPropertyManager manager;
+    manager.load_file(file);
+    manager.load_file(file);
+    EXPECT_FALSE(fs::exists(file + ".damaged2"));
+    write_bytes(file, "<root><b k=\"1\"/>");
+    manager.load_file(file);
+    EXPECT_EQ(read_bytes(file + ".damaged2"), "<root><b k=\"1\"/>");
+    EXPECT_EQ(read_bytes(file + ".damaged"), "<root><a k=\"1\"/>");
+
+    // A whole file is not reported.
+    CapturingLogSink log;
+    write_bytes(file, "<root><a k=\"1\"/></root>");
+    manager.load_file(file);
+    EXPECT_TRUE(log.entries.empty());
 }
 
 TEST_F(PropertyFile, DestructorSavesAModifiedManager) {

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the tests that write XML files: a well-formedness check by an
-// independent parser (expat), file reading, and a log sink that keeps the
-// entries written while it is installed.
+// Helpers of the tests that write XML files: a fresh work folder per test, a
+// well-formedness check by an independent parser (expat), file reading, and
+// a log sink that keeps the entries written while it is installed.
 
 #include <expat.h>
+#include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,6 +17,26 @@
 #include "libs/core/log_channel.h"
 
 namespace orvan::test_support {
+
+// A fresh folder of the build tree for each test ("<area>/<test name>"),
+// removed afterwards.
+class WorkFolderTest : public ::testing::Test {
+protected:
+    explicit WorkFolderTest(const char* area) : area_(area) {}
+    void SetUp() override {
+        folder_ = std::filesystem::path(TEST_BINARY_DIR) / area_ /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+
+private:
+    const char* area_;
+};
 
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

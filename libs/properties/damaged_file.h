@@ -1,0 +1,24 @@
+#pragma once
+// A file that was read only up to a fault must not be lost when what was read
+// is saved over it: a copy of it is kept beside it and the fault is logged.
+
+#include <string>
+
+namespace Quib {
+class XMLParser;
+}
+
+namespace orvan::properties {
+
+// Keeps a copy of the file on the disk as "<path>.damaged" (".damaged2" ...
+// when that name holds other bytes already; nothing when an equal copy is
+// there). Answers the copy's name, empty when no copy could be made.
+std::string keep_damaged_copy(const std::string& path);
+
+// When the parser stopped at a fault or elements were still open at the end,
+// logs an error naming the file, the line and the reason, keeps a copy of
+// the file and answers true. `what` names the kind of file in the message.
+bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
+                       bool elements_open);
+
+}  // namespace orvan::properties
