@@ -380,8 +380,9 @@ void Graphics::DrawImageBox(const Rect& s, const Rect& d, Image* image) {
     const long long end = (clipTo - origin) / step + 2;
     if (end < last) last = std::max(first, end);
   };
-  const long long tx = static_cast<long long>(std::floor(transX));
-  const long long ty = static_cast<long long>(std::floor(transY));
+  // Saturated: a translation beyond int (or not a number) must not overflow.
+  const long long tx = TruncToInt(std::floor(transX));
+  const long long ty = TruncToInt(std::floor(transY));
 
   {
     Graphics edges(*this);

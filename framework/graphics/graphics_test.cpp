@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -362,6 +363,15 @@ TEST(Graphics, DrawImageBoxHugeDestinationStaysCheap) {
   // Only tiles that reach the 64 x 64 clip are visited.
   EXPECT_LE(dest.log.size(), 70u * 70u + 200u);
   EXPECT_FALSE(dest.log.empty());
+  // A translation far beyond int reaches no tile and overflows nothing; one
+  // that is not a number counts as 0.
+  for (float t : {-1e30f, 1e30f, NAN}) {
+    dest.log.clear();
+    Graphics far(&dest);
+    far.transX = far.transY = t;
+    far.DrawImageBox(Rect(0, 0, 2000000000, 2000000000), &src);
+    EXPECT_LE(dest.log.size(), std::isnan(t) ? 70u * 70u + 200u : 200u) << t;
+  }
 }
 
 TEST(Graphics, ContextWithoutImageDrawsIntoPlaceholder) {

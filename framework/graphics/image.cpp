@@ -1,6 +1,7 @@
 #include "framework/graphics/image.h"
 
-#include <numeric>
+#include <algorithm>
+#include <climits>
 
 namespace Quib {
 
@@ -25,14 +26,19 @@ void AnimInfo::Compute(int celCount, int beginDelay, int endDelay) {
   if (beginDelay > 0) SetPerFrameDelay(0, beginDelay);
   if (endDelay > 0) SetPerFrameDelay(numCels - 1, endDelay);
 
+  // Delays come from resource files: a total beyond int saturates.
+  long long total;
   if (perFrameDelay.empty()) {
-    totalAnimTime = frameDelay * numCels;
-    return;
+    total = static_cast<long long>(frameDelay) * numCels;
+  } else {
+    perFrameDelay.resize(numCels, 0);
+    total = 0;
+    for (int& delay : perFrameDelay) {
+      if (delay < 1) delay = frameDelay;
+      total = std::min<long long>(total + delay, INT_MAX);
+    }
   }
-  perFrameDelay.resize(numCels, 0);
-  for (int& delay : perFrameDelay)
-    if (delay < 1) delay = frameDelay;
-  totalAnimTime = std::accumulate(perFrameDelay.begin(), perFrameDelay.end(), 0);
+  totalAnimTime = static_cast<int>(std::min<long long>(total, INT_MAX));
 }
 
 Image::Image(const Image& other)

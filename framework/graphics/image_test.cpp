@@ -22,6 +22,10 @@ TEST(AnimInfo, ComputeCases) {
       {"both on ping-pong", AnimInfo::ANIM_PINGPONG, 2, 3, 7, 9, {0, 1, 2, 1}, {7, 2, 2, 9}, 4,
        20},
       {"no cels, bad delay", AnimInfo::ANIM_LOOP, 0, 0, 0, 0, {}, {}, 1, 1},
+      {"total beyond int saturates", AnimInfo::ANIM_LOOP, 2000000000, 2, 0, 0, {}, {}, 2,
+       2147483647},
+      {"per-frame total beyond int saturates", AnimInfo::ANIM_LOOP, 2000000000, 3, 0, 2000000000,
+       {}, {2000000000, 2000000000, 2000000000}, 3, 2147483647},
   };
   for (const Case& c : cases) {
     AnimInfo a;

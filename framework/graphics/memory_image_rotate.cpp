@@ -98,7 +98,7 @@ bool MemoryImage::RotatedBounds(float x, float y, const Rect& srcRect, const Rec
   const float s = static_cast<float>(std::sin(angle));
   const float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
   const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const auto& corner : corners) {
     const float px = x + centerX + (corner[0] - centerX) * c + (corner[1] - centerY) * s;
     const float py = y + centerY + (corner[1] - centerY) * c - (corner[0] - centerX) * s;

@@ -57,6 +57,10 @@ TEST(MemoryImageRotate, RotatedBoundsTurnsAndCutsTheBox) {
   EXPECT_FALSE(MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(50, 50, 10, 10), 0.3,
                                           2, 2, box));
   EXPECT_EQ(box, RectD(12, 10, 2, 4));
+  // Far from the origin the box is still the corners' own.
+  ASSERT_TRUE(MemoryImage::RotatedBounds(2e7f, 3e7f, Rect(0, 0, 4, 4), Rect(0, 0, 1 << 30, 1 << 30),
+                                         0, 0, 0, box));
+  EXPECT_EQ(box, RectD(2e7, 3e7, 4, 4));
 }
 
 TEST(MemoryImageRotate, WholePixelPositionDrawsTheInnerBlock) {
