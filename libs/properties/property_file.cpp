@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,13 +38,35 @@ struct Node {
 using NodeMap = std::map<std::string, std::shared_ptr<Node>>;
 
 
+// Names are written as they are: one that the reader would split or stop at
+// (a name typed into the property editor as a style) would garble the rest of
+// the file, so its group or property is left out instead.
+bool writable_name(const std::string& name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("<>/\"'=&", c)) return false;
+    }
+    return true;
+}
+
+void warn_unwritable(const char* what, const std::string& name) {
+    default_warning_channel.open_entry()
+        << "property " << what << " \"" << name << "\" is not a name the file can hold; not saved"
+        << std::endl;
+}
+
 void build_element_tree(const PropertyManager::GroupTable& groups, NodeMap& tree) {
     tree.clear();
     for (const auto& [name, group] : groups) {
         if (group->properties().empty()) continue;
+        const std::vector<std::string> segments = orvan::split_text(name, '/');
+        // An empty segment writes nothing for its node (the writer skips it).
+        if (!std::all_of(segments.begin(), segments.end(), writable_name)) {
+            warn_unwritable("group", name);
+            continue;
+        }
         NodeMap* level = &tree;
         std::shared_ptr<Node> node;
-        for (const std::string& segment : orvan::split_text(name, '/')) {
+        for (const std::string& segment : segments) {
             std::shared_ptr<Node>& slot = (*level)[segment];
             if (!slot) {
                 slot = std::make_shared<Node>();
@@ -67,6 +90,10 @@ void write_property_attributes(std::string& out, const Properties& group, int le
     std::sort(sorted.begin(), sorted.end(),
               [](const Property* a, const Property* b) { return a->name() < b->name(); });
     for (const Property* property : sorted) {
+        if (property->name().empty() || !writable_name(property->name())) {
+            warn_unwritable("name", group.name() + "/" + property->name());
+            continue;
+        }
         write_indent(out, level);
         out += property->name();
         out += "=\"";

@@ -137,6 +137,12 @@ TEST_F(PropertyFile, WritingSortsCutsNumbersAndSkipsWhatHasNoName) {
     add(manager, "", "lost", "1");
     add(manager, "root//gap", "lost", "2");
     add(manager, "top2", "t", "1");
+    // Names the reader would split or stop at are left out, and told.
+    add(manager, "root/my style", "k", "1");
+    add(manager, "root/a<b", "k", "1");
+    add(manager, "top2", "bad name", "1");
+    add(manager, "top2", "", "1");
+    CapturingLogSink log;
 
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
@@ -146,6 +152,9 @@ TEST_F(PropertyFile, WritingSortsCutsNumbersAndSkipsWhatHasNoName) {
         "</root>\r\n\r\n"
         "<top2\r\n  t=\"1\"\r\n/>\r\n\r\n";
     EXPECT_EQ(property_file_text(manager), expected);
+    EXPECT_TRUE(log.contains("warning: property group \"root/my style\" is not a name the file can hold"));
+    EXPECT_TRUE(log.contains("warning: property group \"root/a<b\""));
+    EXPECT_TRUE(log.contains("warning: property name \"top2/bad name\""));
 
     // Reading that back turns the cut name into a numbered one.
     const std::string out = path("cut.xml");
