@@ -81,13 +81,31 @@ TEST(ConfigAttributeTest, ConversionsAcceptOnlyTheWholeText) {
 }
 
 TEST(ConfigAttributeTest, AFailureIsReportedWithItsSourceLine) {
-  CapturingLogSink log;
-  EXPECT_THROW(static_cast<void>(static_cast<bool>(ConfigAttribute("yes"))), std::domain_error);
-  ASSERT_EQ(log.entries.size(), 1u);
-  const std::string& entry = log.entries[0];
-  EXPECT_NE(entry.find("[exception] error: std::domain_error"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("(84) : orvan::tandel::ConfigAttribute::operator bool : "), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Cannot convert value to bool"), std::string::npos) << entry;
+  const ConfigAttribute bad("yes");
+  const struct {
+    void (*convert)(const ConfigAttribute&);
+    const char* where;
+    const char* message;
+  } cases[] = {
+      {[](const ConfigAttribute& a) { (void)static_cast<int>(a); },
+       "(49) : orvan::tandel::ConfigAttribute::operator int : ", "Cannot convert value to Int"},
+      {[](const ConfigAttribute& a) { (void)static_cast<unsigned int>(a); },
+       "(61) : orvan::tandel::ConfigAttribute::operator unsigned int : ", "Cannot convert value to UInt"},
+      {[](const ConfigAttribute& a) { (void)static_cast<float>(a); },
+       "(73) : orvan::tandel::ConfigAttribute::operator float : ", "Cannot convert value to float"},
+      {[](const ConfigAttribute& a) { (void)static_cast<bool>(a); },
+       "(84) : orvan::tandel::ConfigAttribute::operator bool : ", "Cannot convert value to bool"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    CapturingLogSink log;
+    EXPECT_THROW(c.convert(bad), std::domain_error);
+    ASSERT_EQ(log.entries.size(), 1u);
+    const std::string& entry = log.entries[0];
+    EXPECT_NE(entry.find("[exception] error: std::domain_error"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(c.where), std::string::npos) << entry;
+    EXPECT_NE(entry.find(c.message), std::string::npos) << entry;
+  }
 }
 
 TEST_F(ConfigFiles, SavedFileHasTheFixedLayoutAndReadsBack) {
