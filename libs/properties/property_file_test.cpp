@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "libs/properties/tandel_property_holder.h"
 #include "libs/properties/xml_test_support.h"
 #include "platform/message_box.h"
 
@@ -287,6 +288,39 @@ TEST_F(PropertyFile, ADamagedFileIsReportedAndKeptAsACopy) {
     write_bytes(file, "<root><a k=\"1\"/></root>");
     manager.load_file(file);
     EXPECT_TRUE(log.entries.empty());
+}
+
+TEST_F(PropertyFile, APropertyReadFromTheWrongFileMovesBetweenTheFiles) {
+    const std::string lang_file = path("properties_en.xml");
+    const std::string common_file = path("properties.xml");
+    write_bytes(lang_file, "<root><menu title=\"Play\" speed=\"5\"/><only_lang x=\"1\"/></root>");
+    write_bytes(common_file, "<root><other y=\"2\"/></root>");
+    {
+        properties::PropertyManagerRegistry registry;
+        auto common = std::make_shared<TandelPropertyManager>();
+        auto lang = std::make_shared<TandelPropertyManager>();
+        registry[properties::common_property_manager_id] = common;
+        registry[properties::lang_property_manager_id] = lang;
+        properties::set_property_manager_registry(&registry);
+        // The game's order: the language file first, then the common one.
+        lang->load_file(lang_file);
+        common->load_file(common_file);
+        {
+            TandelPropertyHolder menu("root/menu", true);
+            EXPECT_EQ(menu.value_int("speed", 1), 5);
+        }
+        EXPECT_TRUE(common->modified());
+        EXPECT_TRUE(lang->modified());
+        common->save_if_modified();
+        lang->save_if_modified();
+        properties::set_property_manager_registry(nullptr);
+    }
+    TandelPropertyManager common;
+    common.load_file(common_file);
+    TandelPropertyManager lang;
+    lang.load_file(lang_file);
+    EXPECT_EQ(dump(common), (GroupDump{{"root/menu", {{"speed", "5"}}}, {"root/other", {{"y", "2"}}}}));
+    EXPECT_EQ(dump(lang), (GroupDump{{"root/menu", {{"title", "Play"}}}, {"root/only_lang", {{"x", "1"}}}}));
 }
 
 TEST_F(PropertyFile, DestructorSavesAModifiedManager) {
