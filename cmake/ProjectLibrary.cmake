@@ -70,6 +70,7 @@ function(project_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  project_warnings(${name})
 endfunction()
 
 # project_benchmark(<name> SOURCES <files> DEPS <targets>): only with VELMORA_BENCH.
