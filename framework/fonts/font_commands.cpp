@@ -4,6 +4,7 @@
 
 #include "framework/app/quib_app_base.h"
 #include "framework/fonts/font_data.h"
+#include "framework/fonts/font_math.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/util/path_utils.h"
 #include "framework/util/string_utils.h"
@@ -17,13 +18,7 @@ const std::wstring& TextOf(const DataElement* element) {
 }
 
 // value * 255, truncated, kept within int.
-int ColorChannel(double value) {
-  const double v = value * 255.0;
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
-}
+int ColorChannel(double value) { return fontmath::TruncToInt(value * 255.0); }
 
 // Reads the parameters of one command, noting what went wrong.
 struct CommandReader {
@@ -92,6 +87,24 @@ bool FontData::ExecuteCommand(ListDataElement& command) {
     FontLayer* layer;
     int value;
     if (count(2) && read.Layer(0, layer) && read.Int(1, value)) layer->*field = value;
+  };
+  // A layer command with characters and one int each for a field of their records.
+  auto charInts = [&](int CharData::*field) {
+    FontLayer* layer;
+    std::vector<std::wstring> chars;
+    std::vector<int> values;
+    if (count(3) && read.Layer(0, layer) && read.Strings(1, chars) && read.Ints(2, values)) {
+      if (chars.size() != values.size()) {
+        mismatch = true;
+        return;
+      }
+      for (size_t i = 0; i < chars.size(); ++i) {
+        if (IsOneChar(chars[i]))
+          layer->GetCharData(chars[i][0])->*field = values[i];
+        else
+          read.Fail();
+      }
+    }
   };
 
   if (word == L"DEFINE") {
@@ -228,21 +241,7 @@ bool FontData::ExecuteCommand(ListDataElement& command) {
     std::vector<int> v;
     if (count(2) && read.Layer(0, layer) && read.Ints(1, v, 2)) layer->offset = Point(v[0], v[1]);
   } else if (word == L"LAYERSETCHARWIDTHS") {
-    FontLayer* layer;
-    std::vector<std::wstring> chars;
-    std::vector<int> widths;
-    if (count(3) && read.Layer(0, layer) && read.Strings(1, chars) && read.Ints(2, widths)) {
-      if (chars.size() != widths.size()) {
-        mismatch = true;
-      } else {
-        for (size_t i = 0; i < chars.size(); ++i) {
-          if (IsOneChar(chars[i]))
-            layer->GetCharData(chars[i][0])->width = widths[i];
-          else
-            read.Fail();
-        }
-      }
-    }
+    charInts(&CharData::width);
   } else if (word == L"LAYERSETSPACING") {
     layerInt(&FontLayer::spacing);
   } else if (word == L"LAYERSETIMAGEMAP") {
@@ -319,21 +318,7 @@ bool FontData::ExecuteCommand(ListDataElement& command) {
   } else if (word == L"LAYERSETBASEORDER") {
     layerInt(&FontLayer::baseOrder);
   } else if (word == L"LAYERSETCHARORDERS") {
-    FontLayer* layer;
-    std::vector<std::wstring> chars;
-    std::vector<int> orders;
-    if (count(3) && read.Layer(0, layer) && read.Strings(1, chars) && read.Ints(2, orders)) {
-      if (chars.size() != orders.size()) {
-        mismatch = true;
-      } else {
-        for (size_t i = 0; i < chars.size(); ++i) {
-          if (IsOneChar(chars[i]))
-            layer->GetCharData(chars[i][0])->order = orders[i];
-          else
-            read.Fail();
-        }
-      }
-    }
+    charInts(&CharData::order);
   } else {
     return ReportError(L"Unknown Command");
   }

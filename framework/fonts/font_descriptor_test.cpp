@@ -151,6 +151,24 @@ TEST_F(FontDescriptorTest, CommandsFillTheLayers) {
   EXPECT_EQ(font->fontData->charMap['z'], 'z');
 }
 
+TEST_F(FontDescriptorTest, DefinitionsCopyListsNamesAndValues) {
+  auto font = Load(
+      "Define Pair (1 'two');\n"
+      "Define Copy pair;\n"
+      "Define Nested (Pair 3);\n"
+      "Define Word 'q r';\n"
+      "Define Pair (9);\n"
+      "Define Spans x;\n"
+      "CreateHorzSpanRectList Spans (1 2 3 4) (5);\n");
+  ASSERT_TRUE(font->IsInitialized()) << (app.errors.empty() ? "" : app.errors[0]);
+  // Definitions are copies: redefining Pair changes neither Nested nor the old Copy.
+  EXPECT_EQ(font->GetDefine("pair"), L"(9)");
+  EXPECT_EQ(font->GetDefine("nested"), L"((1, two), 3)");
+  EXPECT_EQ(font->GetDefine("word"), L"'q r'");  // a single value keeps its quotes
+  EXPECT_EQ(font->GetDefine("copy"), L"(1, two)");
+  EXPECT_EQ(font->GetDefine("spans"), L"((1, 2, 5, 4))");
+}
+
 TEST_F(FontDescriptorTest, RectangleEndingAtTheImageEdgeIsAccepted) {
   auto font = Load(
       "CreateLayer A;\nLayerSetImage A glyphs.png;\nLayerSetImageMap A ('x') ((59 0 5 32));");

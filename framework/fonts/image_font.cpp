@@ -6,6 +6,7 @@
 
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
+#include "framework/fonts/font_math.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/scoped_crit_lock.h"
@@ -14,6 +15,9 @@
 namespace Quib {
 
 namespace {
+
+using fontmath::ClampToInt;
+using fontmath::TruncToInt;
 
 constexpr int kPoolSize = 4096;
 constexpr int kBucketCount = 256;
@@ -40,17 +44,6 @@ const CharData& EmptyCharData() {
 const CharData& RecordOf(const FontLayer& layer, unsigned ch) {
   const CharData* r = layer.FindCharData(static_cast<wchar_t>(ch));
   return r != nullptr ? *r : EmptyCharData();
-}
-
-int Trunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-int Clamp(long long v) {
-  return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
 }
 
 int Kern(const CharData& r, unsigned next) {
@@ -193,10 +186,10 @@ void ImageFont::RebuildActiveLayers() {
         for (int i = 0; i < kCharsPerPage; ++i) {
           const Rect& src = (*page)[i].imageRect;
           if (layerImage != nullptr && !InsideImage(src, layerImage)) continue;
-          const int H = Trunc(src.height * h / f);
-          const int W = Trunc(h * src.width / f);
+          const int H = TruncToInt(src.height * h / f);
+          const int W = TruncToInt(h * src.width / f);
           if (W <= 0 || H <= 0) continue;  // no glyph: no room
-          (*rects)[i] = Rect(Clamp(x), 0, W, H);
+          (*rects)[i] = Rect(ClampToInt(x), 0, W, H);
           tallest = std::max<long long>(tallest, H);
           x += W;
         }
@@ -246,7 +239,7 @@ void ImageFont::RebuildActiveLayers() {
       }
     }
 
-    auto fold = [&](int value) { return Trunc(value * h / f); };
+    auto fold = [&](int value) { return TruncToInt(value * h / f); };
     ascent = std::max(ascent, fold(layer.ascent));
     height = std::max(height, fold(layer.defaultHeight));
     ascentPadding = first ? fold(layer.ascentPadding) : std::min(ascentPadding,
@@ -315,12 +308,12 @@ int ImageFont::AdvanceAfter(unsigned ch, unsigned previous) {
     const FontLayer& layer = *active.baseLayer;
     const CharData& r = RecordOf(layer, ch);
     auto scaled = [&](long long v) {
-      return layer.pointSize == 0 ? Trunc(v * scale) : Trunc(v * P / layer.pointSize);
+      return layer.pointSize == 0 ? TruncToInt(v * scale) : TruncToInt(v * P / layer.pointSize);
     };
     const int W = scaled(r.width);
     int S = 0;
     if (previous != 0) S = scaled(0LL + Kern(RecordOf(layer, previous), ch) + layer.spacing);
-    result = std::max(result, Clamp(0LL + W + S));
+    result = std::max(result, ClampToInt(0LL + W + S));
   }
   return result;
 }
@@ -331,15 +324,18 @@ int ImageFont::CharWidthAfter(wchar_t ch, wchar_t previous) {
 
 int ImageFont::CharWidth(wchar_t ch) { return CharWidthAfter(ch, 0); }
 
-int ImageFont::StringWidth(const std::wstring& text) {
+template <typename Text>
+int ImageFont::TextWidth(const Text& text) {
   long long width = 0;
-  wchar_t previous = 0;
-  for (wchar_t ch : text) {
+  typename Text::value_type previous = 0;
+  for (auto ch : text) {
     width += CharWidthAfter(ch, previous);
     previous = ch;
   }
-  return Clamp(width);
+  return ClampToInt(width);
 }
+
+int ImageFont::StringWidth(const std::wstring& text) { return TextWidth(text); }
 
 int ImageFont::CharWidthAfter(char ch, char previous) {
   return AdvanceAfter(static_cast<unsigned char>(ch), static_cast<unsigned char>(previous));
@@ -347,15 +343,7 @@ int ImageFont::CharWidthAfter(char ch, char previous) {
 
 int ImageFont::CharWidth(char ch) { return CharWidthAfter(ch, '\0'); }
 
-int ImageFont::StringWidth(const std::string& text) {
-  long long width = 0;
-  char previous = 0;
-  for (char ch : text) {
-    width += CharWidthAfter(ch, previous);
-    previous = ch;
-  }
-  return Clamp(width);
-}
+int ImageFont::StringWidth(const std::string& text) { return TextWidth(text); }
 
 // ---------------------------------------------------------------------------
 // Drawing
@@ -400,7 +388,7 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
       const double k = layer.pointSize == 0
                            ? scale
                            : scale * pointSize / static_cast<double>(layer.pointSize);
-      auto scaled = [k](long long v) { return k == 1.0 ? Clamp(v) : Trunc(v * k); };
+      auto scaled = [k](long long v) { return k == 1.0 ? ClampToInt(v) : TruncToInt(v * k); };
 
       const long long dx = lp + scaled(0LL + layer.offset.x + r.offset.x);
       const long long dy =
@@ -421,8 +409,8 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
 
       RenderCommand& command = queue.pool[used++];
       command.image = active.scaledImage;
-      command.x = Clamp(dx);
-      command.y = Clamp(dy);
+      command.x = ClampToInt(dx);
+      command.y = ClampToInt(dy);
       command.srcRect = active.GlyphRect(static_cast<wchar_t>(ch));
       command.drawMode = layer.drawMode;
       command.color = glyphColor;
@@ -440,7 +428,7 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
     }
     pen = maxPen;
   }
-  if (widthOut != nullptr) *widthOut = Clamp(pen - x);
+  if (widthOut != nullptr) *widthOut = ClampToInt(pen - x);
 
   const Color oldColor = g->GetColor();
   for (int b = 0; b < kBucketCount; ++b) {

@@ -108,6 +108,9 @@ class ImageFont : public Font {
   // Both text widths: characters are codes 0..0xFFFF (bytes of narrow text
   // are 0..255, so their look-ups stay in page 0).
   int AdvanceAfter(unsigned ch, unsigned previous);
+  // Sum of the advances, each after the character before it.
+  template <typename Text>
+  int TextWidth(const Text& text);
   template <typename Text>
   void DrawText(Graphics* g, int x, int y, const Text& text, const Color& color,
                 std::vector<Rect>* drawn, int* widthOut);

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/fonts/font_test_support.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/testing/allocation_counter.h"
 
 namespace Quib {
 namespace {
@@ -120,6 +122,36 @@ TEST_F(ImageFontTest, ScaleTwoDoublesGlyphsAndMetrics) {
   ASSERT_EQ(copy.activeLayers.size(), 1u);
   EXPECT_NE(copy.activeLayers.front().scaledImage, font->activeLayers.front().scaledImage);
   EXPECT_EQ(copy.activeLayers.front().scaledImage->width, 44);
+}
+
+TEST_F(ImageFontTest, KerningAndSpacingFollowTheScale) {
+  auto font = Load(std::string(kBaseFont) + "LayerSetKerningPairs Main ('ba') (-3);\n");
+  font->SetScale(2.0);
+  // 20 + 24 + 2 * (-2 + 1), and "ba" is 24 + 20 + 2 * (-3 + 1).
+  EXPECT_EQ(font->StringWidth(L"ab"), 42);
+  EXPECT_EQ(font->StringWidth(L"ba"), 40);
+  int width = 0;
+  auto blits = Draw(*font, L"ba", 0, 40, Color(255, 255, 255), nullptr, &width);
+  EXPECT_EQ(width, 40);
+  ASSERT_EQ(blits.size(), 2u);
+  EXPECT_EQ(blits[1].x - blits[0].x, 20);
+}
+
+TEST_F(ImageFontTest, TheWidestLayerAdvancesThePen) {
+  auto font = Load(std::string(kBaseFont) +
+                   "CreateLayerFrom Wide Main;\nLayerSetCharWidths Wide ('a') (14);\n"
+                   "LayerSetSpacing Wide 0;\n");
+  EXPECT_EQ(font->CharWidth(L'a'), 14);
+  EXPECT_EQ(font->CharWidth(L'b'), 12);
+  // After 'a': Main gives 12 - 2 + 1, Wide 12 - 2.
+  EXPECT_EQ(font->StringWidth(L"ab"), 14 + 11);
+  int width = 0;
+  auto blits = Draw(*font, L"ab", 0, 20, Color(255, 255, 255), nullptr, &width);
+  ASSERT_EQ(blits.size(), 4u);
+  // Main's 'a' advances 10 - 2 + 1, Wide's 14 - 2: the second character starts at 12.
+  EXPECT_EQ(blits[2].x, 12);
+  EXPECT_EQ(blits[3].x, 12);
+  EXPECT_EQ(width, 12 + 12);
 }
 
 TEST_F(ImageFontTest, PointRangeDecidesWhichLayersTakePart) {
@@ -260,6 +292,47 @@ TEST_F(ImageFontTest, FullGlyphPoolStopsTheText) {
   EXPECT_EQ(width, 2048 * 11);  // the last glyph queued still has a character after it
   // The pool is reused: the next call draws its own text in full.
   EXPECT_EQ(Draw(*font, L"ab", 0, 20, Color(255, 255, 255)).size(), 4u);
+}
+
+TEST_F(ImageFontTest, DrawingAllocatesNothing) {
+  auto font = Load(std::string(kBaseFont) + "CreateLayerFrom Shadow Main;\n"
+                   "LayerSetOffset Shadow (1 1);\nLayerSetBaseOrder Shadow -1;\n");
+  MemoryImage target(&app);
+  target.Create(300, 40);
+  Graphics g(&target);
+  const std::wstring text = L"abababababababababab";
+  font->DrawString(&g, 0, 20, text, Color(200, 100, 50), g.GetClipRect());  // warm up
+  const long long before = testing::AllocationCount();
+  for (int i = 0; i < 10; ++i)
+    font->DrawString(&g, i, 20, text, Color(200, 100, 50), g.GetClipRect());
+  EXPECT_EQ(testing::AllocationCount(), before);
+}
+
+TEST_F(ImageFontTest, ThreadsDrawingAtOnceGetTheirOwnGlyphs) {
+  auto font = Load(kBaseFont);
+  // Each thread has its own copy of the font; the glyph queue is shared and
+  // guarded by the font lock.
+  auto run = [](ImageFont& copy, const std::wstring& text, const Rect& glyph, bool& ok) {
+    for (int round = 0; round < 200 && ok; ++round) {
+      RecordingImage target(4000, 40);
+      Graphics g(&target);
+      copy.DrawString(&g, 0, 20, text, Color(255, 255, 255), g.GetClipRect());
+      ok = target.blits.size() == text.size();
+      for (const BlitRecord& b : target.blits) ok = ok && b.srcRect == glyph;
+    }
+  };
+  ImageFont firstFont(*font);
+  ImageFont secondFont(*font);
+  bool aOk = true;
+  bool bOk = true;
+  std::thread first(run, std::ref(firstFont), std::wstring(300, L'a'), Rect(0, 0, 10, 12),
+                    std::ref(aOk));
+  std::thread second(run, std::ref(secondFont), std::wstring(200, L'b'), Rect(10, 0, 12, 12),
+                     std::ref(bOk));
+  first.join();
+  second.join();
+  EXPECT_TRUE(aOk);
+  EXPECT_TRUE(bOk);
 }
 
 TEST_F(ImageFontTest, FailedFontMeasuresAndDrawsNothing) {

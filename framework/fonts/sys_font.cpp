@@ -1,26 +1,15 @@
 #include "framework/fonts/sys_font.h"
 
-#include <climits>
-#include <cmath>
-
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
+#include "framework/fonts/font_math.h"
 #include "framework/graphics/graphics.h"
 #include "framework/util/app_instance.h"
 #include "platform/system_font.h"
 
 namespace Quib {
 
-namespace {
-
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-}  // namespace
+using fontmath::TruncToInt;
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline) {
   Create(gQuibAppBase, face, pointSize, 0, bold, italic, underline, 96);

@@ -1,12 +1,15 @@
 // Text through the context's font: one string, a line with inline colour
 // codes and a justification, and word wrapping into a rectangle.
+#include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image_pixels.h"
 
 namespace Quib {
+
+using pixels::TruncToInt;
 
 namespace {
 
@@ -15,13 +18,6 @@ int HexDigit(wchar_t c) {
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   return 0;
-}
-
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
 }
 
 int AddClamped(int a, int b) {
@@ -41,7 +37,9 @@ int Graphics::DrawTextLine(const std::wstring& text, int x, int y, int width, in
   if (draw && (justification == 0 || justification == 1)) {
     const int w =
         DrawTextLine(text, x, y, width, justification, false, start, count, packedColor);
-    x = AddClamped(x, justification == 0 ? (width - w) / 2 : width - w);
+    const long long room = 0LL + width - w;
+    x = AddClamped(x, static_cast<int>(std::clamp<long long>(
+                          justification == 0 ? room / 2 : room, INT_MIN, INT_MAX)));
   }
 
   const int length = static_cast<int>(text.size());
@@ -92,8 +90,9 @@ int Graphics::DrawTextLineClipped(const std::wstring& text, int x, int y, int wi
                                   int justification, bool draw, int start, int count,
                                   int packedColor, int maxChars) {
   if (0LL + start + count > maxChars) {
-    count = maxChars - start;
-    if (count <= 0) return -1;
+    const long long left = 0LL + maxChars - start;
+    if (left <= 0) return -1;
+    count = static_cast<int>(left);
   }
   return DrawTextLine(text, x, y, width, justification, draw, start, count, packedColor);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,18 @@ TEST_F(GraphicsTextTest, WrappedHeightBreaksBetweenCharacters) {
   // Narrower than one character: one character per line.
   EXPECT_EQ(g->GetWordWrappedHeight(5, L"abc", -1, &maxWidth), 2 + 8 + 20);
   EXPECT_EQ(g->GetWordWrappedHeight(100, L"", -1, &maxWidth), 2 + 8 - 10);
+}
+
+TEST_F(GraphicsTextTest, ExtremeArgumentsStayInRange) {
+  // Limits whose differences overflow int: a limit below the start draws nothing.
+  EXPECT_EQ(g->DrawTextLineClipped(L"abc", 0, 0, 0, -1, true, 1, 2, -1, INT_MIN), -1);
+  EXPECT_TRUE(font.calls.empty());
+  // A width far below the text's pushes the line to the smallest x.
+  g->DrawTextLine(L"abc", 0, 0, INT_MIN, 1, true, 0, -1, -1);
+  g->DrawTextLine(L"abc", -10, 0, INT_MIN, 0, true, 0, -1, -1);
+  ASSERT_EQ(font.calls.size(), 2u);
+  EXPECT_EQ(font.calls[0].x, INT_MIN);
+  EXPECT_EQ(font.calls[1].x, -10 + (INT_MIN - 30LL) / 2);
 }
 
 TEST_F(GraphicsTextTest, NoFontDrawsNothing) {

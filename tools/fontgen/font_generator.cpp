@@ -35,11 +35,12 @@ bool ToInt(const std::string& text, int& out) {
 }  // namespace
 
 std::string Quote(const std::string& text) {
-  // A quote character goes inside the other kind of quotes; a backslash is escaped.
+  // A double quote goes inside single quotes; a backslash, and the quote that
+  // delimits (a pair may hold both kinds), are escaped.
   const char q = text.find('"') != std::string::npos ? '\'' : '"';
   std::string out(1, q);
   for (char c : text) {
-    if (c == '\\') out += '\\';
+    if (c == '\\' || c == q) out += '\\';
     out += c;
   }
   out += q;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "framework/app/quib_app_base.h"
 #include "framework/fonts/image_font.h"
@@ -74,6 +75,39 @@ TEST(FontGenerator, QuotesOfAwkwardCharacters) {
   EXPECT_EQ(Quote("a"), "\"a\"");
   EXPECT_EQ(Quote("\""), "'\"'");
   EXPECT_EQ(Quote("\\"), "\"\\\\\"");
+
+  // Every pair of quotes and backslashes reads back as written, as kerning pairs.
+  const std::string awkward = "'\"\\a";
+  std::string chars;
+  std::string pairs;
+  std::string offsets;
+  int offset = 0;
+  for (char a : awkward) {
+    chars += Quote(std::string(1, a)) + " ";
+    for (char b : awkward) {
+      pairs += Quote(std::string{a, b}) + " ";
+      offsets += std::to_string(++offset) + " ";
+    }
+  }
+  const auto folder = std::filesystem::path(TEST_BINARY_DIR) / "scratch";
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "quotes.txt").string();
+  std::ofstream(path, std::ios::binary)
+      << "CreateLayer A;\nLayerSetCharWidths A (" << chars << ") (1 1 1 1);\n"
+      << "LayerSetKerningPairs A (" << pairs << ") (" << offsets << ");\n";
+  ErrorSink app;
+  Quib::ImageFont font(&app, path);
+  ASSERT_TRUE(font.IsInitialized()) << (app.errors.empty() ? "" : app.errors[0]);
+  Quib::FontLayer& layer = font.fontData->layerList.front();
+  offset = 0;
+  for (char a : awkward)
+    for (char b : awkward) {
+      const auto& kerning = layer.GetCharData(static_cast<wchar_t>(a))->kerningOffsets;
+      const auto it = kerning.find(static_cast<wchar_t>(b));
+      ++offset;
+      ASSERT_NE(it, kerning.end()) << a << b;
+      EXPECT_EQ(it->second, offset) << a << b;
+    }
 }
 
 }  // namespace
