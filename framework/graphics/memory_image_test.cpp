@@ -272,6 +272,56 @@ TEST(MemoryImage, ReleaseBitsIn3DWaitsForTextures) {
   EXPECT_NE(img.bits, nullptr);  // pending until textures exist
 }
 
+// A 3-D host whose textures hold a known pattern and that records what the
+// display is asked to drop.
+class TextureHost : public ImageHost {
+ public:
+  bool readable = true;
+  std::vector<MemoryImage*> dropped;
+  bool Is3DMode() override { return true; }
+  bool ReadTextureBits(MemoryImage* image) override {
+    if (!readable) return false;
+    // Writes one word too many, as a careless back end might: the sentinel is
+    // written again after the read.
+    for (int i = 0; i <= image->PixelCount(); ++i) image->bits[i] = 0xFF000000u | i;
+    return true;
+  }
+  void RemoveImageFromDisplay(MemoryImage* image) override { dropped.push_back(image); }
+};
+
+TEST(MemoryImage, TexturesAreTheLastSourceOfBits) {
+  TextureHost host;
+  int texture = 0;
+  const uint32_t pixels[] = {0x80FFFFFF, 0x00000000, 0xFF123456};
+  for (bool readable : {true, false}) {
+    host.readable = readable;
+    MemoryImage img(&host);
+    img.SetBits(pixels, 3, 1, true);
+    img.ReleaseBits();  // 3-D without textures: pending, the bits stay
+    EXPECT_EQ(Pixels(img), std::vector<uint32_t>(pixels, pixels + 3));
+    img.texData = &texture;
+    img.ReleaseBits();  // now the textures stand in for the bits
+    EXPECT_EQ(img.bits, nullptr);
+    const std::vector<uint32_t> expected =
+        readable ? std::vector<uint32_t>{0xFF000000, 0xFF000001, 0xFF000002}
+                 : std::vector<uint32_t>(3, 0);
+    EXPECT_EQ(Pixels(img), expected) << readable;
+    EXPECT_TRUE(SentinelIntact(img));
+    img.texData = nullptr;
+  }
+}
+
+TEST(MemoryImage, DisplayIsAskedToDropTextures) {
+  TextureHost host;
+  MemoryImage* img = new MemoryImage(&host);
+  img->DropTextureData();
+  img->FreeAllDerived();
+  EXPECT_EQ(host.dropped, (std::vector<MemoryImage*>{img, img}));
+  delete img;  // leaving the image set drops its textures too
+  EXPECT_EQ(host.dropped.size(), 3u);
+  EXPECT_FALSE(host.HasMemoryImage(img));
+}
+
 TEST(MemoryImage, PendingOptionsPalettizeThenRelease) {
   const uint32_t pixels[] = {0xFF010203, 0x80FFFFFF, 0xFF010203, 0};
   ImageHost host;
