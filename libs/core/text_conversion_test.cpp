@@ -21,3 +21,19 @@ TEST(TextConversion, EmptyAndFailuresLeaveDestination) {
   string_to_wide("\xe9t\xe9", w);
   EXPECT_EQ(w, L"\u00e9t\u00e9");
 }
+
+TEST(TextConversion, Utf8OfNonLatinTextAndAllBytesThroughAnsi) {
+  std::string out;
+  EXPECT_EQ(wide_to_multibyte(L"\u0416\u4E2D", out, cp_utf8), 5);
+  EXPECT_EQ(out, "\xD0\x96\xE4\xB8\xAD");
+  EXPECT_EQ(to_narrow(L"x", 1, out, 12345), -1);  // unknown code page
+  EXPECT_EQ(out, "\xD0\x96\xE4\xB8\xAD");
+
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+  std::wstring wide;
+  ASSERT_EQ(to_wide(bytes.data(), static_cast<int>(bytes.size()), wide), 255);
+  std::string back;
+  ASSERT_EQ(to_narrow(wide.data(), static_cast<int>(wide.size()), back, cp_ansi), 255);
+  EXPECT_EQ(back, bytes);
+}
