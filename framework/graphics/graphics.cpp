@@ -4,8 +4,14 @@
 #include <cmath>
 
 #include "framework/graphics/image_host.h"
+#include "framework/graphics/memory_image_pixels.h"
 
 namespace Quib {
+
+using pixels::Bounds;
+using pixels::ClampToInt;
+using pixels::RectInsideImage;
+using pixels::TruncToInt;
 
 namespace {
 
@@ -14,27 +20,6 @@ Image& Placeholder() {
   static Image placeholder;
   return placeholder;
 }
-
-// Truncation toward zero that saturates instead of overflowing.
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-int ClampToInt(long long v) {
-  return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
-}
-
-// A source rectangle must lie wholly inside its image.
-bool SourceInside(const Image* image, const Rect& src) {
-  return src.x >= 0 && src.y >= 0 && src.width >= 0 && src.height >= 0 &&
-         static_cast<long long>(src.x) + src.width <= image->width &&
-         static_cast<long long>(src.y) + src.height <= image->height;
-}
-
-Rect WholeImage(const Image* image) { return Rect(0, 0, image->width, image->height); }
 
 }  // namespace
 
@@ -154,7 +139,7 @@ bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const {
 void Graphics::DrawImage(Image* image, int x, int y) {
   if (image == nullptr) return;
   if (scaleX != 1 || scaleY != 1) {
-    DrawImage(image, x, y, WholeImage(image));
+    DrawImage(image, x, y, Bounds(image));
     return;
   }
   const int X = TransX(static_cast<float>(x));
@@ -166,7 +151,7 @@ void Graphics::DrawImage(Image* image, int x, int y) {
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   const int X = TransX(static_cast<float>(x));
   const int Y = TransY(static_cast<float>(y));
   if (scaleX == 1 && scaleY == 1) {
@@ -189,12 +174,12 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
 void Graphics::DrawImage(Image* image, int x, int y, int width, int height) {
   if (image == nullptr || width <= 0 || height <= 0) return;
   const Rect dest(TransX(static_cast<float>(x)), TransY(static_cast<float>(y)), width, height);
-  destImage->BlitStretched(image, dest, WholeImage(image), clipRect, ImageColor(), drawMode,
+  destImage->BlitStretched(image, dest, Bounds(image), clipRect, ImageColor(), drawMode,
                            fastScaling);
 }
 
 void Graphics::DrawImage(Image* image, const Rect& destRect, const Rect& srcRect) {
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   if (destRect.width <= 0 || destRect.height <= 0) return;
   const Rect dest(TransX(static_cast<float>(destRect.x)), TransY(static_cast<float>(destRect.y)),
                   destRect.width, destRect.height);
@@ -206,7 +191,7 @@ void Graphics::DrawImageMirrored(Image* image, int x, int y, const Rect& srcRect
     DrawImage(image, x, y, srcRect);
     return;
   }
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   const int X = TransX(static_cast<float>(x));
   const int Y = TransY(static_cast<float>(y));
   const Rect dst = Rect(X, Y, srcRect.width, srcRect.height).Intersect(clipRect);
@@ -224,7 +209,7 @@ void Graphics::DrawImageStretchedMirrored(Image* image, const Rect& destRect, co
     DrawImage(image, destRect, srcRect);
     return;
   }
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   // A mirrored transform may pass a negative width; the image kind decides.
   const Rect dest(TransX(static_cast<float>(destRect.x)), TransY(static_cast<float>(destRect.y)),
                   destRect.width, destRect.height);
@@ -234,11 +219,11 @@ void Graphics::DrawImageStretchedMirrored(Image* image, const Rect& destRect, co
 
 void Graphics::DrawImageAtFloat(Image* image, float x, float y) {
   if (image == nullptr) return;
-  DrawImageAtFloat(image, x, y, WholeImage(image));
+  DrawImageAtFloat(image, x, y, Bounds(image));
 }
 
 void Graphics::DrawImageAtFloat(Image* image, float x, float y, const Rect& srcRect) {
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   destImage->BlitAtFloat(image, x + transX, y + transY, srcRect, clipRect, ImageColor(),
                          drawMode);
 }
@@ -260,15 +245,15 @@ void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int ce
 void Graphics::DrawImageRotatedAtFloat(Image* image, float x, float y, double angle,
                                        float centerX, float centerY, const Rect* srcRect) {
   if (image == nullptr) return;
-  const Rect src = srcRect != nullptr ? *srcRect : WholeImage(image);
-  if (!SourceInside(image, src)) return;
+  const Rect src = srcRect != nullptr ? *srcRect : Bounds(image);
+  if (!RectInsideImage(image, src)) return;
   destImage->BlitRotated(image, x + transX, y + transY, src, clipRect, ImageColor(), drawMode,
                          angle, centerX, centerY);
 }
 
 void Graphics::DrawImageThroughMatrix(Image* image, const Matrix3x3& matrix, const Rect& srcRect,
                                       float x, float y) {
-  if (image == nullptr || !SourceInside(image, srcRect)) return;
+  if (image == nullptr || !RectInsideImage(image, srcRect)) return;
   destImage->BlitTransformed(image, x + transX, y + transY, matrix, clipRect, ImageColor(),
                              drawMode, srcRect, bilinearFiltering);
 }
@@ -324,7 +309,7 @@ void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transfo
 void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transform, float x,
                                     float y) {
   if (image == nullptr) return;
-  DrawImageTransformed(image, transform, WholeImage(image), x, y, false);
+  DrawImageTransformed(image, transform, Bounds(image), x, y, false);
 }
 
 void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transform,
@@ -335,7 +320,7 @@ void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transfo
 void Graphics::DrawImageTransformedAtFloat(Image* image, const AffineTransform& transform,
                                            float x, float y) {
   if (image == nullptr) return;
-  DrawImageTransformed(image, transform, WholeImage(image), x, y, true);
+  DrawImageTransformed(image, transform, Bounds(image), x, y, true);
 }
 
 void Graphics::DrawTexturedTriangles(Image* texture, const TexVertex* triangles,
@@ -347,12 +332,12 @@ void Graphics::DrawTexturedTriangles(Image* texture, const TexVertex* triangles,
 
 void Graphics::DrawImageBox(const Rect& destRect, Image* image) {
   if (image == nullptr) return;
-  DrawImageBox(WholeImage(image), destRect, image);
+  DrawImageBox(Bounds(image), destRect, image);
 }
 
 void Graphics::DrawImageBox(const Rect& s, const Rect& d, Image* image) {
   if (image == nullptr || s.width <= 0 || s.height <= 0) return;
-  if (!SourceInside(image, s)) return;  // every piece would leave the image too
+  if (!RectInsideImage(image, s)) return;  // every piece would leave the image too
   const int cw = s.width / 3;
   const int ch = s.height / 3;
   const int mw = s.width - 2 * cw;

@@ -16,16 +16,11 @@ namespace Quib {
 namespace {
 
 using drawtest::Fill;
+using drawtest::MakeImage;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
 const Color kWhite(255, 255, 255, 255);
-
-MemoryImage* MakeImage(const std::vector<uint32_t>& pixels, int w, int h) {
-  auto* img = new MemoryImage(nullptr);
-  img->SetBits(pixels.data(), w, h, true);
-  return img;
-}
 
 // A 16 x 16 sprite: colour gradients, an opaque core, a translucent ring and
 // transparent corners.

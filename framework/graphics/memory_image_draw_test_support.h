@@ -22,6 +22,13 @@ inline void Fill(MemoryImage& image, int w, int h, uint32_t value) {
   image.SetBits(pixels.data(), w, h, true);
 }
 
+// A software image of its own (no application) holding the pixels.
+inline std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int w, int h) {
+  auto img = std::make_unique<MemoryImage>(nullptr);
+  img->SetBits(pixels.data(), w, h, true);
+  return img;
+}
+
 inline uint32_t Pixel(MemoryImage& image, int x, int y) {
   return image.GetBits()[static_cast<size_t>(y) * image.width + x];
 }

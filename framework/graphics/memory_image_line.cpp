@@ -13,10 +13,6 @@ using namespace pixels;
 
 namespace {
 
-int ClampToInt(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
 // A channel value as the line routines store it; values from 128 up lose one.
 uint32_t LineChannel(uint32_t v, uint32_t mask) { return ((v * mask + mask / 2) >> 8) & mask; }
 

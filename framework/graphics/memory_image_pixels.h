@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the software image's drawing routines: pixel access of a
-// source (32-bit or palettized), the over blend's alpha terms, the saturating
-// add table and guarded conversions. Internal to the graphics library.
+// Helpers shared by the drawing context and the software image's drawing
+// routines: pixel access of a source (32-bit or palettized), the over blend's
+// alpha terms, the saturating add table, guarded conversions and source
+// rectangle checks. Internal to the graphics library.
 
 #include <climits>
 #include <cmath>
@@ -57,11 +58,20 @@ inline int TruncToInt(double v) {
   return static_cast<int>(v);
 }
 
-// A source rectangle lies wholly inside its image, which has pixels.
-inline bool SourceRectInside(const MemoryImage* image, const Rect& r) {
-  return image->PixelCount() > 0 && r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
+inline int ClampToInt(long long v) {
+  return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
+}
+
+// A rectangle lies wholly inside an image.
+inline bool RectInsideImage(const Image* image, const Rect& r) {
+  return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
          static_cast<long long>(r.x) + r.width <= image->width &&
          static_cast<long long>(r.y) + r.height <= image->height;
+}
+
+// A source rectangle lies wholly inside its image, which has pixels.
+inline bool SourceRectInside(const MemoryImage* image, const Rect& r) {
+  return image->PixelCount() > 0 && RectInsideImage(image, r);
 }
 
 // Whole-image rectangle.

@@ -13,17 +13,12 @@ namespace Quib {
 namespace {
 
 using drawtest::Fill;
+using drawtest::MakeImage;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
 const Color kWhite(255, 255, 255, 255);
 constexpr double kPi = 3.14159265358979323846;
-
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int w, int h) {
-  auto img = std::make_unique<MemoryImage>(nullptr);
-  img->SetBits(pixels.data(), w, h, true);
-  return img;
-}
 
 std::set<std::pair<int, int>> Changed(MemoryImage& img, uint32_t background) {
   std::set<std::pair<int, int>> changed;

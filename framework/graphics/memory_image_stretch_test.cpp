@@ -10,16 +10,11 @@ namespace Quib {
 namespace {
 
 using drawtest::Fill;
+using drawtest::MakeImage;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
 const Color kWhite(255, 255, 255, 255);
-
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int w, int h) {
-  auto img = std::make_unique<MemoryImage>(nullptr);
-  img->SetBits(pixels.data(), w, h, true);
-  return img;
-}
 
 // An opaque pixel over black through the nearest-pixel blend: (255 c) >> 8.
 uint32_t OverBlack(uint32_t s) {
