@@ -113,8 +113,19 @@ DDImage* QuibAppBase::CopyImage(Image* image) {
   if (image == nullptr) return nullptr;
   DDImage* copy = new DDImage(ddInterface);
   if (auto* software = dynamic_cast<MemoryImage*>(image)) {
-    // A software image gives its pixels exactly.
-    copy->SetBits(software->GetBits(), software->width, software->height, true);
+    // A software image gives its pixels exactly and keeps the form it is in:
+    // a palettized one is read through its table, a released one gives up
+    // the bits rebuilt for the copy again.
+    if (software->IsPalettized()) {
+      std::vector<uint32_t> pixels(static_cast<size_t>(software->PixelCount()));
+      for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = software->colorTable[software->colorIndices[i]];
+      copy->SetBits(pixels.data(), software->width, software->height, true);
+    } else {
+      const bool released = software->bits == nullptr && software->displayBits != nullptr;
+      copy->SetBits(software->GetBits(), software->width, software->height, true);
+      if (released) software->ReleaseBits();
+    }
   } else {
     copy->Create(image->width, image->height);
     Graphics g(copy);

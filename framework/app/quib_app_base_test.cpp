@@ -128,8 +128,19 @@ TEST(QuibAppBase, CopyImageCopiesPixelsAndCels) {
   ASSERT_NE(copy->animInfo, nullptr);
   EXPECT_EQ(copy->GetBits()[3], 0xFF000000u);
   EXPECT_EQ(copy->GetBits()[6], 0x4BEEFADEu);
+  EXPECT_EQ(source.bits, nullptr);  // still released
   delete copy;
   EXPECT_EQ(app.CopyImage(nullptr), nullptr);
+
+  // A palettized source stays palettized.
+  MemoryImage indexed;
+  indexed.SetBits(pixels, 3, 2, true);
+  ASSERT_TRUE(indexed.Palettize());
+  copy = app.CopyImage(&indexed);
+  EXPECT_TRUE(indexed.IsPalettized());
+  EXPECT_EQ(std::vector<uint32_t>(copy->GetBits(), copy->GetBits() + 6),
+            std::vector<uint32_t>(pixels, pixels + 6));
+  delete copy;
 }
 
 TEST(QuibAppBase, PendingOptionsOverEveryImage) {
