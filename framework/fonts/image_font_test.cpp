@@ -253,6 +253,15 @@ TEST_F(ImageFontTest, GlyphsDrawInOrderOfLayerAndCharacterOrder) {
   // Under's glyph rectangles do not fit its 8 x 8 image: nothing of it reaches a blit.
   auto blits = Draw(*font, L"abab", 0, 20, Color(255, 255, 255));
   for (const BlitRecord& b : blits) EXPECT_NE(b.source, small);
+  // Scaled, such glyphs get no room in the layer's own image.
+  font->SetScale(2.0);
+  font->PrepareLayers();
+  for (const ActiveFontLayer& active : font->activeLayers) {
+    if (active.baseLayer == under) {
+      EXPECT_TRUE(active.ownsImage);
+      EXPECT_EQ(active.GlyphRect(L'a'), Rect());
+    }
+  }
 
   font->fontData->layerMap.at(L"UNDER")->image = font->fontData->layerMap.at(L"MAIN")->image;
   font->SetScale(1.0);

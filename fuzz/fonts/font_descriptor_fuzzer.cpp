@@ -1,0 +1,71 @@
+// Loads arbitrary bytes as a font descriptor beside a small glyph image, then
+// measures and draws with the font at its own size, another point size and a
+// scale, and through a copy.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/app/quib_app_base.h"
+#include "framework/fonts/image_font.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/imagelib_png/png_image.h"
+#include "platform/user_folders.h"
+
+namespace {
+
+class QuietApp : public Quib::QuibAppBase {
+ public:
+  void FatalErrorA(const std::string&) override {}
+};
+
+void Exercise(Quib::ImageFont& font, Quib::Graphics& g) {
+  const std::wstring text = L"Ag, W\x0101o^";
+  font.StringWidth(text);
+  font.StringWidth(std::string("xy\xFF"));
+  std::vector<Quib::Rect> drawn;
+  int width = 0;
+  font.DrawStringWithColours(&g, 3, 20, text, Quib::Color(200, 100, 50), g.GetClipRect(), &drawn,
+                             &width);
+  font.DrawString(&g, -5, 8, std::string("ab"), Quib::Color(255, 255, 255), g.GetClipRect());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = [] {
+    const std::string f =
+        platform::TempFolder() + "font_fuzz_" + std::to_string(getpid()) + "/";
+    ::mkdir(f.c_str(), 0700);
+    std::vector<uint32_t> pixels(32 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i % 5) ? 0xFFFFFFFFu : 0x40FFFFFFu;
+    Quib::WritePngFile(f + "glyphs.png", pixels.data(), 32, 16);
+    Quib::InstallPngImageReader();
+    return f;
+  }();
+  const std::string path = folder + "font.txt";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  QuietApp app;
+  Quib::ImageFont font(&app, path);
+  Quib::MemoryImage target(&app);
+  target.Create(64, 32);
+  Quib::Graphics g(&target);
+  Exercise(font, g);
+  font.SetPointSize(font.GetPointSize() + 3);
+  font.AddTag("bold");
+  Exercise(font, g);
+  font.SetScale(1.5);
+  Exercise(font, g);
+  Quib::ImageFont copy(font);
+  Exercise(copy, g);
+  return 0;
+}
