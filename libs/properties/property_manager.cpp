@@ -209,7 +209,14 @@ PropertyManager::~PropertyManager() {
         if (Properties* group = holder->group()) group->remove_updaters(holder);
         holder->detach_();
     }
-    for (auto& [name, group] : groups_) group->manager_ = nullptr;
+    // A group kept alive elsewhere (the property editor) must not reach the
+    // groups freed with this manager through its links.
+    for (auto& [name, group] : groups_) {
+        group->manager_ = nullptr;
+        group->linked_groups_.clear();
+        group->links_.clear();
+        group->linking_groups_.clear();
+    }
 }
 
 bool PropertyManager::load(const char*) { return false; }

@@ -330,5 +330,23 @@ TEST(PropertyManager, PropertiesOutlivingTheirGroupForgetIt) {
     EXPECT_EQ(kept->value(), "2");
 }
 
+TEST(PropertyManager, GroupsOutlivingTheirManagerReachNoFreedGroup) {
+    std::shared_ptr<Properties> button;
+    std::shared_ptr<Property> style;
+    {
+        PropertyManager manager;
+        add(manager.add_group("root/style"), "color", "1; 2; 3");
+        Properties* group = manager.add_group("root/button");
+        add(group, "style", "root/style")->set_link(true);
+        ASSERT_NE(group->link("root/style"), nullptr);
+        button = manager.groups().at("root/button");
+        style = button->own_property_ptr("style");
+    }
+    EXPECT_EQ(button->find_property("color"), nullptr);
+    EXPECT_TRUE(button->linked_groups().empty());
+    style->set_value("root/other");  // re-links nothing, reaches nothing freed
+    EXPECT_TRUE(button->links().empty());
+}
+
 }  // namespace
 }  // namespace orvan::properties
