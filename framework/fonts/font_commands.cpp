@@ -4,8 +4,8 @@
 
 #include "framework/app/quib_app_base.h"
 #include "framework/fonts/font_data.h"
-#include "framework/fonts/font_math.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_pixels.h"
 #include "framework/util/path_utils.h"
 #include "framework/util/string_utils.h"
 
@@ -18,7 +18,7 @@ const std::wstring& TextOf(const DataElement* element) {
 }
 
 // value * 255, truncated, kept within int.
-int ColorChannel(double value) { return fontmath::TruncToInt(value * 255.0); }
+int ColorChannel(double value) { return pixels::TruncToInt(value * 255.0); }
 
 // Reads the parameters of one command, noting what went wrong.
 struct CommandReader {
@@ -261,10 +261,10 @@ bool FontData::ExecuteCommand(ListDataElement& command) {
             continue;
           }
           // A negative size would also leave the image.
-          if (r[0] < 0 || r[1] < 0 || r[2] < 0 || r[3] < 0 ||
-              0LL + r[0] + r[2] > image->width || 0LL + r[1] + r[3] > image->height)
+          const Rect rect(r[0], r[1], r[2], r[3]);
+          if (!pixels::RectInsideImage(image, rect))
             return ReportError(L"Image rectangle out of bounds");
-          layer->GetCharData(chars[i][0])->imageRect = Rect(r[0], r[1], r[2], r[3]);
+          layer->GetCharData(chars[i][0])->imageRect = rect;
         }
         long long tallest = 0;
         for (const CharPage* page : layer->charPages) {

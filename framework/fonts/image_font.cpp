@@ -6,9 +6,9 @@
 
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
-#include "framework/fonts/font_math.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_pixels.h"
 #include "framework/graphics/scoped_crit_lock.h"
 #include "framework/util/string_utils.h"
 
@@ -16,8 +16,10 @@ namespace Quib {
 
 namespace {
 
-using fontmath::ClampToInt;
-using fontmath::TruncToInt;
+using pixels::ClampToInt;
+using pixels::TruncToInt;
+// A glyph rectangle must lie wholly inside its layer image to be drawn.
+using pixels::RectInsideImage;
 
 constexpr int kPoolSize = 4096;
 constexpr int kBucketCount = 256;
@@ -50,12 +52,6 @@ int Kern(const CharData& r, unsigned next) {
   if (r.kerningOffsets.empty()) return 0;
   auto it = r.kerningOffsets.find(static_cast<wchar_t>(next));
   return it != r.kerningOffsets.end() ? it->second : 0;
-}
-
-// A glyph rectangle must lie wholly inside its layer image to be drawn.
-bool InsideImage(const Rect& r, const Image* image) {
-  return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
-         0LL + r.x + r.width <= image->width && 0LL + r.y + r.height <= image->height;
 }
 
 int ClampChannel(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
@@ -185,7 +181,7 @@ void ImageFont::RebuildActiveLayers() {
         RectPage* rects = active.scaledRects[p] = new RectPage();
         for (int i = 0; i < kCharsPerPage; ++i) {
           const Rect& src = (*page)[i].imageRect;
-          if (layerImage != nullptr && !InsideImage(src, layerImage)) continue;
+          if (layerImage != nullptr && !RectInsideImage(layerImage, src)) continue;
           const int H = TruncToInt(src.height * h / f);
           const int W = TruncToInt(h * src.width / f);
           if (W <= 0 || H <= 0) continue;  // no glyph: no room
@@ -234,7 +230,7 @@ void ImageFont::RebuildActiveLayers() {
         RectPage* rects = active.scaledRects[p] = new RectPage();
         for (int i = 0; i < kCharsPerPage; ++i) {
           const Rect& src = (*page)[i].imageRect;
-          if (layerImage == nullptr || InsideImage(src, layerImage)) (*rects)[i] = src;
+          if (layerImage == nullptr || RectInsideImage(layerImage, src)) (*rects)[i] = src;
         }
       }
     }

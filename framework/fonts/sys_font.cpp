@@ -2,14 +2,14 @@
 
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
-#include "framework/fonts/font_math.h"
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image_pixels.h"
 #include "framework/util/app_instance.h"
 #include "platform/system_font.h"
 
 namespace Quib {
 
-using fontmath::TruncToInt;
+using pixels::TruncToInt;
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline) {
   Create(gQuibAppBase, face, pointSize, 0, bold, italic, underline, 96);

@@ -1,6 +1,5 @@
 // Text through the context's font: one string, a line with inline colour
 // codes and a justification, and word wrapping into a rectangle.
-#include <algorithm>
 #include <climits>
 
 #include "framework/fonts/font.h"
@@ -20,10 +19,7 @@ int HexDigit(wchar_t c) {
   return 0;
 }
 
-int AddClamped(int a, int b) {
-  const long long s = 0LL + a + b;
-  return static_cast<int>(s < INT_MIN ? INT_MIN : (s > INT_MAX ? INT_MAX : s));
-}
+int AddClamped(int a, int b) { return pixels::ClampToInt(0LL + a + b); }
 
 }  // namespace
 
@@ -38,8 +34,7 @@ int Graphics::DrawTextLine(const std::wstring& text, int x, int y, int width, in
     const int w =
         DrawTextLine(text, x, y, width, justification, false, start, count, packedColor);
     const long long room = 0LL + width - w;
-    x = AddClamped(x, static_cast<int>(std::clamp<long long>(
-                          justification == 0 ? room / 2 : room, INT_MIN, INT_MAX)));
+    x = AddClamped(x, pixels::ClampToInt(justification == 0 ? room / 2 : room));
   }
 
   const int length = static_cast<int>(text.size());
