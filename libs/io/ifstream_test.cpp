@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "libs/io/io_test_support.h"
 #include "libs/io/object_stream_test_support.h"
@@ -69,6 +70,32 @@ TEST(FileStreams, MissingFileNamesThePathAndTheReason) {
 
   const std::string folder_path = dir / "no/such/folder/out.dat";
   EXPECT_THROW(OFStream out(folder_path.c_str()), Failure);
+}
+
+TEST(FileStreams, WriteThatFailsMidwayIsReported) {
+  // Every write to this device fails as on a full disk.
+  const char* full = "/dev/full";
+  if (!std::filesystem::exists(full)) GTEST_SKIP() << "no " << full;
+  Leaf big;
+  big.text = std::string(1 << 17, 'x');  // more than the file buffer holds
+  Leaf small;
+  small.text = "x";
+  for (const Leaf* leaf : {&big, &small}) {
+    SCOPED_TRACE(leaf->text.size());
+    // Under the default mask the write or the close throws.
+    EXPECT_THROW(
+        {
+          OFStream out(full);
+          out.write_object(leaf, Leaf::factory_name);
+          out.close();
+        },
+        Failure);
+    // Under a mask of 0 the stream fails and closing answers false.
+    OFStream out(full, open_mode::out | open_mode::trunc, 0);
+    out.write_object(leaf, Leaf::factory_name);
+    EXPECT_FALSE(out.close());
+    EXPECT_TRUE(out.fail());
+  }
 }
 
 TEST(FileStreams, EmptyFileIsAnEmptyLegacyStream) {

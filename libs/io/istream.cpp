@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "libs/core/allocator.h"
 #include "libs/io/io_log.h"
@@ -94,64 +93,27 @@ bool IStream::read_raw4(std::uint32_t& value) {
   return true;
 }
 
-std::int64_t IStream::tell() {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || fail()) return -1;
-  try {
-    return static_cast<std::int64_t>(buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
-}
+std::int64_t IStream::tell() { return buffer_seekoff(0, std::ios_base::cur, std::ios_base::in); }
 
-std::int64_t IStream::seek_to(std::int64_t position) {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || fail() || position == -1) return -1;
-  try {
-    return static_cast<std::int64_t>(buffer->pubseekpos(std::streampos(position), std::ios_base::in));
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
-}
+std::int64_t IStream::seek_to(std::int64_t position) { return buffer_seekpos(position, std::ios_base::in); }
 
 std::int64_t IStream::seek(std::int64_t offset, int origin) {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || fail()) return -1;
-  std::ios_base::seekdir way = std::ios_base::beg;
-  if (origin == 0) {
-    offset += base_offset_;
-  } else {
-    way = origin == 1 ? std::ios_base::cur : std::ios_base::end;
-  }
-  try {
-    return static_cast<std::int64_t>(buffer->pubseekoff(offset, way, std::ios_base::in));
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
+  if (origin == 0) return buffer_seekoff(offset + base_offset_, std::ios_base::beg, std::ios_base::in);
+  return buffer_seekoff(offset, origin == 1 ? std::ios_base::cur : std::ios_base::end, std::ios_base::in);
 }
 
 std::int64_t IStream::bytes_left_at(std::int64_t position) {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || position < 0) return -1;
+  if (!rdbuf() || position < 0) return -1;
   if (!end_probed_) {
     // The end is found once per stream; the data does not grow while read.
     end_probed_ = true;
-    try {
-      const std::int64_t end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-      if (end < 0) return -1;
-      const std::int64_t back = buffer->pubseekpos(std::streampos(position), std::ios_base::in);
-      if (back != position) {
-        setstate(failbit);
-        return -1;
-      }
-      end_ = end;
-    } catch (...) {
-      add_state_silently(badbit | failbit);
-      throw;
+    const std::int64_t end = buffer_seekoff(0, std::ios_base::end, std::ios_base::in);
+    if (end < 0) return -1;
+    if (buffer_seekpos(position, std::ios_base::in) != position) {
+      setstate(failbit);
+      return -1;
     }
+    end_ = end;
   }
   if (end_ < 0) return -1;
   return std::max<std::int64_t>(0, end_ - position);
@@ -307,24 +269,26 @@ bool IStream::skip_object_body() {
   return false;
 }
 
-bool IStream::read_block_body(void*& memory, std::uint32_t size, AbstractFactory* maker) {
-  if (size == 0) return true;
+bool IStream::read_counted(std::string& bytes, std::uint64_t count) {
+  constexpr std::uint64_t piece = 1 << 16;
+  if (refuse_excess(count)) return false;
   InputSentry sentry(*this);
   if (!sentry) return false;
-  if (maker || bytes_left() >= 0) return read(memory, size) == static_cast<std::streamsize>(size);
-  // The end is unknown: take the bytes as they come, so a false size cannot
-  // make us reserve more than the stream holds.
-  std::vector<char> bytes;
-  constexpr std::uint32_t chunk = 1 << 16;
-  while (bytes.size() < size) {
+  if (count <= piece || bytes_left() >= 0) {
+    bytes.resize(static_cast<std::size_t>(count));
+    return read(bytes.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
+  }
+  // The end is unknown: take the bytes as they come, so a false count
+  // cannot make us reserve more than the stream holds.
+  bytes.clear();
+  while (bytes.size() < count) {
     const std::size_t at = bytes.size();
-    const std::size_t want = std::min<std::size_t>(chunk, size - at);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count - at));
     bytes.resize(at + want);
     if (read(bytes.data() + at, static_cast<std::streamsize>(want)) != static_cast<std::streamsize>(want)) {
       return false;
     }
   }
-  std::memcpy(memory, bytes.data(), size);
   return true;
 }
 
@@ -338,33 +302,39 @@ void* IStream::read_shared_block(AbstractFactory* factory, std::uint32_t room) {
   if (!read_raw4(size)) return nullptr;
   // Raw bytes go only into memory whose room the caller knows: its own
   // factory's block, which takes exactly its room, or plain memory of the
-  // stored size.
-  AbstractFactory* maker = factory;
-  if (maker && size != room) {
+  // stored size, taken once the bytes are there.
+  if (!factory) {
+    std::string bytes;
+    if (!read_counted(bytes, size)) return nullptr;
+    void* memory = orvan::allocate(size ? size : 1);
+    if (!memory) {
+      setstate(failbit);
+      return nullptr;
+    }
+    std::memcpy(memory, bytes.data(), size);
+    registry.remember_id(memory, token);
+    return memory;
+  }
+  if (size != room) {
     log_message(io_error_channel, "Shared block of ", size, " bytes does not fit its room of ", room, ".");
     setstate(failbit);
     return nullptr;
   }
-  if (!maker && refuse_excess(size)) return nullptr;
-
-  void* memory = maker ? maker->create_obj() : orvan::allocate(size ? size : 1);
+  void* memory = factory->create_obj();
   if (!memory) {
     setstate(failbit);
     return nullptr;
   }
   auto dispose = [&] {
-    if (maker) {
-      // The block owns the object read before it; that object's key must go
-      // before the object does.
-      registry.forget_object(maker->bound_object());
-      maker->destroy(memory);
-    } else {
-      orvan::free_block(memory);
-    }
+    // The block owns the object read before it; that object's key must go
+    // before the object does.
+    registry.forget_object(factory->bound_object());
+    factory->destroy(memory);
   };
   bool read_ok = false;
   try {
-    read_ok = read_block_body(memory, size, maker);
+    InputSentry sentry(*this);
+    read_ok = size == 0 || (sentry && read(memory, size) == static_cast<std::streamsize>(size));
   } catch (...) {
     dispose();
     throw;

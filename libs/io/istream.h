@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <ios>
 #include <memory>
+#include <string>
 
 #include "libs/io/object.h"
 #include "libs/io/registry.h"
@@ -49,6 +50,12 @@ class IStream : public virtual Stream {
   // bytes left: logs it, sets failbit and answers true.
   bool refuse_excess(std::uint64_t length);
 
+  // Reads `count` bytes into `bytes` under the input sentry. A count larger
+  // than the bytes left is refused with failbit; when the stream cannot tell
+  // what is left, the bytes are taken in pieces, so a false count costs no
+  // more memory than the stream really holds.
+  bool read_counted(std::string& bytes, std::uint64_t count);
+
   void read_header();
   // The object of the next record: null for a null key or a failure, the
   // earlier object for a back-reference, else a new object made by
@@ -72,7 +79,6 @@ class IStream : public virtual Stream {
   // Bytes from the buffer; -1 (with failbit and badbit) when there is none.
   std::streamsize get_bytes_(void* memory, std::streamsize count);
   Object* create_and_load(AbstractFactory& factory, const Registry::Token& token);
-  bool read_block_body(void*& memory, std::uint32_t size, AbstractFactory* maker);
   std::int64_t bytes_left_at(std::int64_t position);
   bool refuse_excess_at(std::uint64_t length, std::int64_t position);
 

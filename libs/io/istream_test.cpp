@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "libs/core/allocator.h"
 #include "libs/io/io_test_support.h"
 #include "libs/io/object_stream_test_support.h"
@@ -284,6 +286,14 @@ TEST(IStream, BodyLengthMismatchIsReported) {
       in.read_header();
       EXPECT_THROW(in.read_object(), Failure);
       EXPECT_EQ(live_objects(), before);
+      // Its key names nothing now: a later back-reference to it is taken
+      // for a new record (whose factory reference is missing here), never
+      // answered with the disposed object.
+      MemoryBuf more(Bytes().u32(2));
+      IStream again(&more, in.registry());
+      again.exceptions(0);
+      EXPECT_EQ(again.read_object(), nullptr);
+      EXPECT_TRUE(again.fail());
     }
   }
   Skewed::skew = 0;
@@ -463,6 +473,26 @@ TEST(IStream, FailedBlockForgetsTheObjectItOwned) {
   ASSERT_NE(dynamic_cast<Leaf*>(fresh), nullptr);
   EXPECT_EQ(static_cast<Leaf*>(fresh)->text, "cd");
   delete fresh;
+}
+
+TEST(IStream, PlainBlockOfAFalseSizeTakesNoMemoryUpFront) {
+  // Remembers the largest block asked of it.
+  struct Watch : Allocator {
+    std::size_t largest = 0;
+    void* allocate(std::size_t size) override {
+      largest = std::max(largest, size);
+      return Allocator::allocate(size);
+    }
+  };
+  // A buffer that cannot tell its end: the size cannot be checked up front.
+  MemoryBuf buf(Bytes().u32(2).name2("long").u32(0x7FFFFFF0).text("abcd"));
+  buf.seekable = false;
+  IStream in(&buf);
+  in.exceptions(0);
+  Watch watch;
+  EXPECT_EQ(in.read_shared_block(), nullptr);
+  EXPECT_TRUE(in.fail());
+  EXPECT_EQ(watch.largest, 0u);
 }
 
 TEST(IStream, BlockLargerThanItsRoomIsRefused) {

@@ -31,7 +31,9 @@ bool OFStream::close() {
     setstate(failbit);
     return false;
   }
-  return closed;
+  // A write that failed earlier (under a mask that let it pass) means the
+  // file does not hold all the data either.
+  return closed && !fail();
 }
 
 }  // namespace orvan::io

@@ -18,7 +18,8 @@ class OFStream : public OStream, public FStreamMixin {
   void open(const char* path, int mode = open_mode::out | open_mode::trunc, State mask = default_exceptions);
   // Flushes and closes the file, then forgets every key and factory id. A
   // file whose last bytes could not be written sets failbit (and throws
-  // under the mask): the data is not all there.
+  // under the mask): the data is not all there. Answers true only when the
+  // file was open and every byte written to it reached it.
   bool close();
 };
 

@@ -53,27 +53,9 @@ bool OStream::write_raw4(std::uint32_t value) {
   return write(bytes, 4);
 }
 
-std::int64_t OStream::tell() {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || fail()) return -1;
-  try {
-    return static_cast<std::int64_t>(buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::out));
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
-}
+std::int64_t OStream::tell() { return buffer_seekoff(0, std::ios_base::cur, std::ios_base::out); }
 
-std::int64_t OStream::seek_to(std::int64_t position) {
-  std::streambuf* buffer = rdbuf();
-  if (!buffer || fail() || position == -1) return -1;
-  try {
-    return static_cast<std::int64_t>(buffer->pubseekpos(std::streampos(position), std::ios_base::out));
-  } catch (...) {
-    add_state_silently(badbit | failbit);
-    throw;
-  }
-}
+std::int64_t OStream::seek_to(std::int64_t position) { return buffer_seekpos(position, std::ios_base::out); }
 
 void OStream::write_header() {
   // Lengths can only be patched where the writer can come back to them.

@@ -95,6 +95,27 @@ void Stream::reset_registry() {
   if (registry_) registry_->reset();
 }
 
+std::int64_t Stream::buffer_seekoff(std::int64_t offset, std::ios_base::seekdir way,
+                                    std::ios_base::openmode which) {
+  if (!buffer_ || (state_ & failbit)) return -1;
+  try {
+    return static_cast<std::int64_t>(buffer_->pubseekoff(offset, way, which));
+  } catch (...) {
+    add_state_silently(badbit | failbit);
+    throw;
+  }
+}
+
+std::int64_t Stream::buffer_seekpos(std::int64_t position, std::ios_base::openmode which) {
+  if (!buffer_ || (state_ & failbit) || position == -1) return -1;
+  try {
+    return static_cast<std::int64_t>(buffer_->pubseekpos(std::streampos(position), which));
+  } catch (...) {
+    add_state_silently(badbit | failbit);
+    throw;
+  }
+}
+
 void Stream::throw_failure_(const ErrorInfo* info) {
   const TextualErrorInfo io_error("i/o error");
   if (!info) info = &io_error;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ios>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -96,6 +97,11 @@ class Stream {
   // State bits set without consulting the mask (a buffer exception is on
   // its way to the caller already).
   void add_state_silently(State bits) { state_ |= bits; }
+  // The buffer's position moved or told for one direction: -1 without a
+  // buffer, after failbit, or when the buffer cannot. A buffer that throws
+  // leaves badbit and failbit, and the exception goes on.
+  std::int64_t buffer_seekoff(std::int64_t offset, std::ios_base::seekdir way, std::ios_base::openmode which);
+  std::int64_t buffer_seekpos(std::int64_t position, std::ios_base::openmode which);
   void restore_state(State state, State mask) {
     state_ = state;
     exceptions_ = mask;

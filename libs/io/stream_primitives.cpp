@@ -1,36 +1,10 @@
 #include "libs/io/stream_primitives.h"
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
 namespace orvan::io {
 namespace {
-
-// Reads `count` bytes into `bytes`. When the stream cannot tell how much is
-// left, the bytes are taken in pieces, so a false length costs no more
-// memory than the stream really holds.
-template <class Bytes>
-bool read_counted(IStream& in, Bytes& bytes, std::uint64_t count) {
-  constexpr std::uint64_t piece = 1 << 16;
-  if (in.refuse_excess(count)) return false;
-  InputSentry sentry(in);
-  if (!sentry) return false;
-  if (count <= piece || in.bytes_left() >= 0) {
-    bytes.resize(static_cast<std::size_t>(count));
-    return in.read(bytes.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
-  }
-  bytes.clear();
-  while (bytes.size() < count) {
-    const std::size_t at = bytes.size();
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count - at));
-    bytes.resize(at + want);
-    if (in.read(bytes.data() + at, static_cast<std::streamsize>(want)) != static_cast<std::streamsize>(want)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The bytes of a body after their length word: written only while the
 // stream is good or has lost data alone, and never without a buffer.
@@ -137,7 +111,7 @@ IStream& read_string(IStream& in, std::string& value) {
   std::uint32_t length = 0;
   if (!in.read_raw4(length) || length == no_string || length == 0) return in;
   std::string bytes;
-  if (read_counted(in, bytes, length)) value = std::move(bytes);
+  if (in.read_counted(bytes, length)) value = std::move(bytes);
   return in;
 }
 
@@ -145,12 +119,11 @@ IStream& read_wstring(IStream& in, std::wstring& value) {
   value.clear();
   std::uint32_t count = 0;
   if (!in.read_raw4(count) || count == no_string || count == 0) return in;
-  std::vector<unsigned char> bytes;
-  if (!read_counted(in, bytes, std::uint64_t{count} * 2)) return in;
+  std::string bytes;
+  if (!in.read_counted(bytes, std::uint64_t{count} * 2)) return in;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
   std::wstring text(count, L'\0');
-  for (std::size_t i = 0; i < count; ++i) {
-    text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
+  for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<wchar_t>(byte(2 * i) | byte(2 * i + 1) << 8);
   value = std::move(text);
   return in;
 }
