@@ -65,34 +65,24 @@ struct Format16 {
   static void Mix(uint16_t* pixel, uint32_t source, uint32_t weight) {
     *pixel = static_cast<uint16_t>(Layout::Pack(source) + DestinationTerm<Layout>(*pixel, weight));
   }
-};
 
-using Format565 = Format16<Layout565>;
-using Format555 = Format16<Layout555>;
-
-// Interpolated vertex colour: packed straight from the interpolants above alpha
-// 240.0, left alone at 8.0 or below, mixed at weight alpha >> 16 between. The
-// alpha is compared signed: one that the walk's truncations carried below zero
-// next to a vertex of alpha 0 is 0, not a huge value that would store opaque.
-template <typename Layout>
-struct ShadeStep16 {
-  void operator()(uint16_t* pixel, const int32_t* value) const {
-    const int32_t alpha = value[kSlotA];
-    if (alpha <= 0x80000) return;
-    const uint32_t r = NonNegative(value[kSlotR]);
-    const uint32_t g = NonNegative(value[kSlotG]);
-    const uint32_t b = NonNegative(value[kSlotB]);
-    if (alpha > 0xF00000) {
-      *pixel = static_cast<uint16_t>(Layout::PackChannels(r, g, b));
-      return;
-    }
-    const uint32_t weight = static_cast<uint32_t>(alpha) >> 16;
+  // Vertex colours are packed straight from the 8.16 interpolants.
+  static void StoreShaded(uint16_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
+    *pixel = static_cast<uint16_t>(Layout::PackChannels(r, g, b));
+  }
+  // The source is weighted from the interpolants' integer parts, red and blue
+  // in one product, then packed and added to the destination term.
+  static void MixShaded(uint16_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
+    const uint32_t weight = alpha >> 16;
     const uint32_t redBlue = ((((r & 0xFF0000u) | (b >> 16)) * weight) >> 8) & 0xFF00FFu;
     const uint32_t green = (((g & 0xFF0000u) * weight) >> 16) & 0xFF00u;
     *pixel = static_cast<uint16_t>(Layout::Pack(redBlue | green) +
                                    DestinationTerm<Layout>(*pixel, weight));
   }
 };
+
+using Format565 = Format16<Layout565>;
+using Format555 = Format16<Layout555>;
 
 template <typename FactorSet, AlphaSource kAlpha>
 constexpr auto& FillNearest565 = FillNearest<Format565, FactorSet, kAlpha>;
@@ -113,13 +103,13 @@ inline constexpr auto& FillTri16Flat = Raster::FillFlatTriangle<uint16_t>;
 
 // Untextured, vertex colours.
 inline constexpr auto& FillTri565Shade =
-    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout565>, false>;
+    Raster::FillShadedTriangle<Raster::Format565, false>;
 inline constexpr auto& FillTri565ShadeTint =
-    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout565>, true>;
+    Raster::FillShadedTriangle<Raster::Format565, true>;
 inline constexpr auto& FillTri555Shade =
-    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout555>, false>;
+    Raster::FillShadedTriangle<Raster::Format555, false>;
 inline constexpr auto& FillTri555ShadeTint =
-    Raster::FillShadedTriangle<uint16_t, Raster::ShadeStep16<Raster::Layout555>, true>;
+    Raster::FillShadedTriangle<Raster::Format555, true>;
 
 // 5-6-5, nearest sampling, without and with blending.
 inline constexpr auto& FillTri565Tex = Raster::FillNearest565<NoFactors, AlphaSource::kOpaque>;

@@ -113,6 +113,12 @@ enum class SourceRule {
                          // premultiplied by the sampler, so never weighted by w)
 };
 
+// An opaque 32-bit pixel of the integer parts of 8.16 channel interpolants.
+inline uint32_t OpaqueFromChannels(uint32_t r, uint32_t g, uint32_t b) {
+  return 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
+         ((b >> 16) & 0xFFu);
+}
+
 // 32-bit RGB pixels: the top byte is always written as 0xFF.
 struct Format888 {
   using Pixel = uint32_t;
@@ -120,6 +126,20 @@ struct Format888 {
   // source already carries the weight; the destination gets (255 - weight) / 256.
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
+  }
+
+  // Vertex colours (8.16 interpolants r, g, b; alpha 8.16 between 8.0 and 240.0).
+  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
+    *pixel = OpaqueFromChannels(r, g, b);
+  }
+  // Each channel floor(c * k / 256) + floor(d * (255 - k) / 256), k = alpha >> 16.
+  static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
+    const uint32_t k = alpha >> 16;
+    const uint32_t d = *pixel;
+    const auto channel = [&](uint32_t c, int shift) {
+      return ((((c >> 16) & 0xFFu) * k) >> 8) + ((((d >> shift) & 0xFFu) * (255 - k)) >> 8);
+    };
+    *pixel = 0xFF000000u | (channel(r, 16) << 16) | (channel(g, 8) << 8) | channel(b, 0);
   }
 };
 
@@ -188,25 +208,24 @@ struct NoStep {
   void operator()(Pixel*, const int32_t*) const {}
 };
 
-// Interpolated vertex colour: opaque above alpha 240.0, left alone at 8.0 or
-// below, mixed with weight alpha >> 16 between.
-struct ShadeStep888 {
-  void operator()(uint32_t* pixel, const int32_t* value) const {
+// Interpolated vertex colour: stored opaque above alpha 240.0, left alone at
+// 8.0 or below, mixed between by the pixel format's rule. The alpha is compared
+// signed and a colour channel below zero counts as 0: next to a vertex whose
+// channel is 0 the walk's truncations can carry an interpolant a few units
+// below zero, which read unsigned would store opaque speckles.
+template <typename Format>
+struct ShadeStep {
+  void operator()(typename Format::Pixel* pixel, const int32_t* value) const {
     const int32_t alpha = value[kSlotA];
     if (alpha <= 0x80000) return;
-    const uint32_t r = (NonNegative(value[kSlotR]) >> 16) & 0xFFu;
-    const uint32_t g = (NonNegative(value[kSlotG]) >> 16) & 0xFFu;
-    const uint32_t b = (NonNegative(value[kSlotB]) >> 16) & 0xFFu;
+    const uint32_t r = NonNegative(value[kSlotR]);
+    const uint32_t g = NonNegative(value[kSlotG]);
+    const uint32_t b = NonNegative(value[kSlotB]);
     if (alpha > 0xF00000) {
-      *pixel = 0xFF000000u | (r << 16) | (g << 8) | b;
+      Format::StoreShaded(pixel, r, g, b);
       return;
     }
-    const uint32_t k = static_cast<uint32_t>(alpha) >> 16;
-    const uint32_t d = *pixel;
-    const uint32_t mr = ((r * k) >> 8) + ((((d >> 16) & 0xFFu) * (255 - k)) >> 8);
-    const uint32_t mg = ((g * k) >> 8) + ((((d >> 8) & 0xFFu) * (255 - k)) >> 8);
-    const uint32_t mb = ((b * k) >> 8) + (((d & 0xFFu) * (255 - k)) >> 8);
-    *pixel = 0xFF000000u | (mr << 16) | (mg << 8) | mb;
+    Format::MixShaded(pixel, r, g, b, static_cast<uint32_t>(alpha));
   }
 };
 
@@ -232,10 +251,11 @@ inline void TintVertexColours(const RasterVertex* vertices, const RasterColor& c
 }
 
 // An untextured routine: the walk carrying a, r, g, b with a vertex-colour step.
-template <typename Pixel, typename Step, bool kTinted>
+template <typename Format, bool kTinted>
 void FillShadedTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
                         const RasterTexture*, const RasterColor* color) {
-  Step step;
+  using Pixel = typename Format::Pixel;
+  ShadeStep<Format> step;
   using Carried = Attributes<true, false>;
   if constexpr (kTinted) {
     RasterVertex tinted[3];
@@ -247,7 +267,7 @@ void FillShadedTriangle(const RasterVertex* vertices, void* destBits, int32_t pi
 }
 
 template <bool kTinted>
-constexpr auto& FillShadedTriangle888 = FillShadedTriangle<uint32_t, ShadeStep888, kTinted>;
+constexpr auto& FillShadedTriangle888 = FillShadedTriangle<Format888, kTinted>;
 
 }  // namespace Raster
 

@@ -31,32 +31,21 @@ inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uin
            (channel((d >> 8) & 0xFFu, sg) << 8) | channel(d & 0xFFu, sb);
 }
 
-// Textured pixels: stored with alpha 255 at weight 240 or more, else composed.
+// Pixels stored with alpha 255 at weight 240 or more, else composed.
 struct Format8888 {
   using Pixel = uint32_t;
   static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     Over8888(pixel, weight, (source >> 16) & 0xFFu, (source >> 8) & 0xFFu, source & 0xFFu);
   }
-};
 
-// Interpolated vertex colour: opaque above alpha 240.0, left alone at 8.0 or
-// below (a drifted-negative alpha included), composed between. The source terms
-// take the channels at different precisions: red with its whole fraction, green
-// with the top 8 bits of it, blue by its integer part.
-struct ShadeStep8888 {
-  void operator()(uint32_t* pixel, const int32_t* value) const {
-    const int32_t alpha = value[kSlotA];
-    if (alpha <= 0x80000) return;
-    const uint32_t r = NonNegative(value[kSlotR]);
-    const uint32_t g = NonNegative(value[kSlotG]);
-    const uint32_t b = NonNegative(value[kSlotB]);
-    if (alpha > 0xF00000) {
-      *pixel = 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
-               ((b >> 16) & 0xFFu);
-      return;
-    }
-    const uint32_t sa = static_cast<uint32_t>(alpha) >> 16;
+  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
+    *pixel = OpaqueFromChannels(r, g, b);
+  }
+  // The source terms take the 8.16 channels at different precisions: red with
+  // its whole fraction, green with the top 8 bits of it, blue by its integer part.
+  static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
+    const uint32_t sa = alpha >> 16;
     Over8888(pixel, sa, (r * sa) >> 24, ((g >> 8) * sa) >> 16, ((b >> 16) * sa) >> 8);
   }
 };
@@ -74,9 +63,9 @@ constexpr auto& FillBilinear8888 = FillBilinear<Format8888, FactorSet, kAlpha>;
 
 // Untextured.
 inline constexpr auto& TriFillGouraud8888 =
-    Raster::FillShadedTriangle<uint32_t, Raster::ShadeStep8888, false>;
+    Raster::FillShadedTriangle<Raster::Format8888, false>;
 inline constexpr auto& TriFillGouraudModulate8888 =
-    Raster::FillShadedTriangle<uint32_t, Raster::ShadeStep8888, true>;
+    Raster::FillShadedTriangle<Raster::Format8888, true>;
 
 // Textured without blending: the texel's alpha counts as 255.
 inline constexpr auto& TriFillTexModulate8888 =

@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
+
+#include "framework/rasterizer/worked_value_test_support.h"
 
 namespace Quib {
 namespace {
 
 struct Argb {
   uint32_t a, r, g, b;
-  uint32_t Packed() const { return (a << 24) | (r << 16) | (g << 8) | b; }
 };
 
-// One worked value: a 4x4 texture filled with one texel, a triangle over an
-// 8x8 destination filled with one pixel, every vertex carrying the same u, v and
-// colour, so that every covered pixel sees the same inputs. The pixel (1, 1)
-// is checked.
+// One worked value of a 0x888 routine, drawn through the dispatcher at the
+// entry of the 0x888 block that holds the routine (the first, for a routine
+// that fills several).
 struct Worked {
   const char* what;
   TriangleFillRoutine routine;
@@ -29,33 +28,23 @@ struct Worked {
   int32_t v = 0x18000;
 };
 
-uint32_t Draw(const Worked& w) {
-  std::vector<uint32_t> texels(16, w.texel);
-  const RasterTexture texture{texels.data(), 14, 0x30000, 0x30000, 4, 16, 4};
-  const RasterColor color{static_cast<int32_t>(w.color.a), static_cast<int32_t>(w.color.r),
-                          static_cast<int32_t>(w.color.g), static_cast<int32_t>(w.color.b)};
-  std::vector<uint32_t> dest(64, w.dest);
-  RasterVertex vertices[3] = {};
-  const int32_t corners[3][2] = {{0, 0}, {8, 0}, {0, 8}};
-  for (int i = 0; i < 3; ++i) {
-    vertices[i] = {corners[i][0] << 16, corners[i][1] << 16,
-                   static_cast<int32_t>(w.vertex.a << 16), static_cast<int32_t>(w.vertex.r << 16),
-                   static_cast<int32_t>(w.vertex.g << 16), static_cast<int32_t>(w.vertex.b << 16),
-                   w.u, w.v};
-  }
-  RasterVertex before[3];
-  std::memcpy(before, vertices, sizeof before);
-  w.routine(vertices, dest.data(), 8 * 4, &texture, &color);
-  EXPECT_EQ(std::memcmp(before, vertices, sizeof before), 0) << w.what << ": records changed";
-  EXPECT_EQ(dest[7 * 8 + 7], w.dest) << w.what << ": pixel outside the triangle changed";
-  return dest[1 * 8 + 1];
-}
-
 void Check(const std::vector<Worked>& cases) {
+  InitTriangleRoutines();
+  std::vector<Testing::WorkedValue> values;
   for (const Worked& w : cases) {
-    EXPECT_EQ(Draw(w), w.expected) << w.what << std::hex << " got 0x" << Draw(w)
-                                   << " want 0x" << w.expected;
+    int offset = 0;
+    while (offset < 32 && TriangleRoutineAt(kTriangleBlock888 + offset) != w.routine) ++offset;
+    ASSERT_LT(offset, 32) << w.what << ": no entry of the 0x888 block holds the routine";
+    const RasterColor color{static_cast<int32_t>(w.color.a), static_cast<int32_t>(w.color.r),
+                            static_cast<int32_t>(w.color.g), static_cast<int32_t>(w.color.b)};
+    values.push_back({w.what, kPixelFormat888, offset, w.routine, w.texel, w.dest, color,
+                      Testing::Bytes(static_cast<int32_t>(w.vertex.a),
+                                     static_cast<int32_t>(w.vertex.r),
+                                     static_cast<int32_t>(w.vertex.g),
+                                     static_cast<int32_t>(w.vertex.b)),
+                      w.expected, w.u, w.v});
   }
+  Testing::CheckWorkedValues(values);
 }
 
 constexpr Argb kWhite{255, 255, 255, 255};

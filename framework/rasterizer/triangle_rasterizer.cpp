@@ -14,8 +14,13 @@ namespace {
 // pixel to spare.
 constexpr double kCoordinateLimit = 32766.0;
 
-// Room for one clipped triangle: three vertices plus two per pass.
+// Room for one clipped polygon. A pass emits its inside vertices plus one cut
+// per in/out change. A convex polygon changes twice, but cut vertices rounded a
+// hair across a later boundary (a clip one pixel wide puts two boundaries on one
+// line) can change more often: at most 2, 4, 6 and 8 cuts in the four passes,
+// and 4, 6, 9 and 13 vertices after them.
 constexpr int kMaxPolygon = 16;
+constexpr int kMaxCuts = 2 + 4 + 6 + 8;
 
 struct Boundaries {
   double left;
@@ -28,7 +33,7 @@ struct Boundaries {
 using PolygonList = const StripVertex* [kMaxPolygon];
 
 struct ClipScratch {
-  StripVertex pool[kMaxPolygon];
+  StripVertex pool[kMaxCuts];
   int used = 0;
 };
 

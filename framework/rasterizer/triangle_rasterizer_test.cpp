@@ -296,48 +296,97 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
   }
 }
 
+// Slivers crossing row 20 by a hair have x slopes too steep for the walk's
+// 32.32 products; unchecked, their one row lands at columns -17 and 36, outside
+// the triangles and, for the first, outside the destination.
+TEST_F(TriangleRasterizer, SliversPaintOnlyTheirOwnRow) {
+  MemoryImage texture(nullptr);
+  const uint32_t white = 0xFFFFFFFF;
+  texture.SetBits(&white, 1, 1);
+  const struct {
+    float topAbove;  // in 1/65536 pixel
+    float topX, middleX;
+  } cases[] = {{67, 14, 15}, {14, 42, 45}};
+  for (const auto& c : cases) {
+    Target target(64, 40);
+    const float unit = 1.0f / 65536;
+    Draw(target, {V(c.topX, 20 - c.topAbove * unit), V(50, 20 + unit), V(c.middleX, 20 - unit)},
+         &texture, Rect(0, 0, 64, 40));
+    ASSERT_TRUE(target.FrameIntact());
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (target.At(x, y) != 0) {
+          EXPECT_EQ(y, 20) << c.topAbove;
+          EXPECT_GE(x, c.topX) << c.topAbove;
+          EXPECT_LT(x, 50) << c.topAbove;
+        }
+      }
+    }
+  }
+}
+
+// Random triangles round a 30x25 clip at (6, 5): coordinates of +-1e9, +-inf,
+// NaN and 3e38 mixed in, and slivers crossing a row boundary by under 0.05 px.
+class Hostile {
+ public:
+  explicit Hostile(unsigned seed) : random_(seed) {}
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  float Real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+
+  std::vector<TexVertex> Triangle(bool sliver) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {1e9f, -1e9f, inf, -inf, nan, 3e38f, -3e38f, 0.0f, 20.0f, 39.99f};
+    std::vector<TexVertex> tri(3);
+    for (TexVertex& v : tri) {
+      v = V(Real(-10, 50), Real(-10, 45), Real(-2, 3), Real(-2, 3), 0x80FFFFFF);
+      if (Pick(3) == 0) v.x = specials[Pick(10)];
+      if (Pick(3) == 0) v.y = specials[Pick(10)];
+      if (Pick(4) == 0) v.u = specials[Pick(10)];
+      if (Pick(4) == 0) v.v = specials[Pick(10)];
+    }
+    if (sliver) {
+      const float row = std::floor(Real(0, 40)) + 0.5f;
+      tri[0].y = row - Real(0, 0.05f);
+      tri[1].y = row + Real(0, 0.05f);
+      tri[2].y = row + Real(-0.05f, 0.05f);
+      tri[0].x = Real(-1e6f, 1e6f);
+    }
+    return tri;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
 // Slivers, enormous and non-finite coordinates: whatever is drawn stays inside
 // the clip rectangle (the sanitizer build also watches every access).
 TEST_F(TriangleRasterizer, HostileGeometryStaysInsideTheClip) {
   MemoryImage texture(nullptr);
   std::vector<uint32_t> texels(16, 0xC0FFFFFF);
   texture.SetBits(texels.data(), 4, 4);
-  const float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float specials[] = {1e9f, -1e9f, inf, -inf, nan, 3e38f, -3e38f, 0.0f, 20.0f, 39.99f};
-  std::mt19937 random(7);
-  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-  const Rect clip(6, 5, 30, 25);
-  Target target(44, 38);
-  for (int round = 0; round < 3000; ++round) {
-    std::vector<TexVertex> tri(3);
-    for (TexVertex& v : tri) {
-      v = V(real(-10, 50), real(-10, 45), real(-2, 3), real(-2, 3), 0x80FFFFFF);
-      if (pick(3) == 0) v.x = specials[pick(10)];
-      if (pick(3) == 0) v.y = specials[pick(10)];
-      if (pick(4) == 0) v.u = specials[pick(10)];
-      if (pick(4) == 0) v.v = specials[pick(10)];
+  Hostile hostile(7);
+  auto pick = [&](int n) { return hostile.Pick(n); };
+  // Clips one pixel wide or high put both boundaries of a pair on one line,
+  // where rounded cut vertices fall on either side of it.
+  for (const Rect& clip : {Rect(6, 5, 30, 25), Rect(20, 5, 1, 25), Rect(6, 17, 30, 1),
+                           Rect(20, 17, 1, 1)}) {
+    Target target(44, 38);
+    for (int round = 0; round < 2000; ++round) {
+      const std::vector<TexVertex> tri = hostile.Triangle(round % 3 == 0);
+      const int format = round % 2 == 0 ? kPixelFormat888 : kPixelFormat8888;
+      Draw(target, tri, pick(2) ? &texture : nullptr, clip,
+           Color(255, 255, 255, 128 + pick(128)), pick(2) == 0, pick(2) == 0, format);
     }
-    if (round % 3 == 0) {
-      // A sliver crossing a row boundary by under 0.05 pixel.
-      const float row = std::floor(real(0, 40)) + 0.5f;
-      tri[0].y = row - real(0, 0.05f);
-      tri[1].y = row + real(0, 0.05f);
-      tri[2].y = row + real(-0.05f, 0.05f);
-      tri[0].x = real(-1e6f, 1e6f);
-    }
-    const int format = round % 2 == 0 ? kPixelFormat888 : kPixelFormat8888;
-    Draw(target, tri, pick(2) ? &texture : nullptr, clip, Color(255, 255, 255, 128 + pick(128)),
-         pick(2) == 0, pick(2) == 0, format);
-  }
-  ASSERT_TRUE(target.FrameIntact());
-  for (int y = 0; y < target.height; ++y) {
-    for (int x = 0; x < target.width; ++x) {
-      const bool inClip =
-          x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
-      if (!inClip) {
-        ASSERT_EQ(target.At(x, y), 0u) << x << "," << y;
+    ASSERT_TRUE(target.FrameIntact());
+    for (int y = 0; y < target.height; ++y) {
+      for (int x = 0; x < target.width; ++x) {
+        const bool inClip =
+            x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
+        if (!inClip) {
+          ASSERT_EQ(target.At(x, y), 0u) << clip.width << "x" << clip.height << " at " << x
+                                         << "," << y;
+        }
       }
     }
   }
@@ -425,31 +474,13 @@ TEST_F(TriangleRasterizer, HostileGeometryStaysInsideA16BitClip) {
   MemoryImage texture(nullptr);
   std::vector<uint32_t> texels(16, 0xC0FFFFFF);
   texture.SetBits(texels.data(), 4, 4);
-  const float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float specials[] = {1e9f, -1e9f, inf, -inf, nan, 3e38f, -3e38f, 0.0f, 20.0f, 39.99f};
-  std::mt19937 random(11);
-  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  Hostile hostile(11);
+  auto pick = [&](int n) { return hostile.Pick(n); };
   const Rect clip(6, 5, 30, 25);
   for (int32_t format : {kPixelFormat565, kPixelFormat555}) {
     Target16 target(44, 38, 44 * 2 + 5, 0);
     for (int round = 0; round < 2000; ++round) {
-      std::vector<TexVertex> tri(3);
-      for (TexVertex& v : tri) {
-        v = V(real(-10, 50), real(-10, 45), real(-2, 3), real(-2, 3), 0x80FFFFFF);
-        if (pick(3) == 0) v.x = specials[pick(10)];
-        if (pick(3) == 0) v.y = specials[pick(10)];
-        if (pick(4) == 0) v.u = specials[pick(10)];
-        if (pick(4) == 0) v.v = specials[pick(10)];
-      }
-      if (round % 3 == 0) {
-        const float row = std::floor(real(0, 40)) + 0.5f;
-        tri[0].y = row - real(0, 0.05f);
-        tri[1].y = row + real(0, 0.05f);
-        tri[2].y = row + real(-0.05f, 0.05f);
-        tri[0].x = real(-1e6f, 1e6f);
-      }
+      const std::vector<TexVertex> tri = hostile.Triangle(round % 3 == 0);
       RasterizeTriangles(tri.data(), 3, pick(2) ? &texture : nullptr,
                          Color(255, 255, 255, 128 + pick(128)), 0, clip, target.Bits(),
                          target.pitch, format, pick(2) == 0, pick(2) == 0);
