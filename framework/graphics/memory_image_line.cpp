@@ -37,78 +37,56 @@ bool StraightLineAsFill(MemoryImage* image, double x1, double y1, double x2, dou
 }
 
 // Walks the pixels of a slanted line by integer error terms and hands each
-// to plot(x, y). With fractionalStart the error starts with the end point's
+// to plot(x, y). It steps along the major axis a and moves along the minor
+// axis b on a diagonal step; x-major and y-major lines differ only in which
+// axis is which. With fractionalStart the error starts with the start point's
 // fraction across the minor axis (the normal line); the additive line starts
 // without it. Stepping stops once the line can no longer reach the image.
 template <typename Plot>
 void StepLine(double x1, double y1, double x2, double y2, bool fractionalStart, int width,
               int height, Plot plot) {
-  const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-  const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
-  double dx = x2 - x1, dy = y2 - y1;
-  if (std::fabs(dx) > std::fabs(dy)) {
-    if (dx < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
+  const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);
+  double a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
+  double a2 = xMajor ? x2 : y2, b2 = xMajor ? y2 : x2;
+  const long long limitA = xMajor ? width : height, limitB = xMajor ? height : width;
+  auto put = [&](long long a, long long b) {
+    if (xMajor)
+      plot(a, b);
+    else
+      plot(b, a);
+  };
+  const double minA = std::min(a1, a2), maxA = std::max(a1, a2);
+  const double minB = std::min(b1, b2), maxB = std::max(b1, b2);
+  double da = a2 - a1, db = b2 - b1;
+  if (da < 0) {
+    std::swap(a1, a2);
+    std::swap(b1, b2);
+    da = -da;
+    db = -db;
+  }
+  int step = 1;
+  if (db < 0) {
+    step = -1;
+    db = -db;
+  }
+  const long long straight = TruncToInt(2 * db);
+  const long long diagonal = TruncToInt((db - da) * 2);
+  long long error = fractionalStart ? TruncToInt(static_cast<double>(straight) *
+                                                     (b1 - std::trunc(b1)) +
+                                                 TruncToInt(2 * db - da))
+                                    : TruncToInt(2 * db - da);
+  long long b = TruncToInt(b1);
+  put(TruncToInt(a1), b);
+  for (long long a = TruncToInt(a1 + 1); a <= a2; ++a) {
+    if (error <= 0) {
+      error += straight;
+    } else {
+      b += step;
+      if (a < minA || b < minB || a > maxA || b > maxB) return;
+      error += diagonal;
     }
-    int rowStep = 1;
-    if (dy < 0) {
-      rowStep = -1;
-      dy = -dy;
-    }
-    const long long straight = TruncToInt(2 * dy);
-    const long long diagonal = TruncToInt((dy - dx) * 2);
-    long long error = fractionalStart ? TruncToInt(static_cast<double>(straight) *
-                                                       (y1 - std::trunc(y1)) +
-                                                   TruncToInt(2 * dy - dx))
-                                      : TruncToInt(2 * dy - dx);
-    long long row = TruncToInt(y1);
-    plot(TruncToInt(x1), row);
-    for (long long x = TruncToInt(x1 + 1); x <= x2; ++x) {
-      if (error <= 0) {
-        error += straight;
-      } else {
-        if (x < minX) return;
-        row += rowStep;
-        if (row < minY || x > maxX || row > maxY) return;
-        error += diagonal;
-      }
-      if (x >= width || (rowStep > 0 ? row >= height : row < 0)) return;
-      plot(x, row);
-    }
-  } else {
-    if (dy < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int colStep = 1;
-    if (dx < 0) {
-      colStep = -1;
-      dx = -dx;
-    }
-    const long long straight = TruncToInt(2 * dx);
-    const long long diagonal = TruncToInt((dx - dy) * 2);
-    long long error = fractionalStart ? TruncToInt(static_cast<double>(straight) *
-                                                       (x1 - std::trunc(x1)) +
-                                                   TruncToInt(2 * dx - dy))
-                                      : TruncToInt(2 * dx - dy);
-    long long col = TruncToInt(x1);
-    plot(col, TruncToInt(y1));
-    for (long long y = TruncToInt(y1 + 1); y <= y2; ++y) {
-      if (error <= 0) {
-        error += straight;
-      } else {
-        col += colStep;
-        if (col < minX || y < minY || col > maxX || y > maxY) return;
-        error += diagonal;
-      }
-      if (y >= height || (colStep > 0 ? col >= width : col < 0)) return;
-      plot(col, y);
-    }
+    if (a >= limitA || (step > 0 ? b >= limitB : b < 0)) return;
+    put(a, b);
   }
 }
 
