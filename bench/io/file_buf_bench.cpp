@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,6 +108,48 @@ void BM_StdFileBufRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes));
 }
 
+// What an object stream does per object when it writes body lengths: note
+// the place, write a placeholder and the body, go back to patch the length,
+// return to the end.
+template <class Buf>
+void write_patched_objects(Buf& buf, int objects) {
+  const std::string& data = chunk();
+  for (int i = 0; i < objects; ++i) {
+    const auto placeholder = buf.pubseekoff(0, std::ios_base::cur, std::ios_base::out);
+    buf.sputn("\xff\xff\xff\xff", 4);
+    buf.sputn(data.data(), 20 + i % 40);
+    const auto end = buf.pubseekoff(0, std::ios_base::cur, std::ios_base::out);
+    buf.pubseekpos(placeholder, std::ios_base::out);
+    const std::uint32_t length = static_cast<std::uint32_t>(end - placeholder - 4);
+    buf.sputn(reinterpret_cast<const char*>(&length), 4);
+    buf.pubseekpos(end, std::ios_base::out);
+  }
+}
+
+constexpr int patched_objects = 50000;
+
+void BM_FileBufPatchedObjects(benchmark::State& state) {
+  for (auto _ : state) {
+    orvan::io::FileBuf buf;
+    buf.open(bench_path().c_str(), om::out | om::trunc | om::binary);
+    write_patched_objects(buf, patched_objects);
+    buf.close();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * patched_objects);
+}
+
+void BM_StdFileBufPatchedObjects(benchmark::State& state) {
+  for (auto _ : state) {
+    std::filebuf buf;
+    buf.open(bench_path(), std::ios::out | std::ios::trunc | std::ios::binary);
+    write_patched_objects(buf, patched_objects);
+    buf.close();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * patched_objects);
+}
+
+BENCHMARK(BM_FileBufPatchedObjects);
+BENCHMARK(BM_StdFileBufPatchedObjects);
 BENCHMARK(BM_FileBufWrite)->Arg(1)->Arg(4000);
 BENCHMARK(BM_StdFileBufWrite)->Arg(1)->Arg(4000);
 BENCHMARK(BM_FileBufRead)->Arg(1)->Arg(4000);

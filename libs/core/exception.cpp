@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <typeinfo>
 
@@ -24,6 +25,16 @@ void copy_cut(char* buffer, std::size_t capacity, const char* text) {
   if (n > capacity - 1) n = capacity - 1;
   if (n) std::memcpy(buffer, text, n);
   buffer[n] = 0;
+}
+
+// Hands the demangled type name to `use`. The demangler allocates; when it
+// cannot, the raw name is used.
+template <class Use>
+void with_type_name(const std::type_info& type, Use use) {
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+  use(status == 0 && demangled ? demangled.get() : type.name());
 }
 
 }  // namespace
@@ -94,20 +105,12 @@ const char* Exception::what() const noexcept {
 }
 
 void Exception::describe(char* buffer) const noexcept {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  // The demangler allocates; when it cannot, the raw name is used.
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  copy_cut(buffer, capacity, status == 0 && demangled ? demangled : mangled);
-  std::free(demangled);
+  with_type_name(typeid(*this), [buffer](const char* name) { copy_cut(buffer, capacity, name); });
 }
 
 std::string type_name_of(const std::exception& e) {
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : mangled;
-  std::free(demangled);
+  std::string name;
+  with_type_name(typeid(e), [&name](const char* text) { name = text; });
   return name;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libs/core/allocator.h"
+#include "libs/core/log_capture_test_support.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/standard_exceptions.h"
 #include "libs/core/system_error_info.h"
@@ -19,37 +20,7 @@
 namespace orvan {
 namespace {
 
-struct Captured {
-  std::string channel;
-  int level;
-  int value;
-  std::string text;
-};
-
-// Records every entry of every channel, whole, when it ends.
-class CaptureSink : public LogSink {
- public:
-  CaptureSink() { previous_ = set_log_sink(this); }
-  ~CaptureSink() override { set_log_sink(previous_); }
-  LogEntry open_entry(const LogChannel& channel, int value) override {
-    auto* guard = new Guard(this, Captured{channel.name() ? channel.name() : "", channel.level(), value, {}});
-    return LogEntry(&guard->text, RefHandle<LogEntryGuard>(guard));
-  }
-  std::vector<Captured> entries;
-
- private:
-  struct Guard : LogEntryGuard {
-    Guard(CaptureSink* s, Captured c) : sink(s), entry(std::move(c)) {}
-    ~Guard() override {
-      entry.text = text.str();
-      sink->entries.push_back(entry);
-    }
-    CaptureSink* sink;
-    Captured entry;
-    std::ostringstream text;
-  };
-  LogSink* previous_;
-};
+using testing_support::CaptureSink;
 
 std::string print(const ErrorInfo& info, int size = 2048) {
   std::vector<char> buffer(static_cast<std::size_t>(size) + 16, '#');

@@ -121,7 +121,43 @@ bool BasicFileBuf::start_writing() {
   if (file_->mode() & open_mode::app) start_state_ = std::mbstate_t{};
   // The last character stays free for the one handed to overflow.
   setp(chars_, chars_end_ - 1);
+  forget_put_area_moves();
   writing_ = true;
+  return true;
+}
+
+void BasicFileBuf::forget_put_area_moves() {
+  idle_at_ = put_high_ = nullptr;
+  put_base_pos_ = -1;
+}
+
+std::int64_t BasicFileBuf::put_area_position() {
+  // While writing, everything before pbase is in the file and the file
+  // stands right after it.
+  if (put_base_pos_ < 0) put_base_pos_ = file_->seek(0, 1);
+  return put_base_pos_;
+}
+
+bool BasicFileBuf::move_in_put_area(std::int64_t target) {
+  // In append mode every write goes to the end, wherever pptr stands.
+  if (!writing_ || failed_ || !fixed_width_ || !pbase() || (file_->mode() & open_mode::app)) return false;
+  const std::int64_t base = put_area_position();
+  if (base < 0 || target < base) return false;
+  char* high = put_high_ && put_high_ > pptr() ? put_high_ : pptr();
+  const std::int64_t bytes = target - base;
+  if (bytes % width_ != 0 || bytes / width_ > high - pbase()) return false;
+  put_high_ = high;
+  setp(pbase(), epptr());
+  pbump(static_cast<int>(bytes / width_));
+  idle_at_ = pptr();
+  return true;
+}
+
+bool BasicFileBuf::settle_put_area() {
+  // Written since the last seek: still writing, as without the shortcut.
+  if (!idle_at_ || idle_at_ != pptr()) return true;
+  if (!end_mode()) return false;
+  reset_after_seek();
   return true;
 }
 
@@ -130,6 +166,7 @@ BasicFileBuf::int_type BasicFileBuf::fail_io() {
   failed_ = true;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
+  forget_put_area_moves();
   return traits::eof();
 }
 
@@ -139,6 +176,7 @@ void BasicFileBuf::restore_get_area() {
 }
 
 BasicFileBuf::int_type BasicFileBuf::underflow() {
+  if (!settle_put_area()) return traits::eof();
   if (reading_ && in_putback_) {
     restore_get_area();
     if (gptr() < egptr()) return traits::to_int_type(*gptr());
@@ -184,10 +222,18 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
 
 BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
   if (!writing_ && !start_writing()) return traits::eof();
+  const bool is_eof = traits::eq_int_type(c, traits::eof());
+  const bool idle = idle_at_ && idle_at_ == pptr() && is_eof;
   const char* pending = pbase();
-  char* pending_end = pptr();
-  if (!traits::eq_int_type(c, traits::eof())) *pending_end++ = traits::to_char_type(c);
+  char* logical_end = pptr();
+  if (!is_eof) *logical_end++ = traits::to_char_type(c);
+  // Text behind a seek back into the put area goes out as well; the file is
+  // then put back where the writer stands.
+  char* pending_end = put_high_ && put_high_ > logical_end ? put_high_ : logical_end;
+  const std::int64_t logical_bytes = (logical_end - pending) * width_;
+  const std::int64_t behind = (pending_end - logical_end) * width_;
   setp(chars_, chars_end_ - 1);
+  idle_at_ = put_high_ = nullptr;
 
   while (pending < pending_end) {
     const char* from_next = pending;
@@ -208,6 +254,9 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
     if (made > 0 && file_->write(bytes_, static_cast<std::int32_t>(made)) != made) return fail_io();
     pending = from_next;
   }
+  if (behind > 0 && file_->seek(static_cast<std::int32_t>(-behind), 1) < 0) return fail_io();
+  if (put_base_pos_ >= 0) put_base_pos_ += logical_bytes;
+  if (idle) idle_at_ = pptr();
   return traits::not_eof(c);
 }
 
@@ -241,6 +290,7 @@ BasicFileBuf::int_type BasicFileBuf::pbackfail(int_type c) {
 }
 
 std::streamsize BasicFileBuf::showmanyc() {
+  if (!settle_put_area()) return -1;
   if (!is_open() || writing_ || failed_) return -1;
   if (in_putback_) return egptr() - gptr();
   if (!fixed_width_) return 0;
@@ -265,6 +315,7 @@ void BasicFileBuf::reset_after_seek() {
   reading_ = writing_ = in_putback_ = failed_ = moved_in_buffer_ = false;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
+  forget_put_area_moves();
   held_end_ = unconverted_ = bytes_;
 }
 
@@ -274,8 +325,16 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
   if (!is_open()) return bad;
   const bool binary = (file_->mode() & open_mode::binary) != 0;
   if (off != 0 && !(fixed_width_ && binary)) return bad;
-  if (!end_mode()) return bad;
   const std::int64_t byte_off = std::int64_t{off} * width_;
+  if (writing_ && (way == std::ios_base::beg || way == std::ios_base::cur)) {
+    std::int64_t target = byte_off;
+    if (way == std::ios_base::cur) {
+      const std::int64_t base = put_area_position();
+      target = base < 0 ? -1 : base + (pptr() - pbase()) * width_ + byte_off;
+    }
+    if (target >= 0 && move_in_put_area(target)) return pos_type(off_type(target));
+  }
+  if (!end_mode()) return bad;
 
   if (way == std::ios_base::cur && reading_) {
     const std::int64_t taken = gptr() - eback();
@@ -341,8 +400,10 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
 
 BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::openmode) {
   const pos_type bad(off_type(-1));
-  if (!is_open() || !end_mode()) return bad;
+  if (!is_open()) return bad;
   const off_type offset = off_type(position);
+  if (offset >= 0 && offset <= INT32_MAX && move_in_put_area(offset)) return position;
+  if (!end_mode()) return bad;
   if (offset < 0 || offset > INT32_MAX) return bad;
   if (file_->seek(static_cast<std::int32_t>(offset), 0) < 0) return bad;
   start_state_ = position.state();
@@ -351,6 +412,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::o
 }
 
 void BasicFileBuf::imbue(const std::locale& locale) {
+  if (!settle_put_area()) return;
   if (!reading_ && !writing_ && !failed_) take_facet(locale);
 }
 
@@ -363,6 +425,7 @@ BasicFileBuf* BasicFileBuf::close() {
   reading_ = writing_ = in_putback_ = failed_ = moved_in_buffer_ = false;
   setg(nullptr, nullptr, nullptr);
   setp(nullptr, nullptr);
+  forget_put_area_moves();
   held_end_ = unconverted_ = bytes_;
   return result;
 }

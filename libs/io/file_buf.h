@@ -68,6 +68,10 @@ class BasicFileBuf : public StreamBufEx {
   bool end_mode();
   void reset_after_seek();
   void restore_get_area();
+  std::int64_t put_area_position();
+  bool move_in_put_area(std::int64_t target);
+  bool settle_put_area();
+  void forget_put_area_moves();
 
   AbstractFile* file_ = nullptr;
   std::string name_;
@@ -96,6 +100,17 @@ class BasicFileBuf : public StreamBufEx {
   // A seek that only moved within the get area; a write after it must first
   // put the file where the reader stands.
   bool moved_in_buffer_ = false;
+  // While writing, a seek that lands within the text already in the put
+  // area only moves pptr: object streams go back to patch lengths and then
+  // return to the end, and none of that needs the file. put_high_ keeps the
+  // end of the text written so far when pptr stands before it, and
+  // put_base_pos_ the file position of pbase (-1 until asked).
+  // idle_at_ is pptr right after such a seek: while pptr still stands there
+  // nothing was written since, and the buffer counts as idle, as after any
+  // other seek.
+  char* idle_at_ = nullptr;
+  char* put_high_ = nullptr;
+  std::int64_t put_base_pos_ = -1;
 
   char* saved_begin_ = nullptr;
   char* saved_current_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -16,7 +17,7 @@ using namespace testing_support;
 namespace om = open_mode;
 using traits = std::char_traits<char>;
 
-// A file that counts the reads reaching it.
+// A file that counts the calls reaching it.
 class CountingFile : public AbstractFile {
  public:
   std::int32_t size() override { return inner.size(); }
@@ -25,10 +26,18 @@ class CountingFile : public AbstractFile {
     ++reads;
     return inner.read(b, n);
   }
-  std::int32_t write(const void* b, std::int32_t n) override { return inner.write(b, n); }
-  std::int32_t seek(std::int32_t o, int w) override { return inner.seek(o, w); }
+  std::int32_t write(const void* b, std::int32_t n) override {
+    ++writes;
+    return inner.write(b, n);
+  }
+  std::int32_t seek(std::int32_t o, int w) override {
+    ++seeks;
+    return inner.seek(o, w);
+  }
   ErrorInfo* error_info() override { return inner.error_info(); }
   int reads = 0;
+  int writes = 0;
+  int seeks = 0;
   File inner;
 
  protected:
@@ -232,6 +241,74 @@ TEST(FileBuf, WriteAfterASeekWithinTheBufferLandsWhereTheReaderStands) {
   EXPECT_EQ(read_bytes(dir / "w.bin"), "0123ab6789");
 }
 
+// Writing a length placeholder, the body, then going back to patch the
+// length and on to the end, as object streams do for every object.
+std::string write_patched(std::ostream& out, int objects) {
+  std::string expected;
+  for (int i = 0; i < objects; ++i) {
+    const std::streampos placeholder = out.tellp();
+    out.write("????", 4);
+    const std::string body = "body " + std::to_string(i) + ";";
+    out << body;
+    const std::streampos end = out.tellp();
+    char length[5];
+    std::snprintf(length, sizeof length, "%04d", static_cast<int>(end - placeholder - 4));
+    out.seekp(placeholder);
+    out.write(length, 4);
+    out.seekp(end);
+    expected += length + body;
+  }
+  return expected;
+}
+
+TEST(FileBuf, SeeksWithinTheWrittenTextNeedNoFileCalls) {
+  TempFolder dir;
+  const std::string path = dir / "patched.bin";
+  CountingFile file;
+  ASSERT_TRUE(file.open(path.c_str(), om::out | om::trunc | om::binary));
+  BasicFileBuf buf;
+  buf.attach(&file);
+  std::ostream out(&buf);
+  out << "head";  // the first character starts writing and goes out at once
+  file.writes = file.seeks = 0;
+  std::string expected = "head" + write_patched(out, 100);
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(file.writes, 0);
+  EXPECT_EQ(file.seeks, 1) << "the position of the buffer's start, asked once";
+  // Past the buffer, placeholders lie in text already written out.
+  expected += write_patched(out, 2000);
+  EXPECT_TRUE(out.good());
+  EXPECT_NE(buf.close(), nullptr);
+  EXPECT_EQ(read_bytes(path), expected);
+}
+
+TEST(FileBuf, AfterASeekWithinThePutAreaTheBufferIsIdle) {
+  TempFolder dir;
+  const std::string path = dir / "idle.bin";
+  FileBuf buf;
+  ASSERT_TRUE(buf.open(path.c_str(), om::in | om::out | om::trunc | om::binary));
+  EXPECT_EQ(buf.sputn("0123456789", 10), 10);
+  EXPECT_EQ(buf.pubseekpos(3), std::streampos(3));
+  EXPECT_EQ(buf.in_avail(), 7) << "the text is in the file";
+  EXPECT_EQ(buf.sbumpc(), '3') << "reading needs no further seek";
+
+  EXPECT_EQ(buf.pubseekpos(10), std::streampos(10));
+  EXPECT_EQ(buf.sputn("ab", 2), 2);
+  EXPECT_EQ(buf.pubseekoff(-6, std::ios_base::cur), std::streampos(6));
+  EXPECT_EQ(buf.pubsync(), 0);
+  EXPECT_EQ(buf.sgetc(), '6') << "a flush keeps the buffer idle";
+
+  EXPECT_EQ(buf.pubseekpos(12), std::streampos(12));
+  EXPECT_EQ(buf.sputn("cd", 2), 2);
+  EXPECT_EQ(buf.pubseekpos(13), std::streampos(13));
+  EXPECT_EQ(buf.sputc('X'), 'X');
+  EXPECT_EQ(buf.sgetc(), traits::eof()) << "written since the seek";
+  EXPECT_EQ(buf.pubseekoff(0, std::ios_base::end), std::streampos(14));
+  EXPECT_EQ(buf.sputc('!'), '!');
+  EXPECT_NE(buf.close(), nullptr);
+  EXPECT_EQ(read_bytes(path), "0123456789abcX!");
+}
+
 TEST(FileBuf, CloseWithUnwritableOutputStillClosesTheFile) {
   FailingFile file;
   ASSERT_TRUE(file.open("anything", om::out | om::binary));
@@ -358,9 +435,12 @@ void run_differential(unsigned seed, int small_buffer) {
       ASSERT_EQ(a, b);
       state = reading;
     } else if (op == 4 && state != writing) {
+      // Peeking first keeps the bumped character in the get area, where
+      // both buffers can unget it; at the start of a refilled area ours
+      // gives end of file while the standard one reads the file again.
+      ASSERT_EQ(ours.sgetc(), theirs.sgetc());
       const int a = ours.sbumpc();
       ASSERT_EQ(a, theirs.sbumpc());
-      ASSERT_EQ(ours.sgetc(), theirs.sgetc());
       bumped = a != traits::eof();
       state = reading;
     } else if (op == 5 && last_bumped) {
@@ -387,7 +467,10 @@ void run_differential(unsigned seed, int small_buffer) {
       }
       const auto a = ours.pubseekoff(off, dir_way);
       ASSERT_EQ(a, theirs.pubseekoff(off, dir_way)) << off << " way " << way;
-      if (a != std::streampos(-1)) state = idle;
+      // A zero move from the current place only tells where the reader
+      // stands; ours goes on reading and still needs a seek to write.
+      const bool only_told = way == 1 && off == 0 && state == reading;
+      if (a != std::streampos(-1) && !only_told) state = idle;
     } else if (op == 9 && state != reading) {
       ASSERT_EQ(ours.pubsync(), theirs.pubsync());
     }
@@ -399,7 +482,7 @@ void run_differential(unsigned seed, int small_buffer) {
 }
 
 TEST(FileBuf, BehavesLikeTheStandardFileBuffer) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
     run_differential(seed, 0);
     run_differential(seed, 7);
     if (HasFatalFailure()) return;

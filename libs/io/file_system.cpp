@@ -51,16 +51,31 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
     ::close(from);  // copying a file onto itself would truncate it
     return false;
   }
+  // An existing destination is replaced only by a complete copy: the copy
+  // goes to a new file beside it that is then renamed over it.
+  std::string target = destination;
+  if (overwrite) {
+    target += ".XXXXXX";
+    const int temporary = ::mkstemp(target.data());
+    if (temporary < 0) {
+      ::close(from);
+      return false;
+    }
+    ::close(temporary);
+  }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-  int to = ::open(destination.c_str(), flags, src.st_mode & 07777);
+  int to = ::open(target.c_str(), flags, src.st_mode & 07777);
   if (to < 0) {
     ::close(from);
+    if (overwrite) ::unlink(target.c_str());
     return false;
   }
   bool ok = copy_contents(from, to);
+  if (overwrite) ok = ok && ::fchmod(to, src.st_mode & 07777) == 0 && ::fsync(to) == 0;
   ok = (::close(to) == 0) && ok;
   ::close(from);
-  if (!ok) ::unlink(destination.c_str());
+  if (ok && overwrite) ok = ::rename(target.c_str(), destination.c_str()) == 0;
+  if (!ok) ::unlink(target.c_str());
   return ok;
 }
 

@@ -1,9 +1,14 @@
 #include "libs/io/file_system.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
 
 #include "libs/io/io_test_support.h"
 
@@ -112,6 +117,27 @@ TEST(FileSystem, MoveAndCopyCreateFoldersAndRespectExistingFiles) {
   EXPECT_FALSE(delete_file(dir.path().c_str())) << "folders are not files";
 }
 
+TEST(FileSystem, FailedOverwritingCopyKeepsTheLastGoodCopy) {
+  TempFolder dir;
+  write_bytes(dir / "big.bin", std::string(200000, 'b'));
+  write_bytes(dir / "kept.txt", "last good copy");
+  // Files may not grow past 64 KB for a moment: the copy fails half-way.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 65536;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool copied = copy_file_making_dirs((dir / "big.bin").c_str(), (dir / "kept.txt").c_str(), true);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(read_bytes(dir / "kept.txt"), "last good copy");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2) << "no partial copy is left behind";
+}
+
 TEST(FileSystem, RemoveDirectoryTreeKeepsWhatLinksPointTo) {
   TempFolder dir;
   const std::string tree = dir / "tree";
@@ -182,6 +208,49 @@ TEST(OpenInStandardPlaces, FallsBackToNumberedNamesInTheSameFolder) {
     }
   }
   EXPECT_EQ(retries, 1);
+}
+
+// Records the paths it is asked to open; opens only below `accepted`.
+class RecordingFile : public AbstractFile {
+ public:
+  std::int32_t size() override { return 0; }
+  bool flush() override { return true; }
+  std::int32_t read(void*, std::int32_t) override { return 0; }
+  std::int32_t write(const void*, std::int32_t n) override { return n; }
+  std::int32_t seek(std::int32_t, int) override { return 0; }
+  ErrorInfo* error_info() override { return nullptr; }
+  std::vector<std::string> tried;
+  std::string accepted;
+
+ protected:
+  bool do_open(const char* path, int) override {
+    tried.push_back(path);
+    return !accepted.empty() && tried.back().rfind(accepted, 0) == 0;
+  }
+  bool do_close() override { return true; }
+};
+
+TEST(OpenInStandardPlaces, NumberedNamesEndAt2tThenTheProgramFolderIsTried) {
+  PathBuffer module;
+  ASSERT_GT(module_path(module), 0);
+  const std::string program = module.c_str();
+  RecordingFile f;
+  f.accepted = program.substr(0, program.find_last_of('/') + 1);
+  CaptureSink sink;
+  ASSERT_TRUE(open_in_standard_places(f, "/nonexistent-folder-for-test/probe.log", om::out));
+  ASSERT_EQ(f.tried.size(), 103u);
+  struct {
+    std::size_t index;
+    std::string path;
+  } const expected[] = {
+      {0, "/nonexistent-folder-for-test/probe.log"},   {1, "/nonexistent-folder-for-test/probe_1.log"},
+      {10, "/nonexistent-folder-for-test/probe_a.log"}, {36, "/nonexistent-folder-for-test/probe_10.log"},
+      {101, "/nonexistent-folder-for-test/probe_2t.log"}, {102, f.accepted + "probe.log"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(f.tried[e.index], e.path);
+  int retries = 0;
+  for (const CapturedEntry& e : sink.entries) retries += e.text == "can't create unique file, trying again\n";
+  EXPECT_EQ(retries, 100);
 }
 
 TEST(OpenInStandardPlaces, ReadingNeverFallsBack) {

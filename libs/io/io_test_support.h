@@ -10,41 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "libs/core/log_channel.h"
+#include "libs/core/log_capture_test_support.h"
 
 namespace orvan::testing_support {
-
-struct CapturedEntry {
-  std::string channel;
-  int level;
-  int value;
-  std::string text;
-};
-
-// Records every log entry, whole, while it is installed.
-class CaptureSink : public LogSink {
- public:
-  CaptureSink() { previous_ = set_log_sink(this); }
-  ~CaptureSink() override { set_log_sink(previous_); }
-  LogEntry open_entry(const LogChannel& channel, int value) override {
-    auto* guard = new Guard(this, {channel.name() ? channel.name() : "", channel.level(), value, {}});
-    return LogEntry(&guard->text, RefHandle<LogEntryGuard>(guard));
-  }
-  std::vector<CapturedEntry> entries;
-
- private:
-  struct Guard : LogEntryGuard {
-    Guard(CaptureSink* s, CapturedEntry e) : sink(s), entry(std::move(e)) {}
-    ~Guard() override {
-      entry.text = text.str();
-      sink->entries.push_back(entry);
-    }
-    CaptureSink* sink;
-    CapturedEntry entry;
-    std::ostringstream text;
-  };
-  LogSink* previous_;
-};
 
 // A fresh folder for one test, removed afterwards.
 class TempFolder {

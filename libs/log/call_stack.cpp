@@ -158,11 +158,8 @@ bool write_minidump(const char* path, const platform::CrashReport* report) {
 }
 
 std::string minidump_name(std::string_view module_path) {
-  const std::size_t slash = module_path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return (name.empty() ? std::string("minidump") : std::string(name)) + ".dmp";
+  const std::string name = program_base_name(module_path);
+  return (name.empty() ? std::string("minidump") : name) + ".dmp";
 }
 
 bool minidump_for_crash(const platform::CrashReport* report) {

@@ -15,7 +15,7 @@ namespace orvan {
 namespace {
 
 using log_testing::TempFolder;
-using log_testing::write_text;
+using log_testing::write_bytes;
 using platform::MessageBoxButtons;
 
 // Answers boxes with a script and keeps what they showed.
@@ -109,7 +109,7 @@ TEST(ReportError, FailureIsLoggedAndAnswersAbort) {
 
 std::string recent_lines(const std::string& content) {
   TempFolder folder;
-  write_text(folder / "x.log", content);
+  write_bytes(folder / "x.log", content);
   std::ostringstream out;
   write_recent_log_lines(out, (folder / "x.log").c_str());
   return out.str();

@@ -122,6 +122,8 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   }
   if (text[length - 1] == '\n') at_line_start_ = true;
 
+  // A failing write of the log's own file must not be logged into it again.
+  LogSuspension quiet;
   bool written = false;
   if (debugger_present_) {
     if (entry_level_ == log_error || entry_level_ == log_warning) platform::OutputDebugText(output_);

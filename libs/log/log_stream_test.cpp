@@ -13,7 +13,7 @@
 namespace orvan {
 namespace {
 
-using log_testing::read_text;
+using log_testing::read_bytes;
 using log_testing::TempFolder;
 
 class LogStreamTest : public testing::Test {
@@ -45,7 +45,7 @@ TEST_F(LogStreamTest, PrefixesAndIndentation) {
     EXPECT_EQ(stream.rdbuf()->opened_path(), std::filesystem::canonical(path).string());
   }
   const std::string spaces19(19, ' ');
-  EXPECT_EQ(read_text(path),
+  EXPECT_EQ(read_bytes(path),
             "[exception] error: orvan::Exception\n" +
             spaces19 + "    src/a.cpp(12) : orvan::f : \n" +
             spaces19 + "    boom\n"
@@ -70,7 +70,7 @@ TEST_F(LogStreamTest, LongEntriesFlushEarlyAndKeepTheirIndentation) {
   }
   std::string expected = "[x] warning: ";
   for (int i = 0; i < 800; ++i) expected += (i ? std::string(13, ' ') : "") + "line " + std::to_string(i) + "\n";
-  EXPECT_EQ(read_text(path), expected);
+  EXPECT_EQ(read_bytes(path), expected);
 }
 
 TEST_F(LogStreamTest, ChannelsOnAnExplicitStream) {
@@ -84,7 +84,7 @@ TEST_F(LogStreamTest, ChannelsOnAnExplicitStream) {
   EXPECT_TRUE(off.is_null());
   off << "dropped" << 1.5 << std::endl;
   information.open_entry(1) << "shown" << std::endl;
-  EXPECT_EQ(read_text(path), "error: value 42\nshown\n");
+  EXPECT_EQ(read_bytes(path), "error: value 42\nshown\n");
 }
 
 TEST_F(LogStreamTest, StreamWithoutFileWritesNothing) {
@@ -116,7 +116,7 @@ TEST_F(LogStreamTest, ThreadsWriteOnlyWholeEntries) {
     }
     for (std::thread& w : workers) w.join();
   }
-  std::istringstream in(read_text(path));
+  std::istringstream in(read_bytes(path));
   std::string line;
   std::map<int, int> next;  // per thread, the next entry expected
   int whole = 0;

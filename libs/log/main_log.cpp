@@ -50,12 +50,17 @@ class MainLogSink : public LogSink {
 
 }  // namespace
 
-std::string log_base_name(std::string_view module_path) {
+std::string program_base_name(std::string_view module_path) {
   const std::size_t slash = module_path.find_last_of("\\/");
   std::string_view name = slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return name.empty() ? std::string("_orvan") : std::string(name);
+  return std::string(name);
+}
+
+std::string log_base_name(std::string_view module_path) {
+  const std::string name = program_base_name(module_path);
+  return name.empty() ? std::string("_orvan") : name;
 }
 
 std::string log_file_name(const char* extension) {

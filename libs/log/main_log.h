@@ -11,8 +11,10 @@ namespace orvan {
 // writes to, its file named after the program, and the settings file read on
 // the first entry of the run.
 
-// The log's base name from the program's full path: the name without folder
-// and extension; "_orvan" when nothing is left.
+// A program's name from its full path, without folder and extension; empty
+// when nothing is left.
+std::string program_base_name(std::string_view module_path);
+// The log's base name: the program's name, or "_orvan" when there is none.
 std::string log_base_name(std::string_view module_path);
 // The base name of this program followed by `extension` (".log", ".log.ini").
 std::string log_file_name(const char* extension);

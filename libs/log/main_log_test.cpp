@@ -4,9 +4,11 @@
 #include "libs/log/main_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,8 +28,8 @@
 namespace orvan {
 namespace {
 
-using log_testing::read_text;
-using log_testing::write_text;
+using log_testing::read_bytes;
+using log_testing::write_bytes;
 
 constexpr const char* child_variable = "ORVAN_LOG_TEST_CHILD";
 constexpr const char* folder_variable = "ORVAN_LOG_TEST_FOLDER";
@@ -81,12 +83,12 @@ TEST(LogFileNames, ProgramNameRule) {
 TEST_F(MainLogTest, FirstEntryCreatesTheLogAndKeepsThePreviousRun) {
   IN_CHILD(default_information_channel.open_entry() << "run one" << std::endl);
   if (!in_child()) {
-    EXPECT_EQ(read_text(log_path), "[] run one\n");
+    EXPECT_EQ(read_bytes(log_path), "[] run one\n");
     EXPECT_FALSE(std::filesystem::exists(prev_path));
   }
   IN_CHILD(default_information_channel.open_entry() << "run two" << std::endl);
-  EXPECT_EQ(read_text(log_path), "[] run two\n");
-  EXPECT_EQ(read_text(prev_path), "[] run one\n");
+  EXPECT_EQ(read_bytes(log_path), "[] run two\n");
+  EXPECT_EQ(read_bytes(prev_path), "[] run one\n");
 }
 
 TEST_F(MainLogTest, FailureReportIsOneExceptionEntry) {
@@ -96,7 +98,7 @@ TEST_F(MainLogTest, FailureReportIsOneExceptionEntry) {
     default_error_channel.open_entry() << "after" << std::endl;
   });
   const std::string indent(19, ' ');
-  EXPECT_EQ(read_text(log_path),
+  EXPECT_EQ(read_bytes(log_path),
             "[exception] error: orvan::Exception\n" +
             indent + "    src/allocator.cpp(25) : orvan::Allocator::allocate : \n" +
             indent + "    Allocator: Memory allocation failed.\n"
@@ -150,14 +152,14 @@ TEST_F(MainLogTest, SettingsFileDecidesWhichChannelsWrite) {
     if (!in_child()) {
       std::error_code ec;
       std::filesystem::remove(settings_path, ec);
-      if (row.settings) write_text(settings_path, row.settings);
+      if (row.settings) write_bytes(settings_path, row.settings);
     }
     IN_CHILD(log_on_every_channel());
     if (!in_child()) {
       std::set<std::string> expected;
       for (const std::string& mark : all)
         if (!row.silent.count(mark)) expected.insert(mark);
-      EXPECT_EQ(marks_in(read_text(log_path)), expected);
+      EXPECT_EQ(marks_in(read_bytes(log_path)), expected);
     }
   }
 }
@@ -168,7 +170,7 @@ void answer_boxes_with(int answer) {
   platform::SetMessageBoxResponder([answer](const platform::MessageBoxRequest& request) {
     std::string shown = request.caption + "|" + std::to_string(static_cast<int>(request.buttons)) + "|" +
                         std::to_string(platform::DefaultMessageBoxAnswer(request)) + "|" + request.text;
-    write_text(std::string(std::getenv(folder_variable)) + "/box.txt", shown);
+    write_bytes(std::string(std::getenv(folder_variable)) + "/box.txt", shown);
     return answer;
   });
 }
@@ -180,7 +182,7 @@ TEST_F(MainLogTest, ErrorBoxShowsTheLastLinesOfTheFileTheLogOpened) {
   const std::string elsewhere = std::getenv(folder_variable);
   const std::string box_path = elsewhere + "/box.txt";
   // A file of the log's name in the current folder must not be shown.
-  write_text(elsewhere + "/" + log_file_name(".log"), "decoy\n");
+  write_bytes(elsewhere + "/" + log_file_name(".log"), "decoy\n");
   IN_CHILD_EXITING(report_answer_ignore, {
     for (int i = 1; i <= 20; ++i) default_information_channel.open_entry() << "line " << i << std::endl;
     if (::chdir(elsewhere.c_str()) != 0) std::exit(9);
@@ -192,7 +194,7 @@ TEST_F(MainLogTest, ErrorBoxShowsTheLastLinesOfTheFileTheLogOpened) {
                          std::filesystem::canonical(log_path).string() + "\"):\n";
   for (int i = 12; i <= 20; ++i) expected += "[] line " + std::to_string(i) + "\n";
   expected += "\nExtra text";
-  EXPECT_EQ(read_text(box_path), expected);
+  EXPECT_EQ(read_bytes(box_path), expected);
   ::unsetenv(folder_variable);
 }
 
@@ -206,8 +208,22 @@ TEST_F(MainLogTest, ErrorBoxHasNoLogSectionBeforeTheInformationChannelWrote) {
     answer_boxes_with(platform::IdOk);
     std::exit(report_exception(std::runtime_error("went wrong")));
   });
-  EXPECT_EQ(read_text(box_path), "std::runtime_error|0|1|went wrong\n\n");
+  EXPECT_EQ(read_bytes(box_path), "std::runtime_error|0|1|went wrong\n\n");
   ::unsetenv(folder_variable);
+}
+
+TEST_F(MainLogTest, FailingWritesOfTheLogFileAreNotLoggedIntoIt) {
+  IN_CHILD({
+    default_information_channel.open_entry() << "first" << std::endl;
+    // The file may not grow any more: every later write fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 9;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(9);
+    for (int i = 0; i < 3; ++i) default_error_channel.open_entry() << "does not fit " << i << std::endl;
+  });
+  EXPECT_EQ(read_bytes(log_path), "[] first\n");
 }
 
 [[gnu::noinline]] void crash_for_test(int* where) {
@@ -223,7 +239,7 @@ TEST_F(MainLogTest, CrashWritesTheCallStackIntoTheLog) {
   ::setenv(child_variable, "1", 1);
   EXPECT_EXIT(crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16})), failed_run, "");
   ::unsetenv(child_variable);
-  const std::string log = read_text(log_path);
+  const std::string log = read_bytes(log_path);
   EXPECT_NE(log.find("\nCallStack:\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("crash_for_test(int*);\n"), std::string::npos) << log;
   EXPECT_NE(log.find("CrashWritesTheCallStackIntoTheLog"), std::string::npos) << log;
@@ -234,7 +250,7 @@ TEST_F(MainLogTest, UncaughtExceptionWritesTheCallStackIntoTheLog) {
   // On a thread of its own, since the test runner would catch it otherwise.
   EXPECT_EXIT(std::thread(throw_for_test).join(), failed_run, "");
   ::unsetenv(child_variable);
-  const std::string log = read_text(log_path);
+  const std::string log = read_bytes(log_path);
   EXPECT_NE(log.find("\nCallStack:\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("throw_for_test();\n"), std::string::npos) << log;
 }
