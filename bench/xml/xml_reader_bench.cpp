@@ -150,9 +150,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto& [sum, count] = times_[run.benchmark_name()];
-      sum += run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      // With --benchmark_report_aggregates_only only the means arrive.
+      bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+      if (run.run_type != Run::RT_Iteration && !mean) continue;
+      auto& [sum, count] = (mean ? means_ : times_)[run.run_name.function_name + "/" + run.run_name.args];
+      sum += run.GetAdjustedCPUTime();
       ++count;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -164,12 +167,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       char quibName[32], expatName[32];
       std::snprintf(quibName, sizeof quibName, "BM_Quib/%d", form);
       std::snprintf(expatName, sizeof expatName, "BM_Expat/%d", form);
-      auto q = times_.find(quibName);
-      auto e = times_.find(expatName);
-      if (q == times_.end() || e == times_.end()) continue;
-      // Mean times of the repetitions, in milliseconds.
-      double quibMs = q->second.first / q->second.second;
-      double expatMs = e->second.first / e->second.second;
+      // Mean processor times of the repetitions, in milliseconds, as the
+      // chars/s counters of the table use.
+      double quibMs = MeanMs(quibName);
+      double expatMs = MeanMs(expatName);
       if (quibMs <= 0 || expatMs <= 0) continue;
       double chars = static_cast<double>(Files().characters);
       std::printf("%-10s %14.3g %14.3g %8.2f\n", kFormNames[form], chars / (quibMs / 1e3), chars / (expatMs / 1e3),
@@ -178,7 +179,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  double MeanMs(const std::string& name) const {
+    for (const auto* table : {&times_, &means_}) {
+      auto it = table->find(name);
+      if (it != table->end() && it->second.second > 0) return it->second.first / it->second.second;
+    }
+    return 0;
+  }
+
   std::map<std::string, std::pair<double, int>> times_;
+  std::map<std::string, std::pair<double, int>> means_;
 };
 
 }  // namespace

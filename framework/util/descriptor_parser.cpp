@@ -319,6 +319,7 @@ bool DescParserW::GetStringValues(const DataElement* element, std::vector<std::w
 }
 
 bool DescParserW::GetListValue(const DataElement* element, ListDataElement& out) {
+  out.Clear();
   if (element->isList) return ResolveList(static_cast<const ListDataElement*>(element), &out);
   DataElement* def = FindDefine(static_cast<const SingleDataElementW*>(element)->text);
   if (!def || !def->isList) return false;
@@ -326,28 +327,32 @@ bool DescParserW::GetListValue(const DataElement* element, ListDataElement& out)
   return true;
 }
 
-bool DescParserW::GetIntValues(const DataElement* element, std::vector<int>& out) {
-  out.clear();
-  std::vector<std::wstring> texts;
-  if (!GetStringValues(element, texts)) return false;
+namespace {
+
+// Converts every string in order; the first that does not convert fails.
+template <class T>
+bool ConvertAll(const std::vector<std::wstring>& texts, std::vector<T>& out,
+                bool (*parse)(const std::wstring&, T*)) {
   for (const std::wstring& t : texts) {
-    int v;
-    if (!ParseIntW(t, &v)) return false;
+    T v;
+    if (!parse(t, &v)) return false;
     out.push_back(v);
   }
   return true;
 }
 
+}  // namespace
+
+bool DescParserW::GetIntValues(const DataElement* element, std::vector<int>& out) {
+  out.clear();
+  std::vector<std::wstring> texts;
+  return GetStringValues(element, texts) && ConvertAll(texts, out, &ParseIntW);
+}
+
 bool DescParserW::GetDoubleValues(const DataElement* element, std::vector<double>& out) {
   out.clear();
   std::vector<std::wstring> texts;
-  if (!GetStringValues(element, texts)) return false;
-  for (const std::wstring& t : texts) {
-    double v;
-    if (!ParseDoubleW(t, &v)) return false;
-    out.push_back(v);
-  }
-  return true;
+  return GetStringValues(element, texts) && ConvertAll(texts, out, &ParseDoubleW);
 }
 
 }  // namespace Quib

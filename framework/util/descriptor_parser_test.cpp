@@ -64,7 +64,7 @@ std::string Utf16(const std::string& latin1, bool bigEndian) {
 }
 
 const char kDescriptor[] =
-    "Define Name \"Hello; world\";  Second 1,2  3;\r\n"
+    "Define Name \"Hello; world\";  Second 1,,2 ,  3; # after a command; still a comment\r\n"
     "# comment line; not a command\n"
     "   # indented comment\n"
     "LayerSetImage\n"
@@ -196,7 +196,10 @@ TEST(DescriptorParser, GettersDereferenceDefinitions) {
   EXPECT_NE(list.elements[1], static_cast<ListDataElement*>(p.defineMap[L"NESTED"])->elements[1]);
   EXPECT_TRUE(p.GetListValue(e[4], list));
   EXPECT_EQ(p.ElementToText(&list), L"((1, 0x10, -3), 4)");
-  EXPECT_FALSE(p.GetListValue(e[0], list));
+  EXPECT_FALSE(p.GetListValue(e[0], list));  // a single value
+  EXPECT_TRUE(list.elements.empty());
+  EXPECT_FALSE(p.GetListValue(e[1], list));  // not defined
+  EXPECT_TRUE(list.elements.empty());
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ bool XMLParser::Open(const std::string& fileName) {
     fileDrained_ = true;
     inputEnded_ = true;
     lineNumber_ = 0;
-    fileName_.clear();
     SetError(L"Unable to open file " + StringToDisplayString(fileName));
     return false;
   }
@@ -99,7 +98,8 @@ void XMLParser::ResetState() {
   byteSwap_ = false;
 }
 
-void XMLParser::StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value) {
+XmlItem::AttributeMap::iterator XMLParser::StoreAttribute(XmlItem& item, const std::wstring& name,
+                                                          const std::wstring& value) {
   auto it = item.attributes.lower_bound(name);
   if (it != item.attributes.end() && it->first == name) {
     it->second = value;
@@ -113,6 +113,7 @@ void XMLParser::StoreAttribute(XmlItem& item, const std::wstring& name, const st
     it = item.attributes.emplace_hint(it, name, value);
   }
   if (!IsSlash(name)) item.attributeOrder.push_back(it);
+  return it;
 }
 
 const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& scratch) {
@@ -145,7 +146,7 @@ int XMLParser::TakeRun(std::wstring& out, Stop stop) {
     if (*p == L'\n') ++lines;
     ++p;
   }
-  out.append(begin, p);
+  out.append(begin, static_cast<size_t>(p - begin));
   charPos_ += static_cast<size_t>(p - begin);
   return lines;
 }
@@ -428,8 +429,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
             selfClosing = true;
           } else if (!pendingName_.empty()) {
             const std::wstring& name = Decoded(pendingName_, scratchName_);
-            StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_));
-            const std::wstring& stored = item.attributes.find(name)->second;
+            const std::wstring& stored = StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_))->second;
             if (!stored.empty() && stored.back() == L'/' && !lastValueCharQuoted) {
               selfClosing = true;
               pendingValue_.assign(stored, 0, stored.size() - 1);

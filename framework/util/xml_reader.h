@@ -65,7 +65,8 @@ class XMLParser {
 
   void SetError(const std::wstring& text);
   void ResetState();
-  void StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value);
+  // Answers the attribute's position in the map.
+  XmlItem::AttributeMap::iterator StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value);
 
  private:
   // No character: end of the input (or an illegal sequence, see SetError).

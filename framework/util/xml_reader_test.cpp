@@ -204,6 +204,36 @@ TEST(XmlReader, AboveTheBasicPlaneArrivesTruncatedAlike) {
   EXPECT_EQ(le.items, utf8.items);
 }
 
+TEST(XmlReader, OnlyASlashOutsideQuotesClosesTheTag) {
+  // Each document must give exactly a start and an end of "a": where the
+  // slash belongs to the value, the explicit end tag closes the element.
+  const std::pair<const char*, XmlItem::AttributeMap> cases[] = {
+      {"<a/>", {}},
+      {"<a />", {}},
+      {"<a p=\"x/\"></a>", {{L"p", L"x/"}}},
+      {"<a p=\"/\"></a>", {{L"p", L"/"}}},
+      {"<a p=\"x/\"/>", {{L"p", L"x/"}}},
+      {"<a p=\"x/\" />", {{L"p", L"x/"}}},
+      {"<a p=\"x\"/>", {{L"p", L"x"}}},
+      {"<a p=x/>", {{L"p", L"x"}}},
+      {"<a p=x />", {{L"p", L"x"}}},
+  };
+  for (const auto& [doc, attributes] : cases) {
+    SCOPED_TRACE(doc);
+    XMLParser parser;
+    ASSERT_TRUE(parser.Open(WriteFile("slash.xml", doc)));
+    XmlItem item;
+    ASSERT_TRUE(parser.ReadNextElement(item));
+    EXPECT_EQ(item.kind, XmlItem::kStartTag);
+    EXPECT_EQ(item.attributes, attributes);
+    ASSERT_TRUE(parser.ReadNextElement(item));
+    EXPECT_EQ(item.kind, XmlItem::kEndTag);
+    EXPECT_EQ(item.value, L"a");
+    EXPECT_FALSE(parser.ReadNextElement(item));
+    EXPECT_FALSE(parser.Failed()) << std::string(parser.GetError().begin(), parser.GetError().end());
+  }
+}
+
 struct Malformed {
   const char* name;
   std::string bytes;
@@ -264,6 +294,13 @@ TEST(XmlReader, QuietEndsAndOpenFailure) {
   EXPECT_EQ(parser.CurrentFile(), "");
   XmlItem item;
   EXPECT_FALSE(parser.ReadNextElement(item));
+
+  // The name is that of the last file actually opened.
+  const std::string good = WriteFile("named.xml", "<a/>");
+  XMLParser reopened;
+  ASSERT_TRUE(reopened.Open(good));
+  EXPECT_FALSE(reopened.Open("no/such/file.xml"));
+  EXPECT_EQ(reopened.CurrentFile(), good);
 }
 
 TEST(XmlReader, CopiedItemKeepsItsAttributeOrder) {

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "framework/util/xml_reader.h"
+#include "platform/user_folders.h"
 
 namespace {
 
 std::string FuzzPath() {
-  return "/tmp/xml_reader_fuzz_" + std::to_string(getpid()) + ".xml";
+  return platform::TempFolder() + "xml_reader_fuzz_" + std::to_string(getpid()) + ".xml";
 }
 
 }  // namespace
