@@ -73,10 +73,16 @@ platform::RecursiveLock& global_log_lock() {
 }
 
 LogStream* main_log_stream() {
+  // Once built, the stream is handed out without the lock: the crash path
+  // asks for it while another thread may hold the lock and wait for the
+  // crashed thread's entry.
+  static std::atomic<LogStream*> built{nullptr};
+  if (LogStream* stream = built.load(std::memory_order_acquire)) return stream;
   platform::LockGuard guard(global_log_lock());
   // Never destroyed, so that entries from late static destructors still work.
   static LogStream* stream =
       new LogStream(log_file_name(".log").c_str(), std::ios_base::out | std::ios_base::trunc);
+  built.store(stream, std::memory_order_release);
   return stream;
 }
 

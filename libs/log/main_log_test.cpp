@@ -245,6 +245,28 @@ TEST_F(MainLogTest, CrashWritesTheCallStackIntoTheLog) {
   EXPECT_NE(log.find("CrashWritesTheCallStackIntoTheLog"), std::string::npos) << log;
 }
 
+TEST_F(MainLogTest, CrashInsideAnEntryWritesTheCallStackWhileAnotherThreadWaits) {
+  ::setenv(child_variable, "1", 1);
+  EXPECT_EXIT(
+      {
+        ::alarm(60);  // a hanging crash path ends the run without the call stack
+        default_information_channel.open_entry() << "started" << std::endl;
+        LogEntry open = default_error_channel.open_entry();
+        open << "half an entry";
+        // Holds the global lock while it waits for the entry's buffer lock.
+        std::thread([] { default_error_channel.open_entry() << "waits" << std::endl; }).detach();
+        ::usleep(200 * 1000);
+        crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16}));
+      },
+      failed_run, "");
+  ::unsetenv(child_variable);
+  // The call stack follows the half entry, indented as its further lines.
+  const std::string log = read_bytes(log_path);
+  const std::string indent(10, ' ');
+  EXPECT_NE(log.find("half an entry\n" + indent + "CallStack:\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(indent + "orvan::(anonymous namespace)::crash_for_test(int*);\n"), std::string::npos) << log;
+}
+
 TEST_F(MainLogTest, UncaughtExceptionWritesTheCallStackIntoTheLog) {
   ::setenv(child_variable, "1", 1);
   // On a thread of its own, since the test runner would catch it otherwise.
