@@ -223,6 +223,13 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
 BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
   if (!writing_ && !start_writing()) return traits::eof();
   const bool is_eof = traits::eq_int_type(c, traits::eof());
+  // Right after writing starts the put area has room: the character waits
+  // there like any other, so that the put area begins where writing began.
+  if (!is_eof && pptr() < epptr()) {
+    *pptr() = traits::to_char_type(c);
+    pbump(1);
+    return c;
+  }
   const bool idle = idle_at_ && idle_at_ == pptr() && is_eof;
   const char* pending = pbase();
   char* logical_end = pptr();
