@@ -87,6 +87,20 @@ TEST_F(LogStreamTest, ChannelsOnAnExplicitStream) {
   EXPECT_EQ(read_bytes(path), "error: value 42\nshown\n");
 }
 
+TEST_F(LogStreamTest, FileOpensAtTheFirstFlushWithText) {
+  const std::string path = folder / "lazy.log";
+  log_testing::write_bytes(path, "previous run\n");
+  LogStream stream(path.c_str(), std::ios_base::trunc);
+  EXPECT_EQ(stream.rdbuf()->open_mode(), open_mode::out | open_mode::trunc);
+  stream << std::flush;
+  EXPECT_FALSE(stream.rdbuf()->is_open());
+  EXPECT_EQ(read_bytes(path), "previous run\n");
+  entry(stream, "x", log_information, "now\n");
+  EXPECT_TRUE(stream.rdbuf()->is_open());
+  EXPECT_EQ(read_bytes(path), "[x] now\n");
+  EXPECT_EQ(read_bytes(folder / "lazy.prev.log"), "previous run\n");
+}
+
 TEST_F(LogStreamTest, StreamWithoutFileWritesNothing) {
   LogStream stream;
   LogChannel channel(&stream, 4);
