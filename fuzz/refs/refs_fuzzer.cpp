@@ -18,6 +18,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/refs_io.h"
 #include "libs/io/stream_primitives.h"
+#include "fuzz/support/input_buf.h"
 
 namespace {
 
@@ -104,26 +105,7 @@ IStream& operator>>(IStream& s, Flying& f) {
   return s >> f.time;
 }
 
-// A read-only buffer over the input.
-class InputBuf : public std::streambuf {
- public:
-  InputBuf(const std::uint8_t* data, std::size_t size) {
-    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
-    setg(begin, begin, begin + size);
-  }
-
- protected:
-  pos_type seekoff(off_type off, std::ios_base::seekdir way, std::ios_base::openmode) override {
-    const off_type base = way == std::ios_base::beg ? 0 : way == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
-    return seekpos(pos_type(base + off), std::ios_base::in);
-  }
-  pos_type seekpos(pos_type position, std::ios_base::openmode) override {
-    const off_type at = off_type(position);
-    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
-    setg(eback(), eback() + at, egptr());
-    return position;
-  }
-};
+using InputBuf = fuzzing::InputBuf<std::streambuf>;
 
 class QuietSink : public orvan::LogSink {
  public:

@@ -11,6 +11,7 @@
 #include "libs/core/log_channel.h"
 #include "libs/io/factory.h"
 #include "libs/io/istream.h"
+#include "fuzz/support/input_buf.h"
 
 namespace {
 
@@ -71,26 +72,7 @@ orvan::Factory<Text> text_factory("class orvan::fuzz::Text");
 orvan::Factory<List> list_factory("class orvan::graphics::List");
 orvan::Factory<List> folded_list_factory("class orvan::g::List");
 
-// A read-only buffer over the input.
-class InputBuf : public orvan::io::StreamBufEx {
- public:
-  InputBuf(const std::uint8_t* data, std::size_t size) {
-    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
-    setg(begin, begin, begin + size);
-  }
-
- protected:
-  pos_type seekoff(off_type off, std::ios_base::seekdir way, std::ios_base::openmode) override {
-    const off_type base = way == std::ios_base::beg ? 0 : way == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
-    return seekpos(pos_type(base + off), std::ios_base::in);
-  }
-  pos_type seekpos(pos_type position, std::ios_base::openmode) override {
-    const off_type at = off_type(position);
-    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
-    setg(eback(), eback() + at, egptr());
-    return position;
-  }
-};
+using InputBuf = fuzzing::InputBuf<orvan::io::StreamBufEx>;
 
 // Blocks made by this factory own nothing; they are plain 4-byte counts.
 class CountFactory : public orvan::AbstractFactory {
