@@ -106,19 +106,22 @@ class ScopedEnv {
 };
 
 TEST(UserFolders, DataFolderFollowsXdg) {
-  ScopedEnv home("HOME", "/home/someone");
+  // Folders made up under the temporary folder; nothing is created.
+  const std::string home = platform::TempFolder() + "velmora-fake-home";
+  const std::string xdg_data = platform::TempFolder() + "velmora-xdg-data";
+  ScopedEnv fake_home("HOME", home.c_str());
   {
-    ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdgdata/");
-    EXPECT_EQ(platform::UserDataFolder(), "/tmp/xdgdata");
+    ScopedEnv xdg("XDG_DATA_HOME", (xdg_data + "/").c_str());
+    EXPECT_EQ(platform::UserDataFolder(), xdg_data);
   }
   {
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
-    EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+    EXPECT_EQ(platform::UserDataFolder(), home + "/.local/share");
   }
   {
     // A relative value is not a usable folder; the default applies.
     ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
-    EXPECT_EQ(platform::UserDataFolder(), "/home/someone/.local/share");
+    EXPECT_EQ(platform::UserDataFolder(), home + "/.local/share");
   }
 }
 

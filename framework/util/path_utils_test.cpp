@@ -24,11 +24,11 @@ TEST(PathUtils, ResolvePathTable) {
       {"\\x", "E:\\game\\bin", "E:\\x"},        // the root of the base's drive
       {"C:\\abs\\y", "E:\\game", "C:\\abs\\y"},
       {"C:rel", "/base", "C:rel"},
-      {"./x", "/home/u", "/home/u/x"},
+      {"./x", "/base/u", "/base/u/x"},
       {"../../x", "/a/b/c", "/a/x"},
       {"x", "/a/", "/a/x"},
       {"sub/x", "E:\\game", "E:\\game\\sub\\x"},  // one separator style for the result
-      {"/abs/x", "/home/u", "/abs/x"},
+      {"/abs/x", "/base/u", "/abs/x"},
       {"x", "", "x"},
       {"../x", "", "../x"},                       // an empty base cannot be climbed
       {"../../x", "/a", "/x"},                    // the root cannot be climbed either

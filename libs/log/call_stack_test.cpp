@@ -84,7 +84,7 @@ TEST(CallStack, ContextStartsAtTheStoppedInstruction) {
 }
 
 TEST(Minidump, NamesAndResult) {
-  EXPECT_EQ(minidump_name("/usr/games/velmora"), "velmora.dmp");
+  EXPECT_EQ(minidump_name("install/games/velmora"), "velmora.dmp");
   EXPECT_EQ(minidump_name("C:\\Games\\Velmora.exe"), "Velmora.dmp");
   EXPECT_EQ(minidump_name(""), "minidump.dmp");
   EXPECT_EQ(minidump_name("/folder/"), "minidump.dmp");

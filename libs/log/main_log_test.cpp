@@ -72,7 +72,7 @@ class MainLogTest : public testing::Test {
 };
 
 TEST(LogFileNames, ProgramNameRule) {
-  EXPECT_EQ(log_base_name("/usr/games/velmora"), "velmora");
+  EXPECT_EQ(log_base_name("install/games/velmora"), "velmora");
   EXPECT_EQ(log_base_name("C:\\Games\\Velmora.exe"), "Velmora");
   EXPECT_EQ(log_base_name("/opt/a.b/game.bin"), "game");
   EXPECT_EQ(log_base_name("/opt/game/"), "_orvan");
