@@ -12,19 +12,12 @@
 namespace Quib {
 namespace {
 
+using drawtest::ChangedPixels;
 using drawtest::Fill;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
 constexpr uint32_t kBlack = 0xFF000000;
-
-std::set<std::pair<int, int>> ChangedPixels(MemoryImage& img, uint32_t background) {
-  std::set<std::pair<int, int>> changed;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (Pixel(img, x, y) != background) changed.insert({x, y});
-  return changed;
-}
 
 TEST(MemoryImageLine, OpaqueWhiteLineStoresOneLower) {
   MemoryImage img(nullptr);

@@ -12,6 +12,7 @@
 namespace Quib {
 namespace {
 
+using drawtest::ChangedPixels;
 using drawtest::Fill;
 using drawtest::MakeImage;
 using drawtest::Pixel;
@@ -19,14 +20,6 @@ using drawtest::Pixels;
 
 const Color kWhite(255, 255, 255, 255);
 constexpr double kPi = 3.14159265358979323846;
-
-std::set<std::pair<int, int>> Changed(MemoryImage& img, uint32_t background) {
-  std::set<std::pair<int, int>> changed;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (Pixel(img, x, y) != background) changed.insert({x, y});
-  return changed;
-}
 
 TEST(MemoryImageRotate, RotatedBoundsTurnsAndCutsTheBox) {
   RectD box;
@@ -70,7 +63,7 @@ TEST(MemoryImageRotate, WholePixelPositionDrawsTheInnerBlock) {
   std::set<std::pair<int, int>> expected;
   for (int y = 10; y <= 12; ++y)
     for (int x = 11; x <= 12; ++x) expected.insert({x, y});
-  EXPECT_EQ(Changed(dest, 0xFF000000), expected);
+  EXPECT_EQ(ChangedPixels(dest, 0xFF000000), expected);
   for (const auto& [x, y] : expected) {
     const uint32_t s = pixels[(y - 10) * 4 + (x - 10)];
     uint32_t v = 0xFF000000u;
@@ -93,7 +86,7 @@ TEST(MemoryImageRotate, HalfPixelPositionBlendsNeighbours) {
   std::set<std::pair<int, int>> expected;
   for (int y = 10; y <= 12; ++y)
     for (int x = 11; x <= 13; ++x) expected.insert({x, y});
-  EXPECT_EQ(Changed(dest, 0xFF000000), expected);
+  EXPECT_EQ(ChangedPixels(dest, 0xFF000000), expected);
   for (const auto& [x, y] : expected) {
     const int sx = x - 11, sy = y - 10;
     const uint32_t g = ((sx * 85 * 127 + (sx + 1) * 85 * 127) >> 8);
@@ -146,7 +139,7 @@ TEST(MemoryImageRotate, BlendingWorkedByHand) {
     MemoryImage dest(nullptr);
     Fill(dest, 4, 4, c.dest);
     dest.BlitAtFloat(src.get(), 0, 0, Rect(0, 0, 3, 3), Rect(0, 0, 4, 4), c.color, c.mode);
-    EXPECT_EQ(Changed(dest, c.dest), (std::set<std::pair<int, int>>{{1, 0}, {1, 1}}))
+    EXPECT_EQ(ChangedPixels(dest, c.dest), (std::set<std::pair<int, int>>{{1, 0}, {1, 1}}))
         << std::hex << c.source << " " << c.dest;
     EXPECT_EQ(Pixel(dest, 1, 0), c.expected) << std::hex << c.source << " " << c.dest;
   }

@@ -5,21 +5,16 @@
 #include <vector>
 
 #include "framework/graphics/image_host.h"
+#include "framework/graphics/memory_image_draw_test_support.h"
 #include "framework/graphics/native_display.h"
 
 namespace Quib {
 namespace {
 
+using drawtest::Pixels;
+using drawtest::SentinelIntact;
+
 constexpr uint32_t kSentinel = 0x4BEEFADE;
-
-bool SentinelIntact(MemoryImage& img) {
-  return img.GetBits()[img.PixelCount()] == kSentinel;
-}
-
-std::vector<uint32_t> Pixels(MemoryImage& img) {
-  const uint32_t* b = img.GetBits();
-  return std::vector<uint32_t>(b, b + img.PixelCount());
-}
 
 NativeDisplay Display565() {
   NativeDisplay d;
