@@ -25,7 +25,7 @@ Image& Placeholder() {
 
 Graphics::Graphics(Image* image) {
   destImage = image != nullptr ? image : &Placeholder();
-  clipRect = Rect(0, 0, destImage->width, destImage->height);
+  clipRect = Bounds(destImage);
   is3D = IsImage3DTarget(destImage);
 }
 
@@ -58,7 +58,7 @@ void Graphics::Translate(int dx, int dy) {
   transY += static_cast<float>(dy);
 }
 
-void Graphics::ResetClip() { clipRect = Rect(0, 0, destImage->width, destImage->height); }
+void Graphics::ResetClip() { clipRect = Bounds(destImage); }
 
 void Graphics::IntersectClip(int x, int y, int width, int height) {
   clipRect = Rect(TransX(static_cast<float>(x)), TransY(static_cast<float>(y)), width, height)
@@ -138,16 +138,7 @@ bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const {
 
 void Graphics::DrawImage(Image* image, int x, int y) {
   if (image == nullptr) return;
-  if (scaleX != 1 || scaleY != 1) {
-    DrawImage(image, x, y, Bounds(image));
-    return;
-  }
-  const int X = TransX(static_cast<float>(x));
-  const int Y = TransY(static_cast<float>(y));
-  const Rect dst = Rect(X, Y, image->width, image->height).Intersect(clipRect);
-  if (dst.width < 1 || dst.height < 1) return;
-  const Rect src(dst.x - X, dst.y - Y, dst.width, dst.height);
-  destImage->Blit(image, dst.x, dst.y, src, ImageColor(), drawMode);
+  DrawImage(image, x, y, Bounds(image));
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {

@@ -29,10 +29,10 @@ inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 // floor(2^24 / d) + 1: (n * r) >> 24 equals n / d for every n <= 65535 and d
 // from 1 to 255 (checked exhaustively when the table was chosen).
 struct Reciprocals {
-  uint64_t r[512];
+  uint64_t r[256];
   constexpr Reciprocals() : r() {
     r[0] = 0;
-    for (int d = 1; d < 512; ++d) r[d] = (uint64_t{1} << 24) / d + 1;
+    for (int d = 1; d < 256; ++d) r[d] = (uint64_t{1} << 24) / d + 1;
   }
 };
 inline constexpr Reciprocals kReciprocals{};
