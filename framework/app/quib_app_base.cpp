@@ -1,6 +1,5 @@
 #include "framework/app/quib_app_base.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "framework/ddimage/dd_image.h"
@@ -8,17 +7,13 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/scoped_crit_lock.h"
 #include "framework/util/app_instance.h"
+#include "framework/util/string_utils.h"
 
 namespace Quib {
 
 namespace {
 
 QuibAppBase::ImageFileReader gImageFileReader = nullptr;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -58,7 +53,7 @@ ImageHandle QuibAppBase::GetSharedImage(const std::string& fileName, const std::
   ImageHandle handle;
   {
     ScopedCritLock lock(&imageSetLock);
-    auto [it, isNew] = sharedImageMap.try_emplace({Upper(fileName), Upper(variant)});
+    auto [it, isNew] = sharedImageMap.try_emplace({ToUpper(fileName), ToUpper(variant)});
     entry = &it->second;
     inserted = isNew;
     handle = entry;

@@ -20,15 +20,11 @@ void ImageHandle::Refer(SharedImageEntry* entry) {
 
 ImageHandle& ImageHandle::operator=(const ImageHandle& other) {
   if (&other == this) return *this;
-  // Count the new entry first: it may be the one this handle lets go of.
-  SharedImageEntry* entry = other.sharedEntry;
-  if (entry != nullptr) ++entry->refCount;
-  Release();
-  sharedEntry = entry;
-  return *this;
+  return *this = other.sharedEntry;
 }
 
 ImageHandle& ImageHandle::operator=(SharedImageEntry* entry) {
+  // Count the new entry first: it may be the one this handle lets go of.
   if (entry != nullptr) ++entry->refCount;
   Release();
   sharedEntry = entry;
