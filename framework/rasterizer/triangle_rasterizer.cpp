@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/graphics/memory_image_pixels.h"
 #include "framework/rasterizer/triangle_routines.h"
 
 namespace Quib {
@@ -30,10 +31,10 @@ struct Boundaries {
 };
 
 // A strip vertex list ended by a null pointer.
-using PolygonList = const StripVertex* [kMaxPolygon];
+using PolygonList = const TexVertex* [kMaxPolygon];
 
 struct ClipScratch {
-  StripVertex pool[kMaxCuts];
+  TexVertex pool[kMaxCuts];
   int used = 0;
 };
 
@@ -51,12 +52,12 @@ uint32_t LerpChannel(uint32_t from, uint32_t to, int shift, float t) {
 
 // The cut is always taken from the outside vertex towards the inside one, so an
 // edge shared by two triangles is cut at the same point for both.
-const StripVertex* Intersect(ClipScratch& scratch, const StripVertex* inside,
-                             const StripVertex* outside, double boundary, bool alongX) {
+const TexVertex* Intersect(ClipScratch& scratch, const TexVertex* inside,
+                             const TexVertex* outside, double boundary, bool alongX) {
   const double oc = alongX ? outside->x : outside->y;
   const double ic = alongX ? inside->x : inside->y;
   const float t = static_cast<float>((boundary - oc) / (ic - oc));
-  StripVertex& cut = scratch.pool[scratch.used++];
+  TexVertex& cut = scratch.pool[scratch.used++];
   cut.x = Lerp(outside->x, inside->x, t);
   cut.y = Lerp(outside->y, inside->y, t);
   cut.u = Lerp(outside->u, inside->u, t);
@@ -70,7 +71,7 @@ const StripVertex* Intersect(ClipScratch& scratch, const StripVertex* inside,
 
 enum class Side { kLeft, kRight, kTop, kBottom };
 
-bool Inside(const StripVertex* v, Side side, double boundary) {
+bool Inside(const TexVertex* v, Side side, double boundary) {
   switch (side) {
     case Side::kLeft: return v->x >= boundary;
     case Side::kRight: return v->x <= boundary;
@@ -85,8 +86,8 @@ int ClipPass(ClipScratch& scratch, const PolygonList& in, PolygonList& out, Side
   const bool alongX = side == Side::kLeft || side == Side::kRight;
   int count = 0;
   for (int i = 0; in[i] != nullptr; ++i) {
-    const StripVertex* s = in[i];
-    const StripVertex* n = in[i + 1] != nullptr ? in[i + 1] : in[0];
+    const TexVertex* s = in[i];
+    const TexVertex* n = in[i + 1] != nullptr ? in[i + 1] : in[0];
     const bool sIn = Inside(s, side, boundary);
     const bool nIn = Inside(n, side, boundary);
     if (sIn) out[count++] = s;
@@ -96,8 +97,8 @@ int ClipPass(ClipScratch& scratch, const PolygonList& in, PolygonList& out, Side
   return count;
 }
 
-int ClipPolygonToRect(ClipScratch& scratch, PolygonList& out, const StripVertex* a,
-                      const StripVertex* b, const StripVertex* c, const Boundaries& bounds) {
+int ClipPolygonToRect(ClipScratch& scratch, PolygonList& out, const TexVertex* a,
+                      const TexVertex* b, const TexVertex* c, const Boundaries& bounds) {
   scratch.used = 0;
   PolygonList first = {a, b, c, nullptr};
   PolygonList second = {};
@@ -107,15 +108,7 @@ int ClipPolygonToRect(ClipScratch& scratch, PolygonList& out, const StripVertex*
   return ClipPass(scratch, second, out, Side::kBottom, bounds.bottom);
 }
 
-bool Finite(const StripVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
-// Truncation toward zero into a 16.16 value, saturating; NaN gives 0.
-int32_t ToFixedSaturated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
+bool Finite(const TexVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -136,8 +129,8 @@ RasterTexture MakeRasterTexture(const uint32_t* bits, int32_t width, int32_t hei
   return texture;
 }
 
-void RasterizeStrip(const StripVertex* vertices, int vertexCount, const StripTexture* texture,
-                    const RasterColor& color, const StripClip& clip, void* destBits,
+void RasterizeStrip(const TexVertex* vertices, int vertexCount, const StripTexture* texture,
+                    const RasterColor& color, const Rect& clip, void* destBits,
                     int32_t pitch, int32_t pixelFormat, bool bilinear, bool shaded) {
   if (vertices == nullptr || vertexCount < 3 || destBits == nullptr || pitch <= 0) return;
   if (clip.width <= 0 || clip.height <= 0) return;
@@ -166,9 +159,9 @@ void RasterizeStrip(const StripVertex* vertices, int vertexCount, const StripTex
   PolygonList polygon = {};
   RasterVertex records[kMaxPolygon] = {};
   for (int k = 0; k + 3 <= vertexCount; ++k) {
-    const StripVertex* a = &vertices[k];
-    const StripVertex* b = &vertices[k + ((k & 1) ? 2 : 1)];
-    const StripVertex* c = &vertices[k + ((k & 1) ? 1 : 2)];
+    const TexVertex* a = &vertices[k];
+    const TexVertex* b = &vertices[k + ((k & 1) ? 2 : 1)];
+    const TexVertex* c = &vertices[k + ((k & 1) ? 1 : 2)];
     // A NaN would count as inside every boundary, an infinity cut to a NaN.
     if (!Finite(*a) || !Finite(*b) || !Finite(*c)) continue;
 
@@ -176,7 +169,7 @@ void RasterizeStrip(const StripVertex* vertices, int vertexCount, const StripTex
     if (n < 3) continue;
 
     for (int i = 0; i < n; ++i) {
-      const StripVertex& v = *polygon[i];
+      const TexVertex& v = *polygon[i];
       // Cuts of huge coordinates can land far off the boundary; keep every
       // vertex within half a pixel of the rectangle.
       const double x = std::clamp(static_cast<double>(v.x), bounds.left - 0.5, bounds.right + 0.5);
@@ -185,8 +178,9 @@ void RasterizeStrip(const StripVertex* vertices, int vertexCount, const StripTex
       r.x = static_cast<int32_t>(x * 65536.0);
       r.y = static_cast<int32_t>(y * 65536.0);
       if (textured) {
-        r.u = ToFixedSaturated(uScale * v.u * 65536.0);
-        r.v = ToFixedSaturated(vScale * v.v * 65536.0);
+        // Saturating: NaN gives 0, anything beyond 16.16 the nearest end.
+        r.u = pixels::TruncToInt(uScale * v.u * 65536.0);
+        r.v = pixels::TruncToInt(vScale * v.v * 65536.0);
       }
       if (shaded) {
         r.a = static_cast<int32_t>((v.color >> 8) & 0xFF0000u);

@@ -4,19 +4,11 @@
 
 #include <cstdint>
 
+#include "framework/graphics/rect.h"
+#include "framework/graphics/tex_vertex.h"
 #include "framework/rasterizer/raster_types.h"
 
 namespace Quib {
-
-// A vertex as the image blits give it: x, y in destination pixels (pixel centres
-// at integer coordinates), u, v from 0 to 1 across the texture, 0xAARRGGBB colour.
-struct StripVertex {
-  float x;
-  float y;
-  float u;
-  float v;
-  uint32_t color;
-};
 
 // The texture of a strip: 32-bit ARGB texels, rows of exactly width texels.
 struct StripTexture {
@@ -27,24 +19,17 @@ struct StripTexture {
   bool hasTranslucency;  // some texel has alpha 1 to 254
 };
 
-// The clip rectangle; it covers the pixel centres x .. x + width - 1 and
-// y .. y + height - 1 and must lie inside the destination.
-struct StripClip {
-  int32_t x;
-  int32_t y;
-  int32_t width;
-  int32_t height;
-};
-
 // Draws the vertices as a strip: triangles (k, k+1, k+2) for even k and
-// (k, k+2, k+1) for odd k. Each is clipped to the rectangle and drawn as a fan
-// through RunTriangleRoutine. texture may be null (untextured drawing). color is
-// the draw colour (a, r, g, b); anything but opaque white tints.
+// (k, k+2, k+1) for odd k. Each is clipped to the rectangle, which covers the
+// pixel centres x .. x + width - 1 and y .. y + height - 1 and must lie inside
+// the destination, and drawn as a fan through RunTriangleRoutine. texture may
+// be null (untextured drawing). color is the draw colour (a, r, g, b); anything
+// but opaque white tints.
 //
 // Nothing is drawn for a pitch of 0 or less, a null destination, or a triangle
 // with a non-finite x or y.
-void RasterizeStrip(const StripVertex* vertices, int vertexCount, const StripTexture* texture,
-                    const RasterColor& color, const StripClip& clip, void* destBits,
+void RasterizeStrip(const TexVertex* vertices, int vertexCount, const StripTexture* texture,
+                    const RasterColor& color, const Rect& clip, void* destBits,
                     int32_t pitch, int32_t pixelFormat, bool bilinear, bool shaded);
 
 // Fills the texture record the fill routines read.
