@@ -113,26 +113,26 @@ enum class SourceRule {
                          // premultiplied by the sampler, so never weighted by w)
 };
 
-// An opaque 32-bit pixel of the integer parts of 8.16 channel interpolants.
-inline uint32_t OpaqueFromChannels(uint32_t r, uint32_t g, uint32_t b) {
-  return 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
-         ((b >> 16) & 0xFFu);
-}
-
-// 32-bit RGB pixels: the top byte is always written as 0xFF.
-struct Format888 {
+// The stores of both 32-bit formats: the pixel is written opaque.
+struct OpaqueStore32 {
   using Pixel = uint32_t;
   static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
+  // The integer parts of 8.16 channel interpolants.
+  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
+    *pixel = 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
+             ((b >> 16) & 0xFFu);
+  }
+};
+
+// 32-bit RGB pixels: the top byte is always written as 0xFF.
+struct Format888 : OpaqueStore32 {
   // source already carries the weight; the destination gets (255 - weight) / 256.
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
   }
 
-  // Vertex colours (8.16 interpolants r, g, b; alpha 8.16 between 8.0 and 240.0).
-  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
-    *pixel = OpaqueFromChannels(r, g, b);
-  }
-  // Each channel floor(c * k / 256) + floor(d * (255 - k) / 256), k = alpha >> 16.
+  // Vertex colours (8.16 interpolants r, g, b; alpha 8.16 between 8.0 and 240.0):
+  // each channel floor(c * k / 256) + floor(d * (255 - k) / 256), k = alpha >> 16.
   static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
     const uint32_t k = alpha >> 16;
     const uint32_t d = *pixel;
@@ -266,9 +266,6 @@ void FillShadedTriangle(const RasterVertex* vertices, void* destBits, int32_t pi
   }
 }
 
-template <bool kTinted>
-constexpr auto& FillShadedTriangle888 = FillShadedTriangle<Format888, kTinted>;
-
 }  // namespace Raster
 
 // --- The routines by name ----------------------------------------------------
@@ -286,8 +283,9 @@ inline constexpr auto& FillTri8888TexBilinear =
     Raster::FillBilinear888<NoFactors, AlphaSource::kOpaque>;
 
 // Untextured, 0x888.
-inline constexpr auto& FillTri888Shade = Raster::FillShadedTriangle888<false>;
-inline constexpr auto& FillTri888ShadeTint = Raster::FillShadedTriangle888<true>;
+inline constexpr auto& FillTri888Shade = Raster::FillShadedTriangle<Raster::Format888, false>;
+inline constexpr auto& FillTri888ShadeTint =
+    Raster::FillShadedTriangle<Raster::Format888, true>;
 
 // Nearest sampling, without blending.
 inline constexpr auto& FillTri888TexTint = Raster::FillNearest888<TintFactors, AlphaSource::kOpaque>;

@@ -32,16 +32,11 @@ inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uin
 }
 
 // Pixels stored with alpha 255 at weight 240 or more, else composed.
-struct Format8888 {
-  using Pixel = uint32_t;
-  static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
+struct Format8888 : OpaqueStore32 {
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     Over8888(pixel, weight, (source >> 16) & 0xFFu, (source >> 8) & 0xFFu, source & 0xFFu);
   }
 
-  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
-    *pixel = OpaqueFromChannels(r, g, b);
-  }
   // The source terms take the 8.16 channels at different precisions: red with
   // its whole fraction, green with the top 8 bits of it, blue by its integer part.
   static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {

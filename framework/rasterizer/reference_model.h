@@ -325,10 +325,4 @@ inline void FillTriangle(int32_t format, int features, const RasterVertex* recor
   drawRows(bottomRow - midRow, Wrap(vx[M] + Wrap((s * preY2) >> 16)), s);
 }
 
-inline void FillTriangle888(int features, const RasterVertex* records, uint32_t* dest,
-                            int32_t pitch, const RasterTexture& texture,
-                            const RasterColor& color) {
-  FillTriangle(0x888, features, records, dest, pitch, texture, color);
-}
-
 }  // namespace Quib::Reference

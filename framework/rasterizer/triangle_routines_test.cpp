@@ -19,44 +19,6 @@ class TriangleRoutines : public ::testing::Test {
   void SetUp() override { InitTriangleRoutines(); }
 };
 
-TEST_F(TriangleRoutines, Every888EntryHoldsItsNamedRoutine) {
-  struct Entry {
-    int offset;
-    TriangleFillRoutine routine;
-  } entries[] = {
-      {0x00, FillTri32Flat},         {0x01, FillTri32Flat},
-      {0x02, FillTri32Flat},         {0x03, FillTri32Flat},
-      {0x04, FillTri888Shade},       {0x05, FillTri888Shade},
-      {0x06, FillTri888ShadeTint},   {0x07, FillTri888ShadeTint},
-      {0x08, FillTri32Flat},         {0x09, FillTri32Flat},
-      {0x0A, FillTri32Flat},         {0x0B, FillTri32Flat},
-      {0x0C, FillTri888Shade},       {0x0D, FillTri888Shade},
-      {0x0E, FillTri888ShadeTint},   {0x0F, FillTri888ShadeTint},
-      {0x10, FillTri8888Tex},        {0x11, FillTri8888TexBilinear},
-      {0x12, FillTri888TexTint},     {0x13, FillTri888TexTintBilinear},
-      {0x14, FillTri888TexShade},    {0x15, FillTri888TexShadeBilinear},
-      {0x16, FillTri888TexShadeTint}, {0x17, FillTri888TexShadeTintBilinear},
-      {0x18, FillTri888TexBlend},    {0x19, FillTri888TexBlendBilinear},
-      {0x1A, FillTri888TexBlendTint}, {0x1B, FillTri888TexBlendTintBilinear},
-      {0x1C, FillTri888TexBlendShade}, {0x1D, FillTri888TexBlendShadeBilinear},
-      {0x1E, FillTri888TexBlendShadeTint}, {0x1F, FillTri888TexBlendShadeTintBilinear},
-  };
-  for (const Entry& e : entries) {
-    const bool textured = e.offset & kFeatureTextured;
-    const bool blended = e.offset & kFeatureBlended;
-    const bool shaded = e.offset & kFeatureShaded;
-    const bool tinted = e.offset & kFeatureTinted;
-    const bool bilinear = e.offset & kFeatureBilinear;
-    const int index =
-        TriangleRoutineIndex(textured, blended, shaded, tinted, kPixelFormat888, bilinear);
-    EXPECT_EQ(index, 0x20 + e.offset);
-    EXPECT_EQ(TriangleRoutineAt(index), e.routine) << std::hex << "entry 0x" << index;
-  }
-  // The opaque textured entries are the same routines in both 32-bit blocks.
-  EXPECT_EQ(TriangleRoutineAt(0x10), FillTri8888Tex);
-  EXPECT_EQ(TriangleRoutineAt(0x11), FillTri8888TexBilinear);
-}
-
 struct NamedEntry {
   int offset;
   TriangleFillRoutine routine;
@@ -74,6 +36,47 @@ void ExpectBlock(int32_t format, int block, const std::vector<NamedEntry>& entri
     EXPECT_EQ(index, block + e.offset);
     EXPECT_EQ(TriangleRoutineAt(index), e.routine) << std::hex << "entry 0x" << index;
   }
+}
+
+TEST_F(TriangleRoutines, Every888EntryHoldsItsNamedRoutine) {
+  ExpectBlock(kPixelFormat888, 0x20,
+              {
+                  {0x00, FillTri32Flat},
+                  {0x01, FillTri32Flat},
+                  {0x02, FillTri32Flat},
+                  {0x03, FillTri32Flat},
+                  {0x04, FillTri888Shade},
+                  {0x05, FillTri888Shade},
+                  {0x06, FillTri888ShadeTint},
+                  {0x07, FillTri888ShadeTint},
+                  {0x08, FillTri32Flat},
+                  {0x09, FillTri32Flat},
+                  {0x0A, FillTri32Flat},
+                  {0x0B, FillTri32Flat},
+                  {0x0C, FillTri888Shade},
+                  {0x0D, FillTri888Shade},
+                  {0x0E, FillTri888ShadeTint},
+                  {0x0F, FillTri888ShadeTint},
+                  {0x10, FillTri8888Tex},
+                  {0x11, FillTri8888TexBilinear},
+                  {0x12, FillTri888TexTint},
+                  {0x13, FillTri888TexTintBilinear},
+                  {0x14, FillTri888TexShade},
+                  {0x15, FillTri888TexShadeBilinear},
+                  {0x16, FillTri888TexShadeTint},
+                  {0x17, FillTri888TexShadeTintBilinear},
+                  {0x18, FillTri888TexBlend},
+                  {0x19, FillTri888TexBlendBilinear},
+                  {0x1A, FillTri888TexBlendTint},
+                  {0x1B, FillTri888TexBlendTintBilinear},
+                  {0x1C, FillTri888TexBlendShade},
+                  {0x1D, FillTri888TexBlendShadeBilinear},
+                  {0x1E, FillTri888TexBlendShadeTint},
+                  {0x1F, FillTri888TexBlendShadeTintBilinear},
+              });
+  // The opaque textured entries are the same routines in both 32-bit blocks.
+  EXPECT_EQ(TriangleRoutineAt(0x10), FillTri8888Tex);
+  EXPECT_EQ(TriangleRoutineAt(0x11), FillTri8888TexBilinear);
 }
 
 TEST_F(TriangleRoutines, Every8888EntryHoldsItsNamedRoutine) {
