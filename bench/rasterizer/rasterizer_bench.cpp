@@ -9,6 +9,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,28 @@ void SetRate(benchmark::State& state) {
 
 // --- This rasterizer -----------------------------------------------------
 
-enum Family : int64_t {
-  kShade,
-  kShadeTint,
-  kTex,
-  kTexTint,
-  kTexShadeTint,
-  kTexBlend,
-  kTexBlendTint,
-  kTexBlendShadeTint,
-  kTexBilinear,
-  kTexBilinearTint,
-  kTexBilinearShadeTint,
+// What a case draws: with a texture (of varied alpha or opaque, sampled
+// nearest or bilinear), tinted by the draw colour, with vertex colours.
+struct Family {
+  const char* name;
+  bool textured;
+  bool alpha;
+  bool bilinear;
+  bool tinted;
+  bool shaded;
+};
+const Family kFamilies[] = {
+    {"Shade", false, false, false, false, true},
+    {"ShadeTint", false, false, false, true, true},
+    {"Tex", true, false, false, false, false},
+    {"TexTint", true, false, false, true, false},
+    {"TexShadeTint", true, false, false, true, true},
+    {"TexBlend", true, true, false, false, false},
+    {"TexBlendTint", true, true, false, true, false},
+    {"TexBlendShadeTint", true, true, false, true, true},
+    {"TexBlendBilinear", true, false, true, false, false},
+    {"TexBlendTintBilinear", true, false, true, true, false},
+    {"TexBlendShadeTintBilinear", true, false, true, true, true},
 };
 
 // The destination formats, as the rasterizer, pixman and SDL2 name them.
@@ -74,23 +85,15 @@ const DestinationFormat kFormats[] = {
 void BM_Rasterizer(benchmark::State& state) {
   static bool initialised = (Quib::InitTriangleRoutines(), true);
   (void)initialised;
-  const Family family = static_cast<Family>(state.range(0));
+  const Family& family = kFamilies[state.range(0)];
   const DestinationFormat& format = kFormats[state.range(1)];
-  const bool textured = family >= kTex;
-  const bool alpha = family == kTexBlend || family == kTexBlendTint || family == kTexBlendShadeTint;
-  const bool bilinear = family >= kTexBilinear;
-  const bool tinted = family == kShadeTint || family == kTexTint || family == kTexShadeTint ||
-                      family == kTexBlendTint || family == kTexBlendShadeTint ||
-                      family == kTexBilinearTint || family == kTexBilinearShadeTint;
-  const bool shaded = family == kShade || family == kShadeTint || family == kTexShadeTint ||
-                      family == kTexBlendShadeTint || family == kTexBilinearShadeTint;
 
-  const std::vector<uint32_t> texels = MakeTexels(alpha);
+  const std::vector<uint32_t> texels = MakeTexels(family.alpha);
   Quib::MemoryImage texture(nullptr);
   texture.SetBits(texels.data(), kTexture, kTexture);
   // Big enough for either pixel size; half transparent grey under 0x8888.
   std::vector<uint32_t> dest(kWidth * kHeight, 0x80202020);
-  const Quib::Color color = tinted ? Quib::Color(200, 180, 255, 160) : Quib::Color::White();
+  const Quib::Color color = family.tinted ? Quib::Color(200, 180, 255, 160) : Quib::Color::White();
   Quib::TexVertex quad[4];
   const float xs[4] = {0, kWidth, 0, kWidth};
   const float ys[4] = {0, 0, kHeight, kHeight};
@@ -103,38 +106,24 @@ void BM_Rasterizer(benchmark::State& state) {
     quad[i].color = colors[i];
   }
   for (auto _ : state) {
-    Quib::RasterizeTriangles(quad, 4, textured ? &texture : nullptr, color, 0,
+    Quib::RasterizeTriangles(quad, 4, family.textured ? &texture : nullptr, color, 0,
                              Quib::Rect(0, 0, kWidth, kHeight), dest.data(),
-                             kWidth * format.pixelSize, format.id, bilinear, shaded);
+                             kWidth * format.pixelSize, format.id, family.bilinear,
+                             family.shaded);
     benchmark::DoNotOptimize(dest.data());
     benchmark::ClobberMemory();
   }
   SetRate(state);
 }
-const struct {
-  const char* name;
-  Family family;
-} kFamilies[] = {
-    {"Shade", kShade},
-    {"ShadeTint", kShadeTint},
-    {"Tex", kTex},
-    {"TexTint", kTexTint},
-    {"TexShadeTint", kTexShadeTint},
-    {"TexBlend", kTexBlend},
-    {"TexBlendTint", kTexBlendTint},
-    {"TexBlendShadeTint", kTexBlendShadeTint},
-    {"TexBlendBilinear", kTexBilinear},
-    {"TexBlendTintBilinear", kTexBilinearTint},
-    {"TexBlendShadeTintBilinear", kTexBilinearShadeTint},
-};
 
 const bool registered = [] {
   for (int64_t format = 0; format < 4; ++format) {
-    for (const auto& f : kFamilies) {
+    for (int64_t family = 0; family < static_cast<int64_t>(std::size(kFamilies)); ++family) {
       benchmark::RegisterBenchmark(
-          (std::string("BM_Rasterizer") + kFormats[format].name + "/" + f.name).c_str(),
+          (std::string("BM_Rasterizer") + kFormats[format].name + "/" + kFamilies[family].name)
+              .c_str(),
           BM_Rasterizer)
-          ->Args({f.family, format})
+          ->Args({family, format})
           ->Unit(benchmark::kMillisecond);
     }
   }
