@@ -99,6 +99,14 @@ int RoundDown26(FT_Pos v) { return static_cast<int>(v >= 0 ? v / 64 : -((-v + 63
 int RoundUp26(FT_Pos v) { return static_cast<int>(v >= 0 ? (v + 63) / 64 : -((-v) / 64)); }
 int Round26(FT_Pos v) { return RoundDown26(v + 32); }
 
+// Coverage 0..255 of one pixel of a row of a rendered glyph bitmap.
+uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsigned col) {
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return row[col];
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+    return (row[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+  return 0;
+}
+
 }  // namespace
 
 int ScreenDpiY() { return 96; }
@@ -212,16 +220,8 @@ bool SystemFont::RenderGlyph(char32_t codePoint, GlyphBitmap& out) {
   out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0);
   for (int row = 0; row < out.height; ++row) {
     const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-    for (int col = 0; col < out.width; ++col) {
-      uint8_t v;
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-        v = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-      else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-        v = src[col];
-      else
-        v = 0;
-      out.coverage[static_cast<size_t>(row) * out.width + col] = v;
-    }
+    for (int col = 0; col < out.width; ++col)
+      out.coverage[static_cast<size_t>(row) * out.width + col] = CoverageAt(bitmap, src, col);
   }
   return true;
 }
@@ -312,14 +312,8 @@ void SystemFont::DrawLines(const TextSurface& surface, int x, int y, const std::
     const long long gy = lineTop + ascent_ - slot->bitmap_top;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-      for (unsigned col = 0; col < bitmap.width; ++col) {
-        unsigned cover = 0;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-          cover = src[col];
-        else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-          cover = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-        blend(gx + col, gy + row, cover);
-      }
+      for (unsigned col = 0; col < bitmap.width; ++col)
+        blend(gx + col, gy + row, CoverageAt(bitmap, src, col));
     }
     pen += Round26(slot->advance.x);
   }
