@@ -1,6 +1,6 @@
 // The commands of font descriptor files.
+#include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "framework/app/quib_app_base.h"
 #include "framework/fonts/font_data.h"

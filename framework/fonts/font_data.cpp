@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "framework/app/quib_app_base.h"
-#include "framework/graphics/memory_image.h"
+#include "framework/graphics/image.h"
 #include "framework/util/pak_interface.h"
 #include "framework/util/string_utils.h"
 #include "platform/code_page.h"
@@ -61,10 +61,7 @@ FontLayer::FontLayer(const FontLayer& other)
 }
 
 FontLayer::~FontLayer() {
-  for (CharPage*& page : charPages) {
-    delete page;
-    page = nullptr;
-  }
+  for (CharPage* page : charPages) delete page;
 }
 
 CharData* FontLayer::GetCharData(wchar_t ch) {

@@ -1,16 +1,16 @@
 // A font made by fontgen (two layers: the glyphs and a shadow under them
 // with base order -1 and a colour adder, kerning pairs, a character map)
 // drawn into a software image and compared with a reviewed golden image.
-// VELMORA_UPDATE_GOLDEN=1 rewrites the golden image instead.
+// QUIB_UPDATE_GOLDENS=1 rewrites the golden image instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "framework/fonts/font_test_support.h"
 #include "framework/fonts/image_font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_draw_test_support.h"
 
 namespace Quib {
 namespace {
@@ -46,21 +46,7 @@ TEST(FontGolden, HelloWorldWithShadowAndKerning) {
                              &width);
   EXPECT_EQ(width, font.StringWidth(text));
 
-  const std::string golden = TESTDATA_DIR "/hello_world_golden.png";
-  const uint32_t* bits = image.GetBits();
-  if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WritePngFile(golden, bits, image.width, image.height));
-    GTEST_SKIP() << "golden image written";
-  }
-  std::vector<uint32_t> expected;
-  int w = 0;
-  int h = 0;
-  ASSERT_TRUE(ReadPngFile(golden, expected, w, h));
-  ASSERT_EQ(w, image.width);
-  ASSERT_EQ(h, image.height);
-  int differing = 0;
-  for (int i = 0; i < w * h; ++i) differing += bits[i] != expected[i];
-  EXPECT_EQ(differing, 0);
+  drawtest::ExpectMatchesGolden(image, "hello_world_golden.png");
 }
 
 }  // namespace

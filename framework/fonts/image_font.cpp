@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
@@ -85,10 +84,7 @@ ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
 
 ActiveFontLayer::~ActiveFontLayer() {
   if (ownsImage) delete scaledImage;
-  for (RectPage*& page : scaledRects) {
-    delete page;
-    page = nullptr;
-  }
+  for (RectPage* page : scaledRects) delete page;
 }
 
 Rect ActiveFontLayer::GlyphRect(wchar_t ch) const {
@@ -105,16 +101,14 @@ ImageFont::ImageFont(QuibAppBase* app, const std::string& descriptorFile)
   fontData->AddRef();
   fontData->Load(app, descriptorFile);
   pointSize = fontData->defaultPointSize;
-  RebuildActiveLayers();
-  activeLayersValid = true;
+  PrepareLayers();
 }
 
 ImageFont::ImageFont(Image* image, const std::string& widthListFile) : fontData(new FontData()) {
   fontData->AddRef();
   fontData->LoadFromImage(image, widthListFile);
   pointSize = fontData->defaultPointSize;
-  RebuildActiveLayers();
-  activeLayersValid = true;
+  PrepareLayers();
 }
 
 ImageFont::ImageFont(const ImageFont& other)
@@ -129,10 +123,7 @@ ImageFont::ImageFont(const ImageFont& other)
     for (const ActiveFontLayer& layer : other.activeLayers) activeLayers.emplace_back(layer);
 }
 
-ImageFont::~ImageFont() {
-  fontData->Release();
-  activeLayers.clear();
-}
+ImageFont::~ImageFont() { fontData->Release(); }
 
 Font* ImageFont::Clone() { return new ImageFont(*this); }
 
