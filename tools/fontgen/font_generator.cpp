@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/imagelib_png/png_image.h"
+#include "framework/util/path_utils.h"
 #include "platform/system_font.h"
 
 namespace fontgen {
@@ -18,11 +19,6 @@ struct Glyph {
   int x = 0;
   int y = 0;
 };
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool ToInt(const std::string& text, int& out) {
   char* end = nullptr;
@@ -194,7 +190,7 @@ bool Generate(const Options& options, Result& result, std::string& error) {
   for (size_t i = 0; i < glyphs.size(); ++i) d << (i ? " " : "") << glyphs[i].bitmap.advance;
   d << ");\n";
   d << "CreateLayer Main;\n";
-  d << "LayerSetImage Main " << Quote(FileNameOf(imagePath)) << ";\n";
+  d << "LayerSetImage Main " << Quote(Quib::PathFileName(imagePath)) << ";\n";
   if (options.pointSize > 0) d << "LayerSetPointSize Main " << options.pointSize << ";\n";
   d << "LayerSetAscent Main " << ascent << ";\n";
   d << "LayerSetImageMap Main Chars Rects;\n";

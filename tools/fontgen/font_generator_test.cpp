@@ -2,27 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include "framework/app/quib_app_base.h"
+#include "framework/fonts/font_test_support.h"
 #include "framework/fonts/image_font.h"
-#include "framework/imagelib_png/png_image.h"
 
 namespace fontgen {
 namespace {
 
-class ErrorSink : public Quib::QuibAppBase {
- public:
-  std::vector<std::string> errors;
-  void FatalErrorA(const std::string& text) override { errors.push_back(text); }
-};
+using Quib::test::CapturingApp;
 
 TEST(FontGenerator, GeneratedDescriptorLoadsWithEveryCharacter) {
-  const auto folder = std::filesystem::path(TEST_BINARY_DIR) / "scratch";
-  std::filesystem::create_directories(folder);
   Options options;
-  options.outBase = (folder / "all").string();
+  options.outBase = Quib::test::MakeScratchFolder("generated") + "/all";
   options.pointSize = 16;
   options.shadow = true;
   options.charMap = {{'`', '\''}};
@@ -32,8 +24,7 @@ TEST(FontGenerator, GeneratedDescriptorLoadsWithEveryCharacter) {
   EXPECT_EQ(result.glyphs, 95);
   EXPECT_GT(result.kerningPairs, 0);
 
-  ErrorSink app;
-  Quib::InstallPngImageReader();
+  CapturingApp app;
   Quib::ImageFont font(&app, options.outBase + ".txt");
   ASSERT_TRUE(font.IsInitialized()) << (app.errors.empty() ? "" : app.errors[0]);
   EXPECT_EQ(font.activeLayers.size(), 2u);
@@ -89,13 +80,11 @@ TEST(FontGenerator, QuotesOfAwkwardCharacters) {
       offsets += std::to_string(++offset) + " ";
     }
   }
-  const auto folder = std::filesystem::path(TEST_BINARY_DIR) / "scratch";
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "quotes.txt").string();
+  const std::string path = Quib::test::MakeScratchFolder("quotes") + "/quotes.txt";
   std::ofstream(path, std::ios::binary)
       << "CreateLayer A;\nLayerSetCharWidths A (" << chars << ") (1 1 1 1);\n"
       << "LayerSetKerningPairs A (" << pairs << ") (" << offsets << ");\n";
-  ErrorSink app;
+  CapturingApp app;
   Quib::ImageFont font(&app, path);
   ASSERT_TRUE(font.IsInitialized()) << (app.errors.empty() ? "" : app.errors[0]);
   Quib::FontLayer& layer = font.fontData->layerList.front();
