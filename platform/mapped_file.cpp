@@ -14,14 +14,14 @@ namespace platform {
 MappedFile::~MappedFile() { Close(); }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : open_(std::exchange(other.open_, false)),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    open_ = std::exchange(other.open_, false);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
@@ -48,7 +48,9 @@ bool MappedFile::Open(const std::string& name) {
     }
     data = static_cast<const uint8_t*>(p);
   }
-  fd_ = fd;
+  // The mapping stays valid without the descriptor.
+  ::close(fd);
+  open_ = true;
   data_ = data;
   size_ = size;
   return true;
@@ -56,8 +58,7 @@ bool MappedFile::Open(const std::string& name) {
 
 void MappedFile::Close() {
   if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  open_ = false;
   data_ = nullptr;
   size_ = 0;
 }

@@ -21,12 +21,12 @@ class MappedFile {
   bool Open(const std::string& name);
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return open_; }
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
 
  private:
-  int fd_ = -1;
+  bool open_ = false;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

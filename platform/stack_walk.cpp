@@ -4,48 +4,27 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <execinfo.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include "platform/mapped_file.h"
 
 namespace platform {
 namespace {
 
-struct MappedImage {
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-};
-
 // Module files mapped for their symbol tables; kept for the process's life.
-MappedImage module_image(const std::string& path) {
+const MappedFile& module_image(const std::string& path) {
   static std::mutex lock;
-  static auto* images = new std::map<std::string, MappedImage>;
+  static auto* images = new std::map<std::string, MappedFile>;
   std::lock_guard<std::mutex> guard(lock);
-  auto found = images->find(path);
-  if (found != images->end()) return found->second;
-  MappedImage image;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        image.data = static_cast<const unsigned char*>(p);
-        image.size = static_cast<std::size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  (*images)[path] = image;
-  return image;
+  auto [image, added] = images->try_emplace(path);
+  if (added) image->second.Open(path);
+  return image->second;
 }
 
 template <class T>
@@ -167,10 +146,10 @@ bool LookUpSymbol(const void* address, SymbolInfo& info) {
   // through /proc/self/exe when the name is not a path.
   std::string file = info.module;
   if (file.find('/') == std::string::npos) file = "/proc/self/exe";
-  const MappedImage image = module_image(file);
+  const MappedFile& image = module_image(file);
   std::string mangled;
   std::uintptr_t offset = 0;
-  if (!LookUpElfSymbol(image.data, image.size, reinterpret_cast<std::uintptr_t>(dl.dli_fbase), at,
+  if (!LookUpElfSymbol(image.Data(), image.Size(), reinterpret_cast<std::uintptr_t>(dl.dli_fbase), at,
                        mangled, offset))
     return false;
   info.name = Demangle(mangled.c_str());
