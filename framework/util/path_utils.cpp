@@ -1,8 +1,5 @@
 #include "framework/util/path_utils.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +11,14 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 size_t FindLastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+
+// The first entry the path (or wildcard pattern) finds; false when none.
+bool FindFirstEntry(const std::string& path, platform::FindData& data) {
+  platform::FileSearch* search = platform::FindFirst(path, data);
+  if (!search) return false;
+  platform::FindClose(search);
+  return true;
+}
 
 }  // namespace
 
@@ -104,17 +109,12 @@ std::string EnsureTrailingSlash(const std::string& path, bool backslash) {
 
 bool FileExists(const std::string& path) {
   platform::FindData data;
-  platform::FileSearch* search = platform::FindFirst(path, data);
-  if (!search) return false;
-  platform::FindClose(search);
-  return true;
+  return FindFirstEntry(path, data);
 }
 
 int64_t FileModifiedTime(const std::string& path) {
   platform::FindData data;
-  platform::FileSearch* search = platform::FindFirst(path, data);
-  if (!search) return 0;
-  platform::FindClose(search);
+  if (!FindFirstEntry(path, data)) return 0;
   return (static_cast<int64_t>(data.lastWriteTime) - static_cast<int64_t>(platform::FileTimeUnixEpoch)) /
          10000000;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <random>
 
 namespace Quib {
 
@@ -10,13 +11,11 @@ class RandomGenerator {
   RandomGenerator() { Seed(DefaultSeed); }
   explicit RandomGenerator(uint32_t seed) { Seed(seed); }
   // Seed 0 means the default seed.
-  void Seed(uint32_t seed);
-  uint32_t Next();
+  void Seed(uint32_t seed) { engine_.seed(seed != 0 ? seed : DefaultSeed); }
+  uint32_t Next() { return static_cast<uint32_t>(engine_()); }
 
  private:
-  static constexpr int N = 624;
-  uint32_t state_[N];
-  int index_ = N;
+  std::mt19937 engine_;
 };
 
 // The framework's global generator, seeded with 4357 before first use.

@@ -1,9 +1,7 @@
 #include "framework/util/string_utils.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <vector>

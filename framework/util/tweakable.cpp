@@ -1,13 +1,13 @@
 #include "framework/util/tweakable.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+
+#include "framework/util/path_utils.h"
+#include "framework/util/string_utils.h"
 
 namespace Quib {
 namespace {
@@ -23,21 +23,6 @@ void ShowMessage(const std::string& text, const std::string& caption) {
     return;
   }
   std::cerr << caption << ": " << text << std::endl;
-}
-
-int64_t FileTime(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  return static_cast<int64_t>(st.st_mtime);
-}
-
-std::string FormatLineMessage(const char* format, const std::string& path, int line) {
-  int size = std::snprintf(nullptr, 0, format, path.c_str(), line);
-  if (size < 0) return {};
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, path.c_str(), line);
-  text.resize(static_cast<size_t>(size));
-  return text;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -128,7 +113,7 @@ void TweakableRegistry::AddSite(TweakSiteRecord* record) {
 }
 
 void TweakableRegistry::FindSites() {
-  mLastChangeTime = FileTime(mProgramPath);
+  mLastChangeTime = FileModifiedTime(mProgramPath);
   for (TweakSiteRecord* record : mAnnounced) {
     std::string path;
     int counter = 0;
@@ -158,7 +143,7 @@ bool TweakableRegistry::Reparse() {
   std::string parsed;
   for (auto& [path, entry] : mFiles) {
     if (!entry.mRegistered) continue;
-    int64_t time = FileTime(path);
+    int64_t time = FileModifiedTime(path);
     if (time > mLastChangeTime) {
       mLastChangeTime = time;
       changed = true;
@@ -236,8 +221,7 @@ bool TweakableRegistry::ParseFile(const std::string& path, FileEntry& entry) {
               TweakSiteRecord* record = site->second.mRecord;
               ++site;
               if (!ParseValue(line.substr(i + 1), record)) {
-                ShowMessage(FormatLineMessage("ERROR in %s on line %d.  Parsing Error.", path,
-                                              lineNumber),
+                ShowMessage(Format("ERROR in %s on line %d.  Parsing Error.", path.c_str(), lineNumber),
                             "MODVAL ERROR");
                 return false;
               }
@@ -254,7 +238,7 @@ bool TweakableRegistry::ParseFile(const std::string& path, FileEntry& entry) {
   if (state == State::LineComment) failure = "ERROR in %s on line %d: Error parsing line comment";
   if (state == State::BlockComment) failure = "ERROR in %s on line %d: Error parsing block comment";
   if (failure != nullptr) {
-    ShowMessage(FormatLineMessage(failure, path, lineNumber), "MODVAL ERROR");
+    ShowMessage(Format(failure, path.c_str(), lineNumber), "MODVAL ERROR");
     return false;
   }
   return true;

@@ -91,10 +91,10 @@ class XMLParser {
   // them; answers how many are available.
   size_t EnsureBytes(size_t count);
   void CloseFile();
-  // Moves a run of characters straight from the decoded buffer into `out`,
-  // up to the first one for which stop(c) holds; answers the line feeds in it.
   // Skips white space in the decoded buffer; answers the line feeds in it.
   int SkipSpace();
+  // Moves a run of characters straight from the decoded buffer into `out`,
+  // up to the first one for which stop(c) holds; answers the line feeds in it.
   template <class Stop>
   int TakeRun(std::wstring& out, Stop stop);
   // Entity-decoded text: `text` itself when it holds no '&'.
