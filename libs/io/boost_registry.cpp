@@ -73,7 +73,9 @@ PtrRefs* BoostRegistry::block_of(const Object* object) const {
 }
 
 void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object, bool made_elsewhere) {
-  held_.reserve(held_.size() + 1);
+  // Room first, so that nothing can fail once the maps have changed; it
+  // grows by doubling, as reserving one more each time would copy it all.
+  if (held_.size() == held_.capacity()) held_.reserve(held_.capacity() * 2 + 8);
   blocks_.insert_or_assign(counters, BlockRecord{block, object});
   if (object) owners_.insert_or_assign(object, block);
   block->add_ref();
