@@ -7,9 +7,10 @@ namespace orvan {
 namespace {
 
 AbstractFactory& factory_for(const io::Object* source, TypeNameOf type_name_of) {
+  // Both take a null name as "".
   const char* name = type_name_of ? type_name_of(source) : nullptr;
-  AbstractFactory* factory = find_factory(name ? name : "");
-  if (!factory) throw_factory_exception(name ? name : "");
+  AbstractFactory* factory = find_factory(name);
+  if (!factory) throw_factory_exception(name);
   return *factory;
 }
 
@@ -32,14 +33,16 @@ io::Object* build(AbstractFactory& factory, void* memory, const io::Object* sour
   }
 }
 
-RefHandle<io::Object> as_object_handle(const RefHandle<void>& handle) {
-  RefHandle<io::Object> typed;
-  typed.assign(static_cast<io::Object*>(handle.get()), handle.block());
-  return typed;
+// Empties the handle without disposing of its object (unbuilt memory, or an
+// object someone else deletes).
+void let_go(RefHandle<io::Object>& handle) {
+  PtrRefs* block = handle.block();
+  handle.set_null();
+  if (block) block->release_weak();
 }
 
 RefHandle<io::Object> copy_shared_in(CopyContext& context, const io::Object* source) {
-  if (RefHandle<void> shared = context.find_shared_copy(source)) return as_object_handle(shared);
+  if (RefHandle<void> shared = context.find_shared_copy(source)) return RefHandle<io::Object>(shared);
   if (void* plain = context.find_copy(source)) {
     RefHandle<io::Object> handle(static_cast<io::Object*>(plain));
     context.register_shared(source, RefHandle<void>(handle));
@@ -56,10 +59,7 @@ RefHandle<io::Object> copy_shared_in(CopyContext& context, const io::Object* sou
     context.register_shared(source, RefHandle<void>(handle));
   } catch (...) {
     context.forget(source);
-    if (PtrRefs* block = handle.block()) {
-      handle.set_null();
-      block->release_weak();
-    }
+    let_go(handle);
     ::operator delete(memory);
     throw;
   }
@@ -69,18 +69,14 @@ RefHandle<io::Object> copy_shared_in(CopyContext& context, const io::Object* sou
   } catch (...) {
     // The context let go of its block; this handle must not dispose of the
     // unbuilt memory either.
-    PtrRefs* block = handle.block();
-    handle.set_null();
-    if (block) block->release_weak();
+    let_go(handle);
     throw;
   }
   if (made != memory) {
     // The object does not start where its memory does: a handle to the
     // memory could not delete it.
     context.forget(source);
-    PtrRefs* block = handle.block();
-    handle.set_null();
-    if (block) block->release_weak();
+    let_go(handle);
     factory.destroy(made);
     throw_factory_exception(factory.name());
   }

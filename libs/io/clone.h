@@ -36,10 +36,7 @@ T* copy_member(const T* source) {
 
 template <class T>
 RefHandle<T> copy_member(const RefHandle<T>& source) {
-  RefHandle<io::Object> copy = copy_handle_member(source.get());
-  RefHandle<T> typed;
-  typed.assign(static_cast<T*>(copy.get()), copy.block());
-  return typed;
+  return RefHandle<T>(copy_handle_member(source.get()));
 }
 
 }  // namespace orvan

@@ -142,9 +142,11 @@ AbstractFactory* find_factory(const char* name) { return find_by_name(name ? nam
 
 AbstractFactory* factory_of(const io::Object& object) { return global_factory_table().find(typeid(object)); }
 
-const char* factory_name_of(const io::Object* object) {
-  AbstractFactory* factory = object ? factory_of(*object) : nullptr;
+const char* factory_name_of(const std::type_info& type) {
+  AbstractFactory* factory = global_factory_table().find(type);
   return factory ? factory->name().c_str() : "";
 }
+
+const char* factory_name_of(const io::Object* object) { return object ? factory_name_of(typeid(*object)) : ""; }
 
 }  // namespace orvan

@@ -135,5 +135,7 @@ AbstractFactory* factory_of(const io::Object& object);
 // Its name: the factory name of the object's dynamic class, or "" when the
 // object is null or its class has no factory.
 const char* factory_name_of(const io::Object* object);
+// The name the class is registered under, or "" when it has no factory.
+const char* factory_name_of(const std::type_info& type);
 
 }  // namespace orvan

@@ -15,7 +15,8 @@ std::uint32_t from_le(const unsigned char* b) {
   return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
 
-// Checks that an object consumed exactly the bytes of its body.
+// Checks that an object consumed exactly the bytes of its body. The name is
+// the factory's, which outlives the check: no copy per object.
 class ObjectLengthCheck {
  public:
   ObjectLengthCheck(IStream& stream, std::int64_t start, std::uint32_t length, const std::string& name)
@@ -34,7 +35,7 @@ class ObjectLengthCheck {
   IStream& stream_;
   std::int64_t start_;
   std::uint32_t length_;
-  std::string name_;
+  const std::string& name_;
 };
 
 // Keeps the nesting depth of object bodies.
@@ -84,11 +85,14 @@ std::streamsize IStream::read_some(void* memory, std::streamsize count) {
   return got;
 }
 
-bool IStream::read_raw4(std::uint32_t& value) {
+bool IStream::read_checked(void* memory, std::streamsize count) {
   InputSentry sentry(*this);
-  if (!sentry) return false;
+  return sentry && read(memory, count) == count;
+}
+
+bool IStream::read_raw4(std::uint32_t& value) {
   unsigned char bytes[4];
-  if (read(bytes, 4) != 4) return false;
+  if (!read_checked(bytes, 4)) return false;
   value = from_le(bytes);
   return true;
 }
@@ -271,10 +275,11 @@ bool IStream::skip_object_body() {
 
 bool IStream::read_counted(std::string& bytes, std::uint64_t count) {
   constexpr std::uint64_t piece = 1 << 16;
-  if (refuse_excess(count)) return false;
+  const std::int64_t position = tell();
+  if (refuse_excess_at(count, position)) return false;
   InputSentry sentry(*this);
   if (!sentry) return false;
-  if (count <= piece || bytes_left() >= 0) {
+  if (count <= piece || bytes_left_at(position) >= 0) {
     bytes.resize(static_cast<std::size_t>(count));
     return read(bytes.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
   }
@@ -333,8 +338,7 @@ void* IStream::read_shared_block(AbstractFactory* factory, std::uint32_t room) {
   };
   bool read_ok = false;
   try {
-    InputSentry sentry(*this);
-    read_ok = size == 0 || (sentry && read(memory, size) == static_cast<std::streamsize>(size));
+    read_ok = size == 0 || read_checked(memory, size);
   } catch (...) {
     dispose();
     throw;

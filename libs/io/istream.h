@@ -31,6 +31,8 @@ class IStream : public virtual Stream {
   // the count read.
   std::streamsize read(void* memory, std::streamsize count);
   std::streamsize read_some(void* memory, std::streamsize count);
+  // Raw bytes under the input sentry; answers whether all of them came.
+  bool read_checked(void* memory, std::streamsize count);
   // A little-endian u32 under the input sentry; the value is untouched when
   // the read fails.
   bool read_raw4(std::uint32_t& value);

@@ -45,12 +45,15 @@ bool OStream::write(const void* memory, std::streamsize count) {
   return true;
 }
 
-bool OStream::write_raw4(std::uint32_t value) {
+bool OStream::write_checked(const void* memory, std::streamsize count) {
   OutputSentry sentry(*this);
-  if (!sentry) return false;
+  return sentry && write(memory, count);
+}
+
+bool OStream::write_raw4(std::uint32_t value) {
   const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                   static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-  return write(bytes, 4);
+  return write_checked(bytes, 4);
 }
 
 std::int64_t OStream::tell() { return buffer_seekoff(0, std::ios_base::cur, std::ios_base::out); }
@@ -60,13 +63,8 @@ std::int64_t OStream::seek_to(std::int64_t position) { return buffer_seekpos(pos
 void OStream::write_header() {
   // Lengths can only be patched where the writer can come back to them.
   if (tell() == -1) flags_ &= ~bodylen;
-  if (!(rdstate() & ~lossbit)) {
-    if (rdbuf()) {
-      write(signature, signature_size);
-    } else {
-      setstate(failbit | badbit);
-    }
-  }
+  // A stream without a buffer is bad already; write_raw4 reports it.
+  if (!(rdstate() & ~lossbit)) write(signature, signature_size);
   write_raw4(flags_);
 }
 
@@ -101,14 +99,9 @@ void OStream::write_object(const Object* object, const char* factory_name, bool 
 void OStream::write_shared_block(const void* memory, std::uint32_t size, const char* factory_name, bool anonymous) {
   Registry& registry = ensure_registry();
   if (!registry.write_reference(*this, memory, factory_name, anonymous)) return;
-  if (!write_raw4(size)) return;
-  const State state = rdstate();
-  if (state != goodbit && state != lossbit) return;
-  if (!rdbuf()) {
-    setstate(failbit | badbit);
-    return;
-  }
-  write(memory, size);
+  // The size went through the output sentry, so the state is still fit
+  // for the bytes.
+  if (write_raw4(size)) write(memory, size);
 }
 
 }  // namespace orvan::io

@@ -19,6 +19,9 @@ class OStream : public virtual Stream {
 
   // Raw bytes: a short write sets eofbit and failbit and answers false.
   bool write(const void* memory, std::streamsize count);
+  // Raw bytes under the output sentry: written only while the stream is
+  // good or has lost data alone.
+  bool write_checked(const void* memory, std::streamsize count);
   // A little-endian u32 under the output sentry.
   bool write_raw4(std::uint32_t value);
 

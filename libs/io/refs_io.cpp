@@ -5,11 +5,6 @@
 
 namespace orvan::io::refs_detail {
 
-const char* factory_name_for(const std::type_info& type) {
-  AbstractFactory* factory = global_factory_table().find(type);
-  return factory ? factory->name().c_str() : "";
-}
-
 void write_count_block(OStream& out, PtrRefs* block) {
   // The count is the writer's own business; the stream always holds 0.
   const int uses = block ? block->use_count : 0;

@@ -72,9 +72,6 @@ namespace io {
 
 namespace refs_detail {
 
-// The name T's factory is registered under, or "" when it has none.
-const char* factory_name_for(const std::type_info& type);
-
 // Writes the count block with its use count shown as 0.
 void write_count_block(OStream& out, PtrRefs* block);
 
@@ -93,7 +90,7 @@ concept StreamObject = std::is_base_of_v<Object, T>;
 template <StreamObject T>
 OStream& write_handle(OStream& out, const RefHandle<T>& handle) {
   const Object* object = handle.get();
-  out.write_object(object, object ? factory_name_of(object) : refs_detail::factory_name_for(typeid(T)));
+  out.write_object(object, object ? factory_name_of(object) : factory_name_of(typeid(T)));
   refs_detail::write_count_block(out, handle.block());
   return out;
 }
@@ -121,7 +118,7 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
   T* typed = object ? dynamic_cast<T*>(object) : nullptr;
   if (object && !typed) {
     handle.release();
-    refs_detail::refuse(in, object, fresh, "Handle object is not a ", refs_detail::factory_name_for(typeid(T)));
+    refs_detail::refuse(in, object, fresh, "Handle object is not a ", factory_name_of(typeid(T)));
     return in;
   }
   RefsIoFactory<T> factory(typed, fresh);
@@ -186,7 +183,7 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
   if (!record || record->object != object) {
     handle.release();
     refs_detail::refuse(in, object, fresh, record ? "Count block of another object for a " : "Unknown count block for a ",
-                        refs_detail::factory_name_for(typeid(T)));
+                        factory_name_of(typeid(T)));
     return in;
   }
   if (typed) {

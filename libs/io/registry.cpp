@@ -1,7 +1,6 @@
 #include "libs/io/registry.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "libs/io/io_log.h"
 #include "libs/io/istream.h"
@@ -10,12 +9,6 @@
 
 namespace orvan::io {
 namespace {
-
-int append_text(char* buffer, int size, int length, const char* text) {
-  while (*text && length < size - 1) buffer[length++] = *text++;
-  buffer[length] = 0;
-  return length;
-}
 
 [[noreturn]] void refuse_empty_name_registry2() {
   raise_failure(ORVAN_SOURCE_LOCATION("orvan::io::Registry2::write_factory"),
@@ -28,26 +21,24 @@ int append_text(char* buffer, int size, int length, const char* text) {
 }
 
 bool write_name_bytes(OStream& stream, std::string_view name) {
-  OutputSentry sentry(stream);
-  return sentry && stream.write(name.data(), static_cast<std::streamsize>(name.size()));
+  return stream.write_checked(name.data(), static_cast<std::streamsize>(name.size()));
 }
 
 }  // namespace
 
 int InvalidFactoryNameLengthError::print(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "Invalid factory name length (%d).", length_);
-  return print_base(buffer, size, append_text(buffer, size, 0, text));
+  // print_base cuts the length back to what the buffer kept.
+  const int length = std::snprintf(buffer, static_cast<std::size_t>(size), "Invalid factory name length (%d).", length_);
+  return print_base(buffer, size, length);
 }
 
 int InvalidFactoryIdError::print(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.",
-                id_, factories_);
-  return print_base(buffer, size, append_text(buffer, size, 0, text));
+  const int length = std::snprintf(
+      buffer, static_cast<std::size_t>(size),
+      "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.", id_, factories_);
+  return print_base(buffer, size, length);
 }
 
 void BasicRegistry::clear_objects() {
@@ -135,12 +126,7 @@ AbstractFactory* BasicRegistry::read_name(IStream& stream, std::uint32_t length,
     return nullptr;
   }
   std::string name(length, '\0');
-  bool read = false;
-  {
-    InputSentry sentry(stream);
-    read = sentry && stream.read(name.data(), length) == static_cast<std::streamsize>(length);
-  }
-  if (!read) {
+  if (!stream.read_checked(name.data(), length)) {
     log_message(io_error_channel, "Reading factory name failed.");
     return nullptr;
   }

@@ -4,44 +4,25 @@
 #include <vector>
 
 namespace orvan::io {
-namespace {
-
-// The bytes of a body after their length word: written only while the
-// stream is good or has lost data alone, and never without a buffer.
-bool write_body(OStream& out, const void* bytes, std::size_t count) {
-  OutputSentry sentry(out);
-  return sentry && out.write(bytes, static_cast<std::streamsize>(count));
-}
-
-}  // namespace
 
 bool read_raw1(IStream& in, void* byte) {
-  InputSentry sentry(in);
-  if (!sentry) return false;
   unsigned char value = 0;
-  if (in.read(&value, 1) != 1) return false;
+  if (!in.read_checked(&value, 1)) return false;
   std::memcpy(byte, &value, 1);
   return true;
 }
 
 bool read_raw8(IStream& in, void* bytes) {
-  InputSentry sentry(in);
-  if (!sentry) return false;
+  // A short read leaves the destination as it was.
   unsigned char value[8];
-  if (in.read(value, 8) != 8) return false;
+  if (!in.read_checked(value, 8)) return false;
   std::memcpy(bytes, value, 8);
   return true;
 }
 
-bool write_raw1(OStream& out, const void* byte) {
-  OutputSentry sentry(out);
-  return sentry && out.write(byte, 1);
-}
+bool write_raw1(OStream& out, const void* byte) { return out.write_checked(byte, 1); }
 
-bool write_raw8(OStream& out, const void* bytes) {
-  OutputSentry sentry(out);
-  return sentry && out.write(bytes, 8);
-}
+bool write_raw8(OStream& out, const void* bytes) { return out.write_checked(bytes, 8); }
 
 IStream& read_bool(IStream& in, bool& value) {
   unsigned char byte = 0;
@@ -89,7 +70,7 @@ OStream& write_int32(OStream& out, float value) {
 
 OStream& write_string(OStream& out, const char* text, std::uint32_t length) {
   if (!out.write_raw4(length) || length == 0) return out;
-  write_body(out, text, length);
+  out.write_checked(text, length);
   return out;
 }
 
@@ -102,7 +83,7 @@ OStream& write_wstring(OStream& out, const wchar_t* text, std::uint32_t count) {
     bytes[2 * i] = static_cast<unsigned char>(unit);
     bytes[2 * i + 1] = static_cast<unsigned char>(unit >> 8);
   }
-  write_body(out, bytes.data(), bytes.size());
+  out.write_checked(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return out;
 }
 
