@@ -54,6 +54,7 @@ class DirectoryReader {
   DirectoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   size_t Pos() const { return pos_; }
   size_t Left() const { return size_ - pos_; }
+  void SkipRest() { pos_ = size_; }
   uint8_t U8() { return static_cast<uint8_t>(data_[pos_++] ^ PakMaskByte); }
   uint32_t U32() {
     uint32_t v = 0;
@@ -167,7 +168,7 @@ bool PakInterface::MountPak(const std::string& name) {
     size_t length = reader.U8();
     if (reader.Left() < length + 12) {
       // The directory is cut off inside this entry.
-      while (reader.Left() > 0) reader.U8();
+      reader.SkipRest();
       break;
     }
     PakEntry entry;
