@@ -19,20 +19,12 @@ namespace {
 // "[name] error: " prefix and the further lines indented by its length.
 class StderrEntry : public LogEntryGuard {
  public:
-  StderrEntry(const char* name, int level) {
-    if (name) prefix_ = std::string("[") + name + "] ";
-    if (level == log_error) prefix_ += "error: ";
-    if (level == log_warning) prefix_ += "warning: ";
-  }
+  StderrEntry(const char* name, int level) { append_log_entry_prefix(prefix_, name, level); }
   ~StderrEntry() override {
-    std::string body = text.str();
+    const std::string body = text.str();
     if (body.empty()) return;
     std::string out = prefix_;
-    const std::string indent(prefix_.size(), ' ');
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      out += body[i];
-      if (body[i] == '\n' && i + 1 < body.size()) out += indent;
-    }
+    append_log_lines(out, body, prefix_.size());
     if (out.back() != '\n') out += '\n';
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
@@ -68,6 +60,30 @@ LogSink* set_log_sink(LogSink* sink) {
 LogSink& log_sink() {
   LogSink* sink = installed_sink.load();
   return sink ? *sink : default_sink;
+}
+
+void append_log_entry_prefix(std::string& out, const char* name, int level) {
+  if (name) {
+    out += '[';
+    out += name;
+    out += "] ";
+  }
+  if (level == log_error) out += "error: ";
+  if (level == log_warning) out += "warning: ";
+}
+
+void append_log_lines(std::string& out, std::string_view text, std::size_t indent) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t line_end = text.find('\n', at);
+    if (line_end == std::string_view::npos) {
+      out.append(text, at);
+      return;
+    }
+    out.append(text, at, line_end + 1 - at);
+    at = line_end + 1;
+    if (at < text.size()) out.append(indent, ' ');
+  }
 }
 
 LogEntry log_entry(const LogChannel& channel, const char* text) {

@@ -2,6 +2,8 @@
 #include <ios>
 #include <iosfwd>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "libs/core/ref_handle.h"
@@ -104,6 +106,13 @@ class LogChannel {
   int default_value_;
   mutable LogSettings* settings_ = nullptr;
 };
+
+// Appends what stands in front of an entry: "[name] " when the channel has a
+// name (even an empty one), then "error: " or "warning: " by level.
+void append_log_entry_prefix(std::string& out, const char* name, int level);
+// Appends `text`, indenting every line after a line break by `indent` spaces;
+// a break at the very end gets no indent (the next text may not follow).
+void append_log_lines(std::string& out, std::string_view text, std::size_t indent);
 
 // Opens an entry with the channel's default value and inserts `text`.
 LogEntry log_entry(const LogChannel& channel, const char* text);

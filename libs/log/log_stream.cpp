@@ -56,13 +56,7 @@ void LogFileBuf::begin_entry(const char* name, int level, int value) {
   entry_level_ = level;
   entry_value_ = value;
   prefix_.clear();
-  if (name) {
-    prefix_ += '[';
-    prefix_ += name;
-    prefix_ += "] ";
-  }
-  if (level == log_error) prefix_ += "error: ";
-  if (level == log_warning) prefix_ += "warning: ";
+  append_log_entry_prefix(prefix_, name, level);
   at_line_start_ = false;
   prefix_pending_ = true;
 }
@@ -116,10 +110,7 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
     output_.append(prefix_.size(), ' ');
     at_line_start_ = false;
   }
-  for (std::size_t i = 0; i < length; ++i) {
-    output_ += text[i];
-    if (text[i] == '\n' && i + 1 < length) output_.append(prefix_.size(), ' ');
-  }
+  append_log_lines(output_, std::string_view(text, length), prefix_.size());
   if (text[length - 1] == '\n') at_line_start_ = true;
 
   // A failing write of the log's own file must not be logged into it again.
@@ -143,9 +134,10 @@ LogStream::LogStream(const char* name, std::ios_base::openmode mode) : std::ostr
   buf_.set_file(name, to_open_mode(mode | std::ios_base::out));
 }
 
-LogStream::Sentry::Sentry(std::ostream& stream)
-    : lock_(log_buf_of(&stream) ? std::unique_lock<platform::RecursiveLock>(log_buf_of(&stream)->lock())
-                                : std::unique_lock<platform::RecursiveLock>()),
+LogStream::Sentry::Sentry(std::ostream& stream) : Sentry(stream, log_buf_of(&stream)) {}
+
+LogStream::Sentry::Sentry(std::ostream& stream, LogFileBuf* buf)
+    : lock_(buf ? std::unique_lock<platform::RecursiveLock>(buf->lock()) : std::unique_lock<platform::RecursiveLock>()),
       sentry_(stream) {}
 
 LogStream::Sentry::~Sentry() = default;

@@ -82,6 +82,8 @@ class LogStream : public std::ostream {
   class Sentry : public LogEntryGuard {
    public:
     explicit Sentry(std::ostream& stream);
+    // `buf` is the stream's LogFileBuf (log_buf_of), or null.
+    Sentry(std::ostream& stream, LogFileBuf* buf);
     ~Sentry() override;
 
    private:

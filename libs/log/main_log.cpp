@@ -41,9 +41,9 @@ class MainLogSink : public LogSink {
       if (!stream) return {};
       if (&channel == &default_information_channel) information_stream_known.store(true);
     }
-    auto* sentry = new LogStream::Sentry(*stream);
-    RefHandle<LogEntryGuard> handle(sentry);
-    if (LogFileBuf* buf = log_buf_of(stream)) buf->begin_entry(channel.name(), channel.level(), value);
+    LogFileBuf* buf = log_buf_of(stream);
+    RefHandle<LogEntryGuard> handle(new LogStream::Sentry(*stream, buf));
+    if (buf) buf->begin_entry(channel.name(), channel.level(), value);
     return LogEntry(stream, std::move(handle));
   }
 };
