@@ -22,13 +22,11 @@ uint64_t ProfileTimer::now() {
 
 void ProfileTimer::start(uint64_t offset) {
   start_ = now() + offset;
-  paused_ = false;
 }
 
 uint64_t ProfileTimer::restart(uint64_t interval) {
   uint64_t t = now();
   start_ = t > interval ? t - interval : 0;
-  interval_ = interval;
   return interval;
 }
 

@@ -19,8 +19,6 @@ class ProfileTimer {
 
  private:
   uint64_t start_ = 0;
-  uint64_t interval_ = 0;
-  bool paused_ = false;
 };
 
 }  // namespace orvan
