@@ -43,7 +43,8 @@ class DirectoryListing {
     bool valid_ = false;
   };
 
-  // Searches at once; the pattern may hold a folder part ("/" or "\").
+  // Searches at once with the platform's wildcard search; the pattern may
+  // hold a folder part ("/" or "\").
   DirectoryListing(const std::string& pattern, int kinds);
 
   iterator begin() const;

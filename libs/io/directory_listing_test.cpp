@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "libs/io/io_test_support.h"
+
 namespace orvan {
 namespace {
 
@@ -15,14 +17,12 @@ namespace fs = std::filesystem;
 class DirectoryListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(TEST_BINARY_DIR) / "directory_listing_test";
-    fs::remove_all(root_);
+    root_ = folder_.path();
     fs::create_directories(root_ / "Data" / "subA");
     fs::create_directories(root_ / "Data" / "subB");
     for (const char* name : {"a.txt", "b.TXT", "readme", "readme.md", "c1.png", "c22.png"})
       std::ofstream(root_ / "Data" / name) << "x";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   std::string pattern(const std::string& rest) const { return (root_ / rest).string(); }
 
@@ -32,6 +32,7 @@ class DirectoryListingTest : public ::testing::Test {
     return result;
   }
 
+  testing_support::TempFolder folder_;
   fs::path root_;
 };
 

@@ -429,11 +429,7 @@ BasicFileBuf* BasicFileBuf::close() {
   if (writing_ && traits::eq_int_type(overflow(traits::eof()), traits::eof())) result = nullptr;
   reading_ = false;
   if (file_->is_open() && !file_->close()) result = nullptr;
-  reading_ = writing_ = in_putback_ = failed_ = moved_in_buffer_ = false;
-  setg(nullptr, nullptr, nullptr);
-  setp(nullptr, nullptr);
-  forget_put_area_moves();
-  held_end_ = unconverted_ = bytes_;
+  reset_after_seek();
   return result;
 }
 

@@ -128,16 +128,9 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
 
 }  // namespace
 
-bool delete_file(const char* path) {
-  if (!path || !*path) return false;
-  return ::unlink(disk(path).c_str()) == 0;
-}
+bool delete_file(const char* path) { return path && platform::RemoveFile(path); }
 
-bool path_exists(const char* path) {
-  if (!path || !*path) return false;
-  struct stat st;
-  return ::stat(disk(path).c_str(), &st) == 0;
-}
+bool path_exists(const char* path) { return path && platform::FileNameExists(path); }
 
 bool move_file_making_dirs(const char* source, const char* destination) {
   if (!source || !destination || !*source || !*destination) return false;
@@ -193,9 +186,10 @@ bool create_directories_for(const char* path) {
     if (!built.empty() && built.back() != '/') built += '/';
     built += part;
     if (part == "." || part == "..") continue;
-    if (!path_exists(built.c_str())) {
-      if (::mkdir(platform::ResolveFileName(built).c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
+    const std::string on_disk = platform::ResolveFileName(built);
+    struct stat st;
+    if (::stat(on_disk.c_str(), &st) != 0 && ::mkdir(on_disk.c_str(), 0777) != 0 && errno != EEXIST)
+      return false;
   }
   return true;
 }
