@@ -27,8 +27,6 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
   return true;
 }
 
-std::string escape_attribute_text(const std::string& text) { return escape_xml_attribute(text); }
-
 bool ConfigFile::load(const char* path) {
   elements_.clear();
   Quib::XMLParser parser;
@@ -73,7 +71,7 @@ bool ConfigFile::save(const char* path) const {
     if (attributes.empty()) out += "/>";
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
       out += line_end;
-      out += indent + "  " + it->first + "=\"" + escape_attribute_text(it->second.text()) + "\"";
+      out += indent + "  " + it->first + "=\"" + escape_xml_attribute(it->second.text()) + "\"";
       if (std::next(it) == attributes.end()) out += "/>";
     }
     out += line_end;

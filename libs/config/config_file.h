@@ -81,8 +81,4 @@ ConfigFile& user_config();
 // Splits "path/@name" at its last '@'; false when the key has no '@'.
 bool split_config_key(const std::string& key, std::string& element_path, std::string& name);
 
-// Text written inside a double-quoted attribute value: '&' first, then '"',
-// '<', '>' and '\'' become entities; everything else stays as it is.
-std::string escape_attribute_text(const std::string& text);
-
 }  // namespace orvan::tandel

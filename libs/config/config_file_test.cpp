@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "libs/config/xml_attribute_table.h"
@@ -11,16 +10,12 @@
 namespace orvan::tandel {
 namespace {
 
-namespace fs = std::filesystem;
 using test_support::CapturingLogSink;
 using test_support::file_well_formed_error;
 using test_support::read_bytes;
 using test_support::write_bytes;
 
-class ConfigFiles : public test_support::WorkFolderTest {
- protected:
-  ConfigFiles() : WorkFolderTest("config_file_work") {}
-};
+class ConfigFiles : public test_support::WorkFolderTest {};
 
 // Runs the conversion and answers the failure's text, or "ok".
 template <class T>

@@ -17,7 +17,6 @@ using test_support::write_bytes;
 
 class ConfigValues : public test_support::WorkFolderTest {
  protected:
-  ConfigValues() : WorkFolderTest("config_value_work") {}
   void TearDown() override {
     app_config().load("");
     user_config().load("");

@@ -1,7 +1,6 @@
 #include "libs/config/path_manager.h"
 
-#include <cctype>
-
+#include "framework/util/string_utils.h"
 #include "libs/config/skin_settings.h"
 #include "libs/io/file_system.h"
 
@@ -22,12 +21,6 @@ struct Paths {
 Paths& paths() {
   static Paths state;
   return state;
-}
-
-std::string lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -72,12 +65,12 @@ std::string user_file_path(const std::string& name) {
 
 std::string localized_data_path(const std::string& path, const std::string& program_folder,
                                 const std::string& skin_folder) {
-  const std::string lower_path = lower(path);
+  const std::string lower_path = Quib::ToLower(path);
   std::size_t found = lower_path.find("data");
   if (found != 0 && found != std::string::npos) {
     // The path is expected to begin with the program folder: a "data" in
     // the folder's own name is not the data folder.
-    const std::size_t in_folder = lower(program_folder).rfind("data");
+    const std::size_t in_folder = Quib::ToLower(program_folder).rfind("data");
     if (in_folder != std::string::npos) found = lower_path.find("data", in_folder + 4);
   }
   if (found == std::string::npos) return path;

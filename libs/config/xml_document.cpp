@@ -1,5 +1,6 @@
 #include "libs/config/xml_document.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <sstream>
@@ -7,26 +8,19 @@
 #include <vector>
 
 #include "libs/core/log_channel.h"
+#include "libs/core/split_text.h"
 #include "libs/core/text_conversion.h"
+#include "libs/core/xml_escape.h"
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 
 namespace orvan::tandel::xml {
 namespace {
 
-std::vector<std::string> split_segments(const std::string& path) {
-  std::vector<std::string> segments;
-  std::string current;
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      segments.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  segments.push_back(std::move(current));
-  return segments;
+// A backslash counts as '/'; empty segments are kept.
+std::vector<std::string> split_segments(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return split_text(path, '/');
 }
 
 NodePtr first_named(const NodeList& nodes, const std::string& name) {
@@ -43,34 +37,22 @@ void indent(std::ostream& stream, int depth) {
 // The file's own line end: the format is written as text, CR LF.
 constexpr const char* line_end = "\r\n";
 
-// '&' goes first so the entities written for the other characters stay
-// as they are.
-std::wstring escape(const std::wstring& text, bool line_feed_entity) {
-  std::wstring out;
-  out.reserve(text.size() + 8);
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'\'': out += L"&apos;"; break;
-      case L'\n':
-        if (line_feed_entity) {
-          out += L"&cr;";
-          break;
-        }
-        [[fallthrough]];
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-void write_converted(std::ostream& stream, const std::wstring& text, int encoding) {
+// Escaped after the conversion by the shared attribute escaper: the escaped
+// characters are ASCII, and for text of UTF-16 units both encodings write an
+// ASCII character as its own byte and no other character as an ASCII byte.
+// Element text also turns a line feed into the reader's "&cr;".
+void write_converted(std::ostream& stream, const std::wstring& text, int encoding, bool line_feed_entity) {
   std::string bytes;
   if (wide_to_multibyte(text, bytes, encoding == encoding_utf8 ? cp_utf8 : cp_ansi) <= 0) return;
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const std::string escaped = escape_xml_attribute(bytes);
+  std::size_t start = 0;
+  if (line_feed_entity) {
+    for (std::size_t at; (at = escaped.find('\n', start)) != std::string::npos; start = at + 1) {
+      stream.write(escaped.data() + start, static_cast<std::streamsize>(at - start));
+      stream << "&cr;";
+    }
+  }
+  stream.write(escaped.data() + start, static_cast<std::streamsize>(escaped.size() - start));
 }
 
 // Writes one element and its subtree. An explicit stack keeps deep trees
@@ -288,11 +270,11 @@ NodePtr Document::set_attribute(const std::string& path, const std::string& name
 // ------------------------------------------------------------------ escaping
 
 void write_escaped(std::ostream& stream, const std::wstring& text, int encoding) {
-  write_converted(stream, escape(text, true), encoding);
+  write_converted(stream, text, encoding, true);
 }
 
 void write_escaped_attribute(std::ostream& stream, const std::wstring& text, int encoding) {
-  write_converted(stream, escape(text, false), encoding);
+  write_converted(stream, text, encoding, false);
 }
 
 }  // namespace orvan::tandel::xml

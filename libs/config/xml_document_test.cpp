@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 #include "libs/properties/xml_test_support.h"
@@ -10,14 +9,10 @@
 namespace orvan::tandel::xml {
 namespace {
 
-namespace fs = std::filesystem;
 using test_support::file_well_formed_error;
 using test_support::read_bytes;
 
-class XmlDocument : public test_support::WorkFolderTest {
- protected:
-  XmlDocument() : WorkFolderTest("xml_document_work") {}
-};
+class XmlDocument : public test_support::WorkFolderTest {};
 
 std::wstring attribute(const Document& doc, const std::string& path, const std::string& name) {
   std::wstring value = L"<missing>";

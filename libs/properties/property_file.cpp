@@ -1,6 +1,4 @@
 #include "libs/properties/property_file.h"
-#include "libs/core/split_text.h"
-#include "libs/core/xml_escape.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +10,9 @@
 
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
+#include "libs/core/split_text.h"
 #include "libs/core/text_conversion.h"
+#include "libs/core/xml_escape.h"
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 #include "libs/properties/value_text.h"
@@ -36,7 +36,6 @@ struct Node {
     std::map<std::string, std::shared_ptr<Node>> children;
 };
 using NodeMap = std::map<std::string, std::shared_ptr<Node>>;
-
 
 // Names are written as they are: one that the reader would split or stop at
 // (a name typed into the property editor as a style) would garble the rest of
@@ -83,8 +82,6 @@ void write_indent(std::string& out, int level) {
     out.append(static_cast<std::size_t>(2 * level), ' ');
 }
 
-void write_value(std::string& out, const std::string& text) { out += escape_xml_attribute(text); }
-
 void write_property_attributes(std::string& out, const Properties& group, int level) {
     std::vector<const Property*> sorted(group.properties().begin(), group.properties().end());
     std::sort(sorted.begin(), sorted.end(),
@@ -97,7 +94,7 @@ void write_property_attributes(std::string& out, const Properties& group, int le
         write_indent(out, level);
         out += property->name();
         out += "=\"";
-        write_value(out, property->value());
+        out += escape_xml_attribute(property->value());
         out += '"';
         out += line_end;
     }

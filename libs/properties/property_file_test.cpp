@@ -37,10 +37,7 @@ void add(properties::PropertyManager& manager, const std::string& group, const s
     manager.add_group(group)->add_property(std::make_shared<Property>(name, value));
 }
 
-class PropertyFile : public test_support::WorkFolderTest {
-protected:
-    PropertyFile() : WorkFolderTest("property_file_work") {}
-};
+class PropertyFile : public test_support::WorkFolderTest {};
 
 TEST_F(PropertyFile, RoundTripGivesTheGoldenBytesAndTheSameGroups) {
     TandelPropertyManager manager;

@@ -6,6 +6,17 @@
 #include "libs/properties/property_holder.h"
 
 namespace orvan::properties {
+namespace {
+
+// Listeners may come and go while they are told: the copy is told.
+template <class Subject>
+void tell_listeners(const std::set<PropertyManagerEvents*>& listeners,
+                    void (PropertyManagerEvents::*event)(Subject*), Subject* subject) {
+    const std::vector<PropertyManagerEvents*> copy(listeners.begin(), listeners.end());
+    for (PropertyManagerEvents* listener : copy) (listener->*event)(subject);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- Property
 
@@ -261,8 +272,7 @@ void PropertyManager::insert_group(const std::shared_ptr<Properties>& group) {
     groups_[group->name()] = group;
     group->manager_ = this;
     modified_ = true;
-    std::vector<PropertyManagerEvents*> listeners(listeners_.begin(), listeners_.end());
-    for (PropertyManagerEvents* listener : listeners) listener->on_group_added(group.get());
+    tell_listeners(listeners_, &PropertyManagerEvents::on_group_added, group.get());
 }
 
 void PropertyManager::remove_group(const std::string& name) {
@@ -294,19 +304,16 @@ void PropertyManager::remove_group(const std::string& name) {
 
 void PropertyManager::register_holder(PropertyHolder* holder) {
     holders_.insert(holder);
-    std::vector<PropertyManagerEvents*> listeners(listeners_.begin(), listeners_.end());
-    for (PropertyManagerEvents* listener : listeners) listener->on_holder_added(holder);
+    tell_listeners(listeners_, &PropertyManagerEvents::on_holder_added, holder);
 }
 
 void PropertyManager::unregister_holder(PropertyHolder* holder) {
     holders_.erase(holder);
-    std::vector<PropertyManagerEvents*> listeners(listeners_.begin(), listeners_.end());
-    for (PropertyManagerEvents* listener : listeners) listener->on_holder_removed(holder);
+    tell_listeners(listeners_, &PropertyManagerEvents::on_holder_removed, holder);
 }
 
 void PropertyManager::notify_property_changed(Property* property) {
-    std::vector<PropertyManagerEvents*> listeners(listeners_.begin(), listeners_.end());
-    for (PropertyManagerEvents* listener : listeners) listener->on_property_changed(property);
+    tell_listeners(listeners_, &PropertyManagerEvents::on_property_changed, property);
     modified_ = true;
 }
 

@@ -70,45 +70,37 @@ std::shared_ptr<TandelPropertyHolder> TandelPropertyHolder::make_linked_holder(
     return std::make_shared<TandelPropertyHolder>(this, linked, manager_id_);
 }
 
-bool TandelPropertyHolder::read_pair_(const std::string& name, const std::string& default_text,
-                                      const properties::UpdaterPtr& updater, int& first,
-                                      int& second) {
+namespace {
+
+// A point, size or offset: two or more integers, else (0, 0).
+template <class Pair>
+Pair pair_value(TandelPropertyHolder& holder, const std::string& name, const Pair& default_value,
+                const properties::UpdaterPtr& updater) {
+    if (!holder.group()) return default_value;
     std::vector<int> list;
-    properties::parse_int_list(list, value(name, default_text, updater).c_str());
-    if (list.size() < 2) {
-        first = second = 0;
-        return false;
-    }
-    first = list[0];
-    second = list[1];
-    return true;
+    properties::parse_int_list(
+        list, holder.value(name, properties::to_property_text(default_value), updater).c_str());
+    return list.size() < 2 ? Pair(0, 0) : Pair(list[0], list[1]);
 }
+
+}  // namespace
 
 math::Point2<int> TandelPropertyHolder::value_position(const std::string& name,
                                                       const math::Point2<int>& default_value,
                                                       const properties::UpdaterPtr& updater) {
-    if (!group()) return default_value;
-    int x = 0, y = 0;
-    read_pair_(name, properties::to_property_text(default_value), updater, x, y);
-    return math::Point2<int>(x, y);
+    return pair_value(*this, name, default_value, updater);
 }
 
 math::Dimensions2<int> TandelPropertyHolder::value_dimensions(
     const std::string& name, const math::Dimensions2<int>& default_value,
     const properties::UpdaterPtr& updater) {
-    if (!group()) return default_value;
-    int width = 0, height = 0;
-    read_pair_(name, properties::to_property_text(default_value), updater, width, height);
-    return math::Dimensions2<int>(width, height);
+    return pair_value(*this, name, default_value, updater);
 }
 
 math::Vector2<int> TandelPropertyHolder::value_offset(const std::string& name,
                                                      const math::Vector2<int>& default_value,
                                                      const properties::UpdaterPtr& updater) {
-    if (!group()) return default_value;
-    int x = 0, y = 0;
-    read_pair_(name, properties::to_property_text(default_value), updater, x, y);
-    return math::Vector2<int>(x, y);
+    return pair_value(*this, name, default_value, updater);
 }
 
 Quib::Color TandelPropertyHolder::value_color(const std::string& name,

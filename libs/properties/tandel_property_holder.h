@@ -59,9 +59,6 @@ public:
     const std::string& manager_id() const { return manager_id_; }
 
 private:
-    bool read_pair_(const std::string& name, const std::string& default_text,
-                    const properties::UpdaterPtr& updater, int& first, int& second);
-
     std::string manager_id_;
 };
 

@@ -1,52 +1,32 @@
 #pragma once
 // Helpers of the tests that write XML files: a fresh work folder per test, a
-// well-formedness check by an independent parser (expat), file reading, and
-// a log sink that keeps the entries written while it is installed.
+// well-formedness check by an independent parser (expat), and a log sink that
+// keeps the entries, as prefixed lines, written while it is installed.
 
 #include <expat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "libs/core/log_channel.h"
+#include "libs/io/io_test_support.h"
 
 namespace orvan::test_support {
 
-// A fresh folder of the build tree for each test ("<area>/<test name>"),
-// removed afterwards.
+using testing_support::read_bytes;
+using testing_support::write_bytes;
+
+// A fresh temporary folder for each test, removed afterwards.
 class WorkFolderTest : public ::testing::Test {
 protected:
-    explicit WorkFolderTest(const char* area) : area_(area) {}
-    void SetUp() override {
-        folder_ = std::filesystem::path(TEST_BINARY_DIR) / area_ /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return temp_ / name; }
 
-    std::filesystem::path folder_;
-
-private:
-    const char* area_;
+    testing_support::TempFolder temp_;
+    const std::filesystem::path folder_{temp_.path()};
 };
-
-inline std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Empty when the bytes are well-formed XML, else expat's message and line.
 // The files name "windows-1251", which expat does not know: any single-byte
