@@ -1,8 +1,9 @@
-# project_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
+# project_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [EXCLUDE <files>...])
 #
 # Makes a static library of every .cpp in the calling folder except the
 # *_test.cpp files, and one test program <name>_tests of those test files,
 # registered with CTest. Include paths are rooted at the repository.
+# PRIVATE_DEPS are linked but their headers do not reach the users of the library.
 function(project_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(VELMORA_WERROR)
@@ -17,7 +18,7 @@ function(project_test_environment test)
 endfunction()
 
 function(project_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -29,13 +30,13 @@ function(project_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     project_warnings(${name})
     set(lib ${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
     set(lib ${name})
   endif()
   if(VELMORA_TESTS AND tests)
