@@ -11,6 +11,7 @@
 #include "platform/recursive_lock.h"
 #include "platform/system_error.h"
 #include "platform/user_folders.h"
+#include "platform/warning.h"
 
 TEST(Random, ClassicSequenceAndRange) {
   platform::srand(1);
@@ -133,4 +134,14 @@ TEST(RecursiveLock, TheOwningThreadReentersOthersWait) {
   std::thread([&] { other = lock.try_lock(); }).join();
   EXPECT_FALSE(other);
   lock.unlock();
+}
+
+TEST(Warning, GoesToTheInstalledSinkAndTheSinkCanBeRestored) {
+  std::vector<std::string> seen;
+  auto previous = platform::SetWarningSink([&](std::string_view text) { seen.emplace_back(text); });
+  platform::Warn("no audio device; the mixer is silent");
+  platform::Warn("display mode 24-bit is not offered");
+  auto mine = platform::SetWarningSink(std::move(previous));
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(seen, (std::vector<std::string>{"no audio device; the mixer is silent", "display mode 24-bit is not offered"}));
 }
