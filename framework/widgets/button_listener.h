@@ -1,0 +1,23 @@
+#pragma once
+
+namespace Quib {
+
+// What a button reports to its owner; every report starts with the button's
+// id so that one listener serves many buttons. An interface without data:
+// implementers override what they need.
+class ButtonListener {
+ public:
+  virtual void OnButtonPress(int id, int /*clickCount*/) { OnButtonPressed(id); }
+  virtual void OnButtonPressed(int /*id*/) {}
+  virtual void OnButtonReleased(int /*id*/) {}
+  virtual void OnButtonHeld(int /*id*/) {}
+  virtual void OnButtonMouseEnter(int /*id*/) {}
+  virtual void OnButtonMouseLeave(int /*id*/) {}
+  virtual void OnButtonMouseMove(int /*id*/, int /*x*/, int /*y*/) {}
+
+ protected:
+  // Listeners are never deleted through this interface.
+  ~ButtonListener() = default;
+};
+
+}  // namespace Quib
