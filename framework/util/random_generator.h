@@ -22,4 +22,9 @@ class RandomGenerator {
 RandomGenerator& GlobalRandom();
 void SeedGlobalRandom(uint32_t seed);
 
+// A process-wide nesting counter that brackets drawing and deferred
+// deletions: false raises it, true lowers it (never below 0).
+void AdjustRandomGuard(bool lower);
+int GetRandomGuard();
+
 }  // namespace Quib

@@ -34,3 +34,21 @@ TEST(RandomGenerator, GlobalGeneratorIsReseeded) {
 
 }  // namespace
 }  // namespace Quib
+
+namespace Quib {
+namespace {
+
+TEST(RandomGuard, RaisesAndLowersButNotBelowZero) {
+  const int start = GetRandomGuard();
+  AdjustRandomGuard(false);
+  AdjustRandomGuard(false);
+  EXPECT_EQ(GetRandomGuard(), start + 2);
+  AdjustRandomGuard(true);
+  AdjustRandomGuard(true);
+  EXPECT_EQ(GetRandomGuard(), start);
+  for (int i = 0; i <= start; ++i) AdjustRandomGuard(true);
+  EXPECT_EQ(GetRandomGuard(), 0);
+}
+
+}  // namespace
+}  // namespace Quib

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/memory_image_draw_test_support.h"
+#include "framework/widgets/widget_manager.h"
+#include "framework/widgets/widget_test_support.h"
+
+namespace Quib {
+namespace {
+
+using widgettest::RecordingWidget;
+
+constexpr uint32_t kScreenClear = 0xFF000000;
+
+// Two opaque panels side by side under overlapping widgets, a see-through
+// widget over the left panel and a clipping frame over the right one.
+class DirtyRedraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drawtest::Fill(screen, 200, 200, kScreenClear);
+    manager.screenImage = &screen;
+    manager.SetMouseRemap(Rect(0, 0, 200, 200), Rect(0, 0, 200, 200));
+    left.fill = 0xFF404040;
+    right.fill = 0xFF606080;
+    w1.fill = 0xFFC00000;
+    w2.fill = 0xFF00A000;
+    glass.fill = 0x800000FF;
+    glass.hasAlpha = true;
+    top.fill = 0xFFFFFF00;
+    frame.fill = 0xFF202020;
+    framed.fill = 0xFFFF00FF;
+    for (RecordingWidget* w : {&left, &right, &w1, &w2, &glass, &top, &frame})
+      manager.AddWidget(w);
+    frame.AddWidget(&framed);
+  }
+  void TearDown() override { manager.RemoveAllWidgets(false, true); }
+
+  std::map<std::string, int> TakeDraws() {
+    std::map<std::string, int> draws;
+    for (RecordingWidget* w : {&left, &right, &w1, &w2, &glass, &top, &frame, &framed}) {
+      if (w->draws != 0) draws[w->name] = w->draws;
+      w->draws = 0;
+    }
+    return draws;
+  }
+
+  MemoryImage screen{nullptr};
+  WidgetManager manager{nullptr};
+  RecordingWidget left{nullptr, "left", 0, 0, 100, 200, 0};
+  RecordingWidget right{nullptr, "right", 100, 0, 100, 200, 0};
+  RecordingWidget w1{nullptr, "w1", 20, 20, 80, 80, 1};
+  RecordingWidget w2{nullptr, "w2", 60, 60, 80, 60, 2};
+  RecordingWidget glass{nullptr, "glass", 30, 130, 40, 40, 3};
+  RecordingWidget top{nullptr, "top", 110, 100, 60, 60, 4};
+  RecordingWidget frame{nullptr, "frame", 130, 10, 50, 40, 5};
+  RecordingWidget framed{nullptr, "framed", 30, 20, 40, 40};  // half outside its frame
+};
+
+TEST_F(DirtyRedraw, HidingRedrawsOnlyWhatLiesUnderAndTheScreenMatchesTheGolden) {
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(TakeDraws().size(), 8u);
+  EXPECT_FALSE(manager.DrawScreen());
+
+  top.SetVisible(false);
+  EXPECT_TRUE(manager.DrawScreen());
+  // The right panel covers the hidden widget's area; what lies on it is
+  // redrawn, the left side is not.
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{
+                             {"right", 1}, {"w2", 1}, {"frame", 1}, {"framed", 1}}));
+  drawtest::ExpectMatchesGolden(screen, "widgets_after_hide.png");
+}
+
+TEST_F(DirtyRedraw, SeeThroughWidgetRepaintsWhatIsUnderIt) {
+  manager.DrawScreen();
+  TakeDraws();
+  const std::vector<uint32_t> before = drawtest::Pixels(screen);
+  glass.MarkDirty();
+  manager.DrawScreen();
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{
+                             {"left", 1}, {"w1", 1}, {"w2", 1}, {"glass", 1}, {"top", 1}}));
+  // Drawn over a repainted background, the blend does not build up.
+  EXPECT_EQ(drawtest::Pixels(screen), before);
+}
+
+TEST_F(DirtyRedraw, ShowingMarksItAndWhatLiesAboveIt) {
+  manager.DrawScreen();
+  top.SetVisible(false);
+  manager.DrawScreen();
+  TakeDraws();
+  top.SetVisible(true);
+  manager.DrawScreen();
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"top", 1}}));
+  EXPECT_EQ(drawtest::Pixel(screen, 120, 150), 0xFFFFFF00u);
+}
+
+TEST_F(DirtyRedraw, ChildShownAgainAfterBeingHiddenIsDrawn) {
+  manager.DrawScreen();
+  framed.SetVisible(false);
+  manager.DrawScreen();
+  EXPECT_EQ(drawtest::Pixel(screen, 165, 35), 0xFF202020u);
+  TakeDraws();
+  framed.SetVisible(true);
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(TakeDraws()["framed"], 1);
+  EXPECT_EQ(drawtest::Pixel(screen, 165, 35), 0xFFFF00FFu);
+}
+
+TEST_F(DirtyRedraw, MarkingADirtyWidgetAgainDoesNothingMore) {
+  manager.DrawScreen();
+  TakeDraws();
+  w1.MarkDirty();
+  w1.MarkDirty();
+  manager.DrawScreen();
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"w1", 1}, {"w2", 1}, {"top", 1}}));
+}
+
+TEST_F(DirtyRedraw, NoScreenImageKeepsTheMarksForLater) {
+  manager.screenImage = nullptr;
+  EXPECT_FALSE(manager.DrawScreen());
+  EXPECT_TRUE(TakeDraws().empty());
+  manager.screenImage = &screen;
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(TakeDraws().size(), 8u);
+}
+
+}  // namespace
+}  // namespace Quib
