@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// The device side of the audio service: a back end pulls finished frames
+// (44.1 kHz, 16-bit signed, stereo interleaved) from the mixer.
+class AudioOutput {
+ public:
+  // Fills `frames` stereo frames (2 x frames samples).
+  using Source = std::function<void(int16_t* interleaved, size_t frames)>;
+
+  virtual ~AudioOutput();
+  // Starts pulling from the source; false when there is no device.
+  [[nodiscard]] virtual bool Start(Source source) = 0;
+  // Stops pulling; the source is not called once this returns.
+  virtual void Stop() = 0;
+};
+
+using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
+// The program (or a test's main) installs its back end's factory at start-up.
+// Without one, mixers have no device and stay silent.
+void SetAudioOutputFactory(AudioOutputFactory factory);
+// A new output of the installed back end, or null.
+std::unique_ptr<AudioOutput> CreateAudioOutput();
+
+}  // namespace platform
