@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -336,8 +337,10 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
   } else {
     std::shared_ptr<MixerCore> core = made->core_;
     if (!made->output_->Start([core](int16_t* out, size_t frames) { core->Render(out, frames); })) {
+      std::string why = made->output_->LastError();
       made->output_.reset();
-      Warn("audio: the output device could not be opened; sound effects and music are silent");
+      Warn("audio: the output device could not be opened" + (why.empty() ? "" : " (" + why + ")") +
+           "; sound effects and music are silent");
     }
   }
   *mixer = std::move(made);

@@ -20,6 +20,8 @@ AudioOutputFactory& Factory() {
 
 AudioOutput::~AudioOutput() = default;
 
+std::string AudioOutput::LastError() const { return {}; }
+
 void SetAudioOutputFactory(AudioOutputFactory factory) {
   std::lock_guard<std::mutex> lock(FactoryMutex());
   Factory() = std::move(factory);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,8 @@ class AudioOutput {
   [[nodiscard]] virtual bool Start(Source source) = 0;
   // Stops pulling; the source is not called once this returns.
   virtual void Stop() = 0;
+  // Why Start failed, for the one warning the mixer gives.
+  virtual std::string LastError() const;
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;

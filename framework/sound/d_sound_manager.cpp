@@ -182,6 +182,12 @@ int DSoundManager::GetFreeSoundId() {
   return -1;
 }
 
+int DSoundManager::UsedChannels() const {
+  int count = 0;
+  for (const SoundInstance* channel : channels) count += channel ? 1 : 0;
+  return count;
+}
+
 int DSoundManager::GetNumSounds() {
   int count = 0;
   for (const auto& buffer : soundBuffers) count += buffer ? 1 : 0;

@@ -67,6 +67,8 @@ class DSoundManager : public SoundManager {
   uint32_t SoundSize(unsigned int id) const;
   const std::string& SoundName(unsigned int id) const;
   double EffectVolume() const { return effectVolume; }
+  // Channels that hold an instance.
+  int UsedChannels() const;
 
   const bool UseFMod;
 
