@@ -1,19 +1,42 @@
 #pragma once
+#include <string>
 
 namespace Quib {
 
+class DialogListener;
+class Font;
+
 // What the widget tree needs of the application that owns its manager: the
-// cursor and the 3-D mode. The application base derives from it and hands
-// itself to the manager's constructor; the widget library cannot see the
-// application itself.
+// cursor, the 3-D mode, system fonts, and for dialogs the listener, one step
+// of the main loop and killing a dialog. The application base derives from it
+// and hands itself to the manager's constructor; the widget library cannot
+// see the application itself. The defaults answer as if there were none.
 class WidgetHost {
  public:
-  // 0 arrow, 1 hand, ... (the application's cursor numbers).
+  WidgetHost();
+  WidgetHost(const WidgetHost&) = delete;
+  WidgetHost& operator=(const WidgetHost&) = delete;
+
+  // 0 arrow, 1 hand, 2 dragging, ... (the application's cursor numbers).
   virtual void SetCursorId(int /*cursorId*/) {}
   virtual bool Is3DMode() { return false; }
+  // A new system font that the caller owns; null when none can be made.
+  virtual Font* MakeSysFont(const std::string& /*face*/, int /*pointSize*/,
+                            int /*characterSet*/, bool /*bold*/, bool /*italic*/,
+                            bool /*underline*/) {
+    return nullptr;
+  }
+  // Where dialogs report (the application itself).
+  virtual DialogListener* GetDialogListener() { return nullptr; }
+  // One turn of the main loop; false once the program is shutting down.
+  virtual bool RunOneStep() { return false; }
+  virtual bool KillDialogById(int /*dialogId*/) { return false; }
 
  protected:
-  ~WidgetHost() = default;
+  ~WidgetHost();
 };
+
+// The living host (the application), null before it is made and after it died.
+extern WidgetHost* gWidgetHost;
 
 }  // namespace Quib

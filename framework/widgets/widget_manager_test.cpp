@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_test_support.h"
 
 namespace Quib {
@@ -116,6 +117,265 @@ TEST_F(InputSession, ScriptedSessionGivesTheExpectedEvents) {
   EXPECT_FALSE(m.HasWidget(&q));
   EXPECT_EQ(m.focusWidget, &b);
   EXPECT_EQ(m.baseModalWidget, nullptr);
+}
+
+
+TEST(Remap, MapsEachAxisAndIsIdentityUntilSet) {
+  WidgetManager m(nullptr);
+  int x = 400, y = 300;
+  m.RemapMouse(x, y);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 300);
+  m.SetMouseRemap(Rect(0, 0, 1024, 768), Rect(0, 0, 800, 600));
+  EXPECT_EQ(m.width, 1024);
+  EXPECT_EQ(m.height, 768);
+  m.RemapMouse(x, y);
+  EXPECT_EQ(x, 512);
+  EXPECT_EQ(y, 384);
+  // A target offset widens the manager by it on both sides.
+  m.SetMouseRemap(Rect(10, 20, 100, 50), Rect(0, 0, 200, 0));
+  EXPECT_EQ(m.width, 120);
+  EXPECT_EQ(m.height, 90);
+  x = 100;
+  y = 7;
+  m.RemapMouse(x, y);
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(y, 7);
+}
+
+TEST(Keys, KeysOutsideTheTableReachTheFocusWithoutTouchingIt) {
+  Log log;
+  WidgetManager m(nullptr);
+  RecordingWidget w(&log, "W", 0, 0, 10, 10);
+  m.AddWidget(&w);
+  m.SetFocus(&w);
+  log.clear();
+  for (int key : {-1, 255, 1000}) {
+    EXPECT_TRUE(m.KeyDown(key));
+    EXPECT_TRUE(m.KeyUp(key));
+  }
+  for (bool down : m.keyDown) EXPECT_FALSE(down);
+  EXPECT_EQ(log, (Log{"W keydown -1", "W keyup -1", "W keydown 255", "W keyup 255",
+                      "W keydown 1000", "W keyup 1000"}));
+  m.KeyDown(254);
+  EXPECT_TRUE(m.keyDown[254]);
+  m.RemoveAllWidgets();
+}
+
+TEST(Keys, ShiftTabMovesTheFocusBackAndNullNeighboursKeepIt) {
+  Log log;
+  WidgetManager m(nullptr);
+  RecordingWidget a(&log, "A", 0, 0, 10, 10), b(&log, "B", 0, 0, 10, 10);
+  m.AddWidget(&a);
+  m.AddWidget(&b);
+  b.tabPrev = &a;
+  m.SetFocus(&b);
+  m.KeyDown(9);  // no tab-next: stays
+  EXPECT_EQ(m.focusWidget, &b);
+  m.KeyDown(16);
+  m.KeyDown(9);
+  EXPECT_EQ(m.focusWidget, &a);
+  m.RemoveAllWidgets();
+}
+
+TEST(Focus, FocusIsGivenOnlyToWidgetsOfThisManager) {
+  Log log;
+  WidgetManager m(nullptr);
+  RecordingWidget in(&log, "in", 0, 0, 10, 10), out(&log, "out", 0, 0, 10, 10);
+  m.AddWidget(&in);
+  m.SetFocus(&in);
+  m.SetFocus(&out);
+  EXPECT_EQ(m.focusWidget, nullptr);
+  EXPECT_EQ(log, (Log{"in gotfocus", "in lostfocus"}));
+  // While the application is inactive the focus is taken without being told.
+  log.clear();
+  m.LostFocus();
+  m.SetFocus(&in);
+  EXPECT_EQ(m.focusWidget, &in);
+  EXPECT_TRUE(log.empty());
+  m.GotFocus();
+  EXPECT_EQ(log, (Log{"in gotfocus"}));
+  m.RemoveAllWidgets();
+}
+
+TEST_F(InputSession, FingerCursorFollowsEnterAndLeave) {
+  b.doFinger = true;
+  manager.MouseMove(60, 40);
+  manager.MouseMove(20, 20);
+  EXPECT_EQ(host.cursors, (std::vector<int>{1, 0}));
+}
+
+TEST_F(InputSession, DisablingDropsTheWidgetFromTheInputStateAndEnablingEntersIt) {
+  manager.MouseMove(60, 40);
+  manager.MouseDown(60, 40, 1);
+  manager.MouseDown(60, 40, 3);
+  Take(log);
+  b.SetDisabled(true);
+  EXPECT_EQ(Take(log), (Log{"B leave", "B upat 10,10", "B up 10,10 b0 c1", "B upat 10,10",
+                            "B up 10,10 b2 c1", "B lostfocus"}));
+  EXPECT_EQ(manager.lastDownWidget, nullptr);
+  EXPECT_EQ(manager.downButtons, 0);
+  EXPECT_EQ(manager.overWidget, nullptr);
+  // The disabled widget hides what is under it.
+  manager.MouseUp(60, 40, 1);
+  manager.MouseUp(60, 40, 3);
+  manager.MouseMove(61, 41);
+  EXPECT_EQ(Take(log), Log{});
+  b.SetDisabled(false);
+  EXPECT_EQ(Take(log), (Log{"B enter", "B move 11,11"}));
+}
+
+TEST_F(InputSession, RemovingThePressedWidgetReleasesItsButtons) {
+  manager.MouseMove(60, 40);
+  manager.MouseDown(60, 40, -1);
+  Take(log);
+  manager.RemoveWidget(&b);
+  EXPECT_EQ(Take(log), (Log{"B leave", "B upat 10,10", "B up 10,10 b1 c1", "B lostfocus"}));
+  EXPECT_EQ(b.widgetManager, nullptr);
+  EXPECT_EQ(b.parent, nullptr);
+  EXPECT_EQ(manager.downButtons, 0);
+  // The physical button is still held, but no widget holds it.
+  EXPECT_EQ(manager.actualButtons, kRightButtonBit);
+  manager.MouseMove(20, 20);
+  EXPECT_EQ(Take(log), (Log{"A enter", "A move 10,10"}));
+  manager.MouseUp(20, 20, -1);
+  EXPECT_EQ(Take(log), Log{});
+}
+
+TEST_F(InputSession, PressOutsideEveryWidgetMakesLaterMovesDragsOfNothing) {
+  manager.MouseDown(190, 190, 1);
+  manager.MouseMove(20, 20);
+  EXPECT_EQ(Take(log), Log{});
+  manager.MouseUp(20, 20, 1);
+  EXPECT_EQ(Take(log), (Log{"A enter", "A move 10,10"}));
+  EXPECT_FALSE(manager.IsLeftButtonDown());
+}
+
+TEST_F(InputSession, ModalRestoreSkipsLayersOfRemovedWidgetsAndNeverRevivesThem) {
+  manager.AddWidget(&d);
+  manager.AddWidget(&q);
+  manager.SetFocus(&a);
+  manager.AddBaseModal(&d);  // A loses the focus
+  manager.SetFocus(&d);
+  manager.AddBaseModal(&q);  // D loses the focus
+  Take(log);
+  manager.RemoveWidget(&d);  // D's layer and the focus it held are gone
+  EXPECT_EQ(manager.modalLayers.back().prevBaseModalWidget, nullptr);
+  EXPECT_EQ(manager.modalLayers.back().prevFocusWidget, nullptr);
+  EXPECT_EQ(manager.baseModalWidget, &q);
+  manager.RemoveBaseModal(&q);
+  // Q's record restores D (removed: null), so the walk goes on to D's record.
+  EXPECT_EQ(manager.baseModalWidget, nullptr);
+  EXPECT_TRUE(manager.modalLayers.empty());
+  EXPECT_EQ(manager.focusWidget, &a);
+  EXPECT_EQ(Take(log), (Log{"D lostfocus", "A gotfocus"}));
+}
+
+TEST_F(InputSession, ModalWithoutMouseRemovalKeepsHoverAndFocus) {
+  manager.MouseMove(60, 40);
+  manager.SetFocus(&a);
+  manager.AddWidget(&d);
+  Take(log);
+  manager.AddBaseModalWith(&d, FlagsMod{0, WidgetFlag::Draw});
+  EXPECT_EQ(Take(log), Log{});
+  EXPECT_EQ(manager.overWidget, &b);
+  EXPECT_EQ(manager.focusWidget, &a);
+  manager.RemoveBaseModal(&d);
+}
+
+TEST_F(InputSession, MouseExitLeavesAndMovesComeBack) {
+  manager.MouseMove(20, 20);
+  manager.MouseExit(20, 20);
+  EXPECT_FALSE(manager.mouseIn);
+  manager.MouseMove(20, 20);
+  EXPECT_EQ(Take(log), (Log{"A enter", "A move 10,10", "A leave", "A enter", "A move 10,10"}));
+}
+
+TEST_F(InputSession, ReleaseMouseButtonsSendsTheUps) {
+  manager.MouseMove(160, 50);
+  manager.MouseDown(160, 50, 1);
+  Take(log);
+  manager.ReleaseMouseButtons();
+  EXPECT_EQ(Take(log), (Log{"C upat 10,10", "C up 10,10 b0 c1"}));
+  EXPECT_EQ(manager.lastDownWidget, nullptr);
+  manager.ReleaseMouseButtons();
+  EXPECT_EQ(Take(log), Log{});
+}
+
+TEST_F(InputSession, ResizingUnderTheMouseEntersAndLeaves) {
+  manager.MouseMove(5, 5);
+  EXPECT_EQ(Take(log), Log{});
+  a.Move(0, 0);
+  EXPECT_EQ(Take(log), (Log{"A enter", "A move 5,5"}));
+  a.SetVisible(false);
+  EXPECT_EQ(Take(log), (Log{"A leave"}));
+}
+
+// Counts updates and marks itself on request.
+TEST(UpdateFlags, FlagsModsDecideWhatIsUpdatedAndMarked) {
+  Log log;
+  WidgetManager m(nullptr);
+  RecordingWidget a(&log, "A", 0, 0, 10, 10), child(&log, "child", 0, 0, 5, 5),
+      b(&log, "B", 20, 0, 10, 10);
+  m.AddWidget(&a);
+  a.AddWidget(&child);
+  m.AddWidget(&b);
+  a.widgetFlagsMod.removeFlags = WidgetFlag::Update;
+  b.widgetFlagsMod.addFlags = WidgetFlag::MarkDirty;
+  m.dirty = false;
+  b.dirty = false;
+  m.UpdateFrame();
+  EXPECT_EQ(a.updates, 0);
+  EXPECT_EQ(child.updates, 0);
+  EXPECT_EQ(b.updates, 1);
+  EXPECT_TRUE(b.dirty);
+  EXPECT_TRUE(m.dirty);
+  // While the application is inactive the lost-focus mod applies.
+  m.lostFocusFlagsMod.removeFlags = WidgetFlag::Update;
+  m.LostFocus();
+  m.UpdateFrame();
+  EXPECT_EQ(b.updates, 1);
+  m.GotFocus();
+  m.UpdateFrame();
+  EXPECT_EQ(b.updates, 2);
+  m.RemoveAllWidgets(false, true);
+}
+
+// Draws through the manager's pending overlays.
+class OverlayWidget : public RecordingWidget {
+ public:
+  using RecordingWidget::RecordingWidget;
+  int overlayPriority = -1;
+  void Draw(Graphics* g) override {
+    RecordingWidget::Draw(g);
+    Say("draw");
+    if (overlayPriority >= 0) widgetManager->AddPendingOverlay(this, overlayPriority);
+  }
+  void DrawOverlay(Graphics*) override { Say("overlay"); }
+};
+
+TEST(Overlays, PendingOverlaysGoUnderWidgetsOfHigherPriority) {
+  Log log;
+  MemoryImage screen(nullptr);
+  std::vector<uint32_t> pixels(20 * 20, 0);
+  screen.SetBits(pixels.data(), 20, 20, true);
+  WidgetManager m(nullptr);
+  m.screenImage = &screen;
+  OverlayWidget a(&log, "A", 0, 0, 5, 5), b(&log, "B", 0, 0, 5, 5), c(&log, "C", 0, 0, 5, 5),
+      d(&log, "D", 0, 0, 5, 5);
+  a.overlayPriority = 2;
+  b.overlayPriority = 1;
+  c.priority = 2;
+  m.AddWidget(&a);
+  m.AddWidget(&b);
+  m.AddWidget(&c);
+  m.AddWidget(&d);
+  m.DrawScreen();
+  // C (priority 2) first draws the overlays below 2 (B's), then D, then the rest.
+  EXPECT_EQ(log, (Log{"A draw", "B draw", "B overlay", "C draw", "D draw", "A overlay"}));
+  EXPECT_TRUE(m.pendingOverlays.empty());
+  EXPECT_EQ(m.lowestPendingPriority, INT_MAX);
+  m.RemoveAllWidgets();
 }
 
 }  // namespace

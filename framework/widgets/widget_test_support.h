@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
@@ -73,6 +74,28 @@ class RecordingWidget : public Widget {
     Widget::LostFocus();
     Say("lostfocus");
   }
+};
+
+// A font whose characters are solid 5 x 8 boxes 6 pixels apart (ascent 8,
+// height 10): drawn text is easy to find in an image.
+class BoxFont : public Font {
+ public:
+  BoxFont() {
+    ascent = 8;
+    ascentPadding = 1;
+    height = 10;
+  }
+  int StringWidth(const std::wstring& text) override { return 6 * static_cast<int>(text.size()); }
+  void DrawString(Graphics* g, int px, int py, const std::wstring& text, const Color& color,
+                  const Rect&) override {
+    strings.push_back(text);
+    Graphics box(*g);
+    box.SetColor(color);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] != L' ') box.FillRect(px + 6 * static_cast<int>(i), py - 8, 5, 8);
+  }
+  Font* Clone() override { return new BoxFont(*this); }
+  std::vector<std::wstring> strings;
 };
 
 // Takes the log written since the last call.
