@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/warning.h"
+#include "platform/testing/captured_warnings.h"
 
 namespace platform {
 namespace {
@@ -14,14 +14,12 @@ namespace {
 class AudioMixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetWarningSink([this](std::string_view text) { warnings_.emplace_back(text); });
     ASSERT_EQ(AudioMixer::Create(&mixer_), AudioResult::Ok);
-    warnings_.clear();
+    warnings_.Clear();
   }
   void TearDown() override {
     ClearAudioFailures();
     (void)SetWaveOutVolume(65535);
-    SetWarningSink(previous_);
   }
 
   // A buffer holding the given samples (16-bit values, or bytes for 8-bit).
@@ -56,8 +54,7 @@ class AudioMixerTest : public ::testing::Test {
   }
 
   std::unique_ptr<AudioMixer> mixer_;
-  std::vector<std::string> warnings_;
-  WarningSink previous_;
+  test_support::CapturedWarnings warnings_;
 };
 
 TEST_F(AudioMixerTest, ANativeFormatBufferRendersExactly) {
@@ -283,8 +280,8 @@ TEST_F(AudioMixerTest, WithoutADeviceTheMixerWarnsOnceAndStaysSilent) {
   std::unique_ptr<AudioMixer> mixer;
   ASSERT_EQ(AudioMixer::Create(&mixer), AudioResult::Ok);
   EXPECT_FALSE(mixer->HasDevice());
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("silent"), std::string::npos);
+  ASSERT_EQ(warnings_.Texts().size(), 1u);
+  EXPECT_TRUE(warnings_.Contains("silent"));
 
   struct Broken : AudioOutput {
     bool Start(Source) override { return false; }
@@ -292,11 +289,11 @@ TEST_F(AudioMixerTest, WithoutADeviceTheMixerWarnsOnceAndStaysSilent) {
     std::string LastError() const override { return "no card"; }
   };
   SetAudioOutputFactory([] { return std::make_unique<Broken>(); });
-  warnings_.clear();
+  warnings_.Clear();
   ASSERT_EQ(AudioMixer::Create(&mixer), AudioResult::Ok);
   EXPECT_FALSE(mixer->HasDevice());
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("no card"), std::string::npos);
+  ASSERT_EQ(warnings_.Texts().size(), 1u);
+  EXPECT_TRUE(warnings_.Contains("no card"));
   SetAudioOutputFactory(nullptr);
 }
 

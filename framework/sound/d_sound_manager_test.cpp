@@ -8,7 +8,7 @@
 #include "framework/sound/d_sound_instance.h"
 #include "framework/sound/sound_test_support.h"
 #include "platform/clock.h"
-#include "platform/warning.h"
+#include "platform/testing/captured_warnings.h"
 
 namespace Quib {
 namespace {
@@ -54,11 +54,9 @@ class DSoundManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetVirtualClock(&clock_);
-    previous_ = platform::SetWarningSink([this](std::string_view t) { warnings_.emplace_back(t); });
   }
   void TearDown() override {
     platform::ClearAudioFailures();
-    platform::SetWarningSink(previous_);
     platform::SetVirtualClock(nullptr);
   }
 
@@ -74,8 +72,7 @@ class DSoundManagerTest : public ::testing::Test {
 
   ScratchFolder folder_;
   platform::VirtualClock clock_{5000};
-  platform::WarningSink previous_;
-  std::vector<std::string> warnings_;
+  platform::test_support::CapturedWarnings warnings_;
 };
 
 TEST_F(DSoundManagerTest, ThirtyThreeRequestsGiveThirtyTwoInstancesAndANull) {
@@ -221,12 +218,12 @@ TEST_F(DSoundManagerTest, SetVolumeReappliesToEveryChannel) {
 TEST_F(DSoundManagerTest, AFailedDuplicateGivesNullAndALogLine) {
   DSoundManager manager(TestWindow(), false);
   MakeSound(manager, 0, 4);
-  warnings_.clear();
+  warnings_.Clear();
   platform::InjectAudioFailure(platform::AudioCall::DuplicateBuffer,
                                platform::AudioResult::OutOfMemory);
   EXPECT_EQ(manager.GetSoundInstance(0), nullptr);
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("DSERR_OUTOFMEMORY"), std::string::npos);
+  ASSERT_EQ(warnings_.Texts().size(), 1u);
+  EXPECT_TRUE(warnings_.Contains("DSERR_OUTOFMEMORY"));
   EXPECT_NE(manager.GetSoundInstance(0), nullptr);  // the channel was not used up
 }
 

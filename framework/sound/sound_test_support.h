@@ -1,8 +1,5 @@
 #pragma once
 // Helpers shared by the sound tests: scratch folders, fixtures, reference PCM.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,28 +12,19 @@
 
 #include "framework/sound/d_sound_manager.h"
 #include "framework/sound/sound_manager.h"
+#include "platform/testing/temp_folder.h"
 
 namespace Quib::sound_testing {
 
 // A fresh folder that is also the current folder while it lives.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quib_sound_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+  ScratchFolder() : current_(folder_.Path()) {}
+  const std::string& path() const { return folder_.Path(); }
 
  private:
-  std::string path_;
-  std::filesystem::path old_;
+  platform::test_support::TempFolder folder_{"quib_sound"};
+  platform::test_support::ScopedCurrentFolder current_;
 };
 
 inline std::string ReadFile(const std::string& path) {

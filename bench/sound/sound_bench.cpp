@@ -1,0 +1,161 @@
+// The mixer's cost per 1024-frame buffer with 32 voices (half of them pitched),
+// as a share of the buffer's real-time period; and Ogg Vorbis decoding in MB/s
+// of PCM through the sound loader (integer decoder) next to the floating-point
+// decoder and the command-line decoder on the same file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/sound/d_sound_manager.h"
+#include "platform/audio_mixer.h"
+#include "platform/warning.h"
+
+#if HAVE_VORBISFILE
+#include <vorbis/vorbisfile.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFrames = 1024;
+
+std::unique_ptr<platform::AudioBuffer> MakeTone(platform::AudioMixer& mixer, int seed) {
+  platform::AudioBufferDesc desc;
+  desc.format = {2, 44100, 16};
+  desc.bytes = 44100 * 4;  // one second
+  std::unique_ptr<platform::AudioBuffer> buffer;
+  if (mixer.CreateBuffer(desc, &buffer) != platform::AudioResult::Ok) std::abort();
+  void* p = nullptr;
+  uint32_t n = 0;
+  if (buffer->Lock(0, desc.bytes, &p, &n, nullptr, nullptr) != platform::AudioResult::Ok) std::abort();
+  auto* s = static_cast<int16_t*>(p);
+  for (uint32_t i = 0; i < n / 2; ++i) {
+    s[i] = static_cast<int16_t>(3000 * std::sin(0.01 * (seed + 1) * i));
+  }
+  (void)buffer->Unlock(p, n, nullptr, 0);
+  return buffer;
+}
+
+void BM_Mix32Voices(benchmark::State& state) {
+  std::unique_ptr<platform::AudioMixer> mixer;
+  if (platform::AudioMixer::Create(&mixer) != platform::AudioResult::Ok) std::abort();
+  std::vector<std::unique_ptr<platform::AudioBuffer>> voices;
+  for (int i = 0; i < 32; ++i) {
+    voices.push_back(MakeTone(*mixer, i));
+    if (i % 2) (void)voices.back()->SetFrequency(44100 + 1500 * i);  // pitched: resampled
+    voices.back()->SetVolume(-300 * (i % 5));
+    voices.back()->SetPan(-4000 + 250 * i);
+    (void)voices.back()->Play(platform::kAudioPlayLooping);
+  }
+  std::vector<int16_t> out(kFrames * 2);
+  for (auto _ : state) {
+    mixer->Render(out.data(), kFrames);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double period = static_cast<double>(kFrames) / 44100.0;
+  state.counters["share_of_realtime_%"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * period / 100.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Mix32Voices);
+
+// A ten-second stereo Ogg made with the reference tools, once per run.
+struct OggFile {
+  std::string folder;
+  std::string path;
+  size_t pcmBytes = 0;
+  bool ok = false;
+
+  OggFile() {
+    std::string pattern = (fs::temp_directory_path() / "sound_bench_XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    path = folder + "/music.ogg";
+    std::string cmd = "sox -n -r 44100 -b 16 -c 2 '" + folder +
+                      "/src.wav' synth 10 sine 220-880 sine 330 vol 0.5 2>/dev/null && oggenc -Q -q 4 -o '" +
+                      path + "' '" + folder + "/src.wav' 2>/dev/null";
+    ok = std::system(cmd.c_str()) == 0 && fs::exists(path);
+  }
+  ~OggFile() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+OggFile& Ogg() {
+  static OggFile file;
+  return file;
+}
+
+void BM_OggDecode_SoundLoader(benchmark::State& state) {
+  if (!Ogg().ok) {
+    state.SkipWithError("sox or oggenc missing");
+    return;
+  }
+  static int window = 0;
+  Quib::DSoundManager manager(&window, false);
+  const std::string path = Ogg().path;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    if (!manager.LoadOggSound(0, path)) std::abort();
+    bytes += manager.SoundSize(0);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_OggDecode_SoundLoader)->Unit(benchmark::kMillisecond);
+
+#if HAVE_VORBISFILE
+void BM_OggDecode_FloatDecoder(benchmark::State& state) {
+  if (!Ogg().ok) {
+    state.SkipWithError("sox or oggenc missing");
+    return;
+  }
+  std::vector<char> block(4096);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    OggVorbis_File vf;
+    if (ov_fopen(Ogg().path.c_str(), &vf) != 0) std::abort();
+    int section = 0;
+    long got;
+    while ((got = ov_read(&vf, block.data(), static_cast<int>(block.size()), 0, 2, 1, &section)) > 0) {
+      bytes += static_cast<size_t>(got);
+    }
+    ov_clear(&vf);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_OggDecode_FloatDecoder)->Unit(benchmark::kMillisecond);
+#endif
+
+// The command-line reference decoder writing to nowhere (process start included).
+void BM_OggDecode_Oggdec(benchmark::State& state) {
+  if (!Ogg().ok || std::system("command -v oggdec >/dev/null 2>&1") != 0) {
+    state.SkipWithError("oggdec missing");
+    return;
+  }
+  const std::string cmd = "oggdec -Q -o /dev/null '" + Ogg().path + "'";
+  const int64_t pcm = 10 * 44100 * 4;
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) std::abort();
+  }
+  state.SetBytesProcessed(pcm * state.iterations());
+}
+BENCHMARK(BM_OggDecode_Oggdec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The benchmarks run without a device; the mixer's warning about it is expected.
+  platform::SetWarningSink([](std::string_view) {});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
