@@ -118,6 +118,27 @@ TEST_F(DirtyRedraw, MarkingADirtyWidgetAgainDoesNothingMore) {
   EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"w1", 1}, {"w2", 1}, {"top", 1}}));
 }
 
+TEST_F(DirtyRedraw, OpaqueCoverEndsTheWalkDownAndASeeThroughOneDoesNot) {
+  RecordingWidget under(nullptr, "under", 100, 90, 80, 80, 0);
+  under.fill = 0xFF00FFFF;
+  manager.AddWidget(&under);
+  manager.BringToBack(&under);
+  manager.DrawScreen();
+  under.draws = 0;
+  TakeDraws();
+  top.SetVisible(false);
+  manager.DrawScreen();
+  EXPECT_EQ(under.draws, 0);  // the right panel covers the area
+  right.hasTransparencies = true;
+  top.SetVisible(true);
+  manager.DrawScreen();
+  under.draws = 0;
+  top.SetVisible(false);
+  manager.DrawScreen();
+  EXPECT_EQ(under.draws, 1);
+  manager.RemoveWidget(&under);
+}
+
 TEST_F(DirtyRedraw, NoScreenImageKeepsTheMarksForLater) {
   manager.screenImage = nullptr;
   EXPECT_FALSE(manager.DrawScreen());

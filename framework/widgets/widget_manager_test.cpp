@@ -341,6 +341,28 @@ TEST(UpdateFlags, FlagsModsDecideWhatIsUpdatedAndMarked) {
   m.RemoveAllWidgets(false, true);
 }
 
+// Counts fractional updates.
+class FractionWidget : public RecordingWidget {
+ public:
+  using RecordingWidget::RecordingWidget;
+  std::vector<float> fractions;
+  void UpdateF(float fraction) override { fractions.push_back(fraction); }
+};
+
+TEST(UpdateFlags, FractionalUpdatesRunEveryCallWhereUpdatesAreAllowed) {
+  WidgetManager m(nullptr);
+  FractionWidget a(nullptr, "A", 0, 0, 10, 10), off(nullptr, "off", 0, 0, 10, 10);
+  off.widgetFlagsMod.removeFlags = WidgetFlag::Update;
+  m.AddWidget(&a);
+  m.AddWidget(&off);
+  m.UpdateFrameF(0.25f);
+  m.UpdateFrameF(0.5f);
+  EXPECT_EQ(a.fractions, (std::vector<float>{0.25f, 0.5f}));
+  EXPECT_TRUE(off.fractions.empty());
+  EXPECT_EQ(a.updates, 0);
+  m.RemoveAllWidgets();
+}
+
 // Draws through the manager's pending overlays.
 class OverlayWidget : public RecordingWidget {
  public:
