@@ -258,3 +258,29 @@ TEST(DialogButtonLook, ImageBoxShiftedWhilePressed) {
 
 }  // namespace
 }  // namespace Quib
+
+namespace Quib {
+namespace {
+
+TEST(DialogLook, ComponentImageFillsTheBackgroundWithinItsInsets) {
+  MemoryImage screen(nullptr);
+  drawtest::Fill(screen, 60, 40, 0xFF000000);
+  std::vector<uint32_t> pixels(81, 0xFF606060);
+  for (int i = 0; i < 9; ++i)
+    pixels[i] = pixels[72 + i] = pixels[i * 9] = pixels[i * 9 + 8] = 0xFFFFFFFF;
+  auto frame = drawtest::MakeImage(pixels, 9, 9);
+  Dialog dialog(frame.get(), nullptr, 1, false, L"", L"", L"", Dialog::BUTTONS_NONE);
+  dialog.backgroundInsets = Insets(2, 3, 4, 5);
+  dialog.Resize(0, 0, 60, 40);
+  Graphics g(&screen);
+  dialog.Draw(&g);
+  EXPECT_EQ(drawtest::Pixel(screen, 1, 3), 0xFF000000u);
+  EXPECT_EQ(drawtest::Pixel(screen, 2, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(drawtest::Pixel(screen, 30, 20), 0xFF606060u);
+  EXPECT_EQ(drawtest::Pixel(screen, 55, 34), 0xFFFFFFFFu);
+  EXPECT_EQ(drawtest::Pixel(screen, 56, 34), 0xFF000000u);
+  EXPECT_EQ(drawtest::Pixel(screen, 55, 35), 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace Quib
