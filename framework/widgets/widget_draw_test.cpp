@@ -139,6 +139,42 @@ TEST_F(DirtyRedraw, OpaqueCoverEndsTheWalkDownAndASeeThroughOneDoesNot) {
   manager.RemoveWidget(&under);
 }
 
+// Leaves its graphics changed after drawing.
+class MessyWidget : public RecordingWidget {
+ public:
+  using RecordingWidget::RecordingWidget;
+  void Draw(Graphics* g) override {
+    RecordingWidget::Draw(g);
+    g->Translate(50, 50);
+    g->SetColor(Color(255, 255, 255));
+    g->ResetClip();
+  }
+};
+
+TEST(DrawAll, ParentDrawingCannotChangeWhatItsChildrenGet) {
+  MemoryImage screen(nullptr);
+  drawtest::Fill(screen, 100, 100, 0xFF000000);
+  WidgetManager manager(nullptr);
+  manager.screenImage = &screen;
+  MessyWidget parent(nullptr, "parent", 10, 10, 20, 20);
+  RecordingWidget child(nullptr, "child", 5, 5, 30, 30);  // beyond its parent: clipped
+  parent.fill = 0xFF0000FF;
+  child.fill = 0xFF00FF00;
+  manager.AddWidget(&parent);
+  parent.AddWidget(&child);
+  manager.DrawScreen();
+  EXPECT_EQ(drawtest::Pixel(screen, 15, 15), 0xFF00FF00u);
+  EXPECT_EQ(drawtest::Pixel(screen, 29, 29), 0xFF00FF00u);
+  EXPECT_EQ(drawtest::Pixel(screen, 30, 30), 0xFF000000u);
+  EXPECT_EQ(drawtest::Pixel(screen, 12, 12), 0xFF0000FFu);
+  // Without the clip switch the child reaches beyond its parent.
+  parent.clip = false;
+  manager.MarkAllDirty();
+  manager.DrawScreen();
+  EXPECT_EQ(drawtest::Pixel(screen, 40, 40), 0xFF00FF00u);
+  manager.RemoveAllWidgets(false, true);
+}
+
 TEST_F(DirtyRedraw, NoScreenImageKeepsTheMarksForLater) {
   manager.screenImage = nullptr;
   EXPECT_FALSE(manager.DrawScreen());
