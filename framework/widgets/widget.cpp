@@ -108,6 +108,9 @@ void Widget::Resize(int newX, int newY, int newWidth, int newHeight) {
   y = newY;
   width = newWidth;
   height = newHeight;
+  // The old area's marking left the flag set, which would stop this one at
+  // once: the widgets above the new area would not be repainted over it.
+  dirty = false;
   MarkDirty();
   if (widgetManager != nullptr) widgetManager->RehupMouse();
 }

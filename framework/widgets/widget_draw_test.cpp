@@ -97,6 +97,17 @@ TEST_F(DirtyRedraw, ShowingMarksItAndWhatLiesAboveIt) {
   EXPECT_EQ(drawtest::Pixel(screen, 120, 150), 0xFFFFFF00u);
 }
 
+TEST_F(DirtyRedraw, MovedWidgetStaysUnderWhatLiesAboveItsNewPlace) {
+  manager.DrawScreen();
+  TakeDraws();
+  w1.Move(140, 20);  // under the frame, which its old place did not reach
+  manager.DrawScreen();
+  EXPECT_EQ(TakeDraws()["frame"], 1);
+  EXPECT_EQ(drawtest::Pixel(screen, 150, 30), 0xFF202020u);  // the frame, above w1
+  EXPECT_EQ(drawtest::Pixel(screen, 150, 60), 0xFFC00000u);  // w1 where nothing covers it
+  EXPECT_EQ(drawtest::Pixel(screen, 25, 25), 0xFF404040u);   // its old place repainted
+}
+
 TEST_F(DirtyRedraw, ChildShownAgainAfterBeingHiddenIsDrawn) {
   manager.DrawScreen();
   framed.SetVisible(false);
