@@ -46,10 +46,10 @@ bool CutToDestination(const MemoryImage& dest, int x, int y, const Rect& srcRect
 
 // Opaque destination, translucent source pixel with alpha a.
 inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t s, uint32_t a) {
-  const uint32_t rb = (((((d & kRedBlue) * (256 - a)) >> 8) & kRedBlue) +
-                       (((a * (s & kRedBlue)) / 256) & kRedBlue));
-  const uint32_t g =
-      (((((d & kGreen) * (256 - a)) >> 8) & kGreen) + ((((s & kGreen) * a) >> 8) & kGreen));
+  // Each sum is masked as a whole: the fraction bits of the two terms may carry.
+  const uint32_t rb =
+      ((((d & kRedBlue) * (256 - a)) >> 8) + ((a * (s & kRedBlue)) / 256)) & kRedBlue;
+  const uint32_t g = ((((d & kGreen) * (256 - a)) >> 8) + (((s & kGreen) * a) >> 8)) & kGreen;
   return 0xFF000000u | rb | g;
 }
 
@@ -109,10 +109,9 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
       if (a == 0) return;
       const uint32_t outA = OverAlpha(d >> 24, a);
       const uint32_t w = OverWeight(a, outA);
-      const uint32_t rb = ((((d & kRedBlue) * (256 - w)) >> 8) & kRedBlue) +
-                          ((((s & kRedBlue) * w) >> 8) & kRedBlue);
-      const uint32_t gg =
-          ((((d & kGreen) * (256 - w)) >> 8) & kGreen) + ((((s & kGreen) * w) >> 8) & kGreen);
+      const uint32_t rb =
+          ((((d & kRedBlue) * (256 - w)) >> 8) + (((s & kRedBlue) * w) >> 8)) & kRedBlue;
+      const uint32_t gg = ((((d & kGreen) * (256 - w)) >> 8) + (((s & kGreen) * w) >> 8)) & kGreen;
       d = (outA << 24) | rb | gg;
     });
   } else if (r == g && g == b) {
@@ -123,10 +122,10 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
       const uint32_t outA = OverAlpha(d >> 24, a);
       const uint32_t w = OverWeight(a, outA);
       const uint32_t h = 256 - w;
-      const uint32_t rb = ((((d & kRedBlue) * h) >> 8) & kRedBlue) +
-                          (((w * (((k * (s & kRedBlue)) >> 8) & kRedBlue)) >> 8) & kRedBlue);
-      const uint32_t gg =
-          ((((d & kGreen) * h) >> 8) & kGreen) + ((((s & kGreen) * k * w) >> 16) & kGreen);
+      const uint32_t rb =
+          ((((d & kRedBlue) * h) >> 8) + ((w * (((k * (s & kRedBlue)) >> 8) & kRedBlue)) >> 8)) &
+          kRedBlue;
+      const uint32_t gg = ((((d & kGreen) * h) >> 8) + (((s & kGreen) * k * w) >> 16)) & kGreen;
       d = (outA << 24) | rb | gg;
     });
   } else {
@@ -137,11 +136,10 @@ void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src
       const uint32_t w = OverWeight(a, outA);
       const uint32_t u = 256 - w;
       const uint32_t bb = ((((d & 0xFF) * u) >> 8) + (w * (s & 0xFF) * b / 65536)) & 0xFF;
-      const uint32_t gg =
-          ((((d & kGreen) * u) >> 8) & kGreen) + ((((s & kGreen) * w * g) >> 16) & kGreen);
-      const uint32_t rr = ((((d & kRed) * u) >> 8) & kRed) +
-                          ((((((s & kRed) * w) >> 8) * r) >> 8) & kRed);
-      d = (outA << 24) | (rr & kRed) | gg | bb;
+      const uint32_t gg = ((((d & kGreen) * u) >> 8) + (((s & kGreen) * w * g) >> 16)) & kGreen;
+      const uint32_t rr =
+          ((((d & kRed) * u) >> 8) + (((((s & kRed) * w) >> 8) * r) >> 8)) & kRed;
+      d = (outA << 24) | rr | gg | bb;
     });
   }
 }

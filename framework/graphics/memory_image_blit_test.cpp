@@ -78,8 +78,11 @@ TEST(MemoryImageBlit, FastAndGeneralPathsAgreeOnOpaqueDestinations) {
     const uint32_t s = source[i];
     if ((s >> 24) == 255) {
       EXPECT_EQ(Pixel(fast, i, 0), s);
-      uint32_t lower = 0xFF000000u;
-      for (int k = 0; k < 24; k += 8) lower |= ((((s >> k) & 0xFF) * 255) >> 8) << k;
+      // w = 255: red and green (dC + sC * 255) >> 8, blue (sB * 255) >> 8.
+      const uint32_t d = dest[i];
+      uint32_t lower = 0xFF000000u | (((s & 0xFF) * 255) >> 8);
+      for (int k = 8; k < 24; k += 8)
+        lower |= ((((d >> k) & 0xFF) + ((s >> k) & 0xFF) * 255) >> 8) << k;
       EXPECT_EQ(Pixel(general, i, 0), lower);
     } else {
       EXPECT_EQ(Pixel(fast, i, 0), Pixel(general, i, 0)) << std::hex << s << " over " << dest[i];
@@ -127,6 +130,39 @@ TEST(MemoryImageBlit, TintsWorkedByHand) {
   Fill(dest, 1, 1, 0x00000000);
   dest.Blit(faint.get(), 0, 0, Rect(0, 0, 1, 1), Color(10, 20, 30, 200), DRAWMODE_NORMAL);
   EXPECT_EQ(Pixel(dest, 0, 0), 0u);
+}
+
+// The two terms of each red-blue pair and green part are added before the
+// mask, so their fraction bits may carry one into the channel: 0x80FFFFFF over
+// 0xFF010101 gives red 0x7F807F + 0x008000 = 0x80007F, not 0x7F007F.
+TEST(MemoryImageBlit, SplitFormsCarryTheTermsFractions) {
+  struct Case {
+    uint32_t dest, source;
+    Color color;
+    bool opaqueFlags;  // forced (false, false): the fast path for untinted draws
+    uint32_t expected;
+  } cases[] = {
+      {0xFF010101, 0x80FFFFFF, kWhite, true, 0xFF80807F},
+      {0xFF010101, 0x80FFFFFF, kWhite, false, 0xFF80807F},
+      {0x80010101, 0x80FFFFFF, kWhite, false, 0xBFA9A9A9},
+      {0xFF3366CC, 0x40FF8001, kWhite, true, 0xFF666C99},
+      {0xFF3366CC, 0x40FF8001, kWhite, false, 0xFF666C99},
+      // Grey tint 128 at alpha 128: a = 128, w = 128.
+      {0xFF010101, 0xFFFFFFFF, Color(128, 128, 128, 128), false, 0xFF40403F},
+      {0xFF3366CC, 0x40FF8001, Color(192, 192, 192, 255), false, 0xFF566499},
+      // Colour tints: red and green carry, blue is taken as a byte.
+      {0xFF010101, 0xFFFFFFFF, Color(128, 128, 129, 128), false, 0xFF404040},
+      {0xFF3366CC, 0x80FF8001, Color(192, 64, 32, 255), false, 0xFF794366},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<MemoryImage> src(MakeImage({c.source}, 1, 1));
+    MemoryImage dest(nullptr);
+    Fill(dest, 1, 1, c.dest);
+    if (!c.opaqueFlags) dest.SetForcedAlphaFlags(false, true);
+    dest.Blit(src.get(), 0, 0, Rect(0, 0, 1, 1), c.color, DRAWMODE_NORMAL);
+    EXPECT_EQ(Pixel(dest, 0, 0), c.expected)
+        << std::hex << c.source << " over " << c.dest << " tint " << c.color.ToARGB();
+  }
 }
 
 TEST(MemoryImageBlit, AdditiveBlitWorkedByHand) {

@@ -127,6 +127,8 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
   src->drawn = true;
   auto* source = dynamic_cast<MemoryImage*>(src);
   if (source == nullptr || !SourceRectInside(source, srcRect)) return;
+  // Only the normal and additive modes draw.
+  if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle) ||
       !std::isfinite(centerX) || !std::isfinite(centerY))
     return;

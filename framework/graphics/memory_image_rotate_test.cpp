@@ -108,6 +108,9 @@ TEST(MemoryImageRotate, OnePixelSourceAndBoxesOutsideDrawNothing) {
   for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, 1, 4, 4), Rect(2, 0, 3, 2)})
     dest.BlitRotated(four.get(), 5, 5, bad, Rect(0, 0, 20, 20), kWhite, 0, 0.5, 2, 2);
   dest.BlitAtFloat(four.get(), NAN, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0);
+  // Draw modes other than normal and additive draw nothing.
+  for (int mode : {2, 3, -1})
+    dest.BlitAtFloat(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, mode);
   EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(400, 0xFF000000));
   EXPECT_TRUE(one->drawn);
 }
