@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
@@ -71,6 +72,20 @@ TEST(MemoryImageStretch, NearestDoublingSamplesEveryPixelTwice) {
   tinted.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
                        Color(255, 255, 255, 254), 0, true);
   EXPECT_EQ(Pixels(tinted), std::vector<uint32_t>(400, 0xFF000000));
+}
+
+// The red part's two terms are added before the mask, so their fractions may
+// carry: 0x80FFFFFF over 0xFF010101 gives red 0x80 (blue and green 0x80, 0x7F).
+TEST(MemoryImageStretch, NearestRedPartCarriesTheTermsFractions) {
+  auto src = MakeImage({0x80FFFFFF}, 1, 1);
+  for (const auto& [background, expected] :
+       {std::pair{0xFF010101u, 0xFF80807Fu}, std::pair{0x80010101u, 0xBFA9A9A9u}}) {
+    MemoryImage dest(nullptr);
+    Fill(dest, 2, 1, background);
+    dest.BlitStretched(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), kWhite,
+                       0, true);
+    EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(2, expected)) << std::hex << background;
+  }
 }
 
 TEST(MemoryImageStretch, FilteredHalvingOfACheckerboardGivesGrey126) {
