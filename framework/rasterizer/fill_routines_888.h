@@ -40,13 +40,13 @@ inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb)
 // --- Texel fetches -------------------------------------------------------
 
 struct NearestTexel {
-  static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
+  QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
     return FetchNearest(texture, value[kSlotU], value[kSlotV]);
   }
 };
 
 struct BilinearTexel {
-  static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
+  QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
     return SampleTextureBilinear(value[kSlotU], value[kSlotV], texture);
   }
 };

@@ -173,8 +173,6 @@ inline void FillTriangle(int32_t format, int features, const RasterVertex* recor
     gradient[s] = Wrap(Wrap64Product(attr[M][s] - atMid, rSpan) >> 32);
   }
   const bool longLeft = xMid < vx[M];
-  const int64_t spanMin = ceilX(std::min({vx[0], vx[1], vx[2]}));
-  const int64_t spanMax = ceilX(std::max({vx[0], vx[1], vx[2]}));
   // Rows are pitch / pixel size pixels apart, the division unsigned.
   const int64_t rowLength = static_cast<uint32_t>(pitch) / (wide ? 4u : 2u);
   int64_t rowIndex = topRow * rowLength;
@@ -285,8 +283,8 @@ inline void FillTriangle(int32_t format, int features, const RasterVertex* recor
     for (int64_t row = 0; row < rows; ++row) {
       const int64_t xL = longLeft ? longX : shortX;
       const int64_t xR = longLeft ? shortX : longX;
-      const int64_t cL = std::max(ceilX(xL), spanMin);
-      const int64_t cR = std::min(ceilX(xR), spanMax);
+      const int64_t cL = ceilX(xL);
+      const int64_t cR = ceilX(xR);
       const int64_t count = Wrap(cR - cL) >> 16;
       if (count > 0) {
         const int64_t preX = Wrap(cL - longX);

@@ -7,23 +7,27 @@
 
 #include "framework/rasterizer/raster_types.h"
 
+// The fetches run once per pixel inside the span loops: they must not become
+// calls, whatever the optimiser's size estimates say.
+#define QUIB_RASTER_INLINE inline __attribute__((always_inline))
+
 namespace Quib {
 
 // A signed 16.16 value with its fraction cleared: the largest multiple of
 // 0x10000 not above it, for negative values as well.
-inline int32_t FixedIntegerPart(int32_t value) {
+QUIB_RASTER_INLINE int32_t FixedIntegerPart(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) & 0xFFFF0000u);
 }
 
 namespace Raster {
 
-inline uint32_t TexelAt(const RasterTexture& texture, uint32_t index) {
+QUIB_RASTER_INLINE uint32_t TexelAt(const RasterTexture& texture, uint32_t index) {
   return index < static_cast<uint32_t>(texture.size) ? texture.bits[index] : 0u;
 }
 
 // Nearest fetch: u and v taken as unsigned, so a negative coordinate is a very
 // large column or row.
-inline uint32_t FetchNearest(const RasterTexture& texture, int32_t u, int32_t v) {
+QUIB_RASTER_INLINE uint32_t FetchNearest(const RasterTexture& texture, int32_t u, int32_t v) {
   const uint32_t index = static_cast<uint32_t>(texture.width) * (static_cast<uint32_t>(v) >> 16) +
                          (static_cast<uint32_t>(u) >> 16);
   return TexelAt(texture, index);
@@ -33,7 +37,7 @@ inline uint32_t FetchNearest(const RasterTexture& texture, int32_t u, int32_t v)
 
 // Bilinear fetch of the 2 by 2 texels around (u, v), each weighted by its own
 // alpha: the colour comes back premultiplied and the alpha lies in 0..254.
-inline uint32_t SampleTextureBilinear(int32_t u, int32_t v, const RasterTexture& texture) {
+QUIB_RASTER_INLINE uint32_t SampleTextureBilinear(int32_t u, int32_t v, const RasterTexture& texture) {
   const int32_t su = static_cast<int32_t>(static_cast<uint32_t>(u) - 0x8000u);
   const int32_t sv = static_cast<int32_t>(static_cast<uint32_t>(v) - 0x8000u);
   const int32_t iu = FixedIntegerPart(su);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
@@ -233,17 +236,28 @@ TEST_F(TriangleRasterizer, UnusableInputDrawsNothing) {
 
 // Meshes of triangles sharing their edges, partly outside the clip, drawn with
 // a half-transparent white over black: a pixel painted twice would show as a
-// brighter grey.
+// brighter grey, a pixel inside the mesh left out as black. Vertices lie 0 to
+// 40/65536 px right of and below whole pixels, where a stepped edge can end a
+// hair past the outermost vertex of its triangle. At the pixel a vertex lies
+// on, the edges that meet there, each stepped from its own end, land a few
+// 1/65536 apart: that pixel must be painted but may be painted twice (or, on
+// the clip's first column or row, missed).
 TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
   MemoryImage texture(nullptr);
   const uint32_t half = 0x80FFFFFF;
   texture.SetBits(&half, 1, 1);
   std::mt19937 random(99);
   auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto justPast = [&](float v) {
+    return std::floor(v) + static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random)) / 65536;
+  };
   const Rect clip(5, 4, 50, 40);
-  for (int mesh = 0; mesh < 200; ++mesh) {
+  int holes = 0;
+  for (int mesh = 0; mesh < 400; ++mesh) {
     Target target(60, 50);
     std::vector<TexVertex> triangles;
+    // Pixels whose centre lies surely inside the mesh.
+    std::function<bool(int, int)> inside;
     if (mesh % 2 == 0) {
       // A jittered grid (too little jitter to fold a cell), offset so that part of it lies outside the clip.
       const float ox = real(-20, 20), oy = real(-20, 20);
@@ -252,17 +266,24 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
       TexVertex grid[kN + 1][kN + 1];
       for (int j = 0; j <= kN; ++j)
         for (int i = 0; i <= kN; ++i)
-          grid[j][i] = V(ox + i * cell + real(-0.2f, 0.2f) * cell,
-                         oy + j * cell + real(-0.2f, 0.2f) * cell);
+          grid[j][i] = V(justPast(ox + i * cell + real(-0.2f, 0.2f) * cell),
+                         justPast(oy + j * cell + real(-0.2f, 0.2f) * cell));
       for (int j = 0; j < kN; ++j) {
         for (int i = 0; i < kN; ++i) {
           triangles.insert(triangles.end(), {grid[j][i], grid[j][i + 1], grid[j + 1][i]});
           triangles.insert(triangles.end(), {grid[j][i + 1], grid[j + 1][i + 1], grid[j + 1][i]});
         }
       }
+      const float lo = 0.2f * cell + 1, hi = kN * cell - 0.2f * cell - 1;
+      inside = [=](int x, int y) {
+        return x > ox + lo && x < ox + hi && y > oy + lo && y < oy + hi;
+      };
     } else {
-      // A fan round a centre near the clip, rays reaching outside it.
-      const TexVertex centre = V(real(0, 60), real(0, 50));
+      // A fan round a centre near the clip, rays reaching outside it; every
+      // fourth mesh centred on (32, 32) plus (1, 5)/65536.
+      const TexVertex centre = mesh % 4 == 1
+                                   ? V(32 + 1.0f / 65536, 32 + 5.0f / 65536)
+                                   : V(justPast(real(0, 60)), justPast(real(0, 50)));
       constexpr int kRays = 13;
       std::vector<TexVertex> ring;
       for (int k = 0; k < kRays; ++k) {
@@ -272,28 +293,45 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
       }
       for (int k = 0; k < kRays; ++k)
         triangles.insert(triangles.end(), {centre, ring[k], ring[(k + 1) % kRays]});
+      // Neighbouring rays are at most 1.6 / 13 turns apart and at least 5 px
+      // long, so the fan covers a disc of radius 4.6 round its centre.
+      inside = [=](int x, int y) {
+        return std::hypot(x - centre.x, y - centre.y) < 3.5f;
+      };
     }
     for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
       RasterizeTriangles(&triangles[t], 3, &texture, Color::White(), 0, clip, target.Bits(),
                          target.Pitch(), kPixelFormat888, false, false);
     }
     ASSERT_TRUE(target.FrameIntact());
+    std::set<std::pair<int, int>> vertexPixels;
+    for (const TexVertex& v : triangles)
+      vertexPixels.insert({static_cast<int>(std::floor(v.x)), static_cast<int>(std::floor(v.y))});
     int written = 0;
     for (int y = 0; y < target.height; ++y) {
       for (int x = 0; x < target.width; ++x) {
         const uint32_t p = target.At(x, y);
         const bool inClip = x >= clip.x && x < clip.x + clip.width && y >= clip.y &&
                             y < clip.y + clip.height;
+        const bool atVertex = vertexPixels.count({x, y}) != 0;
         if (!inClip) {
           ASSERT_EQ(p, 0u) << "mesh " << mesh << " wrote outside the clip at " << x << "," << y;
         } else if (p != 0) {
           ++written;
-          ASSERT_EQ(p, 0xFF7F7F7Fu) << "mesh " << mesh << " at " << x << "," << y;
+          if (!atVertex) {
+            ASSERT_EQ(p, 0xFF7F7F7Fu) << "mesh " << mesh << " at " << x << "," << y;
+          }
+        } else if (inside(x, y) && x < clip.x + clip.width - 1 && y < clip.y + clip.height - 1 &&
+                   !(atVertex && (x == clip.x || y == clip.y))) {
+          // The clip's last column and row stay unpainted.
+          ++holes;
+          ADD_FAILURE() << "mesh " << mesh << " left " << x << "," << y << " unpainted";
         }
       }
     }
     EXPECT_GT(written, 0) << mesh;
   }
+  EXPECT_EQ(holes, 0);
 }
 
 // Slivers crossing row 20 by a hair have x slopes too steep for the walk's
@@ -318,7 +356,7 @@ TEST_F(TriangleRasterizer, SliversPaintOnlyTheirOwnRow) {
         if (target.At(x, y) != 0) {
           EXPECT_EQ(y, 20) << c.topAbove;
           EXPECT_GE(x, c.topX) << c.topAbove;
-          EXPECT_LT(x, 50) << c.topAbove;
+          EXPECT_LE(x, 50) << c.topAbove;  // the right vertex lies on column 50
         }
       }
     }
@@ -326,7 +364,7 @@ TEST_F(TriangleRasterizer, SliversPaintOnlyTheirOwnRow) {
 }
 
 // Random triangles round a 30x25 clip at (6, 5): coordinates of +-1e9, +-inf,
-// NaN and 3e38 mixed in, and slivers crossing a row boundary by under 0.05 px.
+// NaN and 3e38 mixed in, and slivers crossing a whole-number row by under 0.05 px.
 class Hostile {
  public:
   explicit Hostile(unsigned seed) : random_(seed) {}
@@ -346,9 +384,10 @@ class Hostile {
       if (Pick(4) == 0) v.v = specials[Pick(10)];
     }
     if (sliver) {
-      const float row = std::floor(Real(0, 40)) + 0.5f;
-      tri[0].y = row - Real(0, 0.05f);
-      tri[1].y = row + Real(0, 0.05f);
+      // Two vertices on either side of a whole-number row, within 0.05 px of it.
+      const float row = std::floor(Real(0, 40));
+      tri[0].y = row - Real(1.0f / 65536, 0.05f);
+      tri[1].y = row + Real(1.0f / 65536, 0.05f);
       tri[2].y = row + Real(-0.05f, 0.05f);
       tri[0].x = Real(-1e6f, 1e6f);
     }

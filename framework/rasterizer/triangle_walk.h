@@ -77,13 +77,18 @@ struct Attributes {
   static constexpr int kLast = kTextured ? kSlotCount : kSlotU;
 };
 
+// Every span is limited to the x-range of the three vertices widened by
+// kSpanSlack: an almost horizontal sliver whose slope product overflows would
+// otherwise write far outside its triangle. The slack lets an ordinary span
+// whose stepped edge ends a hair past the outermost vertex keep its last pixel
+// (its neighbour across the shared edge starts after it), and stays under half
+// a pixel so that, with vertices clipped to within half a pixel of the clip
+// rectangle, no span leaves the rectangle.
+constexpr int32_t kSpanSlack = 0x7FFF;
+
 // Walks the triangle's rows and spans and calls step(pixel, attributes) for every
 // covered pixel, left to right, top to bottom. attributes[slot] is valid for the
 // slots in [kFirst, kLast). The step must not change the walk.
-//
-// Every span is also limited to the x-range of the three vertices: for an
-// ordinary triangle that changes nothing, but an almost horizontal sliver whose
-// slope product overflows would otherwise write far outside its triangle.
 template <typename Pixel, int kFirst, int kLast, typename Step>
 inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
                          Step& step) {
@@ -132,9 +137,9 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
 
   const bool longOnLeft = xMid < middle->x;
   const int32_t spanMin =
-      CeilX(std::min(top->x, std::min(middle->x, bottom->x)));
+      CeilX(Sub32(std::min(top->x, std::min(middle->x, bottom->x)), kSpanSlack));
   const int32_t spanMax =
-      CeilX(std::max(top->x, std::max(middle->x, bottom->x)));
+      CeilX(Add32(std::max(top->x, std::max(middle->x, bottom->x)), kSpanSlack));
 
   constexpr uint32_t kPixelShift = sizeof(Pixel) == 4 ? 2 : 1;
   const uint32_t rowLength = static_cast<uint32_t>(pitch) >> kPixelShift;

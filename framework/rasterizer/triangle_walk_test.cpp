@@ -100,7 +100,8 @@ TEST(TriangleWalk, SharedEdgePaintsEachPixelOnce) {
 
 // Slivers that cross row 20 by a hair have x slopes too steep for the 32.32
 // product; without a limit their spans land outside the triangle (columns -17
-// and 36 for these two). Every span must stay within the vertex x-range.
+// and 36 for these two). Every span must stay within the vertex x-range widened
+// by under half a pixel: here columns 14 (or 42) to 50, the right vertex's own.
 TEST(TriangleWalk, SliverSpansStayWithinTheVertexRange) {
   constexpr int kWide = 64;
   struct Case {
@@ -122,7 +123,7 @@ TEST(TriangleWalk, SliverSpansStayWithinTheVertexRange) {
     Raster::WalkTriangle<uint32_t, Raster::kSlotU, Raster::kSlotU>(sliver, pixels.data(),
                                                                   kWide * 4, mark);
     EXPECT_GE(minColumn, c.topX) << c.topAbove;
-    EXPECT_LE(maxColumn, 49) << c.topAbove;
+    EXPECT_LE(maxColumn, 50) << c.topAbove;
   }
 }
 
