@@ -121,6 +121,7 @@ int Graphics::DrawWordWrapped(const Rect& rect, const std::wstring& text, int li
   int pos = 0;
   int lineStart = 0;
   int breakPos = -1;
+  int breakWidth = 0;  // the line's width (with its indent) up to the break
   int widest = 0;
   wchar_t ch = 0;
   wchar_t previous = 0;
@@ -136,9 +137,11 @@ int Graphics::DrawWordWrapped(const Rect& rect, const std::wstring& text, int li
       }
     } else if (ch == L' ') {
       breakPos = pos;
+      breakWidth = curWidth;
     } else if (ch == L'\n') {
-      curWidth = rect.width == INT_MAX ? INT_MAX : rect.width + 1;
       breakPos = pos;
+      breakWidth = curWidth;
+      curWidth = rect.width == INT_MAX ? INT_MAX : rect.width + 1;
       ++pos;
     }
 
@@ -159,7 +162,9 @@ int Graphics::DrawWordWrapped(const Rect& rect, const std::wstring& text, int li
                             rect.width, justification, true, lineStart, breakPos - lineStart,
                             entryPacked, maxChars);
       }
-      written = AddClamped(curWidth, indent);
+      // The widest line is the widest drawn: the text before the break, its
+      // indent counted once (the width already starts at the indent).
+      written = breakWidth;
       if (written < 0) break;
       pos = breakPos + 1;
       if (ch != L'\n') {

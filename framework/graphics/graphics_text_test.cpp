@@ -118,8 +118,8 @@ TEST_F(GraphicsTextTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
   EXPECT_EQ(ys, (std::vector<int>{38, 48, 58, 68}));
   EXPECT_EQ(font.calls[0].x, 20);
   EXPECT_EQ(h, 2 + 68 - 30);  // descent + offset of the last line
-  // Widths up to the character that overflowed, or as drawn for a forced break.
-  EXPECT_EQ(maxWidth, 60);
+  // The widest line drawn: "aaa" 30, "bb " 30, "ccccc" 50, "cc d" 40.
+  EXPECT_EQ(maxWidth, 50);
 }
 
 TEST_F(GraphicsTextTest, WordWrapNewlinesIndentAndLastLineWidth) {
@@ -168,6 +168,31 @@ TEST_F(GraphicsTextTest, WrappedHeightBreaksBetweenCharacters) {
   // Narrower than one character: one character per line.
   EXPECT_EQ(g->GetWordWrappedHeight(5, L"abc", -1, &maxWidth), 2 + 8 + 20);
   EXPECT_EQ(g->GetWordWrappedHeight(100, L"", -1, &maxWidth), 2 + 8 - 10);
+}
+
+TEST_F(GraphicsTextTest, WrappedWidthIsTheWidestLineDrawn) {
+  struct Case {
+    const wchar_t* text;
+    int indent;  // the last line width passed in, -1 for none
+    int expected;
+  } cases[] = {
+      {L"ab\ncd", -1, 20},
+      {L"abc\nd", -1, 30},
+      {L"ab cd", -1, 50},          // fits on one line
+      {L"abcdefgh ab", -1, 80},    // broken at the space
+      {L"ab\ncd", 25, 45},         // the indent counted once
+      {L"abcdef ghijklm", 25, 85}, // broken at the space after an indent
+  };
+  for (const Case& c : cases) {
+    int maxWidth = -1;
+    int last = c.indent;
+    g->DrawWordWrapped(Rect(0, 0, 100, 0), c.text, -1, -1, &maxWidth, -1,
+                       c.indent < 0 ? nullptr : &last);
+    EXPECT_EQ(maxWidth, c.expected) << c.text << " indent " << c.indent;
+  }
+  int maxWidth = -1;
+  g->GetWordWrappedHeight(100, L"ab\ncd", -1, &maxWidth);
+  EXPECT_EQ(maxWidth, 20);
 }
 
 TEST_F(GraphicsTextTest, ExtremeArgumentsStayInRange) {
