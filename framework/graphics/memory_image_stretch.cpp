@@ -48,6 +48,18 @@ std::vector<int>& FilterScratch() {
 }
 constexpr size_t kKeptScratchInts = size_t{8} << 20;
 
+// What one source column adds to a grid row (shrinking: a cell's offset in the
+// row, -1 when outside) or what a cell takes from (enlarging: a source column).
+struct ColumnTerm {
+  int cell;
+  int weight;
+};
+
+std::vector<ColumnTerm>& ColumnScratch() {
+  thread_local std::vector<ColumnTerm> scratch;
+  return scratch;
+}
+
 // One cell of a grid: blue, green, red and alpha sums.
 inline void AddPixel(int* cell, uint32_t p, int weight) {
   cell[0] += static_cast<int>(p & 0xFF) * weight;
@@ -122,8 +134,8 @@ void MemoryImage::StretchFast(MemoryImage* source, const Rect& c, const RectD& s
       const uint32_t w = OverWeight(a, outA);
       const uint32_t b = (((q & 0xFF) * (256 - w)) >> 8) + ((w * (p & 0xFF)) >> 8);
       const uint32_t g = (w * ((p >> 8) & 0xFF) + (256 - w) * ((q >> 8) & 0xFF)) >> 8;
-      const uint32_t r = ((((q & kRed) * (256 - w)) >> 8) & kRed) + ((((p & kRed) * w) >> 8) & kRed);
-      out = (outA << 24) | (r & kRed) | (g << 8) | b;
+      const uint32_t r = ((((q & kRed) * (256 - w)) >> 8) + (((p & kRed) * w) >> 8)) & kRed;
+      out = (outA << 24) | r | (g << 8) | b;
     }
   }
   MarkBitsChanged();
@@ -157,9 +169,12 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
   int* first = scratch.data();
   int* second = first + firstSize;
 
-  // Horizontal pass, weights in 1/257.
+  // Horizontal pass, weights in 1/257. Each source column's cells and weights
+  // are worked out once; the grid is then filled row by row, in memory order.
+  std::vector<ColumnTerm>& terms = ColumnScratch();
   if (c.width <= s.width) {
     const double r = c.width / s.width;
+    terms.assign(static_cast<size_t>(columns) * 2, ColumnTerm{-1, 0});
     for (int i = 0; i < columns; ++i) {
       const double n = r * i + (left - s.x) * r + 1;
       const int cellA = TruncToInt(n);
@@ -171,32 +186,41 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
         weightA = TruncToInt((cellB - n) * 257);
         weightB = TruncToInt((n + r - cellB) * 257);
       }
-      const bool aInside = cellA >= 0 && cellA < cells;
-      const bool bInside = cellA != cellB && cellB >= 0 && cellB < cells;
-      for (int y = 0; y < rows; ++y) {
-        const uint32_t p = pixels.At(left + i, top + y);
-        int* row = first + static_cast<size_t>(y) * rowInts;
-        if (aInside) AddPixel(row + cellA * 4, p, weightA);
-        if (bInside) AddPixel(row + cellB * 4, p, weightB);
+      if (cellA >= 0 && cellA < cells) terms[2 * i] = {cellA * 4, weightA};
+      if (cellA != cellB && cellB >= 0 && cellB < cells) terms[2 * i + 1] = {cellB * 4, weightB};
+    }
+    for (int y = 0; y < rows; ++y) {
+      int* row = first + static_cast<size_t>(y) * rowInts;
+      const uint32_t* srcRow = pixels.Row(top + y);
+      for (int i = 0; i < columns; ++i) {
+        const uint32_t p = srcRow != nullptr ? srcRow[left + i] : pixels.At(left + i, top + y);
+        const ColumnTerm a = terms[2 * i], b = terms[2 * i + 1];
+        if (a.cell >= 0) AddPixel(row + a.cell, p, a.weight);
+        if (b.cell >= 0) AddPixel(row + b.cell, p, b.weight);
       }
     }
   } else {
     const double k = c.width == 1 ? s.width / c.width : (s.width - 1) / (c.width - 1);
+    terms.assign(static_cast<size_t>(c.width) * 2, ColumnTerm{});
     for (int j = 0; j < c.width; ++j) {
       const double pos = j * k + s.x;
       const double whole = std::floor(pos);
       const int col = TruncToInt(whole);
       const int weightA = TruncToInt((1 - (pos - whole)) * 257);
       // The right neighbour past the image's edge is the edge pixel again.
-      const int colA = std::clamp(col, 0, W - 1);
-      const int colB = std::clamp(col + 1, 0, W - 1);
-      for (int y = 0; y < rows; ++y) {
-        int* cell = first + static_cast<size_t>(y) * rowInts + (j + 1) * 4;
-        AddPixel(cell, pixels.At(colA, top + y), weightA);
-        AddPixel(cell, pixels.At(colB, top + y), 257 - weightA);
+      terms[2 * j] = {std::clamp(col, 0, W - 1), weightA};
+      terms[2 * j + 1] = {std::clamp(col + 1, 0, W - 1), 257 - weightA};
+    }
+    for (int y = 0; y < rows; ++y) {
+      int* cell = first + static_cast<size_t>(y) * rowInts + 4;
+      for (int j = 0; j < c.width; ++j, cell += 4) {
+        const ColumnTerm a = terms[2 * j], b = terms[2 * j + 1];
+        AddPixel(cell, pixels.At(a.cell, top + y), a.weight);
+        AddPixel(cell, pixels.At(b.cell, top + y), b.weight);
       }
     }
   }
+  if (terms.capacity() > kKeptScratchInts) std::vector<ColumnTerm>().swap(terms);
 
   // Vertical pass, weights in 1/256.
   const int secondCount = static_cast<int>(secondRows);
