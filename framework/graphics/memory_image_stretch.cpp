@@ -3,7 +3,12 @@
 // separable two-pass filtered routine.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_pixels.h"
@@ -60,17 +65,39 @@ std::vector<ColumnTerm>& ColumnScratch() {
   return scratch;
 }
 
-// One cell of a grid: blue, green, red and alpha sums.
-inline void AddPixel(int* cell, uint32_t p, int weight) {
-  cell[0] += static_cast<int>(p & 0xFF) * weight;
-  cell[1] += static_cast<int>((p >> 8) & 0xFF) * weight;
-  cell[2] += static_cast<int>((p >> 16) & 0xFF) * weight;
-  cell[3] += static_cast<int>(p >> 24) * weight;
+// One cell of a grid: blue, green, red and alpha sums, in the order of the
+// pixel's bytes, so that four lanes add a whole pixel at once.
+typedef int32_t CellSums __attribute__((vector_size(16)));
+
+inline CellSums LoadCell(const int* cell) {
+  CellSums v;
+  std::memcpy(&v, cell, sizeof v);
+  return v;
 }
 
-// Adds a whole row of cells times weight into another row.
+inline void StoreCell(int* cell, CellSums v) { std::memcpy(cell, &v, sizeof v); }
+
+inline void AddPixel(int* cell, uint32_t p, int weight) {
+#if defined(__SSE2__)
+  // Each byte widened to a 32-bit lane whose high half is 0, so that one
+  // multiply-add of 16-bit pairs gives byte x weight (weight <= 257).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p));
+  const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+  const __m128i sums = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cell)),
+                                     _mm_madd_epi16(lanes, _mm_set1_epi32(weight & 0xFFFF)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), sums);
+#else
+  const CellSums channels = {static_cast<int32_t>(p & 0xFF), static_cast<int32_t>((p >> 8) & 0xFF),
+                             static_cast<int32_t>((p >> 16) & 0xFF), static_cast<int32_t>(p >> 24)};
+  StoreCell(cell, LoadCell(cell) + channels * weight);
+#endif
+}
+
+// Adds a whole row of cells times weight into another row (count is a
+// multiple of 4).
 inline void AddRow(int* to, const int* from, int count, int weight) {
-  for (int k = 0; k < count; ++k) to[k] += from[k] * weight;
+  for (int k = 0; k < count; k += 4) StoreCell(to + k, LoadCell(to + k) + LoadCell(from + k) * weight);
 }
 
 }  // namespace
@@ -162,17 +189,11 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
   const SourcePixels pixels(source);
   const int cells = c.width + 4;  // cell j + 1 is destination column j
   const int rowInts = cells * 4;
-  const size_t firstSize = static_cast<size_t>(rows) * rowInts;
-  const size_t secondRows = static_cast<size_t>(c.height) + 2;
-  std::vector<int>& scratch = FilterScratch();
-  scratch.assign(firstSize + secondRows * rowInts, 0);
-  int* first = scratch.data();
-  int* second = first + firstSize;
-
-  // Horizontal pass, weights in 1/257. Each source column's cells and weights
-  // are worked out once; the grid is then filled row by row, in memory order.
+  // Horizontal pass, weights in 1/257: each source column's cells and weights
+  // are worked out once, then each grid row is filled in memory order.
   std::vector<ColumnTerm>& terms = ColumnScratch();
-  if (c.width <= s.width) {
+  const bool shrinkX = c.width <= s.width;
+  if (shrinkX) {
     const double r = c.width / s.width;
     terms.assign(static_cast<size_t>(columns) * 2, ColumnTerm{-1, 0});
     for (int i = 0; i < columns; ++i) {
@@ -189,16 +210,6 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       if (cellA >= 0 && cellA < cells) terms[2 * i] = {cellA * 4, weightA};
       if (cellA != cellB && cellB >= 0 && cellB < cells) terms[2 * i + 1] = {cellB * 4, weightB};
     }
-    for (int y = 0; y < rows; ++y) {
-      int* row = first + static_cast<size_t>(y) * rowInts;
-      const uint32_t* srcRow = pixels.Row(top + y);
-      for (int i = 0; i < columns; ++i) {
-        const uint32_t p = srcRow != nullptr ? srcRow[left + i] : pixels.At(left + i, top + y);
-        const ColumnTerm a = terms[2 * i], b = terms[2 * i + 1];
-        if (a.cell >= 0) AddPixel(row + a.cell, p, a.weight);
-        if (b.cell >= 0) AddPixel(row + b.cell, p, b.weight);
-      }
-    }
   } else {
     const double k = c.width == 1 ? s.width / c.width : (s.width - 1) / (c.width - 1);
     terms.assign(static_cast<size_t>(c.width) * 2, ColumnTerm{});
@@ -211,40 +222,62 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       terms[2 * j] = {std::clamp(col, 0, W - 1), weightA};
       terms[2 * j + 1] = {std::clamp(col + 1, 0, W - 1), 257 - weightA};
     }
-    for (int y = 0; y < rows; ++y) {
-      int* cell = first + static_cast<size_t>(y) * rowInts + 4;
+  }
+  // Fills the zeroed grid row of source row top + y.
+  const auto horizontalRow = [&](int y, int* row) {
+    if (shrinkX) {
+      const uint32_t* srcRow = pixels.Row(top + y);
+      for (int i = 0; i < columns; ++i) {
+        const uint32_t p = srcRow != nullptr ? srcRow[left + i] : pixels.At(left + i, top + y);
+        const ColumnTerm a = terms[2 * i], b = terms[2 * i + 1];
+        if (a.cell >= 0) AddPixel(row + a.cell, p, a.weight);
+        if (b.cell >= 0) AddPixel(row + b.cell, p, b.weight);
+      }
+    } else {
+      int* cell = row + 4;
       for (int j = 0; j < c.width; ++j, cell += 4) {
         const ColumnTerm a = terms[2 * j], b = terms[2 * j + 1];
         AddPixel(cell, pixels.At(a.cell, top + y), a.weight);
         AddPixel(cell, pixels.At(b.cell, top + y), b.weight);
       }
     }
-  }
-  if (terms.capacity() > kKeptScratchInts) std::vector<ColumnTerm>().swap(terms);
+  };
 
-  // Vertical pass, weights in 1/256.
+  // Vertical pass, weights in 1/256. Shrinking adds each grid row into its
+  // destination rows as soon as it is made, so only one grid row is kept.
+  const size_t secondRows = static_cast<size_t>(c.height) + 2;
   const int secondCount = static_cast<int>(secondRows);
-  if (c.height <= s.height) {
+  const bool shrinkY = c.height <= s.height;
+  const size_t firstSize = static_cast<size_t>(shrinkY ? 1 : rows) * rowInts;
+  std::vector<int>& scratch = FilterScratch();
+  scratch.assign(firstSize + secondRows * rowInts, 0);
+  int* first = scratch.data();
+  int* second = first + firstSize;
+  if (shrinkY) {
     const double r = c.height / s.height;
     for (int i = 0; i < rows; ++i) {
       const double n = r * i + (top - s.y) * r + 1;
       const int rowA = TruncToInt(n);
       const int rowB = FloorToInt(n + r);
-      const int* from = first + static_cast<size_t>(i) * rowInts;
-      if (rowA == TruncToInt(n + r)) {
-        if (rowA >= 0 && rowA < secondCount)
-          AddRow(second + static_cast<size_t>(rowA) * rowInts, from, rowInts,
-                 TruncToInt(r * 256));
+      const bool whole = rowA == TruncToInt(n + r);
+      const bool aInside = rowA >= 0 && rowA < secondCount;
+      const bool bInside = !whole && rowB >= 0 && rowB < secondCount;
+      if (!aInside && !bInside) continue;
+      std::fill(first, first + rowInts, 0);
+      horizontalRow(i, first);
+      if (whole) {
+        AddRow(second + static_cast<size_t>(rowA) * rowInts, first, rowInts, TruncToInt(r * 256));
       } else {
-        if (rowA >= 0 && rowA < secondCount)
-          AddRow(second + static_cast<size_t>(rowA) * rowInts, from, rowInts,
+        if (aInside)
+          AddRow(second + static_cast<size_t>(rowA) * rowInts, first, rowInts,
                  TruncToInt((rowB - n) * 256));
-        if (rowB >= 0 && rowB < secondCount)
-          AddRow(second + static_cast<size_t>(rowB) * rowInts, from, rowInts,
+        if (bInside)
+          AddRow(second + static_cast<size_t>(rowB) * rowInts, first, rowInts,
                  TruncToInt((n + r - rowB) * 256));
       }
     }
   } else {
+    for (int y = 0; y < rows; ++y) horizontalRow(y, first + static_cast<size_t>(y) * rowInts);
     const double step = c.height == 1 ? s.height / c.height : (s.height - 1) / (c.height - 1);
     const double startFraction = s.y - std::floor(s.y);
     for (int i = 0; i < c.height; ++i) {
@@ -258,6 +291,7 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       AddRow(to, first + static_cast<size_t>(rowB) * rowInts, rowInts, 256 - weightA);
     }
   }
+  if (terms.capacity() > kKeptScratchInts) std::vector<ColumnTerm>().swap(terms);
 
   // Composition of the 16.16 sums over the destination.
   for (int i = 0; i < c.height; ++i) {
