@@ -28,6 +28,8 @@ struct AudioVoice {
   bool playing = false;
   bool looping = false;
   uint64_t position = 0;  // frames, 32.32 fixed point
+  uint32_t loopStart = 0;  // frames
+  uint32_t loopFrames = 0;  // 0: to the end
 };
 
 class MixerCore {
@@ -102,15 +104,23 @@ void MixVoice(AudioVoice& v, int32_t* acc, size_t frames, int32_t gainL, int32_t
   const uint32_t rate = v.frequency ? v.frequency : v.format.samplesPerSecond;
   const uint64_t step = (static_cast<uint64_t>(rate) << 32) / kAudioOutputRate;
   const uint64_t end = count << 32;
+  uint64_t loopStart = 0;
+  uint64_t loopEnd = end;
+  if (v.loopStart < count) {
+    loopStart = static_cast<uint64_t>(v.loopStart) << 32;
+    if (v.loopFrames != 0 && v.loopStart + static_cast<uint64_t>(v.loopFrames) < count) {
+      loopEnd = (v.loopStart + static_cast<uint64_t>(v.loopFrames)) << 32;
+    }
+  }
   uint64_t pos = v.position;
   for (size_t i = 0; i < frames; ++i) {
-    if (pos >= end) {
+    if (v.looping ? pos >= loopEnd : pos >= end) {
       if (!v.looping) {
         v.playing = false;
         pos = 0;
         break;
       }
-      pos %= end;
+      pos = loopStart + (pos - loopEnd) % (loopEnd - loopStart);
     }
     const uint64_t index = pos >> 32;
     const uint8_t* p = data + index * block;
@@ -119,7 +129,11 @@ void MixVoice(AudioVoice& v, int32_t* acc, size_t frames, int32_t gainL, int32_t
     const uint32_t frac = static_cast<uint32_t>(pos) >> 16;
     if (frac != 0) {
       uint64_t next = index + 1;
-      if (next >= count) next = v.looping ? 0 : index;
+      if (v.looping && next >= (loopEnd >> 32)) {
+        next = loopStart >> 32;
+      } else if (next >= count) {
+        next = index;
+      }
       const uint8_t* q = data + next * block;
       l = Lerp(l, SampleAt<Bits>(q), frac);
       r = Lerp(r, SampleAt<Bits>(q + second), frac);
@@ -132,6 +146,8 @@ void MixVoice(AudioVoice& v, int32_t* acc, size_t frames, int32_t gainL, int32_t
 }
 
 }  // namespace
+
+AudioResult TakeAudioFault(AudioCall call) { return TakeFault(call); }
 
 void InjectAudioFailure(AudioCall call, AudioResult result, int count) {
   std::lock_guard<std::mutex> lock(FaultMutex());
@@ -312,6 +328,13 @@ AudioResult AudioBuffer::SetFrequency(uint32_t hz) {
   return AudioResult::Ok;
 }
 
+AudioResult AudioBuffer::SetLoopRegion(uint32_t startFrame, uint32_t frames) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  voice_->loopStart = startFrame;
+  voice_->loopFrames = frames;
+  return AudioResult::Ok;
+}
+
 AudioResult AudioBuffer::GetFrequency(uint32_t* hz) const {
   if (AudioResult r = TakeFault(AudioCall::GetFrequency); r != AudioResult::Ok) return r;
   std::lock_guard<std::mutex> lock(core_->mutex);
@@ -344,6 +367,20 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
     }
   }
   *mixer = std::move(made);
+  return AudioResult::Ok;
+}
+
+AudioResult AudioMixer::AcquireShared(std::shared_ptr<AudioMixer>* mixer) {
+  static std::mutex mutex;
+  static std::weak_ptr<AudioMixer> shared;
+  std::lock_guard<std::mutex> lock(mutex);
+  *mixer = shared.lock();
+  if (*mixer) return AudioResult::Ok;
+  std::unique_ptr<AudioMixer> made;
+  AudioResult result = Create(&made);
+  if (result != AudioResult::Ok) return result;
+  *mixer = std::move(made);
+  shared = *mixer;
   return AudioResult::Ok;
 }
 
@@ -407,6 +444,8 @@ AudioResult AudioMixer::DuplicateBuffer(const AudioBuffer& source,
   voice->volume = from.volume;
   voice->pan = from.pan;
   voice->frequency = from.frequency;
+  voice->loopStart = from.loopStart;
+  voice->loopFrames = from.loopFrames;
   buffer->reset(new AudioBuffer(core_, std::move(voice)));
   core_->voices.push_back(raw);
   return AudioResult::Ok;

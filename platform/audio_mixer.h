@@ -35,11 +35,15 @@ enum class AudioCall {
   SetFrequency,
   GetFrequency,
   WaveOutVolume,
+  CreateMusicEngine,
+  CreateSampleEngine,
   Count,
 };
 
 // The next `count` calls of the kind return `result` instead of doing anything.
 void InjectAudioFailure(AudioCall call, AudioResult result, int count = 1);
+// Ok, or the injected failure for this call (used up by the call).
+AudioResult TakeAudioFault(AudioCall call);
 void ClearAudioFailures();
 
 // A linear PCM format: 8-bit unsigned or 16-bit signed little-endian, 1 or 2 channels.
@@ -118,6 +122,9 @@ class AudioBuffer {
   int GetPan() const;
   // 100..200000 Hz; 0 restores the format's rate. Played by resampling.
   AudioResult SetFrequency(uint32_t hz);
+  // A looping play repeats frames [start, start + frames) once it reaches their
+  // end; 0 frames means up to the end of the buffer.
+  AudioResult SetLoopRegion(uint32_t startFrame, uint32_t frames);
   [[nodiscard]] AudioResult GetFrequency(uint32_t* hz) const;
 
  private:
@@ -144,6 +151,9 @@ class AudioMixer {
   // Makes the mixer and starts the installed back end's output. A missing device
   // gives one warning and a silent mixer, never a failure.
   [[nodiscard]] static AudioResult Create(std::unique_ptr<AudioMixer>* mixer);
+  // The process's one mixer, which sound effects and music share: made on first
+  // use, kept while anyone holds it.
+  [[nodiscard]] static AudioResult AcquireShared(std::shared_ptr<AudioMixer>* mixer);
   ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;

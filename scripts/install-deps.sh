@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libopenmpt-dev libmpg123-dev libopenjp2-7-dev libvorbisidec-dev
   libexpat1-dev libpixman-1-dev
-  vorbis-tools sox openmpt123
+  vorbis-tools sox openmpt123 lame
   xvfb xauth
 )
 missing=()

@@ -28,7 +28,7 @@ DSoundManager::DSoundManager(void* window, bool useFMod) : UseFMod(useFMod) {
   baseVolumes.fill(1.0);
   basePans.fill(0);
   if (!window) return;
-  if (platform::AudioMixer::Create(&dsound) != platform::AudioResult::Ok) {
+  if (platform::AudioMixer::AcquireShared(&dsound) != platform::AudioResult::Ok) {
     dsound.reset();
     return;
   }

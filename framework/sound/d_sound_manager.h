@@ -89,7 +89,7 @@ class DSoundManager : public SoundManager {
   std::array<SoundInstance*, kChannelCount> channels{};
   double effectVolume = 1.0;
   uint32_t lastReleaseTick = 0;
-  std::unique_ptr<platform::AudioMixer> dsound;
+  std::shared_ptr<platform::AudioMixer> dsound;
 };
 
 // The text of a mixer result, as the log shows it.

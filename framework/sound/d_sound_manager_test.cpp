@@ -237,18 +237,24 @@ TEST_F(DSoundManagerTest, IdsWithoutSoundsGiveNoInstance) {
 }
 
 TEST_F(DSoundManagerTest, ARefusedPriorityLevelFallsBackToNormal) {
-  platform::InjectAudioFailure(platform::AudioCall::SetCooperativeLevel,
-                               platform::AudioResult::Allocated);
-  DSoundManager manager(TestWindow(), false);
-  ASSERT_TRUE(manager.Initialized());
-  EXPECT_EQ(manager.Mixer()->CooperativeLevel(), platform::kAudioLevelNormal);
-  MakeSound(manager, 0, 4);
-  SoundInstance* instance = manager.GetSoundInstance(0);
-  EXPECT_TRUE(instance->Play(false, false));
-
+  {
+    platform::InjectAudioFailure(platform::AudioCall::SetCooperativeLevel,
+                                 platform::AudioResult::Allocated);
+    DSoundManager manager(TestWindow(), false);
+    ASSERT_TRUE(manager.Initialized());
+    EXPECT_EQ(manager.Mixer()->CooperativeLevel(), platform::kAudioLevelNormal);
+    MakeSound(manager, 0, 4);
+    SoundInstance* instance = manager.GetSoundInstance(0);
+    EXPECT_TRUE(instance->Play(false, false));
+  }
+  // Without a mixer the manager works as one without a window.
   platform::InjectAudioFailure(platform::AudioCall::CreateMixer, platform::AudioResult::Generic);
   DSoundManager without(TestWindow(), false);
   EXPECT_FALSE(without.Initialized());
+  EXPECT_TRUE(without.LoadSound(0, "anything"));
+  SoundInstance* instance = without.GetSoundInstance(0);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_FALSE(instance->Play(false, true));
 }
 
 TEST_F(DSoundManagerTest, MasterVolumeIsTheWaveOutValue) {

@@ -83,6 +83,50 @@ inline std::string U32BigEndian(uint32_t v) {
                      static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
 }
 
+// A four-channel module with one looping square-wave sample. Orders 0 and 1
+// play pattern 0, which only sets the fastest speed and stays silent; order 2
+// plays pattern 1, whose notes sound from its first row. About 3.8 seconds.
+inline std::string TinyModule() {
+  std::string m = "tiny module";
+  m.resize(20, '\0');
+  auto big16 = [](uint32_t v) {
+    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+  };
+  for (int s = 0; s < 31; ++s) {
+    m += std::string(22, '\0');
+    if (s == 0) {
+      m += big16(32) + std::string{0, 64} + big16(0) + big16(32);  // 64 bytes, looped whole
+    } else {
+      m += big16(0) + std::string{0, 0} + big16(0) + big16(1);
+    }
+  }
+  m += std::string{3, 127};
+  std::string orders(128, '\0');
+  orders[2] = 1;
+  m += orders + "M.K.";
+  auto cell = [](int sample, int period, int effect, int param) {
+    return std::string{static_cast<char>((sample & 0xF0) | (period >> 8)),
+                       static_cast<char>(period & 0xFF),
+                       static_cast<char>(((sample & 0x0F) << 4) | effect), static_cast<char>(param)};
+  };
+  std::string pattern0(64 * 16, '\0');
+  pattern0.replace(12, 4, cell(0, 0, 0xF, 1));  // row 0, channel 4: speed 1
+  std::string pattern1(64 * 16, '\0');
+  pattern1.replace(0, 4, cell(1, 428, 0xF, 1));
+  pattern1.replace(4, 4, cell(1, 285, 0, 0));
+  pattern1.replace(32 * 16, 4, cell(1, 214, 0, 0));
+  m += pattern0 + pattern1;
+  for (int i = 0; i < 64; ++i) m.push_back(static_cast<char>(i < 32 ? 0x40 : 0xC0));
+  return m;
+}
+
+// Frames of the output that are not silent.
+inline size_t LoudFrames(const std::vector<int16_t>& out) {
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < out.size(); i += 2) n += (out[i] | out[i + 1]) != 0;
+  return n;
+}
+
 // Any non-null pointer stands for the main window.
 inline void* TestWindow() {
   static int window = 0;
