@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libmpg123-dev libopenjp2-7-dev libvorbisidec-dev
   libexpat1-dev libpixman-1-dev
   vorbis-tools sox openmpt123 lame
+  libeigen3-dev
   xvfb xauth
 )
 missing=()
