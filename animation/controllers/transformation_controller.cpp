@@ -44,14 +44,21 @@ math::Matrix4 TransformationController::evaluate(float local_time) const {
   }
   const math::Vector3F s = scale ? scale->value_at(local_time) : default_scale;
 
-  math::Matrix4 m;
-  pivot_.inverse(m);
+  math::Matrix4 m = pivot_inverse();
   m.scale_columns(s.x(), s.y(), s.z(), 1.0f);
   float block[3][3];
   rotation_block(q, block);
   m.multiply_3x3(block);
   m.translate(t);
   return m;
+}
+
+const math::Matrix4& TransformationController::pivot_inverse() const {
+  if (!(inverted_pivot_ == pivot_)) {
+    pivot_.inverse(pivot_inverse_);
+    inverted_pivot_ = pivot_;
+  }
+  return pivot_inverse_;
 }
 
 void TransformationController::write(io::OStream& out) const {

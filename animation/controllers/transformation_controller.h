@@ -52,7 +52,13 @@ class TransformationController : public Controller {
   void take_key_range();
 
  private:
+  // The inverse of the pivot, kept with the pivot it was computed from: the
+  // pivot is fixed once loaded, and a comparison costs less than an inverse.
+  const math::Matrix4& pivot_inverse() const;
+
   math::Matrix4 pivot_;
+  mutable math::Matrix4 inverted_pivot_;
+  mutable math::Matrix4 pivot_inverse_;
 };
 
 }  // namespace orvan::g
