@@ -33,6 +33,21 @@ ControlledObj& ControlledObj::operator=(const ControlledObj& other) {
   return *this;
 }
 
+ControlledObj::ControlledObj(ControlledObj&& other) noexcept : io::Object(other), ControlledObjMixin() {
+  *this = std::move(other);
+}
+
+ControlledObj& ControlledObj::operator=(ControlledObj&& other) noexcept {
+  if (this == &other) return *this;
+  controllers = std::move(other.controllers);
+  other.controllers.clear();
+  const io::Object* old_self = &other;
+  for (const ControllerHandle& entry : controllers) {
+    if (entry && entry->target == old_self) entry->target = this;
+  }
+  return *this;
+}
+
 ControllerList::iterator ControlledObj::add_controller(ControllerHandle controller) {
   if (controller) controller->target = this;
   controllers.push_front(std::move(controller));
@@ -92,6 +107,9 @@ void ControlledObj::read(io::IStream& in) {
       // reference to itself from inside) is left out.
       if (PtrRefs* block = table.block_of(object)) entry.assign(controller, block);
     }
+    // The record names a target of its own for each controller; the
+    // object they are read into is the one they drive.
+    if (entry) entry->target = this;
     controllers.push_back(std::move(entry));
   }
 }

@@ -38,8 +38,9 @@ class ControlledObj : public io::Object, public ControlledObjMixin {
   ControlledObj(const ControlledObj& other);
   // Shares the other object's controllers (nothing is cloned).
   ControlledObj& operator=(const ControlledObj& other);
-  ControlledObj(ControlledObj&&) noexcept = default;
-  ControlledObj& operator=(ControlledObj&&) noexcept = default;
+  // Takes the other object's controllers; those that drove it drive this one.
+  ControlledObj(ControlledObj&& other) noexcept;
+  ControlledObj& operator=(ControlledObj&& other) noexcept;
 
   // Makes this object the controller's target and puts it first.
   virtual ControllerList::iterator add_controller(ControllerHandle controller);
@@ -48,8 +49,8 @@ class ControlledObj : public io::Object, public ControlledObjMixin {
   virtual void update(float time);
 
   void write(io::OStream& out) const override;
-  // Appends the stored controllers behind the existing ones; stops at the
-  // first failed read.
+  // Appends the stored controllers behind the existing ones and makes this
+  // object their target; stops at the first failed read.
   void read(io::IStream& in) override;
 };
 

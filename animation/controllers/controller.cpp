@@ -39,7 +39,8 @@ Controller::Controller(const Controller& other)
       range_end(other.range_end),
       offset(other.offset),
       speed(other.speed),
-      local_time(other.local_time) {}
+      local_time(other.local_time),
+      own_target_(other.own_target_) {}
 
 Controller& Controller::operator=(const Controller& other) {
   if (this == &other) return *this;
@@ -52,6 +53,7 @@ Controller& Controller::operator=(const Controller& other) {
   offset = other.offset;
   speed = other.speed;
   local_time = other.local_time;
+  own_target_ = other.own_target_;
   return *this;
 }
 

@@ -54,7 +54,8 @@ class Controller : public io::Object {
 
  private:
   // A target that only this controller's record held (a controller stored on
-  // its own, not inside its owner); it lives as long as the controller.
+  // its own, not inside its owner); it lives as long as the controller and
+  // its copies.
   RefHandle<io::Object> own_target_;
 };
 

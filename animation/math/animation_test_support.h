@@ -32,6 +32,11 @@ class Bytes {
     data_ += s;
     return *this;
   }
+  // The object-stream header.
+  Bytes& header(std::uint32_t flags = 2) {
+    data_ += "orvan::io::Stream";
+    return u32(flags);
+  }
   // A null object reference.
   Bytes& null_ref() { return u32(0); }
   const std::string& str() const { return data_; }
