@@ -71,6 +71,7 @@ TEST(QuibAppBase, DisplayDecidesModeFormatAndThreeDTarget) {
   Graphics g(&image);
   EXPECT_TRUE(g.is3D);
   image.surface = nullptr;
+  display.drawSurface = nullptr;  // not a real surface: the display must not release it
   app.SetDisplay(nullptr);
 }
 
