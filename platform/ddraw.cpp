@@ -43,8 +43,13 @@ void DisplaySystem::ClearFaults() {
 
 HResult DisplaySystem::TakeFault(const char* operation) {
   std::lock_guard lock(mutex_);
-  ++calls_[operation];
-  auto it = faults_.find(operation);
+  const std::string_view name(operation);
+  if (auto counted = calls_.find(name); counted != calls_.end())
+    ++counted->second;
+  else
+    calls_.emplace(name, 1);
+  if (faults_.empty()) return dderr::kOk;
+  auto it = faults_.find(name);
   if (it == faults_.end()) return dderr::kOk;
   HResult result = dderr::kOk;
   for (Fault& fault : it->second) {
@@ -63,7 +68,7 @@ HResult DisplaySystem::TakeFault(const char* operation) {
 
 int DisplaySystem::CallCount(const std::string& operation) {
   std::lock_guard lock(mutex_);
-  auto it = calls_.find(operation);
+  auto it = calls_.find(std::string_view(operation));
   return it == calls_.end() ? 0 : it->second;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ddraw_surface.h"
@@ -85,8 +86,8 @@ class DisplaySystem {
   };
   DisplayMachine machine_;
   std::mutex mutex_;
-  std::map<std::string, std::vector<Fault>> faults_;
-  std::map<std::string, int> calls_;
+  std::map<std::string, std::vector<Fault>, std::less<>> faults_;
+  std::map<std::string, int, std::less<>> calls_;
   int screenWidth_ = 0;
   int screenHeight_ = 0;
   PixelFormat screenFormat_;

@@ -75,18 +75,58 @@ void DDImage::DropSoftwareCopies() {
   FreeRunTables();
 }
 
-uint32_t DDImage::FromSurfacePixel(uint32_t v, const DDInterface& d) {
-  const uint32_t r = ((v >> d.redShift) << (8 - d.redBits)) & 0xFF;
-  const uint32_t g = ((v >> d.greenShift) << (8 - d.greenBits)) & 0xFF;
-  const uint32_t b = ((v >> d.blueShift) << (8 - d.blueBits)) & 0xFF;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
+namespace {
+
+// The channel layout of the display in locals, so that row loops keep it in
+// registers (and vectorise).
+struct Layout {
+  uint32_t rShift, gShift, bShift;
+  uint32_t rBits, gBits, bBits;
+  uint32_t rMask, gMask, bMask;
+  explicit Layout(const DDInterface& d)
+      : rShift(d.redShift), gShift(d.greenShift), bShift(d.blueShift),
+        rBits(d.redBits), gBits(d.greenBits), bBits(d.blueBits),
+        rMask(d.redMask), gMask(d.greenMask), bMask(d.blueMask) {}
+  uint32_t From(uint32_t v) const {
+    return 0xFF000000u | ((((v >> rShift) << (8 - rBits)) & 0xFF) << 16) |
+           ((((v >> gShift) << (8 - gBits)) & 0xFF) << 8) | (((v >> bShift) << (8 - bBits)) & 0xFF);
+  }
+  uint32_t To(uint32_t p) const {
+    return (((p >> (24 - rBits)) << rShift) & rMask) | (((p >> (16 - gBits)) << gShift) & gMask) |
+           (((p >> (8 - bBits)) << bShift) & bMask);
+  }
+  bool IsRgb888() const { return rMask == 0xFF0000 && gMask == 0xFF00 && bMask == 0xFF; }
+};
+
+template <typename Pixel>
+void ReadRows(const Layout& layout, const uint8_t* rows, int pitch, uint32_t* out, int width,
+              int height) {
+  const bool plain = sizeof(Pixel) == 4 && layout.IsRgb888();
+  for (int y = 0; y < height; ++y, rows += pitch, out += width) {
+    const Pixel* in = reinterpret_cast<const Pixel*>(rows);
+    if (plain) {
+      for (int x = 0; x < width; ++x) out[x] = 0xFF000000u | in[x];
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = layout.From(in[x]);
+    }
+  }
 }
 
-uint32_t DDImage::ToSurfacePixel(uint32_t p, const DDInterface& d) {
-  return (((p >> (24 - d.redBits)) << d.redShift) & static_cast<uint32_t>(d.redMask)) |
-         (((p >> (16 - d.greenBits)) << d.greenShift) & static_cast<uint32_t>(d.greenMask)) |
-         (((p >> (8 - d.blueBits)) << d.blueShift) & static_cast<uint32_t>(d.blueMask));
+template <typename Pixel>
+void WriteRows(const Layout& layout, const uint32_t* in, uint8_t* rows, int pitch, int width,
+               int height) {
+  const bool plain = sizeof(Pixel) == 4 && layout.IsRgb888();
+  for (int y = 0; y < height; ++y, rows += pitch, in += width) {
+    Pixel* out = reinterpret_cast<Pixel*>(rows);
+    if (plain) {
+      for (int x = 0; x < width; ++x) out[x] = static_cast<Pixel>(in[x] & 0xFFFFFFu);
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = static_cast<Pixel>(layout.To(in[x]));
+    }
+  }
 }
+
+}  // namespace
 
 uint32_t* DDImage::GetBits() {
   if (bits != nullptr) return bits;
@@ -95,42 +135,24 @@ uint32_t* DDImage::GetBits() {
   const int n = PixelCount();
   bits = new uint32_t[static_cast<size_t>(n) + 1];
   bits[n] = kSentinel;
-  const auto* row = static_cast<const uint8_t*>(lockedDesc.pixels);
-  const bool wide = lockedDesc.format.bitCount == 32;
-  for (int y = 0; y < height; ++y, row += lockedDesc.pitch) {
-    uint32_t* out = bits + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      uint32_t v;
-      if (wide) {
-        std::memcpy(&v, row + x * 4, 4);
-      } else {
-        uint16_t s;
-        std::memcpy(&s, row + x * 2, 2);
-        v = s;
-      }
-      out[x] = FromSurfacePixel(v, *display);
-    }
-  }
+  const Layout layout(*display);
+  const auto* rows = static_cast<const uint8_t*>(lockedDesc.pixels);
+  if (lockedDesc.format.bitCount == 32)
+    ReadRows<uint32_t>(layout, rows, lockedDesc.pitch, bits, width, height);
+  else
+    ReadRows<uint16_t>(layout, rows, lockedDesc.pitch, bits, width, height);
   Unlock();
   return bits;
 }
 
 void DDImage::WriteBitsToSurface() {
   if (bits == nullptr || display == nullptr || lockRefused || !Lock()) return;
-  auto* row = static_cast<uint8_t*>(lockedDesc.pixels);
-  const bool wide = lockedDesc.format.bitCount == 32;
-  for (int y = 0; y < height; ++y, row += lockedDesc.pitch) {
-    const uint32_t* in = bits + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t v = ToSurfacePixel(in[x], *display);
-      if (wide) {
-        std::memcpy(row + x * 4, &v, 4);
-      } else {
-        const uint16_t s = static_cast<uint16_t>(v);
-        std::memcpy(row + x * 2, &s, 2);
-      }
-    }
-  }
+  const Layout layout(*display);
+  auto* rows = static_cast<uint8_t*>(lockedDesc.pixels);
+  if (lockedDesc.format.bitCount == 32)
+    WriteRows<uint32_t>(layout, bits, rows, lockedDesc.pitch, width, height);
+  else
+    WriteRows<uint16_t>(layout, bits, rows, lockedDesc.pitch, width, height);
   Unlock();
 }
 
@@ -145,5 +167,13 @@ void DDImage::MarkBitsChanged() {
     surface = nullptr;
   }
 }
+
+}  // namespace Quib
+
+namespace Quib {
+
+uint32_t DDImage::FromSurfacePixel(uint32_t v, const DDInterface& d) { return Layout(d).From(v); }
+
+uint32_t DDImage::ToSurfacePixel(uint32_t p, const DDInterface& d) { return Layout(d).To(p); }
 
 }  // namespace Quib
