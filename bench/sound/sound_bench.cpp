@@ -15,6 +15,7 @@
 
 #include "framework/sound/d_sound_manager.h"
 #include "platform/audio_mixer.h"
+#include "platform/music_engine.h"
 #include "platform/warning.h"
 
 #if HAVE_VORBISFILE
@@ -66,6 +67,12 @@ void BM_Mix32Voices(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix32Voices);
+
+// A module and an Ogg stream decoded and mixed with 32 effect voices, per
+// 1024-frame buffer, as a share of the buffer's real-time period.
+std::string BenchModule();
+
+void BM_MusicAndEffects(benchmark::State& state);
 
 // A ten-second stereo Ogg made with the reference tools, once per run.
 struct OggFile {
@@ -148,6 +155,79 @@ void BM_OggDecode_Oggdec(benchmark::State& state) {
   state.SetBytesProcessed(pcm * state.iterations());
 }
 BENCHMARK(BM_OggDecode_Oggdec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A four-channel module of one looping square-wave sample with notes on every
+// channel, repeating forever.
+std::string BenchModule() {
+  std::string m = "bench module";
+  m.resize(20, '\0');
+  auto big16 = [](uint32_t v) {
+    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+  };
+  for (int s = 0; s < 31; ++s) {
+    m += std::string(22, '\0');
+    m += s == 0 ? big16(32) + std::string{0, 64} + big16(0) + big16(32)
+                : big16(0) + std::string{0, 0} + big16(0) + big16(1);
+  }
+  m += std::string{1, 127};
+  m += std::string(128, '\0') + "M.K.";
+  std::string pattern(64 * 16, '\0');
+  const int periods[] = {428, 339, 285, 214};
+  for (int row = 0; row < 64; row += 4) {
+    for (int ch = 0; ch < 4; ++ch) {
+      const int period = periods[(row / 4 + ch) % 4];
+      const size_t at = static_cast<size_t>(row * 16 + ch * 4);
+      pattern[at] = static_cast<char>(period >> 8);
+      pattern[at + 1] = static_cast<char>(period & 0xFF);
+      pattern[at + 2] = static_cast<char>(0x10);
+    }
+  }
+  m += pattern;
+  for (int i = 0; i < 64; ++i) m.push_back(static_cast<char>(i < 32 ? 0x40 : 0xC0));
+  return m;
+}
+
+void BM_MusicAndEffects(benchmark::State& state) {
+  if (!Ogg().ok) {
+    state.SkipWithError("sox or oggenc missing");
+    return;
+  }
+  std::shared_ptr<platform::AudioMixer> mixer;
+  if (platform::AudioMixer::AcquireShared(&mixer) != platform::AudioResult::Ok) std::abort();
+  platform::MusicEngine* engine = platform::MusicEngine::Acquire();
+  engine->Init(1, 44100, 0, nullptr);
+  const std::string module = BenchModule();
+  const uint32_t song = engine->MusicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()),
+                                          platform::kMusicLoop);
+  FILE* f = std::fopen(Ogg().path.c_str(), "rb");
+  std::vector<char> ogg(static_cast<size_t>(fs::file_size(Ogg().path)));
+  if (!f || std::fread(ogg.data(), 1, ogg.size(), f) != ogg.size()) std::abort();
+  std::fclose(f);
+  const uint32_t stream = engine->StreamCreateFile(true, ogg.data(), 0, static_cast<uint32_t>(ogg.size()),
+                                                   platform::kMusicLoop);
+  if (!song || !stream) std::abort();
+  engine->ChannelPlay(song, true);
+  engine->ChannelPlay(stream, true);
+  std::vector<std::unique_ptr<platform::AudioBuffer>> voices;
+  for (int i = 0; i < 32; ++i) {
+    voices.push_back(MakeTone(*mixer, i));
+    if (i % 2) (void)voices.back()->SetFrequency(44100 + 1500 * i);
+    (void)voices.back()->Play(platform::kAudioPlayLooping);
+  }
+  std::vector<int16_t> out(kFrames * 2);
+  for (auto _ : state) {
+    mixer->Render(out.data(), kFrames);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double period = static_cast<double>(kFrames) / 44100.0;
+  state.counters["share_of_realtime_%"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * period / 100.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  voices.clear();
+  engine->Free();
+  platform::MusicEngine::Release();
+}
+BENCHMARK(BM_MusicAndEffects);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "framework/util/path_utils.h"
 #include "framework/util/system_folders.h"
 #include "platform/file_names.h"
+#include "platform/sample_engine.h"
 
 namespace Quib {
 namespace {
@@ -249,9 +250,39 @@ bool DSoundManager::LoadWavSound(unsigned int id, const std::string& fileName) {
   return false;
 }
 
-bool DSoundManager::LoadFModSound(unsigned int, const std::string&) {
-  // MP3 effects are decoded by the FMOD-like engine; without it there are none.
-  return false;
+bool DSoundManager::LoadFModSound(unsigned int id, const std::string& fileName) {
+  if (id > kMaxSoundId || !dsound || !fmod) return false;
+  // The engine reads the file from the disk by its name.
+  platform::SampleEngine::Sample* sample = fmod->SampleLoad(-1, fileName.c_str(), 0, 0, 0);
+  if (!sample) return false;
+  const uint32_t mode = fmod->SampleGetMode(sample);
+  int frequency = 0;
+  fmod->SampleGetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
+  const uint16_t channels = (mode & platform::kSampleMono) ? 1 : 2;
+  const uint16_t bits = (mode & platform::kSample8Bits) ? 8 : 16;
+  const platform::AudioFormat format{channels, static_cast<uint32_t>(frequency), bits};
+  const uint64_t length = static_cast<uint64_t>(fmod->SampleGetLength(sample)) * format.BlockAlign();
+  if (length > UINT32_MAX || !CreateSoundBuffer(id, format, static_cast<uint32_t>(length))) {
+    fmod->SampleFree(sample);
+    return false;
+  }
+  soundSizes[id] = static_cast<uint32_t>(length);
+  LockedBuffer lock;
+  bool copied = false;
+  if (lock.Lock(soundBuffers[id].get(), soundSizes[id])) {
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    uint32_t length1 = 0, length2 = 0;
+    if (fmod->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
+      std::memcpy(lock.part1, part1, std::min(length1, lock.bytes1));
+      fmod->SampleUnlock(sample, part1, part2, length1, length2);
+      copied = true;
+    }
+    copied = lock.Unlock() && copied;
+  }
+  fmod->SampleFree(sample);
+  // A sound that could not be copied is reported as not loaded rather than silent.
+  return copied;
 }
 
 bool DSoundManager::LoadOggSound(unsigned int id, const std::string& fileName) {

@@ -5,6 +5,7 @@
 
 #include "framework/sound/d_sound_instance.h"
 #include "platform/clock.h"
+#include "platform/sample_engine.h"
 #include "platform/warning.h"
 
 namespace Quib {
@@ -32,6 +33,16 @@ DSoundManager::DSoundManager(void* window, bool useFMod) : UseFMod(useFMod) {
     dsound.reset();
     return;
   }
+  if (UseFMod) {
+    fmod = platform::SampleEngine::Acquire();
+    if (fmod) {
+      fmod->SetHWND(window);
+      fmod->SetBufferSize(200);
+      fmod->Init(44100, 64, 2);
+    } else {
+      platform::Warn("sound: the sample engine is not available; MP3 sounds are not loaded");
+    }
+  }
   if (dsound->SetCooperativeLevel(window, platform::kAudioLevelPriority) !=
       platform::AudioResult::Ok) {
     (void)dsound->SetCooperativeLevel(window, platform::kAudioLevelNormal);
@@ -48,6 +59,10 @@ DSoundManager::~DSoundManager() {
   ReleaseChannels();
   for (auto& buffer : soundBuffers) buffer.reset();
   primaryBuffer.reset();
+  if (fmod) {
+    fmod->Close();
+    platform::SampleEngine::Release();
+  }
   dsound.reset();
 }
 

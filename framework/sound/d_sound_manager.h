@@ -7,6 +7,10 @@
 #include "framework/sound/sound_manager.h"
 #include "platform/audio_mixer.h"
 
+namespace platform {
+class SampleEngine;
+}
+
 namespace Quib {
 
 constexpr unsigned int kMaxSoundId = 255;
@@ -90,6 +94,8 @@ class DSoundManager : public SoundManager {
   double effectVolume = 1.0;
   uint32_t lastReleaseTick = 0;
   std::shared_ptr<platform::AudioMixer> dsound;
+  // The sample engine that decodes MP3 effects when UseFMod is set; null otherwise.
+  platform::SampleEngine* fmod = nullptr;
 };
 
 // The text of a mixer result, as the log shows it.

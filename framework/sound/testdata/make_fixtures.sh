@@ -21,5 +21,5 @@ sox -n -r 44100 -c 1 -b 8 -e signed-integer -t au tone_s8.au synth 0.01 sine 700
 sox tone_s8.au -b 16 -e signed-integer tone_s8_ref.wav
 # Music streams: a short stereo MP3 (lame) and a mono 22050 Hz WAVE.
 sox -n -r 44100 -b 16 -c 2 mp3_source.wav synth 0.3 sine 440 vol 0.5
-lame --quiet -b 64 mp3_source.wav tone.mp3
+lame --quiet -b 128 --resample 44.1 mp3_source.wav tone.mp3
 rm mp3_source.wav

@@ -1,0 +1,322 @@
+#include "framework/sound/fmod_music_interface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/sound/d_sound_manager.h"
+#include "framework/util/path_utils.h"
+#include "framework/util/system_folders.h"
+#include "platform/file_names.h"
+
+namespace Quib {
+namespace {
+
+void PutU16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+// Channels, bits and bytes per frame of a sample mode.
+struct SampleShape {
+  explicit SampleShape(uint32_t mode)
+      : channels((mode & platform::kSampleMono) ? 1 : 2),
+        bits((mode & platform::kSample8Bits) ? 8 : 16),
+        blockAlign(channels * bits / 8) {}
+  uint32_t channels;
+  uint32_t bits;
+  uint32_t blockAlign;
+};
+
+}  // namespace
+
+FModMusicInterface::FModMusicInterface(void*) : engine(platform::SampleEngine::Acquire()) {}
+
+FModMusicInterface::~FModMusicInterface() {
+  for (auto& [id, info] : musicMap) {
+    Stop(id, info);
+    if (info.sample) engine->SampleFree(info.sample);
+    if (info.module) engine->FreeSong(info.module);
+  }
+  platform::SampleEngine::Release();
+}
+
+FModMusicInfo* FModMusicInterface::Find(int songId) {
+  auto it = musicMap.find(songId);
+  return it == musicMap.end() ? nullptr : &it->second;
+}
+
+const FModMusicInfo* FModMusicInterface::Song(int songId) const {
+  auto it = musicMap.find(songId);
+  return it == musicMap.end() ? nullptr : &it->second;
+}
+
+void FModMusicInterface::ApplyVolume(int songId, const FModMusicInfo& info) {
+  if (info.module) {
+    engine->SetMasterVolume(info.module,
+                            static_cast<int>(globalVolume * info.volume * maxMusicVolume));
+  } else {
+    engine->SetVolume(songId, static_cast<int>(globalVolume * info.volume * maxSampleVolume));
+  }
+}
+
+void FModMusicInterface::Stop(int songId, const FModMusicInfo& info) {
+  if (info.module) {
+    engine->StopSong(info.module);
+  } else {
+    engine->StopSound(songId);
+  }
+}
+
+bool FModMusicInterface::LoadMusic(int songId, const std::string& fileName) {
+  platform::SampleEngine::Song* module = engine->LoadSong(fileName.c_str());
+  if (!module) return false;
+  FModMusicInfo info;
+  info.module = module;
+  if (!musicMap.emplace(songId, info).second) engine->FreeSong(module);  // the old one stays
+  return true;
+}
+
+std::string FModMusicInterface::SampleCachePath(const std::string& fileName) {
+  // Relative names keep their folders, so songs of one base name stay apart.
+  std::string path = DSoundManager::CachePath(fileName);
+  if (path.empty()) path = GetDataFolder() + "cached\\" + PathFileName(fileName, true) + ".wav";
+  return path;
+}
+
+platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
+  const std::string cachePath = SampleCachePath(fileName);
+  const std::string source = fileName + ".ogg";
+  CreateFolderPath(PathFolder(cachePath));
+  uint64_t cacheTime = 0, sourceTime = 0;
+  const bool haveCache = DSoundManager::GetFileWriteTime(cachePath, &cacheTime);
+  const bool haveSource = DSoundManager::GetFileWriteTime(source, &sourceTime);
+  if (haveCache && (!haveSource || sourceTime <= cacheTime)) {
+    if (auto* sample = engine->SampleLoad(-1, cachePath.c_str(), 0, 0, 0)) return sample;
+  }
+  platform::SampleEngine::Sample* sample = engine->SampleLoad(-1, source.c_str(), 0, 0, 0);
+  if (!sample) return nullptr;
+
+  const uint32_t mode = engine->SampleGetMode(sample);
+  int frequency = 0;
+  engine->SampleGetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
+  const SampleShape shape(mode);
+  const uint32_t length = engine->SampleGetLength(sample) * shape.blockAlign;
+  void* part1 = nullptr;
+  void* part2 = nullptr;
+  uint32_t length1 = 0, length2 = 0;
+  if (engine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
+    if (FILE* out = platform::OpenFile(cachePath, "wb")) {
+      std::string header = "RIFF";
+      PutU32(header, length + 36);
+      header += "WAVEfmt ";
+      PutU32(header, 16);
+      PutU16(header, 1);
+      PutU16(header, shape.channels);
+      PutU32(header, static_cast<uint32_t>(frequency));
+      PutU32(header, shape.blockAlign * static_cast<uint32_t>(frequency));
+      PutU16(header, shape.blockAlign);
+      PutU16(header, shape.bits);
+      header += "data";
+      PutU32(header, length);
+      std::fwrite(header.data(), 1, header.size(), out);
+      std::fwrite(part1, 1, length1, out);
+      std::fclose(out);
+    }
+    engine->SampleUnlock(sample, part1, part2, length1, length2);
+  }
+  return sample;
+}
+
+bool FModMusicInterface::LoadSample(int songId, const std::string& fileName, bool repeat) {
+  platform::SampleEngine::Sample* sample = LoadCachedSample(fileName);
+  if (!sample) return false;
+  FModMusicInfo info;
+  info.sample = sample;
+  info.repeat = repeat;
+  if (!musicMap.emplace(songId, info).second) engine->SampleFree(sample);
+  return true;
+}
+
+bool FModMusicInterface::LoadSample(int songId, const std::string& introFileName,
+                                    const std::string& loopFileName, bool repeat) {
+  platform::SampleEngine::Sample* intro = LoadCachedSample(introFileName);
+  platform::SampleEngine::Sample* loop = LoadCachedSample(loopFileName);
+  auto freeBoth = [&] {
+    if (intro) engine->SampleFree(intro);
+    if (loop) engine->SampleFree(loop);
+  };
+  if (!intro || !loop) {
+    freeBoth();
+    return false;
+  }
+  int introFrequency = 0, loopFrequency = 0;
+  engine->SampleGetDefaults(intro, &introFrequency, nullptr, nullptr, nullptr);
+  engine->SampleGetDefaults(loop, &loopFrequency, nullptr, nullptr, nullptr);
+  const uint32_t mode = engine->SampleGetMode(intro);
+  if (introFrequency != loopFrequency || mode != engine->SampleGetMode(loop)) {
+    freeBoth();
+    return false;
+  }
+  const uint32_t introLength = engine->SampleGetLength(intro);
+  const uint32_t loopLength = engine->SampleGetLength(loop);
+  platform::SampleEngine::Sample* joined = engine->SampleAlloc(
+      -1, static_cast<int>(introLength + loopLength), mode | platform::kSampleLoopNormal,
+      introFrequency, 255, 128, 0);
+  if (!joined) {
+    freeBoth();
+    return false;
+  }
+  const uint32_t h = SampleShape(mode).blockAlign;
+  void* out1 = nullptr;
+  void* out2 = nullptr;
+  uint32_t outLength1 = 0, outLength2 = 0;
+  if (engine->SampleLock(joined, 0, static_cast<int>((introLength + loopLength) * h), &out1, &out2,
+                         &outLength1, &outLength2)) {
+    auto copy = [&](platform::SampleEngine::Sample* from, uint32_t frames, uint32_t at) {
+      void* p1 = nullptr;
+      void* p2 = nullptr;
+      uint32_t l1 = 0, l2 = 0;
+      if (engine->SampleLock(from, 0, static_cast<int>(frames * h), &p1, &p2, &l1, &l2)) {
+        std::memcpy(static_cast<uint8_t*>(out1) + at, p1, std::min(l1, outLength1 - at));
+        engine->SampleUnlock(from, p1, p2, l1, l2);
+      }
+    };
+    copy(intro, introLength, 0);
+    copy(loop, loopLength, introLength * h);
+    engine->SampleUnlock(joined, out1, out2, outLength1, outLength2);
+  }
+  freeBoth();
+  engine->SampleSetLoopPoints(joined, static_cast<int>(introLength), static_cast<int>(loopLength));
+  FModMusicInfo info;
+  info.sample = joined;
+  info.repeat = repeat;
+  if (!musicMap.emplace(songId, info).second) engine->SampleFree(joined);
+  return true;
+}
+
+void FModMusicInterface::PlayMusic(int songId, int offset, bool noLoop) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  info->volume = info->volumeCap;
+  info->volumeAdd = 0;
+  if (info->module) {
+    ApplyVolume(songId, *info);
+    engine->SetLooping(info->module, noLoop ? 1 : 2);
+    engine->PlaySong(info->module);
+    engine->SetOrder(info->module, offset);
+  } else {
+    engine->PlaySound(songId, info->sample);
+    engine->SetLoopMode(songId, info->repeat ? platform::kSampleLoopNormal : platform::kSampleLoopOff);
+    ApplyVolume(songId, *info);
+  }
+}
+
+void FModMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoop) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  info->volumeAdd = speed;
+  if (info->module) {
+    ApplyVolume(songId, *info);
+    engine->SetLooping(info->module, noLoop ? 1 : 2);
+    if (!engine->IsPlaying(info->module)) engine->PlaySong(info->module);
+    if (offset != -1) engine->SetOrder(info->module, offset);
+  } else {
+    if (!engine->IsPlaying(songId)) {
+      engine->PlaySound(songId, info->sample);
+      engine->SetLoopMode(songId,
+                          info->repeat ? platform::kSampleLoopNormal : platform::kSampleLoopOff);
+    }
+    ApplyVolume(songId, *info);
+  }
+}
+
+void FModMusicInterface::FadeOut(int songId, bool stopWhenSilent, double speed) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  info->volumeAdd = -speed;
+  info->stopOnFade = stopWhenSilent;
+}
+
+void FModMusicInterface::FadeOutAll(bool stopWhenSilent, double speed) {
+  for (auto& [id, info] : musicMap) {
+    info.volumeAdd = -speed;
+    info.stopOnFade = stopWhenSilent;
+  }
+}
+
+void FModMusicInterface::Update() {
+  for (auto& [id, info] : musicMap) {
+    if (info.volumeAdd == 0) continue;
+    info.volume += info.volumeAdd;
+    if (info.volume > info.volumeCap) {
+      info.volume = info.volumeCap;
+      info.volumeAdd = 0;
+    } else if (info.volume < 0) {
+      info.volume = 0;
+      info.volumeAdd = 0;
+      if (info.stopOnFade) Stop(id, info);
+    }
+    ApplyVolume(id, info);
+  }
+}
+
+void FModMusicInterface::StopMusic(int songId) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  info->volume = 0;
+  Stop(songId, *info);
+}
+
+void FModMusicInterface::StopAllMusic() {
+  for (auto& [id, info] : musicMap) {
+    info.volume = 0;
+    Stop(id, info);
+  }
+}
+
+void FModMusicInterface::PauseMusic(int songId) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  if (info->module) {
+    engine->SetPaused(info->module, true);
+  } else {
+    engine->SetPaused(songId, true);
+  }
+}
+
+void FModMusicInterface::ResumeMusic(int songId) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  if (info->module) {
+    engine->SetPaused(info->module, false);
+  } else {
+    engine->SetPaused(songId, false);
+  }
+}
+
+void FModMusicInterface::SetSongVolume(int songId, double volume) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return;
+  info->volume = volume;
+  ApplyVolume(songId, *info);
+}
+
+bool FModMusicInterface::IsPlaying(int songId) {
+  FModMusicInfo* info = Find(songId);
+  if (!info) return false;
+  return info->module ? engine->IsPlaying(info->module) : engine->IsPlaying(songId);
+}
+
+void FModMusicInterface::SetVolume(double volume) {
+  globalVolume = volume;
+  for (auto& [id, info] : musicMap) ApplyVolume(id, info);
+}
+
+}  // namespace Quib
