@@ -6,6 +6,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_pixels.h"
+#include "framework/graphics/span_kernels.h"
 
 namespace Quib {
 
@@ -44,142 +45,113 @@ bool CutToDestination(const MemoryImage& dest, int x, int y, const Rect& srcRect
   return true;
 }
 
-// Opaque destination, translucent source pixel with alpha a.
-inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t s, uint32_t a) {
-  // Each sum is masked as a whole: the fraction bits of the two terms may carry.
-  const uint32_t rb =
-      ((((d & kRedBlue) * (256 - a)) >> 8) + ((a * (s & kRedBlue)) / 256)) & kRedBlue;
-  const uint32_t g = ((((d & kGreen) * (256 - a)) >> 8) + (((s & kGreen) * a) >> 8)) & kGreen;
-  return 0xFF000000u | rb | g;
+// Runs f(source pointer, offset, count) over count source pixels from index
+// base: straight from the bits, or for a palettized source through its colour
+// table into a small buffer, a piece at a time.
+template <typename F>
+inline void WithSourceSpan(const SourcePixels& src, const uint32_t* bits, long long base, int count,
+                           F f) {
+  if (bits != nullptr) {
+    f(bits + base, 0, count);
+    return;
+  }
+  constexpr int kPiece = 256;
+  uint32_t buffer[kPiece];
+  for (int done = 0; done < count; done += kPiece) {
+    const int n = std::min(kPiece, count - done);
+    for (int k = 0; k < n; ++k) buffer[k] = src.At(base + done + k);
+    f(buffer, done, n);
+  }
 }
 
+// The alpha classes of the run table: transparent, opaque, translucent.
+inline int AlphaClass(uint32_t alpha) { return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2); }
+
 void FastBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source, const BlitArea& a) {
+  const SpanKernels::Table& kernels = SpanKernels::Best();
   const uint8_t* runs = source.GetAlphaRunTable();
   const SourcePixels src(&source);
+  const uint32_t* bits = src.Row(0);
   const int srcW = source.width;
   for (int row = 0; row < a.height; ++row) {
     const uint8_t* run = runs + static_cast<long long>(a.srcY + row) * srcW + a.srcX;
     uint32_t* d = dest + static_cast<long long>(a.destY + row) * destImage.width + a.destX;
-    const uint32_t* sRow = src.Row(a.srcY + row);
     const long long sBase = static_cast<long long>(a.srcY + row) * srcW + a.srcX;
     int i = 0;
     while (i < a.width) {
-      const int n = std::min(a.width - i, std::max<int>(run[i], 1));
-      const uint32_t alpha = src.At(sBase + i) >> 24;
-      if (alpha == 255) {
-        if (sRow != nullptr) {
-          std::memmove(d + i, sRow + a.srcX + i, static_cast<size_t>(n) * sizeof(uint32_t));
-        } else {
-          for (int k = i; k < i + n; ++k) d[k] = src.At(sBase + k);
-        }
-      } else if (alpha != 0) {
-        for (int k = i; k < i + n; ++k) {
-          const uint32_t s = src.At(sBase + k);
-          d[k] = BlendOntoOpaque(d[k], s, s >> 24);
-        }
+      // Runs of one class follow each other where a run was cut at 255.
+      const int kind = AlphaClass(src.At(sBase + i) >> 24);
+      int end = i + std::min(a.width - i, std::max<int>(run[i], 1));
+      while (end < a.width && AlphaClass(src.At(sBase + end) >> 24) == kind)
+        end += std::min(a.width - end, std::max<int>(run[end], 1));
+      if (kind != 0) {
+        WithSourceSpan(src, bits, sBase + i, end - i,
+                       [&](const uint32_t* s, int offset, int n) {
+                         if (kind == 1)
+                           kernels.copy(d + i + offset, s, static_cast<size_t>(n));
+                         else
+                           kernels.blendOpaque(d + i + offset, s, static_cast<size_t>(n));
+                       });
       }
-      i += n;
+      i = end;
     }
   }
 }
 
-// Runs op(destPixel, sourcePixel) over every pixel of the area.
-template <typename Op>
-void ForEachPixel(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src,
-                  const BlitArea& a, Op op) {
+// Runs span(destination row, source pointer, count) over every row of the area.
+template <typename Span>
+void ForEachRow(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src,
+                const BlitArea& a, Span span) {
+  const uint32_t* bits = src.Row(0);
   for (int row = 0; row < a.height; ++row) {
     uint32_t* d = dest + static_cast<long long>(a.destY + row) * destImage.width + a.destX;
     const long long sBase = static_cast<long long>(a.srcY + row) * src.Stride() + a.srcX;
-    if (const uint32_t* s = src.Row(a.srcY + row)) {
-      s += a.srcX;
-      for (int i = 0; i < a.width; ++i) op(d[i], s[i]);
-    } else {
-      for (int i = 0; i < a.width; ++i) op(d[i], src.At(sBase + i));
-    }
+    WithSourceSpan(src, bits, sBase, a.width, [&](const uint32_t* s, int offset, int n) {
+      span(d + offset, s, static_cast<size_t>(n));
+    });
   }
 }
 
 void GeneralBlit(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src,
                  const BlitArea& area, const Color& color) {
+  const SpanKernels::Table& k = SpanKernels::Best();
   const uint32_t c = color.ToARGB();
   const uint32_t t = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
   if (IsOpaqueWhite(color)) {
-    ForEachPixel(destImage, dest, src, area, [](uint32_t& d, uint32_t s) {
-      const uint32_t a = s >> 24;
-      if (a == 0) return;
-      const uint32_t outA = OverAlpha(d >> 24, a);
-      const uint32_t w = OverWeight(a, outA);
-      const uint32_t rb =
-          ((((d & kRedBlue) * (256 - w)) >> 8) + (((s & kRedBlue) * w) >> 8)) & kRedBlue;
-      const uint32_t gg = ((((d & kGreen) * (256 - w)) >> 8) + (((s & kGreen) * w) >> 8)) & kGreen;
-      d = (outA << 24) | rb | gg;
-    });
+    ForEachRow(destImage, dest, src, area,
+               [&](uint32_t* d, const uint32_t* s, size_t n) { k.blendOver(d, s, n); });
   } else if (r == g && g == b) {
-    const uint32_t k = r;
-    ForEachPixel(destImage, dest, src, area, [t, k](uint32_t& d, uint32_t s) {
-      const uint32_t a = Div255(t * (s >> 24));
-      if (a == 0) return;
-      const uint32_t outA = OverAlpha(d >> 24, a);
-      const uint32_t w = OverWeight(a, outA);
-      const uint32_t h = 256 - w;
-      const uint32_t rb =
-          ((((d & kRedBlue) * h) >> 8) + ((w * (((k * (s & kRedBlue)) >> 8) & kRedBlue)) >> 8)) &
-          kRedBlue;
-      const uint32_t gg = ((((d & kGreen) * h) >> 8) + (((s & kGreen) * k * w) >> 16)) & kGreen;
-      d = (outA << 24) | rb | gg;
-    });
+    ForEachRow(destImage, dest, src, area,
+               [&](uint32_t* d, const uint32_t* s, size_t n) { k.blendGrey(d, s, n, r, t); });
   } else {
-    ForEachPixel(destImage, dest, src, area, [t, r, g, b](uint32_t& d, uint32_t s) {
-      const uint32_t a = Div255(t * (s >> 24));
-      if (a == 0) return;
-      const uint32_t outA = OverAlpha(d >> 24, a);
-      const uint32_t w = OverWeight(a, outA);
-      const uint32_t u = 256 - w;
-      const uint32_t bb = ((((d & 0xFF) * u) >> 8) + (w * (s & 0xFF) * b / 65536)) & 0xFF;
-      const uint32_t gg = ((((d & kGreen) * u) >> 8) + (((s & kGreen) * w * g) >> 16)) & kGreen;
-      const uint32_t rr =
-          ((((d & kRed) * u) >> 8) + (((((s & kRed) * w) >> 8) * r) >> 8)) & kRed;
-      d = (outA << 24) | rr | gg | bb;
-    });
+    ForEachRow(destImage, dest, src, area,
+               [&](uint32_t* d, const uint32_t* s, size_t n) { k.blendTint(d, s, n, c); });
   }
 }
 
 void AdditiveBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source,
                   const SourcePixels& src, const BlitArea& area, const Color& color) {
-  auto put = [](uint32_t& d, uint32_t addR, uint32_t addG, uint32_t addB) {
-    d = (d & 0xFF000000u) | (Sat(((d >> 16) & 0xFF) + addR) << 16) |
-        (Sat(((d >> 8) & 0xFF) + addG) << 8) | Sat((d & 0xFF) + addB);
-  };
+  const SpanKernels::Table& k = SpanKernels::Best();
   const bool translucentSource = source.hasTranslucency;
   if (IsOpaqueWhite(color)) {
-    if (translucentSource) {
-      ForEachPixel(destImage, dest, src, area, [&put](uint32_t& d, uint32_t s) {
-        const uint32_t a = s >> 24;
-        put(d, ((s >> 16) & 0xFF) * a / 256, ((s >> 8) & 0xFF) * a / 256, (s & 0xFF) * a / 256);
-      });
-    } else {
-      ForEachPixel(destImage, dest, src, area, [&put](uint32_t& d, uint32_t s) {
-        put(d, (s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF);
-      });
-    }
+    ForEachRow(destImage, dest, src, area, [&](uint32_t* d, const uint32_t* s, size_t n) {
+      if (translucentSource)
+        k.addAlpha(d, s, n);
+      else
+        k.add(d, s, n);
+    });
     return;
   }
   const uint32_t c = color.ToARGB();
   const uint32_t t = c >> 24;
-  const uint32_t kR = t * ((c >> 16) & 0xFF) / 255, kG = t * ((c >> 8) & 0xFF) / 255,
-                 kB = t * (c & 0xFF) / 255;
-  if (translucentSource) {
-    ForEachPixel(destImage, dest, src, area, [&](uint32_t& d, uint32_t s) {
-      const uint32_t a = s >> 24;
-      put(d, (((s >> 16) & 0xFF) * kR * a) >> 16, (a * ((s >> 8) & 0xFF) * kG) / 65536,
-          (a * ((kB * (s & 0xFF)) / 256)) >> 8);
-    });
-  } else {
-    ForEachPixel(destImage, dest, src, area, [&](uint32_t& d, uint32_t s) {
-      put(d, (kR * ((s >> 16) & 0xFF)) / 256, (kG * ((s >> 8) & 0xFF)) / 256,
-          (kB * (s & 0xFF)) / 256);
-    });
-  }
+  const uint32_t factors = ((t * ((c >> 16) & 0xFF) / 255) << 16) |
+                           ((t * ((c >> 8) & 0xFF) / 255) << 8) | (t * (c & 0xFF) / 255);
+  ForEachRow(destImage, dest, src, area, [&](uint32_t* d, const uint32_t* s, size_t n) {
+    if (translucentSource)
+      k.addTintAlpha(d, s, n, factors);
+    else
+      k.addTint(d, s, n, factors);
+  });
 }
 
 }  // namespace

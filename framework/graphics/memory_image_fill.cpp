@@ -3,6 +3,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_pixels.h"
+#include "framework/graphics/span_kernels.h"
 
 namespace Quib {
 
@@ -15,25 +16,13 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
   const uint32_t s = color.ToARGB();
   const uint32_t sA = s >> 24;
   if (r.width > 0 && r.height > 0) {
-    if (sA == 255) {
-      for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* p = dest + static_cast<long long>(y) * width + r.x;
-        std::fill(p, p + r.width, s);
-      }
-    } else if (sA != 0) {
-      const uint32_t sRB = s & kRedBlue;
-      const uint32_t sG = s & kGreen;
-      for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* p = dest + static_cast<long long>(y) * width + r.x;
-        for (int i = 0; i < r.width; ++i) {
-          const uint32_t d = p[i];
-          const uint32_t outA = OverAlpha(d >> 24, sA);
-          const uint32_t w = OverWeight(sA, outA);
-          const uint32_t rb = (((d & kRedBlue) * (256 - w) + w * sRB) >> 8) & kRedBlue;
-          const uint32_t g = (((d & kGreen) * (256 - w) + sG * w) >> 8) & kGreen;
-          p[i] = (outA << 24) | rb | g;
-        }
-      }
+    const SpanKernels::Table& k = SpanKernels::Best();
+    for (int y = r.y; y < r.y + r.height && sA != 0; ++y) {
+      uint32_t* p = dest + static_cast<long long>(y) * width + r.x;
+      if (sA == 255)
+        k.fill(p, s, static_cast<size_t>(r.width));
+      else
+        k.fillOver(p, s, static_cast<size_t>(r.width));
     }
   }
   MarkBitsChanged();

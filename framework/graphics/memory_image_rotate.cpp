@@ -17,6 +17,7 @@ enum class RotateKind { kNormal, kNormalTinted, kAdditive, kAdditiveTinted };
 // What the routine needs for every pixel of a call.
 struct RotateSetup {
   const SourcePixels* pixels;
+  const uint32_t* bits;  // the 32-bit source, or null for a palettized one
   int srcStride;
   int srcX, srcY;  // top-left corner of the source rectangle
   uint32_t tintAlpha;
@@ -30,6 +31,13 @@ inline uint32_t CoverOver(uint32_t d, uint32_t t, const uint32_t v[3]) {
   const uint32_t dA = d >> 24;
   const uint32_t q = 256 - n * (256 - dA) / 256;
   uint32_t out = (q - 1) << 24;
+  if (q == 256) {  // over an opaque pixel: the division is a shift
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t dc = (((d >> (8 * k)) & 0xFF) * dA) >> 8;
+      out |= (((v[k] * 256 + n * dc) >> 8) & 0xFF) << (8 * k);
+    }
+    return out;
+  }
   for (int k = 0; k < 3; ++k) {
     const uint32_t dc = (((d >> (8 * k)) & 0xFF) * dA) >> 8;
     out |= (((v[k] * 256 + n * dc) / q) & 0xFF) << (8 * k);
@@ -43,9 +51,12 @@ void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long pos
   for (long long c = 0; c < count; ++c, posX += stepX, posY += stepY) {
     const long long base =
         (s.srcY + (posY >> 16)) * static_cast<long long>(s.srcStride) + s.srcX + (posX >> 16);
-    const uint32_t p[4] = {s.pixels->At(base), s.pixels->At(base + 1),
-                           s.pixels->At(base + s.srcStride),
-                           s.pixels->At(base + s.srcStride + 1)};
+    const uint32_t* bits = s.bits;
+    const uint32_t p[4] = {
+        bits != nullptr ? bits[base] : s.pixels->At(base),
+        bits != nullptr ? bits[base + 1] : s.pixels->At(base + 1),
+        bits != nullptr ? bits[base + s.srcStride] : s.pixels->At(base + s.srcStride),
+        bits != nullptr ? bits[base + s.srcStride + 1] : s.pixels->At(base + s.srcStride + 1)};
     // Fractions are never 0.
     const uint32_t fy = (static_cast<uint32_t>(posY) & 0xFFFE) | 1;
     const uint32_t fx = (static_cast<uint32_t>(posX) & 0xFFFE) | 1;
@@ -141,7 +152,7 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
   const SourcePixels pixels(source);
   const uint32_t packed = color.ToARGB();
   const bool tinted = !IsOpaqueWhite(color);
-  RotateSetup setup{&pixels, source->width, srcRect.x, srcRect.y, packed >> 24, {}};
+  RotateSetup setup{&pixels, pixels.Row(0), source->width, srcRect.x, srcRect.y, packed >> 24, {}};
   for (int k = 0; k < 3; ++k) {
     const uint32_t channel = (packed >> (8 * k)) & 0xFF;
     setup.tint[k] = drawMode == DRAWMODE_NORMAL ? channel + 1 : setup.tintAlpha * channel / 255;

@@ -12,6 +12,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_pixels.h"
+#include "framework/graphics/span_kernels.h"
 
 namespace Quib {
 
@@ -59,6 +60,11 @@ struct ColumnTerm {
   int cell;
   int weight;
 };
+
+std::vector<int32_t>& NearestColumns() {
+  thread_local std::vector<int32_t> columns;
+  return columns;
+}
 
 std::vector<ColumnTerm>& ColumnScratch() {
   thread_local std::vector<ColumnTerm> scratch;
@@ -143,28 +149,33 @@ void MemoryImage::StretchFast(MemoryImage* source, const Rect& c, const RectD& s
   // Columns of the destination that lie inside it.
   const int j0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(c.x), 0, c.width));
   const int j1 = static_cast<int>(std::clamp<long long>(0LL + width - c.x, j0, c.width));
+  // Every row samples the same columns.
+  std::vector<int32_t>& columns = NearestColumns();
+  columns.resize(static_cast<size_t>(j1 - j0));
+  double sx = s.x;
+  for (int j = 0; j < j1; ++j, sx += stepX)
+    if (j >= j0) columns[j - j0] = std::clamp(TruncToInt(sx), 0, lastCol);
+  const SpanKernels::Table& k = SpanKernels::Best();
+  constexpr int kPiece = 256;
+  uint32_t fetched[kPiece];
   double sy = s.y;
   for (int i = 0; i < c.height; ++i, sy += stepY) {
     const long long destY = 0LL + c.y + i;
     if (destY < 0 || destY >= height) continue;
     const int row = std::clamp(TruncToInt(sy), 0, lastRow);
-    uint32_t* d = dest + destY * width;
-    double sx = s.x;
-    for (int j = 0; j < j0; ++j) sx += stepX;
-    for (int j = j0; j < j1; ++j, sx += stepX) {
-      const uint32_t p = pixels.At(std::clamp(TruncToInt(sx), 0, lastCol), row);
-      const uint32_t a = p >> 24;
-      if (a == 0) continue;
-      uint32_t& out = d[c.x + j];
-      const uint32_t q = out;
-      const uint32_t outA = OverAlpha(q >> 24, a);
-      const uint32_t w = OverWeight(a, outA);
-      const uint32_t b = (((q & 0xFF) * (256 - w)) >> 8) + ((w * (p & 0xFF)) >> 8);
-      const uint32_t g = (w * ((p >> 8) & 0xFF) + (256 - w) * ((q >> 8) & 0xFF)) >> 8;
-      const uint32_t r = ((((q & kRed) * (256 - w)) >> 8) + (((p & kRed) * w) >> 8)) & kRed;
-      out = (outA << 24) | r | (g << 8) | b;
+    uint32_t* d = dest + destY * width + c.x + j0;
+    const uint32_t* srcRow = pixels.Row(row);
+    for (int done = 0; done < j1 - j0; done += kPiece) {
+      const int n = std::min(kPiece, j1 - j0 - done);
+      if (srcRow != nullptr) {
+        k.fetchNearest(fetched, srcRow, columns.data() + done, static_cast<size_t>(n));
+      } else {
+        for (int m = 0; m < n; ++m) fetched[m] = pixels.At(columns[done + m], row);
+      }
+      k.blendOver(d + done, fetched, static_cast<size_t>(n));
     }
   }
+  if (columns.capacity() > kKeptScratchInts) std::vector<int32_t>().swap(columns);
   MarkBitsChanged();
 }
 

@@ -1,0 +1,255 @@
+// The scalar span kernels, written as the drawing routines' formulas say (the
+// red-blue pair and green part masked after each sum), and the choice of form.
+// They are the reference the vector forms are tested against.
+#include "framework/graphics/span_kernels.h"
+
+#include <cstring>
+
+#include "framework/graphics/memory_image_pixels.h"
+
+namespace Quib::SpanKernels {
+
+#if defined(__x86_64__)
+extern const Table kSse2Table;
+extern const Table kAvx2Table;
+#endif
+
+namespace {
+
+using pixels::Div255;
+using pixels::kGreen;
+using pixels::kRed;
+using pixels::kRedBlue;
+using pixels::OverAlpha;
+using pixels::OverWeight;
+using pixels::Sat;
+
+void Copy(uint32_t* d, const uint32_t* s, size_t n) {
+  if (n != 0 && d != s) std::memmove(d, s, n * sizeof(uint32_t));
+}
+
+void Fill(uint32_t* d, uint32_t c, size_t n) {
+  for (size_t i = 0; i < n; ++i) d[i] = c;
+}
+
+void FillOver(uint32_t* d, uint32_t c, size_t n) {
+  const uint32_t sA = c >> 24, sRB = c & kRedBlue, sG = c & kGreen;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = d[i];
+    const uint32_t outA = OverAlpha(p >> 24, sA);
+    const uint32_t w = OverWeight(sA, outA);
+    const uint32_t rb = (((p & kRedBlue) * (256 - w) + w * sRB) >> 8) & kRedBlue;
+    const uint32_t g = (((p & kGreen) * (256 - w) + sG * w) >> 8) & kGreen;
+    d[i] = (outA << 24) | rb | g;
+  }
+}
+
+void BlendOpaque(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = d[i], q = s[i], a = q >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      d[i] = q;
+      continue;
+    }
+    const uint32_t rb =
+        ((((p & kRedBlue) * (256 - a)) >> 8) + ((a * (q & kRedBlue)) / 256)) & kRedBlue;
+    const uint32_t g = ((((p & kGreen) * (256 - a)) >> 8) + (((q & kGreen) * a) >> 8)) & kGreen;
+    d[i] = 0xFF000000u | rb | g;
+  }
+}
+
+void BlendOver(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = d[i], q = s[i], a = q >> 24;
+    if (a == 0) continue;
+    const uint32_t outA = OverAlpha(p >> 24, a);
+    const uint32_t w = OverWeight(a, outA);
+    const uint32_t rb =
+        ((((p & kRedBlue) * (256 - w)) >> 8) + (((q & kRedBlue) * w) >> 8)) & kRedBlue;
+    const uint32_t g = ((((p & kGreen) * (256 - w)) >> 8) + (((q & kGreen) * w) >> 8)) & kGreen;
+    d[i] = (outA << 24) | rb | g;
+  }
+}
+
+void BlendGrey(uint32_t* d, const uint32_t* s, size_t n, uint32_t k, uint32_t t) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = d[i], q = s[i];
+    const uint32_t a = Div255(t * (q >> 24));
+    if (a == 0) continue;
+    const uint32_t outA = OverAlpha(p >> 24, a);
+    const uint32_t w = OverWeight(a, outA);
+    const uint32_t h = 256 - w;
+    const uint32_t rb =
+        ((((p & kRedBlue) * h) >> 8) + ((w * (((k * (q & kRedBlue)) >> 8) & kRedBlue)) >> 8)) &
+        kRedBlue;
+    const uint32_t g = ((((p & kGreen) * h) >> 8) + (((q & kGreen) * k * w) >> 16)) & kGreen;
+    d[i] = (outA << 24) | rb | g;
+  }
+}
+
+void BlendTint(uint32_t* d, const uint32_t* s, size_t n, uint32_t c) {
+  const uint32_t t = c >> 24, r = (c >> 16) & 0xFF, gc = (c >> 8) & 0xFF, b = c & 0xFF;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = d[i], q = s[i];
+    const uint32_t a = Div255(t * (q >> 24));
+    if (a == 0) continue;
+    const uint32_t outA = OverAlpha(p >> 24, a);
+    const uint32_t w = OverWeight(a, outA);
+    const uint32_t u = 256 - w;
+    const uint32_t bb = ((((p & 0xFF) * u) >> 8) + (w * (q & 0xFF) * b / 65536)) & 0xFF;
+    const uint32_t g = ((((p & kGreen) * u) >> 8) + (((q & kGreen) * w * gc) >> 16)) & kGreen;
+    const uint32_t rr = ((((p & kRed) * u) >> 8) + (((((q & kRed) * w) >> 8) * r) >> 8)) & kRed;
+    d[i] = (outA << 24) | rr | g | bb;
+  }
+}
+
+inline uint32_t AddChannels(uint32_t p, uint32_t r, uint32_t g, uint32_t b) {
+  return (p & 0xFF000000u) | (Sat(((p >> 16) & 0xFF) + r) << 16) |
+         (Sat(((p >> 8) & 0xFF) + g) << 8) | Sat((p & 0xFF) + b);
+}
+
+void Add(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i];
+    d[i] = AddChannels(d[i], (q >> 16) & 0xFF, (q >> 8) & 0xFF, q & 0xFF);
+  }
+}
+
+void AddAlpha(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i], a = q >> 24;
+    d[i] = AddChannels(d[i], ((q >> 16) & 0xFF) * a / 256, ((q >> 8) & 0xFF) * a / 256,
+                       (q & 0xFF) * a / 256);
+  }
+}
+
+void AddTint(uint32_t* d, const uint32_t* s, size_t n, uint32_t k) {
+  const uint32_t kR = (k >> 16) & 0xFF, kG = (k >> 8) & 0xFF, kB = k & 0xFF;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i];
+    d[i] = AddChannels(d[i], (kR * ((q >> 16) & 0xFF)) / 256, (kG * ((q >> 8) & 0xFF)) / 256,
+                       (kB * (q & 0xFF)) / 256);
+  }
+}
+
+void AddTintAlpha(uint32_t* d, const uint32_t* s, size_t n, uint32_t k) {
+  const uint32_t kR = (k >> 16) & 0xFF, kG = (k >> 8) & 0xFF, kB = k & 0xFF;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i], a = q >> 24;
+    d[i] = AddChannels(d[i], (((q >> 16) & 0xFF) * kR * a) >> 16,
+                       (a * ((q >> 8) & 0xFF) * kG) / 65536, (a * ((kB * (q & 0xFF)) / 256)) >> 8);
+  }
+}
+
+void FetchNearest(uint32_t* out, const uint32_t* row, const int32_t* columns, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = row[columns[i]];
+}
+
+inline uint32_t TexelAt(const Texture& t, uint32_t index) {
+  return index < static_cast<uint32_t>(t.size) ? t.bits[index] : 0u;
+}
+
+void FetchBilinear(uint32_t* out, const Texture& texture, int32_t u, int32_t v, int32_t du,
+                   int32_t dv, size_t n) {
+  const uint32_t width = static_cast<uint32_t>(texture.width);
+  uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+  for (size_t i = 0; i < n; ++i, uu += static_cast<uint32_t>(du), vv += static_cast<uint32_t>(dv)) {
+    const uint32_t su = uu - 0x8000u, sv = vv - 0x8000u;
+    const uint32_t iu = su & 0xFFFF0000u, iv = sv & 0xFFFF0000u;
+    // The integer parts as signed values: a negative row or column wraps to a
+    // huge index and reads 0.
+    const uint32_t index = static_cast<uint32_t>(static_cast<int32_t>(iv) >> 16) * width +
+                           static_cast<uint32_t>(static_cast<int32_t>(iu) >> 16);
+    const uint32_t t00 = TexelAt(texture, index);
+    const uint32_t t10 = TexelAt(texture, index + 1);
+    const uint32_t t01 = TexelAt(texture, index + width);
+    const uint32_t t11 = TexelAt(texture, index + width + 1);
+    const uint32_t fu = ((su - iu) & 0xFFFEu) + 1;
+    const uint32_t fv = ((sv - iv) & 0xFFFEu) + 1;
+    const uint32_t k00 = ((t00 >> 24) * (((0x10000u - fu) * (0x10000u - fv)) >> 16)) >> 16;
+    const uint32_t k10 = ((t10 >> 24) * (((0x10000u - fv) * fu) >> 16)) >> 16;
+    const uint32_t k01 = ((t01 >> 24) * (((0x10000u - fu) * fv) >> 16)) >> 16;
+    const uint32_t k11 = ((t11 >> 24) * ((fu * fv) >> 16)) >> 16;
+    const uint32_t red = (((t00 & 0xFF0000u) * k00 + (t10 & 0xFF0000u) * k10 +
+                           (t01 & 0xFF0000u) * k01 + (t11 & 0xFF0000u) * k11) >> 8) &
+                         0xFF0000u;
+    const uint32_t green = (((t00 & 0xFF00u) * k00 + (t10 & 0xFF00u) * k10 +
+                             (t01 & 0xFF00u) * k01 + (t11 & 0xFF00u) * k11) >> 8) &
+                           0xFF00u;
+    const uint32_t blue = (((t00 & 0xFFu) * k00 + (t10 & 0xFFu) * k10 + (t01 & 0xFFu) * k01 +
+                            (t11 & 0xFFu) * k11) >> 8) &
+                          0xFFu;
+    out[i] = (((k00 + k10 + k01 + k11) << 24) & 0xFF000000u) | red | green | blue;
+  }
+}
+
+void Pack565(uint16_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = s[i];
+    d[i] = static_cast<uint16_t>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x7E0u) | ((c >> 3) & 0x1Fu));
+  }
+}
+
+void Pack555(uint16_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = s[i];
+    d[i] = static_cast<uint16_t>(((c >> 9) & 0x7C00u) | ((c >> 6) & 0x3E0u) | ((c >> 3) & 0x1Fu));
+  }
+}
+
+void Unpack565(uint32_t* d, const uint16_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = s[i];
+    const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    d[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+           ((b << 3) | (b >> 2));
+  }
+}
+
+void Unpack555(uint32_t* d, const uint16_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = s[i];
+    const uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+    d[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) |
+           ((b << 3) | (b >> 2));
+  }
+}
+
+const Table kScalarTable = {
+    "scalar",     Copy,         Fill,         FillOver,     BlendOpaque,  BlendOver,
+    BlendGrey,    BlendTint,    Add,          AddAlpha,     AddTint,      AddTintAlpha,
+    FetchNearest, FetchBilinear, Pack565,     Pack555,      Unpack565,    Unpack555,
+};
+
+bool HasAvx2() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+const Table* ForForm(Form form) {
+  switch (form) {
+    case Form::kScalar: return &kScalarTable;
+#if defined(__x86_64__)
+    case Form::kSse2: return &kSse2Table;
+    case Form::kAvx2: return HasAvx2() ? &kAvx2Table : nullptr;
+#endif
+    default: return nullptr;
+  }
+}
+
+const Table& Best() {
+  static const Table* const best = [] {
+    if (const Table* t = ForForm(Form::kAvx2)) return t;
+    if (const Table* t = ForForm(Form::kSse2)) return t;
+    return &kScalarTable;
+  }();
+  return *best;
+}
+
+}  // namespace Quib::SpanKernels

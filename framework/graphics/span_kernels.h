@@ -1,0 +1,83 @@
+#pragma once
+// Span kernels: the pixel loops of the software drawing routines over one run
+// of pixels given by raw pointers, so that every routine that draws whole
+// frames (blits, fills, stretches, triangle spans, surface blits, the software
+// 3-D device) can share them. Pixels are 0xAARRGGBB words; n is the pixel count
+// (0 allowed); source and destination never overlap partly (copy allows n
+// equal pointers). Each kernel exists in a scalar form, the reference, and in
+// SSE2 and AVX2 forms that give the same result bit for bit.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quib::SpanKernels {
+
+// A texture for the bilinear fetch: width x height texels, row by row; a read
+// at a linear index at or past size yields 0.
+struct Texture {
+  const uint32_t* bits;
+  int32_t width;
+  int32_t size;
+};
+
+struct Table {
+  const char* name;
+
+  // d[i] = s[i].
+  void (*copy)(uint32_t* d, const uint32_t* s, size_t n);
+  // d[i] = c.
+  void (*fill)(uint32_t* d, uint32_t c, size_t n);
+  // Translucent fill, colour alpha 1-254: the over blend in the sum form,
+  // (dC * (256 - w) + sC * w) >> 8 per channel, alpha outA.
+  void (*fillOver)(uint32_t* d, uint32_t c, size_t n);
+  // Onto an opaque destination by the source alpha a: 0 leaves the pixel, 255
+  // copies the source, others (dC * (256 - a) + sC * a) >> 8 for red and green,
+  // (dB * (256 - a) >> 8) + (sB * a >> 8) for blue, alpha 0xFF.
+  void (*blendOpaque)(uint32_t* d, const uint32_t* s, size_t n);
+  // The over blend by the source alpha (0 leaves the pixel) keeping the
+  // destination's alpha right: red and green (dC * (256 - w) + sC * w) >> 8,
+  // blue (dB * (256 - w) >> 8) + (sB * w >> 8), alpha outA.
+  void (*blendOver)(uint32_t* d, const uint32_t* s, size_t n);
+  // The over blend tinted grey k at alpha t: a = t * sA / 255 (0 leaves the
+  // pixel), s' = k * sC >> 8 for red and blue, h = 256 - w; red
+  // (dR * h + w * s'R) >> 8, blue (dB * h >> 8) + (w * s'B >> 8), green
+  // (dG * h * 256 + sG * k * w) >> 16, alpha outA.
+  void (*blendGrey)(uint32_t* d, const uint32_t* s, size_t n, uint32_t k, uint32_t t);
+  // The over blend tinted by colour c (0xAARRGGBB, alpha t): a = t * sA / 255
+  // (0 leaves the pixel), u = 256 - w; red and green
+  // (dC * u * 256 + sC * w * cC) >> 16, blue (dB * u >> 8) + (w * sB * cB >> 16),
+  // alpha outA.
+  void (*blendTint)(uint32_t* d, const uint32_t* s, size_t n, uint32_t c);
+  // Additive, the destination's alpha kept: sat(dC + sC).
+  void (*add)(uint32_t* d, const uint32_t* s, size_t n);
+  // Additive weighted by the source alpha: sat(dC + sC * sA / 256).
+  void (*addAlpha)(uint32_t* d, const uint32_t* s, size_t n);
+  // Additive tinted, k = 0x00RRGGBB factors: sat(dC + kC * sC / 256).
+  void (*addTint)(uint32_t* d, const uint32_t* s, size_t n, uint32_t k);
+  // Additive tinted and weighted by the source alpha: red
+  // sat(dR + (sR * kR * sA >> 16)), green sat(dG + (sA * sG * kG >> 16)), blue
+  // sat(dB + (sA * (kB * sB >> 8) >> 8)).
+  void (*addTintAlpha)(uint32_t* d, const uint32_t* s, size_t n, uint32_t k);
+  // Nearest fetch: out[i] = row[columns[i]].
+  void (*fetchNearest)(uint32_t* out, const uint32_t* row, const int32_t* columns, size_t n);
+  // Bilinear fetch of the 2 x 2 texels round (u, v) in 16.16, stepping by
+  // (du, dv) per pixel (sums wrap at 32 bits): each texel weighted by its own
+  // alpha, the colour premultiplied, the alpha in 0..254.
+  void (*fetchBilinear)(uint32_t* out, const Texture& texture, int32_t u, int32_t v, int32_t du,
+                        int32_t dv, size_t n);
+  // 5-6-5 and 5-5-5 packing, keeping each channel's top bits.
+  void (*pack565)(uint16_t* d, const uint32_t* s, size_t n);
+  void (*pack555)(uint16_t* d, const uint32_t* s, size_t n);
+  // Unpacking with each field's top bits repeated below it, alpha 0xFF.
+  void (*unpack565)(uint32_t* d, const uint16_t* s, size_t n);
+  void (*unpack555)(uint32_t* d, const uint16_t* s, size_t n);
+};
+
+enum class Form { kScalar, kSse2, kAvx2 };
+
+// The fastest form this processor runs, chosen once.
+const Table& Best();
+// A form's table, or null when the processor cannot run it.
+const Table* ForForm(Form form);
+
+}  // namespace Quib::SpanKernels

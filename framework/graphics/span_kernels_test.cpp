@@ -1,0 +1,202 @@
+#include "framework/graphics/span_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Quib::SpanKernels {
+namespace {
+
+constexpr uint32_t kGuard = 0xDEADBEEF;
+constexpr size_t kMaxLength = 67;
+constexpr size_t kMaxOffset = 7;
+
+// Random pixels whose alphas cluster at 0, 1, 254 and 255 as well as in between.
+uint32_t RandomPixel(std::mt19937& random) {
+  const uint32_t alphas[] = {0, 1, 128, 254, 255, 255, static_cast<uint32_t>(random() & 0xFF)};
+  const uint32_t colours[] = {0, 0xFFFFFF, 0x010101, 0xFF00FF, static_cast<uint32_t>(random())};
+  return (alphas[random() % 7] << 24) | (colours[random() % 5] & 0xFFFFFFu);
+}
+
+// The vector forms this machine runs.
+std::vector<const Table*> VectorForms() {
+  std::vector<const Table*> forms;
+  for (Form f : {Form::kSse2, Form::kAvx2})
+    if (const Table* t = ForForm(f)) forms.push_back(t);
+  return forms;
+}
+
+// Runs one kernel over the same random spans in the scalar form and in form,
+// destination and source starting at any offset of a padded buffer, and
+// compares every word, the guards beyond the span included.
+using Kernel32 = std::function<void(const Table&, uint32_t* d, const uint32_t* s, size_t n,
+                                    std::mt19937& params)>;
+
+void Compare32(const char* name, const Table& form, const Kernel32& kernel) {
+  std::mt19937 random(2024);
+  const Table& scalar = *ForForm(Form::kScalar);
+  int differences = 0;
+  for (size_t n = 0; n <= kMaxLength; ++n) {
+    for (int round = 0; round < 12; ++round) {
+      const size_t dOffset = random() % (kMaxOffset + 1), sOffset = random() % (kMaxOffset + 1);
+      std::vector<uint32_t> dest(n + 2 * kMaxOffset + 2, kGuard), source(dest.size(), kGuard);
+      // Every third round the destination is opaque throughout, as most are.
+      const uint32_t opaque = round % 3 == 0 ? 0xFF000000u : 0u;
+      for (size_t i = 0; i < n; ++i) {
+        dest[dOffset + i] = RandomPixel(random) | opaque;
+        source[sOffset + i] = RandomPixel(random);
+      }
+      std::vector<uint32_t> expected = dest, actual = dest;
+      const unsigned seed = random();
+      std::mt19937 p1(seed), p2(seed);
+      kernel(scalar, expected.data() + dOffset, source.data() + sOffset, n, p1);
+      kernel(form, actual.data() + dOffset, source.data() + sOffset, n, p2);
+      if (expected != actual && ++differences <= 5) {
+        for (size_t i = 0; i < dest.size(); ++i) {
+          if (expected[i] != actual[i]) {
+            ADD_FAILURE() << name << " " << form.name << " n " << n << " at " << i - dOffset
+                          << std::hex << ": d " << dest[i] << " s "
+                          << (i - dOffset + sOffset < source.size() ? source[i - dOffset + sOffset] : 0)
+                          << " scalar " << expected[i] << " " << form.name << " " << actual[i];
+            break;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0) << name << " " << form.name;
+}
+
+uint32_t Byte(std::mt19937& r) {
+  const uint32_t picks[] = {0, 1, 128, 254, 255, static_cast<uint32_t>(r() & 0xFF)};
+  return picks[r() % 6];
+}
+
+TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
+  const std::vector<const Table*> forms = VectorForms();
+  ASSERT_FALSE(forms.empty());
+  for (const Table* form : forms) {
+    SCOPED_TRACE(form->name);
+    Compare32("copy", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+      t.copy(d, s, n);
+    });
+    Compare32("fill", *form, [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+      t.fill(d, static_cast<uint32_t>(r()), n);
+    });
+    Compare32("fillOver", *form, [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+      t.fillOver(d, ((1 + r() % 254) << 24) | (static_cast<uint32_t>(r()) & 0xFFFFFFu), n);
+    });
+    Compare32("blendOpaque", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+      t.blendOpaque(d, s, n);
+    });
+    Compare32("blendOver", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+      t.blendOver(d, s, n);
+    });
+    Compare32("blendGrey", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      const uint32_t k = Byte(r);
+      t.blendGrey(d, s, n, k, Byte(r));
+    });
+    Compare32("blendTint", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      const uint32_t a = Byte(r), red = Byte(r), green = Byte(r);
+      t.blendTint(d, s, n, (a << 24) | (red << 16) | (green << 8) | Byte(r));
+    });
+    Compare32("add", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+      t.add(d, s, n);
+    });
+    Compare32("addAlpha", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+      t.addAlpha(d, s, n);
+    });
+    Compare32("addTint", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      const uint32_t red = Byte(r), green = Byte(r);
+      t.addTint(d, s, n, (red << 16) | (green << 8) | Byte(r));
+    });
+    Compare32("addTintAlpha", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      const uint32_t red = Byte(r), green = Byte(r);
+      t.addTintAlpha(d, s, n, (red << 16) | (green << 8) | Byte(r));
+    });
+    Compare32("fetchNearest", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      std::vector<int32_t> columns(n);
+      for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
+      t.fetchNearest(d, s, columns.data(), n);
+    });
+    Compare32("fetchBilinear", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      // The source span as a texture of a few rows; coordinates start and step
+      // anywhere, partly outside it and across the 32-bit wrap.
+      const int32_t width = 1 + static_cast<int32_t>(r() % 9);
+      const Texture texture{s, width, static_cast<int32_t>(n)};
+      const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
+                                static_cast<int32_t>(r()), 0x7FFFF000};
+      const int32_t u = starts[r() % 3], v = starts[r() % 3];
+      const int32_t du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
+      const int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
+      t.fetchBilinear(d, texture, u, v, du, dv, n);
+    });
+  }
+}
+
+TEST(SpanKernels, PackingAndUnpackingMatchTheScalarForm) {
+  std::mt19937 random(7);
+  const Table& scalar = *ForForm(Form::kScalar);
+  for (const Table* form : VectorForms()) {
+    for (size_t n = 0; n <= kMaxLength; ++n) {
+      for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
+        std::vector<uint32_t> wide(n + kMaxOffset + 2);
+        std::vector<uint16_t> narrow(wide.size());
+        for (uint32_t& w : wide) w = static_cast<uint32_t>(random());
+        for (uint16_t& p : narrow) p = static_cast<uint16_t>(random());
+        using Pack = void (*)(uint16_t*, const uint32_t*, size_t);
+        using Unpack = void (*)(uint32_t*, const uint16_t*, size_t);
+        const std::pair<Pack, Pack> packs[] = {{scalar.pack565, form->pack565},
+                                               {scalar.pack555, form->pack555}};
+        for (const auto& [reference, vector] : packs) {
+          std::vector<uint16_t> expected = narrow, actual = narrow;
+          reference(expected.data() + offset, wide.data() + kMaxOffset - offset, n);
+          vector(actual.data() + offset, wide.data() + kMaxOffset - offset, n);
+          ASSERT_EQ(expected, actual) << form->name << " pack, n " << n;
+        }
+        const std::pair<Unpack, Unpack> unpacks[] = {{scalar.unpack565, form->unpack565},
+                                                     {scalar.unpack555, form->unpack555}};
+        for (const auto& [reference, vector] : unpacks) {
+          std::vector<uint32_t> expected = wide, actual = wide;
+          reference(expected.data() + offset, narrow.data() + kMaxOffset - offset, n);
+          vector(actual.data() + offset, narrow.data() + kMaxOffset - offset, n);
+          ASSERT_EQ(expected, actual) << form->name << " unpack, n " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(SpanKernels, WorkedValues) {
+  const Table& k = Best();
+  // The over blend's carry: 0x80FFFFFF over 0xFF010101.
+  uint32_t d = 0xFF010101, s = 0x80FFFFFF;
+  k.blendOver(&d, &s, 1);
+  EXPECT_EQ(d, 0xFF80807Fu);
+  d = 0xFF010101;
+  k.blendOpaque(&d, &s, 1);
+  EXPECT_EQ(d, 0xFF80807Fu);
+  // 5-6-5 keeps the top bits and unpacks by repeating them.
+  uint16_t packed = 0;
+  s = 0xFFFF8040;
+  k.pack565(&packed, &s, 1);
+  EXPECT_EQ(packed, 0xFC08);
+  k.unpack565(&d, &packed, 1);
+  EXPECT_EQ(d, 0xFFFF8242u);
+  k.pack555(&packed, &s, 1);
+  EXPECT_EQ(packed, 0x7E08);
+  k.unpack555(&d, &packed, 1);
+  EXPECT_EQ(d, 0xFFFF8442u);
+  // Additive saturates and keeps the destination's alpha.
+  d = 0x40F08010;
+  s = 0x00204080;
+  k.add(&d, &s, 1);
+  EXPECT_EQ(d, 0x40FFC090u);
+}
+
+}  // namespace
+}  // namespace Quib::SpanKernels
