@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "framework/graphics/span_kernels.h"
 #include "framework/rasterizer/raster_types.h"
 #include "framework/rasterizer/texel_fetch.h"
 #include "framework/rasterizer/triangle_walk.h"
@@ -45,11 +46,29 @@ struct NearestTexel {
   }
 };
 
+// The bilinear samples of a whole span come from the span kernels, ahead of
+// the per-pixel steps that read them in order.
 struct BilinearTexel {
+  static constexpr bool kWholeSpans = true;
   QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
     return SampleTextureBilinear(value[kSlotU], value[kSlotV], texture);
   }
+  static void FetchSpan(uint32_t* out, const RasterTexture& texture, const int32_t* value,
+                        const int32_t* gradient, int32_t count) {
+    const SpanKernels::Texture t{texture.bits, texture.width, texture.size};
+    SpanKernels::Best().fetchBilinear(out, t, value[kSlotU], value[kSlotV], gradient[kSlotU],
+                                      gradient[kSlotV], static_cast<size_t>(count));
+  }
 };
+
+template <typename Fetch>
+constexpr bool FetchesWholeSpans() {
+  if constexpr (requires { Fetch::kWholeSpans; }) {
+    return Fetch::kWholeSpans;
+  } else {
+    return false;
+  }
+}
 
 // --- Colour factors: alpha fa and channels fr, fg, fb, each normally 0..255 ---
 
@@ -148,11 +167,26 @@ struct Format888 : OpaqueStore32 {
 template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlpha,
           SourceRule kSource>
 struct TexturedStep {
+  static constexpr int32_t kSpanPiece = FetchesWholeSpans<Fetch>() ? 64 : 0;
+
   const RasterTexture& texture;
   const RasterColor& color;
+  // The texels of the span piece being drawn, when the fetch takes whole spans.
+  uint32_t texels[kSpanPiece > 0 ? kSpanPiece : 1] = {};
+  int32_t next = 0;
 
-  void operator()(typename Format::Pixel* pixel, const int32_t* value) const {
-    const uint32_t texel = Fetch::Fetch(texture, value);
+  void BeginSpan(const int32_t* value, const int32_t* gradient, int32_t count) {
+    if constexpr (kSpanPiece > 0) Fetch::FetchSpan(texels, texture, value, gradient, count);
+    next = 0;
+  }
+
+  void operator()(typename Format::Pixel* pixel, const int32_t* value) {
+    uint32_t texel;
+    if constexpr (kSpanPiece > 0) {
+      texel = texels[next++];
+    } else {
+      texel = Fetch::Fetch(texture, value);
+    }
     uint32_t alpha = 255;
     if constexpr (kAlpha == AlphaSource::kSample) {
       alpha = texel >> 24;

@@ -77,6 +77,17 @@ struct Attributes {
   static constexpr int kLast = kTextured ? kSlotCount : kSlotU;
 };
 
+// The piece of a span a step prepares at once (Step::kSpanPiece), or 0 for a
+// step that works pixel by pixel.
+template <typename Step>
+constexpr int32_t SpanPiece() {
+  if constexpr (requires { Step::kSpanPiece; }) {
+    return Step::kSpanPiece;
+  } else {
+    return 0;
+  }
+}
+
 // Every span is limited to the x-range of the three vertices widened by
 // kSpanSlack: an almost horizontal sliver whose slope product overflows would
 // otherwise write far outside its triangle. The slack lets an ordinary span
@@ -162,9 +173,22 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
           value[s] = Add32(longValue[s], MulShift16(gradient[s], preX));
         }
         Pixel* pixel = row + (cL >> 16);
-        for (; count > 0; --count, ++pixel) {
-          step(pixel, value);
-          for (int s = kFirst; s < kLast; ++s) value[s] = Add32(value[s], gradient[s]);
+        if constexpr (SpanPiece<Step>() > 0) {
+          // The step takes the span in pieces, each prepared at once.
+          while (count > 0) {
+            const int32_t piece = std::min(count, SpanPiece<Step>());
+            step.BeginSpan(value, gradient, piece);
+            for (int32_t k = 0; k < piece; ++k, ++pixel) {
+              step(pixel, value);
+              for (int s = kFirst; s < kLast; ++s) value[s] = Add32(value[s], gradient[s]);
+            }
+            count -= piece;
+          }
+        } else {
+          for (; count > 0; --count, ++pixel) {
+            step(pixel, value);
+            for (int s = kFirst; s < kLast; ++s) value[s] = Add32(value[s], gradient[s]);
+          }
         }
       }
       longX = Add32(longX, xSlope);
