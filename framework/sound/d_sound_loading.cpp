@@ -251,19 +251,19 @@ bool DSoundManager::LoadWavSound(unsigned int id, const std::string& fileName) {
 }
 
 bool DSoundManager::LoadFModSound(unsigned int id, const std::string& fileName) {
-  if (id > kMaxSoundId || !dsound || !fmod) return false;
+  if (id > kMaxSoundId || !dsound || !sampleEngine) return false;
   // The engine reads the file from the disk by its name.
-  platform::SampleEngine::Sample* sample = fmod->SampleLoad(-1, fileName.c_str(), 0, 0, 0);
+  platform::SampleEngine::Sample* sample = sampleEngine->SampleLoad(-1, fileName.c_str(), 0, 0, 0);
   if (!sample) return false;
-  const uint32_t mode = fmod->SampleGetMode(sample);
+  const uint32_t mode = sampleEngine->SampleGetMode(sample);
   int frequency = 0;
-  fmod->SampleGetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
+  sampleEngine->SampleGetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
   const uint16_t channels = (mode & platform::kSampleMono) ? 1 : 2;
   const uint16_t bits = (mode & platform::kSample8Bits) ? 8 : 16;
   const platform::AudioFormat format{channels, static_cast<uint32_t>(frequency), bits};
-  const uint64_t length = static_cast<uint64_t>(fmod->SampleGetLength(sample)) * format.BlockAlign();
+  const uint64_t length = static_cast<uint64_t>(sampleEngine->SampleGetLength(sample)) * format.BlockAlign();
   if (length > UINT32_MAX || !CreateSoundBuffer(id, format, static_cast<uint32_t>(length))) {
-    fmod->SampleFree(sample);
+    sampleEngine->SampleFree(sample);
     return false;
   }
   soundSizes[id] = static_cast<uint32_t>(length);
@@ -273,14 +273,14 @@ bool DSoundManager::LoadFModSound(unsigned int id, const std::string& fileName) 
     void* part1 = nullptr;
     void* part2 = nullptr;
     uint32_t length1 = 0, length2 = 0;
-    if (fmod->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
+    if (sampleEngine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
       std::memcpy(lock.part1, part1, std::min(length1, lock.bytes1));
-      fmod->SampleUnlock(sample, part1, part2, length1, length2);
+      sampleEngine->SampleUnlock(sample, part1, part2, length1, length2);
       copied = true;
     }
     copied = lock.Unlock() && copied;
   }
-  fmod->SampleFree(sample);
+  sampleEngine->SampleFree(sample);
   // A sound that could not be copied is reported as not loaded rather than silent.
   return copied;
 }

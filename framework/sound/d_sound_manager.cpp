@@ -34,11 +34,11 @@ DSoundManager::DSoundManager(void* window, bool useFMod) : UseFMod(useFMod) {
     return;
   }
   if (UseFMod) {
-    fmod = platform::SampleEngine::Acquire();
-    if (fmod) {
-      fmod->SetHWND(window);
-      fmod->SetBufferSize(200);
-      fmod->Init(44100, 64, 2);
+    sampleEngine = platform::SampleEngine::Acquire();
+    if (sampleEngine) {
+      sampleEngine->SetHWND(window);
+      sampleEngine->SetBufferSize(200);
+      sampleEngine->Init(44100, 64, 2);
     } else {
       platform::Warn("sound: the sample engine is not available; MP3 sounds are not loaded");
     }
@@ -59,8 +59,8 @@ DSoundManager::~DSoundManager() {
   ReleaseChannels();
   for (auto& buffer : soundBuffers) buffer.reset();
   primaryBuffer.reset();
-  if (fmod) {
-    fmod->Close();
+  if (sampleEngine) {
+    sampleEngine->Close();
     platform::SampleEngine::Release();
   }
   dsound.reset();

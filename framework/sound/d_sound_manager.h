@@ -95,7 +95,7 @@ class DSoundManager : public SoundManager {
   uint32_t lastReleaseTick = 0;
   std::shared_ptr<platform::AudioMixer> dsound;
   // The sample engine that decodes MP3 effects when UseFMod is set; null otherwise.
-  platform::SampleEngine* fmod = nullptr;
+  platform::SampleEngine* sampleEngine = nullptr;
 };
 
 // The text of a mixer result, as the log shows it.
