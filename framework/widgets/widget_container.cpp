@@ -245,6 +245,21 @@ void WidgetContainer::RemovedFromManager(WidgetManager* manager) {
   if (manager->popupWidget == this) manager->popupWidget = nullptr;
 }
 
+template <typename Visit>
+void WidgetContainer::WalkChildren(Visit visit, ModalFlags& flags) {
+  updateIterator = widgets.begin();
+  // A container taken out of the tree during the walk (by itself or a
+  // child) stops walking: its subtree is no longer updated.
+  while (widgetManager != nullptr && updateIterator != widgets.end()) {
+    updateIteratorModified = false;
+    Widget* child = *updateIterator;
+    if (child == widgetManager->baseModalWidget) flags.isOver = true;
+    visit(child);
+    if (!updateIteratorModified) ++updateIterator;
+  }
+  updateIteratorModified = true;
+}
+
 void WidgetContainer::Update() { ++updateCount; }
 
 void WidgetContainer::UpdateAll(ModalFlags& flags) {
@@ -256,15 +271,7 @@ void WidgetContainer::UpdateAll(ModalFlags& flags) {
     lastWMUpdateCount = widgetManager->updateCount;
     Update();
   }
-  updateIterator = widgets.begin();
-  while (updateIterator != widgets.end()) {
-    updateIteratorModified = false;
-    Widget* child = *updateIterator;
-    if (child == widgetManager->baseModalWidget) flags.isOver = true;
-    child->UpdateAll(flags);
-    if (!updateIteratorModified) ++updateIterator;
-  }
-  updateIteratorModified = true;
+  WalkChildren([&](Widget* child) { child->UpdateAll(flags); }, flags);
 }
 
 void WidgetContainer::UpdateF(float) {}
@@ -275,15 +282,7 @@ void WidgetContainer::UpdateFAll(ModalFlags& flags, float fraction) {
   if (effective & WidgetFlag::MarkDirty) MarkDirty();
   if (widgetManager == nullptr) return;
   if (effective & WidgetFlag::Update) UpdateF(fraction);
-  updateIterator = widgets.begin();
-  while (updateIterator != widgets.end()) {
-    updateIteratorModified = false;
-    Widget* child = *updateIterator;
-    if (child == widgetManager->baseModalWidget) flags.isOver = true;
-    child->UpdateFAll(flags, fraction);
-    if (!updateIteratorModified) ++updateIterator;
-  }
-  updateIteratorModified = true;
+  WalkChildren([&](Widget* child) { child->UpdateFAll(flags, fraction); }, flags);
 }
 
 void WidgetContainer::Draw(Graphics*) {}

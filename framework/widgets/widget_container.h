@@ -89,6 +89,9 @@ class WidgetContainer {
   // Takes a child out for a reordering; false when it is not a child.
   bool TakeOut(Widget* widget);
   void PutBack(WidgetList::iterator hint, Widget* widget);
+  // Visits the children in list order under the update-iterator rule.
+  template <typename Visit>
+  void WalkChildren(Visit visit, ModalFlags& flags);
 };
 
 }  // namespace Quib

@@ -152,6 +152,15 @@ TEST_F(UpdateWalk, WidgetSentToTheBackDuringTheWalkIsNotVisitedAgain) {
   EXPECT_EQ(log, (Log{"C update", "A update", "B update", "D update"}));
 }
 
+TEST_F(UpdateWalk, ContainerRemovingItselfStopsWalkingItsChildren) {
+  ActingWidget child(&log, "child", 0, 0, 5, 5);
+  b.AddWidget(&child);
+  b.onUpdate = [this](ActingWidget& self) { manager.RemoveWidget(&self); };
+  manager.UpdateFrame();
+  EXPECT_EQ(log, (Log{"A update", "B update", "C update", "D update"}));
+  b.RemoveWidget(&child);
+}
+
 TEST_F(UpdateWalk, RemovingEverythingDuringTheWalk) {
   a.onUpdate = [this](ActingWidget&) { manager.RemoveAllWidgets(); };
   manager.UpdateFrame();
