@@ -29,6 +29,7 @@ bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>* bytes) {
 
 BassMusicInterface::BassMusicInterface(void* window, bool secondGeneration)
     : engine(platform::MusicEngine::Acquire(secondGeneration)) {
+  if (!engine) return;  // works as the silent base
   // Initialising the engine must not change the system's wave-output volume.
   uint32_t saved = 0;
   const bool haveSaved = platform::GetWaveOutVolume(&saved);
@@ -45,6 +46,7 @@ BassMusicInterface::BassMusicInterface(void* window, bool secondGeneration)
 }
 
 BassMusicInterface::~BassMusicInterface() {
+  if (!engine) return;
   engine->Stop();
   engine->Free();
   platform::MusicEngine::Release();
@@ -65,6 +67,7 @@ void BassMusicInterface::ApplyVolume(const BassMusicInfo& info) {
 }
 
 bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName) {
+  if (!engine) return false;
   std::string ext;
   const size_t dot = fileName.rfind('.');
   if (dot != std::string::npos) {
@@ -250,6 +253,7 @@ bool BassMusicInterface::IsPlaying(int songId) {
 }
 
 void BassMusicInterface::SetVolume(double volume) {
+  if (!engine) return;
   if (engine->HasConfig()) {
     engine->SetConfig(platform::kMusicConfigMusicVolume, static_cast<uint32_t>(volume * 100));
     engine->SetConfig(platform::kMusicConfigStreamVolume, static_cast<uint32_t>(volume * 100));

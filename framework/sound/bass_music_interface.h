@@ -25,7 +25,7 @@ struct BassMusicInfo {
 // Ogg Vorbis and MP3 files read whole through the pak file interface.
 class BassMusicInterface : public MusicInterface {
  public:
-  // The engine must be available (see CreateMusicInterface). The generation
+  // Without the engine it loads and plays nothing. The generation
   // (whether the engine has configuration options) is chosen by the first user.
   explicit BassMusicInterface(void* window, bool secondGeneration = true);
   ~BassMusicInterface() override;

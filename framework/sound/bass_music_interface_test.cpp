@@ -266,6 +266,15 @@ TEST(CreateMusicInterface, FallsBackToTheSilentBase) {
   EXPECT_FALSE(fallback->LoadMusic(1, "x.mod"));
   EXPECT_TRUE(warnings.Contains("music"));
   platform::ClearAudioFailures();
+
+  // Made directly without the engine, the back end is silent too.
+  platform::InjectAudioFailure(platform::AudioCall::CreateMusicEngine,
+                               platform::AudioResult::Generic);
+  BassMusicInterface direct(TestWindow());
+  EXPECT_FALSE(direct.LoadMusic(1, "x.mod"));
+  direct.SetVolume(0.5);
+  direct.PlayMusic(1, 0, false);
+  EXPECT_FALSE(direct.IsPlaying(1));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct SampleShape {
 FModMusicInterface::FModMusicInterface(void*) : engine(platform::SampleEngine::Acquire()) {}
 
 FModMusicInterface::~FModMusicInterface() {
+  if (!engine) return;
   for (auto& [id, info] : musicMap) {
     Stop(id, info);
     if (info.sample) engine->SampleFree(info.sample);
@@ -75,6 +76,7 @@ void FModMusicInterface::Stop(int songId, const FModMusicInfo& info) {
 }
 
 bool FModMusicInterface::LoadMusic(int songId, const std::string& fileName) {
+  if (!engine) return false;
   platform::SampleEngine::Song* module = engine->LoadSong(fileName.c_str());
   if (!module) return false;
   FModMusicInfo info;
@@ -91,6 +93,7 @@ std::string FModMusicInterface::SampleCachePath(const std::string& fileName) {
 }
 
 platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::string& fileName) {
+  if (!engine) return nullptr;
   const std::string cachePath = SampleCachePath(fileName);
   const std::string source = fileName + ".ogg";
   CreateFolderPath(PathFolder(cachePath));

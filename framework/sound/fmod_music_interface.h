@@ -22,7 +22,7 @@ struct FModMusicInfo {
 // cache folder), which play on the engine channel numbered by the song id.
 class FModMusicInterface : public MusicInterface {
  public:
-  // The engine must be available (see CreateMusicInterface).
+  // Without the engine it loads and plays nothing.
   explicit FModMusicInterface(void* window);
   ~FModMusicInterface() override;
   FModMusicInterface(const FModMusicInterface&) = delete;
