@@ -21,7 +21,10 @@ class RandomWidget : public widgettest::RecordingWidget {
   std::function<void(RandomWidget&)> onUpdate;
   void Update() override {
     RecordingWidget::Update();
-    if (onUpdate) onUpdate(*this);
+    // Once: taken out before it runs, as it may change the tree.
+    auto once = std::move(onUpdate);
+    onUpdate = nullptr;
+    if (once) once(*this);
   }
 };
 
@@ -63,14 +66,17 @@ TEST_P(RandomTree, StaysConsistentUnderRandomOperations) {
   }
   auto any = [&]() { return all[static_cast<size_t>(pick(static_cast<int>(all.size())))].get(); };
   auto containerOf = [&](RandomWidget* w) -> WidgetContainer* {
-    return pick(3) == 0 ? static_cast<WidgetContainer*>(&manager) : w;
+    return pick(2) == 0 ? static_cast<WidgetContainer*>(&manager) : w;
   };
 
   for (int step = 0; step < 3000; ++step) {
     RandomWidget* w = any();
     RandomWidget* other = any();
-    switch (pick(16)) {
-      case 0: {
+    switch (pick(19)) {
+      case 0:
+      case 16:
+      case 17:
+      case 18: {
         // Add under a container that is not inside w (no cycles).
         WidgetContainer* target = containerOf(other);
         bool inside = false;
@@ -122,11 +128,10 @@ TEST_P(RandomTree, StaysConsistentUnderRandomOperations) {
         // Updates that change the tree from inside the walk.
         const int action = pick(4);
         w->onUpdate = [&, action, other](RandomWidget& self) {
-          self.onUpdate = nullptr;
           if (action == 0 && self.parent != nullptr) self.parent->RemoveWidget(&self);
           if (action == 1 && other->parent != nullptr) other->parent->RemoveWidget(other);
           if (action == 2 && self.parent != nullptr) self.parent->BringToBack(&self);
-          if (action == 3 && self.parent != nullptr) self.parent->RemoveAllWidgets();
+          if (action == 3 && self.parent != nullptr && pick(4) == 0) self.parent->RemoveAllWidgets();
         };
         manager.UpdateFrame();
         break;
@@ -138,7 +143,7 @@ TEST_P(RandomTree, StaysConsistentUnderRandomOperations) {
         manager.KeyDown(pick(2) == 0 ? 9 : pick(300) - 20);
         manager.KeyChar(static_cast<wchar_t>(pick(128)));
         break;
-      default:
+      case 15:
         if (pick(2) == 0)
           manager.LostFocus();
         else
