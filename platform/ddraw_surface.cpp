@@ -49,6 +49,8 @@ void WritePixel(uint8_t* p, int bytes, uint32_t v) {
   }
 }
 
+std::atomic<int> gLiveSurfaces{0};
+
 bool Inside(const SurfaceRect& r, int width, int height) {
   return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height &&
          r.left < r.right && r.top < r.bottom;
@@ -68,9 +70,14 @@ DirectDrawSurface::DirectDrawSurface(int width, int height, const PixelFormat& f
       pitch_((width * format.BytesPerPixel() + 3) & ~3),
       format_(format),
       caps_(caps),
-      pixels_(static_cast<size_t>(pitch_) * height) {}
+      pixels_(static_cast<size_t>(pitch_) * height) {
+  ++gLiveSurfaces;
+}
+
+int DirectDrawSurface::LiveCount() { return gLiveSurfaces.load(); }
 
 DirectDrawSurface::~DirectDrawSurface() {
+  --gLiveSurfaces;
   if (backBuffer_ != nullptr) backBuffer_->Release();
   if (clipper_ != nullptr) clipper_->Release();
   if (videoBytes_ != 0) DisplaySystem::Get().GiveVideoMemory(videoBytes_);

@@ -23,6 +23,8 @@ class DirectDrawSurface {
 
   int AddRef();
   int Release();
+  // Surfaces alive in the process (for reference-count checks).
+  static int LiveCount();
   // The same surface again (the other interface version), one more reference.
   HResult QueryInterface(DirectDrawSurface** out);
 

@@ -1,79 +1,15 @@
 #include "framework/ddimage/dd_image.h"
 
 #include <cstring>
+#include <vector>
 
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/image_host.h"
+#include "framework/graphics/scoped_crit_lock.h"
 
 namespace Quib {
 
-DDImage::DDImage(DDInterface* owner)
-    : MemoryImage(owner != nullptr ? owner->app : gImageHost), display(owner) {
-  if (display != nullptr) display->AddDDImage(this);
-}
-
-DDImage::~DDImage() {
-  if (surface != nullptr) surface->Release();
-  surface = nullptr;
-  if (display != nullptr) display->RemoveDDImage(this);
-}
-
-bool DDImage::Is3DTarget() const {
-  return display != nullptr && display->is3DMode && surface != nullptr &&
-         surface == display->drawSurface;
-}
-
-DDSurface* DDImage::EnsureSurface() {
-  // Surfaces are made from the bits by the display; until then there is none.
-  return surface;
-}
-
-void DDImage::AdoptSurface(DDSurface* adopted) {
-  surfaceAdopted = true;
-  if (adopted != nullptr) adopted->AddRef();
-  if (surface != nullptr) surface->Release();
-  surface = adopted;
-  platform::SurfaceDesc desc;
-  if (surface != nullptr && !platform::Failed(surface->GetSurfaceDesc(&desc))) {
-    width = desc.width;
-    height = desc.height;
-  }
-  lockRefused = false;
-}
-
-bool DDImage::Lock() {
-  if (Is3DTarget()) return false;
-  if (lockCount == 0) {
-    lockedDesc = platform::SurfaceDesc();
-    if (EnsureSurface() == nullptr ||
-        platform::Failed(surface->Lock(nullptr, &lockedDesc, platform::kLockWait)))
-      return false;
-  }
-  ++lockCount;
-  return true;
-}
-
-bool DDImage::Unlock() {
-  if (Is3DTarget()) return false;
-  if (--lockCount == 0) (void)surface->Unlock(nullptr);
-  return true;
-}
-
-void DDImage::ReleaseSurface() {
-  if (surface == nullptr) return;
-  if (bits == nullptr && colorTable == nullptr && texData == nullptr) GetBits();
-  surface->Release();
-  surface = nullptr;
-  surfaceAdopted = false;
-}
-
-void DDImage::DropSoftwareCopies() {
-  if (surface == nullptr) return;
-  FreeBits();
-  FreePalette();
-  FreeDisplayBits();
-  FreeRunTables();
-}
+using namespace platform;
 
 namespace {
 
@@ -128,6 +64,172 @@ void WriteRows(const Layout& layout, const uint32_t* in, uint8_t* rows, int pitc
 
 }  // namespace
 
+DDImage::DDImage(DDInterface* owner)
+    : MemoryImage(owner != nullptr ? owner->app : gImageHost), display(owner) {
+  if (display != nullptr) display->AddDDImage(this);
+}
+
+DDImage::~DDImage() {
+  if (surface != nullptr) surface->Release();
+  surface = nullptr;
+  if (display != nullptr) display->RemoveDDImage(this);
+}
+
+bool DDImage::Is3DTarget() const {
+  return display != nullptr && display->is3DMode && surface != nullptr &&
+         surface == display->drawSurface;
+}
+
+DisplayRenderer* DDImage::Renderer() const {
+  return display != nullptr ? display->renderer.get() : nullptr;
+}
+
+bool DDImage::Display3D() const { return display != nullptr && display->is3DMode; }
+
+DDSurface* DDImage::EnsureSurface() {
+  if (surface == nullptr) CreateSurfaceFromBits();
+  return surface;
+}
+
+void DDImage::MakeSurface() { CreateSurfaceFromBits(); }
+
+bool DDImage::CreateSurfaceFromBits() {
+  if (surface != nullptr) return true;
+  if (display == nullptr) return false;
+  UpdateAlphaFlags();
+  if (hasTranslucency) return false;
+  keepInSurface = true;
+  if (colorTable != nullptr) GetBits();
+  SurfaceDesc desc;
+  desc.flags = kDescCaps | kDescHeight | kDescWidth;
+  desc.caps = inVideoMemory ? kCapsVideoMemory : kCapsSystemMemory;
+  desc.width = width;
+  desc.height = height;
+  ScopedCritLock lock(display->critSect);
+  if (Failed(display->CreateSurface(&desc, &surface))) {
+    surface = nullptr;
+    return false;
+  }
+  if (!Lock()) {
+    // An unfilled surface would show garbage: let it go.
+    surface->Release();
+    surface = nullptr;
+    return false;
+  }
+  FillNewSurface();
+  Unlock();
+  return true;
+}
+
+namespace {
+
+// The lowest value below `limit` that no visible pixel converts to.
+uint32_t LowestUnused(const uint32_t* bits, int n, uint32_t limit, const Layout& layout) {
+  std::vector<bool> used(limit);
+  for (int i = 0; i < n; ++i)
+    if ((bits[i] >> 24) != 0) used[layout.To(bits[i]) & (limit - 1)] = true;
+  uint32_t key = 0;
+  while (key < limit - 1 && used[key]) ++key;
+  return key;
+}
+
+}  // namespace
+
+void DDImage::FillNewSurface() {
+  if (lockedDesc.pixels == nullptr) return;
+  const Layout layout(*display);
+  const int n = PixelCount();
+  const bool wide = lockedDesc.format.bitCount == 32;
+  if (!wide && lockedDesc.format.bitCount != 16) return;
+  const bool keyed = hasTransparency;
+  uint32_t key = 0;
+  if (keyed && bits != nullptr) {
+    // The first transparent pixel's colour is the key unless a visible pixel
+    // looks the same; then the lowest value no visible pixel uses.
+    for (int i = 0; i < n; ++i)
+      if ((bits[i] >> 24) != 255) {
+        key = layout.To(bits[i]);
+        break;
+      }
+    for (int i = 0; i < n; ++i)
+      if ((bits[i] >> 24) == 255 && layout.To(bits[i]) == key) {
+        key = LowestUnused(bits, n, wide ? (1u << 24) : (1u << 16), layout);
+        break;
+      }
+  }
+  if (bits != nullptr) {
+    auto* rows = static_cast<uint8_t*>(lockedDesc.pixels);
+    for (int y = 0; y < height; ++y, rows += lockedDesc.pitch) {
+      const uint32_t* in = bits + static_cast<size_t>(y) * width;
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = (!keyed || (in[x] >> 24) == 255) ? layout.To(in[x]) : key;
+        if (wide)
+          reinterpret_cast<uint32_t*>(rows)[x] = v;
+        else
+          reinterpret_cast<uint16_t*>(rows)[x] = static_cast<uint16_t>(v);
+      }
+    }
+  }
+  if (keyed) {
+    const ColorKey colorKey{key, key};
+    (void)surface->SetColorKey(kColorKeySrcBlt, &colorKey);
+  }
+}
+
+void DDImage::AdoptSurface(DDSurface* adopted) {
+  surfaceAdopted = true;
+  if (adopted != nullptr) adopted->AddRef();
+  if (surface != nullptr) surface->Release();
+  surface = adopted;
+  SurfaceDesc desc;
+  if (surface != nullptr && !Failed(surface->GetSurfaceDesc(&desc))) {
+    width = desc.width;
+    height = desc.height;
+  }
+  lockRefused = false;
+}
+
+bool DDImage::Lock() {
+  if (Is3DTarget()) return false;
+  if (lockCount == 0) {
+    lockedDesc = SurfaceDesc();
+    if (EnsureSurface() == nullptr || Failed(surface->Lock(nullptr, &lockedDesc, kLockWait)))
+      return false;
+  }
+  ++lockCount;
+  return true;
+}
+
+bool DDImage::Unlock() {
+  if (Is3DTarget()) return false;
+  if (lockCount <= 0) return false;  // unbalanced: nothing to undo
+  if (--lockCount == 0 && surface != nullptr) (void)surface->Unlock(nullptr);
+  return true;
+}
+
+void DDImage::ReleaseSurface() {
+  if (surface == nullptr) return;
+  if (bits == nullptr && colorTable == nullptr && texData == nullptr) GetBits();
+  surface->Release();
+  surface = nullptr;
+  surfaceAdopted = false;
+}
+
+void DDImage::DropSoftwareCopies() {
+  if (surface == nullptr) return;  // the software copies are the only ones
+  FreeBits();
+  FreePalette();
+  FreeDisplayBits();
+  FreeRunTables();
+}
+
+void DDImage::UseVideoMemory(bool video) {
+  if (video == inVideoMemory) return;
+  inVideoMemory = video;
+  GetBits();
+  ReleaseSurface();
+}
+
 uint32_t* DDImage::GetBits() {
   if (bits != nullptr) return bits;
   if (surface == nullptr || display == nullptr) return MemoryImage::GetBits();
@@ -139,14 +241,23 @@ uint32_t* DDImage::GetBits() {
   const auto* rows = static_cast<const uint8_t*>(lockedDesc.pixels);
   if (lockedDesc.format.bitCount == 32)
     ReadRows<uint32_t>(layout, rows, lockedDesc.pitch, bits, width, height);
-  else
+  else if (lockedDesc.format.bitCount == 16)
     ReadRows<uint16_t>(layout, rows, lockedDesc.pitch, bits, width, height);
+  else
+    std::fill(bits, bits + n, 0u);
+  // The key is unique to transparent pixels, so they read back transparent.
+  ColorKey key;
+  if (!Failed(surface->GetColorKey(kColorKeySrcBlt, &key))) {
+    const uint32_t keyArgb = layout.From(key.low);
+    for (int i = 0; i < n; ++i)
+      if (bits[i] == keyArgb) bits[i] &= 0xFFFFFFu;
+  }
   Unlock();
   return bits;
 }
 
-void DDImage::WriteBitsToSurface() {
-  if (bits == nullptr || display == nullptr || lockRefused || !Lock()) return;
+bool DDImage::WriteBitsToSurface() {
+  if (bits == nullptr || display == nullptr || lockRefused || !Lock()) return false;
   const Layout layout(*display);
   auto* rows = static_cast<uint8_t*>(lockedDesc.pixels);
   if (lockedDesc.format.bitCount == 32)
@@ -154,23 +265,80 @@ void DDImage::WriteBitsToSurface() {
   else
     WriteRows<uint16_t>(layout, bits, rows, lockedDesc.pitch, width, height);
   Unlock();
+  return true;
 }
 
 void DDImage::MarkBitsChanged() {
   MemoryImage::MarkBitsChanged();
   if (surface == nullptr) return;
   if (surfaceAdopted) {
-    WriteBitsToSurface();
-    DropSoftwareCopies();
+    // An adopted surface cannot be made again from the bits: software drawing
+    // into it goes on into the surface.
+    if (WriteBitsToSurface()) DropSoftwareCopies();
   } else {
     surface->Release();
     surface = nullptr;
   }
 }
 
-}  // namespace Quib
+void DDImage::ReleaseBits() {
+  if (surfaceAdopted) return;
+  purgeBits = true;
+  UpdateAlphaFlags();
+  if (app != nullptr && app->Is3DMode()) {
+    if (surface != nullptr) {
+      GetBits();
+      ReleaseSurface();
+    }
+    MemoryImage::ReleaseBits();
+    return;
+  }
+  if (keepInSurface && CreateSurfaceFromBits()) {
+    FreeBits();
+    FreePalette();
+    return;
+  }
+  MemoryImage::ReleaseBits();
+}
 
-namespace Quib {
+void DDImage::FreeAllDerived() {
+  if (surfaceAdopted) return;
+  MemoryImage::FreeAllDerived();
+  ReleaseSurface();
+}
+
+void DDImage::FreeDerivedTables() {
+  if (surfaceAdopted) return;
+  MemoryImage::FreeDerivedTables();
+  ReleaseSurface();
+}
+
+void DDImage::ApplyPendingOptions() {
+  MemoryImage::ApplyPendingOptions();
+  if (keepInSurface) CreateSurfaceFromBits();
+}
+
+void DDImage::UpdateAlphaFlags() {
+  if (surface != nullptr) return;
+  MemoryImage::UpdateAlphaFlags();
+}
+
+void DDImage::Create(int newWidth, int newHeight) {
+  FreeBits();
+  FreePalette();
+  width = std::max(newWidth, 0);
+  height = std::max(newHeight, 0);
+  MarkBitsChanged();
+}
+
+bool DDImage::Palettize() {
+  if (!MemoryImage::Palettize()) return false;
+  if (surface != nullptr && !surfaceAdopted) {
+    surface->Release();
+    surface = nullptr;
+  }
+  return true;
+}
 
 uint32_t DDImage::FromSurfacePixel(uint32_t v, const DDInterface& d) { return Layout(d).From(v); }
 

@@ -9,10 +9,13 @@ class DirectDrawSurface;
 namespace Quib {
 
 class DDInterface;
+class DisplayRenderer;
 using DDSurface = platform::DirectDrawSurface;
 
 // The image kind kept in a surface of the display, with the software image as
 // its fallback. Everything the program loads or draws to the screen is one.
+// The pixels live in the software copies, in the surface, or in both; opaque
+// images draw straight into their surface, others in software.
 class DDImage : public MemoryImage {
  public:
   // A null display: no surface can be made and the image stays in software.
@@ -33,32 +36,72 @@ class DDImage : public MemoryImage {
   // The surface, made from the bits first when there is none; null when none
   // can be made.
   DDSurface* EnsureSurface();
-  // Takes an existing surface (one more reference) and its size; the surface
-  // holds the pixels from now on.
-  virtual void AdoptSurface(DDSurface* adopted);
-  // Counted: the first locks the surface, the last unlock unlocks it.
-  virtual bool Lock();
-  virtual bool Unlock();
+  // Makes the surface in the display's format from the bits, choosing a
+  // colour key for transparent pixels; false without a surface.
+  bool CreateSurfaceFromBits();
   // Reads the surface back into bits when nothing else holds the pixels, then
   // lets the surface go.
   void ReleaseSurface();
-  // Frees the software copies so that the pixels are read back from the
-  // surface at their next use; without a surface they are the only copy and stay.
+  // Frees the software copies: the surface holds the only copy of the pixels.
   void DropSoftwareCopies();
 
-  // Without bits the pixels are read back from the surface (opaque).
+  virtual void UseVideoMemory(bool video);
+  virtual void MakeSurface();
+  // Counted: the first locks the surface, the last unlock unlocks it.
+  virtual bool Lock();
+  virtual bool Unlock();
+  // Takes an existing surface (one more reference) and its size; the surface
+  // holds the pixels from now on.
+  virtual void AdoptSurface(DDSurface* adopted);
+
+  // Drawing entries: the 3-D back end for the 3-D target, the software image
+  // for images with transparency (and in 3-D mode), else the surface.
+  bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color,
+                   int drawMode, int offsetX, int offsetY) override;
+  void FillRect(const Rect& rect, const Color& color, int drawMode) override;
+  void DrawLine(double x1, double y1, double x2, double y2, const Color& color,
+                int drawMode) override;
+  void DrawLineAA(double x1, double y1, double x2, double y2, const Color& color,
+                  int drawMode) override;
+  void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                             const uint8_t* coverage, int coverX, int coverY,
+                             int coverPitch) override;
+
+  // Surface routines: true when the surface was locked (drawn or not).
+  virtual bool FillRectNormal(const Rect& rect, const Color& color);
+  virtual bool FillRectAdditive(const Rect& rect, const Color& color);
+  virtual bool DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color);
+  virtual bool DrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
+  virtual bool DrawLineAANormal(double x1, double y1, double x2, double y2, const Color& color);
+
+  // Without bits the pixels are read back from the surface: opaque, but
+  // pixels holding the surface's colour key come back transparent.
   uint32_t* GetBits() override;
-  // Software drawing into an adopted surface's image goes on into the
-  // surface, which stays the only copy; any other surface is let go and made
-  // again from the bits when needed.
   void MarkBitsChanged() override;
+  void ReleaseBits() override;
+  void FreeAllDerived() override;
+  void ApplyPendingOptions() override;
+  void UpdateAlphaFlags() override;
+  void FreeDerivedTables() override;
+  void Create(int newWidth, int newHeight) override;
+  bool Palettize() override;
 
   // The display's form of an ARGB pixel (top bits of each channel) and back.
   static uint32_t ToSurfacePixel(uint32_t argb, const DDInterface& display);
   static uint32_t FromSurfacePixel(uint32_t value, const DDInterface& display);
 
  private:
-  void WriteBitsToSurface();
+  DisplayRenderer* Renderer() const;
+  bool Display3D() const;
+  bool WriteBitsToSurface();
+  void FillNewSurface();
+  // The surface frame of the fills and lines: not refused, made and locked,
+  // 16 or 32 bits; false (and nothing locked) otherwise.
+  bool BeginSurfaceDraw(bool& drawable);
+  template <typename Plot>
+  void WalkLine(double x1, double y1, double x2, double y2, Plot plot);
+  bool DrawLineWith(double x1, double y1, double x2, double y2, const Color& color, bool additive);
+  bool SoftwareFallback();
 };
 
 }  // namespace Quib

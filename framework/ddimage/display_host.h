@@ -2,9 +2,13 @@
 #include <atomic>
 #include <string>
 
+#include "framework/graphics/color.h"
+#include "framework/graphics/rect.h"
+
 namespace Quib {
 
 class DDInterface;
+class Image;
 class MemoryImage;
 
 // What the display reads and writes of the application that owns it. The
@@ -50,6 +54,18 @@ class DisplayRenderer {
   virtual std::string ErrorText() = 0;
   virtual void EndScene() {}
   virtual void FreeImageTexture(MemoryImage*) {}
+
+  // Drawing into the draw surface, for images that are the 3-D target.
+  virtual bool FillPoly(const Point* /*points*/, int /*count*/, const Rect* /*clip*/,
+                        const Color& /*color*/, int /*drawMode*/, int /*offsetX*/,
+                        int /*offsetY*/) {
+    return false;
+  }
+  virtual void FillRect(const Rect& /*rect*/, const Color& /*color*/, int /*drawMode*/) {}
+  virtual void DrawLine(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/,
+                        const Color& /*color*/, int /*drawMode*/) {}
+  virtual void Blit(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*srcRect*/,
+                    const Color& /*color*/, int /*drawMode*/, bool /*linearFilter*/) {}
 };
 
 }  // namespace Quib
