@@ -5,6 +5,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_pixels.h"
+#include "framework/graphics/span_kernels.h"
 
 namespace Quib {
 
@@ -17,7 +18,9 @@ enum class RotateKind { kNormal, kNormalTinted, kAdditive, kAdditiveTinted };
 // What the routine needs for every pixel of a call.
 struct RotateSetup {
   const SourcePixels* pixels;
-  const uint32_t* bits;  // the 32-bit source, or null for a palettized one
+  // The source rectangle's corner in 32-bit bits for the span kernels, or null
+  // (a palettized source, or positions too large for 32-bit 16.16 values).
+  const uint32_t* sampleBits;
   int srcStride;
   int srcX, srcY;  // top-left corner of the source rectangle
   uint32_t tintAlpha;
@@ -45,18 +48,59 @@ inline uint32_t CoverOver(uint32_t d, uint32_t t, const uint32_t v[3]) {
   return out;
 }
 
+// One destination pixel from a sample's total weight t (above 0) and its
+// channel sums >> 8 (blue, green, red).
+template <RotateKind kind>
+inline uint32_t ComposeSample(const RotateSetup& s, uint32_t q, uint32_t t, const uint32_t sum8[3]) {
+  if constexpr (kind == RotateKind::kNormal || kind == RotateKind::kNormalTinted) {
+    uint32_t v[3];
+    for (int k = 0; k < 3; ++k) {
+      v[k] = sum8[k];
+      if constexpr (kind == RotateKind::kNormalTinted) v[k] = (v[k] * s.tint[k]) >> 8;
+    }
+    return CoverOver(q, t, v);
+  } else {
+    uint32_t out = q & 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+      uint32_t add = sum8[k];
+      if constexpr (kind == RotateKind::kAdditiveTinted) add = (s.tint[k] * add) >> 8;
+      out |= Sat(((q >> (8 * k)) & 0xFF) + add) << (8 * k);
+    }
+    return out;
+  }
+}
+
 template <RotateKind kind>
 void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long posX,
                long long posY, int stepX, int stepY) {
+  if (s.sampleBits != nullptr) {
+    // The samples of a piece of the row at once from the span kernels.
+    const SpanKernels::Table& kernels = SpanKernels::Best();
+    const uint32_t tintAlpha = kind == RotateKind::kNormalTinted ? s.tintAlpha : 256;
+    constexpr long long kPiece = 256;
+    uint32_t samples[kPiece];
+    for (long long done = 0; done < count; done += kPiece) {
+      const long long n = std::min(kPiece, count - done);
+      kernels.sampleRotated(samples, s.sampleBits, s.srcStride,
+                            static_cast<int32_t>(posX + done * stepX),
+                            static_cast<int32_t>(posY + done * stepY), stepX, stepY, tintAlpha,
+                            static_cast<size_t>(n));
+      for (long long m = 0; m < n; ++m) {
+        const uint32_t sample = samples[m];
+        const uint32_t t = sample >> 24;
+        if (t == 0) continue;
+        const uint32_t sum8[3] = {sample & 0xFF, (sample >> 8) & 0xFF, (sample >> 16) & 0xFF};
+        d[done + m] = ComposeSample<kind>(s, d[done + m], t, sum8);
+      }
+    }
+    return;
+  }
   for (long long c = 0; c < count; ++c, posX += stepX, posY += stepY) {
     const long long base =
         (s.srcY + (posY >> 16)) * static_cast<long long>(s.srcStride) + s.srcX + (posX >> 16);
-    const uint32_t* bits = s.bits;
-    const uint32_t p[4] = {
-        bits != nullptr ? bits[base] : s.pixels->At(base),
-        bits != nullptr ? bits[base + 1] : s.pixels->At(base + 1),
-        bits != nullptr ? bits[base + s.srcStride] : s.pixels->At(base + s.srcStride),
-        bits != nullptr ? bits[base + s.srcStride + 1] : s.pixels->At(base + s.srcStride + 1)};
+    const uint32_t p[4] = {s.pixels->At(base), s.pixels->At(base + 1),
+                           s.pixels->At(base + s.srcStride),
+                           s.pixels->At(base + s.srcStride + 1)};
     // Fractions are never 0.
     const uint32_t fy = (static_cast<uint32_t>(posY) & 0xFFFE) | 1;
     const uint32_t fx = (static_cast<uint32_t>(posX) & 0xFFFE) | 1;
@@ -76,23 +120,8 @@ void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long pos
       sum[1] += ((p[k] >> 8) & 0xFF) * w[k];
       sum[2] += ((p[k] >> 16) & 0xFF) * w[k];
     }
-    const uint32_t q = d[c];
-    if constexpr (kind == RotateKind::kNormal || kind == RotateKind::kNormalTinted) {
-      uint32_t v[3];
-      for (int k = 0; k < 3; ++k) {
-        v[k] = sum[k] >> 8;
-        if constexpr (kind == RotateKind::kNormalTinted) v[k] = (v[k] * s.tint[k]) >> 8;
-      }
-      d[c] = CoverOver(q, t, v);
-    } else {
-      uint32_t out = q & 0xFF000000u;
-      for (int k = 0; k < 3; ++k) {
-        uint32_t add = sum[k] >> 8;
-        if constexpr (kind == RotateKind::kAdditiveTinted) add = (s.tint[k] * add) >> 8;
-        out |= Sat(((q >> (8 * k)) & 0xFF) + add) << (8 * k);
-      }
-      d[c] = out;
-    }
+    const uint32_t sum8[3] = {sum[0] >> 8, sum[1] >> 8, sum[2] >> 8};
+    d[c] = ComposeSample<kind>(s, d[c], t, sum8);
   }
 }
 
@@ -152,7 +181,10 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
   const SourcePixels pixels(source);
   const uint32_t packed = color.ToARGB();
   const bool tinted = !IsOpaqueWhite(color);
-  RotateSetup setup{&pixels, pixels.Row(0), source->width, srcRect.x, srcRect.y, packed >> 24, {}};
+  const bool kernelFits = srcRect.width < 32767 && srcRect.height < 32767;
+  const uint32_t* rows = pixels.Row(srcRect.y);
+  RotateSetup setup{&pixels, kernelFits && rows != nullptr ? rows + srcRect.x : nullptr,
+                    source->width, srcRect.x, srcRect.y, packed >> 24, {}};
   for (int k = 0; k < 3; ++k) {
     const uint32_t channel = (packed >> (8 * k)) & 0xFF;
     setup.tint[k] = drawMode == DRAWMODE_NORMAL ? channel + 1 : setup.tintAlpha * channel / 255;

@@ -184,6 +184,32 @@ void FetchBilinear(uint32_t* out, const Texture& texture, int32_t u, int32_t v, 
   }
 }
 
+void SampleRotated(uint32_t* out, const uint32_t* src, int32_t stride, int32_t x, int32_t y,
+                   int32_t dx, int32_t dy, uint32_t tintAlpha, size_t n) {
+  for (size_t i = 0; i < n; ++i, x += dx, y += dy) {
+    const uint32_t* at = src + static_cast<ptrdiff_t>(y >> 16) * stride + (x >> 16);
+    const uint32_t p[4] = {at[0], at[1], at[stride], at[stride + 1]};
+    const uint32_t fy = (static_cast<uint32_t>(y) & 0xFFFE) | 1;
+    const uint32_t fx = (static_cast<uint32_t>(x) & 0xFFFE) | 1;
+    uint32_t w[4] = {
+        ((((0x10000 - fx) * (0x10000 - fy)) / 0x10000) * (p[0] >> 24)) >> 16,
+        ((p[1] >> 24) * (((0x10000 - fy) * fx) >> 16)) >> 16,
+        ((p[2] >> 24) * (((0x10000 - fx) * fy) >> 16)) >> 16,
+        (((fy * fx) / 0x10000) * (p[3] >> 24)) >> 16,
+    };
+    if (tintAlpha < 256)
+      for (uint32_t& wk : w) wk = (tintAlpha * wk) >> 8;
+    uint32_t sum[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      sum[0] += (p[k] & 0xFF) * w[k];
+      sum[1] += ((p[k] >> 8) & 0xFF) * w[k];
+      sum[2] += ((p[k] >> 16) & 0xFF) * w[k];
+    }
+    out[i] = ((w[0] + w[1] + w[2] + w[3]) << 24) | ((sum[2] >> 8) << 16) | ((sum[1] >> 8) << 8) |
+             (sum[0] >> 8);
+  }
+}
+
 void Pack565(uint16_t* d, const uint32_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t c = s[i];
@@ -219,7 +245,8 @@ void Unpack555(uint32_t* d, const uint16_t* s, size_t n) {
 const Table kScalarTable = {
     "scalar",     Copy,         Fill,         FillOver,     BlendOpaque,  BlendOver,
     BlendGrey,    BlendTint,    Add,          AddAlpha,     AddTint,      AddTintAlpha,
-    FetchNearest, FetchBilinear, Pack565,     Pack555,      Unpack565,    Unpack555,
+    FetchNearest, FetchBilinear, SampleRotated, Pack565,     Pack555,      Unpack565,
+    Unpack555,
 };
 
 bool HasAvx2() {

@@ -65,6 +65,14 @@ struct Table {
   // alpha, the colour premultiplied, the alpha in 0..254.
   void (*fetchBilinear)(uint32_t* out, const Texture& texture, int32_t u, int32_t v, int32_t du,
                         int32_t dv, size_t n);
+  // The rotated blit's sample of the 2 x 2 pixels at (x >> 16, y >> 16) of
+  // src (rows stride pixels apart), stepping by (dx, dy) per pixel: with odd
+  // fractions fx, fy, each neighbour's weight w = bilinear weight x its alpha
+  // >> 16 (then (tintAlpha * w) >> 8 when tintAlpha is below 256), T the sum of
+  // the weights and V each channel's sum of channel x weight >> 8; out is
+  // T << 24 | V. Positions stay at or above 0 and the blocks inside src.
+  void (*sampleRotated)(uint32_t* out, const uint32_t* src, int32_t stride, int32_t x, int32_t y,
+                        int32_t dx, int32_t dy, uint32_t tintAlpha, size_t n);
   // 5-6-5 and 5-5-5 packing, keeping each channel's top bits.
   void (*pack565)(uint16_t* d, const uint32_t* s, size_t n);
   void (*pack555)(uint16_t* d, const uint32_t* s, size_t n);

@@ -138,6 +138,31 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
   }
 }
 
+TEST(SpanKernels, RotatedSamplesMatchTheScalarForm) {
+  // A 150 x 150 source; spans start near its middle and step at most one pixel
+  // each way per pixel, so that every 2 x 2 block stays inside.
+  std::mt19937 random(11);
+  constexpr int kSide = 150;
+  std::vector<uint32_t> source(kSide * kSide);
+  for (uint32_t& p : source) p = RandomPixel(random);
+  const Table& scalar = *ForForm(Form::kScalar);
+  for (const Table* form : VectorForms()) {
+    for (size_t n = 0; n <= kMaxLength; ++n) {
+      for (int round = 0; round < 8; ++round) {
+        const int32_t x = (70 << 16) + static_cast<int32_t>(random() & 0xFFFF);
+        const int32_t y = (70 << 16) + static_cast<int32_t>(random() & 0xFFFF);
+        const int32_t dx = static_cast<int32_t>(random() % 0x20001) - 0x10000;
+        const int32_t dy = static_cast<int32_t>(random() % 0x20001) - 0x10000;
+        const uint32_t tintAlpha = round % 2 == 0 ? 256 : Byte(random);
+        std::vector<uint32_t> expected(n + 1, kGuard), actual(n + 1, kGuard);
+        scalar.sampleRotated(expected.data(), source.data(), kSide, x, y, dx, dy, tintAlpha, n);
+        form->sampleRotated(actual.data(), source.data(), kSide, x, y, dx, dy, tintAlpha, n);
+        ASSERT_EQ(expected, actual) << form->name << " n " << n << " round " << round;
+      }
+    }
+  }
+}
+
 TEST(SpanKernels, PackingAndUnpackingMatchTheScalarForm) {
   std::mt19937 random(7);
   const Table& scalar = *ForForm(Form::kScalar);
