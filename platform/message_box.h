@@ -46,9 +46,14 @@ int DefaultMessageBoxAnswer(const MessageBoxRequest& request);
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 
+// Shows a box for real: a back end's service, answering 0 when it could not
+// show the box. The program installs one at start-up; none means headless.
+using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
 // Shows a modal box and answers the pressed button. Every box is written to
-// stderr; a responder answers when one is installed, a real box when there is
-// a display (and VELMORA_HEADLESS is not set), else the default button.
+// stderr; a responder answers when one is installed, else the installed
+// presenter, else (headless, or the box could not be shown) the default button.
 int ShowMessageBox(const MessageBoxRequest& request);
 
 }  // namespace platform

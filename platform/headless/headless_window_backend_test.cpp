@@ -1,0 +1,198 @@
+#include "platform/headless/headless_window_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/virtual_keys.h"
+#include "platform/warning.h"
+
+namespace platform {
+namespace {
+
+using headless::ScopedHeadlessWindows;
+
+struct Seen {
+  uint32_t message;
+  WParam wparam;
+  LParam lparam;
+  bool operator==(const Seen&) const = default;
+};
+
+// Pumps every waiting message into a list.
+std::vector<Seen> Pump(WindowHandle only = 0) {
+  std::vector<Seen> seen;
+  WindowMessage m;
+  while (Windows().PeekMessage(m))
+    if (only == 0 || m.window == only) seen.push_back({m.message, m.wparam, m.lparam});
+  return seen;
+}
+
+WindowHandle MakeWindow(bool double_clicks = true) {
+  WindowSpec spec;
+  spec.title = L"main";
+  spec.rect = {100, 50, 640, 480};
+  spec.visible = true;
+  spec.double_clicks = double_clicks;
+  return Windows().CreateWindow(spec, nullptr);
+}
+
+TEST(WindowService, ButtonAtANewPlaceComesAfterAMoveThere) {
+  ScopedHeadlessWindows headless;
+  const WindowHandle w = MakeWindow();
+  headless->InjectMouseMove(10, 20);
+  headless->InjectClick(10, 20);             // same place: no move
+  headless->InjectClick(-5, 30000, MouseButton::Right);  // moved: a move first
+  EXPECT_EQ(Pump(w), (std::vector<Seen>{
+                         {wm::MouseMove, 0, MakeLParam(10, 20)},
+                         {wm::LButtonDown, mouse_keys::Left, MakeLParam(10, 20)},
+                         {wm::LButtonUp, 0, MakeLParam(10, 20)},
+                         {wm::MouseMove, 0, MakeLParam(-5, 30000)},
+                         {wm::RButtonDown, mouse_keys::Right, MakeLParam(-5, 30000)},
+                         {wm::RButtonUp, 0, MakeLParam(-5, 30000)},
+                     }));
+  EXPECT_EQ(SignedLowWord(MakeLParam(-5, 30000)), -5);
+  EXPECT_EQ(SignedHighWord(MakeLParam(-5, -30000)), -30000);
+}
+
+TEST(WindowService, DoubleClicksOnlyForWindowsThatWantThem) {
+  for (bool wants : {true, false}) {
+    ScopedHeadlessWindows headless;
+    const WindowHandle w = MakeWindow(wants);
+    headless->InjectClick(1, 1, MouseButton::Left, 2);
+    const std::vector<Seen> seen = Pump(w);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].message, wants ? wm::LButtonDoubleClick : wm::LButtonDown);
+  }
+}
+
+TEST(WindowService, WheelKeysAndText) {
+  ScopedHeadlessWindows headless;
+  const WindowHandle w = MakeWindow();
+  headless->InjectMouseMove(3, 4);
+  headless->InjectWheel(-1);
+  headless->InjectKey(vk::Shift, true);
+  headless->InjectKey('A', true);
+  headless->InjectKey('A', true);  // held: a repeat
+  headless->InjectKey('A', false);
+  headless->InjectKey(vk::Shift, false);
+  headless->InjectText(U"a\u00e9\U0001F600");
+  const std::vector<Seen> seen = Pump(w);
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[1].message, wm::MouseWheel);
+  EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[1].wparam)), -WheelDelta);
+  EXPECT_EQ(seen[1].lparam, MakeLParam(103, 54));  // desktop coordinates
+  EXPECT_EQ(seen[2], (Seen{wm::KeyDown, vk::Shift, KeyLParam(false, false, false)}));
+  EXPECT_EQ(seen[3], (Seen{wm::KeyDown, 'A', KeyLParam(false, false, false)}));
+  EXPECT_EQ(seen[4], (Seen{wm::KeyDown, 'A', KeyLParam(false, true, false)}));
+  EXPECT_EQ(seen[5], (Seen{wm::KeyUp, 'A', KeyLParam(true, true, false)}));
+  EXPECT_EQ(seen[7], (Seen{wm::Char, 'a', 1}));
+  EXPECT_EQ(seen[8].wparam, 0xE9u);
+  EXPECT_EQ(seen[9].wparam, 0xD83Du);  // one message per UTF-16 unit
+  EXPECT_EQ(seen[10].wparam, 0xDE00u);
+}
+
+TEST(WindowService, KeysUnderAltAreSystemKeysAndAltF4Closes) {
+  ScopedHeadlessWindows headless;
+  int destroyed = 0;
+  WindowSpec spec;
+  spec.visible = true;
+  const WindowHandle w = Windows().CreateWindow(
+      spec, [&](WindowHandle h, uint32_t msg, WParam wp, LParam lp) -> LResult {
+        if (msg == wm::Destroy) ++destroyed;
+        return Windows().DefaultWindowProc(h, msg, wp, lp);
+      });
+  headless->InjectKey(vk::Menu, true);
+  headless->InjectKey(vk::Return, true);
+  headless->InjectKey(vk::Return, false);
+  headless->InjectKey(vk::F4, true);
+  std::vector<uint32_t> messages;
+  WindowMessage m;
+  while (Windows().PeekMessage(m)) {
+    messages.push_back(m.message);
+    if (m.message == wm::SysKeyDown) {
+      EXPECT_NE(m.lparam & (1 << 29), 0) << m.message;
+    }
+    Windows().DispatchMessage(m);
+  }
+  EXPECT_EQ(messages, (std::vector<uint32_t>{wm::SysKeyDown, wm::SysKeyDown, wm::SysKeyUp,
+                                             wm::SysKeyDown, wm::Close}));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(Windows().IsWindow(w));
+  EXPECT_TRUE(headless->LiveWindows().empty());
+}
+
+TEST(WindowService, TimersFollowThePlatformClockAndComeWhenTheQueueIsEmpty) {
+  ScopedHeadlessWindows headless;
+  VirtualClock clock(1000);
+  SetVirtualClock(&clock);
+  const WindowHandle w = MakeWindow();
+  Windows().SetTimer(w, 100, 10);
+  EXPECT_TRUE(Pump().empty());
+  clock.AdvanceMs(35);  // three periods late: one message
+  Windows().PostMessage(w, wm::User, 0, 0);
+  EXPECT_EQ(Pump(), (std::vector<Seen>{{wm::User, 0, 0}, {wm::Timer, 100, 0}}));
+  clock.AdvanceMs(10);
+  EXPECT_EQ(Pump().size(), 1u);
+  Windows().KillTimer(w, 100);
+  clock.AdvanceMs(10);
+  EXPECT_TRUE(Pump().empty());
+  SetVirtualClock(nullptr);
+}
+
+TEST(WindowService, RegisteredMessagesBroadcastAndHelperWindows) {
+  ScopedHeadlessWindows headless;
+  const uint32_t a = Windows().RegisterMessage(L"NotifyA");
+  EXPECT_GE(a, wm::FirstRegistered);
+  EXPECT_EQ(Windows().RegisterMessage(L"NotifyA"), a);
+  EXPECT_NE(Windows().RegisterMessage(L"NotifyB"), a);
+  const WindowHandle main = MakeWindow();
+  WindowSpec helper_spec;
+  helper_spec.helper = true;
+  helper_spec.visible = true;
+  const WindowHandle helper = Windows().CreateWindow(helper_spec, nullptr);
+  EXPECT_FALSE(headless->Find(helper)->visible);
+  Windows().PostToAllWindows(a, 0, 0);
+  WindowMessage m;
+  ASSERT_TRUE(Windows().PeekMessage(m));
+  EXPECT_EQ(m.window, main);
+  EXPECT_FALSE(Windows().PeekMessage(m));
+  // Input goes to the visible window, never to the helper.
+  headless->InjectClose();
+  ASSERT_TRUE(Windows().PeekMessage(m));
+  EXPECT_EQ(m.window, main);
+}
+
+TEST(WindowService, FocusMinimiseAndRaise) {
+  ScopedHeadlessWindows headless;
+  const WindowHandle w = MakeWindow();
+  EXPECT_EQ(Windows().ForegroundWindow(), w);
+  headless->InjectKey(vk::Control, true);
+  headless->InjectMinimize(true);
+  EXPECT_EQ(Pump(w), (std::vector<Seen>{{wm::KeyDown, vk::Control, KeyLParam(false, false, false)},
+                                         {wm::Size, size_kind::Minimized, MakeLParam(640, 480)},
+                                         {wm::ActivateApp, 0, 0}}));
+  EXPECT_TRUE(Windows().GetPlacement(w).minimized);
+  EXPECT_FALSE(Windows().IsKeyDown(vk::Control));  // released with the focus
+  Windows().ShowWindow(w, ShowCommand::Restore);
+  Windows().SetForegroundWindow(w);
+  EXPECT_FALSE(headless->Find(w)->minimized);
+  EXPECT_EQ(headless->Find(w)->raise_count, 1);
+  EXPECT_EQ(Windows().ForegroundWindow(), w);
+}
+
+TEST(WindowService, WithoutABackEndNoWindowAndOneWarning) {
+  Windows().Reset();
+  WindowBackend* previous = Windows().InstallBackend(nullptr);
+  std::vector<std::string> warnings;
+  WarningSink old = SetWarningSink([&](std::string_view text) { warnings.emplace_back(text); });
+  EXPECT_EQ(Windows().CreateWindow(WindowSpec{}, nullptr), 0u);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(Windows().DesktopRect(), (WindowRect{0, 0, 1024, 768}));
+  SetWarningSink(std::move(old));
+  Windows().InstallBackend(previous);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "platform/user_folders.h"
+#include "platform/warning.h"
+
+namespace platform {
+namespace {
+
+constexpr char kRaise[] = "raise";
+
+// Only characters that are safe in a file name; a name too long for a socket
+// address is shortened and told apart by its hash.
+std::string FileNamePart(const std::string& name) {
+  std::string part;
+  for (char c : name) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+    part += safe ? c : '_';
+  }
+  if (part.empty() || part[0] == '.') part.insert(part.begin(), '_');
+  if (part.size() > 48)
+    part = part.substr(0, 32) + "-" + std::to_string(std::hash<std::string>{}(name) % 1000000007u);
+  return part;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string SingleInstanceLock::RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') return runtime;
+  std::string folder = TempFolder() + "velmora-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
+
+bool SingleInstanceLock::Acquire(const std::string& name) {
+  Release();
+  already_existed_ = false;
+  const std::string base = RuntimeFolder() + "/" + FileNamePart(name);
+  lock_path_ = base + ".lock";
+  socket_path_ = base + ".sock";
+  const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Warn("the single-instance lock cannot be made: " + lock_path_);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    already_existed_ = true;
+    return false;
+  }
+  lock_fd_ = fd;
+  // Holding the lock, a socket file left by a crashed holder can go.
+  ::unlink(socket_path_.c_str());
+  sockaddr_un address;
+  const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (sock >= 0 && FillAddress(socket_path_, address) &&
+      ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    socket_fd_ = sock;
+  } else {
+    if (sock >= 0) ::close(sock);
+    Warn("a later instance cannot reach this one: " + socket_path_);
+  }
+  return true;
+}
+
+bool SingleInstanceLock::NotifyHolder() {
+  if (socket_path_.empty()) return false;
+  sockaddr_un address;
+  if (!FillAddress(socket_path_, address)) return false;
+  const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return false;
+  const ssize_t sent = ::sendto(sock, kRaise, sizeof(kRaise) - 1, 0,
+                                reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::close(sock);
+  return sent == static_cast<ssize_t>(sizeof(kRaise) - 1);
+}
+
+int SingleInstanceLock::TakeRaiseRequests() {
+  if (socket_fd_ < 0) return 0;
+  int count = 0;
+  char buffer[16];
+  for (;;) {
+    const ssize_t got = ::recv(socket_fd_, buffer, sizeof(buffer), 0);
+    if (got < 0) break;
+    if (got == static_cast<ssize_t>(sizeof(kRaise) - 1) &&
+        std::memcmp(buffer, kRaise, sizeof(kRaise) - 1) == 0)
+      ++count;
+  }
+  return count;
+}
+
+void SingleInstanceLock::Release() {
+  if (socket_fd_ >= 0) {
+    ::close(socket_fd_);
+    ::unlink(socket_path_.c_str());
+    socket_fd_ = -1;
+  }
+  if (lock_fd_ >= 0) {
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+}
+
+}  // namespace platform
