@@ -114,6 +114,12 @@ WindowRect WindowService::WorkArea() const {
   return backend_ != nullptr ? backend_->WorkArea() : DesktopRect();
 }
 
+ScreenSaverInfo WindowService::ScreenSaver() const {
+  return backend_ != nullptr ? backend_->ScreenSaver() : ScreenSaverInfo{};
+}
+
+void WindowService::NoteInput() { last_input_tick_ = TickCountMs(); }
+
 void WindowService::Post(const WindowMessage& message) {
   std::lock_guard<std::mutex> guard(queue_lock_);
   queue_.push_back(message);
@@ -219,12 +225,14 @@ WParam WindowService::MouseKeys() const {
 bool WindowService::AltHeld() const { return keys_down_[vk::Menu] && !keys_down_[vk::Control]; }
 
 void WindowService::InputMouseMove(WindowHandle window, int x, int y) {
+  NoteInput();
   last_mouse_[window] = {x, y};
   Post({window, wm::MouseMove, MouseKeys(), MakeLParam(x, y)});
 }
 
 void WindowService::InputMouseButton(WindowHandle window, int x, int y, MouseButton button,
                                      bool down, int clicks) {
+  NoteInput();
   auto last = last_mouse_.find(window);
   if (last == last_mouse_.end() || last->second != std::make_pair(x, y))
     InputMouseMove(window, x, y);
@@ -242,6 +250,7 @@ void WindowService::InputMouseButton(WindowHandle window, int x, int y, MouseBut
 }
 
 void WindowService::InputWheel(WindowHandle window, int x, int y, int notches) {
+  NoteInput();
   auto last = last_mouse_.find(window);
   if (last == last_mouse_.end() || last->second != std::make_pair(x, y))
     InputMouseMove(window, x, y);
@@ -252,6 +261,7 @@ void WindowService::InputWheel(WindowHandle window, int x, int y, int notches) {
 }
 
 void WindowService::InputKey(WindowHandle window, int virtual_key, bool down) {
+  NoteInput();
   const int key = virtual_key & 0xFF;
   // Sided modifiers also hold the plain one.
   auto plain = [](int k) {
@@ -273,6 +283,7 @@ void WindowService::InputKey(WindowHandle window, int virtual_key, bool down) {
 }
 
 void WindowService::InputText(WindowHandle window, std::u32string_view text) {
+  NoteInput();
   const uint32_t message = AltHeld() ? wm::SysChar : wm::Char;
   const LParam lparam = KeyLParam(false, false, AltHeld());
   for (char32_t c : text) {

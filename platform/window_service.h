@@ -32,6 +32,13 @@ struct WindowSpec {
   bool double_clicks = false;  // a second click comes as a double-click message
 };
 
+// The system's screen saver as the idle blanking reads it.
+struct ScreenSaverInfo {
+  int timeout_seconds = 0;
+  bool enabled = false;  // a timeout is set
+  bool running = false;  // it shows now
+};
+
 enum class ShowCommand { Hide, Show, Minimize, Restore };
 enum class MouseButton { Left, Right, Middle };
 
@@ -63,6 +70,7 @@ class WindowBackend {
   virtual WindowRect WorkArea() = 0;
   // Hands every waiting native event to the service's Input calls.
   virtual void PollEvents(WindowService& service) = 0;
+  virtual ScreenSaverInfo ScreenSaver() { return {}; }
 };
 
 // The window service: windows with their procedures, one message queue,
@@ -93,6 +101,9 @@ class WindowService {
   // Without a back end: a 1024 by 768 desktop, all of it work area.
   WindowRect DesktopRect() const;
   WindowRect WorkArea() const;
+  ScreenSaverInfo ScreenSaver() const;
+  // The platform tick of the last input any window received.
+  uint64_t LastInputTick() const { return last_input_tick_; }
 
   // The queue. PostMessage may be called from any thread.
   void PostMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam);
@@ -150,6 +161,7 @@ class WindowService {
   WParam MouseKeys() const;
   bool AltHeld() const;
   void Post(const WindowMessage& message);
+  void NoteInput();
 
   WindowBackend* backend_ = nullptr;
   std::map<WindowHandle, Window> windows_;
@@ -163,6 +175,7 @@ class WindowService {
   std::map<WindowHandle, std::pair<int, int>> last_mouse_;
   bool keys_down_[256] = {};
   bool buttons_down_[3] = {};
+  uint64_t last_input_tick_ = 0;
 };
 
 // The process's window service.

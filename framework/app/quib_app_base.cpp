@@ -1,25 +1,77 @@
 #include "framework/app/quib_app_base.h"
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
+#include "framework/app/null_sound_manager.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/scoped_crit_lock.h"
 #include "framework/util/app_instance.h"
 #include "framework/util/string_utils.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/message_box.h"
+#include "platform/product_version.h"
+#include "platform/service_libraries.h"
+#include "platform/user_folders.h"
+#include "platform/window_service.h"
 
 namespace Quib {
 
 namespace {
 
 QuibAppBase::ImageFileReader gImageFileReader = nullptr;
+// The first screen-error line of the process truncates the file.
+bool gFirstScreenErrorLine = true;
 
 }  // namespace
 
-QuibAppBase::QuibAppBase() { gQuibAppBase = this; }
+// The optional libraries found at construction (null handles in the design).
+bool gHasVersionLibrary = false;
+bool gHasDisplayLibrary = false;
+bool gHasSoundLibrary = false;
+
+uint32_t QuibAppBase::TimeGetTime() { return static_cast<uint32_t>(platform::TickCountMs()); }
+
+QuibAppBase::QuibAppBase() {
+  gQuibAppBase = this;
+  gHasVersionLibrary = platform::ServiceLibraryAvailable(platform::ServiceLibrary::Version);
+  gHasDisplayLibrary = platform::ServiceLibraryAvailable(platform::ServiceLibrary::Display);
+  gHasSoundLibrary = platform::ServiceLibraryAvailable(platform::ServiceLibrary::Sound);
+  const std::string module = platform::ProgramPath();
+  productVersion = GetProductVersion(module);
+  startDirectory = std::filesystem::path(module).parent_path().string();
+  constructionTick = TimeGetTime();
+  lastDrawTime = constructionTick;
+  nextDrawTime = constructionTick;
+  stringTable = {
+      {"DIALOG_BUTTON_OK", L"OK"},
+      {"DIALOG_BUTTON_CANCEL", L"CANCEL"},
+      {"UPDATE_CHECK_TITLE", L"Update Check"},
+      {"UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ..."},
+      {"UP_TO_DATE_TITLE", L"Up to Date"},
+      {"UP_TO_DATE_BODY", L"There are no updates available for this product at this time."},
+      {"NEW_VERSION_TITLE", L"New Version"},
+      {"NEW_VERSION_BODY",
+       L"There is an update available for this product.  Would you like to visit the web site "
+       L"to download it?"},
+  };
+  demoPrefix = "quibapp";
+  demoFileName = demoPrefix + ".dmo";
+}
 
 QuibAppBase::~QuibAppBase() {
+  // Whatever is still queued dies with the application.
+  nestingDepth = 0;
+  DeleteDeferredObjects();
+  platform::WindowService& windows = platform::Windows();
+  if (mainWindow != 0) windows.DestroyWindow(mainWindow);
+  if (invisibleWindow != 0) windows.DestroyWindow(invisibleWindow);
+  delete musicInterface;
+  delete soundManager;
   {
     ScopedCritLock lock(&imageSetLock);
     for (auto& [key, entry] : sharedImageMap) {
@@ -27,8 +79,191 @@ QuibAppBase::~QuibAppBase() {
       entry.image = nullptr;
     }
   }
+  if (ownedDisplay != nullptr) {
+    if (ddInterface == ownedDisplay) SetDisplay(nullptr);
+    delete ownedDisplay;
+  }
+  if (loadingThread.joinable()) loadingThread.join();
   gQuibAppBase = nullptr;
 }
+
+std::wstring QuibAppBase::GetString(const std::string& id, const std::wstring& defaultText) const {
+  auto it = stringTable.find(id);
+  return it == stringTable.end() ? defaultText : it->second;
+}
+
+void QuibAppBase::SetString(const std::string& id, const std::wstring& text) {
+  stringTable[id] = text;
+}
+
+MusicInterface* QuibAppBase::CreateMusicInterface(platform::WindowHandle) {
+  // The music engines come with the sound library; until then every run is silent.
+  return new MusicInterface();
+}
+
+void QuibAppBase::PlaySample(int soundId) {
+  if (soundManager == nullptr) return;
+  if (SoundInstance* instance = soundManager->GetSoundInstance(static_cast<unsigned>(soundId)))
+    instance->Play(false, true);
+}
+
+void QuibAppBase::PlaySampleWithPan(int soundId, int pan) {
+  if (soundManager == nullptr) return;
+  if (SoundInstance* instance = soundManager->GetSoundInstance(static_cast<unsigned>(soundId))) {
+    instance->SetPan(pan);
+    instance->Play(false, true);
+  }
+}
+
+double QuibAppBase::GetMasterVolume() {
+  return soundManager != nullptr ? soundManager->GetMasterVolume() : 0.0;
+}
+double QuibAppBase::GetMusicVolume() { return musicVolume; }
+double QuibAppBase::GetSfxVolume() { return sfxVolume; }
+bool QuibAppBase::IsMuted() { return muteCount > 0; }
+
+void QuibAppBase::SetMasterVolume(double volume) {
+  sfxVolume = volume;
+  if (soundManager != nullptr) soundManager->SetMasterVolume(volume);
+}
+
+void QuibAppBase::SetMusicVolume(double volume) {
+  musicVolume = volume;
+  if (musicInterface != nullptr) musicInterface->SetVolume(muteCount > 0 ? 0.0 : volume);
+}
+
+void QuibAppBase::SetSfxVolume(double volume) {
+  sfxVolume = volume;
+  if (soundManager != nullptr) soundManager->SetVolume(muteCount > 0 ? 0.0 : volume);
+}
+
+void QuibAppBase::Mute(bool automatic) {
+  ++muteCount;
+  if (automatic) ++autoMuteCount;
+  SetMusicVolume(musicVolume);
+  SetSfxVolume(sfxVolume);
+}
+
+void QuibAppBase::Unmute(bool automatic) {
+  if (muteCount > 0) {
+    --muteCount;
+    if (automatic) --autoMuteCount;
+  }
+  SetMusicVolume(musicVolume);
+  SetSfxVolume(sfxVolume);
+}
+
+void QuibAppBase::BeginPopup() {
+  if (!windowIsWindowedNow && ddInterface != nullptr) inSystemPopup = true;
+}
+
+void QuibAppBase::EndPopup() {
+  if (!windowIsWindowedNow) inSystemPopup = false;
+  ClearUpdateBacklog(false);
+  ctrlDown = false;
+  altDown = false;
+  if (platform::Windows().MouseCapture() != 0) platform::Windows().ReleaseMouseCapture();
+}
+
+namespace {
+
+platform::MessageBoxRequest MakeRequest(const std::wstring& text, const std::wstring& caption,
+                                        unsigned type, platform::WindowHandle owner) {
+  platform::MessageBoxRequest request;
+  // The box shows UTF-8.
+  (void)platform::WideToMultiByte(65001, text, request.text);
+  (void)platform::WideToMultiByte(65001, caption, request.caption);
+  static constexpr platform::MessageBoxButtons kButtons[] = {
+      platform::MessageBoxButtons::Ok,          platform::MessageBoxButtons::OkCancel,
+      platform::MessageBoxButtons::AbortRetryIgnore, platform::MessageBoxButtons::YesNoCancel,
+      platform::MessageBoxButtons::YesNo,       platform::MessageBoxButtons::RetryCancel,
+      platform::MessageBoxButtons::CancelTryContinue};
+  const unsigned buttons = type & 0xF;
+  request.buttons = buttons < 7 ? kButtons[buttons] : platform::MessageBoxButtons::Ok;
+  switch (type & 0xF0) {
+    case 0x10: request.icon = platform::MessageBoxIcon::Error; break;
+    case 0x20: request.icon = platform::MessageBoxIcon::Question; break;
+    case 0x30: request.icon = platform::MessageBoxIcon::Warning; break;
+    case 0x40: request.icon = platform::MessageBoxIcon::Information; break;
+    default: break;
+  }
+  request.default_button = static_cast<int>((type >> 8) & 0xF);
+  request.owner = reinterpret_cast<void*>(owner);
+  return request;
+}
+
+}  // namespace
+
+int QuibAppBase::MessageBoxW(const std::wstring& text, const std::wstring& caption,
+                             unsigned type) {
+  if (screenSaverMode) {
+    LogScreenError(NarrowString(text));
+    return platform::IdOk;
+  }
+  BeginPopup();
+  const int answer = platform::ShowMessageBox(MakeRequest(text, caption, type, mainWindow));
+  EndPopup();
+  return answer;
+}
+
+int QuibAppBase::MessageBoxA(const std::string& text, const std::string& caption, unsigned type) {
+  return MessageBoxW(WidenString(text), WidenString(caption), type);
+}
+
+void QuibAppBase::FatalErrorW(const std::wstring& text) {
+  if (screenSaverMode) {
+    LogScreenError(NarrowString(text));
+    return;
+  }
+  BeginPopup();
+  if (!shutDown)
+    platform::ShowMessageBox(
+        MakeRequest(text, GetString("FATAL_ERROR", L"FATAL ERROR"), 0x10, mainWindow));
+  EndPopup();
+}
+
+void QuibAppBase::FatalErrorA(const std::string& text) { FatalErrorW(WidenString(text)); }
+
+void QuibAppBase::LogScreenError(const std::string& text) {
+  FILE* file = std::fopen("ScrError.txt", gFirstScreenErrorLine ? "w" : "a+");
+  gFirstScreenErrorLine = false;
+  if (file == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char clock[16];
+  std::strftime(clock, sizeof(clock), "%H:%M:%S", &local);
+  std::fprintf(file, "%s %s %u\n", text.c_str(), clock, TimeGetTime());
+  std::fclose(file);
+}
+
+std::string QuibAppBase::GetProductVersion(const std::string& fileName) {
+  if (!gHasVersionLibrary) return std::string();
+  return platform::ProductVersionOf(fileName);
+}
+
+void QuibAppBase::DoExit(int code) { std::exit(code); }
+
+void QuibAppBase::Shutdown() {
+  if (std::this_thread::get_id() != mainThreadId && mainThreadId != std::thread::id()) {
+    shutdownRequestedElsewhere = true;
+    return;
+  }
+  if (shutDown) return;
+  shutdownPending = true;
+  shutDown = true;
+  OnShutdownStarting();
+  if (playing) {
+    SetMusicVolume(savedMusicVolume);
+    SetSfxVolume(savedSfxVolume);
+  }
+  while (cursorThreadRunning) platform::SleepMs(10);
+  if (musicInterface != nullptr) musicInterface->StopAllMusic();
+  if (mainWindow != 0) platform::Windows().ShowWindow(mainWindow, platform::ShowCommand::Hide);
+  if (settingsRead) WriteSettings();
+}
+
+bool QuibAppBase::StartUpPathHook(const std::string&) { return false; }
 
 void QuibAppBase::SetDisplay(DDInterface* display) {
   ddInterface = display;
@@ -128,11 +363,6 @@ DDImage* QuibAppBase::CopyImage(Image* image) {
   }
   copy->CopyCelLayout(image);
   return copy;
-}
-
-void QuibAppBase::FatalErrorA(const std::string& text) {
-  // No message box service yet: the text goes to the error stream.
-  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace Quib

@@ -1,20 +1,36 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "framework/ddimage/image_handle.h"
 #include "framework/graphics/image_host.h"
+#include "framework/graphics/rect.h"
+#include "platform/single_instance.h"
+#include "platform/window_messages.h"
 
 namespace Quib {
 
 class DDImage;
 class DDInterface;
 class Image;
+class MusicInterface;
+class SoundManager;
 
-// The program's one application object. It owns the display and the images:
-// the set of live software images (ImageHost) and the map of shared images.
+// The program's one application object: identity and settings, the string
+// table, start-up, the command line, the main loop with its timed updates and
+// frames, volumes, and the images it owns (the set of live software images
+// through ImageHost, and the map of shared images).
+//
+// The virtual operations are declared in their fixed order; derived
+// applications override them by that order.
 class QuibAppBase : public ImageHost {
  public:
   // Reads an image file into 32-bit ARGB pixels; false when it cannot.
@@ -22,17 +38,108 @@ class QuibAppBase : public ImageHost {
                                    int& width, int& height);
 
   QuibAppBase();
+
+  // --- virtual operations, in order ---------------------------------------
+  virtual bool UpdateTimed(bool allowSleep);
+  virtual void UpdateTick();
+  virtual bool UpdateGate();
+  virtual void UpdateFraction(float fraction);
+  virtual void CreateMainWindow();
+  virtual void OnLoadingThreadCompleted() {}
   ~QuibAppBase() override;
+  virtual MusicInterface* CreateMusicInterface(platform::WindowHandle window);
+  virtual void OnStartUpDone() {}
+  virtual void OnShutdownStarting() {}
+  virtual void OnRunEnded() {}
+  virtual void LoadingThreadProc() {}
+  virtual void WriteSettings() {}
+  virtual void ReadSettings() {}
+  virtual void OnStartUpHook() {}
+  virtual void BeginPopup();
+  virtual void EndPopup();
+  // type: the button set (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3
+  // Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel) plus the icon (0x10 error, 0x20
+  // question, 0x30 warning, 0x40 information). Answers the pressed button's id.
+  virtual int MessageBoxW(const std::wstring& text, const std::wstring& caption, unsigned type);
+  virtual int MessageBoxA(const std::string& text, const std::string& caption, unsigned type);
+  // Shows an error to the user; the program goes on (the caller decides).
+  virtual void FatalErrorW(const std::wstring& text);
+  virtual void FatalErrorA(const std::string& text);
+  // One line in "ScrError.txt" (screen-saver mode shows no boxes).
+  virtual void LogScreenError(const std::string& text);
+  virtual std::string GetProductVersion(const std::string& fileName);
+  virtual void Shutdown();
+  virtual void ReadCommandLine();
+  virtual void SplitCommandLine(const std::string& text);
+  virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+  virtual void RestoreAndRaiseWindow(platform::WParam wparam, platform::LParam lparam);
+  virtual void BroadcastAppMessage();
+  virtual void Run();
+  virtual void StartUp();
+  virtual void OnDisplayResetBegin() {}
+  virtual void OnDisplayResetEnd() {}
+  // False: StartUp changes the current folder to the path.
+  virtual bool StartUpPathHook(const std::string& path);
+  virtual void PlaySampleWithPan(int soundId, int pan);
+  virtual void PlaySample(int soundId);
+  virtual double GetMasterVolume();
+  virtual double GetMusicVolume();
+  virtual double GetSfxVolume();
+  virtual bool IsMuted();
+  virtual void SetMasterVolume(double volume);
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual void Mute(bool automatic);
+  virtual void Unmute(bool automatic);
+  virtual void OnGotFocus() {}
+  virtual void OnLostFocus() {}
+  virtual void OnCloseRequest() {}
+  virtual std::string GetCrashDemoFileName() { return std::string(); }
+  virtual bool ReservedQuery(int, int) { return false; }
+  virtual bool DrawFrame();
+  // Presents the screen image (all of it for null).
+  virtual void Redraw(const Rect* rect);
+  virtual void BeforeReadSettings() {}
+  virtual void LoopUntilShutdown();
+  virtual bool RunOneStep(bool* updated);
+  virtual bool RunUpdates();
+  virtual bool CanRestoreWindow() { return !windowDisabled; }
 
-  // The display, null until one is made; without it the program is in 2-D
-  // mode with a 32-bit ARGB display format.
-  DDInterface* ddInterface = nullptr;
+  // --- string table ------------------------------------------------------
+  std::wstring GetString(const std::string& id, const std::wstring& defaultText) const;
+  void SetString(const std::string& id, const std::wstring& text);
+
+  // --- non-virtual operations --------------------------------------------
+  // Ends the process with the code (static destructors run).
+  [[noreturn]] void DoExit(int code);
+  // Restarts the update timing so that time spent elsewhere is not caught up;
+  // with relax, updates keep their backlog cleared for another 1000 ms.
+  void ClearUpdateBacklog(bool relax);
+  void DeleteDeferredObjects();
+  void AccumulateUpdateTime();
+  // Queues the object for deletion after the current update; an object queued
+  // inside a nested loop dies when that loop's depth is left.
+  template <class T>
+  void DeferDelete(T* object) {
+    DeferDeleteFunction([object] { delete object; });
+  }
+  void DeferDeleteFunction(std::function<void()> destroy);
+  size_t DeferredCount() const { return deferredDeletions.size(); }
+  // The window procedure of the main and the invisible window.
+  platform::LResult WindowProc(platform::WindowHandle window, uint32_t message,
+                               platform::WParam wparam, platform::LParam lparam);
+  // Delivers the first deferred message (or all); true while messages remain.
+  bool ProcessDeferredMessage(bool oneOnly);
+  bool IsScreenSaver() const { return screenSaverMode; }
+  bool IsShutDown() const { return shutDown.load(); }
+  // The loop's millisecond clock (the platform's tick count, 32-bit).
+  static uint32_t TimeGetTime();
+
+  // --- images (ImageHost and the shared images) ---------------------------
   void SetDisplay(DDInterface* display);
-
   bool Is3DMode() override;
   void RemoveImageFromDisplay(MemoryImage* image) override;
   bool IsImage3DTarget(const Image* image) override;
-
   // The shared image kept under the pair of names (matched without regard to
   // case); made on the first request (empty for names starting with "!",
   // else loaded from the file). `created` tells whether it was made now.
@@ -41,18 +148,175 @@ class QuibAppBase : public ImageHost {
   // Deletes the shared images that no handle holds any more.
   void CleanSharedImages();
   int SharedImageCount();
-
   // A new surface image of the file's pixels, or null when the file does not load.
   DDImage* LoadImageFile(const std::string& fileName, bool commit);
   static void SetImageFileReader(ImageFileReader reader);
   // A new surface image holding a copy of the whole image; the caller owns it.
   DDImage* CopyImage(Image* image);
 
-  // Shows an error to the user; the program goes on.
-  virtual void FatalErrorA(const std::string& text);
+  // --- identity and settings ----------------------------------------------
+  uint32_t randomSeed = 0;
+  std::string companyCaptionPrefix;
+  std::string companyName;
+  std::string productName = "Product";
+  std::wstring title = L"QuibApp";
+  std::string registryKey;
+  std::string startDirectory;
+  int noUpdateCountdown = 0;
+  int preferredX = -1;
+  int preferredY = -1;
+  int width = 640;
+  int height = 480;
+  int fullScreenBits = 32;
+  double musicVolume = 0.85;
+  double sfxVolume = 0.85;
+  double savedMusicVolume = 0.0;
+  double savedSfxVolume = 0.0;
+  bool noSound = false;
+  bool useFMod = false;
+  bool commandLineRead = false;
+  bool enforceSingleInstance = true;
+  uint32_t registeredMessage = 0;
+  // The process's command line as the system would give it: the program
+  // name (quoted when it holds blanks), a blank and the parameters.
+  std::string commandLine;
+
+  // --- owned objects and window state --------------------------------------
+  std::list<platform::WindowMessage> deferredMessages;
+  std::thread::id mainThreadId;
+  bool windowHidden = false;
+  std::atomic<bool> shutDown{false};
+  bool shutdownPending = false;
+  bool windowed = true;
+  bool windowIsWindowedNow = true;
+  bool windowedModeUnavailable = false;
+  bool fullScreenModeUnavailable = false;
+  bool startedUp = false;
+  uint32_t constructionTick = 0;
+  platform::WindowHandle mainWindow = 0;
+  platform::WindowHandle invisibleWindow = 0;
+  bool screenSaverMode = false;
+  bool inSystemPopup = false;
+  bool displayCursorAllowed = true;
+  bool tabletPC = false;
+  DDInterface* ddInterface = nullptr;
+  MusicInterface* musicInterface = nullptr;
+  SoundManager* soundManager = nullptr;
+  bool settingsRead = false;
+  std::string productVersion;
+  int muteCount = 0;
+  int autoMuteCount = 0;
+  bool mutedForFastForward = false;
+
+  // --- loop timing ---------------------------------------------------------
+  int updatesWithoutDrawing = 0;
+  int updatePeriod = 10;
+  bool drawingNow = false;
+  bool lastDrawSkipped = false;
+  bool hasPendingDraw = true;
+  double fractionalUpdates = 0.0;
+  double updateTimeAccumulator = 0.0;
+  uint32_t accumulatorTimeStamp = 0;
+  uint32_t lastInputTime = 0;
+  int sleepCount = 0;
+  std::atomic<int> drawCount{0};
+  int updateCount = 0;
+  int updateState = 0;  // 0 pump, 1 update due, 2 updated, 3 done
+  int nestingDepth = 0;
+  double speedFactor = 1.0;
+  bool paused = false;
+  int fastForwardTarget = 0;
+  bool fastForwardToEnd = false;
+  bool singleStep = false;
+  std::atomic<uint32_t> lastDrawTime{0};
+  std::atomic<uint32_t> nextDrawTime{0};
+  int stepMode = 0;  // 0 run, 1 one step requested, 2 stepped
+  bool mouseInWindow = false;
+  bool running = false;
+  bool active = true;
+  bool minimized = false;
+  bool minimizedNow = false;
+  bool windowDisabled = false;
+  bool hasFocus = true;
+  int totalDrawTime = 0;
+  int lastPresentTime = 0;
+  bool showFPS = false;
+  int fpsMode = 0;
+  std::atomic<bool> loadingThreadStarted{false};
+  std::atomic<bool> loadingThreadFinished{false};
+  std::atomic<bool> loadingCompletionHandled{false};
+  std::atomic<bool> mainThreadRaised{false};
+  std::atomic<bool> shutdownRequestedElsewhere{false};
+  std::atomic<bool> cursorThreadRunning{false};
+  bool forceRedraw = false;
+
+  // --- demo state ----------------------------------------------------------
+  bool recording = false;
+  bool playing = false;
+  std::string demoPrefix = "quibapp";
+  std::string demoFileName = "quibapp.dmo";
+  int demoLength = 0;
+
+  // --- input and display options -------------------------------------------
+  bool debugKeysEnabled = false;
+  bool ctrlDown = false;
+  bool altDown = false;
+  int refreshRate = 100;
+  bool refreshSyncedUpdates = false;
+  bool refreshSyncUnreliable = false;
+  int refreshSyncMisses = 0;
+  uint32_t refreshSyncCheckTime = 0;
+  int refreshSyncCheckCount = 0;
+  bool waitForVSync = false;
+  bool autoChoose3D = false;
+  int cursorId = 0;
+
+  // --- idle blanking and presentation (process-wide in the design) ---------
+  bool screenBlanked = false;
+  bool presentFailed = false;
+  uint32_t lastRecoveryTime = 0;
+  uint32_t lastIdleCheck = 0;
+  uint32_t lastScreenSaverRead = 0;
+  bool screenSaverReadOnce = false;
+  uint32_t idleLimit = 60000;
+  bool screenSaverActive = true;
+
+ protected:
+  // Presents through the display; true when the frame reached the screen.
+  virtual bool PresentScreen(const Rect* rect);
 
  private:
+  struct DeferredDeletion {
+    int depth;
+    std::function<void()> destroy;
+  };
+  void FractionalUpdateSequence(float updatesPerFrame, bool fastForward);
+  void IdleCheck(uint32_t now);
+  void PollRaiseRequests();
+  // The demo file of a playback; false with the reason when it cannot be read.
+  bool ReadDemoFile(std::string& error);
+  DDInterface* ownedDisplay = nullptr;
+  void StartLoadingThread();
+  // Widget tree calls of the loop.
+  void WidgetsUpdate();
+  void WidgetsUpdateFraction(float fraction);
+  bool WidgetsDrawScreen();
+  std::thread loadingThread;
+
   std::map<std::pair<std::string, std::string>, SharedImageEntry> sharedImageMap;
+  std::map<std::string, std::wstring> stringTable;
+  std::list<DeferredDeletion> deferredDeletions;
+  platform::SingleInstanceLock instanceLock;
+  uint32_t fastForwardBurstStart = 0;
 };
+
+// Lists the files named prefix, a number and ".dmo" in the current folder and
+// answers the highest number (0 when none). With deleteOldest and at least
+// `keep` numbers found, deletes the file of the lowest number.
+int FindDemoNumber(const std::string& prefix, int keep, bool deleteOldest);
+
+// A name counts as absolute with a drive ("c:..."), a "\" as third character,
+// or a leading separator.
+bool IsAbsoluteFileName(const std::string& name);
 
 }  // namespace Quib

@@ -24,6 +24,7 @@ class HeadlessWindowBackend : public WindowBackend {
   // The desktop (the work area is the same unless set).
   void SetDesktop(int width, int height);
   void SetWorkArea(const WindowRect& rect);
+  void SetScreenSaver(const ScreenSaverInfo& info) { screen_saver_ = info; }
 
   // Events for the window that has the input: the foreground window, else the
   // newest visible window that is not a helper.
@@ -57,6 +58,7 @@ class HeadlessWindowBackend : public WindowBackend {
   WindowRect DesktopRect() override { return desktop_; }
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
+  ScreenSaverInfo ScreenSaver() override { return screen_saver_; }
 
  private:
   using Event = std::function<void(WindowService&, WindowHandle)>;
@@ -71,6 +73,7 @@ class HeadlessWindowBackend : public WindowBackend {
   int mouse_x_ = 0;
   int mouse_y_ = 0;
   int created_count_ = 0;
+  ScreenSaverInfo screen_saver_;
 };
 
 // Installs a headless back end on the process's window service for its

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app/app_test_support.h"
+#include "framework/app/quib_app_base.h"
+#include "framework/util/system_folders.h"
+
+namespace Quib {
+namespace {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+class ParamRecorder : public QuibAppBase {
+ public:
+  Params params;
+  void HandleCommandLineParam(const std::string& name, const std::string& value) override {
+    params.emplace_back(name, value);
+  }
+};
+
+TEST(CommandLine, Splitting) {
+  struct Case {
+    const char* line;
+    Params expected;
+  };
+  const Case cases[] = {
+      {"\"C:\\Program Files\\game.exe\"", {}},
+      {"\"C:\\Program Files\\game.exe\" -play", {{"-play", ""}}},
+      {"game.exe", {}},
+      {"game.exe   -record  -play ", {{"-record", ""}, {"-play", ""}}},
+      {"game -changedir=\"C:\\My Games\\Farm\" -play",
+       {{"-changedir", "C:\\My Games\\Farm"}, {"-play", ""}}},
+      {"game x=", {{"x", ""}}},
+      {"game =v -record", {{"-record", ""}}},
+      {"game a=b=c", {{"a", "bc"}}},
+      {"game \"quoted name\"=1", {{"quoted name", ""}}},  // a closing quote ends it
+      {"game -recnum=3", {{"-recnum", "3"}}},
+      {"\"unterminated -play", {}},
+  };
+  for (const Case& c : cases) {
+    ParamRecorder app;
+    app.commandLine = c.line;
+    app.ReadCommandLine();
+    EXPECT_TRUE(app.commandLineRead);
+    EXPECT_EQ(app.params, c.expected) << c.line;
+  }
+}
+
+TEST(CommandLine, AbsoluteNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"c:\\demo.dmo", true}, {"c:", true},       {"ab\\x", true},     {"\\server\\x", true},
+      {"/tmp/x.dmo", true},   {"demo.dmo", false}, {"a", false},       {"", false},
+      {"dir/x", false},
+  };
+  for (const auto& [name, absolute] : cases) EXPECT_EQ(IsAbsoluteFileName(name), absolute) << name;
+}
+
+void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+
+TEST(CommandLine, RecordingAndPlaybackNumbers) {
+  test::ScratchFolder folder("demos", true);
+  SetDataFolder("/data/");
+  for (const char* name : {"quibapp4.dmo", "quibapp7.dmo", "quibapp9.dmo", "quibappx.dmo",
+                           "other3.dmo", "quibapp12.txt"})
+    Touch(name);
+  {
+    QuibAppBase app;
+    app.HandleCommandLineParam("-recnum", "3");
+    EXPECT_FALSE(std::filesystem::exists("quibapp4.dmo"));  // three kept: the oldest goes
+    EXPECT_TRUE(std::filesystem::exists("quibapp7.dmo"));
+    EXPECT_EQ(app.demoFileName, "/data/quibapp10.dmo");
+    EXPECT_TRUE(app.recording);
+    EXPECT_FALSE(app.playing);
+
+    app.HandleCommandLineParam("-playnum", "2");  // 1 is the newest, 2 the one before
+    EXPECT_EQ(app.demoFileName, "quibapp8.dmo");
+    EXPECT_TRUE(app.playing);
+    EXPECT_FALSE(app.recording);
+    app.HandleCommandLineParam("-playnum", "0");
+    EXPECT_EQ(app.demoFileName, "quibapp9.dmo");
+
+    app.HandleCommandLineParam("-recnum", "0");  // keeps 5: two found, nothing deleted
+    EXPECT_TRUE(std::filesystem::exists("quibapp7.dmo"));
+    EXPECT_EQ(app.demoFileName, "/data/quibapp10.dmo");
+
+    app.HandleCommandLineParam("-demofile", "my.dmo");
+    EXPECT_EQ(app.demoFileName, "/data/my.dmo");
+    app.HandleCommandLineParam("-demofile", "c:\\abs.dmo");
+    EXPECT_EQ(app.demoFileName, "c:\\abs.dmo");
+
+    app.HandleCommandLineParam("-record", "");
+    EXPECT_TRUE(app.recording);
+    app.HandleCommandLineParam("-play", "");
+    EXPECT_TRUE(app.playing);
+    EXPECT_FALSE(app.recording);
+    app.HandleCommandLineParam("-screensaver", "");
+    EXPECT_TRUE(app.IsScreenSaver());
+    app.HandleCommandLineParam("-changedir", "C:\\My Games");
+    EXPECT_EQ(app.startDirectory, "C:\\My Games");
+  }
+  for (const char* name : {"quibapp7.dmo", "quibapp9.dmo"}) std::filesystem::remove(name);
+  QuibAppBase app;
+  app.HandleCommandLineParam("-recnum", "");
+  EXPECT_EQ(app.demoFileName, "/data/quibapp1.dmo");
+  SetDataFolder("");
+}
+
+TEST(CommandLine, FindDemoNumber) {
+  test::ScratchFolder folder("numbers", true);
+  EXPECT_EQ(FindDemoNumber("quibapp", 1, true), 0);
+  for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) Touch(name);
+  EXPECT_EQ(FindDemoNumber("quibapp", 9, true), 2);  // fewer than 9: nothing deleted
+  EXPECT_TRUE(std::filesystem::exists("quibapp-1.dmo"));
+  EXPECT_EQ(FindDemoNumber("quibapp", 2, true), 2);
+  EXPECT_FALSE(std::filesystem::exists("quibapp-1.dmo"));
+}
+
+// Writes a line after start-up steps that must not run.
+class NoisyApp : public QuibAppBase {
+ public:
+  void OnStartUpHook() override { std::fprintf(stderr, "STARTED\n"); }
+  void CreateMainWindow() override { std::fprintf(stderr, "WINDOW\n"); }
+};
+
+TEST(CommandLineDeathTest, UnknownParameterIsFatalAndEndsWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  platform::headless::ScopedHeadlessWindows windows;
+  test::ScratchFolder runtime("runtime-unknown");
+  test::ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+  EXPECT_EXIT(
+      {
+        NoisyApp app;
+        app.productName = "CommandLineUnknown";
+        app.commandLine = "game -record -Play -play";
+        app.StartUp();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(1),
+      "message box \"FATAL ERROR\" \\[OK\\]:\nInvalid command line parameter: -Play\n$");
+}
+
+TEST(CommandLineDeathTest, UnreadableDemoIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  platform::headless::ScopedHeadlessWindows windows;
+  test::ScratchFolder runtime("runtime-demo");
+  test::ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+  EXPECT_EXIT(
+      {
+        QuibAppBase app;
+        app.productName = "CommandLineDemo";
+        app.commandLine = "game -demofile=c:\\missing.dmo -play";
+        app.StartUp();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(1), "Demo file not found: c:\\\\missing.dmo");
+}
+
+}  // namespace
+}  // namespace Quib

@@ -1,0 +1,379 @@
+// The main loop of the application base: steps, the timed update machine,
+// frames, presentation, idle blanking and deferred deletions.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/app/null_sound_manager.h"
+#include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/util/string_utils.h"
+#include "platform/clock.h"
+#include "platform/debugger.h"
+#include "platform/window_service.h"
+
+namespace Quib {
+
+void QuibAppBase::WidgetsUpdate() {}
+void QuibAppBase::WidgetsUpdateFraction(float) {}
+bool QuibAppBase::WidgetsDrawScreen() { return false; }
+
+void QuibAppBase::StartLoadingThread() {
+  if (loadingThreadStarted) return;
+  loadingThreadStarted = true;
+  // The main thread yields to the loader until the loop notices it finished.
+  mainThreadRaised = true;
+  loadingThread = std::thread([this] {
+    LoadingThreadProc();
+    loadingThreadFinished = true;
+  });
+}
+
+void QuibAppBase::Run() {
+  if (shutDown) return;
+  StartLoadingThread();
+  platform::WindowService& windows = platform::Windows();
+  if (mainWindow != 0) {
+    windows.ShowWindow(mainWindow, platform::ShowCommand::Show);
+    windows.SetForegroundWindow(mainWindow);
+  }
+  const uint32_t t0 = TimeGetTime();
+  running = true;
+  lastInputTime = t0;
+  LoopUntilShutdown();
+  const int depth = nestingDepth;
+  nestingDepth = 0;
+  DeleteDeferredObjects();
+  nestingDepth = depth;
+  running = false;
+  while (loadingThreadStarted && !loadingThreadFinished) platform::SleepMs(20);
+  if (loadingThread.joinable()) loadingThread.join();
+
+  const uint32_t now = TimeGetTime();
+  std::string stats = Format("Seconds       = %g\r\n", (now - t0) / 1000.0);
+  stats += Format("Sleep Count   = %d\r\n", sleepCount);
+  stats += Format("Update Count  = %d\r\n", updateCount);
+  stats += Format("Draw Count    = %d\r\n", drawCount.load());
+  stats += Format("Draw Time     = %d\r\n", totalDrawTime);
+  stats += Format("Screen Blt    = %d\r\n", lastPresentTime);
+  if (totalDrawTime + lastPresentTime > 0)
+    stats += Format("Avg FPS       = %d\r\n",
+                    drawCount.load() * 1000 / (totalDrawTime + lastPresentTime));
+  platform::OutputDebugText(stats);
+  OnRunEnded();
+  WriteSettings();
+}
+
+void QuibAppBase::LoopUntilShutdown() {
+  while (!shutDown) {
+    shutdownPending = false;
+    RunUpdates();
+  }
+}
+
+bool QuibAppBase::RunUpdates() {
+  for (;;) {
+    bool updated = false;
+    if (!RunOneStep(&updated)) return false;
+    if (updated) return true;
+  }
+}
+
+bool QuibAppBase::RunOneStep(bool* updated) {
+  if (updated != nullptr) *updated = false;
+  if (shutdownPending) return false;
+  if (updateState == 3) updateState = 0;
+  ++nestingDepth;
+  if (updateState == 0) {
+    PollRaiseRequests();
+    platform::WindowService& windows = platform::Windows();
+    platform::WindowMessage message;
+    while (!shutDown && windows.PeekMessage(message)) windows.DispatchMessage(message);
+    if (!ProcessDeferredMessage(true)) updateState = 1;
+  } else if (stepMode == 0) {
+    const int before = updateCount;
+    UpdateTimed(false);
+    if (updated != nullptr && updateCount != before) *updated = true;
+  } else if (stepMode == 1) {
+    stepMode = 2;
+    UpdateGate();
+    UpdateFraction(1.0f);
+    DrawFrame();
+  } else {
+    platform::SleepMs(static_cast<uint32_t>(updatePeriod));
+    updateState = 3;
+  }
+  --nestingDepth;
+  return true;
+}
+
+void QuibAppBase::AccumulateUpdateTime() {
+  const uint32_t now = TimeGetTime();
+  if (accumulatorTimeStamp != 0) {
+    const uint32_t elapsed = now - accumulatorTimeStamp;
+    updateTimeAccumulator = std::min(updateTimeAccumulator + elapsed, 200.0);
+    if (noUpdateCountdown > 0)
+      noUpdateCountdown = std::max(noUpdateCountdown - static_cast<int>(elapsed), 0);
+  }
+  accumulatorTimeStamp = now;
+}
+
+void QuibAppBase::ClearUpdateBacklog(bool relax) {
+  accumulatorTimeStamp = TimeGetTime();
+  updateTimeAccumulator = 0;
+  if (relax) noUpdateCountdown = 1000;
+}
+
+void QuibAppBase::FractionalUpdateSequence(float updatesPerFrame, bool fastForward) {
+  fractionalUpdates += updatesPerFrame;
+  fractionalUpdates -= 1;
+  DeleteDeferredObjects();
+  while (fractionalUpdates >= 1) {
+    if (!fastForward) ++updatesWithoutDrawing;
+    if (!UpdateGate()) break;
+    DeleteDeferredObjects();
+    fractionalUpdates -= 1;
+  }
+  UpdateFraction(updatesPerFrame);
+  DeleteDeferredObjects();
+}
+
+bool QuibAppBase::UpdateTimed(bool allowSleep) {
+  if (shutdownRequestedElsewhere.exchange(false)) Shutdown();
+
+  const bool synced = !playing && refreshSyncedUpdates && !lastDrawSkipped &&
+                      !refreshSyncUnreliable && !windowIsWindowedNow;
+  double frameTime;
+  float updatesPerFrame;
+  if (refreshSyncedUpdates) {
+    frameTime = 1000.0 / refreshRate / speedFactor;
+    updatesPerFrame = 1000.0f / static_cast<float>(updatePeriod * refreshRate);
+  } else {
+    frameTime = updatePeriod / speedFactor;
+    updatesPerFrame = 1.0f;
+  }
+
+  if (playing && (updateCount < fastForwardTarget || fastForwardToEnd)) {
+    if (!singleStep && !mutedForFastForward) {
+      Mute(true);
+      mutedForFastForward = true;
+    }
+    if (fastForwardBurstStart == 0) fastForwardBurstStart = std::max(TimeGetTime(), 1u);
+    while (updateCount < fastForwardTarget || fastForwardToEnd) {
+      ClearUpdateBacklog(false);
+      if (!UpdateGate()) return true;
+      FractionalUpdateSequence(updatesPerFrame, true);
+      if (TimeGetTime() - fastForwardBurstStart >= 1000 || singleStep) {
+        singleStep = false;
+        fastForwardBurstStart = 0;
+        DrawFrame();
+        return true;
+      }
+    }
+    if (mutedForFastForward) {
+      if (soundManager != nullptr) soundManager->StopAllSounds();
+      Unmute(true);
+      mutedForFastForward = false;
+    }
+  }
+
+  if (!paused && speedFactor > 0) {
+    const uint32_t now = TimeGetTime();
+    if (!synced) AccumulateUpdateTime();
+    bool updated = false;
+    if (updateState == 1) {
+      ++updatesWithoutDrawing;
+      const bool capped = updatesWithoutDrawing >= static_cast<int>(std::ceil(speedFactor * 10)) &&
+                          loadingCompletionHandled;
+      if (!capped) {
+        const bool due = synced ? (!hasPendingDraw ||
+                                   updateTimeAccumulator >= std::trunc(frameTime * 0.75))
+                                : updateTimeAccumulator >= frameTime;
+        if (due) {
+          if (speedFactor == 1.0 && !playing) {
+            // A hundred updates in at most 800 ms, three checks in a row: the
+            // refresh cannot be what paces them.
+            if (++refreshSyncCheckCount >= (updatePeriod + 999) / updatePeriod) {
+              if (now - refreshSyncCheckTime <= 800) {
+                if (++refreshSyncMisses >= 3) refreshSyncUnreliable = true;
+              } else {
+                refreshSyncMisses = 0;
+              }
+              refreshSyncCheckTime = now;
+              refreshSyncCheckCount = 0;
+            }
+          }
+          if (UpdateGate()) updateState = 2;
+          hasPendingDraw = true;
+          updated = true;
+        }
+      }
+    } else if (updateState == 2) {
+      updateState = 3;
+      FractionalUpdateSequence(updatesPerFrame, false);
+      if (synced)
+        updateTimeAccumulator =
+            std::max(updateTimeAccumulator - frameTime - static_cast<double>(0.2f), 0.0);
+      else
+        updateTimeAccumulator -= frameTime;
+      if (noUpdateCountdown > 0) updateTimeAccumulator = 0;
+      updated = true;
+    }
+    uint32_t slept = 0;
+    if (!updated) {
+      updateState = 3;
+      updatesWithoutDrawing = 0;
+      if (hasPendingDraw) {
+        DrawFrame();
+      } else {
+        const int wait = static_cast<int>(frameTime - updateTimeAccumulator);
+        if (wait > 0) {
+          if (!allowSleep) return false;
+          ++sleepCount;
+          platform::SleepMs(static_cast<uint32_t>(wait));
+          slept = static_cast<uint32_t>(wait);
+        }
+      }
+    }
+    if (mainThreadRaised) {
+      int extra = 2 * static_cast<int>(TimeGetTime() - now - slept) - static_cast<int>(slept);
+      extra = std::min(extra, 250);
+      if (extra >= 0) {
+        if (!allowSleep) return false;
+        platform::SleepMs(static_cast<uint32_t>(extra));
+      }
+    }
+  }
+  DeleteDeferredObjects();
+  return true;
+}
+
+bool QuibAppBase::UpdateGate() {
+  if (screenBlanked) return false;
+  if (loadingThreadFinished && !loadingCompletionHandled) {
+    loadingCompletionHandled = true;
+    mainThreadRaised = false;
+    OnLoadingThreadCompleted();
+  }
+  UpdateTick();
+  return true;
+}
+
+void QuibAppBase::UpdateTick() {
+  ++updateCount;
+  if (!minimized) WidgetsUpdate();
+  if (musicInterface != nullptr) musicInterface->Update();
+  if (cleanSharedImages) CleanSharedImages();
+}
+
+void QuibAppBase::UpdateFraction(float fraction) {
+  if (refreshSyncedUpdates && !minimized) WidgetsUpdateFraction(fraction);
+}
+
+void QuibAppBase::DeferDeleteFunction(std::function<void()> destroy) {
+  deferredDeletions.push_back({nestingDepth, std::move(destroy)});
+}
+
+void QuibAppBase::DeleteDeferredObjects() {
+  // A nested loop (a modal dialog's) must not delete what its own steps queued
+  // while that loop still runs: an entry dies once the loop is left for an
+  // outer depth, or in the main loop's own steps.
+  std::list<DeferredDeletion> due;
+  for (auto it = deferredDeletions.begin(); it != deferredDeletions.end();) {
+    auto next = std::next(it);
+    if (it->depth > nestingDepth || nestingDepth <= 1) due.splice(due.end(), deferredDeletions, it);
+    it = next;
+  }
+  for (DeferredDeletion& entry : due) entry.destroy();
+}
+
+bool QuibAppBase::PresentScreen(const Rect*) { return true; }
+
+void QuibAppBase::Redraw(const Rect* rect) {
+  if (drawingNow || shutDown || screenBlanked) return;
+  if (PresentScreen(rect)) {
+    if (presentFailed) {
+      presentFailed = false;
+      lastRecoveryTime = 0;
+    }
+    return;
+  }
+  presentFailed = true;
+}
+
+bool QuibAppBase::DrawFrame() {
+  if (screenBlanked) {
+    Redraw(nullptr);
+    hasPendingDraw = false;
+    lastDrawSkipped = true;
+    return false;
+  }
+  const uint32_t now = TimeGetTime();
+  if (now - lastIdleCheck > 1000) {
+    lastIdleCheck = now;
+    IdleCheck(now);
+  }
+  if (screenBlanked) {
+    hasPendingDraw = false;
+    lastDrawSkipped = true;
+    return false;
+  }
+  drawingNow = true;
+  const bool drew = WidgetsDrawScreen();
+  drawingNow = false;
+  if ((!drew && now - lastDrawTime < 1000 && !forceRedraw) ||
+      static_cast<int32_t>(now - nextDrawTime) < 0) {
+    hasPendingDraw = false;
+    lastDrawSkipped = true;
+    return false;
+  }
+  lastDrawSkipped = false;
+  ++drawCount;
+  totalDrawTime += static_cast<int>(TimeGetTime() - now);
+  if (waitForVSync && windowIsWindowedNow && refreshRate > 0) {
+    const uint32_t period = static_cast<uint32_t>(1000 / refreshRate);
+    const uint32_t since = TimeGetTime() - lastDrawTime;
+    if (since < period) platform::SleepMs(period - since);
+  }
+  lastDrawTime = TimeGetTime();
+  const uint32_t presentStart = lastDrawTime;
+  Redraw(nullptr);
+  AccumulateUpdateTime();
+  const uint32_t end = TimeGetTime();
+  lastPresentTime = static_cast<int>(end - presentStart);
+  if (loadingThreadStarted && !loadingThreadFinished) {
+    uint32_t next = nextDrawTime + std::max<uint32_t>(end - now, 15) + 35;
+    if (static_cast<int32_t>(next - end) <= 0) next = end;
+    nextDrawTime = next;
+  } else {
+    nextDrawTime = end;
+  }
+  hasPendingDraw = false;
+  forceRedraw = false;
+  return true;
+}
+
+void QuibAppBase::IdleCheck(uint32_t now) {
+  if (!windowIsWindowedNow || screenSaverMode) return;
+  const platform::ScreenSaverInfo saver = platform::Windows().ScreenSaver();
+  if (!screenSaverReadOnce || now - lastScreenSaverRead >= 10000) {
+    screenSaverReadOnce = true;
+    lastScreenSaverRead = now;
+    idleLimit = static_cast<uint32_t>(std::max(saver.timeout_seconds - 2, 1)) * 1000;
+    screenSaverActive = saver.enabled;
+    if (!screenSaverActive) screenBlanked = false;
+  }
+  const uint64_t lastInput = platform::Windows().LastInputTick();
+  if (lastInput != 0) lastInputTime = static_cast<uint32_t>(std::min<uint64_t>(lastInput, now));
+  if (!screenSaverActive) return;
+  const uint32_t idle = now - lastInputTime;
+  if (screenBlanked) {
+    if (!saver.running && idle < idleLimit) {
+      screenBlanked = false;
+      forceRedraw = true;  // every widget is drawn again
+    }
+  } else if (idle > idleLimit) {
+    screenBlanked = true;
+  }
+}
+
+}  // namespace Quib

@@ -1,0 +1,287 @@
+// Start-up and the command line of the application base.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "framework/app/app_pak_interface.h"
+#include "framework/app/null_sound_manager.h"
+#include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/util/random_generator.h"
+#include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
+#include "platform/clock.h"
+#include "platform/file_names.h"
+#include "platform/message_box.h"
+#include "platform/random.h"
+#include "platform/user_folders.h"
+#include "platform/window_service.h"
+
+namespace Quib {
+
+extern bool gHasDisplayLibrary;
+extern bool gHasSoundLibrary;
+
+namespace {
+
+// The process's command line in the system's form: the program name, then
+// each argument; a blank inside an argument gets quotes around its value.
+std::string ProcessCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  std::string line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (a.find(' ') != std::string::npos) {
+      const size_t eq = i == 0 ? std::string::npos : a.find('=');
+      a = eq == std::string::npos ? "\"" + a + "\"" : a.substr(0, eq + 1) + "\"" + a.substr(eq + 1) + "\"";
+    }
+    if (i != 0) line += ' ';
+    line += a;
+  }
+  return line;
+}
+
+std::string UnderDataFolder(const std::string& name) {
+  return IsAbsoluteFileName(name) ? name : GetDataFolder() + name;
+}
+
+}  // namespace
+
+bool IsAbsoluteFileName(const std::string& name) {
+  if (name.size() >= 2 && name[1] == ':') return true;
+  if (name.size() >= 3 && name[2] == '\\') return true;
+  // A rooted name is absolute here, where folders have no drive.
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+int FindDemoNumber(const std::string& prefix, int keep, bool deleteOldest) {
+  std::vector<std::pair<int, std::string>> found;
+  platform::FindData data;
+  platform::FileSearch* search = platform::FindFirst(prefix + "*.dmo", data);
+  if (search != nullptr) {
+    do {
+      const std::string& name = data.fileName;
+      if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string rest = name.substr(prefix.size());
+      int number = 0;
+      int used = 0;
+      if (std::sscanf(rest.c_str(), "%d%n", &number, &used) != 1) continue;
+      if (ToLower(rest.substr(static_cast<size_t>(used))) != ".dmo") continue;
+      found.emplace_back(number, name);
+    } while (platform::FindNext(search, data));
+    platform::FindClose(search);
+  }
+  if (found.empty()) return 0;
+  auto lowest = found.begin();
+  auto highest = found.begin();
+  for (auto it = found.begin(); it != found.end(); ++it) {
+    if (it->first < lowest->first) lowest = it;
+    if (it->first > highest->first) highest = it;
+  }
+  if (deleteOldest && static_cast<int>(found.size()) >= keep) platform::RemoveFile(lowest->second);
+  return highest->first;
+}
+
+void QuibAppBase::ReadCommandLine() {
+  const std::string line = commandLine.empty() ? ProcessCommandLine() : commandLine;
+  commandLineRead = true;
+  size_t from = 0;
+  if (!line.empty() && line[0] == '"') {
+    from = line.find('"', 1);
+    if (from == std::string::npos) return;
+  }
+  const size_t blank = line.find(' ', from);
+  if (blank == std::string::npos) return;
+  SplitCommandLine(line.substr(blank + 1));
+}
+
+void QuibAppBase::SplitCommandLine(const std::string& text) {
+  std::string name;
+  std::string value;
+  bool inQuotes = false;
+  bool inValue = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    bool ends = i + 1 == text.size();
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      if (!inQuotes) ends = true;
+    } else if (c == ' ' && !inQuotes) {
+      ends = true;
+    } else if (c == '=') {
+      inValue = true;
+    } else {
+      (inValue ? value : name) += c;
+    }
+    if (ends) {
+      if (!name.empty()) HandleCommandLineParam(name, value);
+      name.clear();
+      value.clear();
+      inValue = false;
+    }
+  }
+}
+
+void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::string& value) {
+  if (name == "-play") {
+    playing = true;
+    recording = false;
+  } else if (name == "-recnum") {
+    int keep = std::atoi(value.c_str());
+    if (keep < 1) keep = 5;
+    const int number = FindDemoNumber(demoPrefix, keep, true) + 1;
+    demoFileName = UnderDataFolder(demoPrefix + std::to_string(number) + ".dmo");
+    recording = true;
+    playing = false;
+  } else if (name == "-playnum") {
+    const int back = std::max(std::atoi(value.c_str()) - 1, 0);
+    demoFileName = demoPrefix + std::to_string(FindDemoNumber(demoPrefix, 0, false) - back) + ".dmo";
+    playing = true;
+    recording = false;
+  } else if (name == "-record") {
+    recording = true;
+    playing = false;
+  } else if (name == "-demofile") {
+    demoFileName = UnderDataFolder(value);
+  } else if (name == "-crash") {
+    // Reaches the crash handler as a real fault does.
+    std::raise(SIGSEGV);
+  } else if (name == "-screensaver") {
+    screenSaverMode = true;
+  } else if (name == "-changedir") {
+    startDirectory = value;
+  } else {
+    FatalErrorW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") +
+                WidenString(name));
+    DoExit(1);
+  }
+}
+
+bool QuibAppBase::ReadDemoFile(std::string& error) {
+  FILE* file = std::fopen(platform::DiskName(demoFileName).c_str(), "rb");
+  if (file == nullptr) {
+    error = "Demo file not found: " + demoFileName;
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+void QuibAppBase::StartUp() {
+  mainThreadId = std::this_thread::get_id();
+  if (shutDown) return;
+
+  if (!gHasDisplayLibrary || !gHasSoundLibrary) {
+    platform::MessageBoxRequest box;
+    box.caption = NarrowString(GetString("YOU_NEED_DIRECTX", L"You need DirectX"));
+    box.text = NarrowString(GetString(
+        "APP_REQUIRES_DIRECTX",
+        L"This application requires DirectX to run.  You can get DirectX at "
+        L"http://www.example.com/directx/"));
+    box.icon = platform::MessageBoxIcon::Error;
+    platform::ShowMessageBox(box);
+    DoExit(1);
+  }
+
+  BeforeReadSettings();
+  ReadSettings();
+
+  const std::string userData = platform::UserDataFolder();
+  if (!userData.empty()) {
+    SetDataFolder(userData + "\\" + companyName + "\\" + productName + "\\");
+    if (!IsAbsoluteFileName(demoFileName)) demoFileName = GetDataFolder() + demoFileName;
+  }
+
+  if (!commandLineRead) ReadCommandLine();
+  if (screenSaverMode) enforceSingleInstance = false;
+
+  if (!StartUpPathHook(startDirectory) && !startDirectory.empty()) {
+    if (::chdir(platform::ResolveFileName(startDirectory).c_str()) != 0) {
+      // The folder stays as it was; files are then relative to it.
+    }
+  }
+
+  // A missing archive is no error: files then come from the disk.
+  (void)AppPakInterface().MountPak("main.pak");
+
+  platform::WindowService& windows = platform::Windows();
+  registeredMessage = windows.RegisterMessage(L"Notify" + WidenString(productName));
+  if (!instanceLock.Acquire(productName + "Mutex") && instanceLock.AlreadyExisted())
+    BroadcastAppMessage();
+
+  randomSeed = TimeGetTime();
+  SeedGlobalRandom(randomSeed);
+
+  if (playing) {
+    std::string error;
+    if (!ReadDemoFile(error)) {
+      playing = false;
+      FatalErrorA(error);
+      DoExit(1);
+    }
+  }
+
+  platform::srand(TimeGetTime());
+
+  platform::WindowSpec invisible;
+  invisible.title = title;
+  invisible.helper = true;
+  invisibleWindow = windows.CreateWindow(
+      invisible, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
+                        platform::LParam lp) { return WindowProc(w, m, wp, lp); });
+
+  OnStartUpHook();
+
+  if (windowed) {
+    const platform::WindowRect work = windows.WorkArea();
+    if (width >= work.width || height >= work.height) {
+      windowed = false;
+      windowedModeUnavailable = true;
+    }
+  }
+
+  CreateMainWindow();
+
+  if (soundManager == nullptr) soundManager = new NullSoundManager();
+  SetSfxVolume(sfxVolume);
+  musicInterface = CreateMusicInterface(invisibleWindow);
+  SetMusicVolume(musicVolume);
+
+  if (screenSaverMode) cursorId = 11;
+
+  OnStartUpDone();
+  startedUp = true;
+}
+
+void QuibAppBase::BroadcastAppMessage() {
+  if (!enforceSingleInstance) return;
+  if (registeredMessage != 0) {
+    if (!instanceLock.NotifyHolder()) {
+      // The first instance cannot be reached; this one still gives way.
+    }
+    platform::Windows().PostToAllWindows(registeredMessage, 0, 0);
+  }
+  DoExit(0);
+}
+
+void QuibAppBase::PollRaiseRequests() {
+  for (int n = instanceLock.TakeRaiseRequests(); n > 0; --n)
+    if (mainWindow != 0) platform::Windows().PostMessage(mainWindow, registeredMessage, 0, 0);
+}
+
+void QuibAppBase::RestoreAndRaiseWindow(platform::WParam wparam, platform::LParam) {
+  if (wparam != 0 || mainWindow == 0) return;
+  platform::WindowService& windows = platform::Windows();
+  if (windows.GetPlacement(mainWindow).minimized)
+    windows.ShowWindow(mainWindow, platform::ShowCommand::Restore);
+  windows.SetForegroundWindow(mainWindow);
+}
+
+}  // namespace Quib
