@@ -301,12 +301,7 @@ void QuibAppBase::Redraw(const Rect* rect) {
 }
 
 bool QuibAppBase::DrawFrame() {
-  if (screenBlanked) {
-    Redraw(nullptr);
-    hasPendingDraw = false;
-    lastDrawSkipped = true;
-    return false;
-  }
+  // A blanked screen still reaches the idle check, which is what wakes it.
   const uint32_t now = TimeGetTime();
   if (now - lastIdleCheck > 1000) {
     lastIdleCheck = now;

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/app/app_test_support.h"
+#include "framework/app/quib_app_base.h"
+
+namespace Quib {
+namespace {
+
+// Counts frames and what updated between them.
+class LoopApp : public QuibAppBase {
+ public:
+  std::vector<int> updatesAtFrames;  // the update count at every DrawFrame call
+  int presents = 0;
+  std::vector<uint32_t> presentTimes;
+  bool DrawFrame() override {
+    updatesAtFrames.push_back(updateCount);
+    return QuibAppBase::DrawFrame();
+  }
+  void Redraw(const Rect* rect) override {
+    ++presents;
+    presentTimes.push_back(TimeGetTime());
+    QuibAppBase::Redraw(rect);
+  }
+  // The most updates that ran between two frames.
+  int MostUpdatesBetweenFrames() const {
+    int most = 0;
+    for (size_t i = 1; i < updatesAtFrames.size(); ++i)
+      most = std::max(most, updatesAtFrames[i] - updatesAtFrames[i - 1]);
+    return most;
+  }
+};
+
+class LoopTest : public testing::Test {
+ protected:
+  LoopTest() : clock_(100000) {
+    // The loading hand-over has happened, as once the loop runs for real.
+    app_.loadingThreadFinished = true;
+    app_.UpdateGate();
+    app_.updateCount = 0;
+    app_.ClearUpdateBacklog(false);
+  }
+  // Steps the loop while the clock moves on by `ms`, `stepUs` per step.
+  void RunFor(uint64_t ms, uint64_t stepUs = 250) {
+    const uint64_t end = clock_->NowUs() + ms * 1000;
+    while (clock_->NowUs() < end) {
+      app_.RunOneStep(nullptr);
+      clock_->AdvanceUs(stepUs);
+    }
+  }
+  // Steps without time passing until nothing more is due.
+  void Drain() {
+    for (int i = 0; i < 200; ++i) app_.RunOneStep(nullptr);
+  }
+  platform::headless::ScopedHeadlessWindows windows_;
+  test::ScopedVirtualClock clock_;
+  LoopApp app_;
+};
+
+TEST_F(LoopTest, OneSecondGivesExactlyOneHundredUpdates) {
+  RunFor(1000);
+  Drain();
+  EXPECT_EQ(app_.updateCount, 100);
+  RunFor(1000, 3000);  // coarser steps: the same rate
+  Drain();
+  EXPECT_EQ(app_.updateCount, 200);
+}
+
+TEST_F(LoopTest, AStallAddsOnlyTheCappedBacklogSpreadOverFrames) {
+  RunFor(200);
+  Drain();
+  const int before = app_.updateCount;
+  app_.updatesAtFrames.clear();
+  clock_->AdvanceMs(500);  // the loop did not run for half a second
+  Drain();
+  EXPECT_EQ(app_.updateCount - before, 20);  // 200 ms of catch-up, not 500
+  EXPECT_EQ(app_.MostUpdatesBetweenFrames(), 9);
+}
+
+TEST_F(LoopTest, QuarterSpeedAllowsTwoUpdatesBetweenFrames) {
+  app_.speedFactor = 0.25;
+  RunFor(1000);
+  Drain();
+  EXPECT_EQ(app_.updateCount, 25);  // 40 ms per update
+  app_.updatesAtFrames.clear();
+  clock_->AdvanceMs(500);
+  Drain();
+  EXPECT_EQ(app_.updateCount, 30);
+  EXPECT_EQ(app_.MostUpdatesBetweenFrames(), 2);
+}
+
+TEST_F(LoopTest, WithNothingDirtyAFrameIsPresentedOncePerSecond) {
+  RunFor(3500);
+  // The construction time counts as the first draw.
+  EXPECT_EQ(app_.presentTimes, (std::vector<uint32_t>{101000, 102000, 103000}));
+  app_.forceRedraw = true;
+  RunFor(100);
+  EXPECT_EQ(app_.presents, 4);
+  EXPECT_EQ(app_.drawCount.load(), 4);
+}
+
+TEST_F(LoopTest, PausedOrStoppedMeansNoUpdates) {
+  app_.paused = true;
+  RunFor(300);
+  EXPECT_EQ(app_.updateCount, 0);
+  app_.paused = false;
+  app_.speedFactor = 0;
+  RunFor(300);
+  EXPECT_EQ(app_.updateCount, 0);
+}
+
+TEST_F(LoopTest, StepModeRunsOneUpdateAndOneFrameThenWaits) {
+  RunFor(50);
+  Drain();
+  const int before = app_.updateCount;
+  const int frames = static_cast<int>(app_.updatesAtFrames.size());
+  app_.stepMode = 1;
+  RunFor(500);
+  EXPECT_EQ(app_.updateCount, before + 1);
+  EXPECT_EQ(static_cast<int>(app_.updatesAtFrames.size()), frames + 1);
+  EXPECT_EQ(app_.stepMode, 2);
+  app_.stepMode = 0;
+  app_.ClearUpdateBacklog(false);
+  RunFor(100);
+  Drain();
+  EXPECT_EQ(app_.updateCount, before + 11);
+}
+
+TEST_F(LoopTest, BacklogClearedWithRelaxKeepsUpdatesFromCatchingUp) {
+  RunFor(100);
+  Drain();
+  const int before = app_.updateCount;
+  app_.ClearUpdateBacklog(true);  // 1000 ms of relaxed updates
+  RunFor(500);
+  Drain();
+  // Every update clears the backlog: one update per due step, no catch-up.
+  EXPECT_LE(app_.updateCount - before, 50);
+  EXPECT_GT(app_.updateCount - before, 0);
+}
+
+struct Tracked {
+  bool* alive;
+  explicit Tracked(bool* flag) : alive(flag) { *alive = true; }
+  ~Tracked() { *alive = false; }
+};
+
+// An application whose first update runs a modal loop, as a dialog does.
+class ModalApp : public LoopApp {
+ public:
+  bool innerAlive = false;
+  bool outerAlive = false;
+  bool innerAliveInsideLoop = true;
+  int modalSteps = 0;
+  bool inModal = false;
+  void UpdateTick() override {
+    LoopApp::UpdateTick();
+    if (inModal) {
+      if (!innerAlive) DeferDelete(new Tracked(&innerAlive));
+      return;
+    }
+    if (updateCount != 1) return;
+    DeferDelete(new Tracked(&outerAlive));
+    inModal = true;
+    for (int i = 0; i < 200; ++i) {
+      RunOneStep(nullptr);
+      platform::GetVirtualClock()->AdvanceMs(1);
+      if (i > 50) innerAliveInsideLoop = innerAliveInsideLoop && innerAlive && outerAlive;
+    }
+    inModal = false;
+  }
+};
+
+TEST(DeferredDeletion, AnObjectQueuedInANestedLoopDiesAtTheOuterDepth) {
+  platform::headless::ScopedHeadlessWindows windows;
+  test::ScopedVirtualClock clock(100000);
+  ModalApp app;
+  app.ClearUpdateBacklog(false);
+  bool done = false;
+  for (int i = 0; i < 100 && !done; ++i) {
+    app.RunOneStep(nullptr);
+    clock->AdvanceMs(1);
+    done = app.updateCount > 1 && !app.inModal;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(app.innerAliveInsideLoop);  // nothing died inside the modal loop
+  for (int i = 0; i < 5; ++i) app.RunOneStep(nullptr);
+  EXPECT_FALSE(app.innerAlive);
+  EXPECT_FALSE(app.outerAlive);
+  EXPECT_EQ(app.DeferredCount(), 0u);
+}
+
+TEST(DeferredDeletion, TheApplicationDeletesWhatIsLeft) {
+  bool alive = false;
+  {
+    QuibAppBase app;
+    app.DeferDelete(new Tracked(&alive));
+  }
+  EXPECT_FALSE(alive);
+}
+
+TEST(IdleBlanking, AnIdleWindowStopsUpdatingAndInputWakesIt) {
+  platform::headless::ScopedHeadlessWindows windows;
+  windows->SetScreenSaver({5, true, false});  // idle limit: 3 s
+  platform::WindowSpec spec;
+  spec.visible = true;
+  platform::Windows().CreateWindow(spec, nullptr);
+  test::ScopedVirtualClock clock(100000);
+  LoopApp app;
+  app.loadingThreadFinished = true;
+  app.ClearUpdateBacklog(false);
+  app.lastInputTime = QuibAppBase::TimeGetTime();
+  auto run = [&](uint64_t ms) {
+    const uint64_t end = clock->NowUs() + ms * 1000;
+    while (clock->NowUs() < end) {
+      app.RunOneStep(nullptr);
+      clock->AdvanceUs(500);
+    }
+  };
+  run(2500);
+  EXPECT_FALSE(app.screenBlanked);
+  run(2500);
+  EXPECT_TRUE(app.screenBlanked);
+  const int updates = app.updateCount;
+  const int presents = app.presents;
+  run(2000);
+  EXPECT_EQ(app.updateCount, updates);
+  EXPECT_EQ(app.presents, presents);  // no presenting while blanked
+  windows->InjectMouseMove(5, 5);
+  run(1500);
+  EXPECT_FALSE(app.screenBlanked);
+  EXPECT_GT(app.updateCount, updates);
+
+  windows->SetScreenSaver({5, false, false});  // no screen saver: never blanks
+  run(12000);
+  EXPECT_FALSE(app.screenBlanked);
+}
+
+}  // namespace
+}  // namespace Quib
