@@ -1,0 +1,228 @@
+#include "platform/sdl/sdl_window_backend.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/sdl/sdl_key_table.h"
+#include "platform/virtual_keys.h"
+#include "platform/warning.h"
+
+namespace platform::sdl {
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  (void)WideToMultiByte(65001, text, out);
+  return out;
+}
+
+std::u32string Utf32(const char* utf8) {
+  std::u32string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p != 0) {
+    char32_t c = *p;
+    int extra = 0;
+    if (c >= 0xF0) { c &= 0x07; extra = 3; }
+    else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
+    else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
+    ++p;
+    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+SdlWindowBackend::SdlWindowBackend() {
+  video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!video_) Warn(std::string("no SDL video: ") + SDL_GetError());
+}
+
+SdlWindowBackend::~SdlWindowBackend() {
+  for (auto& [handle, window] : windows_)
+    if (window != nullptr) SDL_DestroyWindow(window);
+  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_Window* SdlWindowBackend::NativeWindow(WindowHandle window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+WindowHandle SdlWindowBackend::HandleOf(uint32_t sdl_window_id) const {
+  for (const auto& [handle, window] : windows_)
+    if (window != nullptr && SDL_GetWindowID(window) == sdl_window_id) return handle;
+  return 0;
+}
+
+bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec& spec) {
+  if (spec.helper) {
+    windows_[window] = nullptr;
+    return true;
+  }
+  if (!video_) return false;
+  Uint32 flags = spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (spec.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), spec.rect.x, spec.rect.y,
+                                        spec.rect.width, spec.rect.height, flags);
+  if (native == nullptr) {
+    Warn(std::string("the SDL window cannot be made: ") + SDL_GetError());
+    return false;
+  }
+  windows_[window] = native;
+  return true;
+}
+
+void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  if (it->second != nullptr) SDL_DestroyWindow(it->second);
+  windows_.erase(it);
+}
+
+void SdlWindowBackend::ShowNativeWindow(WindowHandle window, ShowCommand command) {
+  SDL_Window* native = NativeWindow(window);
+  if (native == nullptr) return;
+  switch (command) {
+    case ShowCommand::Hide: SDL_HideWindow(native); break;
+    case ShowCommand::Show: SDL_ShowWindow(native); break;
+    case ShowCommand::Minimize: SDL_MinimizeWindow(native); break;
+    case ShowCommand::Restore: SDL_RestoreWindow(native); break;
+  }
+}
+
+void SdlWindowBackend::SetNativeTitle(WindowHandle window, const std::wstring& title) {
+  if (SDL_Window* native = NativeWindow(window)) SDL_SetWindowTitle(native, Utf8(title).c_str());
+}
+
+void SdlWindowBackend::MoveNativeWindow(WindowHandle window, const WindowRect& rect) {
+  if (SDL_Window* native = NativeWindow(window)) {
+    SDL_SetWindowPosition(native, rect.x, rect.y);
+    SDL_SetWindowSize(native, rect.width, rect.height);
+  }
+}
+
+void SdlWindowBackend::RaiseNativeWindow(WindowHandle window) {
+  if (SDL_Window* native = NativeWindow(window)) SDL_RaiseWindow(native);
+}
+
+void SdlWindowBackend::SetNativeMouseCapture(WindowHandle, bool capture) {
+  if (video_) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+WindowRect SdlWindowBackend::DesktopRect() {
+  SDL_Rect bounds;
+  if (video_ && SDL_GetDisplayBounds(0, &bounds) == 0) return {bounds.x, bounds.y, bounds.w, bounds.h};
+  return {0, 0, 1024, 768};
+}
+
+WindowRect SdlWindowBackend::WorkArea() {
+  SDL_Rect bounds;
+  if (video_ && SDL_GetDisplayUsableBounds(0, &bounds) == 0)
+    return {bounds.x, bounds.y, bounds.w, bounds.h};
+  return DesktopRect();
+}
+
+ScreenSaverInfo SdlWindowBackend::ScreenSaver() {
+  // SDL cannot read the desktop's screen-saver timeout: as if none were set.
+  return {};
+}
+
+void SdlWindowBackend::PollEvents(WindowService& service) {
+  if (!video_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) Translate(service, event);
+}
+
+void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION: {
+      const WindowHandle w = HandleOf(event.motion.windowID);
+      if (w == 0) return;
+      mouse_x_ = event.motion.x;
+      mouse_y_ = event.motion.y;
+      service.InputMouseMove(w, mouse_x_, mouse_y_);
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const WindowHandle w = HandleOf(event.button.windowID);
+      if (w == 0) return;
+      MouseButton button;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
+        case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
+        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
+        default: return;
+      }
+      mouse_x_ = event.button.x;
+      mouse_y_ = event.button.y;
+      // A third click of a run counts as the first of a new pair.
+      const int clicks = event.button.clicks % 2 == 0 ? 2 : 1;
+      service.InputMouseButton(w, mouse_x_, mouse_y_, button,
+                               event.type == SDL_MOUSEBUTTONDOWN, clicks);
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      const WindowHandle w = HandleOf(event.wheel.windowID);
+      if (w == 0 || event.wheel.y == 0) return;
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      service.InputWheel(w, mouse_x_, mouse_y_, notches);
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const WindowHandle w = HandleOf(event.key.windowID);
+      const int key = ScancodeToVirtualKey(event.key.keysym.scancode);
+      if (w == 0 || key == 0) return;
+      const bool down = event.type == SDL_KEYDOWN;
+      service.InputKey(w, key, down);
+      if (down) {
+        const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+        if (const int c = KeyCharacter(key, ctrl)) service.InputText(w, std::u32string(1, c));
+      }
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      const WindowHandle w = HandleOf(event.text.windowID);
+      if (w != 0) service.InputText(w, Utf32(event.text.text));
+      return;
+    }
+    case SDL_WINDOWEVENT: {
+      const WindowHandle w = HandleOf(event.window.windowID);
+      if (w == 0) return;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: service.InputActivate(w, true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: service.InputActivate(w, false); break;
+        case SDL_WINDOWEVENT_CLOSE: service.InputClose(w); break;
+        case SDL_WINDOWEVENT_MINIMIZED: {
+          const WindowRect rect = service.GetPlacement(w).rect;
+          service.InputSize(w, size_kind::Minimized, rect.width, rect.height);
+          break;
+        }
+        case SDL_WINDOWEVENT_RESTORED: {
+          const WindowRect rect = service.GetPlacement(w).rect;
+          service.InputSize(w, size_kind::Restored, rect.width, rect.height);
+          break;
+        }
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+          const WindowRect rect = service.GetPlacement(w).rect;
+          service.InputSize(w, size_kind::Maximized, rect.width, rect.height);
+          break;
+        }
+        case SDL_WINDOWEVENT_MOVED: service.InputMove(w, event.window.data1, event.window.data2); break;
+        case SDL_WINDOWEVENT_EXPOSED: service.PostMessage(w, wm::Paint, 0, 0); break;
+        default: break;
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace platform::sdl
