@@ -1,32 +1,20 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
 
 class SingleInstanceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("single-instance-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_old_) ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(folder_);
-  }
-  std::filesystem::path folder_;
-  bool had_old_ = false;
-  std::string old_;
+  SingleInstanceTest() : folder_("single-instance"), env_("XDG_RUNTIME_DIR", folder_.Path()) {}
+  test_support::TempFolder folder_;
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(SingleInstanceTest, SecondHolderIsRefusedAndReachesTheFirst) {
@@ -55,7 +43,7 @@ TEST_F(SingleInstanceTest, OddAndLongNamesStayInsideTheFolder) {
   SingleInstanceLock lock;
   ASSERT_TRUE(lock.Acquire("../" + std::string(300, 'x') + "/Mutex"));
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
     EXPECT_LT(entry.path().filename().string().size(), 60u);
     ++files;
   }

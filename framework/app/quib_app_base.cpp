@@ -4,11 +4,12 @@
 #include <ctime>
 #include <filesystem>
 
-#include "framework/app/null_sound_manager.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/scoped_crit_lock.h"
+#include "framework/sound/music_interface.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
 #include "framework/util/string_utils.h"
 #include "platform/clock.h"
@@ -97,7 +98,7 @@ void QuibAppBase::SetString(const std::string& id, const std::wstring& text) {
 }
 
 MusicInterface* QuibAppBase::CreateMusicInterface(platform::WindowHandle) {
-  // The music engines come with the sound library; until then every run is silent.
+  // The music engines are not there yet: every run has the silent base.
   return new MusicInterface();
 }
 

@@ -63,7 +63,8 @@ TEST(CommandLine, AbsoluteNames) {
 void Touch(const std::string& name) { std::ofstream(name) << "x"; }
 
 TEST(CommandLine, RecordingAndPlaybackNumbers) {
-  test::ScratchFolder folder("demos", true);
+  platform::test_support::TempFolder folder("demos");
+  platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
   SetDataFolder("/data/");
   for (const char* name : {"quibapp4.dmo", "quibapp7.dmo", "quibapp9.dmo", "quibappx.dmo",
                            "other3.dmo", "quibapp12.txt"})
@@ -111,7 +112,8 @@ TEST(CommandLine, RecordingAndPlaybackNumbers) {
 }
 
 TEST(CommandLine, FindDemoNumber) {
-  test::ScratchFolder folder("numbers", true);
+  platform::test_support::TempFolder folder("numbers");
+  platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
   EXPECT_EQ(FindDemoNumber("quibapp", 1, true), 0);
   for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) Touch(name);
   EXPECT_EQ(FindDemoNumber("quibapp", 9, true), 2);  // fewer than 9: nothing deleted
@@ -130,8 +132,8 @@ class NoisyApp : public QuibAppBase {
 TEST(CommandLineDeathTest, UnknownParameterIsFatalAndEndsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   platform::headless::ScopedHeadlessWindows windows;
-  test::ScratchFolder runtime("runtime-unknown");
-  test::ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+  platform::test_support::TempFolder runtime("runtime-unknown");
+  platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
   EXPECT_EXIT(
       {
         NoisyApp app;
@@ -147,8 +149,8 @@ TEST(CommandLineDeathTest, UnknownParameterIsFatalAndEndsWithOne) {
 TEST(CommandLineDeathTest, UnreadableDemoIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   platform::headless::ScopedHeadlessWindows windows;
-  test::ScratchFolder runtime("runtime-demo");
-  test::ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path());
+  platform::test_support::TempFolder runtime("runtime-demo");
+  platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
   EXPECT_EXIT(
       {
         QuibAppBase app;

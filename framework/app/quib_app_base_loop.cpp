@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/app/null_sound_manager.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/sound/music_interface.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/string_utils.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "framework/app/app_pak_interface.h"
-#include "framework/app/null_sound_manager.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/sound/d_sound_manager.h"
+#include "framework/sound/music_interface.h"
 #include "framework/util/random_generator.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
@@ -249,7 +250,8 @@ void QuibAppBase::StartUp() {
 
   CreateMainWindow();
 
-  if (soundManager == nullptr) soundManager = new NullSoundManager();
+  if (soundManager == nullptr)
+    soundManager = new DSoundManager(noSound ? nullptr : reinterpret_cast<void*>(mainWindow), useFMod);
   SetSfxVolume(sfxVolume);
   musicInterface = CreateMusicInterface(invisibleWindow);
   SetMusicVolume(musicVolume);

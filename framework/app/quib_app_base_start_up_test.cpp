@@ -12,7 +12,8 @@
 #include "framework/app/app_pak_interface.h"
 #include "framework/app/app_test_support.h"
 #include "framework/app/quib_app_base.h"
-#include "framework/app/sound_stand_in.h"
+#include "framework/sound/music_interface.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
 #include "platform/message_box.h"
 #include "platform/service_libraries.h"
@@ -52,10 +53,10 @@ class OrderApp : public QuibAppBase {
 
 class StartUpTest : public testing::Test {
  protected:
-  StartUpTest() : runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.path()) {}
+  StartUpTest() : runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {}
   ScopedHeadlessWindows windows_;
-  test::ScratchFolder runtime_;
-  test::ScopedVariable variable_;
+  platform::test_support::TempFolder runtime_;
+  platform::test_support::ScopedEnv variable_;
 };
 
 TEST_F(StartUpTest, DefaultsAndStringTable) {
@@ -225,7 +226,8 @@ TEST_F(StartUpTest, FatalErrorsAndMessageBoxesGoThroughThePlatformBox) {
 }
 
 TEST_F(StartUpTest, ScreenSaverModeLogsInsteadOfShowingBoxes) {
-  test::ScratchFolder folder("screensaver", true);
+  platform::test_support::TempFolder folder("screensaver");
+  platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
   QuibAppBase app;
   app.screenSaverMode = true;
   int shown = 0;
@@ -276,9 +278,13 @@ TEST_F(StartUpTest, RunReturnsAfterAClose) {
   class ClosingApp : public QuibAppBase {
    public:
     int runEnded = 0;
+    bool closed = false;
     void UpdateTick() override {
       QuibAppBase::UpdateTick();
-      if (updateCount == 30) platform::Windows().InputClose(mainWindow);
+      if (updateCount >= 30 && loadingCompletionHandled && !closed) {
+        closed = true;
+        platform::Windows().InputClose(mainWindow);
+      }
     }
     void OnRunEnded() override { ++runEnded; }
   } app;
