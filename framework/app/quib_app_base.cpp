@@ -11,6 +11,9 @@
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
+#include "framework/util/random_generator.h"
+#include "framework/widgets/widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "framework/util/string_utils.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
@@ -62,6 +65,7 @@ QuibAppBase::QuibAppBase() {
   };
   demoPrefix = "quibapp";
   demoFileName = demoPrefix + ".dmo";
+  widgetManager = new WidgetManager(this);
 }
 
 QuibAppBase::~QuibAppBase() {
@@ -71,6 +75,8 @@ QuibAppBase::~QuibAppBase() {
   platform::WindowService& windows = platform::Windows();
   if (mainWindow != 0) windows.DestroyWindow(mainWindow);
   if (invisibleWindow != 0) windows.DestroyWindow(invisibleWindow);
+  delete widgetManager;
+  widgetManager = nullptr;
   delete musicInterface;
   delete soundManager;
   {
@@ -161,9 +167,18 @@ void QuibAppBase::BeginPopup() {
 void QuibAppBase::EndPopup() {
   if (!windowIsWindowedNow) inSystemPopup = false;
   ClearUpdateBacklog(false);
+  ClearKeyStates();
+  if (widgetManager != nullptr && widgetManager->actualButtons != 0) {
+    widgetManager->ReleaseMouseButtons();
+    platform::Windows().ReleaseMouseCapture();
+  }
+}
+
+void QuibAppBase::ClearKeyStates() {
+  if (widgetManager != nullptr)
+    std::fill(std::begin(widgetManager->keyDown), std::end(widgetManager->keyDown), false);
   ctrlDown = false;
   altDown = false;
-  if (platform::Windows().MouseCapture() != 0) platform::Windows().ReleaseMouseCapture();
 }
 
 namespace {

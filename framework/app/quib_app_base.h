@@ -13,6 +13,9 @@
 #include "framework/ddimage/image_handle.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/rect.h"
+#include "framework/widgets/button_listener.h"
+#include "framework/widgets/dialog_listener.h"
+#include "framework/widgets/widget_host.h"
 #include "platform/single_instance.h"
 #include "platform/window_messages.h"
 
@@ -23,6 +26,8 @@ class DDInterface;
 class Image;
 class MusicInterface;
 class SoundManager;
+class Widget;
+class WidgetManager;
 
 // The program's one application object: identity and settings, the string
 // table, start-up, the command line, the main loop with its timed updates and
@@ -31,7 +36,10 @@ class SoundManager;
 //
 // The virtual operations are declared in their fixed order; derived
 // applications override them by that order.
-class QuibAppBase : public ImageHost {
+class QuibAppBase : public ButtonListener,
+                    public DialogListener,
+                    public ImageHost,
+                    public WidgetHost {
  public:
   // Reads an image file into 32-bit ARGB pixels; false when it cannot.
   using ImageFileReader = bool (*)(const std::string& fileName, std::vector<uint32_t>& pixels,
@@ -67,6 +75,8 @@ class QuibAppBase : public ImageHost {
   virtual void FatalErrorA(const std::string& text);
   // One line in "ScrError.txt" (screen-saver mode shows no boxes).
   virtual void LogScreenError(const std::string& text);
+  // Queues the widget for deletion after the current update.
+  virtual void DeferDelete(Widget* widget);
   virtual std::string GetProductVersion(const std::string& fileName);
   virtual void Shutdown();
   virtual void ReadCommandLine();
@@ -119,10 +129,6 @@ class QuibAppBase : public ImageHost {
   void AccumulateUpdateTime();
   // Queues the object for deletion after the current update; an object queued
   // inside a nested loop dies when that loop's depth is left.
-  template <class T>
-  void DeferDelete(T* object) {
-    DeferDeleteFunction([object] { delete object; });
-  }
   void DeferDeleteFunction(std::function<void()> destroy);
   size_t DeferredCount() const { return deferredDeletions.size(); }
   // The window procedure of the main and the invisible window.
@@ -134,6 +140,11 @@ class QuibAppBase : public ImageHost {
   bool IsShutDown() const { return shutDown.load(); }
   // The loop's millisecond clock (the platform's tick count, 32-bit).
   static uint32_t TimeGetTime();
+
+  // The widget tree asks for a cursor.
+  void SetCursorId(int id) override { cursorId = id; }
+  // Clears the widget manager's held keys and the Ctrl and Alt flags.
+  void ClearKeyStates();
 
   // --- images (ImageHost and the shared images) ---------------------------
   void SetDisplay(DDInterface* display);
@@ -182,6 +193,7 @@ class QuibAppBase : public ImageHost {
   std::string commandLine;
 
   // --- owned objects and window state --------------------------------------
+  WidgetManager* widgetManager = nullptr;
   std::list<platform::WindowMessage> deferredMessages;
   std::thread::id mainThreadId;
   bool windowHidden = false;
@@ -297,10 +309,6 @@ class QuibAppBase : public ImageHost {
   bool ReadDemoFile(std::string& error);
   DDInterface* ownedDisplay = nullptr;
   void StartLoadingThread();
-  // Widget tree calls of the loop.
-  void WidgetsUpdate();
-  void WidgetsUpdateFraction(float fraction);
-  bool WidgetsDrawScreen();
   std::thread loadingThread;
 
   std::map<std::pair<std::string, std::string>, SharedImageEntry> sharedImageMap;

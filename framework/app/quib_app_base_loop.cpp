@@ -7,16 +7,25 @@
 #include "framework/ddimage/dd_interface.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
+#include "framework/util/random_generator.h"
 #include "framework/util/string_utils.h"
+#include "framework/widgets/widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"
 #include "platform/window_service.h"
 
 namespace Quib {
 
-void QuibAppBase::WidgetsUpdate() {}
-void QuibAppBase::WidgetsUpdateFraction(float) {}
-bool QuibAppBase::WidgetsDrawScreen() { return false; }
+namespace {
+
+// Brackets drawing and deferred deletions with the framework's nesting counter.
+struct RandomGuard {
+  RandomGuard() { AdjustRandomGuard(false); }
+  ~RandomGuard() { AdjustRandomGuard(true); }
+};
+
+}  // namespace
 
 void QuibAppBase::StartLoadingThread() {
   if (loadingThreadStarted) return;
@@ -261,13 +270,18 @@ bool QuibAppBase::UpdateGate() {
 
 void QuibAppBase::UpdateTick() {
   ++updateCount;
-  if (!minimized) WidgetsUpdate();
+  if (!minimized && widgetManager != nullptr) widgetManager->UpdateFrame();
   if (musicInterface != nullptr) musicInterface->Update();
   if (cleanSharedImages) CleanSharedImages();
 }
 
 void QuibAppBase::UpdateFraction(float fraction) {
-  if (refreshSyncedUpdates && !minimized) WidgetsUpdateFraction(fraction);
+  if (refreshSyncedUpdates && !minimized && widgetManager != nullptr)
+    widgetManager->UpdateFrameF(fraction);
+}
+
+void QuibAppBase::DeferDelete(Widget* widget) {
+  DeferDeleteFunction([widget] { delete widget; });
 }
 
 void QuibAppBase::DeferDeleteFunction(std::function<void()> destroy) {
@@ -278,6 +292,7 @@ void QuibAppBase::DeleteDeferredObjects() {
   // A nested loop (a modal dialog's) must not delete what its own steps queued
   // while that loop still runs: an entry dies once the loop is left for an
   // outer depth, or in the main loop's own steps.
+  RandomGuard guard;
   std::list<DeferredDeletion> due;
   for (auto it = deferredDeletions.begin(); it != deferredDeletions.end();) {
     auto next = std::next(it);
@@ -302,6 +317,7 @@ void QuibAppBase::Redraw(const Rect* rect) {
 }
 
 bool QuibAppBase::DrawFrame() {
+  RandomGuard guard;
   // A blanked screen still reaches the idle check, which is what wakes it.
   const uint32_t now = TimeGetTime();
   if (now - lastIdleCheck > 1000) {
@@ -314,7 +330,7 @@ bool QuibAppBase::DrawFrame() {
     return false;
   }
   drawingNow = true;
-  const bool drew = WidgetsDrawScreen();
+  const bool drew = widgetManager != nullptr && widgetManager->DrawScreen();
   drawingNow = false;
   if ((!drew && now - lastDrawTime < 1000 && !forceRedraw) ||
       static_cast<int32_t>(now - nextDrawTime) < 0) {
@@ -365,7 +381,7 @@ void QuibAppBase::IdleCheck(uint32_t now) {
   if (screenBlanked) {
     if (!saver.running && idle < idleLimit) {
       screenBlanked = false;
-      forceRedraw = true;  // every widget is drawn again
+      if (widgetManager != nullptr) widgetManager->MarkAllDirty();
     }
   } else if (idle > idleLimit) {
     screenBlanked = true;

@@ -5,6 +5,8 @@
 
 #include "framework/app/app_test_support.h"
 #include "framework/app/quib_app_base.h"
+#include "framework/widgets/widget.h"
+#include "framework/widgets/widget_manager.h"
 
 namespace Quib {
 namespace {
@@ -140,10 +142,11 @@ TEST_F(LoopTest, BacklogClearedWithRelaxKeepsUpdatesFromCatchingUp) {
   EXPECT_GT(app_.updateCount - before, 0);
 }
 
-struct Tracked {
+// A widget that tells whether it still lives.
+struct Tracked : Widget {
   bool* alive;
   explicit Tracked(bool* flag) : alive(flag) { *alive = true; }
-  ~Tracked() { *alive = false; }
+  ~Tracked() override { *alive = false; }
 };
 
 // An application whose first update runs a modal loop, as a dialog does.

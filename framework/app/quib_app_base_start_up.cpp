@@ -15,6 +15,7 @@
 #include "framework/util/random_generator.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
@@ -239,6 +240,7 @@ void QuibAppBase::StartUp() {
                         platform::LParam lp) { return WindowProc(w, m, wp, lp); });
 
   OnStartUpHook();
+  widgetManager->SetMouseRemap(Rect(0, 0, width, height), Rect(0, 0, width, height));
 
   if (windowed) {
     const platform::WindowRect work = windows.WorkArea();
