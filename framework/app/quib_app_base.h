@@ -143,6 +143,8 @@ class QuibAppBase : public ButtonListener,
 
   // The widget tree asks for a cursor.
   void SetCursorId(int id) override { cursorId = id; }
+  DialogListener* GetDialogListener() override { return this; }
+  bool RunOneStep() override { return RunOneStep(nullptr); }
   // Clears the widget manager's held keys and the Ctrl and Alt flags.
   void ClearKeyStates();
 
