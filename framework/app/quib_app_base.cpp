@@ -8,6 +8,7 @@
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/scoped_crit_lock.h"
+#include "framework/sound/create_music_interface.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
@@ -103,9 +104,9 @@ void QuibAppBase::SetString(const std::string& id, const std::wstring& text) {
   stringTable[id] = text;
 }
 
-MusicInterface* QuibAppBase::CreateMusicInterface(platform::WindowHandle) {
-  // The music engines are not there yet: every run has the silent base.
-  return new MusicInterface();
+MusicInterface* QuibAppBase::CreateMusicInterface(platform::WindowHandle window) {
+  if (noSound) return new MusicInterface();
+  return ::Quib::CreateMusicInterface(reinterpret_cast<void*>(window), useFMod).release();
 }
 
 void QuibAppBase::PlaySample(int soundId) {
