@@ -344,6 +344,7 @@ void WindowService::Reset() {
   timers_.clear();
   registered_.clear();
   last_mouse_.clear();
+  last_input_tick_ = 0;
   foreground_ = 0;
   capture_ = 0;
   std::fill(std::begin(keys_down_), std::end(keys_down_), false);
