@@ -67,6 +67,19 @@ class DDImage : public MemoryImage {
                              const uint8_t* coverage, int coverX, int coverY,
                              int coverPitch) override;
 
+  // Blits into this image: the 3-D back end (or a surface copy) for the 3-D
+  // target, the software image for images with transparency (and in 3-D
+  // mode), else the surface routines by draw mode.
+  void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color,
+            int drawMode) override;
+  void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color,
+                    int drawMode) override;
+  // Normal-mode surface blits; the caller clips. True when something was
+  // drawn into the surface (or copied by the display hardware).
+  virtual bool BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+  virtual bool BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect,
+                                  const Color& color);
+
   // Surface routines: true when the surface was locked (drawn or not).
   virtual bool FillRectNormal(const Rect& rect, const Color& color);
   virtual bool FillRectAdditive(const Rect& rect, const Color& color);
@@ -102,6 +115,11 @@ class DDImage : public MemoryImage {
   void WalkLine(double x1, double y1, double x2, double y2, Plot plot);
   bool DrawLineWith(double x1, double y1, double x2, double y2, const Color& color, bool additive);
   bool SoftwareFallback();
+  bool HardwareCopy(DDImage* src, int x, int y, const Rect& srcRect);
+  bool RunBlit(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color,
+               bool mirrored);
+  bool CopyBlit(MemoryImage* src, int x, int y, const Rect& srcRect);
+  bool IsCursorImage() const;
 };
 
 }  // namespace Quib

@@ -116,9 +116,10 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
     ASSERT_EQ(display.drawnCursorX, requested.x);
     ASSERT_EQ(display.drawnCursorY, requested.y);
 
-    // Expected: the frame with the cursor drawn centred in its area.
+    // Expected: the frame with the cursor drawn centred in its area, by the
+    // same drawing into an image of the display's format.
     const std::vector<uint32_t> frame = SurfacePixels(display.drawSurface);
-    MemoryImage expected(&host);
+    DDImage expected(&display);
     std::vector<uint32_t> argb(frame.size());
     for (size_t i = 0; i < frame.size(); ++i) argb[i] = DDImage::FromSurfacePixel(frame[i], display);
     expected.SetBits(argb.data(), kWidth, kHeight, true);
@@ -126,7 +127,8 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
       Graphics g(&expected);
       g.DrawImage(&cursor, requested.x - 32 + (64 - 20) / 2, requested.y - 32 + (64 - 16) / 2);
     }
-    const uint32_t* want = expected.GetBits();
+    ASSERT_NE(expected.EnsureSurface(), nullptr);
+    const std::vector<uint32_t> want = SurfacePixels(expected.surface);
     const std::vector<uint32_t> primary = SurfacePixels(display.primarySurface);
     const int screenWidth = DisplaySystem::Get().ScreenWidth();
     const int screenHeight = DisplaySystem::Get().ScreenHeight();
@@ -136,8 +138,7 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
         const int fx = x - originX;
         const int fy = y - originY;
         const bool inside = fx >= 0 && fy >= 0 && fx < kWidth && fy < kHeight;
-        const uint32_t expect =
-            inside ? DDImage::ToSurfacePixel(want[fy * kWidth + fx], display) : 0u;
+        const uint32_t expect = inside ? want[fy * kWidth + fx] : 0u;
         const uint32_t got = primary[static_cast<size_t>(y) * screenWidth + x];
         if (got != expect && wrong++ < 3)
           ADD_FAILURE() << "round " << round << " at " << x << "," << y << ": " << std::hex

@@ -431,8 +431,8 @@ TEST_F(DisplayTest, CursorInTheCornerAndRemoval) {
   ASSERT_TRUE(display->Redraw());
   EXPECT_TRUE(display->cursorOnScreen);
   // Only the lower right quarter of the 64 x 64 area is on the screen.
-  EXPECT_EQ(window.Pixel(0, 0), 0xFF0000u);
-  EXPECT_EQ(window.Pixel(31, 31), 0xFF0000u);
+  EXPECT_EQ(window.Pixel(0, 0), 0xFFFF0000u);  // opaque pixels are copied with their alpha byte
+  EXPECT_EQ(window.Pixel(31, 31), 0xFFFF0000u);
   EXPECT_EQ(window.Pixel(32, 0), frame[32]);
   EXPECT_EQ(window.Pixel(0, 32), frame[32 * 800]);
   // The frame itself keeps no cursor.
@@ -440,7 +440,7 @@ TEST_F(DisplayTest, CursorInTheCornerAndRemoval) {
   // Moving away restores the corner.
   display->MoveCursor(400, 300);
   EXPECT_EQ(window.Pixel(0, 0), frame[0]);
-  EXPECT_EQ(window.Pixel(400, 300), 0xFF0000u);
+  EXPECT_EQ(window.Pixel(400, 300), 0xFFFF0000u);
 
   // While a present runs a move only records the place; the present draws there.
   display->presenting = true;
@@ -449,7 +449,7 @@ TEST_F(DisplayTest, CursorInTheCornerAndRemoval) {
   EXPECT_EQ(window.Pixel(100, 100), frame[100 * 800 + 100]);
   display->presenting = false;
   ASSERT_TRUE(display->Redraw());
-  EXPECT_EQ(window.Pixel(100, 100), 0xFF0000u);
+  EXPECT_EQ(window.Pixel(100, 100), 0xFFFF0000u);
   EXPECT_EQ(window.Pixel(400, 300), frame[300 * 800 + 400]);
 
   // Without an image the present shows the bare frame.
@@ -471,11 +471,11 @@ TEST_F(DisplayTest, FullScreenCursorIsDrawnIntoTheFlippedBuffer) {
   const std::vector<uint32_t> frame = DrawSurfacePixels();
   display->MoveCursor(200, 200);
   ASSERT_TRUE(display->Redraw());
-  EXPECT_EQ(window.Pixel(192, 192), 0x00FF00u);               // the border's corner
+  EXPECT_EQ(window.Pixel(192, 192), 0xFF00FF00u);  // the border's corner
   EXPECT_EQ(window.Pixel(200, 200), frame[200 * 800 + 200]);  // its transparent middle
   display->MoveCursor(210, 205);
   EXPECT_EQ(window.Pixel(192, 192), frame[192 * 800 + 192]);
-  EXPECT_EQ(window.Pixel(202, 197), 0x00FF00u);
+  EXPECT_EQ(window.Pixel(202, 197), 0xFF00FF00u);
   // In a system popup the frame is blitted and no cursor drawn.
   settings.inSystemPopup = true;
   ASSERT_TRUE(display->Redraw());

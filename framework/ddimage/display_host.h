@@ -66,6 +66,10 @@ class DisplayRenderer {
                         const Color& /*color*/, int /*drawMode*/) {}
   virtual void Blit(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*srcRect*/,
                     const Color& /*color*/, int /*drawMode*/, bool /*linearFilter*/) {}
+  virtual void BlitMirror(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*srcRect*/,
+                          const Color& /*color*/, int /*drawMode*/, bool /*linearFilter*/) {}
+  // Textured draws go through the top of a transform stack while it is not empty.
+  virtual bool TransformStackEmpty() { return true; }
 };
 
 }  // namespace Quib
