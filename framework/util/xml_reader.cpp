@@ -501,6 +501,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
             StoreAttribute(item, Decoded(pendingName_, scratchName_), Decoded(pendingValue_, scratchValue_));
             pendingName_.clear();
             pendingValue_.clear();
+            lastValueCharQuoted = false;
           } else {
             inAttribute = true;
           }
@@ -512,6 +513,7 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         } else if (ch == L'=' && !inQuotes) {
           inAttributeValue = true;
           quoteClosed = false;
+          lastValueCharQuoted = false;
         } else if (!inAttributeValue) {
           pendingName_.push_back(ch);
         } else {
@@ -526,17 +528,22 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         value.push_back(ch);
       }
 
-      // Runs of ordinary characters go straight from the decoded buffer.
+      // Runs of ordinary characters go straight from the decoded buffer; a run
+      // taken into a value decides, like a single character, whether its last
+      // character was quoted.
+      const size_t valueBefore = pendingValue_.size();
       if (inQuotes) {
         std::wstring& target = (item.kind != XmlItem::kStartTag || !inAttribute) ? value
                                : inAttributeValue                               ? pendingValue_
                                                                                 : pendingName_;
         lineNumber_ += TakeRun(target, [](wchar_t ch) { return ch == L'"'; });
+        if (pendingValue_.size() != valueBefore) lastValueCharQuoted = true;
       } else if (item.kind == XmlItem::kStartTag) {
         std::wstring& target = !inAttribute ? value : inAttributeValue ? pendingValue_ : pendingName_;
         TakeRun(target, [](wchar_t ch) {
           return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"' || ch == L'=';
         });
+        if (pendingValue_.size() != valueBefore) lastValueCharQuoted = false;
       } else {
         TakeRun(value, [](wchar_t ch) { return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"'; });
       }

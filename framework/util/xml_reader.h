@@ -49,7 +49,7 @@ class XMLParser {
   XMLParser(const XMLParser&) = delete;
   XMLParser& operator=(const XMLParser&) = delete;
 
-  bool Open(const std::string& fileName);
+  [[nodiscard]] bool Open(const std::string& fileName);
   // True when an item of kind 1 to 4 was read; false at the end of the input
   // or on an error (tell them apart with Failed).
   bool ReadNextElement(XmlItem& item);

@@ -217,6 +217,11 @@ TEST(XmlReader, OnlyASlashOutsideQuotesClosesTheTag) {
       {"<a p=\"x\"/>", {{L"p", L"x"}}},
       {"<a p=x/>", {{L"p", L"x"}}},
       {"<a p=x />", {{L"p", L"x"}}},
+      // An unquoted value after a quoted one: its slash still closes the tag.
+      {"<a src=\"a.png\" w=5/>", {{L"src", L"a.png"}, {L"w", L"5"}}},
+      {"<a src=\"a.png\" w=55/>", {{L"src", L"a.png"}, {L"w", L"55"}}},
+      {"<a src=\"a/\" w=\"5/\"></a>", {{L"src", L"a/"}, {L"w", L"5/"}}},
+      {"<a w=\"5\"x/>", {{L"w", L"5x"}}},
   };
   for (const auto& [doc, attributes] : cases) {
     SCOPED_TRACE(doc);
