@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "framework/util/string_utils.h"
 #include "platform/mapped_file.h"
+#include "platform/warning.h"
 
 namespace Quib {
 
@@ -48,35 +50,54 @@ uint16_t ReadDiskWideChar(FILE* file) {
   return static_cast<uint16_t>(lo | (hi << 8));
 }
 
-// Bounds-checked reader over the unmasked bytes of a mapped archive.
+// Reader over the unmasked bytes of a mapped archive. Every read checks what is
+// left; one that does not fit reads nothing, answers zeros and marks the reader
+// failed for good.
 class DirectoryReader {
  public:
   DirectoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   size_t Pos() const { return pos_; }
   size_t Left() const { return size_ - pos_; }
+  bool Failed() const { return failed_; }
   void SkipRest() { pos_ = size_; }
-  uint8_t U8() { return static_cast<uint8_t>(data_[pos_++] ^ PakMaskByte); }
+  uint8_t U8() { return Fits(1) ? Byte() : 0; }
   uint32_t U32() {
+    if (!Fits(4)) return 0;
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(U8()) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte()) << (8 * i);
     return v;
   }
   uint64_t U64() {
+    if (!Fits(8)) return 0;
     uint64_t lo = U32();
     uint64_t hi = U32();
     return lo | (hi << 32);
   }
   std::string Text(size_t n) {
+    if (!Fits(n)) return {};
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(U8());
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(Byte());
     return s;
   }
 
  private:
+  bool Fits(size_t n) {
+    if (!failed_ && n <= Left()) return true;
+    failed_ = true;
+    return false;
+  }
+  uint8_t Byte() { return static_cast<uint8_t>(data_[pos_++] ^ PakMaskByte); }
+
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+  bool failed_ = false;
 };
+
+// Says why an archive, or one of its entries, is not served.
+void WarnPak(const std::string& archive, const std::string& why) {
+  platform::Warn("pak archive \"" + archive + "\" " + why);
+}
 
 }  // namespace
 
@@ -149,33 +170,53 @@ bool NormalizePakPath(const char* path, std::string& out) {
 
 bool PakInterface::MountPak(const std::string& name) {
   auto pak = std::make_unique<MountedPak>();
-  if (!pak->file.Open(name)) return false;
+  if (!pak->file.Open(name)) {
+    WarnPak(name, "is not mounted: it cannot be opened and mapped");
+    return false;
+  }
   const size_t fileSize = pak->file.Size();
   // Positions are signed 32-bit values.
-  if (fileSize > static_cast<size_t>(INT32_MAX)) return false;
+  if (fileSize > static_cast<size_t>(INT32_MAX)) {
+    WarnPak(name, "is not mounted: it is larger than 2 GB");
+    return false;
+  }
 
   DirectoryReader reader(pak->file.Data(), fileSize);
-  if (reader.Left() < 8) return false;
-  if (reader.U32() != PakSignature) return false;
-  if (reader.U32() != PakVersion) return false;
+  const uint32_t signature = reader.U32();
+  const uint32_t version = reader.U32();
+  if (reader.Failed()) {
+    WarnPak(name, "is not mounted: its header is cut short");
+    return false;
+  }
+  if (signature != PakSignature) {
+    WarnPak(name, "is not mounted: it is not a pak archive (wrong signature)");
+    return false;
+  }
+  if (version != PakVersion) {
+    WarnPak(name, "is not mounted: version " + std::to_string(version) + " is not known");
+    return false;
+  }
 
   std::vector<PakEntry> entries;
   uint64_t running = 0;
+  bool ended = false;
   while (reader.Left() > 0) {
-    uint8_t flags = reader.U8();
-    if (flags & PakEndMarker) break;
-    if (reader.Left() < 1) break;
-    size_t length = reader.U8();
-    if (reader.Left() < length + 12) {
-      // The directory is cut off inside this entry.
-      reader.SkipRest();
+    const uint8_t flags = reader.U8();
+    if (flags & PakEndMarker) {
+      ended = true;
       break;
     }
+    const size_t length = reader.U8();
     PakEntry entry;
     entry.pak = pak.get();
     entry.name = reader.Text(length);
-    uint32_t size = reader.U32();
+    const uint32_t size = reader.U32();
     entry.fileTime = reader.U64();
+    if (reader.Failed()) {
+      // The directory is cut off inside this entry: no data area is left.
+      reader.SkipRest();
+      break;
+    }
     entry.size = static_cast<int32_t>(size);
     // Start counted from the data area for now; the offset is checked below.
     entry.start = static_cast<int32_t>(std::min<uint64_t>(running, INT32_MAX));
@@ -183,15 +224,21 @@ bool PakInterface::MountPak(const std::string& name) {
     if (running > fileSize) entry.start = -1;  // runs past the end of the archive
     entries.push_back(std::move(entry));
   }
+  if (reader.Failed())
+    WarnPak(name, "has a directory cut off inside an entry; the entries before it are served");
+  else if (!ended && !entries.empty())
+    WarnPak(name, "has a directory without an end marker");
   const uint64_t dataStart = reader.Pos();
 
   // The archive's own name serves its whole content (unmasked).
   PakEntry& self = names_[ToUpper(name)];
   self = PakEntry{pak.get(), name, 0, 0, static_cast<int32_t>(fileSize)};
   for (PakEntry& entry : entries) {
-    if (entry.start < 0 || entry.size < 0) continue;
-    uint64_t start = dataStart + static_cast<uint64_t>(entry.start);
-    if (start + static_cast<uint64_t>(entry.size) > fileSize) continue;  // data past the end
+    const uint64_t start = dataStart + static_cast<uint64_t>(std::max(entry.start, 0));
+    if (entry.start < 0 || entry.size < 0 || start + static_cast<uint64_t>(entry.size) > fileSize) {
+      WarnPak(name, "entry \"" + entry.name + "\" is not served: its data runs past the end of the archive");
+      continue;
+    }
     entry.start = static_cast<int32_t>(start);
     names_[ToUpper(entry.name)] = std::move(entry);
   }

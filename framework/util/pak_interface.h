@@ -83,7 +83,9 @@ class PakInterface : public PakInterfaceBase {
   PakInterface& operator=(const PakInterface&) = delete;
 
   // Maps the archive and adds its names; names of archives mounted later win.
-  bool MountPak(const std::string& name);
+  // False when the archive is refused; each refusal, and each entry left out,
+  // is told through the platform warning sink.
+  [[nodiscard]] bool MountPak(const std::string& name);
 
   PakFileHandle* Open(const char* name, const char* mode) override;
   int Close(PakFileHandle* file) override;

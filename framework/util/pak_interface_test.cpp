@@ -17,40 +17,16 @@
 #include "framework/util/pak_writer.h"
 #include "framework/util/path_utils.h"
 #include "framework/util/string_utils.h"
+#include "platform/testing/captured_warnings.h"
+#include "platform/testing/temp_folder.h"
 
 namespace Quib {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pak_test_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Makes a folder the current one for a scope; the old one comes back even
-// when an assertion leaves the test early.
-class ScopedCurrentFolder {
- public:
-  explicit ScopedCurrentFolder(const std::string& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-  ~ScopedCurrentFolder() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
+using ::platform::test_support::ScopedCurrentFolder;
+using ::platform::test_support::TempFolder;
 
 // True when the file is mapped into this process.
 bool IsMapped(const std::string& path) {
@@ -161,7 +137,7 @@ TEST(NormalizePakPath, AbsoluteNameUnderCurrentFolderLosesThePrefix) {
 
 TEST(NormalizePakPath, CurrentFolderTooLongForTheLookupIsNotUsed) {
   TempFolder dir;
-  std::string deep = dir.path();
+  std::string deep = dir.Path();
   if (deep.size() + 2 > PakMaxCurrentDir) GTEST_SKIP() << "temporary folder too long";
   // Exactly PakMaxCurrentDir characters: one more than the lookup's buffer holds
   // with its terminator.
@@ -327,7 +303,7 @@ TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
   EXPECT_EQ(ReadAll(pak_, f), "x\r\ny");
   pak_.Close(f);
   // Through the case-insensitive boundary and backslashes.
-  std::string spelled = dir_.path() + "\\ON_DISK.TXT";
+  std::string spelled = dir_.Path() + "\\ON_DISK.TXT";
   f = OpenOrFail(spelled.c_str(), "r");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->entry, nullptr);
@@ -335,7 +311,7 @@ TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
   EXPECT_EQ(pak_.Open((dir_ / "missing.txt").c_str(), "rb"), nullptr);
 
   // A name that lies in the archive, opened for writing, is a disk file.
-  ScopedCurrentFolder here(dir_.path());
+  ScopedCurrentFolder here(dir_.Path());
   for (const char* mode : {"w", "r+", "a"}) {
     f = pak_.Open("ten.bin", mode);
     ASSERT_NE(f, nullptr) << mode;
@@ -396,7 +372,7 @@ TEST_F(PakInterfaceTest, ArchiveMountedLaterWins) {
 }
 
 TEST_F(PakInterfaceTest, MountedArchiveNameServesItsBytesUnmasked) {
-  ScopedCurrentFolder here(dir_.path());
+  ScopedCurrentFolder here(dir_.Path());
   PakInterface pak;
   ASSERT_TRUE(pak.MountPak("Main.pak"));
   // The archive's own key is the upper-cased name as given.
@@ -449,7 +425,7 @@ TEST_F(PakInterfaceTest, FindListsArchiveMatchesWithEachFolderOnce) {
 }
 
 TEST_F(PakInterfaceTest, FindListsArchiveMatchesBeforeDiskMatches) {
-  ScopedCurrentFolder here(dir_.path());
+  ScopedCurrentFolder here(dir_.Path());
   WriteFile(dir_ / "data/images/zz_disk.png", "z");
   WriteFile(dir_ / "data/images/a.png", "disk copy");
   auto found = FindAll(pak_, "data/images/*.png");
@@ -482,7 +458,7 @@ TEST(PakWrappers, ServeArchiveThroughThePublishedInterfaceAndDiskWithout) {
   TempFolder dir;
   std::string disk = dir / "Plain.bin";
   WriteFile(disk, std::string("ab\r\ncd\x34\x12", 8));
-  std::string lower = dir.path() + "\\plain.BIN";
+  std::string lower = dir.Path() + "\\plain.BIN";
 
   // No interface: the buffered-file calls, through the file-name boundary.
   ASSERT_EQ(GetPakInterface(), nullptr);
@@ -519,33 +495,43 @@ TEST(PakWrappers, ServeArchiveThroughThePublishedInterfaceAndDiskWithout) {
   EXPECT_TRUE(PakFileExists(lower.c_str()));
 }
 
-// Damaged archives: each is refused or loses its bad entries, and nothing is
-// read outside the mapping (checked by the address sanitizer builds).
+// Damaged archives: each is refused or loses its bad entries, says why, and
+// every entry it serves gives exactly its own bytes (a read past the entry or
+// the mapping would show as other bytes; the address sanitizer does not watch
+// mapped files).
 TEST(PakDamagedArchives, Table) {
   const std::string good = DirEntry("good.txt", 3);
   struct Case {
     const char* what;
     std::string plain;
     bool mounts;
-    std::vector<std::string> served;   // names served from the archive
-    std::vector<std::string> missing;  // names not served from it
+    std::vector<std::pair<std::string, std::string>> served;  // names served from the archive, with their bytes
+    std::vector<std::string> missing;                         // names not served from it
+    const char* warning;                                      // part of the one warning, or none
   } cases[] = {
-      {"wrong signature", Header(0x12345678) + good + kEnd + "abc", false, {}, {"good.txt"}},
-      {"version 1", Header(PakSignature, 1) + good + kEnd + "abc", false, {}, {"good.txt"}},
-      {"header cut short", Header().substr(0, 6), false, {}, {}},
-      {"zero-length file", "", false, {}, {}},
-      {"only the end marker", Header() + kEnd, true, {}, {"good.txt"}},
-      {"no directory at all", Header(), true, {}, {}},
-      {"directory without end marker", Header() + DirEntry("zero.txt", 0) + good, true, {"zero.txt"},
-       {"good.txt"}},
+      {"wrong signature", Header(0x12345678) + good + kEnd + "abc", false, {}, {"good.txt"}, "wrong signature"},
+      {"version 1", Header(PakSignature, 1) + good + kEnd + "abc", false, {}, {"good.txt"}, "version 1 is not known"},
+      {"header cut short", Header().substr(0, 6), false, {}, {}, "header is cut short"},
+      {"zero-length file", "", false, {}, {}, "header is cut short"},
+      {"only the end marker", Header() + kEnd, true, {}, {"good.txt"}, nullptr},
+      {"no directory at all", Header(), true, {}, {}, nullptr},
+      {"directory without end marker", Header() + DirEntry("zero.txt", 0) + good, true, {{"zero.txt", ""}},
+       {"good.txt"}, "without an end marker"},
       {"entry cut inside its name", Header() + DirEntry("zero.txt", 0) + std::string(1, '\0') + "\x40" + "abc",
-       true, {"zero.txt"}, {}},
-      {"size past the end", Header() + DirEntry("big.txt", 1000) + kEnd + "abc", true, {}, {"big.txt"}},
+       true, {{"zero.txt", ""}}, {}, "cut off inside an entry"},
+      {"entry cut after its flags", Header() + DirEntry("zero.txt", 0) + std::string(1, '\0'), true,
+       {{"zero.txt", ""}}, {}, "cut off inside an entry"},
+      {"size past the end", Header() + DirEntry("big.txt", 1000) + kEnd + "abc", true, {}, {"big.txt"},
+       "\"big.txt\" is not served"},
       {"later entry pushed past the end", Header() + good + DirEntry("big.txt", 0x7FFFFFF0) +
-       DirEntry("after.txt", 1) + kEnd + "abc" + "x", true, {"good.txt"}, {"big.txt", "after.txt"}},
-      {"negative size", Header() + DirEntry("neg.txt", 0xFFFFFFFF) + kEnd + "abc", true, {}, {"neg.txt"}},
+       DirEntry("after.txt", 1) + kEnd + "abc" + "x", true, {{"good.txt", "abc"}}, {"big.txt", "after.txt"},
+       "\"big.txt\" is not served"},
+      {"negative size", Header() + DirEntry("neg.txt", 0xFFFFFFFF) + kEnd + "abc", true, {}, {"neg.txt"},
+       "\"neg.txt\" is not served"},
       {"sizes add up past the end", Header() + good + DirEntry("two.txt", 3) + kEnd + "abc" + "xy", true,
-       {"good.txt"}, {"two.txt"}},
+       {{"good.txt", "abc"}}, {"two.txt"}, "\"two.txt\" is not served"},
+      {"last entry ends at the last byte", Header() + good + DirEntry("two.txt", 2) + kEnd + "abc" + "xy", true,
+       {{"good.txt", "abc"}, {"two.txt", "xy"}}, {}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -554,15 +540,21 @@ TEST(PakDamagedArchives, Table) {
     WriteFile(path, Mask(c.plain));
     WriteFile(dir / "beside.txt", "disk");
     PakInterface pak;
+    platform::test_support::CapturedWarnings warnings;
     EXPECT_EQ(pak.MountPak(path), c.mounts);
+    if (c.warning) {
+      EXPECT_TRUE(warnings.Contains(c.warning)) << ::testing::PrintToString(warnings.Texts());
+      EXPECT_TRUE(warnings.Contains(path)) << "the warning names the archive";
+    } else {
+      EXPECT_EQ(warnings.Texts(), std::vector<std::string>{});
+    }
     // A refused archive keeps no mapping; a mounted one keeps its view.
     EXPECT_EQ(IsMapped(path), c.mounts && !c.plain.empty());
-    for (const std::string& name : c.served) {
+    for (const auto& [name, bytes] : c.served) {
       PakFileHandle* f = pak.Open(name.c_str(), "rb");
       ASSERT_NE(f, nullptr) << name;
       EXPECT_NE(f->entry, nullptr) << name;
-      std::string bytes = ReadAll(pak, f);
-      EXPECT_LE(bytes.size(), c.plain.size());
+      EXPECT_EQ(ReadAll(pak, f), bytes) << name;
       pak.Close(f);
     }
     for (const std::string& name : c.missing) {
@@ -610,9 +602,11 @@ TEST(PakDamagedArchives, LongNamesAreRefusedWithoutOverflow) {
 
 TEST(PakDamagedArchives, MissingArchiveIsNotMounted) {
   PakInterface pak;
+  platform::test_support::CapturedWarnings warnings;
   EXPECT_FALSE(pak.MountPak("/no/such/folder/main.pak"));
+  EXPECT_TRUE(warnings.Contains("\"/no/such/folder/main.pak\" is not mounted: it cannot be opened"));
   TempFolder dir;
-  EXPECT_FALSE(pak.MountPak(dir.path()));  // a folder is not an archive
+  EXPECT_FALSE(pak.MountPak(dir.Path()));  // a folder is not an archive
 }
 
 }  // namespace

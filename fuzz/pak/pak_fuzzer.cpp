@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   Quib::PakInterface pak;
-  pak.MountPak(archive);
+  // A refused archive still leaves the disk side to walk.
+  static_cast<void>(pak.MountPak(archive));
   Walk(pak, "", 0);
   return 0;
 }
