@@ -41,7 +41,8 @@ function(project_library name)
   endif()
   if(VELMORA_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Every test program gets the shared test support (platform/testing).
+    target_link_libraries(${name}_tests PRIVATE ${lib} platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
       TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

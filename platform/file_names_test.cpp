@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -20,17 +21,12 @@ namespace fs = std::filesystem;
 class FileNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "file_names_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     fs::create_directories(root_ + "/Data/Images");
     std::ofstream(root_ + "/Data/Images/Logo.PNG") << "logo";
     std::ofstream(root_ + "/Data/readme.txt") << "hello";
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string root_;
+  test_support::TempFolder folder_{"file_names"};
+  const std::string root_ = folder_.Path();
 };
 
 TEST_F(FileNamesTest, BackslashesAndLetterCaseReachTheDiskName) {

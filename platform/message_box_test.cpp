@@ -1,7 +1,8 @@
 #include "platform/message_box.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#include "platform/testing/scoped_env.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(MessageBox, ResponderAnswersAndEveryBoxIsLogged) {
 }
 
 TEST(MessageBox, HeadlessAnswersTheDefaultButton) {
-  ::setenv("VELMORA_HEADLESS", "1", 1);
+  platform::test_support::ScopedEnv headless("VELMORA_HEADLESS", "1");
   platform::MessageBoxRequest request;
   request.buttons = MessageBoxButtons::YesNoCancel;
   request.default_button = 2;

@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/recursive_lock.h"
 #include "platform/system_error.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
 
@@ -82,29 +83,7 @@ TEST(SystemError, MessageHasNoLineBreak) {
   EXPECT_NE(m.back(), '\n');
 }
 
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using platform::test_support::ScopedEnv;
 
 TEST(UserFolders, DataFolderFollowsXdg) {
   // Folders made up under the temporary folder; nothing is created.

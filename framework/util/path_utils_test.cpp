@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/temp_folder.h"
+
 namespace Quib {
 namespace {
 
@@ -65,19 +67,12 @@ TEST(PathUtils, PathPartsTable) {
 
 class PathFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "path_utils_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   void Touch(const std::string& name) {
     fs::create_directories(fs::path(root_ + "/" + name).parent_path());
     std::ofstream(root_ + "/" + name) << "x";
   }
-  std::string root_;
+  ::platform::test_support::TempFolder folder_{"path_utils"};
+  const std::string root_ = folder_.Path();
 };
 
 TEST_F(PathFilesTest, FileExistsAndModifiedTime) {

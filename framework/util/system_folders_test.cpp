@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "framework/util/app_instance.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace Quib {
 namespace {
@@ -24,11 +25,9 @@ TEST(SystemFolders, VersionChecksAndDataFolder) {
 
 TEST(SystemFolders, UserDataFolderNeedsTheApplicationAndASubfolder) {
   namespace fs = std::filesystem;
-  std::string base = (fs::temp_directory_path() / "user_data_folder_test").string();
-  fs::remove_all(base);
-  const char* old = std::getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
-  ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+  ::platform::test_support::TempFolder folder("system_folders");
+  const std::string base = folder / "data";  // made by the code under test
+  ::platform::test_support::ScopedEnv data_home("XDG_DATA_HOME", base);
 
   SetAppDataSubfolder("\\Maker\\Product\\");
   ASSERT_EQ(gQuibAppBase, nullptr);
@@ -43,15 +42,10 @@ TEST(SystemFolders, UserDataFolderNeedsTheApplicationAndASubfolder) {
   EXPECT_TRUE(fs::is_directory(base));  // the application-data folder is created
 
   // Computed once: later changes do not move it.
-  ::setenv("XDG_DATA_HOME", "/elsewhere", 1);
+  data_home.Set("/elsewhere");
   SetAppDataSubfolder("\\Other\\");
   EXPECT_EQ(GetUserDataFolder(), base + "\\Maker\\Product\\");
   gQuibAppBase = nullptr;
-  fs::remove_all(base);
-  if (old)
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

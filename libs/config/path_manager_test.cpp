@@ -1,13 +1,13 @@
 #include "libs/config/path_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "libs/config/skin_settings.h"
 #include "libs/properties/xml_test_support.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/user_folders.h"
 
 namespace orvan::tandel {
@@ -16,37 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CapturingLogSink;
 
-// Points HOME and XDG_DATA_HOME at a folder of the build tree for one test.
+// Points HOME and XDG_DATA_HOME at a fresh folder for one test.
 class FakeHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::path(TEST_BINARY_DIR) / "fake_home" /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
-      const char* value = getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ / "share").c_str(), 1);
-    reset_paths();
-  }
+  void SetUp() override { reset_paths(); }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name, value->c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
     reset_paths();
     skin_postfix_setting().clear();
-    fs::remove_all(home_);
   }
 
-  fs::path home_;
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  ::platform::test_support::TempFolder folder_{"fake_home"};
+  const fs::path home_{folder_.Path()};
+  ::platform::test_support::ScopedEnv home_variable_{"HOME", home_.string()};
+  ::platform::test_support::ScopedEnv data_home_variable_{"XDG_DATA_HOME", (home_ / "share").string()};
 };
 
 TEST_F(FakeHome, ProductFolderIsCreatedLoggedAndUsedForUserFiles) {
@@ -86,16 +68,14 @@ TEST_F(FakeHome, ASubfolderEndingWithASlashGetsNoSecondOne) {
 }
 
 TEST_F(FakeHome, WithoutAnApplicationDataFolderTheProductFolderIsRelative) {
-  unsetenv("HOME");
-  unsetenv("XDG_DATA_HOME");
-  const fs::path current = fs::current_path();
-  fs::current_path(home_);
+  home_variable_.Set(nullptr);
+  data_home_variable_.Set(nullptr);
+  ::platform::test_support::ScopedCurrentFolder here(home_.string());
   set_product_subfolder("Orvanworks/VelmoraGrand");
   EXPECT_EQ(user_folder(), "/");
   EXPECT_EQ(product_folder(), "Orvanworks/VelmoraGrand/");
   EXPECT_TRUE(fs::is_directory(home_ / "Orvanworks" / "VelmoraGrand"));
   EXPECT_EQ(user_file_path("users.id"), "Orvanworks/VelmoraGrand/users.id");
-  fs::current_path(current);
 }
 
 TEST(LocalizedDataPath, MapsDataPathsIntoTheSkinFolder) {

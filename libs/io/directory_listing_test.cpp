@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class DirectoryListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = folder_.path();
+    root_ = folder_.Path();
     fs::create_directories(root_ / "Data" / "subA");
     fs::create_directories(root_ / "Data" / "subB");
     for (const char* name : {"a.txt", "b.TXT", "readme", "readme.md", "c1.png", "c22.png"})

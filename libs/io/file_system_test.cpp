@@ -111,10 +111,10 @@ TEST(FileSystem, MoveAndCopyCreateFoldersAndRespectExistingFiles) {
   EXPECT_FALSE(copy_file_making_dirs(moved.c_str(), moved.c_str(), true)) << "onto itself";
   EXPECT_EQ(read_bytes(moved), "source");
 
-  EXPECT_TRUE(path_exists(dir.path().c_str()));
+  EXPECT_TRUE(path_exists(dir.Path().c_str()));
   EXPECT_TRUE(delete_file(moved.c_str()));
   EXPECT_FALSE(delete_file(moved.c_str()));
-  EXPECT_FALSE(delete_file(dir.path().c_str())) << "folders are not files";
+  EXPECT_FALSE(delete_file(dir.Path().c_str())) << "folders are not files";
 }
 
 TEST(FileSystem, FailedOverwritingCopyKeepsTheLastGoodCopy) {
@@ -134,7 +134,7 @@ TEST(FileSystem, FailedOverwritingCopyKeepsTheLastGoodCopy) {
   EXPECT_FALSE(copied);
   EXPECT_EQ(read_bytes(dir / "kept.txt"), "last good copy");
   int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++files;
   EXPECT_EQ(files, 2) << "no partial copy is left behind";
 }
 

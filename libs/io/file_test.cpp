@@ -154,7 +154,7 @@ TEST(File, OpenLogsSuccessAndFailure) {
   EXPECT_FALSE(f.open(missing.c_str(), om::out)) << "an open file is not opened again";
   EXPECT_EQ(sink.entries.size(), 3u);
 
-  EXPECT_FALSE(File().open(dir.path().c_str(), om::in)) << "a folder is not a file";
+  EXPECT_FALSE(File().open(dir.Path().c_str(), om::in)) << "a folder is not a file";
 }
 
 TEST(File, SeekRules) {

@@ -1,7 +1,5 @@
 #pragma once
 // Helpers shared by the tests of this folder.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,28 +9,11 @@
 #include <vector>
 
 #include "libs/core/log_capture_test_support.h"
+#include "platform/testing/temp_folder.h"
 
 namespace orvan::testing_support {
 
-// A fresh folder for one test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvan_io_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempFolder = ::platform::test_support::TempFolder;
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

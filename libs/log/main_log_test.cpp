@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@
 #include "libs/log/error_report.h"
 #include "libs/log/log_test_support.h"
 #include "platform/message_box.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/user_folders.h"
 
 namespace orvan {
@@ -46,9 +48,8 @@ bool in_child() { return std::getenv(child_variable) != nullptr; }
 // Runs the statements in a fresh run of this program, which must exit with `code`.
 #define IN_CHILD_EXITING(code, ...)                                                              \
   do {                                                                                           \
-    ::setenv(child_variable, "1", 1);                                                            \
+    ::platform::test_support::ScopedEnv child(child_variable, "1");                              \
     EXPECT_EXIT(run_and_exit(([&] { __VA_ARGS__; })), testing::ExitedWithCode(code), "");        \
-    ::unsetenv(child_variable);                                                                  \
   } while (0)
 #define IN_CHILD(...) IN_CHILD_EXITING(0, __VA_ARGS__)
 
@@ -178,7 +179,8 @@ void answer_boxes_with(int answer) {
 TEST_F(MainLogTest, ErrorBoxShowsTheLastLinesOfTheFileTheLogOpened) {
   // A folder of the parent's, known to the child by the environment.
   log_testing::TempFolder folder_of_parent;
-  if (!in_child()) ::setenv(folder_variable, folder_of_parent.path().c_str(), 1);
+  std::optional<::platform::test_support::ScopedEnv> folder_known;
+  if (!in_child()) folder_known.emplace(folder_variable, folder_of_parent.Path());
   const std::string elsewhere = std::getenv(folder_variable);
   const std::string box_path = elsewhere + "/box.txt";
   // A file of the log's name in the current folder must not be shown.
@@ -195,12 +197,12 @@ TEST_F(MainLogTest, ErrorBoxShowsTheLastLinesOfTheFileTheLogOpened) {
   for (int i = 12; i <= 20; ++i) expected += "[] line " + std::to_string(i) + "\n";
   expected += "\nExtra text";
   EXPECT_EQ(read_bytes(box_path), expected);
-  ::unsetenv(folder_variable);
 }
 
 TEST_F(MainLogTest, ErrorBoxHasNoLogSectionBeforeTheInformationChannelWrote) {
   log_testing::TempFolder folder_of_parent;
-  if (!in_child()) ::setenv(folder_variable, folder_of_parent.path().c_str(), 1);
+  std::optional<::platform::test_support::ScopedEnv> folder_known;
+  if (!in_child()) folder_known.emplace(folder_variable, folder_of_parent.Path());
   const std::string box_path = std::string(std::getenv(folder_variable)) + "/box.txt";
   IN_CHILD_EXITING(report_answer_ok, {
     default_error_channel.open_entry() << "an error" << std::endl;
@@ -209,7 +211,6 @@ TEST_F(MainLogTest, ErrorBoxHasNoLogSectionBeforeTheInformationChannelWrote) {
     std::exit(report_exception(std::runtime_error("went wrong")));
   });
   EXPECT_EQ(read_bytes(box_path), "std::runtime_error|0|1|went wrong\n\n");
-  ::unsetenv(folder_variable);
 }
 
 TEST_F(MainLogTest, FailingWritesOfTheLogFileAreNotLoggedIntoIt) {
@@ -236,9 +237,10 @@ TEST_F(MainLogTest, FailingWritesOfTheLogFileAreNotLoggedIntoIt) {
 bool failed_run(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
 
 TEST_F(MainLogTest, CrashWritesTheCallStackIntoTheLog) {
-  ::setenv(child_variable, "1", 1);
-  EXPECT_EXIT(crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16})), failed_run, "");
-  ::unsetenv(child_variable);
+  {
+    ::platform::test_support::ScopedEnv child(child_variable, "1");
+    EXPECT_EXIT(crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16})), failed_run, "");
+  }
   const std::string log = read_bytes(log_path);
   EXPECT_NE(log.find("\nCallStack:\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("crash_for_test(int*);\n"), std::string::npos) << log;
@@ -246,20 +248,21 @@ TEST_F(MainLogTest, CrashWritesTheCallStackIntoTheLog) {
 }
 
 TEST_F(MainLogTest, CrashInsideAnEntryWritesTheCallStackWhileAnotherThreadWaits) {
-  ::setenv(child_variable, "1", 1);
-  EXPECT_EXIT(
-      {
-        ::alarm(60);  // a hanging crash path ends the run without the call stack
-        default_information_channel.open_entry() << "started" << std::endl;
-        LogEntry open = default_error_channel.open_entry();
-        open << "half an entry";
-        // Holds the global lock while it waits for the entry's buffer lock.
-        std::thread([] { default_error_channel.open_entry() << "waits" << std::endl; }).detach();
-        ::usleep(200 * 1000);
-        crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16}));
-      },
-      failed_run, "");
-  ::unsetenv(child_variable);
+  {
+    ::platform::test_support::ScopedEnv child(child_variable, "1");
+    EXPECT_EXIT(
+        {
+          ::alarm(60);  // a hanging crash path ends the run without the call stack
+          default_information_channel.open_entry() << "started" << std::endl;
+          LogEntry open = default_error_channel.open_entry();
+          open << "half an entry";
+          // Holds the global lock while it waits for the entry's buffer lock.
+          std::thread([] { default_error_channel.open_entry() << "waits" << std::endl; }).detach();
+          ::usleep(200 * 1000);
+          crash_for_test(reinterpret_cast<int*>(std::uintptr_t{16}));
+        },
+        failed_run, "");
+  }
   // The call stack follows the half entry, indented as its further lines.
   const std::string log = read_bytes(log_path);
   const std::string indent(10, ' ');
@@ -268,10 +271,11 @@ TEST_F(MainLogTest, CrashInsideAnEntryWritesTheCallStackWhileAnotherThreadWaits)
 }
 
 TEST_F(MainLogTest, UncaughtExceptionWritesTheCallStackIntoTheLog) {
-  ::setenv(child_variable, "1", 1);
-  // On a thread of its own, since the test runner would catch it otherwise.
-  EXPECT_EXIT(std::thread(throw_for_test).join(), failed_run, "");
-  ::unsetenv(child_variable);
+  {
+    ::platform::test_support::ScopedEnv child(child_variable, "1");
+    // On a thread of its own, since the test runner would catch it otherwise.
+    EXPECT_EXIT(std::thread(throw_for_test).join(), failed_run, "");
+  }
   const std::string log = read_bytes(log_path);
   EXPECT_NE(log.find("\nCallStack:\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("throw_for_test();\n"), std::string::npos) << log;

@@ -25,7 +25,7 @@ protected:
     std::string path(const std::string& name) const { return temp_ / name; }
 
     testing_support::TempFolder temp_;
-    const std::filesystem::path folder_{temp_.path()};
+    const std::filesystem::path folder_{temp_.Path()};
 };
 
 // Empty when the bytes are well-formed XML, else expat's message and line.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/util/pak_interface.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -34,20 +35,13 @@ std::string ReadEntry(Quib::PakInterface& pak, const char* name) {
 
 class MkpakTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mkpak_XXXXXX").string();
-    out_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(out_, ec);
-  }
   int Run(std::vector<std::string> args) {
     out_text_.str("");
     err_text_.str("");
     return mkpak::Run(args, out_text_, err_text_);
   }
-  std::string out_;
+  ::platform::test_support::TempFolder folder_{"mkpak"};
+  const std::string out_ = folder_.Path();
   std::ostringstream out_text_, err_text_;
 };
 
