@@ -122,7 +122,7 @@ std::string ResolveFileName(std::string_view name) {
   std::string out;
   size_t pos = 0;
   if (disk[0] == '/') {
-    out = "/";
+    out.push_back('/');  // not `out = "/"`: GCC 12 at -O2 warns falsely of overlap (-Wrestrict)
     pos = 1;
   }
   bool resolving = true;

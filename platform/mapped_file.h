@@ -18,7 +18,7 @@ class MappedFile {
 
   // Maps the named file (through the file-name boundary). False when it cannot
   // be opened or mapped; an empty file opens with a null view of size 0.
-  bool Open(const std::string& name);
+  [[nodiscard]] bool Open(const std::string& name);
   void Close();
 
   bool IsOpen() const { return open_; }

@@ -23,7 +23,8 @@ const MappedFile& module_image(const std::string& path) {
   static auto* images = new std::map<std::string, MappedFile>;
   std::lock_guard<std::mutex> guard(lock);
   auto [image, added] = images->try_emplace(path);
-  if (added) image->second.Open(path);
+  // A module that cannot be mapped stays closed (callers look at IsOpen) and is not tried again.
+  if (added) static_cast<void>(image->second.Open(path));
   return image->second;
 }
 
@@ -34,7 +35,53 @@ bool read_at(const unsigned char* image, std::size_t size, std::uint64_t offset,
   return true;
 }
 
+bool is_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One of the suffixes GCC gives the copies it makes of a function, without its
+// leading dot: "cold", "localalias", or a kind with a number ("isra.0").
+bool is_clone_suffix(std::string_view suffix) {
+  if (suffix == "cold" || suffix == "localalias") return true;
+  for (std::string_view kind : {"part.", "isra.", "constprop.", "lto_priv."}) {
+    if (suffix.substr(0, kind.size()) == kind) return is_digits(suffix.substr(kind.size()));
+  }
+  return false;
+}
+
+// The length of the run of clone suffixes (".isra.0.cold") that ends `text`, or 0.
+std::size_t clone_suffixes_length(std::string_view text) {
+  std::size_t start = text.size();
+  // Each step takes one more dotted part and keeps it when the whole tail so far
+  // is a sequence of suffixes.
+  std::size_t kept = text.size();
+  while (start > 0) {
+    const std::size_t dot = text.rfind('.', start - 1);
+    if (dot == std::string_view::npos) break;
+    start = dot;
+    std::string_view tail = text.substr(dot + 1, kept - dot - 1);
+    if (is_clone_suffix(tail)) kept = dot;
+  }
+  return text.size() - kept;
+}
+
 }  // namespace
+
+std::string_view WithoutCloneSuffixes(std::string_view text) {
+  // Demangled: " [clone .isra.0] [clone .cold]" after the parameter list.
+  constexpr std::string_view marker = " [clone .";
+  while (!text.empty() && text.back() == ']') {
+    const std::size_t at = text.rfind(marker);
+    if (at == std::string_view::npos) break;
+    const std::string_view suffix = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
+    if (!is_clone_suffix(suffix)) break;
+    text = text.substr(0, at);
+  }
+  // A plain (C) name keeps them unbracketed: "helper.part.0". Dots cannot be
+  // part of a C identifier, so only the compiler puts them there.
+  if (text.find('(') == std::string_view::npos) text.remove_suffix(clone_suffixes_length(text));
+  return text;
+}
 
 [[gnu::noinline]] int CaptureStack(void** frames, int max_frames) {
   if (!frames || max_frames <= 0) return 0;
@@ -62,6 +109,7 @@ std::string Demangle(const char* name) {
 }
 
 FunctionName SplitFunctionName(std::string_view text) {
+  text = WithoutCloneSuffixes(text);
   // The parameter list is the last parenthesised group at depth 0 that is
   // followed only by qualifiers (" const", "&", " volatile" ...).
   std::size_t close = text.rfind(')');

@@ -24,8 +24,14 @@ bool LookUpSymbol(const void* address, SymbolInfo& info);
 // The demangled form of a symbol name, or the name itself.
 std::string Demangle(const char* name);
 
+// The name without the suffixes an optimising compiler gives the copies it makes
+// of a function: "ns::f(int) [clone .isra.0] [clone .cold]" gives "ns::f(int)",
+// a plain "helper.part.0" gives "helper". Other names are answered unchanged.
+std::string_view WithoutCloneSuffixes(std::string_view name);
+
 // A demangled function name split into the qualified name and the text of its
 // parameter list: "ns::f(int, char*) const" gives "ns::f" and "int, char*".
+// Clone suffixes are dropped first: the frame belongs to the function they copy.
 struct FunctionName {
   std::string name;
   std::string parameters;

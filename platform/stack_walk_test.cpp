@@ -33,6 +33,31 @@ TEST(StackWalk, SplitFunctionName) {
       {"(broken", "(broken", ""},
       {"x) y", "x) y", ""},
       {"()", "()", ""},
+      // Copies made by an optimising compiler, as the demangler names them.
+      {"orvan::(anonymous namespace)::crash_for_test(int*) [clone .constprop.0]",
+       "orvan::(anonymous namespace)::crash_for_test", "int*"},
+      {"orvan::A::get(int) const [clone .isra.0] [clone .cold]", "orvan::A::get", "int"},
+      {"orvan::(anonymous namespace)::parted(int) [clone .part.0]", "orvan::(anonymous namespace)::parted", "int"},
+      {"orvan::f(int) [clone .constprop.0] [clone .isra.0]", "orvan::f", "int"},
+      {"orvan::f(int) [clone .lto_priv.0]", "orvan::f", "int"},
+      {"main() [clone .cold]", "main", ""},
+      {"orvan::A::operator()(int) const [clone .constprop.1]", "orvan::A::operator()", "int"},
+      {"orvan::f()::{lambda(int)#1}::operator()(int) const [clone .isra.0]",
+       "orvan::f()::{lambda(int)#1}::operator()", "int"},
+      {"orvan::f[abi:cxx11](int) [clone .part.0] [clone .cold]", "orvan::f[abi:cxx11]", "int"},
+      {"orvan::f(void (*)(int)) [clone .isra.0]", "orvan::f", "void (*)(int)"},
+      {"void orvan::f<int>(int) [clone .part.0]", "void orvan::f<int>", "int"},
+      {"void std::vector<int, std::allocator<int> >::_M_realloc_insert<int const&>(__gnu_cxx::__normal_iterator<int*, "
+       "std::vector<int, std::allocator<int> > >, int const&) [clone .isra.0]",
+       "void std::vector<int, std::allocator<int> >::_M_realloc_insert<int const&>",
+       "__gnu_cxx::__normal_iterator<int*, std::vector<int, std::allocator<int> > >, int const&"},
+      // C functions carry the suffixes unbracketed.
+      {"helper.part.0", "helper", ""},
+      {"helper.isra.0.cold", "helper", ""},
+      {"_GLOBAL__sub_I_main.cpp", "_GLOBAL__sub_I_main.cpp", ""},
+      // Brackets that are no clone stay.
+      {"f(int) [something else]", "f(int) [something else]", ""},
+      {"f(int) [clone .unknown.0]", "f(int) [clone .unknown.0]", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,6 +71,7 @@ TEST(StackWalk, DemangleAndLookUp) {
   EXPECT_EQ(platform::Demangle("_ZN5orvan1fEi"), "orvan::f(int)");
   EXPECT_EQ(platform::Demangle("plain_c_name"), "plain_c_name");
   EXPECT_EQ(platform::Demangle(nullptr), "");
+  EXPECT_EQ(platform::Demangle("_ZNK5orvan1A3getEi.isra.0.cold"), "orvan::A::get(int) const [clone .isra.0] [clone .cold]");
 
   platform::SymbolInfo info;
   // A function local to this file is named from the program's symbol table.
