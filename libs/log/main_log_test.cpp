@@ -228,6 +228,8 @@ TEST_F(MainLogTest, FailingWritesOfTheLogFileAreNotLoggedIntoIt) {
 }
 
 [[gnu::noinline]] void crash_for_test(int* where) {
+  // The compiler may not see the address: optimised, it would refuse a write it knows is bad.
+  asm volatile("" : "+r"(where));
   *where = 1;
   asm volatile("" ::: "memory");
 }
