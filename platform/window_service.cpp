@@ -118,6 +118,10 @@ ScreenSaverInfo WindowService::ScreenSaver() const {
   return backend_ != nullptr ? backend_->ScreenSaver() : ScreenSaverInfo{};
 }
 
+DisplayWindow* WindowService::GetDisplayWindow(WindowHandle window) const {
+  return backend_ != nullptr && IsWindow(window) ? backend_->NativeDisplayWindow(window) : nullptr;
+}
+
 void WindowService::NoteInput() { last_input_tick_ = TickCountMs(); }
 
 void WindowService::Post(const WindowMessage& message) {

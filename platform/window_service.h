@@ -49,6 +49,7 @@ struct WindowPlacement {
   bool full_screen = false;
 };
 
+class DisplayWindow;
 class WindowService;
 
 // A back end of the window service. It only translates: native windows for
@@ -71,6 +72,8 @@ class WindowBackend {
   // Hands every waiting native event to the service's Input calls.
   virtual void PollEvents(WindowService& service) = 0;
   virtual ScreenSaverInfo ScreenSaver() { return {}; }
+  // Where the display presents into the window; null when it cannot.
+  virtual DisplayWindow* NativeDisplayWindow(WindowHandle /*window*/) { return nullptr; }
 };
 
 // The window service: windows with their procedures, one message queue,
@@ -102,6 +105,8 @@ class WindowService {
   WindowRect DesktopRect() const;
   WindowRect WorkArea() const;
   ScreenSaverInfo ScreenSaver() const;
+  // The window's presentation target for the display; null without one.
+  DisplayWindow* GetDisplayWindow(WindowHandle window) const;
   // The platform tick of the last input any window received.
   uint64_t LastInputTick() const { return last_input_tick_; }
 

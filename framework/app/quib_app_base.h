@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/ddimage/display_host.h"
 #include "framework/ddimage/image_handle.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/rect.h"
@@ -39,7 +40,8 @@ class WidgetManager;
 class QuibAppBase : public ButtonListener,
                     public DialogListener,
                     public ImageHost,
-                    public WidgetHost {
+                    public WidgetHost,
+                    public DisplayHost {
  public:
   // Reads an image file into 32-bit ARGB pixels; false when it cannot.
   using ImageFileReader = bool (*)(const std::string& fileName, std::vector<uint32_t>& pixels,
@@ -104,6 +106,7 @@ class QuibAppBase : public ButtonListener,
   virtual void OnGotFocus() {}
   virtual void OnLostFocus() {}
   virtual void OnCloseRequest() {}
+  void OnHardwareTestNotice() override {}
   virtual std::string GetCrashDemoFileName() { return std::string(); }
   virtual bool ReservedQuery(int, int) { return false; }
   virtual bool DrawFrame();
@@ -114,6 +117,23 @@ class QuibAppBase : public ButtonListener,
   virtual bool RunOneStep(bool* updated);
   virtual bool RunUpdates();
   virtual bool CanRestoreWindow() { return !windowDisabled; }
+
+  // --- screen modes and the display ---------------------------------------
+  void SwitchScreenMode(bool wantWindowed, bool want3D, bool force);
+  void SwitchScreenModeA(bool wantWindowed);
+  void SwitchScreenModeB();
+  void Switch3DMode(bool on, bool reinit);
+  // Initialises the display in the main window; the display's result code.
+  int ResetDisplay();
+  // What the display reads of the application.
+  int GetDrawWidth() override { return width; }
+  int GetDrawHeight() override { return height; }
+  int GetFullScreenBits() override { return fullScreenBits; }
+  bool IsInSystemPopup() override { return inSystemPopup; }
+  bool IsDisplayCursorAllowed() override { return displayCursorAllowed; }
+  void SetRefreshSyncUnreliable(bool unreliable) override {
+    if (unreliable) refreshSyncUnreliable = true;
+  }
 
   // --- string table ------------------------------------------------------
   std::wstring GetString(const std::string& id, const std::wstring& defaultText) const;
@@ -284,6 +304,8 @@ class QuibAppBase : public ButtonListener,
   bool waitForVSync = false;
   bool autoChoose3D = false;
   int cursorId = 0;
+  bool modeChanged3D = false;
+  Rect screenRect;
 
   // --- idle blanking and presentation (process-wide in the design) ---------
   bool screenBlanked = false;
@@ -310,6 +332,8 @@ class QuibAppBase : public ButtonListener,
   // The demo file of a playback; false with the reason when it cannot be read.
   bool ReadDemoFile(std::string& error);
   DDInterface* ownedDisplay = nullptr;
+  // The display's fatal text for a result code.
+  std::wstring DisplayFailureText(int result);
   void StartLoadingThread();
   std::thread loadingThread;
 

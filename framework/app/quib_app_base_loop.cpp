@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
@@ -302,7 +303,9 @@ void QuibAppBase::DeleteDeferredObjects() {
   for (DeferredDeletion& entry : due) entry.destroy();
 }
 
-bool QuibAppBase::PresentScreen(const Rect*) { return true; }
+bool QuibAppBase::PresentScreen(const Rect* rect) {
+  return ddInterface == nullptr || ddInterface->Redraw(rect);
+}
 
 void QuibAppBase::Redraw(const Rect* rect) {
   if (drawingNow || shutDown || screenBlanked) return;
@@ -314,6 +317,39 @@ void QuibAppBase::Redraw(const Rect* rect) {
     return;
   }
   presentFailed = true;
+  const uint32_t now = TimeGetTime();
+  const platform::WindowPlacement placement = platform::Windows().GetPlacement(mainWindow);
+  const bool mayRecover = active || (now - lastRecoveryTime > 1000 && windowIsWindowedNow);
+  if (!mayRecover || placement.minimized || minimized) return;
+  lastRecoveryTime = now;
+  if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+  const platform::WindowRect work = platform::Windows().WorkArea();
+  if ((width >= work.width || height >= work.height) && windowed) {
+    if (fullScreenModeUnavailable) {
+      FatalErrorW(GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+      Shutdown();
+    } else {
+      windowedModeUnavailable = true;
+      SwitchScreenModeA(false);
+    }
+    return;
+  }
+  const int result = ResetDisplay();
+  if (result == DDInterface::RESULT_INVALID_COLORDEPTH && windowed) {
+    if (active) {
+      SwitchScreenModeA(false);
+      windowedModeUnavailable = true;
+    }
+  } else if (result == DDInterface::RESULT_3D_FAIL) {
+    Switch3DMode(false, true);
+  } else if (result == 0) {
+    ForEachImageA();
+    if (widgetManager != nullptr && ddInterface != nullptr) {
+      widgetManager->screenImage = ddInterface->GetScreenImage();
+      widgetManager->MarkAllDirty();
+    }
+    accumulatorTimeStamp = TimeGetTime();
+  }
 }
 
 bool QuibAppBase::DrawFrame() {

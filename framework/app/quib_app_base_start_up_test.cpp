@@ -12,9 +12,11 @@
 #include "framework/app/app_pak_interface.h"
 #include "framework/app/app_test_support.h"
 #include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_interface.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
+#include "platform/ddraw.h"
 #include "platform/message_box.h"
 #include "platform/service_libraries.h"
 #include "platform/window_service.h"
@@ -305,6 +307,47 @@ TEST_F(StartUpTest, RunReturnsAfterAClose) {
   EXPECT_GE(app.updateCount, 30);
   EXPECT_EQ(app.runEnded, 1);
   EXPECT_TRUE(app.loadingCompletionHandled);
+}
+
+TEST_F(StartUpTest, TheLoopPresentsIntoTheWindow) {
+  test::ScopedVirtualClock clock(5000);
+  platform::DisplaySystem::Get().Reset();
+  QuibAppBase app;
+  app.productName = "PresentTest";
+  app.commandLine = "game";
+  app.StartUp();
+  ASSERT_NE(app.ddInterface, nullptr);
+  EXPECT_TRUE(app.ddInterface->initialized);
+  EXPECT_EQ(app.screenRect, Rect(0, 0, 640, 480));
+  const auto& display = windows_->Find(app.mainWindow)->display;
+  ASSERT_NE(display, nullptr);
+  const int before = display->PresentCount();
+  // Nothing is dirty: the first frame comes a second after construction.
+  for (int i = 0; i < 6000; ++i) {
+    app.RunOneStep(nullptr);
+    clock->AdvanceUs(250);
+  }
+  EXPECT_GT(display->PresentCount(), before);
+  EXPECT_GE(app.drawCount.load(), 1);
+}
+
+TEST(StartUpDeathTest, A2DDisplayFailureIsFatalWithExitOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedHeadlessWindows windows;
+        platform::test_support::TempFolder runtime("runtime-display");
+        platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
+        platform::DisplaySystem::Get().Reset();
+        platform::DisplaySystem::Get().InjectFault("DirectDrawCreateEx", platform::dderr::kGeneric, 0, -1);
+        platform::DisplaySystem::Get().InjectFault("DirectDrawCreate", platform::dderr::kGeneric, 0, -1);
+        QuibAppBase app;
+        app.productName = "DisplayFailure";
+        app.commandLine = "game";
+        app.StartUp();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(1), "message box \"FATAL ERROR\" \\[OK\\]:\nFailed to initialize DirectDraw: ");
 }
 
 TEST(StartUpDeathTest, WithoutTheDisplayLibraryTheProgramEnds) {

@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/util/string_utils.h"
+#include "framework/widgets/widget_manager.h"
+#include "framework/sound/sound_manager.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 
@@ -15,6 +19,7 @@ void QuibAppBase::CreateMainWindow() {
     const platform::WindowHandle old = mainWindow;
     mainWindow = 0;
     windows.DestroyWindow(old);
+    if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
   }
   platform::WindowSpec spec;
   spec.title = title;
@@ -45,13 +50,107 @@ void QuibAppBase::CreateMainWindow() {
       spec, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
                    platform::LParam lp) { return WindowProc(w, m, wp, lp); });
   if (ddInterface == nullptr) {
-    ownedDisplay = new DDInterface(this);
+    ownedDisplay = new DDInterface(this, this);
     SetDisplay(ownedDisplay);
+  }
+  const int result = ResetDisplay();
+  if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+    if (fullScreenModeUnavailable) {
+      FatalErrorW(GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+      DoExit(1);
+    }
+    windowedModeUnavailable = true;
+    SwitchScreenModeA(false);
+    return;
+  }
+  if (!windowed && (result == DDInterface::RESULT_EXCLUSIVE_FAIL ||
+                    result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+    fullScreenModeUnavailable = true;
+    SwitchScreenModeA(true);
+  } else if (result == DDInterface::RESULT_3D_FAIL || (result != 0 && Is3DMode())) {
+    Switch3DMode(false, true);
+    return;
+  } else if (result != 0) {
+    FatalErrorW(DisplayFailureText(result));
+    DoExit(1);
   }
   active = windows.ForegroundWindow() == mainWindow;
   minimizedNow = false;
   ForEachImageA();
+  if (widgetManager != nullptr && ddInterface != nullptr) {
+    widgetManager->screenImage = ddInterface->GetScreenImage();
+    widgetManager->MarkAllDirty();
+  }
   if (mainWindow != 0) windows.SetTimer(mainWindow, 100, static_cast<uint32_t>(updatePeriod));
+}
+
+std::wstring QuibAppBase::DisplayFailureText(int result) {
+  return GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
+         WidenString(DDInterface::GetResultName(result)) + L" " +
+         WidenString(ddInterface != nullptr ? ddInterface->errorText : std::string());
+}
+
+int QuibAppBase::ResetDisplay() {
+  OnDisplayResetBegin();
+  platform::DisplayWindow* target = platform::Windows().GetDisplayWindow(mainWindow);
+  if (ddInterface == nullptr || target == nullptr) {
+    if (ddInterface != nullptr) ddInterface->errorText = "no window to present into";
+    return DDInterface::RESULT_FAIL;
+  }
+  const int result = ddInterface->Init(target, windowIsWindowedNow);
+  refreshRate = static_cast<int>(ddInterface->refreshRate);
+  if (result != 0) return result;
+  screenRect = Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
+                    ddInterface->displayWidth, ddInterface->displayHeight);
+  if (widgetManager != nullptr) widgetManager->SetMouseRemap(ddInterface->presentationRect, screenRect);
+  OnDisplayResetEnd();
+  return 0;
+}
+
+void QuibAppBase::SwitchScreenMode(bool wantWindowed, bool want3D, bool force) {
+  if (windowedModeUnavailable) wantWindowed = false;
+  if (wantWindowed == windowed && !force) {
+    Switch3DMode(want3D, true);
+    return;
+  }
+  Switch3DMode(want3D, false);
+  windowed = wantWindowed;
+  CreateMainWindow();
+  platform::WindowService& windows = platform::Windows();
+  if (mainWindow != 0) {
+    windows.ShowWindow(mainWindow, platform::ShowCommand::Show);
+    windows.SetForegroundWindow(mainWindow);
+  }
+  if (soundManager != nullptr)
+    soundManager->SetCooperativeWindow(reinterpret_cast<void*>(mainWindow), windowIsWindowedNow);
+}
+
+void QuibAppBase::SwitchScreenModeA(bool wantWindowed) {
+  SwitchScreenMode(wantWindowed, Is3DMode(), false);
+}
+
+void QuibAppBase::SwitchScreenModeB() { SwitchScreenMode(windowed, Is3DMode(), true); }
+
+void QuibAppBase::Switch3DMode(bool on, bool reinit) {
+  if (ddInterface == nullptr || ddInterface->is3DMode == on) return;
+  modeChanged3D = true;
+  ddInterface->is3DMode = on;
+  if (!reinit) return;
+  const int result = ResetDisplay();
+  if (result != 0) {
+    if (on) {
+      Switch3DMode(false, true);
+    } else {
+      FatalErrorW(DisplayFailureText(result));
+      DoExit(1);
+    }
+    return;
+  }
+  ForEachImageA();
+  if (widgetManager != nullptr) {
+    widgetManager->screenImage = ddInterface->GetScreenImage();
+    widgetManager->MarkAllDirty();
+  }
 }
 
 platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_t message,

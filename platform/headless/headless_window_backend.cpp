@@ -90,6 +90,9 @@ bool HeadlessWindowBackend::CreateNativeWindow(WindowHandle window, const Window
   NativeWindow& native = windows_[window];
   native.spec = spec;
   native.visible = spec.visible && !spec.helper;
+  if (!spec.helper)
+    native.display = std::make_shared<HeadlessDisplayWindow>(spec.rect.width, spec.rect.height,
+                                                             spec.rect.x, spec.rect.y);
   ++created_count_;
   return true;
 }
@@ -114,7 +117,14 @@ void HeadlessWindowBackend::SetNativeTitle(WindowHandle window, const std::wstri
 
 void HeadlessWindowBackend::MoveNativeWindow(WindowHandle window, const WindowRect& rect) {
   auto it = windows_.find(window);
-  if (it != windows_.end()) it->second.spec.rect = rect;
+  if (it == windows_.end()) return;
+  it->second.spec.rect = rect;
+  if (it->second.display) it->second.display->MoveTo(rect.x, rect.y);
+}
+
+DisplayWindow* HeadlessWindowBackend::NativeDisplayWindow(WindowHandle window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.display.get();
 }
 
 void HeadlessWindowBackend::RaiseNativeWindow(WindowHandle window) {

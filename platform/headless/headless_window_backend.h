@@ -1,10 +1,12 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/headless_display_window.h"
 #include "platform/window_service.h"
 
 namespace platform::headless {
@@ -19,6 +21,8 @@ class HeadlessWindowBackend : public WindowBackend {
     bool visible = false;
     bool minimized = false;
     int raise_count = 0;
+    // What the display presented into the window.
+    std::shared_ptr<HeadlessDisplayWindow> display;
   };
 
   // The desktop (the work area is the same unless set).
@@ -59,6 +63,7 @@ class HeadlessWindowBackend : public WindowBackend {
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
   ScreenSaverInfo ScreenSaver() override { return screen_saver_; }
+  DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
 
  private:
   using Event = std::function<void(WindowService&, WindowHandle)>;
