@@ -9,6 +9,7 @@
 
 #include "animation/a3d/texture_lookup.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/util/pak_interface.h"
 #include "platform/message_box.h"
 
 namespace orvan::tandel::a3d::test {
@@ -49,5 +50,16 @@ class MessageBoxLog {
  private:
   platform::MessageBoxResponder previous_;
 };
+
+// Mounts an archive on the published file interface (the application's, when
+// one is linked in), or on one of its own that `own` keeps while no other is.
+inline bool mount_pak(const std::string& archive, std::unique_ptr<Quib::PakInterface>& own) {
+  auto* published = dynamic_cast<Quib::PakInterface*>(Quib::GetPakInterface());
+  if (!published) {
+    own = std::make_unique<Quib::PakInterface>();
+    published = own.get();
+  }
+  return published->MountPak(archive);
+}
 
 }  // namespace orvan::tandel::a3d::test

@@ -176,9 +176,8 @@ TEST_F(LoaderTest, LoadsFromAPakArchive) {
   ASSERT_TRUE(writer.AddFile("anim/scene.a3d", bytes));
   ASSERT_TRUE(writer.WriteTo(folder_ / "test.pak"));
   platform::test_support::ScopedCurrentFolder here(folder_.Path());
-  ASSERT_EQ(Quib::GetPakInterface(), nullptr);
-  Quib::PakInterface pak;
-  ASSERT_TRUE(pak.MountPak(folder_ / "test.pak"));
+  std::unique_ptr<Quib::PakInterface> pak;
+  ASSERT_TRUE(test::mount_pak(folder_ / "test.pak", pak));
   auto animation = load_animation("anim/scene.a3d", source_);
   ASSERT_NE(animation, nullptr);
   EXPECT_EQ(animation->meshes.size(), a3d_tool::sample_scene().meshes.size());

@@ -255,8 +255,8 @@ TEST_F(GoldenTest, SampleSceneFromDiskAndPak) {
   ASSERT_TRUE(writer.WriteTo(folder_ / "main.pak"));
   std::filesystem::remove_all(folder_.Path() + "/anim");
   platform::test_support::ScopedCurrentFolder here(folder_.Path());
-  Quib::PakInterface pak;
-  ASSERT_TRUE(pak.MountPak(folder_ / "main.pak"));
+  std::unique_ptr<Quib::PakInterface> pak;
+  ASSERT_TRUE(test::mount_pak(folder_ / "main.pak", pak));
   auto from_pak = load_animation("scene.a3d");
   ASSERT_NE(from_pak, nullptr);
   expect_goldens(*from_pak, "pak");
