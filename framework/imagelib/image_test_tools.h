@@ -26,7 +26,7 @@ inline bool HaveTool(const char* path) { return path != nullptr && path[0] != '\
 
 // Runs a command line quietly; true when it exits with 0.
 inline bool RunTool(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
 }
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
