@@ -79,6 +79,19 @@ inline void WritePam(const std::string& path, const Pixels& p, int depth = 4) {
   std::ofstream(path, std::ios::binary) << data;
 }
 
+// A P6 (colour) or P5 (grey: the green byte) file.
+inline void WritePnm(const std::string& path, const Pixels& p, bool grey = false) {
+  std::ostringstream out;
+  out << (grey ? "P5\n" : "P6\n") << p.width << " " << p.height << "\n255\n";
+  std::string data = out.str();
+  for (uint32_t v : p.bits) {
+    if (!grey) data.push_back(static_cast<char>(v >> 16));
+    data.push_back(static_cast<char>(v >> 8));
+    if (!grey) data.push_back(static_cast<char>(v));
+  }
+  std::ofstream(path, std::ios::binary) << data;
+}
+
 // Reads P5, P6 (8-bit) or P7 files of 1 to 4 channels.
 inline bool ReadNetpbm(const std::string& path, Pixels& p) {
   const std::vector<uint8_t> bytes = ReadBytes(path);
