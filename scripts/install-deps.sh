@@ -10,7 +10,7 @@ packages=(
   libexpat1-dev libpixman-1-dev
   vorbis-tools sox openmpt123 lame
   libeigen3-dev
-  imagemagick libjpeg-turbo-progs giflib-tools libopenjp2-tools netpbm
+  imagemagick libjpeg-turbo-progs giflib-tools libopenjp2-tools netpbm libgif-dev
   xvfb xauth
 )
 missing=()
