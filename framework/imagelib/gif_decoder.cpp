@@ -12,7 +12,7 @@ constexpr int kMaxCodes = 4096;
 
 class GifReader {
  public:
-  explicit GifReader(ImageSource& source) : source_(source) {}
+  GifReader(ImageSource& source, uint64_t maxPixels) : source_(source), maxPixels_(maxPixels) {}
 
   Image* Decode();
 
@@ -27,6 +27,7 @@ class GifReader {
   }
 
   ImageSource& source_;
+  uint64_t maxPixels_;
   uint8_t block_[256] = {};
   int transparent_ = -1;
 
@@ -154,6 +155,7 @@ Image* GifReader::Decode() {
   const int height = descriptor[6] | descriptor[7] << 8;
   const uint8_t flags = descriptor[8];
   if (width == 0 || height == 0) return nullptr;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels_) return nullptr;
   std::vector<uint8_t> localTable;
   if ((flags & 0x80) != 0) {
     localTable.resize(3u << ((flags & 7) + 1));
@@ -219,8 +221,8 @@ Image* GifReader::Decode() {
 
 }  // namespace
 
-Image* DecodeGIF(ImageSource& source) {
-  auto reader = std::make_unique<GifReader>(source);
+Image* DecodeGIF(ImageSource& source, uint64_t maxPixels) {
+  auto reader = std::make_unique<GifReader>(source, maxPixels);
   return reader->Decode();
 }
 

@@ -5,7 +5,7 @@
 
 namespace Quib::ImageLib {
 
-Image* DecodeTGA(ImageSource& source) {
+Image* DecodeTGA(ImageSource& source, uint64_t maxPixels) {
   uint8_t h[18];
   if (!source.ReadAll(h, sizeof(h))) return nullptr;
   const int idLength = h[0];
@@ -17,6 +17,7 @@ Image* DecodeTGA(ImageSource& source) {
   const int height = h[14] | h[15] << 8;
   const int bitsPerPixel = h[16];
   if (bitsPerPixel != 32 || imageType != 2) return nullptr;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels) return nullptr;
   // The image id and any colour map lie between the header and the pixels.
   uint32_t skip = static_cast<uint32_t>(idLength);
   if (colorMapType != 0)

@@ -8,6 +8,7 @@ namespace Quib::ImageLib {
 
 // An uncompressed 32-bit true-colour TGA (type 2); rows are taken bottom-up.
 Image* LoadTGAImage(const std::string& fileName);
-Image* DecodeTGA(ImageSource& source);
+// Images of more than maxPixels pixels are refused.
+Image* DecodeTGA(ImageSource& source, uint64_t maxPixels = kMaxImagePixels);
 
 }  // namespace Quib::ImageLib

@@ -1,5 +1,5 @@
-// Decodes arbitrary bytes as a TGA; a decoded image must hold exactly its
-// pixels, every one of them readable.
+// Decodes arbitrary bytes as a TGA (up to 4 Mpixels, to keep runs quick); a
+// decoded image must hold exactly its pixels, every one of them readable.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Quib::ImageLib::MemoryImageSource source(data, size);
-  std::unique_ptr<Quib::ImageLib::Image> image(Quib::ImageLib::DecodeTGA(source));
+  std::unique_ptr<Quib::ImageLib::Image> image(Quib::ImageLib::DecodeTGA(source, 1u << 22));
   if (!image) return 0;
   if (image->width <= 0 || image->height <= 0 || image->bits == nullptr) __builtin_trap();
   uint32_t sum = 0;
