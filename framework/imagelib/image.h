@@ -4,7 +4,7 @@
 namespace Quib::ImageLib {
 
 // A decoded picture: width x height pixels 0xAARRGGBB (straight alpha), row
-// after row from the top. The image owns its bits.
+// after row from the top. The image owns its bits (from calloc).
 class Image {
  public:
   Image() = default;
