@@ -1,6 +1,7 @@
 // Blits into the surface image: the entries' routing and the normal-mode
 // surface routines (hardware copy, copy path, run path, mirrored run path).
 #include <algorithm>
+#include <cstring>
 
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
@@ -135,8 +136,29 @@ bool DDImage::CopyBlit(MemoryImage* src, int x, int y, const Rect& srcRect) {
     auto* row = static_cast<uint8_t*>(lockedDesc.pixels) + static_cast<long long>(y) * lockedDesc.pitch;
     for (int j = 0; j < srcRect.height; ++j, row += lockedDesc.pitch) {
       const long long base = static_cast<long long>(srcRect.y + j) * src->width + srcRect.x;
+      if (!palettized) {
+        const uint32_t* in = values + base;
+        if (wide) {
+          auto* out = reinterpret_cast<uint32_t*>(row) + x;
+          if (!keyed) {
+            std::memcpy(out, in, static_cast<size_t>(srcRect.width) * 4);
+          } else {
+            for (int i = 0; i < srcRect.width; ++i)
+              if ((in[i] >> 24) != 0) out[i] = in[i];
+          }
+        } else {
+          auto* out = reinterpret_cast<uint16_t*>(row) + x;
+          if (!keyed) {
+            for (int i = 0; i < srcRect.width; ++i) out[i] = static_cast<uint16_t>(in[i]);
+          } else {
+            for (int i = 0; i < srcRect.width; ++i)
+              if ((in[i] >> 24) != 0) out[i] = static_cast<uint16_t>(in[i]);
+          }
+        }
+        continue;
+      }
       for (int i = 0; i < srcRect.width; ++i) {
-        const uint32_t s = palettized ? values[src->colorIndices[base + i]] : values[base + i];
+        const uint32_t s = values[src->colorIndices[base + i]];
         if (keyed && (s >> 24) == 0) continue;
         WritePixel(row, x + i, wide, wide ? s : (s & 0xFFFF));
       }
@@ -167,7 +189,16 @@ bool DDImage::RunBlit(MemoryImage* src, int x, int y, const Rect& srcRect, const
       while (remaining > 0) {
         const int n = std::min<int>(std::max<int>(runs[base + i], 1), remaining);
         const uint32_t a = value(i) >> 24;
-        if (a != 0) {
+        if (a == 255 && !math.tinted && !mirrored && !palettized) {
+          // A whole opaque run is a plain copy.
+          const uint32_t* in = values + base + i;
+          if (wide) {
+            std::memcpy(reinterpret_cast<uint32_t*>(row) + x + i, in, static_cast<size_t>(n) * 4);
+          } else {
+            auto* out = reinterpret_cast<uint16_t*>(row) + x + i;
+            for (int k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(in[k]);
+          }
+        } else if (a != 0) {
           for (int k = 0; k < n; ++k) {
             const int dx = mirrored ? x + srcRect.width - 1 - (i + k) : x + i + k;
             const uint32_t s = value(i + k);
