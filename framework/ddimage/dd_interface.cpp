@@ -430,8 +430,17 @@ bool DDInterface::Redraw(const Rect* rect) {
   presenting = false;
   // A move that came while the frame was presented must not be lost.
   const Point now = RequestedCursor();
-  if (!failed && cursorOnScreen && (now.x != drawnCursorX || now.y != drawnCursorY))
-    MoveCursorOnScreen(primarySurface, true, now.x, now.y);
+  const bool cursorDrawn =
+      windowed || (!settings->IsInSystemPopup() && settings->IsDisplayCursorAllowed());
+  if (!failed && cursorDrawn && (now.x != drawnCursorX || now.y != drawnCursorY)) {
+    if (cursorOnScreen) {
+      MoveCursorOnScreen(primarySurface, true, now.x, now.y);
+    } else {
+      drawnCursorX = now.x;
+      drawnCursorY = now.y;
+      DrawCursor(primarySurface, true);
+    }
+  }
   return !failed;
 }
 
