@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ddimage/dd_image.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_draw_test_support.h"
 #include "framework/widgets/widget_manager.h"
@@ -184,6 +185,49 @@ TEST(DrawAll, ParentDrawingCannotChangeWhatItsChildrenGet) {
   manager.DrawScreen();
   EXPECT_EQ(drawtest::Pixel(screen, 40, 40), 0xFF00FF00u);
   manager.RemoveAllWidgets(false, true);
+}
+
+// A surface image that only counts its locks.
+class CountingSurfaceImage : public DDImage {
+ public:
+  int locks = 0;
+  bool Lock() override {
+    ++locks;
+    return true;
+  }
+  bool Unlock() override {
+    --locks;
+    return true;
+  }
+};
+
+// Notes whether the screen was locked while it drew.
+class LockWatchingWidget : public RecordingWidget {
+ public:
+  using RecordingWidget::RecordingWidget;
+  CountingSurfaceImage* screen = nullptr;
+  int locksSeen = -1;
+  void Draw(Graphics* g) override {
+    RecordingWidget::Draw(g);
+    locksSeen = screen->locks;
+  }
+};
+
+TEST(DrawScreen, SurfaceScreenIsLockedForTheWholeDraw) {
+  CountingSurfaceImage screen;
+  std::vector<uint32_t> pixels(40 * 40, 0xFF000000);
+  screen.SetBits(pixels.data(), 40, 40, true);
+  WidgetManager manager(nullptr);
+  manager.screenImage = &screen;
+  LockWatchingWidget w(nullptr, "w", 0, 0, 10, 10);
+  w.screen = &screen;
+  w.fill = 0xFFFF0000;
+  manager.AddWidget(&w);
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(w.locksSeen, 1);
+  EXPECT_EQ(screen.locks, 0);
+  EXPECT_EQ(drawtest::Pixel(screen, 5, 5), 0xFFFF0000u);
+  manager.RemoveAllWidgets();
 }
 
 TEST_F(DirtyRedraw, NoScreenImageKeepsTheMarksForLater) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "framework/ddimage/dd_image.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image.h"
 
@@ -401,6 +402,9 @@ bool WidgetManager::DrawScreen() {
 
   Graphics g(screenImage);
   currentGraphics = &g;
+  // A surface screen stays locked for the whole draw.
+  DDImage* surfaceImage = dynamic_cast<DDImage*>(screenImage);
+  const bool locked = surfaceImage != nullptr && surfaceImage->Lock();
   bool drewAny = false;
   if (dirtyCount > 0) {
     Graphics translated(g);
@@ -419,6 +423,7 @@ bool WidgetManager::DrawScreen() {
     }
   }
   DrawOverlays(INT_MAX);
+  if (locked) surfaceImage->Unlock();
   currentGraphics = nullptr;
   return drewAny;
 }
