@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs every test headlessly.
+# The build is optimised (-O2): some warnings (array bounds, overlapping copies) and some
+# behaviour (cloned functions in call stacks) show only then. Line tables (-g1) are enough
+# for the sanitizers' reports and compile about as fast as -O1 with full debug information.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/ci}"
@@ -7,7 +10,8 @@ bash "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
 echo "test: configuring in $build"
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O2 -g1" -DCMAKE_C_FLAGS_DEBUG="-O2 -g1" \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=ON -DVELMORA_TESTS=ON
 echo "test: building with $jobs jobs"
 cmake --build "$build" -j "$jobs"
