@@ -24,8 +24,8 @@ std::vector<uint8_t> Tga(int width, int height, int bits, int type, const std::v
                             static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                             static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
                             static_cast<uint8_t>(bits), 8};
-  t.insert(t.end(), id.begin(), id.end());
-  t.insert(t.end(), static_cast<size_t>(mapLength * ((mapBits + 7) / 8)), 0xEE);
+  for (uint8_t b : id) t.push_back(b);
+  t.resize(t.size() + static_cast<size_t>(mapLength * ((mapBits + 7) / 8)), 0xEE);
   for (uint32_t v : px)
     for (int shift : {0, 8, 16, 24}) t.push_back(static_cast<uint8_t>(v >> shift));
   return t;
