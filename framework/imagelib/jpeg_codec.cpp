@@ -95,9 +95,14 @@ bool ReadJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, ImageSource& sou
   SetPakJPEGSource(&cinfo, &source);
   jpeg_read_header(&cinfo, TRUE);
   if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxImagePixels) return false;
+#ifdef JCS_EXTENSIONS
+  // Colour rows come out as B, G, R, 0xFF bytes: the pixels themselves.
+  if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGRA;
+#endif
   jpeg_start_decompress(&cinfo);
   const int components = cinfo.output_components;
-  if (components != 1 && components != 3) return false;
+  if (components != 1 && components != 3 && !(components == 4 && cinfo.out_color_space != JCS_CMYK))
+    return false;
   if (cinfo.output_width > 0x7FFFFFFF || cinfo.output_height > 0x7FFFFFFF) return false;
   if (!image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
     return false;
@@ -105,6 +110,11 @@ bool ReadJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, ImageSource& sou
                                               cinfo.output_width * static_cast<JDIMENSION>(components), 1);
   while (cinfo.output_scanline < cinfo.output_height) {
     uint32_t* out = image.bits + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
+    if (components == 4) {
+      JSAMPROW direct = reinterpret_cast<JSAMPROW>(out);
+      if (jpeg_read_scanlines(&cinfo, &direct, 1) != 1) return false;
+      continue;
+    }
     if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return false;
     const JSAMPLE* p = row[0];
     if (components == 1) {
