@@ -61,12 +61,26 @@ function(project_program name)
   project_warnings(${name})
 endfunction()
 
-# project_fuzzer(<name> SOURCES <files> DEPS <targets>): only with VELMORA_FUZZ.
+# project_fuzzer(<name> SOURCES <files> DEPS <targets> [CORPUS <folder>]): the
+# libFuzzer target with VELMORA_FUZZ. In a test build, a folder of saved
+# inputs (CORPUS, default "corpus" beside it) is replayed as a test.
 function(project_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(VELMORA_FUZZ)
-    project_program(${name} ${ARGN})
+    project_program(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  elseif(VELMORA_TESTS)
+    if(NOT ARG_CORPUS)
+      set(ARG_CORPUS corpus)
+    endif()
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+    if(IS_DIRECTORY ${corpus})
+      project_program(${name}_replay SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp
+                      DEPS ${ARG_DEPS})
+      add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
+      project_test_environment(${name}_replay)
+    endif()
   endif()
 endfunction()
 

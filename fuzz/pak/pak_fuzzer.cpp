@@ -1,36 +1,15 @@
 // Mounts the input as a pak archive and reads every entry it serves in every
 // way the interface offers.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "framework/util/pak_interface.h"
+#include "fuzz/support/scratch_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The archive lies alone in a folder of its own, which is the current folder,
-// so disk searches that follow the archive's matches find nothing else.
-void EnterScratchFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  fs::path dir = fs::temp_directory_path() / ("pak_fuzz_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  std::atexit([] {
-    std::error_code ec;
-    fs::path here = fs::current_path(ec);
-    fs::current_path(here.parent_path(), ec);
-    fs::remove_all(here, ec);
-  });
-}
 
 void ReadEntry(Quib::PakInterface& pak, const std::string& name) {
   Quib::PakFileHandle* f = pak.Open(name.c_str(), "rb");
@@ -69,8 +48,14 @@ void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
 
 }  // namespace
 
+// The archive lies alone in a folder of its own, which is the current folder,
+// so disk searches that follow the archive's matches find nothing else.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzing::EnterScratchFolder(argc, argv, "pak_fuzz");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterScratchFolder();
   const char* archive = "fuzz.pak";
   FILE* f = std::fopen(archive, "wb");
   if (!f) return 0;

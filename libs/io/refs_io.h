@@ -132,6 +132,10 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
       handle.assign(typed, known);
     } else if (fresh) {
       handle.assign(typed, nullptr);
+      // Recorded like a block read from the stream, so that a later
+      // back-reference to the object shares this owner instead of being
+      // given a second one.
+      table.note_block(RefsIoFactory<T>::counters_of(handle.block()), handle.block(), object);
     } else {
       handle.release();
     }

@@ -270,6 +270,16 @@ std::vector<BadHandleCase> bad_handle_cases() {
     cases.push_back({"new object without a block", body(b), false, true, 1});
   }
   {
+    // The first handle gives the object a block of its own; a later block
+    // from the stream for it would be a second owner.
+    Bytes b;
+    new_item(b, 2, 1);
+    b.u32(0);
+    b.u32(2);
+    new_block(b, 3, 0, 4, le32(0));
+    cases.push_back({"second block for an object read without one", body(b), true, false, 2});
+  }
+  {
     Bytes b;
     new_item(b, 2, 1);
     new_block(b, 3, 0, 4, "\1\0");
@@ -309,6 +319,31 @@ TEST(RefHandleStream, MalformedHandlesAreRefusedWithoutLeaksOrDoubleDeletes) {
     }
     EXPECT_EQ(alive(), before);
   }
+}
+
+TEST(RefHandleStream, ObjectReadWithoutABlockIsSharedByLaterHandles) {
+  const int before = alive();
+  {
+    std::list<RefHandle<Item>> handles(3);
+    {
+      Bytes b;
+      new_item(b, 2, 5);
+      b.u32(0);
+      b.u32(2).u32(0);
+      b.u32(2).u32(0);
+      Reading r(Bytes().header().text(b.str()), 0);
+      for (auto& handle : handles) r.in() >> handle;
+      EXPECT_EQ(r.in().rdstate(), Stream::goodbit);
+    }
+    for (const auto& handle : handles) {
+      ASSERT_TRUE(handle);
+      EXPECT_EQ(handle.get(), handles.front().get());
+      EXPECT_EQ(handle.block(), handles.front().block());
+    }
+    EXPECT_EQ(handles.front().block()->use_count, 3);
+    handles.clear();  // a second owner would delete the item twice here
+  }
+  EXPECT_EQ(alive(), before);
 }
 
 TEST(RefHandleStream, MalformedHandleThrowsUnderTheDefaultMask) {

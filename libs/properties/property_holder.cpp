@@ -19,17 +19,31 @@ PropertyHolder::PropertyHolder(PropertyManager* manager, PropertyHolder* parent,
 }
 
 PropertyHolder::~PropertyHolder() {
-    for (PropertyHolder* linked : linked_holders_) {
-        linked->parent_ = nullptr;
-        linked->group_ = nullptr;
-    }
-    linked_holders_.clear();
+    detach_linked_holders_();
     if (parent_) {
         parent_->linked_holders_.erase(this);
     } else if (group_) {
         group_->remove_updaters(this);
     }
     if (manager_) manager_->unregister_holder(this);
+}
+
+void PropertyHolder::detach_linked_holders_() {
+    // Holders linked from these hold their updaters under the same owner, so
+    // the whole chain below goes quiet together.
+    std::set<PropertyHolder*> linked;
+    linked.swap(linked_holders_);
+    for (PropertyHolder* holder : linked) {
+        holder->parent_ = nullptr;
+        holder->group_ = nullptr;
+        holder->detach_linked_holders_();
+    }
+}
+
+PropertyHolder* PropertyHolder::owner_() {
+    PropertyHolder* owner = this;
+    while (owner->parent_) owner = owner->parent_;
+    return owner;
 }
 
 std::string PropertyHolder::value(const std::string& name, const std::string& default_text,
@@ -46,11 +60,13 @@ std::string PropertyHolder::value(const std::string& name, const std::string& de
 
     if (!parent_) {
         if (updater) group_->add_updater(name, this, updater);
-    } else if (Properties* parent_group = parent_->group()) {
-        if (!parent_group->find_property(name)) {
-            parent_group->add_property(std::make_shared<Property>(name, default_text));
+    } else if (PropertyHolder* owner = owner_(); Properties* owner_group = owner->group()) {
+        // Kept under the holder at the top of the chain: it is the only one
+        // whose destructor clears its group's updaters.
+        if (!owner_group->find_property(name)) {
+            owner_group->add_property(std::make_shared<Property>(name, default_text));
         }
-        if (updater) parent_group->add_updater(name, parent_, updater);
+        if (updater) owner_group->add_updater(name, owner, updater);
     }
 
     if (updater) updater->update(property->value());

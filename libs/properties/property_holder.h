@@ -7,13 +7,16 @@
 // - An updater given to a holder is kept in the group's updater table under
 //   that holder and is dropped when the holder is destroyed.
 // - An updater given to a linked holder (one made for a style group, see
-//   make_linked_holder) is kept under the PARENT holder, in the parent's group,
-//   so that a later change of the style still reaches the object after the
-//   linked holder itself is gone. It is dropped only when the parent holder
-//   is destroyed: whatever such an updater writes to must live at least as
-//   long as the parent holder (in practice: the object owns the parent holder).
+//   make_linked_holder) is kept under the holder at the top of its chain of
+//   parents (the owner: a style linked from a style links back to the
+//   object's holder), in the owner's group, so that a later change of the
+//   style still reaches the object after the linked holders are gone. It is
+//   dropped only when the owner is destroyed: whatever such an updater writes
+//   to must live at least as long as the owner (in practice: the object owns
+//   that holder).
 // - A linked holder that outlives its parent is detached (no parent, no group)
-//   and answers with its defaults; it never reaches the dead parent.
+//   and answers with its defaults; it never reaches the dead parent. Holders
+//   linked from it are detached with it.
 // - When the manager or the bound group goes away first, the holder's
 //   updaters are dropped with it and the holder answers with its defaults.
 
@@ -128,6 +131,11 @@ public:
 
 private:
     friend class PropertyManager;
+
+    // Detaches every holder linked from this one, and theirs in turn.
+    void detach_linked_holders_();
+    // The holder at the top of the parent chain.
+    PropertyHolder* owner_();
 
     // The group was removed from the manager.
     void lose_group_() { group_ = nullptr; }

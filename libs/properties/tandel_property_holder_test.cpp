@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace orvan::tandel {
@@ -195,6 +196,57 @@ TEST_F(TandelPropertyHolderTest, ButtonStyleThroughALinkedHolder) {
     // The old style no longer reaches it.
     lang->find_group("root/styles/blue")->find_own_property("color")->set_value("9; 9; 9");
     EXPECT_EQ(button.color, Quib::Color(255, 0, 0, 128));
+}
+
+TEST_F(TandelPropertyHolderTest, StyleLinkingToAStyleReachesTheControlUntilItDies) {
+    // Three levels, as skins have them: control -> button style -> base style.
+    put(lang, "root/styles/button", "base", "root/styles/base");
+    put(lang, "root/styles/base", "size", "12");
+
+    struct Label {
+        TandelPropertyHolder holder{"root/menu/title", false};
+        int size = 0;
+    };
+    auto label = std::make_unique<Label>();
+    {
+        auto button = label->holder.make_linked_holder("style", "root/styles/button");
+        ASSERT_NE(button, nullptr);
+        auto base = button->make_linked_holder("base", "root/styles/base");
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->parent(), button.get());
+        base->value_int("size", 10, properties::make_value_updater(&label->size));
+    }  // the label keeps only its own holder
+    EXPECT_EQ(label->size, 12);
+
+    Properties* base_group = lang->find_group("root/styles/base");
+    base_group->find_own_property("size")->set_value("14");
+    EXPECT_EQ(label->size, 14);
+
+    // With the label gone, a change of the base style reaches nothing
+    // (AddressSanitizer reports a write into the freed label otherwise).
+    label.reset();
+    base_group->find_own_property("size")->set_value("16");
+    for (Properties* g : {base_group, lang->find_group("root/styles/button"),
+                          lang->find_group("root/menu/title")}) {
+        EXPECT_TRUE(g->updaters().empty()) << g->name();
+    }
+}
+
+TEST_F(TandelPropertyHolderTest, StyleHoldersOutlivingTheControlHolderAreDetached) {
+    auto holder = std::make_unique<TandelPropertyHolder>("root/menu/title", false);
+    auto button = holder->make_linked_holder("style", "root/styles/button");
+    ASSERT_NE(button, nullptr);
+    auto base = button->make_linked_holder("base", "root/styles/base");
+    ASSERT_NE(base, nullptr);
+    holder.reset();
+    for (auto* style : {button.get(), base.get()}) {
+        EXPECT_EQ(style->parent(), nullptr);
+        EXPECT_EQ(style->group(), nullptr);
+    }
+    int size = 0;
+    EXPECT_EQ(base->value_int("size", 9, properties::make_value_updater(&size)), 9);
+    EXPECT_EQ(size, 0);
+    EXPECT_TRUE(lang->find_group("root/styles/base")->updaters().empty());
 }
 
 TEST_F(TandelPropertyHolderTest, LinkedHolderForAMissingStyleCreatesIt) {
