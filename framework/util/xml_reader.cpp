@@ -265,13 +265,23 @@ bool XMLParser::DecodeUtf8() {
         illegalPending_ = true;
         break;
       }
+      // Wide text holds UTF-16 units: a character past the basic plane
+      // becomes a surrogate pair, which needs room for both units.
+      if (cp > 0xFFFF && out + 2 > kCharChunk) break;
     }
     bytePos_ += extra + 1;
     if (firstChar_) {
       firstChar_ = false;
       if (cp == 0xFEFF) continue;
     }
-    dst[out++] = static_cast<wchar_t>(cp & 0xFFFF);
+    if (cp > 0x10FFFF) {
+      dst[out++] = static_cast<wchar_t>(0xFFFD);
+    } else if (cp > 0xFFFF) {
+      dst[out++] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      dst[out++] = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      dst[out++] = static_cast<wchar_t>(cp);
+    }
   }
   if (illegalPending_) inputEnded_ = true;
   charEnd_ = out;
@@ -288,11 +298,12 @@ bool XMLParser::DecodeUtf16() {
     bytePos_ += 2;
     return true;
   };
-  while (out < kCharChunk) {
+  // One unit short of the chunk, so a surrogate pair always fits.
+  while (out + 1 < kCharChunk) {
     // Whole units of the basic plane straight from the buffer.
     if (!firstChar_) {
       const uint8_t* p = bytes_.data() + bytePos_;
-      size_t run = std::min((byteEnd_ - bytePos_) / 2, kCharChunk - out);
+      size_t run = std::min((byteEnd_ - bytePos_) / 2, kCharChunk - 1 - out);
       size_t i = 0;
       if (byteSwap_) {
         for (; i < run; ++i) {
@@ -309,7 +320,7 @@ bool XMLParser::DecodeUtf16() {
       }
       out += i;
       bytePos_ += 2 * i;
-      if (out == kCharChunk) break;
+      if (out + 1 == kCharChunk) break;
     }
     uint16_t u;
     if (!nextUnit(u)) {
@@ -338,7 +349,9 @@ bool XMLParser::DecodeUtf16() {
         illegalPending_ = true;
         break;
       }
-      u = static_cast<uint16_t>(((u & 0x3F) << 10) | (v & 0x3FF));
+      // Both units stay: wide text holds UTF-16.
+      dst[out++] = static_cast<wchar_t>(u);
+      u = v;
     }
     dst[out++] = static_cast<wchar_t>(u);
   }

@@ -195,13 +195,36 @@ TEST(XmlReader, SectionsOfNestedAndSelfClosingElements) {
   EXPECT_FALSE(r.failed);
 }
 
-TEST(XmlReader, AboveTheBasicPlaneArrivesTruncatedAlike) {
-  // U+1F600 as UTF-8 and as a surrogate pair both give its low 16 bits.
-  Result utf8 = ParseBytes("\xEF\xBB\xBF<a>\xF0\x9F\x98\x80</a>");
-  Result le = ParseFile(WriteFile("pair.xml", Utf16(std::vector<uint16_t>{'<', 'a', '>', 0xD83D, 0xDE00, '<', '/', 'a', '>'}, false)));
+TEST(XmlReader, AboveTheBasicPlaneArrivesAsASurrogatePairAlike) {
+  // U+1F600 as UTF-8 and as a UTF-16 pair both give the pair D83D DE00.
+  Result utf8 = ParseBytes("\xEF\xBB\xBF<a n=\"\xF0\x9F\x98\x80x\">\xF0\x9F\x98\x80</a>");
+  Result le = ParseFile(WriteFile(
+      "pair.xml", Utf16(std::vector<uint16_t>{'<', 'a', ' ', 'n', '=', '"', 0xD83D, 0xDE00, 'x', '"', '>', 0xD83D,
+                                              0xDE00, '<', '/', 'a', '>'},
+                        false)));
   ASSERT_EQ(utf8.items.size(), 3u);
-  EXPECT_EQ(utf8.items[1].value, std::wstring(1, wchar_t{0xF600}));
+  const std::wstring pair = {wchar_t{0xD83D}, wchar_t{0xDE00}};
+  EXPECT_EQ(utf8.items[1].value, pair);
+  EXPECT_EQ(utf8.items[0].attributes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"n", pair + L"x"}}));
   EXPECT_EQ(le.items, utf8.items);
+  EXPECT_FALSE(utf8.failed);
+}
+
+TEST(XmlReader, SurrogatePairsAcrossTheDecodingChunk) {
+  // Long runs of four-byte characters cross every chunk boundary at each
+  // possible offset of the pair.
+  for (std::size_t lead : {0u, 1u, 2u, 3u}) {
+    std::string text = "\xEF\xBB\xBF<a>" + std::string(lead, 'x');
+    std::wstring want(lead, L'x');
+    for (int i = 0; i < 20000; ++i) {
+      text += "\xF0\x90\x80\x81";
+      want += {wchar_t{0xD800}, wchar_t{0xDC01}};
+    }
+    text += "</a>";
+    Result r = ParseBytes(text);
+    ASSERT_EQ(r.items.size(), 3u) << lead;
+    EXPECT_EQ(r.items[1].value, want) << lead;
+  }
 }
 
 TEST(XmlReader, OnlyASlashOutsideQuotesClosesTheTag) {

@@ -75,14 +75,33 @@ OStream& write_string(OStream& out, const char* text, std::uint32_t length) {
 }
 
 OStream& write_wstring(OStream& out, const wchar_t* text, std::uint32_t count) {
-  if (!out.write_raw4(count) || count == 0) return out;
-  std::vector<unsigned char> bytes(std::size_t{count} * 2);
+  // Wide text holds UTF-16 units, kept as they are (surrogate pairs too). A
+  // whole character past the basic plane, as a wide literal or the C library
+  // makes it, is written as its pair rather than cut to 16 bits, and the
+  // count says how many units follow.
+  std::vector<unsigned char> bytes;
+  bytes.reserve(std::size_t{count} * 2);
+  const auto put = [&](std::uint32_t unit) {
+    bytes.push_back(static_cast<unsigned char>(unit));
+    bytes.push_back(static_cast<unsigned char>(unit >> 8));
+  };
   for (std::size_t i = 0; i < count; ++i) {
-    // One UTF-16 unit per character.
-    const auto unit = static_cast<std::uint16_t>(text[i]);
-    bytes[2 * i] = static_cast<unsigned char>(unit);
-    bytes[2 * i + 1] = static_cast<unsigned char>(unit >> 8);
+    const auto c = static_cast<std::uint32_t>(text[i]);
+    if (c <= 0xFFFF) {
+      put(c);
+    } else if (c <= 0x10FFFF) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(0xFFFD);
+    }
   }
+  const std::size_t units = bytes.size() / 2;
+  if (units >= no_string) {
+    out.setstate(Stream::failbit);
+    return out;
+  }
+  if (!out.write_raw4(static_cast<std::uint32_t>(units)) || units == 0) return out;
   out.write_checked(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return out;
 }

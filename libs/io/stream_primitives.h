@@ -73,7 +73,9 @@ OStream& write_raw8(OStream& out, const V& value) {
 
 // u32 length, then the bytes.
 OStream& write_string(OStream& out, const char* text, std::uint32_t length);
-// u32 count, then the 16-bit units, little-endian.
+// u32 count, then the 16-bit units, little-endian. A character above
+// U+FFFF held whole in one wchar_t goes out as its surrogate pair (counted as
+// two units); one past U+10FFFF as U+FFFD.
 OStream& write_wstring(OStream& out, const wchar_t* text, std::uint32_t count);
 // Empties the string, then reads it; a stored length of 0xFFFFFFFF reads as
 // empty, and one larger than the bytes left is refused with failbit.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "libs/io/refs_test_support.h"
+#include "platform/code_page.h"
 
 namespace orvan::io::refs_test {
 namespace {
@@ -61,6 +62,31 @@ TEST(StreamPrimitives, EncodingsByteForByte) {
   EXPECT_EQ(empty1, "");
   EXPECT_EQ(empty2, "");
   EXPECT_EQ(r.position(), w.size());
+}
+
+TEST(StreamPrimitives, CharactersAboveTheBasicPlaneTravelAsSurrogatePairs) {
+  // A player's name made from UTF-8 holds the pair; a wide literal holds the
+  // whole character in one wchar_t. Both are written as the same units.
+  std::wstring from_utf8;
+  ASSERT_TRUE(platform::MultiByteToWide(platform::Utf8CodePage, "Mo \xF0\x9F\x90\x84!", from_utf8));
+  const std::wstring pair = std::wstring(L"Mo ") + wchar_t{0xD83D} + wchar_t{0xDC04} + L"!";
+  ASSERT_EQ(from_utf8, pair);
+  std::wstring whole = L"Mo ";
+  whole += static_cast<wchar_t>(0x1F404);
+  whole += L"!";
+
+  Written w;
+  w.out() << from_utf8 << whole << std::wstring(1, static_cast<wchar_t>(0x110000));
+  const std::string units = Bytes().u32(6).text(std::string("M\0o\0 \0\x3D\xD8\x04\xDC!\0", 12)).str();
+  EXPECT_EQ(w.bytes(), Bytes().header().text(units).text(units).u32(1).text("\xFD\xFF").str());
+
+  Reading r(w.bytes());
+  std::wstring first, second, third;
+  r.in() >> first >> second >> third;
+  EXPECT_TRUE(stream_ok(r.in()));
+  EXPECT_EQ(first, pair);
+  EXPECT_EQ(second, pair);
+  EXPECT_EQ(third, std::wstring(1, wchar_t{0xFFFD}));
 }
 
 TEST(StreamPrimitives, EmptyMarkerTakesOnlyItsLengthWord) {

@@ -9,6 +9,7 @@
 
 #include "libs/properties/tandel_property_holder.h"
 #include "libs/properties/xml_test_support.h"
+#include "platform/code_page.h"
 #include "platform/message_box.h"
 
 namespace orvan::tandel {
@@ -86,6 +87,33 @@ TEST_F(PropertyFile, AwkwardValuesSurviveAndKeepTheFileWellFormed) {
     TandelPropertyManager again;
     again.load_file(out);
     EXPECT_EQ(dump(again), dump(manager));
+}
+
+TEST_F(PropertyFile, APlayerNameAboveTheBasicPlaneSurvivesTheFile) {
+    // Made from UTF-8 as text typed by a player arrives: UTF-16 with a pair.
+    std::wstring name;
+    ASSERT_TRUE(platform::MultiByteToWide(platform::Utf8CodePage, "Ann \xF0\x9F\x8C\xBB caf\xC3\xA9", name));
+    ASSERT_EQ(name.size(), 11u);
+    EXPECT_EQ(name[4], wchar_t{0xD83C});
+    EXPECT_EQ(name[5], wchar_t{0xDF3B});
+
+    const std::string out = path("players.xml");
+    {
+        TandelPropertyManager manager;
+        add(manager, "root/player", "name", properties::to_property_text(name));
+        ASSERT_TRUE(manager.save(out.c_str()));
+    }
+    TandelPropertyManager again;
+    again.load_file(out);
+    properties::Properties* player = again.find_group("root/player");
+    ASSERT_NE(player, nullptr);
+    std::wstring back;
+    ASSERT_TRUE(properties::read_property_text(player->find_own_property("name")->value(), back));
+    EXPECT_EQ(back, name);
+
+    // A text written as ANSI before still reads as the characters it held.
+    ASSERT_TRUE(properties::read_property_text("caf\xe9", back));
+    EXPECT_EQ(back, L"caf\u00e9");
 }
 
 TEST_F(PropertyFile, ReadingRepeatedAndDuplicatedElements) {

@@ -5,7 +5,9 @@
 #include <locale>
 #include <sstream>
 
+#include "libs/core/text_conversion.h"
 #include "libs/properties/skin_fonts.h"
+#include "platform/code_page.h"
 
 namespace orvan::properties {
 
@@ -41,6 +43,12 @@ std::string to_property_text(float value) {
 std::string to_property_text(bool value) { return value ? "true" : "false"; }
 
 std::string to_property_text(const std::string& value) { return value; }
+
+std::string to_property_text(const std::wstring& value) {
+    std::string text;
+    wide_to_multibyte(value, text, cp_utf8);
+    return text;
+}
 
 namespace {
 
@@ -93,6 +101,13 @@ bool read_property_text(const std::string& text, bool& value) {
 
 bool read_property_text(const std::string& text, std::string& value) {
     value = text;
+    return true;
+}
+
+bool read_property_text(const std::string& text, std::wstring& value) {
+    std::wstring wide;
+    if (!platform::MultiByteToWide(platform::Utf8CodePage, text, wide)) string_to_wide(text, wide);
+    value = std::move(wide);
     return true;
 }
 

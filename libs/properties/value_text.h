@@ -30,6 +30,9 @@ std::string to_property_text(int value);
 std::string to_property_text(float value);  // as a stream writes a float (%g, 6 digits)
 std::string to_property_text(bool value);  // "true" or "false"
 std::string to_property_text(const std::string& value);
+// Wide text (a player's name) is stored as UTF-8, surrogate pairs as the one
+// character they make; the property file keeps the bytes as they are.
+std::string to_property_text(const std::wstring& value);
 std::string to_property_text(const math::Point2<int>& value);       // "10; 20"
 std::string to_property_text(const math::Vector2<int>& value);      // "10; 20"
 std::string to_property_text(const math::Dimensions2<int>& value);  // "10; 20"
@@ -44,6 +47,9 @@ bool read_property_text(const std::string& text, int& value);
 bool read_property_text(const std::string& text, float& value);
 bool read_property_text(const std::string& text, bool& value);
 bool read_property_text(const std::string& text, std::string& value);
+// UTF-8 back into UTF-16 units; a text that is not UTF-8 (written as ANSI by
+// hand or by an older build) is read as ANSI. Never rejects.
+bool read_property_text(const std::string& text, std::wstring& value);
 bool read_property_text(const std::string& text, math::Point2<int>& value);
 bool read_property_text(const std::string& text, math::Vector2<int>& value);
 bool read_property_text(const std::string& text, math::Dimensions2<int>& value);
