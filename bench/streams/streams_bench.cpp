@@ -1,5 +1,6 @@
 // Saving and loading a graph of 50,000 objects through the file streams:
-// objects per second and bytes per second.
+// objects per second and bytes per second, with the main log installed as in
+// the program (the stream trace channel is off, as it is by default).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "libs/io/factory.h"
 #include "libs/io/ifstream.h"
 #include "libs/io/ofstream.h"
+#include "libs/log/main_log.h"
 
 namespace {
 
@@ -137,4 +139,11 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  orvan::install_main_log();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

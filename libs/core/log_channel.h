@@ -88,7 +88,13 @@ class LogChannel {
   LogChannel& operator=(const LogChannel&) = delete;
 
   LogEntry open_entry() const { return open_entry(default_value_); }
-  LogEntry open_entry(int value) const { return log_sink().open_entry(*this, value); }
+  // A channel whose stream has no buffer writes nowhere: its entries are
+  // null without asking the sink (no lock, no allocation).
+  LogEntry open_entry(int value) const {
+    if (writes_nowhere()) return {};
+    return log_sink().open_entry(*this, value);
+  }
+  bool writes_nowhere() const { return stream_ && !stream_->rdbuf(); }
 
   // Null for the unnamed channels.
   const char* name() const { return name_; }

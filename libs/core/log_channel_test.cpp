@@ -68,6 +68,25 @@ TEST(LogChannel, EntriesGoToTheInstalledSinkAndEndWithTheirLastCopy) {
   EXPECT_EQ(set_log_sink(previous), &sink);
 }
 
+TEST(LogChannel, AChannelOnAStreamWithoutBufferNeverReachesTheSink) {
+  CountingSink sink;
+  LogSink* previous = set_log_sink(&sink);
+  std::ostream nowhere(nullptr);
+  const LogChannel channel(&nowhere, 4);
+  EXPECT_TRUE(channel.writes_nowhere());
+  EXPECT_TRUE(channel.open_entry().is_null());
+  EXPECT_EQ(sink.last_channel, nullptr);
+
+  // Given a buffer later, it writes again.
+  std::stringbuf kept;
+  nowhere.rdbuf(&kept);
+  EXPECT_FALSE(channel.writes_nowhere());
+  EXPECT_FALSE(channel.open_entry(0).is_null());
+  EXPECT_EQ(sink.last_channel, &channel);
+  EXPECT_FALSE(test_channel.writes_nowhere());
+  EXPECT_EQ(set_log_sink(previous), &sink);
+}
+
 TEST(LogChannel, DefaultSinkWritesErrorsAndWarningsWithPrefix) {
   testing::internal::CaptureStderr();
   exception_channel.open_entry() << "first\nsecond\n";

@@ -1,5 +1,6 @@
 #include "libs/io/factory.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace orvan {
@@ -56,6 +57,7 @@ void* AbstractFactory::uninitialized_copy(void*, const void*) {
 }
 
 void FactoryTable::enter(AbstractFactory* factory) {
+  ++generation_;
   auto [slot, inserted] = names_.try_emplace(factory->name_, factory);
   if (!inserted) {
     factory->older_ = slot->second;
@@ -71,6 +73,7 @@ void FactoryTable::enter(AbstractFactory* factory) {
 }
 
 void FactoryTable::remove(AbstractFactory* factory) {
+  ++generation_;
   auto slot = names_.find(factory->name_);
   if (slot != names_.end()) {
     AbstractFactory* head =
@@ -104,8 +107,21 @@ AbstractFactory* FactoryTable::find(std::string_view name) const {
 }
 
 AbstractFactory* FactoryTable::find(const std::type_info& type) const {
+  // A few recent answers per thread, by the address of the type's record.
+  struct Cached {
+    const FactoryTable* table = nullptr;
+    unsigned generation = 0;
+    const std::type_info* type = nullptr;
+    AbstractFactory* factory = nullptr;
+  };
+  constexpr std::size_t ways = 16;
+  thread_local Cached cache[ways];
+  Cached& entry = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % ways];
+  if (entry.type == &type && entry.table == this && entry.generation == generation_) return entry.factory;
   auto slot = types_.find(std::type_index(type));
-  return slot == types_.end() ? nullptr : slot->second;
+  AbstractFactory* factory = slot == types_.end() ? nullptr : slot->second;
+  entry = Cached{this, generation_, &type, factory};
+  return factory;
 }
 
 FactoryTable& global_factory_table() {

@@ -118,6 +118,10 @@ class FactoryTable {
 
   std::unordered_map<std::string, AbstractFactory*, FactoryNameHash, std::equal_to<>> names_;
   std::unordered_map<std::type_index, AbstractFactory*> types_;
+  // Bumped by every change, so that the look-up caches of find(type) (which
+  // spare a writer hashing the type's name for each object) know when to
+  // forget.
+  unsigned generation_ = 0;
 };
 
 FactoryTable& global_factory_table();

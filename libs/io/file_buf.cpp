@@ -27,6 +27,7 @@ BasicFileBuf::~BasicFileBuf() { free_buffers(); }
 
 void BasicFileBuf::attach(AbstractFile* file, const char* name) {
   file_ = file;
+  file_pos_ = -1;
   name_ = name ? name : "";
 }
 
@@ -54,7 +55,7 @@ void BasicFileBuf::free_buffers() {
 
 bool BasicFileBuf::make_buffers() {
   if (chars_ && bytes_) return true;
-  const int n = default_buffer_chars(system_page_size());
+  const int n = buffer_chars_ > 0 ? buffer_chars_ : default_buffer_chars(system_page_size());
   const std::size_t byte_count =
       static_cast<std::size_t>(std::max<std::int64_t>(std::int64_t{n} * width_, max_length_));
   char* chars = new (std::nothrow) char[static_cast<std::size_t>(n)];
@@ -112,8 +113,8 @@ bool BasicFileBuf::start_writing() {
   if (reading_ && moved_in_buffer_ && !failed_) {
     if (in_putback_) restore_get_area();
     const std::int64_t untaken = held_end_ - (bytes_ + (gptr() - eback()) * width_);
-    const std::int32_t position = file_->seek(0, 1);
-    if (position < 0 || file_->seek(static_cast<std::int32_t>(position - untaken), 0) < 0) return false;
+    const std::int32_t position = file_tell();
+    if (position < 0 || file_seek(static_cast<std::int32_t>(position - untaken), 0) < 0) return false;
     reset_after_seek();
   }
   if (!is_open() || !(file_->mode() & open_mode::out) || reading_ || failed_ || !make_buffers())
@@ -131,10 +132,22 @@ void BasicFileBuf::forget_put_area_moves() {
   put_base_pos_ = -1;
 }
 
+std::int32_t BasicFileBuf::file_seek(std::int32_t offset, int origin) {
+  const std::int32_t position = file_->seek(offset, origin);
+  file_pos_ = position >= 0 && (file_->mode() & open_mode::binary) ? position : -1;
+  return position;
+}
+
+std::int32_t BasicFileBuf::file_tell() { return file_pos_ >= 0 ? static_cast<std::int32_t>(file_pos_) : file_seek(0, 1); }
+
+void BasicFileBuf::set_buffer_chars(int chars) {
+  if (!chars_ && chars > 0) buffer_chars_ = chars;
+}
+
 std::int64_t BasicFileBuf::put_area_position() {
   // While writing, everything before pbase is in the file and the file
   // stands right after it.
-  if (put_base_pos_ < 0) put_base_pos_ = file_->seek(0, 1);
+  if (put_base_pos_ < 0) put_base_pos_ = file_tell();
   return put_base_pos_;
 }
 
@@ -195,6 +208,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
     const std::int64_t room = bytes_end_ - held_end_;
     const std::int32_t n =
         room > 0 ? file_->read(held_end_, static_cast<std::int32_t>(std::min<std::int64_t>(room, INT_MAX))) : 0;
+    // A text-mode read may take more bytes than it hands over.
+    if (file_pos_ >= 0) file_pos_ = (file_->mode() & open_mode::binary) && n >= 0 ? file_pos_ + n : -1;
     if (n <= 0) return traits::eof();
     held_end_ += n;
 
@@ -239,6 +254,7 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
   char* pending_end = put_high_ && put_high_ > logical_end ? put_high_ : logical_end;
   const std::int64_t logical_bytes = (logical_end - pending) * width_;
   const std::int64_t behind = (pending_end - logical_end) * width_;
+  file_pos_ = -1;
   setp(chars_, chars_end_ - 1);
   idle_at_ = put_high_ = nullptr;
 
@@ -261,7 +277,7 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
     if (made > 0 && file_->write(bytes_, static_cast<std::int32_t>(made)) != made) return fail_io();
     pending = from_next;
   }
-  if (behind > 0 && file_->seek(static_cast<std::int32_t>(-behind), 1) < 0) return fail_io();
+  if (behind > 0 && file_seek(static_cast<std::int32_t>(-behind), 1) < 0) return fail_io();
   if (put_base_pos_ >= 0) put_base_pos_ += logical_bytes;
   if (idle) idle_at_ = pptr();
   return traits::not_eof(c);
@@ -302,7 +318,7 @@ std::streamsize BasicFileBuf::showmanyc() {
   if (in_putback_) return egptr() - gptr();
   if (!fixed_width_) return 0;
   const std::int32_t size = file_->size();
-  const std::int32_t position = file_->seek(0, 1);
+  const std::int32_t position = file_tell();
   if (position >= 0 && position <= size) return size - position;
   return 0;
 }
@@ -345,7 +361,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
 
   if (way == std::ios_base::cur && reading_) {
     const std::int64_t taken = gptr() - eback();
-    const std::int32_t position = file_->seek(0, 1);
+    const std::int32_t position = file_tell();
     if (position < 0) return bad;
     if (fixed_width_) {
       if (held_end_ - bytes_ < taken * width_) return bad;
@@ -358,7 +374,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
       }
       const std::int64_t move = byte_off - untaken;
       if (move < INT32_MIN || move > INT32_MAX) return bad;
-      const std::int32_t moved = file_->seek(static_cast<std::int32_t>(move), 1);
+      const std::int32_t moved = file_seek(static_cast<std::int32_t>(move), 1);
       if (moved < 0) return bad;
       reset_after_seek();
       return pos_type(off_type(moved));
@@ -398,7 +414,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
     return bad;
   }
   if (byte_off < INT32_MIN || byte_off > INT32_MAX) return bad;
-  const std::int32_t moved = file_->seek(static_cast<std::int32_t>(byte_off), origin);
+  const std::int32_t moved = file_seek(static_cast<std::int32_t>(byte_off), origin);
   if (moved < 0) return bad;
   reset_after_seek();
   start_state_ = std::mbstate_t{};
@@ -412,7 +428,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::o
   if (offset >= 0 && offset <= INT32_MAX && move_in_put_area(offset)) return position;
   if (!end_mode()) return bad;
   if (offset < 0 || offset > INT32_MAX) return bad;
-  if (file_->seek(static_cast<std::int32_t>(offset), 0) < 0) return bad;
+  if (file_seek(static_cast<std::int32_t>(offset), 0) < 0) return bad;
   start_state_ = position.state();
   reset_after_seek();
   return position;
@@ -428,6 +444,7 @@ BasicFileBuf* BasicFileBuf::close() {
   BasicFileBuf* result = file_->is_open() ? this : nullptr;
   if (writing_ && traits::eq_int_type(overflow(traits::eof()), traits::eof())) result = nullptr;
   reading_ = false;
+  file_pos_ = -1;
   if (file_->is_open() && !file_->close()) result = nullptr;
   reset_after_seek();
   return result;
@@ -442,6 +459,9 @@ FileBuf::FileBuf(int fd, int mode) {
 
 FileBuf::~FileBuf() { close(); }
 
-FileBuf* FileBuf::open(const char* path, int mode) { return file_.open(path, mode) ? this : nullptr; }
+FileBuf* FileBuf::open(const char* path, int mode) {
+  forget_file_position();
+  return file_.open(path, mode) ? this : nullptr;
+}
 
 }  // namespace orvan::io

@@ -42,8 +42,14 @@ class BasicFileBuf : public StreamBufEx {
   // Characters the default buffer holds for a page size: the smallest page
   // multiple not below 4096.
   static int default_buffer_chars(int page_size);
+  // Asks for a buffer of that many characters instead of the default; only
+  // before the buffer is first made (the first read or write).
+  void set_buffer_chars(int chars);
 
  protected:
+  // The file was opened or moved behind the buffer's back.
+  void forget_file_position() { file_pos_ = -1; }
+
   int_type overflow(int_type c) override;
   int_type pbackfail(int_type c) override;
   std::streamsize showmanyc() override;
@@ -68,6 +74,10 @@ class BasicFileBuf : public StreamBufEx {
   bool end_mode();
   void reset_after_seek();
   void restore_get_area();
+  // The file's position through these two, so that a tell while reading a
+  // binary file needs no call into the file: reads move the known position.
+  std::int32_t file_seek(std::int32_t offset, int origin);
+  std::int32_t file_tell();
   std::int64_t put_area_position();
   bool move_in_put_area(std::int64_t target);
   bool settle_put_area();
@@ -81,6 +91,9 @@ class BasicFileBuf : public StreamBufEx {
   bool no_conversion_ = true;
   int max_length_ = 1;
 
+  int buffer_chars_ = 0;
+  // Where the file stands, when known (-1 otherwise).
+  std::int64_t file_pos_ = -1;
   char* chars_ = nullptr;
   char* chars_end_ = nullptr;
   bool owns_chars_ = false;

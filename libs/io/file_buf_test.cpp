@@ -272,13 +272,40 @@ TEST(FileBuf, SeeksWithinTheWrittenTextNeedNoFileCalls) {
   std::string expected = write_patched(out, 100);
   EXPECT_TRUE(out.good());
   EXPECT_EQ(file.writes, 0);
-  // The first tell, before writing starts, and the place of the put area.
-  EXPECT_EQ(file.seeks, 2);
+  // The first tell, before writing starts; the buffer knows the place of
+  // the put area from it.
+  EXPECT_EQ(file.seeks, 1);
   // Past the buffer, placeholders lie in text already written out.
   expected += write_patched(out, 2000);
   EXPECT_TRUE(out.good());
   EXPECT_NE(buf.close(), nullptr);
   EXPECT_EQ(read_bytes(path), expected);
+}
+
+TEST(FileBuf, TellsWhileReadingABinaryFileNeedNoFileCalls) {
+  TempFolder dir;
+  const std::string path = dir / "read.bin";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  write_bytes(path, text);
+  CountingFile file;
+  ASSERT_TRUE(file.open(path.c_str(), om::in | om::binary));
+  BasicFileBuf buf;
+  buf.attach(&file);
+  char piece[7];
+  std::streamoff at = 0;
+  while (buf.sgetn(piece, sizeof piece) == sizeof piece) {
+    at += sizeof piece;
+    ASSERT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(at));
+  }
+  EXPECT_EQ(file.seeks, 1);
+  // A seek elsewhere and back keeps the positions right.
+  EXPECT_EQ(buf.pubseekpos(5), std::streampos(5));
+  EXPECT_EQ(buf.sbumpc(), '0');
+  EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(6));
+  EXPECT_EQ(buf.pubseekoff(-2, std::ios_base::end), std::streampos(static_cast<std::streamoff>(text.size()) - 2));
+  EXPECT_EQ(buf.sbumpc(), '\r');
+  EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(static_cast<std::streamoff>(text.size()) - 1));
 }
 
 TEST(FileBuf, AfterASeekWithinThePutAreaTheBufferIsIdle) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "libs/io/io_test_support.h"
 #include "libs/io/object_stream_test_support.h"
 
@@ -67,8 +69,32 @@ TEST(OStream, KeysCountFromTwoAndIdsFromOne) {
   EXPECT_EQ(buf.bytes(), expected);
 }
 
+// Gives the trace's stream somewhere to write while it lives: without one
+// the trace channel is off and its entries never reach a sink.
+class TraceKept {
+ public:
+  TraceKept() : previous_(stream_trace_channel.stream()->rdbuf(&kept_)) {}
+  ~TraceKept() { stream_trace_channel.stream()->rdbuf(previous_); }
+
+ private:
+  std::stringbuf kept_;
+  std::streambuf* previous_;
+};
+
+TEST(OStream, TraceIsOffWhileItsStreamWritesNowhere) {
+  CaptureSink sink;
+  Node node;
+  MemoryBuf buf;
+  OStream out(&buf);
+  out.write_object(&node, Node::factory_name);
+  out.write_object(nullptr, "");
+  EXPECT_TRUE(stream_trace_channel.writes_nowhere());
+  EXPECT_TRUE(trace(sink).empty());
+}
+
 TEST(OStream, TraceShowsObjectsAndReferences) {
   CaptureSink sink;
+  TraceKept kept;
   Node node;
   node.left = &node;
   MemoryBuf buf;
