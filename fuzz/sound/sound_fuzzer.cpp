@@ -1,35 +1,16 @@
 // Reads the input as a WAVE file (plain or a decoded-sound cache file with its
 // "dep " and "xor " chunks) and as an AU file, and plays what loads.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "framework/sound/d_sound_manager.h"
+#include "fuzz/support/scratch_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void EnterScratchFolder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  fs::path dir = fs::temp_directory_path() / ("sound_fuzz_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  std::atexit([] {
-    std::error_code ec;
-    fs::path here = fs::current_path(ec);
-    fs::current_path(here.parent_path(), ec);
-    fs::remove_all(here, ec);
-  });
-}
 
 Quib::DSoundManager& Manager() {
   static int window = 0;
@@ -56,8 +37,13 @@ void Write(const char* name, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The input is written to a file of the scratch folder and loaded from there.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzing::EnterScratchFolder(argc, argv, "sound_fuzz");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterScratchFolder();
   Quib::DSoundManager& manager = Manager();
   Write("input", data, size);
   if (manager.LoadWavSound(1, "input")) Play(manager, 1);
