@@ -1,6 +1,7 @@
 // Runs a fuzz target over saved inputs without libFuzzer, so that the corpus
 // (and every crash input kept in it) is a regression test of the ordinary
-// build. Arguments: files or folders of inputs.
+// build. Arguments: files or folders of inputs (searched with their
+// subfolders).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(arg, ec)) {
       std::vector<fs::path> files;
-      for (const auto& entry : fs::directory_iterator(arg, ec)) {
+      for (const auto& entry : fs::recursive_directory_iterator(arg, ec)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
       }
       std::sort(files.begin(), files.end());
