@@ -167,15 +167,7 @@ void BassMusicInterface::FadeOutAll(bool stopWhenSilent, double speed) {
 void BassMusicInterface::Update() {
   for (auto& [id, info] : musicMap) {
     if (info.volumeAdd == 0) continue;
-    info.volume += info.volumeAdd;
-    if (info.volume > info.volumeCap) {
-      info.volume = info.volumeCap;
-      info.volumeAdd = 0;
-    } else if (info.volume < 0) {
-      info.volume = 0;
-      info.volumeAdd = 0;
-      if (info.stopOnFade) engine->ChannelStop(info.Handle());
-    }
+    if (info.StepFade() && info.stopOnFade) engine->ChannelStop(info.Handle());
     ApplyVolume(info);
   }
 }

@@ -11,13 +11,9 @@ class MusicEngine;
 
 namespace Quib {
 
-struct BassMusicInfo {
+struct BassMusicInfo : MusicFade {
   uint32_t hmodule = 0;
   uint32_t hstream = 0;
-  double volume = 0;
-  double volumeAdd = 0;
-  double volumeCap = 1.0;
-  bool stopOnFade = false;
   uint32_t Handle() const { return hmodule ? hmodule : hstream; }
 };
 

@@ -257,15 +257,7 @@ void FModMusicInterface::FadeOutAll(bool stopWhenSilent, double speed) {
 void FModMusicInterface::Update() {
   for (auto& [id, info] : musicMap) {
     if (info.volumeAdd == 0) continue;
-    info.volume += info.volumeAdd;
-    if (info.volume > info.volumeCap) {
-      info.volume = info.volumeCap;
-      info.volumeAdd = 0;
-    } else if (info.volume < 0) {
-      info.volume = 0;
-      info.volumeAdd = 0;
-      if (info.stopOnFade) Stop(id, info);
-    }
+    if (info.StepFade() && info.stopOnFade) Stop(id, info);
     ApplyVolume(id, info);
   }
 }

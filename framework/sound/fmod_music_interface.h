@@ -7,13 +7,9 @@
 
 namespace Quib {
 
-struct FModMusicInfo {
+struct FModMusicInfo : MusicFade {
   platform::SampleEngine::Sample* sample = nullptr;
   platform::SampleEngine::Song* module = nullptr;
-  double volume = 0;
-  double volumeAdd = 0;
-  double volumeCap = 1.0;
-  bool stopOnFade = false;
   bool repeat = false;
 };
 

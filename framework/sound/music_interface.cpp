@@ -2,6 +2,19 @@
 
 namespace Quib {
 
+bool MusicFade::StepFade() {
+  volume += volumeAdd;
+  if (volume > volumeCap) {
+    volume = volumeCap;
+    volumeAdd = 0;
+  } else if (volume < 0) {
+    volume = 0;
+    volumeAdd = 0;
+    return true;
+  }
+  return false;
+}
+
 MusicInterface::~MusicInterface() = default;
 bool MusicInterface::LoadMusic(int, const std::string&) { return false; }
 void MusicInterface::PlayMusic(int, int, bool) {}

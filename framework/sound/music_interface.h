@@ -5,6 +5,17 @@ namespace Quib {
 
 // Music by integer song id. This base is complete and silent: it loads and
 // plays nothing. Volumes are fractions (1.0 full); an offset of -1 means none.
+// A song's volume and the fade that moves it once per update, shared by the back ends.
+struct MusicFade {
+  double volume = 0;
+  double volumeAdd = 0;
+  double volumeCap = 1.0;
+  bool stopOnFade = false;
+  // Moves the volume by one fade step, ending the fade at the cap or at silence.
+  // Answers true when this step reached silence.
+  bool StepFade();
+};
+
 class MusicInterface {
  public:
   virtual ~MusicInterface();
