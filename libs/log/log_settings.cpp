@@ -27,7 +27,13 @@ int escaped(int c) {
 
 }  // namespace
 
-thread_local int LogSuspension::count_ = 0;
+namespace {
+thread_local int suspension_count = 0;
+}  // namespace
+
+LogSuspension::LogSuspension() { ++suspension_count; }
+LogSuspension::~LogSuspension() { --suspension_count; }
+bool LogSuspension::active() { return suspension_count > 0; }
 
 LogSettingsRegistry& LogSettingsRegistry::instance() {
   // Never destroyed: channels and late static destructors may still log.

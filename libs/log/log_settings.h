@@ -38,14 +38,13 @@ struct LogSettings {
 // other threads are not lost meanwhile.
 class LogSuspension {
  public:
-  LogSuspension() { ++count_; }
-  ~LogSuspension() { --count_; }
+  LogSuspension();
+  ~LogSuspension();
   LogSuspension(const LogSuspension&) = delete;
   LogSuspension& operator=(const LogSuspension&) = delete;
-  static bool active() { return count_ > 0; }
-
- private:
-  static thread_local int count_;
+  // Defined beside the counter: other translation units reach it only through these calls,
+  // never through the thread-local wrapper, which the optimised sanitizer build misreads.
+  static bool active();
 };
 
 // The records of every channel name, plus "!" (a gate applied to every
