@@ -1,5 +1,7 @@
 #include "platform/music_decoders.h"
 
+#include "platform/audio_mixer.h"
+
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <tremor/ivorbisfile.h>
@@ -18,6 +20,10 @@ uint32_t LittleEndian32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint16_t LittleEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A damaged header can claim gigahertz rates; resampling those costs thousands of source
+// frames per output frame, so a stream outside the mixer's range is refused.
+bool PlayableRate(long rate) { return rate >= kAudioFrequencyMin && rate <= kAudioFrequencyMax; }
 
 // A plain PCM WAVE file: 8-bit unsigned or 16-bit signed, 1 or 2 channels.
 class WaveDecoder : public PcmDecoder {
@@ -42,7 +48,7 @@ class WaveDecoder : public PcmDecoder {
         rate = LittleEndian32(b.data() + body + 4);
         bits = LittleEndian16(b.data() + body + 14);
       } else if (std::memcmp(b.data() + pos, "data", 4) == 0) {
-        if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0) {
+        if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || !PlayableRate(rate)) {
           return nullptr;
         }
         auto d = std::unique_ptr<WaveDecoder>(new WaveDecoder(bytes));
@@ -133,7 +139,7 @@ class OggDecoder : public PcmDecoder {
     if (ov_open_callbacks(&d->cursor_, &d->vf_, nullptr, 0, callbacks) < 0) return nullptr;
     d->open_ = true;
     vorbis_info* info = ov_info(&d->vf_, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0) return nullptr;
+    if (!info || info->channels < 1 || info->channels > 2 || !PlayableRate(info->rate)) return nullptr;
     d->channels_ = info->channels;
     d->rate_ = static_cast<uint32_t>(info->rate);
     return d;
