@@ -41,9 +41,14 @@ bool WideToMultiByte(unsigned code_page, std::wstring_view in, std::string& out)
   std::string result;
   result.reserve(in.size());
   if (IsAnsi(code_page)) {
-    for (wchar_t w : in) {
-      uint32_t c = static_cast<uint32_t>(w);
+    for (size_t i = 0; i < in.size(); ++i) {
+      const uint32_t c = static_cast<uint32_t>(in[i]) & 0xFFFF;
       result += c <= 0xFF ? static_cast<char>(c) : '?';
+      // A surrogate pair is one character, so it becomes one "?".
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size()) {
+        const uint32_t lo = static_cast<uint32_t>(in[i + 1]) & 0xFFFF;
+        if (lo >= 0xDC00 && lo < 0xE000) ++i;
+      }
     }
   } else if (code_page == Utf8CodePage) {
     for (size_t i = 0; i < in.size(); ++i) {

@@ -50,6 +50,10 @@ TEST(CodePage, AnsiRoundTripOfEveryByte) {
   EXPECT_EQ(back, bytes);
   ASSERT_TRUE(platform::WideToMultiByte(platform::AnsiCodePage, L"a\u0416b", back));
   EXPECT_EQ(back, "a?b");
+  // A character above U+FFFF is one pair of units and one "?"; a lone surrogate is one "?".
+  const std::wstring pair = {L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b', wchar_t(0xD83D)};
+  ASSERT_TRUE(platform::WideToMultiByte(platform::AnsiCodePage, pair, back));
+  EXPECT_EQ(back, "a?b?");
 }
 
 TEST(CodePage, Utf8) {
