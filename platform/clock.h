@@ -7,14 +7,14 @@ namespace platform {
 // clock so nothing depends on wall time.
 class VirtualClock {
  public:
-  explicit VirtualClock(uint64_t start_ms = 0) : now_us_(start_ms * 1000) {}
-  void AdvanceMs(uint64_t ms) { now_us_ += ms * 1000; }
-  void AdvanceUs(uint64_t us) { now_us_ += us; }
-  void SetMs(uint64_t ms) { now_us_ = ms * 1000; }
-  uint64_t NowUs() const { return now_us_; }
+  explicit VirtualClock(uint64_t startMs = 0) : nowUs_(startMs * 1000) {}
+  void AdvanceMs(uint64_t ms) { nowUs_ += ms * 1000; }
+  void AdvanceUs(uint64_t us) { nowUs_ += us; }
+  void SetMs(uint64_t ms) { nowUs_ = ms * 1000; }
+  uint64_t NowUs() const { return nowUs_; }
 
  private:
-  uint64_t now_us_;
+  uint64_t nowUs_;
 };
 
 // Milliseconds since an arbitrary start (the tick count).

@@ -59,7 +59,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
     CrashReport report;
     report.signal = signal;
     report.code = info ? info->si_code : 0;
-    report.fault_address = info ? info->si_addr : nullptr;
+    report.faultAddress = info ? info->si_addr : nullptr;
     report.context = context;
     report.instruction = instruction_of(context);
     report.description = CrashSignalName(signal);

@@ -56,39 +56,39 @@ SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 bool SingleInstanceLock::Acquire(const std::string& name) {
   Release();
-  already_existed_ = false;
+  alreadyExisted_ = false;
   const std::string base = RuntimeFolder() + "/" + FileNamePart(name);
-  lock_path_ = base + ".lock";
-  socket_path_ = base + ".sock";
-  const int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lockPath_ = base + ".lock";
+  socketPath_ = base + ".sock";
+  const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    Warn("the single-instance lock cannot be made: " + lock_path_);
+    Warn("the single-instance lock cannot be made: " + lockPath_);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    already_existed_ = true;
+    alreadyExisted_ = true;
     return false;
   }
-  lock_fd_ = fd;
+  lockFd_ = fd;
   // Holding the lock, a socket file left by a crashed holder can go.
-  ::unlink(socket_path_.c_str());
+  ::unlink(socketPath_.c_str());
   sockaddr_un address;
   const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (sock >= 0 && FillAddress(socket_path_, address) &&
+  if (sock >= 0 && FillAddress(socketPath_, address) &&
       ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    socket_fd_ = sock;
+    socketFd_ = sock;
   } else {
     if (sock >= 0) ::close(sock);
-    Warn("a later instance cannot reach this one: " + socket_path_);
+    Warn("a later instance cannot reach this one: " + socketPath_);
   }
   return true;
 }
 
 bool SingleInstanceLock::NotifyHolder() {
-  if (socket_path_.empty()) return false;
+  if (socketPath_.empty()) return false;
   sockaddr_un address;
-  if (!FillAddress(socket_path_, address)) return false;
+  if (!FillAddress(socketPath_, address)) return false;
   const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sock < 0) return false;
   const ssize_t sent = ::sendto(sock, kRaise, sizeof(kRaise) - 1, 0,
@@ -98,11 +98,11 @@ bool SingleInstanceLock::NotifyHolder() {
 }
 
 int SingleInstanceLock::TakeRaiseRequests() {
-  if (socket_fd_ < 0) return 0;
+  if (socketFd_ < 0) return 0;
   int count = 0;
   char buffer[16];
   for (;;) {
-    const ssize_t got = ::recv(socket_fd_, buffer, sizeof(buffer), 0);
+    const ssize_t got = ::recv(socketFd_, buffer, sizeof(buffer), 0);
     if (got < 0) break;
     if (got == static_cast<ssize_t>(sizeof(kRaise) - 1) &&
         std::memcmp(buffer, kRaise, sizeof(kRaise) - 1) == 0)
@@ -112,14 +112,14 @@ int SingleInstanceLock::TakeRaiseRequests() {
 }
 
 void SingleInstanceLock::Release() {
-  if (socket_fd_ >= 0) {
-    ::close(socket_fd_);
-    ::unlink(socket_path_.c_str());
-    socket_fd_ = -1;
+  if (socketFd_ >= 0) {
+    ::close(socketFd_);
+    ::unlink(socketPath_.c_str());
+    socketFd_ = -1;
   }
-  if (lock_fd_ >= 0) {
-    ::close(lock_fd_);
-    lock_fd_ = -1;
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
   }
 }
 

@@ -17,8 +17,8 @@ class SingleInstanceLock {
   // holds the name (AlreadyExisted) or the lock cannot be made at all (one
   // warning; the program then runs as if it were the first).
   bool Acquire(const std::string& name);
-  bool AlreadyExisted() const { return already_existed_; }
-  bool Held() const { return lock_fd_ >= 0; }
+  bool AlreadyExisted() const { return alreadyExisted_; }
+  bool Held() const { return lockFd_ >= 0; }
   // From a later instance: asks the holder to raise its window. False when
   // the holder cannot be reached.
   [[nodiscard]] bool NotifyHolder();
@@ -30,11 +30,11 @@ class SingleInstanceLock {
   static std::string RuntimeFolder();
 
  private:
-  std::string lock_path_;
-  std::string socket_path_;
-  int lock_fd_ = -1;
-  int socket_fd_ = -1;
-  bool already_existed_ = false;
+  std::string lockPath_;
+  std::string socketPath_;
+  int lockFd_ = -1;
+  int socketFd_ = -1;
+  bool alreadyExisted_ = false;
 };
 
 }  // namespace platform
