@@ -242,11 +242,94 @@ void Unpack555(uint32_t* d, const uint16_t* s, size_t n) {
   }
 }
 
+void FetchNearestUV(uint32_t* out, const Texture& texture, int32_t u, int32_t v, int32_t du,
+                    int32_t dv, uint32_t orMask, size_t n) {
+  const uint32_t width = static_cast<uint32_t>(texture.width);
+  uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+  for (size_t i = 0; i < n; ++i, uu += static_cast<uint32_t>(du), vv += static_cast<uint32_t>(dv))
+    out[i] = TexelAt(texture, width * (vv >> 16) + (uu >> 16)) | orMask;
+}
+
+// Each channel floor(c * weight / 256), red and blue in one product; no alpha.
+inline uint32_t WeightPixel(uint32_t c, uint32_t weight) {
+  return ((((c & kRedBlue) * weight) >> 8) & kRedBlue) | ((((c & kGreen) * weight) >> 8) & kGreen);
+}
+
+// The source term of a texel mix at alpha a.
+inline uint32_t TexelSource(uint32_t q, uint32_t a, bool premultiplied) {
+  return premultiplied ? q & 0xFFFFFFu : WeightPixel(q & 0xFFFFFFu, a);
+}
+
+void MixTexels888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i], a = q >> 24;
+    if (a <= 8) continue;
+    if (a >= 240) {
+      d[i] = q | 0xFF000000u;
+      continue;
+    }
+    d[i] = (TexelSource(q, a, premultiplied) + WeightPixel(d[i], 255 - a)) | 0xFF000000u;
+  }
+}
+
+void MixTexels8888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i], a = q >> 24;
+    if (a <= 8) continue;
+    if (a >= 240) {
+      d[i] = q | 0xFF000000u;
+      continue;
+    }
+    const uint32_t source = TexelSource(q, a, premultiplied);
+    const uint32_t p = d[i], dA = p >> 24;
+    const uint32_t keep = 256 - a;
+    const uint32_t m = 256 - ((keep * (256 - dA)) >> 8);
+    if (m == 0) continue;
+    const auto channel = [&](int shift) {
+      const uint32_t dc = (p >> shift) & 0xFFu, sc = (source >> shift) & 0xFFu;
+      return ((keep * ((dc * dA) >> 8) + 256 * sc) / m) & 0xFFu;
+    };
+    d[i] = (((m - 1) & 0xFFu) << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+  }
+}
+
+template <uint32_t kRedBlue16, uint32_t kGreen16, typename Packer>
+void MixTexels16(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied, Packer pack) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i], a = q >> 24;
+    if (a <= 8) continue;
+    if (a >= 240) {
+      d[i] = static_cast<uint16_t>(pack(q));
+      continue;
+    }
+    const uint32_t p = d[i], f = (255 - a) >> 3;
+    const uint32_t term =
+        ((((p & kRedBlue16) * f) >> 5) & kRedBlue16) | ((((p & kGreen16) * f) >> 5) & kGreen16);
+    d[i] = static_cast<uint16_t>(pack(TexelSource(q, a, premultiplied)) + term);
+  }
+}
+
+inline uint32_t PackPixel565(uint32_t c) {
+  return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x7E0u) | ((c >> 3) & 0x1Fu);
+}
+
+inline uint32_t PackPixel555(uint32_t c) {
+  return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x3E0u) | ((c >> 3) & 0x1Fu);
+}
+
+void MixTexels565(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  MixTexels16<0xF81Fu, 0x7E0u>(d, s, n, premultiplied, PackPixel565);
+}
+
+void MixTexels555(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  MixTexels16<0x7C1Fu, 0x3E0u>(d, s, n, premultiplied, PackPixel555);
+}
+
 const Table kScalarTable = {
     "scalar",     Copy,         Fill,         FillOver,     BlendOpaque,  BlendOver,
     BlendGrey,    BlendTint,    Add,          AddAlpha,     AddTint,      AddTintAlpha,
     FetchNearest, FetchBilinear, SampleRotated, Pack565,     Pack555,      Unpack565,
-    Unpack555,
+    Unpack555,    FetchNearestUV, MixTexels888, MixTexels8888, MixTexels565, MixTexels555,
 };
 
 bool HasAvx2() {

@@ -79,6 +79,27 @@ struct Table {
   // Unpacking with each field's top bits repeated below it, alpha 0xFF.
   void (*unpack565)(uint32_t* d, const uint16_t* s, size_t n);
   void (*unpack555)(uint32_t* d, const uint16_t* s, size_t n);
+
+  // Nearest fetch at (u, v) in 16.16, stepping by (du, dv) per pixel (sums
+  // wrap at 32 bits): the texel at width * (v >> 16) + (u >> 16), both shifts
+  // and the sum taken unsigned at 32 bits, or 0 at or past size; ORed with
+  // orMask.
+  void (*fetchNearestUV)(uint32_t* out, const Texture& texture, int32_t u, int32_t v, int32_t du,
+                         int32_t dv, uint32_t orMask, size_t n);
+  // The triangle fill's texel blend by the sample's alpha a: 8 or less leaves
+  // the pixel, 240 or more stores the sample's colour, otherwise the source
+  // term (each channel floor(sC * a / 256), or the sample's colour itself when
+  // it comes premultiplied) is mixed in by the format's rule.
+  // 0x888: source + floor(dC * (255 - a) / 256) per channel, alpha 0xFF.
+  void (*mixTexels888)(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  // 0x8888: with keep = 256 - a and m = 256 - (keep * (256 - dA) >> 8), each
+  // channel (keep * (dC * dA >> 8) + 256 * source) / m, alpha m - 1 (m 0
+  // leaves the pixel); the store is opaque.
+  void (*mixTexels8888)(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  // 5-6-5 and 5-5-5: the packed source plus each packed field of the pixel
+  // times ((255 - a) >> 3) >> 5, red and blue in one product; the store packs.
+  void (*mixTexels565)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  void (*mixTexels555)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -135,6 +135,51 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
       const int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
       t.fetchBilinear(d, texture, u, v, du, dv, n);
     });
+    Compare32("fetchNearestUV", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      // Half the spans stay inside the texture (often along one row), the
+      // others start or step anywhere, across the 32-bit wrap as well.
+      const int32_t width = 1 + static_cast<int32_t>(r() % 9);
+      const Texture texture{s, width, static_cast<int32_t>(n)};
+      const int32_t rows = static_cast<int32_t>(n) / width;
+      int32_t u, v, du, dv;
+      if (r() % 2 == 0 && rows > 0) {
+        u = static_cast<int32_t>(r() % (static_cast<uint32_t>(width) << 16));
+        v = static_cast<int32_t>(r() % (static_cast<uint32_t>(rows) << 16));
+        const int64_t span = static_cast<int64_t>(n) + 1;
+        du = static_cast<int32_t>((static_cast<int64_t>(width) << 16) / span) - static_cast<int32_t>(r() % 0x100);
+        du = r() % 2 == 0 ? du : -du;
+        u = du < 0 ? (width << 16) - 1 - u / 8 : u / 8;
+        dv = r() % 2 == 0 ? 0 : static_cast<int32_t>((static_cast<int64_t>(rows) << 16) / span);
+        v = dv != 0 ? static_cast<int32_t>(r() % 0x10000) : v;
+      } else {
+        const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
+                                  static_cast<int32_t>(r()), 0x7FFFF000, -0x8000};
+        u = starts[r() % 4];
+        v = starts[r() % 4];
+        du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
+        dv = r() % 3 == 0 ? 0 : static_cast<int32_t>(r() % 0x10000) - 0x8000;
+      }
+      t.fetchNearestUV(d, texture, u, v, du, dv, r() % 2 == 0 ? 0u : 0xFF000000u, n);
+    });
+    for (bool premultiplied : {false, true}) {
+      Compare32("mixTexels888", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+        t.mixTexels888(d, s, n, premultiplied);
+      });
+      Compare32("mixTexels8888", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+        t.mixTexels8888(d, s, n, premultiplied);
+      });
+      // The 16-bit pixels in the low halves of the destination words.
+      Compare32("mixTexels565", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+        std::vector<uint16_t> narrow(d, d + n);
+        t.mixTexels565(narrow.data(), s, n, premultiplied);
+        for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+      });
+      Compare32("mixTexels555", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+        std::vector<uint16_t> narrow(d, d + n);
+        t.mixTexels555(narrow.data(), s, n, premultiplied);
+        for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+      });
+    }
   }
 }
 

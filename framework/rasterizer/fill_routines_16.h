@@ -27,6 +27,8 @@ namespace Raster {
 struct Layout565 {
   static constexpr uint32_t kRedBlue = 0xF81Fu;
   static constexpr uint32_t kGreen = 0x7E0u;
+  static constexpr auto kPackSpan = &SpanKernels::Table::pack565;
+  static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels565;
   static uint32_t Pack(uint32_t c) { return Pack565(c); }
   // Packs straight from 8.16 channel interpolants.
   static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
@@ -37,6 +39,8 @@ struct Layout565 {
 struct Layout555 {
   static constexpr uint32_t kRedBlue = 0x7C1Fu;
   static constexpr uint32_t kGreen = 0x3E0u;
+  static constexpr auto kPackSpan = &SpanKernels::Table::pack555;
+  static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels555;
   static uint32_t Pack(uint32_t c) { return Pack555(c); }
   static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
     return ((r >> 9) & 0x7C00u) | ((g >> 14) & 0x3E0u) | ((b >> 19) & 0x1Fu);
@@ -59,6 +63,16 @@ inline uint32_t DestinationTerm(uint32_t d, uint32_t weight) {
 template <typename Layout>
 struct Format16 {
   using Pixel = uint16_t;
+  // Spans are fetched into a scratch piece and packed from there.
+  static constexpr uint32_t kFetchMask = 0;
+  static void StoreSpan(const SpanKernels::Table& kernels, uint16_t* pixels,
+                        const uint32_t* texels, int32_t count) {
+    (kernels.*Layout::kPackSpan)(pixels, texels, static_cast<size_t>(count));
+  }
+  static void MixSpan(const SpanKernels::Table& kernels, uint16_t* pixels, const uint32_t* texels,
+                      int32_t count, bool premultiplied) {
+    (kernels.*Layout::kMixSpan)(pixels, texels, static_cast<size_t>(count), premultiplied);
+  }
   static void Store(uint16_t* pixel, uint32_t colour) {
     *pixel = static_cast<uint16_t>(Layout::Pack(colour));
   }

@@ -9,6 +9,7 @@
 // fill_routines_16.h) reuse the fetches, factors and step with their own pixel
 // format. Every pixel a 0x888 routine writes gets the top byte 0xFF.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/graphics/span_kernels.h"
@@ -40,24 +41,35 @@ inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb)
 
 // --- Texel fetches -------------------------------------------------------
 
+// Both fetches also take whole spans from the span kernels: n samples from
+// (u, v) stepping by (du, dv), each ORed with orMask.
 struct NearestTexel {
+  static constexpr bool kWholeSpans = true;
+  static constexpr bool kPremultiplied = false;
   QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
     return FetchNearest(texture, value[kSlotU], value[kSlotV]);
   }
+  static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
+                        const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
+                        int32_t count, uint32_t orMask) {
+    const SpanKernels::Texture t{texture.bits, texture.width, texture.size};
+    kernels.fetchNearestUV(out, t, u, v, du, dv, orMask, static_cast<size_t>(count));
+  }
 };
 
-// The bilinear samples of a whole span come from the span kernels, ahead of
-// the per-pixel steps that read them in order.
 struct BilinearTexel {
   static constexpr bool kWholeSpans = true;
+  static constexpr bool kPremultiplied = true;
   QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
     return SampleTextureBilinear(value[kSlotU], value[kSlotV], texture);
   }
-  static void FetchSpan(uint32_t* out, const RasterTexture& texture, const int32_t* value,
-                        const int32_t* gradient, int32_t count) {
+  static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
+                        const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
+                        int32_t count, uint32_t orMask) {
     const SpanKernels::Texture t{texture.bits, texture.width, texture.size};
-    SpanKernels::Best().fetchBilinear(out, t, value[kSlotU], value[kSlotV], gradient[kSlotU],
-                                      gradient[kSlotV], static_cast<size_t>(count));
+    kernels.fetchBilinear(out, t, u, v, du, dv, static_cast<size_t>(count));
+    if (orMask != 0)
+      for (int32_t i = 0; i < count; ++i) out[i] |= orMask;
   }
 };
 
@@ -135,7 +147,10 @@ enum class SourceRule {
 // The stores of both 32-bit formats: the pixel is written opaque.
 struct OpaqueStore32 {
   using Pixel = uint32_t;
+  // Opaque spans are fetched straight into the row with the alpha set.
+  static constexpr uint32_t kFetchMask = 0xFF000000u;
   static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
+  static void StoreSpan(const SpanKernels::Table&, uint32_t*, const uint32_t*, int32_t) {}
   // The integer parts of 8.16 channel interpolants.
   static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
     *pixel = 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
@@ -145,6 +160,11 @@ struct OpaqueStore32 {
 
 // 32-bit RGB pixels: the top byte is always written as 0xFF.
 struct Format888 : OpaqueStore32 {
+  static void MixSpan(const SpanKernels::Table& kernels, uint32_t* pixels, const uint32_t* texels,
+                      int32_t count, bool premultiplied) {
+    kernels.mixTexels888(pixels, texels, static_cast<size_t>(count), premultiplied);
+  }
+
   // source already carries the weight; the destination gets (255 - weight) / 256.
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
@@ -168,16 +188,51 @@ template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlph
           SourceRule kSource>
 struct TexturedStep {
   static constexpr int32_t kSpanPiece = FetchesWholeSpans<Fetch>() ? 64 : 0;
+  // Without colour factors the span kernels draw whole spans: a sample's
+  // colour is stored or mixed as it comes.
+  static constexpr bool kWholeSpans = !FactorSet::kApplies && FetchesWholeSpans<Fetch>();
+  static constexpr int32_t kWholePiece = 256;
+
+  TexturedStep(const RasterTexture& t, const RasterColor& c) : texture(t), color(c) {}
 
   const RasterTexture& texture;
   const RasterColor& color;
-  // The texels of the span piece being drawn, when the fetch takes whole spans.
-  uint32_t texels[kSpanPiece > 0 ? kSpanPiece : 1] = {};
+  // The texels of the span piece being drawn, when the fetch takes whole spans
+  // (left unset: every piece is fetched before it is read).
+  uint32_t texels[kWholeSpans ? kWholePiece : (kSpanPiece > 0 ? kSpanPiece : 1)];
   int32_t next = 0;
+  const SpanKernels::Table& kernels = SpanKernels::Best();
 
   void BeginSpan(const int32_t* value, const int32_t* gradient, int32_t count) {
-    if constexpr (kSpanPiece > 0) Fetch::FetchSpan(texels, texture, value, gradient, count);
+    if constexpr (kSpanPiece > 0) {
+      Fetch::FetchSpan(kernels, texels, texture, value[kSlotU], value[kSlotV], gradient[kSlotU],
+                       gradient[kSlotV], count, 0);
+    }
     next = 0;
+  }
+
+  void Span(typename Format::Pixel* pixel, const int32_t* value, const int32_t* gradient,
+            int32_t count) {
+    uint32_t u = static_cast<uint32_t>(value[kSlotU]), v = static_cast<uint32_t>(value[kSlotV]);
+    const int32_t du = gradient[kSlotU], dv = gradient[kSlotV];
+    while (count > 0) {
+      const int32_t piece = std::min(count, kWholePiece);
+      const int32_t su = static_cast<int32_t>(u), sv = static_cast<int32_t>(v);
+      if constexpr (kAlpha == AlphaSource::kOpaque && Format::kFetchMask != 0) {
+        Fetch::FetchSpan(kernels, pixel, texture, su, sv, du, dv, piece, Format::kFetchMask);
+      } else {
+        Fetch::FetchSpan(kernels, texels, texture, su, sv, du, dv, piece, 0);
+        if constexpr (kAlpha == AlphaSource::kOpaque) {
+          Format::StoreSpan(kernels, pixel, texels, piece);
+        } else {
+          Format::MixSpan(kernels, pixel, texels, piece, Fetch::kPremultiplied);
+        }
+      }
+      pixel += piece;
+      count -= piece;
+      u += static_cast<uint32_t>(du) * static_cast<uint32_t>(piece);
+      v += static_cast<uint32_t>(dv) * static_cast<uint32_t>(piece);
+    }
   }
 
   void operator()(typename Format::Pixel* pixel, const int32_t* value) {

@@ -33,6 +33,11 @@ inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uin
 
 // Pixels stored with alpha 255 at weight 240 or more, else composed.
 struct Format8888 : OpaqueStore32 {
+  static void MixSpan(const SpanKernels::Table& kernels, uint32_t* pixels, const uint32_t* texels,
+                      int32_t count, bool premultiplied) {
+    kernels.mixTexels8888(pixels, texels, static_cast<size_t>(count), premultiplied);
+  }
+
   static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
     Over8888(pixel, weight, (source >> 16) & 0xFFu, (source >> 8) & 0xFFu, source & 0xFFu);
   }

@@ -88,6 +88,17 @@ constexpr int32_t SpanPiece() {
   }
 }
 
+// A step that draws whole spans itself (Step::kWholeSpans true): the walk
+// calls step.Span(firstPixel, attributes, gradient, count) once per span.
+template <typename Step>
+constexpr bool DrawsWholeSpans() {
+  if constexpr (requires { Step::kWholeSpans; }) {
+    return Step::kWholeSpans;
+  } else {
+    return false;
+  }
+}
+
 // Every span is limited to the x-range of the three vertices widened by
 // kSpanSlack: an almost horizontal sliver whose slope product overflows would
 // otherwise write far outside its triangle. The slack lets an ordinary span
@@ -173,7 +184,9 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
           value[s] = Add32(longValue[s], MulShift16(gradient[s], preX));
         }
         Pixel* pixel = row + (cL >> 16);
-        if constexpr (SpanPiece<Step>() > 0) {
+        if constexpr (DrawsWholeSpans<Step>()) {
+          step.Span(pixel, value, gradient, count);
+        } else if constexpr (SpanPiece<Step>() > 0) {
           // The step takes the span in pieces, each prepared at once.
           while (count > 0) {
             const int32_t piece = std::min(count, SpanPiece<Step>());
