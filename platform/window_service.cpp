@@ -36,6 +36,14 @@ WindowHandle WindowService::CreateWindow(const WindowSpec& spec, WindowProc proc
   return handle;
 }
 
+WindowProc WindowService::SetWindowProc(WindowHandle window, WindowProc proc) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return WindowProc();
+  WindowProc previous = std::move(it->second.proc);
+  it->second.proc = std::move(proc);
+  return previous;
+}
+
 void WindowService::DestroyWindow(WindowHandle window) {
   if (!IsWindow(window)) return;
   SendMessage(window, wm::Destroy, 0, 0);

@@ -91,6 +91,9 @@ class WindowService {
   // Sends Destroy to the procedure, then forgets the window and its timers.
   void DestroyWindow(WindowHandle window);
   bool IsWindow(WindowHandle window) const;
+  // Replaces the window's procedure; answers the previous one (empty when
+  // there is no such window, which then stays without one).
+  WindowProc SetWindowProc(WindowHandle window, WindowProc proc);
   void ShowWindow(WindowHandle window, ShowCommand command);
   void SetTitle(WindowHandle window, const std::wstring& title);
   void MoveWindow(WindowHandle window, const WindowRect& rect);

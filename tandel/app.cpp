@@ -1,0 +1,291 @@
+#include "tandel/app.h"
+
+#include <cfenv>
+#include <cmath>
+#include <sched.h>
+
+#include "framework/widgets/widget_manager.h"
+#include "libs/config/config_file.h"
+#include "libs/config/config_value.h"
+#include "libs/config/path_manager.h"
+#include "libs/core/log_channel.h"
+#include "libs/io/file_system.h"
+#include "libs/log/profile_scope.h"
+#include "libs/properties/property_manager_registry.h"
+#include "platform/clock.h"
+#include "platform/virtual_keys.h"
+#include "tandel/app_impl.h"
+#include "tandel/gui/control.h"
+#include "tandel/gui/screen_system.h"
+
+namespace orvan::tandel {
+
+namespace {
+
+constexpr uint32_t close_message = 0x0010;
+constexpr int system_hover_ms = 400;
+
+bool is_queued_input(uint32_t m) {
+  return (m >= message::mouse_move && m <= message::mouse_last) ||
+         (m >= message::key_down && m <= 0x0108) || m == message::nc_mouse_move ||
+         m >= message::application;
+}
+
+// Takes every widget out of the tree. Widgets of controls belong to their
+// controls and are only taken out; the others are deleted.
+void clear_widget_tree(Quib::WidgetContainer& container) {
+  while (!container.widgets.empty()) {
+    Quib::Widget* child = container.widgets.front();
+    container.RemoveWidget(child);
+    if (!container.widgets.empty() && container.widgets.front() == child)
+      container.widgets.pop_front();
+    if (control_of(child) != nullptr) continue;
+    clear_widget_tree(*child);
+    delete child;
+  }
+}
+
+}  // namespace
+
+bool pin_to_first_processor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(0, &set);
+  if (sched_setaffinity(0, sizeof(set), &set) == 0) return true;
+  default_warning_channel.open_entry() << "Cannot pin the main thread to processor 0" << std::endl;
+  return false;
+}
+
+// --- App_Impl_ -------------------------------------------------------------------
+
+App_Impl_::App_Impl_(App& app) : owner(&app) {
+  tick_clock.start();
+  inactivity_timer.start();
+  inactivity_timer.pause();
+  (void)pin_to_first_processor();
+  tick_rate.restart_interval();
+}
+
+App_Impl_::~App_Impl_() {
+  registry.remove_property_manager(properties::common_property_manager_id);
+  registry.remove_property_manager(properties::lang_property_manager_id);
+}
+
+void App_Impl_::tick() {
+  ProfileScope scope("App_Impl_::tick()");
+  tick_rate.sample();
+  tick_rate.restart_interval();
+  const uint64_t now = tick_clock.elapsed_ms();
+  uint64_t d = now - last_reading;
+  if (accumulator + d >= tick_step) {
+    if (d > 5 * tick_step) d = 5 * tick_step;
+    accumulator += d;
+    last_reading = now;
+  }
+  while (accumulator >= tick_step) {
+    std::fesetenv(FE_DFL_ENV);
+    accumulator -= tick_step;
+    deliver_queued_input();
+    if (screen_system != nullptr) screen_system->tick();
+  }
+  if (owner->is_finished()) owner->Shutdown();
+}
+
+void App_Impl_::deliver_queued_input() {
+  if (screen_system != nullptr && !input_queue.empty()) {
+    // A control may queue more input while it runs: deliver what is here now.
+    std::vector<QueuedMessage> queue;
+    queue.swap(input_queue);
+    for (const QueuedMessage& m : queue) screen_system->on_window_message(m.message, m.wparam, m.lparam);
+    queue.clear();
+    if (input_queue.empty()) input_queue.swap(queue);
+    return;
+  }
+  input_queue.clear();
+}
+
+void App_Impl_::handle_inactivity() {
+  if (!owner->active && inactivity_timer.paused()) {
+    inactivity_timer.set_elapsed(0);
+    inactivity_timer.resume();
+  } else if (owner->active && !inactivity_timer.paused()) {
+    inactivity_timer.pause();
+  }
+  if (!owner->active && inactivity_timer.elapsed_ms() > 5000) platform::SleepMs(10);
+}
+
+void App_Impl_::request_hover_tracking(int requested_ms) {
+  hover_armed = true;
+  hover_ms = requested_ms < 0 ? system_hover_ms : requested_ms;
+}
+
+void App_Impl_::poll_hover() {
+  if (!hover_armed || !cursor_known || owner->mainWindow == 0) return;
+  if (tick_clock.elapsed_ms() - last_move_ms < static_cast<uint64_t>(hover_ms)) return;
+  hover_armed = false;
+  owner->window_proc(owner->mainWindow, message::mouse_hover, 0, last_move_lparam);
+}
+
+// --- App ---------------------------------------------------------------------------
+
+App::App() : impl_(std::make_unique<App_Impl_>(*this)) {}
+
+App::~App() {
+  platform::WindowService& windows = platform::Windows();
+  if (impl_->hooked_window != 0 && impl_->saved_window_proc && windows.IsWindow(impl_->hooked_window))
+    windows.SetWindowProc(impl_->hooked_window, impl_->saved_window_proc);
+  if (widgetManager != nullptr) clear_widget_tree(*widgetManager);
+  const std::string user_path = user_config_path();
+  (void)create_directories_for(user_path.c_str());
+  (void)user_config().save(user_path.c_str());
+  impl_.reset();
+}
+
+void App::CreateMainWindow() {
+  QuibAppBase::CreateMainWindow();
+  if (mainWindow == 0) return;
+  platform::WindowService& windows = platform::Windows();
+  platform::WindowProc previous = windows.SetWindowProc(
+      mainWindow, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
+                         platform::LParam lp) { return window_proc(w, m, wp, lp); });
+  // The same window hooked again keeps the framework's procedure saved.
+  if (impl_->hooked_window != mainWindow || !impl_->saved_window_proc)
+    impl_->saved_window_proc = std::move(previous);
+  impl_->hooked_window = mainWindow;
+  impl_->request_hover_tracking(-1);
+  if (windowIsWindowedNow) {
+    const platform::WindowRect desktop = windows.DesktopRect();
+    platform::WindowRect rect = windows.GetPlacement(mainWindow).rect;
+    rect.x = (desktop.width - rect.width) / 2;
+    rect.y = (desktop.height - rect.height) / 2;
+    windows.MoveWindow(mainWindow, rect);
+  }
+}
+
+void App::StartUp() {
+  ConfigFile& app_file = app_config();
+  const std::string app_path = app_config_path();
+  if (!app_file.load(app_path.c_str()))
+    default_information_channel.open_entry() << "Cannot load application configuration file"
+                                             << std::endl;
+  if (app_file.load_values()) {
+    (void)create_directories_for(app_path.c_str());
+    (void)app_file.save(app_path.c_str());
+  }
+
+  ConfigFile& user_file = user_config();
+  const std::string user_path = user_config_path();
+  if (!user_file.load(user_path.c_str())) {
+    const std::string fallback = fallback_user_config_path();
+    if (!user_file.load(fallback.c_str()))
+      default_information_channel.open_entry() << "Cannot load user configuration file"
+                                               << std::endl;
+  }
+  (void)user_file.load_values();
+  (void)create_directories_for(user_path.c_str());
+  (void)user_file.save(user_path.c_str());
+
+  const double dt = static_cast<double>(static_cast<float>(config_dt));
+  set_update_step_ms(static_cast<uint64_t>(std::trunc(dt * 1000.0)));
+  debugKeysEnabled = config_debug_keys;
+
+  QuibAppBase::StartUp();
+  impl_->screen_system = screen_system();
+
+  impl_->registry.add_property_manager(properties::common_property_manager_id,
+                                       impl_->common_property_file);
+  impl_->registry.add_property_manager(properties::lang_property_manager_id,
+                                       impl_->language_property_file);
+}
+
+void App::LoopUntilShutdown() { QuibAppBase::LoopUntilShutdown(); }
+
+bool App::RunUpdates() {
+  QuibAppBase::RunUpdates();
+  impl_->tick();
+  impl_->poll_hover();
+  impl_->handle_inactivity();
+  return true;
+}
+
+uint64_t App::update_step_ms() const { return impl_->tick_step; }
+void App::set_update_step_ms(uint64_t ms) { impl_->tick_step = ms + 1; }
+void App::set_config_name(const std::string& name) { impl_->config_name = name; }
+void App::set_common_properties_file(const std::string& path) { impl_->common_property_file = path; }
+void App::set_language_properties_file(const std::string& path) {
+  impl_->language_property_file = path;
+}
+float App::ticks_per_second() const { return impl_->tick_rate.rate(); }
+float App::lowest_tick_rate() const {
+  const float longest = impl_->tick_rate.longest_interval();
+  return longest > 0.0f ? 1.0f / longest : 0.0f;
+}
+PropertyRegistry& App::property_registry() { return impl_->registry; }
+
+void App::set_program_folder(const std::string& folder) {
+  impl_->program_folder = folder;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') impl_->program_folder += '/';
+  impl_->program_folder_known = true;
+}
+
+namespace {
+std::string program_file_name() {
+  PathBuffer module;
+  if (module_path(module) <= 0) return std::string();
+  const SplitPath parts = split_path(module.c_str());
+  return std::string(parts.name.begin, parts.name.end);
+}
+}  // namespace
+
+std::string App::app_config_path() const {
+  if (!impl_->program_folder_known) {
+    init_paths();
+    impl_->program_folder = program_folder();
+    impl_->program_folder_known = true;
+  }
+  if (impl_->program_folder.empty()) return "_orvan.cfg.xml";
+  return impl_->program_folder + "config/" + impl_->config_name + ".cfg.xml";
+}
+
+std::string App::fallback_user_config_path() const {
+  app_config_path();
+  if (impl_->program_folder.empty()) return "_orvan.cfg.xml";
+  return impl_->program_folder + "config/" + impl_->config_name + "_user.cfg.xml";
+}
+
+std::string App::user_config_path() const {
+  std::string name = impl_->config_name;
+  if (name.empty()) name = program_file_name();
+  if (name.empty()) name = "config";
+  return user_file_path("config/" + name + "_user.cfg.xml");
+}
+
+platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
+                                   platform::WParam wparam, platform::LParam lparam) {
+  platform::WindowService& windows = platform::Windows();
+  if (!impl_->saved_window_proc) return windows.DefaultWindowProc(window, m, wparam, lparam);
+  if (m == close_message && wparam == 0 && !can_close()) return 0;
+  const platform::LResult result = impl_->saved_window_proc(window, m, wparam, lparam);
+  const int hover_time = config_mouse_hover_time;
+  switch (m) {
+    case message::mouse_move:
+      impl_->last_move_ms = impl_->tick_clock.elapsed_ms();
+      impl_->last_move_lparam = static_cast<int32_t>(lparam);
+      impl_->cursor_known = true;
+      impl_->request_hover_tracking(hover_time);
+      break;
+    case message::mouse_hover:
+      if (impl_->screen_system != nullptr)
+        impl_->screen_system->on_window_message(m, static_cast<uint32_t>(wparam),
+                                                static_cast<int32_t>(lparam));
+      break;
+    case message::mouse_leave: impl_->request_hover_tracking(hover_time); break;
+    default: break;
+  }
+  if (impl_->screen_system != nullptr && is_queued_input(m))
+    impl_->input_queue.push_back(
+        {m, static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
+  return result;
+}
+
+}  // namespace orvan::tandel

@@ -1,0 +1,64 @@
+#pragma once
+// The maker's application over the framework's: the two configuration
+// files, a fixed game tick of whole milliseconds run after every framework
+// update, a window procedure that queues input for the next tick, the
+// property-manager registry and a sleep after a long loss of focus.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/app/quib_app_base.h"
+
+namespace orvan::tandel {
+
+class App_Impl_;
+class PropertyRegistry;
+class ScreenSystem;
+
+class App : public Quib::QuibAppBase {
+ public:
+  App();
+
+  // --- virtual operations, in the framework's order ------------------------
+  void CreateMainWindow() override;
+  ~App() override;
+  void StartUp() override;
+  void LoopUntilShutdown() override;
+  // The framework's updates, then the game tick, then the inactivity sleep.
+  bool RunUpdates() override;
+  // Asked after every tick call; true ends the program.
+  virtual bool is_finished() = 0;
+  virtual ScreenSystem* screen_system() = 0;
+  // Asked on a close request of the window.
+  virtual bool can_close() { return true; }
+
+  // --- non-virtual operations ----------------------------------------------
+  uint64_t update_step_ms() const;
+  // Stores ms + 1.
+  void set_update_step_ms(uint64_t ms);
+  void set_config_name(const std::string& name);
+  void set_common_properties_file(const std::string& path);
+  void set_language_properties_file(const std::string& path);
+  float ticks_per_second() const;
+  float lowest_tick_rate() const;
+  platform::LResult window_proc(platform::WindowHandle window, uint32_t message,
+                                platform::WParam wparam, platform::LParam lparam);
+  PropertyRegistry& property_registry();
+
+  // The configuration files: the application's beside the program, the
+  // player's in the user folder and its fallback beside the program.
+  std::string app_config_path() const;
+  std::string user_config_path() const;
+  std::string fallback_user_config_path() const;
+  // The folder the program's files are looked for in (tests point it
+  // elsewhere); by default the program's own folder.
+  void set_program_folder(const std::string& folder);
+
+  App_Impl_& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<App_Impl_> impl_;
+};
+
+}  // namespace orvan::tandel

@@ -1,0 +1,361 @@
+#include "tandel/app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "framework/app/app_test_support.h"
+#include "framework/widgets/widget_manager.h"
+#include "libs/config/config_file.h"
+#include "libs/config/path_manager.h"
+#include "libs/core/log_capture_test_support.h"
+#include "libs/properties/property_manager_registry.h"
+#include "platform/window_service.h"
+#include "tandel/app_impl.h"
+#include "tandel/gui/dispatch_test_support.h"
+#include "tandel/gui/screen_system.h"
+#include "tandel/gui/tooltip.h"
+#include "tandel/property_registry.h"
+
+namespace orvan::tandel {
+namespace {
+
+using test::Log;
+namespace fs = std::filesystem;
+
+// Screens that write their updates into the log, in a system over the
+// application's widget manager.
+class TestApp : public App {
+ public:
+  TestApp() : system(widgetManager) {}
+  ~TestApp() override {
+    screens_.clear();
+  }
+  bool is_finished() override { return finish_when_empty && system.is_empty() && system.no_queued_commands(); }
+  ScreenSystem* screen_system() override { return &system; }
+  bool StartUpPathHook(const std::string&) override { return true; }
+  bool can_close() override { return closable; }
+
+  test::TestScreen& add_screen(const std::string& name) {
+    screens_.push_back(std::make_unique<test::TestScreen>(system, &log, name));
+    return *screens_.back();
+  }
+
+  Log log;
+  ScreenSystem system;
+  bool finish_when_empty = false;
+  bool closable = true;
+
+ private:
+  std::vector<std::unique_ptr<test::TestScreen>> screens_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace button_place_test {
+// A cursor event inside the rectangle.
+bool inside(const events::Event& e, int x, int y, int w, int h) {
+  auto* c = dynamic_cast<const CursorEvent*>(&e);
+  if (c == nullptr) return false;
+  const auto p = c->position();
+  return p.x() >= x && p.y() >= y && p.x() < x + w && p.y() < y + h;
+}
+}  // namespace button_place_test
+
+class AppTest : public testing::Test {
+ protected:
+  // Input goes to the shown foreground window.
+  static void show(const TestApp& app) {
+    platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Show);
+    platform::Windows().SetForegroundWindow(app.mainWindow);
+  }
+  AppTest()
+      : runtime_("runtime"),
+        runtime_env_("XDG_RUNTIME_DIR", runtime_.Path()),
+        data_env_("XDG_DATA_HOME", data_.Path()),
+        clock_(1000) {
+    reset_paths();
+    set_product_subfolder("Maker/Game");
+  }
+  ~AppTest() override { reset_paths(); }
+
+  std::unique_ptr<TestApp> make_app() {
+    auto app = std::make_unique<TestApp>();
+    app->enforceSingleInstance = false;
+    app->set_program_folder(program_.Path());
+    return app;
+  }
+  std::string app_file() const { return program_.Path() + "/config/config.cfg.xml"; }
+  std::string fallback_user_file() const { return program_.Path() + "/config/config_user.cfg.xml"; }
+  std::string user_file() const { return data_.Path() + "/Maker/Game/config/config_user.cfg.xml"; }
+
+  platform::headless::ScopedHeadlessWindows windows_;
+  platform::test_support::TempFolder runtime_;
+  platform::test_support::ScopedEnv runtime_env_;
+  platform::test_support::TempFolder data_{"data"};
+  platform::test_support::ScopedEnv data_env_;
+  platform::test_support::TempFolder program_{"program"};
+  Quib::test::ScopedVirtualClock clock_;
+};
+
+TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
+  struct Case {
+    const char* dt;
+    uint64_t step;
+  };
+  for (const Case& c : {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51}, Case{"0.01", 10} /* 0.01f is just below 0.01 */}) {
+    if (c.dt != nullptr)
+      write_file(app_file(), std::string("<?xml version=\"1.0\"?><root><app dt=\"") + c.dt + "\"/></root>");
+    else
+      fs::remove(app_file());
+    auto app = make_app();
+    EXPECT_EQ(app->update_step_ms(), 10u);  // before start-up
+    app->StartUp();
+    EXPECT_EQ(app->update_step_ms(), c.step) << (c.dt ? c.dt : "default");
+    app->set_update_step_ms(40);
+    EXPECT_EQ(app->update_step_ms(), 41u);
+  }
+}
+
+TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndWrittenWithDefaults) {
+  testing_support::CaptureSink sink;
+  auto app = make_app();
+  app->StartUp();
+  std::vector<std::string> lines;
+  for (const auto& e : sink.entries) lines.push_back(e.text);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load application configuration file\n"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load user configuration file\n"), lines.end());
+  EXPECT_EQ(app->update_step_ms(), 33u);
+  const std::string written = read_file(app_file());
+  EXPECT_NE(written.find("dt=\"0.032"), std::string::npos) << written;
+  EXPECT_NE(written.find("mouse_hover_time=\"-1\""), std::string::npos) << written;
+  EXPECT_TRUE(fs::exists(user_file()));
+  // The two property managers are registered, empty.
+  EXPECT_NE(properties::common_property_manager(), nullptr);
+  EXPECT_NE(properties::lang_property_manager(), nullptr);
+  app.reset();
+  EXPECT_EQ(properties::property_manager_registry(), nullptr);
+}
+
+TEST_F(AppTest, GarbledConfigurationFilesTakeDefaultsAndAreWrittenAgain) {
+  write_file(app_file(), "<?xml version=\"1.0\"?><root><app dt=\"fast\" ");
+  write_file(fallback_user_file(), "\x01\x02 not xml at all");
+  testing_support::CaptureSink sink;
+  auto app = make_app();
+  app->StartUp();
+  EXPECT_EQ(app->update_step_ms(), 33u);
+  EXPECT_NE(read_file(app_file()).find("<root>"), std::string::npos);
+  EXPECT_NE(read_file(user_file()).find("<root>"), std::string::npos);
+  EXPECT_FALSE(sink.entries.empty());
+}
+
+TEST_F(AppTest, ThePlayerFileBesideTheProgramIsCopiedToTheUserFolder) {
+  write_file(app_file(), "<?xml version=\"1.0\"?><root><app dt=\"0.032\" use_visual_property_holders=\"false\" mouse_hover_time=\"-1\"/><debug debug_keys=\"true\"/></root>");
+  write_file(fallback_user_file(), "<?xml version=\"1.0\"?><root><player name=\"Ann\"/></root>");
+  const auto app_before = read_file(app_file());
+  testing_support::CaptureSink sink;
+  auto app = make_app();
+  app->StartUp();
+  EXPECT_TRUE(app->debugKeysEnabled);
+  EXPECT_EQ(read_file(app_file()), app_before);  // nothing took its default: not re-saved
+  EXPECT_NE(read_file(user_file()).find("name=\"Ann\""), std::string::npos);
+  for (const auto& e : sink.entries) EXPECT_EQ(e.text.find("Cannot load"), std::string::npos) << e.text;
+}
+
+// The tick, with the step set by hand and the virtual clock moved by the test.
+class TickTest : public AppTest {
+ protected:
+  TickTest() {
+    app_ = make_app();
+    app_->set_update_step_ms(32);  // 33 ms
+    app_->impl().screen_system = &app_->system;
+    a_ = &app_->add_screen("A");
+    app_->system.push_screen(*a_);
+  }
+  // Number of steps the next tick call runs after `ms` more milliseconds.
+  int steps_after(uint64_t ms) {
+    clock_->AdvanceMs(ms);
+    app_->log.clear();
+    app_->impl().tick();
+    return static_cast<int>(std::count(app_->log.begin(), app_->log.end(), "A update"));
+  }
+  std::unique_ptr<TestApp> app_;
+  test::TestScreen* a_;
+};
+
+TEST_F(TickTest, CallsTenMillisecondsApartWaitUntilAStepIsWorthIt) {
+  EXPECT_EQ(steps_after(10), 0);
+  EXPECT_EQ(steps_after(10), 0);
+  EXPECT_EQ(steps_after(10), 0);
+  EXPECT_EQ(app_->impl().accumulator, 0u);
+  EXPECT_EQ(steps_after(10), 1);  // 40 ms taken in at once
+  EXPECT_EQ(app_->impl().accumulator, 7u);
+  EXPECT_EQ(steps_after(10), 0);  // 7 + 10 < 33
+  EXPECT_EQ(steps_after(16), 1);  // 7 + 26 = 33
+  EXPECT_EQ(app_->impl().accumulator, 0u);
+}
+
+TEST_F(TickTest, AOneSecondStallRunsExactlyFiveSteps) {
+  EXPECT_EQ(steps_after(40), 1);
+  EXPECT_EQ(app_->impl().accumulator, 7u);
+  EXPECT_EQ(steps_after(1000), 5);
+  EXPECT_EQ(app_->impl().accumulator, 7u);  // the rest of the stall is dropped
+  EXPECT_EQ(steps_after(26), 1);
+}
+
+TEST_F(TickTest, QueuedInputReachesTheControlsBeforeTheScreensUpdate) {
+  test::RecordingControl button(&app_->log, "button");
+  button.set_dimensions({50, 50});
+  a_->root().add_child(button);
+  EXPECT_EQ(steps_after(33), 1);  // the push
+  const platform::WindowHandle window = 0x77;
+  app_->impl().saved_window_proc = [](platform::WindowHandle, uint32_t, platform::WParam,
+                                      platform::LParam) -> platform::LResult { return 0; };
+  app_->window_proc(window, message::mouse_move, 0, platform::MakeLParam(10, 10));
+  app_->window_proc(window, message::left_down, 0, platform::MakeLParam(10, 10));
+  app_->window_proc(window, 0x0010, 0, 0);  // a close request is not input
+  EXPECT_EQ(app_->impl().input_queue.size(), 2u);
+  app_->log.clear();
+  clock_->AdvanceMs(66);
+  app_->impl().tick();
+  EXPECT_EQ(app_->log, (Log{"button move", "button select_press", "A update", "A update"}));
+  EXPECT_TRUE(app_->impl().input_queue.empty());
+}
+
+TEST_F(TickTest, TheApplicationFinishesOnTheTickThatEmptiesStackAndQueue) {
+  app_->finish_when_empty = true;
+  EXPECT_EQ(steps_after(33), 1);
+  app_->system.pop_all_screens();
+  EXPECT_FALSE(app_->IsShutDown());
+  steps_after(33);
+  EXPECT_TRUE(app_->system.is_empty());
+  EXPECT_TRUE(app_->IsShutDown());
+}
+
+TEST_F(TickTest, ARefusedCloseRequestIsSwallowed) {
+  int passed = 0;
+  app_->impl().saved_window_proc = [&](platform::WindowHandle, uint32_t, platform::WParam,
+                                       platform::LParam) -> platform::LResult {
+    ++passed;
+    return 5;
+  };
+  app_->closable = false;
+  EXPECT_EQ(app_->window_proc(1, 0x0010, 0, 0), 0);
+  EXPECT_EQ(passed, 0);
+  app_->closable = true;
+  EXPECT_EQ(app_->window_proc(1, 0x0010, 0, 0), 5);
+  EXPECT_EQ(passed, 1);
+}
+
+TEST_F(TickTest, AfterFiveSecondsWithoutFocusEachTurnSleeps) {
+  app_->active = false;
+  const uint64_t start = clock_->NowUs();
+  app_->impl().handle_inactivity();  // the timer starts
+  EXPECT_EQ(clock_->NowUs(), start);
+  clock_->AdvanceMs(5000);
+  app_->impl().handle_inactivity();
+  EXPECT_EQ(clock_->NowUs(), start + 5000 * 1000);  // not yet more than five seconds
+  clock_->AdvanceMs(1);
+  app_->impl().handle_inactivity();
+  EXPECT_EQ(clock_->NowUs(), start + 5011 * 1000);  // slept 10 ms on the virtual clock
+  app_->active = true;
+  app_->impl().handle_inactivity();
+  app_->active = false;
+  const uint64_t again = clock_->NowUs();
+  app_->impl().handle_inactivity();  // restarted from zero
+  EXPECT_EQ(clock_->NowUs(), again);
+}
+
+TEST_F(AppTest, WindowInputReachesAControlOfAPushedScreen) {
+  auto app = make_app();
+  app->StartUp();
+  ASSERT_NE(app->mainWindow, 0u);
+  show(*app);
+  // Centred on the 1920 by 1080 desktop.
+  EXPECT_EQ(platform::Windows().GetPlacement(app->mainWindow).rect,
+            (platform::WindowRect{640, 300, 640, 480}));
+  test::TestScreen& screen = app->add_screen("S");
+  test::RecordingControl button(&app->log, "button");
+  button.set_position({100, 100});
+  button.set_dimensions({50, 30});
+  button.interest = [](const events::Event& e) {
+    return button_place_test::inside(e, 100, 100, 50, 30);
+  };
+  screen.root().add_child(button);
+  app->system.push_screen(screen);
+  clock_->AdvanceMs(33);
+  app->impl().tick();  // the push is served
+  app->log.clear();
+  windows_->InjectClick(120, 110);
+  platform::WindowMessage m;
+  while (platform::Windows().PeekMessage(m)) platform::Windows().DispatchMessage(m);
+  EXPECT_EQ(app->impl().input_queue.size(), 3u);  // move, press, release
+  clock_->AdvanceMs(33);
+  app->impl().tick();
+  EXPECT_EQ(app->log, (Log{"button move", "button select_press", "button select_release", "S update"}));
+  EXPECT_EQ(app->system.input().position(), math::Point2<int>(120, 110));
+  button.detach();
+}
+
+TEST_F(AppTest, TheCursorRestingForTheHoverTimeShowsATooltip) {
+  auto app = make_app();
+  app->StartUp();
+  show(*app);
+  test::TestScreen& screen = app->add_screen("S");
+  auto tip = std::make_shared<Tooltip>();
+  tip->set_dimensions({20, 10});
+  screen.root().set_tooltip(tip);
+  app->system.push_screen(screen);
+  clock_->AdvanceMs(33);
+  app->impl().tick();
+  windows_->InjectMouseMove(300, 200);
+  platform::WindowMessage m;
+  while (platform::Windows().PeekMessage(m)) platform::Windows().DispatchMessage(m);
+  clock_->AdvanceMs(399);
+  app->impl().poll_hover();
+  EXPECT_EQ(app->system.shown_tooltip(), nullptr);
+  clock_->AdvanceMs(1);
+  app->impl().poll_hover();
+  EXPECT_EQ(app->system.shown_tooltip(), tip);
+  EXPECT_EQ(tip->position(), math::Point2<int>(290, 192));
+  app->system.hide_tooltip();
+}
+
+TEST(PropertyRegistryTest, AddFindReplaceAndRemove) {
+  platform::test_support::TempFolder folder("registry");
+  write_file(folder / "p.xml", "<?xml version=\"1.0\"?><root><group value=\"1\"/></root>");
+  {
+    PropertyRegistry registry;
+    EXPECT_EQ(properties::property_manager_registry(), &registry.managers());
+    EXPECT_EQ(registry.find_property_manager("x"), nullptr);
+    registry.add_property_manager("x", folder / "p.xml");
+    properties::PropertyManager* first = registry.find_property_manager("x");
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->find_group("root/group"), nullptr);
+    EXPECT_FALSE(first->modified());
+    registry.add_property_manager("x", folder / "missing.xml");
+    EXPECT_NE(registry.find_property_manager("x"), nullptr);
+    EXPECT_EQ(registry.find_property_manager("x")->find_group("root/group"), nullptr);
+    registry.remove_property_manager("x");
+    EXPECT_EQ(properties::property_manager("x"), nullptr);
+  }
+  EXPECT_EQ(properties::property_manager_registry(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvan::tandel
