@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -54,6 +55,27 @@ TEST(WindowService, ButtonAtANewPlaceComesAfterAMoveThere) {
                      }));
   EXPECT_EQ(SignedLowWord(MakeLParam(-5, 30000)), -5);
   EXPECT_EQ(SignedHighWord(MakeLParam(-5, -30000)), -30000);
+}
+
+TEST(WindowService, AProcedureCanBeReplacedAndPutBack) {
+  ScopedHeadlessWindows headless;
+  std::vector<std::string> calls;
+  WindowSpec spec;
+  const WindowHandle w = Windows().CreateWindow(spec, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
+    calls.push_back("first");
+    return 1;
+  });
+  calls.clear();  // creation already called it
+  WindowProc first = Windows().SetWindowProc(w, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
+    calls.push_back("second");
+    return 2;
+  });
+  EXPECT_EQ(Windows().SendMessage(w, wm::User, 0, 0), 2);
+  EXPECT_EQ(first(w, wm::User, 0, 0), 1);
+  Windows().SetWindowProc(w, first);
+  EXPECT_EQ(Windows().SendMessage(w, wm::User, 0, 0), 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"second", "first", "first"}));
+  EXPECT_FALSE(Windows().SetWindowProc(w + 1, first));  // no such window
 }
 
 TEST(WindowService, DoubleClicksOnlyForWindowsThatWantThem) {
