@@ -1,0 +1,129 @@
+#pragma once
+// The look of every screen and control and the texts the player reads: a
+// skin XML file flattened into an attribute table addressed by slash paths
+// ("root/app/@title"), and the text document of the player's language.
+// Every value read through the typed readers is registered as an editable
+// property, which from then on wins over the skin file.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/graphics/color.h"
+#include "libs/config/xml_document.h"
+#include "libs/core/dimensions2.h"
+#include "libs/core/point2.h"
+
+namespace Quib {
+class Image;
+class ImageFont;
+}  // namespace Quib
+
+namespace orvan::tandel {
+
+class AnimationData;
+
+using TextReplacements = std::map<std::wstring, std::wstring>;
+using PathReplacements = std::map<std::string, std::string>;
+
+class Skin {
+ public:
+  // The language skin and the common skin of the run (null before creation).
+  static Skin* instance();
+  static Skin* common_instance();
+
+  Skin(const std::string& skin_file, const std::string& postfix, const std::string& text_file,
+       bool common = false);
+  Skin(const Skin&) = delete;
+  Skin& operator=(const Skin&) = delete;
+  ~Skin();
+
+  bool is_common() const { return common_; }
+  const std::string& postfix() const { return postfix_; }
+  const std::map<std::string, std::wstring>& attributes() const { return attributes_; }
+
+  // --- texts ----------------------------------------------------------------
+  // A node's text, or a node's attribute for a path with "/@"; a missing
+  // text is the path itself.
+  std::wstring text(const std::string& path) const;
+  std::wstring formatted_text(const std::string& path, const TextReplacements& replacements) const;
+  bool text_exists(const std::string& path) const;
+  bool text_exists(const std::string& path, const std::string& name) const {
+    return text_exists(path + "/@" + name);
+  }
+  void set_text(const std::string& path, const std::wstring& value);
+  // Written as UTF-8 when a text holds a character the code page lacks.
+  bool save_texts();
+
+  // --- typed values -----------------------------------------------------------
+  std::string string_value(const std::string& path, const std::string& name);
+  bool bool_value(const std::string& path, const std::string& name);
+  float float_value(const std::string& path, const std::string& name);
+  float float_value(const std::string& path, const std::string& name, float default_value);
+  int int_value(const std::string& path, const std::string& name);
+  int int_value(const std::string& path, const std::string& name, int default_value);
+  math::Point2<int> position(const std::string& path);
+  math::Dimensions2<int> dimensions(const std::string& path);
+  math::Point2<int> offset(const std::string& path);
+  Quib::Color color(const std::string& path);
+
+  // A reference "node/path/@name"; one without "@" raises.
+  bool value_exist(const std::string& reference);
+  bool value_exist(const std::string& path, const std::string& name) {
+    return value_exist(path + "/@" + name);
+  }
+  bool try_string_value(const std::string& path, const std::string& name, std::string& out);
+
+  // --- files ----------------------------------------------------------------
+  std::string file_path(const std::string& path, const PathReplacements& replacements = {});
+  std::shared_ptr<Quib::Image> image_file(const std::string& file, bool no_cache = false);
+  std::shared_ptr<Quib::Image> image_file_at(const std::string& path, bool no_cache = false) {
+    return image_file(file_path(path), no_cache);
+  }
+  void clear_image_cache() { images_.clear(); }
+  std::shared_ptr<AnimationData> animation_data(Quib::Image* image, bool no_cache = false);
+  std::shared_ptr<AnimationData> animation_data(const std::string& file, bool no_cache = false);
+  std::shared_ptr<Quib::ImageFont> font_file(const std::string& file);
+
+ private:
+  void load_documents_(const std::string& skin_file, const std::string& text_file);
+  std::string table_text_(const std::string& path, const std::string& name, bool& found) const;
+  std::shared_ptr<AnimationData> optimized_data_(const std::string& file, bool no_cache);
+  void move_from_other_manager_(const std::string& path, const std::string& name);
+
+  bool common_;
+  std::string text_file_;
+  std::map<std::string, std::wstring> attributes_;
+  xml::Document texts_;
+  std::string postfix_;
+  std::map<std::string, std::shared_ptr<Quib::Image>> images_;
+  std::map<std::string, std::shared_ptr<AnimationData>> animations_;
+};
+
+// The two instances; creating one replaces the one held before.
+Skin& create_skin();
+Skin& create_common_skin();
+void destroy_skin();
+void destroy_common_skin();
+
+// Settings of the skins' files.
+void set_skin_file_path(const std::string& path);
+void set_common_skin_file_path(const std::string& path);
+void set_skin_postfix(const std::string& postfix);
+void set_skin_language_file(const std::string& path);
+const std::string& skin_file_path();
+const std::string& skin_root_path();
+const std::string& skin_language_file();
+// "data/" unless changed; a "/" is added unless the path ends with one.
+void set_data_root(const std::string& path);
+const std::string& data_root();
+void set_screen_size(int width, int height);
+math::Point2<int> screen_size();
+
+// Up to `count` integers separated by single non-blank characters; answers
+// how many were read.
+int parse_ints(const std::string& text, int* out, int count);
+int parse_floats(const std::string& text, float* out, int count);
+float float_identity(float value);
+
+}  // namespace orvan::tandel
