@@ -19,6 +19,12 @@
 #include "tandel/gui/dispatch_test_support.h"
 #include "tandel/gui/screen_system.h"
 #include "tandel/gui/tooltip.h"
+#include "tandel/gui/utils.h"
+#include "framework/ddimage/dd_image.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include <stdexcept>
 #include "tandel/property_registry.h"
 
 namespace orvan::tandel {
@@ -334,6 +340,31 @@ TEST_F(AppTest, TheCursorRestingForTheHoverTimeShowsATooltip) {
   EXPECT_EQ(app->system.shown_tooltip(), tip);
   EXPECT_EQ(tip->position(), math::Point2<int>(290, 192));
   app->system.hide_tooltip();
+}
+
+TEST_F(AppTest, TheScreenIsCapturedAtTheApplicationsSize) {
+  auto app = make_app();
+  app->StartUp();
+  Quib::MemoryImage wrong;
+  wrong.Create(app->width / 2, app->height);
+  EXPECT_THROW(capture_screen(&wrong), std::runtime_error);
+  ASSERT_NE(app->ddInterface, nullptr);
+  {
+    Quib::Graphics g(app->ddInterface->GetScreenImage());
+    g.SetColor(Quib::Color(255, 0, 0));
+    g.FillRect(0, 0, 10, 10);
+  }
+  Quib::MemoryImage shot;
+  shot.Create(app->width, app->height);
+  capture_screen(&shot);
+  // Red, as exact as the display's pixel format keeps it.
+  EXPECT_GE((shot.GetBits()[0] >> 16) & 0xFF, 0xF0u);
+  EXPECT_EQ(shot.GetBits()[0] & 0xFFFF, 0u);
+  EXPECT_EQ(shot.GetBits()[app->width * 20 + 20] & 0xFFFFFF, 0u);
+  EXPECT_NE(app->ddInterface->drawSurface, nullptr);  // given back
+  auto rendered = render_screen_image(*app);
+  EXPECT_EQ(rendered->GetWidth(), app->width);
+  EXPECT_EQ(rendered->GetHeight(), app->height);
 }
 
 TEST(PropertyRegistryTest, AddFindReplaceAndRemove) {

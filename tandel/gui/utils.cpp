@@ -3,9 +3,13 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
+#include "framework/ddimage/dd_image.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/util/app_instance.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
+#include "libs/core/standard_exceptions.h"
 #include "libs/io/file_system.h"
 
 namespace orvan::tandel {
@@ -33,6 +37,29 @@ std::string path_file_name(const std::string& path) {
 
 std::string path_base_name(const std::string& path) {
   return std::string(split_path(path.c_str()).name.view());
+}
+
+void capture_screen(Quib::MemoryImage* target) {
+  Quib::QuibAppBase* app = Quib::gQuibAppBase;
+  if (target == nullptr || app == nullptr || target->GetWidth() != app->width ||
+      target->GetHeight() != app->height) {
+    raise_runtime_error({"utils", 39, "orvan::tandel::capture_screen"},
+                        "Attempt to capture the screen in the invalid size of the image");
+  }
+  Quib::DDInterface* display = app->ddInterface;
+  if (display == nullptr || display->drawSurface == nullptr) return;
+  // The display lends its drawing surface for the copy.
+  Quib::DDSurface* surface = display->drawSurface;
+  display->drawSurface = nullptr;
+  Quib::DDImage copy(display);
+  copy.AdoptSurface(surface);
+  const bool has_bits = copy.GetBits() != nullptr;
+  copy.ReleaseSurface();
+  display->drawSurface = surface;
+  if (has_bits) {
+    Quib::Graphics g(target);
+    g.DrawImage(&copy, 0, 0);
+  }
 }
 
 std::shared_ptr<Quib::MemoryImage> render_screen_image(Quib::QuibAppBase& app) {

@@ -25,6 +25,9 @@ std::string path_file_name(const std::string& path);
 // The name without its extension.
 std::string path_base_name(const std::string& path);
 
+// Copies what the display holds into the target, which must have the
+// application's size (else a runtime error, nothing changed).
+void capture_screen(Quib::MemoryImage* target);
 // A new image of the application's size with every widget drawn into it.
 std::shared_ptr<Quib::MemoryImage> render_screen_image(Quib::QuibAppBase& app);
 
