@@ -191,6 +191,8 @@ void App::StartUp() {
 
   QuibAppBase::StartUp();
   impl_->screen_system = screen_system();
+  TandelVisualHoldersManager::set_instance(
+      config_use_visual_property_holders ? &impl_->visual_holders : nullptr);
 
   impl_->registry.add_property_manager(properties::common_property_manager_id,
                                        impl_->common_property_file);

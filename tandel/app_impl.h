@@ -8,6 +8,7 @@
 #include "libs/core/interval_timer.h"
 #include "libs/log/rate_statistics.h"
 #include "platform/window_service.h"
+#include "tandel/gui/visual_holders_manager.h"
 #include "tandel/property_registry.h"
 
 namespace orvan::tandel {
@@ -41,6 +42,7 @@ class App_Impl_ {
   App* owner;
   ScreenSystem* screen_system = nullptr;
   PropertyRegistry registry;
+  TandelVisualHoldersManager visual_holders;
   IntervalTimer inactivity_timer;
   IntervalTimer tick_clock;
   uint64_t tick_step = 10;

@@ -20,6 +20,7 @@
 #include "tandel/gui/screen_system.h"
 #include "tandel/gui/tooltip.h"
 #include "tandel/gui/utils.h"
+#include "tandel/gui/visual_holders_manager.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
@@ -178,9 +179,19 @@ TEST_F(AppTest, ThePlayerFileBesideTheProgramIsCopiedToTheUserFolder) {
   auto app = make_app();
   app->StartUp();
   EXPECT_TRUE(app->debugKeysEnabled);
+  EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
   EXPECT_EQ(read_file(app_file()), app_before);  // nothing took its default: not re-saved
   EXPECT_NE(read_file(user_file()).find("name=\"Ann\""), std::string::npos);
   for (const auto& e : sink.entries) EXPECT_EQ(e.text.find("Cannot load"), std::string::npos) << e.text;
+}
+
+TEST_F(AppTest, TheHoldersEditorListExistsWhenConfigured) {
+  write_file(app_file(), "<?xml version=\"1.0\"?><root><app use_visual_property_holders=\"true\"/></root>");
+  auto app = make_app();
+  app->StartUp();
+  EXPECT_EQ(TandelVisualHoldersManager::instance(), &app->impl().visual_holders);
+  app.reset();
+  EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
 }
 
 // The tick, with the step set by hand and the virtual clock moved by the test.
