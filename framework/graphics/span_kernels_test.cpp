@@ -44,11 +44,15 @@ void Compare32(const char* name, const Table& form, const Kernel32& kernel) {
     for (int round = 0; round < 12; ++round) {
       const size_t dOffset = random() % (kMaxOffset + 1), sOffset = random() % (kMaxOffset + 1);
       std::vector<uint32_t> dest(n + 2 * kMaxOffset + 2, kGuard), source(dest.size(), kGuard);
-      // Every third round the destination is opaque throughout, as most are.
+      // Every third round the destination is opaque throughout, as most are;
+      // some rounds have a wholly opaque or wholly clear source, as sprites
+      // have in runs.
       const uint32_t opaque = round % 3 == 0 ? 0xFF000000u : 0u;
+      const uint32_t sourceOr = round % 4 == 0 ? 0xFF000000u : 0u;
+      const uint32_t sourceAnd = round % 4 == 1 ? 0x00FFFFFFu : 0xFFFFFFFFu;
       for (size_t i = 0; i < n; ++i) {
         dest[dOffset + i] = RandomPixel(random) | opaque;
-        source[sOffset + i] = RandomPixel(random);
+        source[sOffset + i] = (RandomPixel(random) | sourceOr) & sourceAnd;
       }
       std::vector<uint32_t> expected = dest, actual = dest;
       const unsigned seed = random();
