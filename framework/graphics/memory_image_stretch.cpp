@@ -168,10 +168,10 @@ void MemoryImage::StretchFast(MemoryImage* source, const Rect& c, const RectD& s
     for (int done = 0; done < j1 - j0; done += kPiece) {
       const int n = std::min(kPiece, j1 - j0 - done);
       if (srcRow != nullptr) {
-        k.fetchNearest(fetched, srcRow, columns.data() + done, static_cast<size_t>(n));
-      } else {
-        for (int m = 0; m < n; ++m) fetched[m] = pixels.At(columns[done + m], row);
+        k.blendOverNearest(d + done, srcRow, columns.data() + done, static_cast<size_t>(n));
+        continue;
       }
+      for (int m = 0; m < n; ++m) fetched[m] = pixels.At(columns[done + m], row);
       k.blendOver(d + done, fetched, static_cast<size_t>(n));
     }
   }

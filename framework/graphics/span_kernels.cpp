@@ -325,11 +325,22 @@ void MixTexels555(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) 
   MixTexels16<0x7C1Fu, 0x3E0u>(d, s, n, premultiplied, PackPixel555);
 }
 
+void BlendOverNearest(uint32_t* d, const uint32_t* row, const int32_t* columns, size_t n) {
+  constexpr size_t kPiece = 64;
+  uint32_t fetched[kPiece];
+  for (size_t done = 0; done < n; done += kPiece) {
+    const size_t count = n - done < kPiece ? n - done : kPiece;
+    FetchNearest(fetched, row, columns + done, count);
+    BlendOver(d + done, fetched, count);
+  }
+}
+
 const Table kScalarTable = {
     "scalar",     Copy,         Fill,         FillOver,     BlendOpaque,  BlendOver,
     BlendGrey,    BlendTint,    Add,          AddAlpha,     AddTint,      AddTintAlpha,
     FetchNearest, FetchBilinear, SampleRotated, Pack565,     Pack555,      Unpack565,
     Unpack555,    FetchNearestUV, MixTexels888, MixTexels8888, MixTexels565, MixTexels555,
+    BlendOverNearest,
 };
 
 bool HasAvx2() {

@@ -100,6 +100,8 @@ struct Table {
   // times ((255 - a) >> 3) >> 5, red and blue in one product; the store packs.
   void (*mixTexels565)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
   void (*mixTexels555)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  // blendOver of the nearest fetch: d[i] over-blended with row[columns[i]].
+  void (*blendOverNearest)(uint32_t* d, const uint32_t* row, const int32_t* columns, size_t n);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -126,6 +127,12 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
       std::vector<int32_t> columns(n);
       for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
       t.fetchNearest(d, s, columns.data(), n);
+    });
+    Compare32("blendOverNearest", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+      std::vector<int32_t> columns(n);
+      for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
+      if (r() % 2 == 0) std::sort(columns.begin(), columns.end());
+      t.blendOverNearest(d, s, columns.data(), n);
     });
     Compare32("fetchBilinear", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
       // The source span as a texture of a few rows; coordinates start and step
