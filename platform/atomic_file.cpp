@@ -1,0 +1,97 @@
+#include "platform/atomic_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string Describe(const char* what, const std::string& name, int error) {
+  return std::string(what) + " '" + name + "': " + strerror(error);
+}
+
+bool WriteAll(int fd, const char* data, size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat info;
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::string parent = ParentOf(folder);
+  if (parent != folder && parent != "." && parent != "/") MakeFolders(parent);
+  return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::string* error) {
+  std::string ignored;
+  std::string& why = error != nullptr ? *error : ignored;
+  if (path.empty()) {
+    why = "empty file name";
+    return false;
+  }
+  const std::string folder = ParentOf(path);
+  MakeFolders(folder);
+  // A unique name: two writers never share a temporary file.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    why = Describe("cannot create a file beside", path, errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
+  int failure = errno;
+  if (ok && ::fchmod(fd, 0644) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    why = Describe("cannot write", temporary, failure);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    why = Describe("cannot replace", path, errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,388 @@
+#include "platform/registry_store.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+#include "platform/user_folders.h"
+#include "platform/warning.h"
+
+namespace platform {
+namespace {
+
+// File layout (little-endian): "QREG", version 1, key count; per key its path
+// (16-bit length, bytes) and value count; per value its name (16-bit length,
+// bytes), type, byte count and bytes; last a 32-bit FNV-1a sum of all before.
+constexpr char kMagic[4] = {'Q', 'R', 'E', 'G'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kMaxName = 0xFFFF;
+
+uint32_t Checksum(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+class Writer {
+ public:
+  void U16(uint32_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Text(const std::string& s) {
+    U16(static_cast<uint32_t>(s.size()));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// Every read checks what is left; a short read fails the whole load.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+  bool U16(uint32_t& v) {
+    if (left_ < 2) return false;
+    v = data_[0] | (data_[1] << 8);
+    Skip(2);
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    if (left_ < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[i]) << (8 * i);
+    Skip(4);
+    return true;
+  }
+  bool Bytes(size_t count, std::vector<uint8_t>& out) {
+    if (left_ < count) return false;
+    out.assign(data_, data_ + count);
+    Skip(count);
+    return true;
+  }
+  bool Text(std::string& s) {
+    uint32_t length = 0;
+    if (!U16(length) || left_ < length) return false;
+    s.assign(reinterpret_cast<const char*>(data_), length);
+    Skip(length);
+    return true;
+  }
+  size_t Left() const { return left_; }
+
+ private:
+  void Skip(size_t n) {
+    data_ += n;
+    left_ -= n;
+  }
+  const uint8_t* data_;
+  size_t left_;
+};
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string NormaliseRegistryPath(const std::string& key) {
+  std::string out;
+  bool pendingSeparator = false;
+  for (char c : key) {
+    if (c == '\\' || c == '/') {
+      pendingSeparator = !out.empty();
+      continue;
+    }
+    if (pendingSeparator) out += '\\';
+    pendingSeparator = false;
+    out += c;
+  }
+  return out;
+}
+
+RegistryStore::RegistryStore(std::string file) : file_(std::move(file)) {}
+
+void RegistryStore::Reopen(const std::string& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  file_ = file;
+  loaded_ = false;
+  keys_.clear();
+  damagedCopy_.clear();
+}
+
+std::string RegistryStore::File() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_;
+}
+
+std::string RegistryStore::DamagedCopy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  return damagedCopy_;
+}
+
+void RegistryStore::EnsureLoaded() const {
+  if (loaded_) return;
+  loaded_ = true;
+  Load();
+}
+
+void RegistryStore::Load() const {
+  keys_.clear();
+  damagedCopy_.clear();
+  if (file_.empty()) return;
+  struct stat info;
+  if (::stat(file_.c_str(), &info) != 0) return;  // no store yet: every value is at its default
+  if (!S_ISREG(info.st_mode)) {
+    Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  if (FILE* in = std::fopen(file_.c_str(), "rb")) {
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(in);
+  } else {
+    Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
+    return;
+  }
+
+  Keys keys;
+  bool ok = bytes.size() >= 16 && std::memcmp(bytes.data(), kMagic, 4) == 0;
+  if (ok) {
+    const size_t body = bytes.size() - 4;
+    Reader sum(bytes.data() + body, 4);
+    uint32_t stored = 0;
+    ok = sum.U32(stored) && stored == Checksum(bytes.data(), body);
+    Reader r(bytes.data() + 4, body - 4);
+    uint32_t version = 0;
+    uint32_t keyCount = 0;
+    ok = ok && r.U32(version) && version == kVersion && r.U32(keyCount);
+    for (uint32_t k = 0; ok && k < keyCount; ++k) {
+      std::string path;
+      uint32_t valueCount = 0;
+      ok = r.Text(path) && r.U32(valueCount);
+      if (!ok) break;
+      const std::string normalised = NormaliseRegistryPath(path);
+      Key& key = keys[Lower(normalised)];
+      key.path = normalised;
+      for (uint32_t v = 0; ok && v < valueCount; ++v) {
+        Value value;
+        uint32_t size = 0;
+        ok = r.Text(value.name) && r.U32(value.type) && r.U32(size) && r.Bytes(size, value.data);
+        if (ok) key.values[Lower(value.name)] = std::move(value);
+      }
+    }
+    ok = ok && r.Left() == 0;
+  }
+  if (ok) {
+    keys_ = std::move(keys);
+    return;
+  }
+  // Kept aside for a look; the next write makes a fresh store.
+  std::string aside = file_ + ".damaged";
+  for (int n = 1; FileExists(aside) && n < 100; ++n) aside = file_ + ".damaged." + std::to_string(n);
+  if (std::rename(file_.c_str(), aside.c_str()) == 0) {
+    damagedCopy_ = aside;
+    Warn("registry file '" + file_ + "' is damaged; kept as '" + aside +
+         "', settings start from their defaults");
+  } else {
+    Warn("registry file '" + file_ + "' is damaged and could not be put aside; settings start from their defaults");
+  }
+}
+
+bool RegistryStore::Save(std::string& error) const {
+  Writer w;
+  w.bytes.insert(w.bytes.end(), kMagic, kMagic + 4);
+  w.U32(kVersion);
+  w.U32(static_cast<uint32_t>(keys_.size()));
+  for (const auto& [lower, key] : keys_) {
+    w.Text(key.path);
+    w.U32(static_cast<uint32_t>(key.values.size()));
+    for (const auto& [lowerName, value] : key.values) {
+      w.Text(value.name);
+      w.U32(value.type);
+      w.U32(static_cast<uint32_t>(value.data.size()));
+      w.bytes.insert(w.bytes.end(), value.data.begin(), value.data.end());
+    }
+  }
+  w.U32(Checksum(w.bytes.data(), w.bytes.size()));
+  return WriteFileAtomically(file_, w.bytes.data(), w.bytes.size(), &error);
+}
+
+RegistryStatus RegistryStore::Commit(Keys&& before) {
+  std::string error;
+  if (Save(error)) return RegistryStatus::Ok;
+  keys_ = std::move(before);
+  Warn("registry not written: " + error);
+  return RegistryStatus::WriteFailed;
+}
+
+RegistryStore::Key* RegistryStore::MakeKey(const std::string& normalised) {
+  // Every key above exists as well, as the system's keys do.
+  size_t from = 0;
+  Key* key = nullptr;
+  for (;;) {
+    const size_t at = normalised.find('\\', from);
+    const std::string part = normalised.substr(0, at);
+    Key& k = keys_[Lower(part)];
+    if (k.path.empty()) k.path = part;
+    key = &k;
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return key;
+}
+
+bool RegistryStore::KeyExists(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const std::string normalised = NormaliseRegistryPath(key);
+  return normalised.empty() || keys_.count(Lower(normalised)) != 0;
+}
+
+RegistryStatus RegistryStore::CreateKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const std::string normalised = NormaliseRegistryPath(key);
+  if (normalised.size() > kMaxName) return RegistryStatus::InvalidName;
+  if (normalised.empty() || keys_.count(Lower(normalised)) != 0) return RegistryStatus::Ok;
+  Keys before = keys_;
+  MakeKey(normalised);
+  return Commit(std::move(before));
+}
+
+RegistryStatus RegistryStore::SetValue(const std::string& key, const std::string& name,
+                                       uint32_t type, const void* data, uint32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const std::string normalised = NormaliseRegistryPath(key);
+  if (normalised.size() > kMaxName || name.size() > kMaxName || (data == nullptr && size != 0))
+    return RegistryStatus::InvalidName;
+  Keys before = keys_;
+  Key* k = normalised.empty() ? &keys_[""] : MakeKey(normalised);
+  Value& value = k->values[Lower(name)];
+  value.name = name;
+  value.type = type;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  value.data.assign(bytes, bytes + size);
+  return Commit(std::move(before));
+}
+
+RegistryStatus RegistryStore::QueryValue(const std::string& key, const std::string& name,
+                                         uint32_t* type, void* data, uint32_t* size) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const auto k = keys_.find(Lower(NormaliseRegistryPath(key)));
+  if (k == keys_.end()) return RegistryStatus::KeyNotFound;
+  const auto v = k->second.values.find(Lower(name));
+  if (v == k->second.values.end()) return RegistryStatus::ValueNotFound;
+  const Value& value = v->second;
+  if (type != nullptr) *type = value.type;
+  const uint32_t needed = static_cast<uint32_t>(value.data.size());
+  if (data == nullptr) {
+    if (size != nullptr) *size = needed;
+    return RegistryStatus::Ok;
+  }
+  if (size == nullptr || *size < needed) {
+    if (size != nullptr) *size = needed;
+    return RegistryStatus::MoreData;
+  }
+  if (needed != 0) std::memcpy(data, value.data.data(), needed);
+  *size = needed;
+  return RegistryStatus::Ok;
+}
+
+RegistryStatus RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const auto k = keys_.find(Lower(NormaliseRegistryPath(key)));
+  if (k == keys_.end()) return RegistryStatus::KeyNotFound;
+  if (k->second.values.count(Lower(name)) == 0) return RegistryStatus::ValueNotFound;
+  Keys before = keys_;
+  keys_[k->first].values.erase(Lower(name));
+  return Commit(std::move(before));
+}
+
+RegistryStatus RegistryStore::DeleteKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const std::string lower = Lower(NormaliseRegistryPath(key));
+  if (lower.empty() || keys_.count(lower) == 0) return RegistryStatus::KeyNotFound;
+  Keys before = keys_;
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    const bool below = it->first == lower ||
+                       (it->first.size() > lower.size() && it->first.compare(0, lower.size(), lower) == 0 &&
+                        it->first[lower.size()] == '\\');
+    it = below ? keys_.erase(it) : std::next(it);
+  }
+  return Commit(std::move(before));
+}
+
+std::vector<std::string> RegistryStore::ValueNames(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  std::vector<std::string> names;
+  const auto k = keys_.find(Lower(NormaliseRegistryPath(key)));
+  if (k != keys_.end())
+    for (const auto& [lower, value] : k->second.values) names.push_back(value.name);
+  return names;
+}
+
+std::vector<std::string> RegistryStore::SubkeyNames(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  const std::string lower = Lower(NormaliseRegistryPath(key));
+  const std::string prefix = lower.empty() ? std::string() : lower + "\\";
+  std::vector<std::string> names;
+  for (const auto& [path, k] : keys_) {
+    if (path.empty() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    if (path.find('\\', prefix.size()) != std::string::npos) continue;
+    names.push_back(k.path.substr(prefix.size()));
+  }
+  return names;
+}
+
+std::string DefaultUserRegistryFile() {
+  const std::string folder = UserConfigFolder();
+  if (folder.empty()) return std::string();
+  return folder + "/velmora/registry.dat";
+}
+
+namespace {
+std::mutex gUserRegistryMutex;
+bool gUserRegistryPointed = false;
+}  // namespace
+
+RegistryStore& UserRegistry() {
+  static RegistryStore store{std::string()};
+  std::lock_guard<std::mutex> lock(gUserRegistryMutex);
+  if (!gUserRegistryPointed) {
+    gUserRegistryPointed = true;
+    store.Reopen(DefaultUserRegistryFile());
+  }
+  return store;
+}
+
+void SetUserRegistryFile(const std::string& file) {
+  RegistryStore& store = UserRegistry();
+  store.Reopen(file.empty() ? DefaultUserRegistryFile() : file);
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Value types, numbered as the system's registry numbers them.
+enum RegistryValueType : uint32_t {
+  kRegNone = 0,
+  kRegString = 1,
+  kRegExpandString = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+};
+
+enum class RegistryStatus {
+  Ok,
+  KeyNotFound,
+  ValueNotFound,
+  MoreData,     // the buffer is too small; the size holds the needed count
+  WriteFailed,  // the store file could not be replaced; nothing changed
+  InvalidName,
+};
+
+// The per-user registry: keys (paths of names separated by "\" or "/", matched
+// without regard to ASCII case) holding typed values, kept in one file. Every
+// change rewrites the file atomically, so the file always holds either the
+// state before or after a change. A file that cannot be read as a store is
+// renamed aside (".damaged") and the store starts empty: settings fall back to
+// their defaults instead of failing the start. Safe for use from any thread.
+class RegistryStore {
+ public:
+  explicit RegistryStore(std::string file);
+  RegistryStore(const RegistryStore&) = delete;
+  RegistryStore& operator=(const RegistryStore&) = delete;
+
+  // Points the store at another file, read afresh at the next use.
+  void Reopen(const std::string& file);
+  std::string File() const;
+
+  bool KeyExists(const std::string& key) const;
+  // Makes the key and every key above it.
+  RegistryStatus CreateKey(const std::string& key);
+  // Sets the value, making its key when missing.
+  RegistryStatus SetValue(const std::string& key, const std::string& name, uint32_t type,
+                          const void* data, uint32_t size);
+  // Reads a value: `type` (when given) gets its type; `size` holds the buffer's size on
+  // entry and the value's size on return. A null `data` only asks for the size. A buffer
+  // smaller than the value gives MoreData and leaves it untouched.
+  RegistryStatus QueryValue(const std::string& key, const std::string& name, uint32_t* type,
+                            void* data, uint32_t* size) const;
+  RegistryStatus DeleteValue(const std::string& key, const std::string& name);
+  // Deletes the key with everything below it.
+  RegistryStatus DeleteKey(const std::string& key);
+  std::vector<std::string> ValueNames(const std::string& key) const;
+  std::vector<std::string> SubkeyNames(const std::string& key) const;
+
+  // Where a damaged file was put aside at the last load (empty when none was).
+  std::string DamagedCopy() const;
+
+ private:
+  struct Value {
+    std::string name;
+    uint32_t type = kRegNone;
+    std::vector<uint8_t> data;
+  };
+  struct Key {
+    std::string path;                    // as first written
+    std::map<std::string, Value> values;  // by lower-cased name
+  };
+  using Keys = std::map<std::string, Key>;  // by lower-cased, normalised path
+
+  void EnsureLoaded() const;
+  void Load() const;
+  bool Save(std::string& error) const;
+  RegistryStatus Commit(Keys&& before);
+  Key* MakeKey(const std::string& normalised);
+
+  mutable std::mutex mutex_;
+  std::string file_;
+  mutable bool loaded_ = false;
+  mutable Keys keys_;
+  mutable std::string damagedCopy_;
+};
+
+// Normalises a key path: separators become "\", repeated, leading and trailing
+// ones go. Empty for a path of no names.
+std::string NormaliseRegistryPath(const std::string& key);
+
+// The registry of the current user: "velmora/registry.dat" in the per-user
+// configuration folder, read at first use.
+RegistryStore& UserRegistry();
+std::string DefaultUserRegistryFile();
+// Points the user registry at another file (tests); empty goes back to the default.
+void SetUserRegistryFile(const std::string& file);
+
+}  // namespace platform

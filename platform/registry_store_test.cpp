@@ -1,0 +1,234 @@
+#include "platform/registry_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/atomic_file.h"
+#include "platform/testing/captured_warnings.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
+
+namespace platform {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+uint32_t DwordOf(const RegistryStore& store, const std::string& key, const std::string& name) {
+  uint32_t value = 0;
+  uint32_t size = sizeof(value);
+  uint32_t type = 0;
+  EXPECT_EQ(store.QueryValue(key, name, &type, &value, &size), RegistryStatus::Ok);
+  EXPECT_EQ(type, kRegDword);
+  return value;
+}
+
+class RegistryStoreTest : public testing::Test {
+ protected:
+  test_support::TempFolder folder_{"registry"};
+  std::string file_ = folder_ / "config/velmora/registry.dat";
+};
+
+TEST_F(RegistryStoreTest, ValuesOfEachTypeSurviveANewStore) {
+  {
+    RegistryStore store(file_);
+    const uint32_t dword = 85;
+    const std::string text = "1:30";
+    const uint8_t blob[] = {0, 1, 2, 0xFF};
+    EXPECT_EQ(store.SetValue("SOFTWARE\\Maker\\Game", "MusicVolume", kRegDword, &dword, 4),
+              RegistryStatus::Ok);
+    EXPECT_EQ(store.SetValue("SOFTWARE\\Maker\\Game", "DemoJumpTime", kRegString, text.data(),
+                             static_cast<uint32_t>(text.size())),
+              RegistryStatus::Ok);
+    EXPECT_EQ(store.SetValue("SOFTWARE/Maker/Game/Test3D", "Blob", kRegBinary, blob, 4),
+              RegistryStatus::Ok);
+  }
+  RegistryStore again(file_);
+  // Names and paths match without regard to case, with either separator.
+  EXPECT_EQ(DwordOf(again, "software\\maker\\GAME\\", "musicvolume"), 85u);
+  char text[16] = {};
+  uint32_t size = sizeof(text);
+  uint32_t type = 0;
+  ASSERT_EQ(again.QueryValue("SOFTWARE\\Maker\\Game", "DemoJumpTime", &type, text, &size),
+            RegistryStatus::Ok);
+  EXPECT_EQ(type, kRegString);
+  EXPECT_EQ(std::string(text, size), "1:30");
+  uint8_t blob[4] = {};
+  size = 4;
+  ASSERT_EQ(again.QueryValue("SOFTWARE\\Maker\\Game\\Test3D", "Blob", &type, blob, &size),
+            RegistryStatus::Ok);
+  EXPECT_EQ(type, kRegBinary);
+  EXPECT_EQ(blob[3], 0xFF);
+  // Every key above a value's key exists too.
+  EXPECT_TRUE(again.KeyExists("SOFTWARE\\Maker"));
+  EXPECT_EQ(again.SubkeyNames("SOFTWARE\\Maker\\Game"), std::vector<std::string>{"Test3D"});
+}
+
+TEST_F(RegistryStoreTest, QueryReportsTheNeededSizeWhenTheBufferIsTooSmall) {
+  RegistryStore store(file_);
+  const std::string text = "a longer text";
+  ASSERT_EQ(store.SetValue("K", "V", kRegString, text.data(), static_cast<uint32_t>(text.size())),
+            RegistryStatus::Ok);
+  char small[4] = {'x', 'x', 'x', 'x'};
+  uint32_t size = sizeof(small);
+  EXPECT_EQ(store.QueryValue("K", "V", nullptr, small, &size), RegistryStatus::MoreData);
+  EXPECT_EQ(size, text.size());
+  EXPECT_EQ(small[0], 'x');
+  size = 0;
+  EXPECT_EQ(store.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::Ok);
+  EXPECT_EQ(size, text.size());
+  EXPECT_EQ(store.QueryValue("K", "Missing", nullptr, nullptr, &size), RegistryStatus::ValueNotFound);
+  EXPECT_EQ(store.QueryValue("Nowhere", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
+}
+
+TEST_F(RegistryStoreTest, DeletedValuesAndKeysStayDeleted) {
+  {
+    RegistryStore store(file_);
+    const uint32_t one = 1;
+    ASSERT_EQ(store.SetValue("A\\B", "Is3D", kRegDword, &one, 4), RegistryStatus::Ok);
+    ASSERT_EQ(store.SetValue("A\\B\\C", "X", kRegDword, &one, 4), RegistryStatus::Ok);
+    ASSERT_EQ(store.SetValue("A\\BC", "Y", kRegDword, &one, 4), RegistryStatus::Ok);
+    EXPECT_EQ(store.DeleteValue("A\\B", "is3d"), RegistryStatus::Ok);
+    EXPECT_EQ(store.DeleteValue("A\\B", "is3d"), RegistryStatus::ValueNotFound);
+    EXPECT_EQ(store.DeleteKey("a\\b"), RegistryStatus::Ok);
+  }
+  RegistryStore again(file_);
+  EXPECT_FALSE(again.KeyExists("A\\B"));
+  EXPECT_FALSE(again.KeyExists("A\\B\\C"));
+  EXPECT_EQ(DwordOf(again, "A\\BC", "Y"), 1u);  // a sibling with a longer name stays
+}
+
+TEST_F(RegistryStoreTest, DamagedFilesGiveDefaultsAndAreKeptAside) {
+  const uint32_t value = 7;
+  {
+    RegistryStore store(file_);
+    ASSERT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+  }
+  const std::string good = ReadAll(file_);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = good;
+  flipped[good.size() / 2] ^= 0x20;
+  const Case cases[] = {
+      {"empty", ""},
+      {"text", "MusicVolume=85\n"},
+      {"truncated", good.substr(0, good.size() - 3)},
+      {"one byte changed", flipped},
+      {"trailing bytes", good + "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file_, c.bytes);
+    test_support::CapturedWarnings warnings;
+    RegistryStore store(file_);
+    uint32_t size = 4;
+    EXPECT_EQ(store.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
+    const std::string aside = store.DamagedCopy();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(ReadAll(aside), c.bytes);
+    EXPECT_TRUE(warnings.Contains("damaged"));
+    EXPECT_FALSE(Exists(file_));
+    // The store works on: the next write makes a fresh file.
+    EXPECT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+    EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "V"), 7u);
+    std::remove(aside.c_str());
+  }
+}
+
+TEST_F(RegistryStoreTest, AFailedWriteChangesNothing) {
+  RegistryStore store(file_);
+  const uint32_t one = 1;
+  const uint32_t two = 2;
+  ASSERT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  // A folder in the file's place: the rename cannot replace it.
+  const std::string blocked = folder_ / "blocked";
+  ASSERT_EQ(::mkdir(blocked.c_str(), 0777), 0);
+  RegistryStore other(blocked);
+  test_support::CapturedWarnings warnings;
+  EXPECT_EQ(other.SetValue("K", "V", kRegDword, &two, 4), RegistryStatus::WriteFailed);
+  EXPECT_TRUE(warnings.Contains("registry not written"));
+  uint32_t size = 4;
+  EXPECT_EQ(other.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
+  EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
+}
+
+TEST_F(RegistryStoreTest, AWriterKilledMidWriteLeavesAReadableStore) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    RegistryStore store(file_);
+    const std::string padding(4096, 'p');
+    for (uint32_t n = 1;; ++n) {
+      (void)store.SetValue("K", "Padding", kRegBinary, padding.data(), 4096);
+      if (store.SetValue("K", "Counter", kRegDword, &n, 4) != RegistryStatus::Ok) ::_exit(3);
+      const char tick = 't';
+      if (::write(pipe_fds[1], &tick, 1) != 1) ::_exit(4);
+    }
+  }
+  ::close(pipe_fds[1]);
+  char tick;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(::read(pipe_fds[0], &tick, 1), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(pipe_fds[0]);
+  RegistryStore after(file_);
+  EXPECT_GE(DwordOf(after, "K", "Counter"), 20u);
+  EXPECT_TRUE(after.DamagedCopy().empty());
+}
+
+TEST_F(RegistryStoreTest, TheUserRegistryLivesInTheConfigurationFolder) {
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", folder_.Path() + "/cfg");
+  EXPECT_EQ(DefaultUserRegistryFile(), folder_.Path() + "/cfg/velmora/registry.dat");
+  SetUserRegistryFile("");
+  const uint32_t one = 1;
+  EXPECT_EQ(UserRegistry().SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  EXPECT_TRUE(Exists(folder_.Path() + "/cfg/velmora/registry.dat"));
+  SetUserRegistryFile(file_);
+  EXPECT_EQ(UserRegistry().File(), file_);
+}
+
+TEST(AtomicFileTest, ReplacesWholeAndLeavesNoTemporaryFiles) {
+  test_support::TempFolder folder("atomic");
+  const std::string path = folder / "a/b/file.bin";
+  ASSERT_TRUE(WriteFileAtomically(path, "old", 3));
+  ASSERT_TRUE(WriteFileAtomically(path, "new!", 4));
+  EXPECT_EQ(ReadAll(path), "new!");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "a/b")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(folder / "a", "x", 1, &error));  // a folder stands there
+  EXPECT_NE(error.find("cannot replace"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform
