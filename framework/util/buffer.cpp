@@ -33,6 +33,8 @@ void Buffer::RewindRead() { mReadBitPos = 0; }
 
 bool Buffer::AtReadEnd() const { return mReadBitPos >= mDataBitSize; }
 
+int Buffer::ReadBitsLeft() const { return std::max(mDataBitSize - mReadBitPos, 0); }
+
 void Buffer::WriteByte(uint8_t b) {
   int offset = mWriteBitPos % 8;
   if (offset == 0) {

@@ -21,6 +21,8 @@ class Buffer {
 
   void RewindRead();
   bool AtReadEnd() const;
+  // Bits between the read position and the end of the data.
+  int ReadBitsLeft() const;
 
   // Writes always append at the end of the data.
   void WriteByte(uint8_t b);

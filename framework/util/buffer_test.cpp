@@ -188,3 +188,16 @@ TEST(BufferTest, RandomMixedRoundTrip) {
 
 }  // namespace
 }  // namespace Quib
+
+TEST(BufferBitsLeft, CountsFromTheReadPositionToTheEnd) {
+  Quib::Buffer b;
+  EXPECT_EQ(b.ReadBitsLeft(), 0);
+  b.WriteBits(5, 3);
+  b.WriteByte(0xAB);
+  EXPECT_EQ(b.ReadBitsLeft(), 11);
+  b.ReadBits(4, false);
+  EXPECT_EQ(b.ReadBitsLeft(), 7);
+  b.ReadBits(20, false);  // past the end: stops there
+  EXPECT_EQ(b.ReadBitsLeft(), 0);
+  EXPECT_TRUE(b.AtReadEnd());
+}
