@@ -1,9 +1,14 @@
-// Input dispatch of the screen layer: the cost of one mouse move offered to
-// every control of five stacked screens, and of a tick that delivers a storm
-// of queued moves.
+// The screen layer's hot paths: one mouse move offered to every control of
+// five stacked screens, a tick that delivers a storm of queued moves, and
+// typed skin reads over a tree of 10,000 values.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/widgets/widget_manager.h"
@@ -14,6 +19,9 @@
 #include "tandel/gui/control.h"
 #include "tandel/gui/screen_control.h"
 #include "tandel/gui/screen_system.h"
+#include "tandel/gui/skin.h"
+#include "libs/properties/property_file.h"
+#include "libs/properties/property_manager_registry.h"
 
 namespace {
 
@@ -78,9 +86,6 @@ void BM_MouseMoveDispatch(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(scene.listeners.front()->moved);
   state.SetItemsProcessed(state.iterations());
-  state.counters["us_per_event"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MouseMoveDispatch)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -112,13 +117,76 @@ void BM_QueuedMoveStormTick(benchmark::State& state) {
       app->impl().tick();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
-    state.counters["us_per_event"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1000 * 1e-6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
   platform::SetVirtualClock(nullptr);
 }
 BENCHMARK(BM_QueuedMoveStormTick)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A skin of 10,000 values in 100 groups, with its two property managers.
+struct SkinScene {
+  SkinScene() {
+    folder = std::filesystem::temp_directory_path() / ("tandel_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "skin.xml").string();
+    std::ofstream out(file);
+    out << "<?xml version=\"1.0\"?>\n<root>\n";
+    for (int g = 0; g < 100; ++g) {
+      out << " <group" << g << ">\n";
+      for (int i = 0; i < 100; ++i)
+        out << "  <item" << i << " position=\"" << i << "," << g << "\"/>\n";
+      out << " </group" << g << ">\n";
+    }
+    out << "</root>\n";
+    out.close();
+    registry[orvan::properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
+    registry[orvan::properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
+    orvan::properties::set_property_manager_registry(&registry);
+    skin = std::make_unique<Skin>(file, "en", "");
+    for (int g = 0; g < 100; ++g)
+      for (int i = 0; i < 100; ++i)
+        paths.push_back("root/group" + std::to_string(g) + "/item" + std::to_string(i));
+  }
+  ~SkinScene() {
+    skin.reset();
+    orvan::properties::set_property_manager_registry(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+  orvan::properties::PropertyManagerRegistry registry;
+  std::unique_ptr<Skin> skin;
+  std::vector<std::string> paths;
+};
+
+// Reads once every value has been registered as a property (the steady state).
+void BM_SkinTypedReads(benchmark::State& state) {
+  SkinScene scene;
+  for (const std::string& path : scene.paths) scene.skin->position(path);
+  size_t i = 0;
+  long sum = 0;
+  for (auto _ : state) {
+    sum += scene.skin->position(scene.paths[i]).x();
+    i = (i + 1) % scene.paths.size();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkinTypedReads);
+
+// The first read of each value: the table look-up and the registration.
+void BM_SkinFirstReads(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      SkinScene scene;
+      state.ResumeTiming();
+      for (const std::string& path : scene.paths) scene.skin->position(path);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_SkinFirstReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
