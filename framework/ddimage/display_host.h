@@ -4,11 +4,13 @@
 
 #include "framework/graphics/color.h"
 #include "framework/graphics/rect.h"
+#include "framework/graphics/tex_vertex.h"
 
 namespace Quib {
 
 class DDInterface;
 class Image;
+class Matrix3x3;
 class MemoryImage;
 
 // What the display reads and writes of the application that owns it. The
@@ -25,6 +27,8 @@ class DisplayHost {
   // The monitor's rate was out of range or unknown: frame timing must not trust it.
   virtual void SetRefreshSyncUnreliable(bool unreliable) = 0;
   virtual void OnHardwareTestNotice() {}
+  // The window is minimised now: nothing may be drawn through the 3-D back end.
+  virtual bool IsMinimized() { return false; }
 };
 
 struct DisplaySettings : DisplayHost {
@@ -68,6 +72,25 @@ class DisplayRenderer {
                     const Color& /*color*/, int /*drawMode*/, bool /*linearFilter*/) {}
   virtual void BlitMirror(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*srcRect*/,
                           const Color& /*color*/, int /*drawMode*/, bool /*linearFilter*/) {}
+  virtual void BlitClipF(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*srcRect*/,
+                         const Rect& /*clip*/, const Color& /*color*/, int /*drawMode*/) {}
+  virtual void StretchBlit(Image* /*src*/, const Rect& /*destRect*/, const Rect& /*srcRect*/,
+                           const Rect& /*clip*/, const Color& /*color*/, int /*drawMode*/,
+                           bool /*fast*/, bool /*mirror*/) {}
+  virtual void BlitRotated(Image* /*src*/, float /*x*/, float /*y*/, const Rect& /*clip*/,
+                           const Color& /*color*/, int /*drawMode*/, double /*angle*/,
+                           float /*centerX*/, float /*centerY*/, const Rect& /*srcRect*/) {}
+  // clip null: none.
+  virtual void BlitTransformed(Image* /*src*/, const Rect* /*clip*/, const Color& /*color*/,
+                               int /*drawMode*/, const Rect& /*srcRect*/,
+                               const Matrix3x3& /*matrix*/, bool /*linearFilter*/, float /*x*/,
+                               float /*y*/, bool /*centered*/) {}
+  // Triangles of three vertices each; texture may be null.
+  virtual void DrawTrianglesTex(const TexVertex* /*triangles*/, int /*count*/,
+                                const Color& /*color*/, int /*drawMode*/, Image* /*texture*/,
+                                float /*x*/, float /*y*/, bool /*linearFilter*/) {}
+  // Reads an image's textures back into its bits; false when they are stale or absent.
+  virtual bool ReadTextureBits(MemoryImage*) { return false; }
   // Textured draws go through the top of a transform stack while it is not empty.
   virtual bool TransformStackEmpty() { return true; }
 };

@@ -65,6 +65,20 @@ Texture::Texture(int width, int height, const TextureFormat& format)
       format_(format),
       texels_(static_cast<size_t>(pitch_) * height),
       argb_(static_cast<size_t>(width) * height) {
+  // Texels nobody wrote read as opaque black, so they do not make an opaque
+  // image's texture count as translucent.
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = texels_.data() + static_cast<size_t>(y) * pitch_;
+    for (int x = 0; x < width; ++x) {
+      if (format.bitCount == 32) {
+        const uint32_t black = format.alphaMask;
+        std::memcpy(row + 4 * x, &black, 4);
+      } else if (format.bitCount == 16) {
+        const auto black = static_cast<uint16_t>(format.alphaMask);
+        std::memcpy(row + 2 * x, &black, 2);
+      }
+    }
+  }
   ++gLiveTextures;
 }
 
