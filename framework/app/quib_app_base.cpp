@@ -293,6 +293,11 @@ void QuibAppBase::RemoveImageFromDisplay(MemoryImage* image) {
   if (ddInterface != nullptr) ddInterface->RemoveImage(image);
 }
 
+bool QuibAppBase::ReadTextureBits(MemoryImage* image) {
+  return ddInterface != nullptr && ddInterface->renderer &&
+         ddInterface->renderer->ReadTextureBits(image);
+}
+
 bool QuibAppBase::IsImage3DTarget(const Image* image) {
   const DDImage* surfaceImage = dynamic_cast<const DDImage*>(image);
   return surfaceImage != nullptr && surfaceImage->Is3DTarget();

@@ -173,6 +173,8 @@ class QuibAppBase : public ButtonListener,
   bool Is3DMode() override;
   void RemoveImageFromDisplay(MemoryImage* image) override;
   bool IsImage3DTarget(const Image* image) override;
+  bool ReadTextureBits(MemoryImage* image) override;
+  bool IsMinimized() override { return minimizedNow; }
   // The shared image kept under the pair of names (matched without regard to
   // case); made on the first request (empty for names starting with "!",
   // else loaded from the file). `created` tells whether it was made now.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
+#include "framework/d3d/d3d_interface.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/util/string_utils.h"
@@ -51,6 +52,9 @@ void QuibAppBase::CreateMainWindow() {
                    platform::LParam lp) { return WindowProc(w, m, wp, lp); });
   if (ddInterface == nullptr) {
     ownedDisplay = new DDInterface(this, this);
+    // The software 3-D device always starts, so 3-D is the mode tried first.
+    ownedDisplay->SetRenderer(std::make_unique<D3DInterface>());
+    ownedDisplay->is3DMode = true;
     SetDisplay(ownedDisplay);
   }
   const int result = ResetDisplay();
