@@ -165,7 +165,13 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
       const auto count = static_cast<size_t>(n);
       switch (st.blend) {
         case BlendMode::kReplace: k_.copy(d, s, count); break;
-        case BlendMode::kOver: k_.blendOpaque(d, s, count); break;
+        case BlendMode::kOver:
+          // Every source pixel opaque: the blend is a copy.
+          if (sourceOpaque)
+            k_.copy(d, s, count);
+          else
+            k_.blendOpaque(d, s, count);
+          break;
         case BlendMode::kAdd:
           if (sourceOpaque)
             k_.add(d, s, count);

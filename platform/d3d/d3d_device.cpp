@@ -308,7 +308,14 @@ HResult Device::DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vert
       for (uint32_t i = 0; i + 2 < count; i += 3) RasterizeTriangle(job, v[i], v[i + 1], v[i + 2]);
       break;
     case PrimitiveType::kTriangleStrip:
-      for (uint32_t i = 0; i + 2 < count; ++i) RasterizeTriangle(job, v[i], v[i + 1], v[i + 2]);
+      if (count == 4 && RasterizeRectangle(job, v[0], v[1], v[2], v[3])) break;
+      // Every second triangle of a strip is wound the other way round.
+      for (uint32_t i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0)
+          RasterizeTriangle(job, v[i], v[i + 1], v[i + 2]);
+        else
+          RasterizeTriangle(job, v[i + 1], v[i], v[i + 2]);
+      }
       break;
     case PrimitiveType::kTriangleFan:
       for (uint32_t i = 1; i + 1 < count; ++i) RasterizeTriangle(job, v[0], v[i], v[i + 1]);

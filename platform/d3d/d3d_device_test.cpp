@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "platform/d3d/direct3d.h"
@@ -107,6 +108,22 @@ TEST_F(DeviceTest, TopLeftRuleKeepsLeftAndTopEdgesOnly) {
   ASSERT_EQ(Draw(PrimitiveType::kTriangleStrip, Quad(2, 2, 5, 4)), dderr::kOk);
   EXPECT_EQ(Covered(), (std::vector<std::pair<int, int>>{
                            {2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}}));
+}
+
+TEST_F(DeviceTest, RectangleStripCoversWhatItsTwoTrianglesCover) {
+  device->SetRenderState(RenderState::kCullMode, kCullNone);
+  for (auto [l, t, r, b] : {std::tuple{2.5f, 3.5f, 10.5f, 7.5f}, std::tuple{2.f, 2.f, 5.f, 4.f},
+                            std::tuple{1.3f, 0.7f, 17.9f, 9.2f}}) {
+    const auto q = Quad(l, t, r, b);
+    ASSERT_EQ(Draw(PrimitiveType::kTriangleStrip, q), dderr::kOk);
+    const auto strip = Covered();
+    EXPECT_EQ(pipeline.spans.size(), static_cast<size_t>(strip.back().second - strip[0].second + 1));
+    for (int y = 0; y < target->Height(); ++y) std::memset(target->Row(y), 0, 4 * 40);
+    ASSERT_EQ(Draw(PrimitiveType::kTriangleList, {q[0], q[1], q[2], q[1], q[2], q[3]}), dderr::kOk);
+    EXPECT_EQ(Covered(), strip);
+    for (int y = 0; y < target->Height(); ++y) std::memset(target->Row(y), 0, 4 * 40);
+    pipeline.spans.clear();
+  }
 }
 
 TEST_F(DeviceTest, FanOfAPolygonDrawsSharedEdgesOnce) {

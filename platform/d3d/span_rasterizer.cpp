@@ -30,7 +30,14 @@ int32_t Fixed(double value) {
   const double scaled = value * 65536.0;
   if (!(scaled > -2147483648.0)) return INT32_MIN;  // also NaN
   if (scaled >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(std::llround(scaled));
+  // Half away from zero, without a library call per value.
+  auto whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (fraction >= 0.5)
+    ++whole;
+  else if (fraction <= -0.5)
+    --whole;
+  return static_cast<int32_t>(whole);
 }
 
 // A linear function of the screen position.
@@ -176,6 +183,42 @@ void RasterizeTriangle(const RasterJob& job, const Vertex& va, const Vertex& vb,
     if (lo <= hi)
       EmitSpan(job, at, static_cast<int>(lo), row, static_cast<int>(hi - lo + 1), 1.0, 0.0);
   }
+}
+
+bool RasterizeRectangle(const RasterJob& job, const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                        const Vertex& v3) {
+  if (job.cull != kCullNone) return false;
+  int64_t x[4], y[4];
+  const Vertex* v[4] = {&v0, &v1, &v2, &v3};
+  for (int i = 0; i < 4; ++i)
+    if (!Snap(v[i]->x, x[i]) || !Snap(v[i]->y, y[i])) return false;
+  // Corners left or right in pairs, u following x and v following y alone, one colour.
+  if (x[0] != x[1] || x[2] != x[3] || y[0] != y[2] || y[1] != y[3] || x[0] == x[2] ||
+      y[0] == y[1] || v0.u != v1.u || v2.u != v3.u || v0.v != v2.v || v1.v != v3.v ||
+      v0.diffuse != v1.diffuse || v0.diffuse != v2.diffuse || v0.diffuse != v3.diffuse)
+    return false;
+  const RasterTarget& t = job.target;
+  const int64_t left = std::min(x[0], x[2]), right = std::max(x[0], x[2]);
+  const int64_t top = std::min(y[0], y[1]), bottom = std::max(y[0], y[1]);
+  // Pixel centres from the left and top edges (kept) up to the right and bottom ones (not).
+  const int colFirst = static_cast<int>(std::max<int64_t>(CeilDiv(left, kSub), t.left));
+  const int colLast = static_cast<int>(std::min<int64_t>(CeilDiv(right, kSub) - 1, t.right - 1));
+  const int rowFirst = static_cast<int>(std::max<int64_t>(CeilDiv(top, kSub), t.top));
+  const int rowLast = static_cast<int>(std::min<int64_t>(CeilDiv(bottom, kSub) - 1, t.bottom - 1));
+  if (colFirst > colLast || rowFirst > rowLast) return true;
+  Attributes at;
+  at.color = v0.diffuse | job.diffuseOr;
+  if (job.setup.texels != nullptr) {
+    const double px[3] = {static_cast<double>(x[0]) / kSub, static_cast<double>(x[1]) / kSub,
+                          static_cast<double>(x[2]) / kSub};
+    const double py[3] = {static_cast<double>(y[0]) / kSub, static_cast<double>(y[1]) / kSub,
+                          static_cast<double>(y[2]) / kSub};
+    at.u = MakePlane(px[0], py[0], px[1], py[1], px[2], py[2], v0.u, v1.u, v2.u);
+    at.v = MakePlane(px[0], py[0], px[1], py[1], px[2], py[2], v0.v, v1.v, v2.v);
+  }
+  for (int row = rowFirst; row <= rowLast; ++row)
+    EmitSpan(job, at, colFirst, row, colLast - colFirst + 1, 1.0, 0.0);
+  return true;
 }
 
 void RasterizeLine(const RasterJob& job, const Vertex& a, const Vertex& b) {

@@ -26,6 +26,11 @@ struct RasterJob {
 // A triangle with pixel centres at integer coordinates, positions snapped to
 // 1/16 pixel, the top-left fill rule; one pipeline call per row.
 void RasterizeTriangle(const RasterJob& job, const Vertex& a, const Vertex& b, const Vertex& c);
+// A four-vertex strip that is an axis-aligned rectangle with u along x, v
+// along y and one colour, drawn as the two triangles would be, one span per
+// row; false (nothing drawn) for any other strip.
+bool RasterizeRectangle(const RasterJob& job, const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                        const Vertex& v3);
 // A line whose pixels run along its major axis from the rounded start up to
 // the rounded end (excluded); one pipeline call per run of a row.
 void RasterizeLine(const RasterJob& job, const Vertex& a, const Vertex& b);
