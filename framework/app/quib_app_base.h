@@ -336,6 +336,8 @@ class QuibAppBase : public ButtonListener,
   DDInterface* ownedDisplay = nullptr;
   // The display's fatal text for a result code.
   std::wstring DisplayFailureText(int result);
+  // The 3-D renderer's registry value (its failure text) under the application's key.
+  void WriteRendererRegistryText(const std::string& name, const std::string& text);
   void StartLoadingThread();
   std::thread loadingThread;
 

@@ -9,6 +9,7 @@
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/sound/sound_manager.h"
+#include "platform/registry_store.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 
@@ -53,7 +54,11 @@ void QuibAppBase::CreateMainWindow() {
   if (ddInterface == nullptr) {
     ownedDisplay = new DDInterface(this, this);
     // The software 3-D device always starts, so 3-D is the mode tried first.
-    ownedDisplay->SetRenderer(std::make_unique<D3DInterface>());
+    auto renderer = std::make_unique<D3DInterface>();
+    renderer->registryWriter = [this](const std::string& name, const std::string& text) {
+      WriteRendererRegistryText(name, text);
+    };
+    ownedDisplay->SetRenderer(std::move(renderer));
     ownedDisplay->is3DMode = true;
     SetDisplay(ownedDisplay);
   }
@@ -86,6 +91,20 @@ void QuibAppBase::CreateMainWindow() {
     widgetManager->MarkAllDirty();
   }
   if (mainWindow != 0) windows.SetTimer(mainWindow, 100, static_cast<uint32_t>(updatePeriod));
+}
+
+void QuibAppBase::WriteRendererRegistryText(const std::string& name, const std::string& text) {
+  // Under "SOFTWARE\" + the key; a "\" in the name opens a subkey. Stands in
+  // for the typed registry calls of the application until they exist.
+  std::string key = "SOFTWARE\\" + registryKey;
+  if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+  std::string value = name;
+  if (const size_t cut = name.rfind('\\'); cut != std::string::npos) {
+    key += "\\" + name.substr(0, cut);
+    value = name.substr(cut + 1);
+  }
+  (void)platform::UserRegistry().SetValue(key, value, platform::kRegString, text.c_str(),
+                                          static_cast<uint32_t>(text.size() + 1));
 }
 
 std::wstring QuibAppBase::DisplayFailureText(int result) {
