@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quib {
 
 namespace {
@@ -23,6 +27,30 @@ inline uint32_t Modulate(uint32_t t, uint32_t d) {
   return (Mul255(t >> 24, d >> 24) << 24) | (Mul255((t >> 16) & 255, (d >> 16) & 255) << 16) |
          (Mul255((t >> 8) & 255, (d >> 8) & 255) << 8) | Mul255(t & 255, d & 255);
 }
+
+}  // namespace
+
+void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Eight channels of two pixels per half: round(t * d / 255) as (x + (x >> 8)) >> 8, x = t d + 128.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+  const __m128i half = _mm_set1_epi16(128);
+  auto mul = [&](__m128i t) {
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), half);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i lo = mul(_mm_unpacklo_epi8(t, zero)), hi = mul(_mm_unpackhi_epi8(t, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Modulate(in[i], color);
+}
+
+namespace {
 
 inline int32_t Clamp(int64_t v, int32_t hi) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi));
@@ -119,10 +147,15 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
       Walker w(span, done);
       const int32_t col = static_cast<int32_t>(w.u >> 16);
       const int32_t row = static_cast<int32_t>(w.v >> 16);
-      if (!st.linear && w.du == 0x10000 && w.dv == 0 && st.texelOr == 0 && white && col >= 0 &&
-          col + n <= st.texWidth && row >= 0 && row < st.texHeight) {
+      const bool rowRun = !st.linear && w.du == 0x10000 && w.dv == 0 && st.texelOr == 0 &&
+                          col >= 0 && col + n <= st.texWidth && row >= 0 && row < st.texHeight;
+      if (rowRun && (white || !span.gouraud)) {
         // One texel per pixel along a row: the texture row is the source.
         s = st.texels + static_cast<ptrdiff_t>(row) * st.texWidth + col;
+        if (!white) {
+          ModulateSpan(src, s, n, span.color);
+          s = src;
+        }
       } else {
         if (st.linear)
           FetchBilinear(src, st, w, n);
@@ -138,7 +171,7 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
             a += span.da, r += span.dr, g += span.dg, b += span.db;
           }
         } else if (!white) {
-          for (int i = 0; i < n; ++i) src[i] = Modulate(src[i], span.color);
+          ModulateSpan(src, src, n, span.color);
         }
       }
     } else if (span.gouraud) {

@@ -15,6 +15,9 @@ namespace Quib {
 // - (zero, source colour) multiplies each channel, round(dC * sC / 255);
 // - bilinear sampling weights the 2 x 2 texels by 8-bit fractions per channel
 //   (straight alpha), sampling at the pixel centre minus half a texel.
+// out[i] = in[i] x colour per channel, round(t * c / 255); out may be in.
+void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color);
+
 class D3DSpanPipeline : public platform::d3d::PixelPipeline {
  public:
   explicit D3DSpanPipeline(const SpanKernels::Table& kernels = SpanKernels::Best())
