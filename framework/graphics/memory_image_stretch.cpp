@@ -254,61 +254,10 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
     }
   };
 
-  // Vertical pass, weights in 1/256. Shrinking adds each grid row into its
-  // destination rows as soon as it is made, so only one grid row is kept.
-  const size_t secondRows = static_cast<size_t>(c.height) + 2;
-  const int secondCount = static_cast<int>(secondRows);
-  const bool shrinkY = c.height <= s.height;
-  const size_t firstSize = static_cast<size_t>(shrinkY ? 1 : rows) * rowInts;
-  std::vector<int>& scratch = FilterScratch();
-  scratch.assign(firstSize + secondRows * rowInts, 0);
-  int* first = scratch.data();
-  int* second = first + firstSize;
-  if (shrinkY) {
-    const double r = c.height / s.height;
-    for (int i = 0; i < rows; ++i) {
-      const double n = r * i + (top - s.y) * r + 1;
-      const int rowA = TruncToInt(n);
-      const int rowB = FloorToInt(n + r);
-      const bool whole = rowA == TruncToInt(n + r);
-      const bool aInside = rowA >= 0 && rowA < secondCount;
-      const bool bInside = !whole && rowB >= 0 && rowB < secondCount;
-      if (!aInside && !bInside) continue;
-      std::fill(first, first + rowInts, 0);
-      horizontalRow(i, first);
-      if (whole) {
-        AddRow(second + static_cast<size_t>(rowA) * rowInts, first, rowInts, TruncToInt(r * 256));
-      } else {
-        if (aInside)
-          AddRow(second + static_cast<size_t>(rowA) * rowInts, first, rowInts,
-                 TruncToInt((rowB - n) * 256));
-        if (bInside)
-          AddRow(second + static_cast<size_t>(rowB) * rowInts, first, rowInts,
-                 TruncToInt((n + r - rowB) * 256));
-      }
-    }
-  } else {
-    for (int y = 0; y < rows; ++y) horizontalRow(y, first + static_cast<size_t>(y) * rowInts);
-    const double step = c.height == 1 ? s.height / c.height : (s.height - 1) / (c.height - 1);
-    const double startFraction = s.y - std::floor(s.y);
-    for (int i = 0; i < c.height; ++i) {
-      const double t = i * step + startFraction;
-      const double whole = std::floor(t);
-      const int weightA = TruncToInt((1 - (t - whole)) * 256);
-      const int rowA = std::clamp(TruncToInt(whole), 0, rows - 1);
-      const int rowB = std::min(rowA + 1, rows - 1);  // the bottom row twice at the edge
-      int* to = second + static_cast<size_t>(i + 1) * rowInts;
-      AddRow(to, first + static_cast<size_t>(rowA) * rowInts, rowInts, weightA);
-      AddRow(to, first + static_cast<size_t>(rowB) * rowInts, rowInts, 256 - weightA);
-    }
-  }
-  if (terms.capacity() > kKeptScratchInts) std::vector<ColumnTerm>().swap(terms);
-
-  // Composition of the 16.16 sums over the destination.
-  for (int i = 0; i < c.height; ++i) {
+  // Composition of destination row i from its row of 16.16 sums.
+  const auto composeRow = [&](int i, const int* cell) {
     const long long destY = 0LL + c.y + i;
-    if (destY < 0 || destY >= height) continue;
-    const int* cell = second + static_cast<size_t>(i + 1) * rowInts + 4;
+    if (destY < 0 || destY >= height) return;
     uint32_t* d = dest + destY * width;
     for (int j = 0; j < c.width; ++j, cell += 4) {
       const long long destX = 0LL + c.x + j;
@@ -325,7 +274,70 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       const uint32_t outA = OverAlpha(q >> 24, a);
       d[destX] = (outA << 24) | (r << 16) | (g << 8) | b;
     }
+  };
+
+  // Vertical pass, weights in 1/256. Rows of sums are numbered from 0, row
+  // i + 1 belonging to destination row i; each is composed as soon as no
+  // later source row adds to it, so only a few are kept.
+  const int secondCount = c.height + 2;
+  const bool shrinkY = c.height <= s.height;
+  constexpr int kRing = 4;
+  const size_t firstSize = static_cast<size_t>(shrinkY ? 1 : rows) * rowInts;
+  std::vector<int>& scratch = FilterScratch();
+  scratch.assign(firstSize + static_cast<size_t>(kRing) * rowInts, 0);
+  int* first = scratch.data();
+  int* second = first + firstSize;
+  const auto sums = [&](int row) { return second + static_cast<size_t>(row % kRing) * rowInts; };
+  if (shrinkY) {
+    // A source row adds to sum rows rowA and rowA + 1 at most, and rowA never
+    // decreases: every row below it is finished.
+    int finished = 0;
+    const auto finishBelow = [&](int limit) {
+      for (; finished < limit; ++finished) {
+        int* row = sums(finished);
+        if (finished >= 1 && finished <= c.height) composeRow(finished - 1, row + 4);
+        std::fill(row, row + rowInts, 0);
+      }
+    };
+    const double r = c.height / s.height;
+    for (int i = 0; i < rows; ++i) {
+      const double n = r * i + (top - s.y) * r + 1;
+      const int rowA = TruncToInt(n);
+      const int rowB = FloorToInt(n + r);
+      const bool whole = rowA == TruncToInt(n + r);
+      const bool aInside = rowA >= 0 && rowA < secondCount;
+      const bool bInside = !whole && rowB >= 0 && rowB < secondCount;
+      if (!aInside && !bInside) continue;
+      finishBelow(rowA);
+      std::fill(first, first + rowInts, 0);
+      horizontalRow(i, first);
+      if (whole) {
+        AddRow(sums(rowA), first, rowInts, TruncToInt(r * 256));
+      } else {
+        if (aInside) AddRow(sums(rowA), first, rowInts, TruncToInt((rowB - n) * 256));
+        if (bInside) AddRow(sums(rowB), first, rowInts, TruncToInt((n + r - rowB) * 256));
+      }
+    }
+    finishBelow(secondCount);
+  } else {
+    for (int y = 0; y < rows; ++y) horizontalRow(y, first + static_cast<size_t>(y) * rowInts);
+    const double step = c.height == 1 ? s.height / c.height : (s.height - 1) / (c.height - 1);
+    const double startFraction = s.y - std::floor(s.y);
+    for (int i = 0; i < c.height; ++i) {
+      const double t = i * step + startFraction;
+      const double whole = std::floor(t);
+      const int weightA = TruncToInt((1 - (t - whole)) * 256);
+      const int rowA = std::clamp(TruncToInt(whole), 0, rows - 1);
+      const int rowB = std::min(rowA + 1, rows - 1);  // the bottom row twice at the edge
+      int* to = second;
+      std::fill(to, to + rowInts, 0);
+      AddRow(to, first + static_cast<size_t>(rowA) * rowInts, rowInts, weightA);
+      AddRow(to, first + static_cast<size_t>(rowB) * rowInts, rowInts, 256 - weightA);
+      composeRow(i, to + 4);
+    }
   }
+  if (terms.capacity() > kKeptScratchInts) std::vector<ColumnTerm>().swap(terms);
+
   if (scratch.capacity() > kKeptScratchInts) std::vector<int>().swap(scratch);
   MarkBitsChanged();
 }
