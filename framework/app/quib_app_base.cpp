@@ -29,8 +29,6 @@ namespace Quib {
 namespace {
 
 QuibAppBase::ImageFileReader gImageFileReader = nullptr;
-// The first screen-error line of the process truncates the file.
-bool gFirstScreenErrorLine = true;
 
 }  // namespace
 
@@ -70,16 +68,19 @@ QuibAppBase::QuibAppBase() {
 }
 
 QuibAppBase::~QuibAppBase() {
+  Shutdown();
+  DeleteAllDialogs();
   // Whatever is still queued dies with the application.
   nestingDepth = 0;
   DeleteDeferredObjects();
   platform::WindowService& windows = platform::Windows();
-  if (mainWindow != 0) windows.DestroyWindow(mainWindow);
-  if (invisibleWindow != 0) windows.DestroyWindow(invisibleWindow);
+  if (invisibleWindow != 0) {
+    const platform::WindowHandle window = invisibleWindow;
+    invisibleWindow = 0;
+    windows.DestroyWindow(window);
+  }
   delete widgetManager;
   widgetManager = nullptr;
-  delete musicInterface;
-  delete soundManager;
   {
     ScopedCritLock lock(&imageSetLock);
     for (auto& [key, entry] : sharedImageMap) {
@@ -90,6 +91,15 @@ QuibAppBase::~QuibAppBase() {
   if (ownedDisplay != nullptr) {
     if (ddInterface == ownedDisplay) SetDisplay(nullptr);
     delete ownedDisplay;
+  }
+  delete musicInterface;
+  musicInterface = nullptr;
+  delete soundManager;
+  soundManager = nullptr;
+  if (mainWindow != 0) {
+    const platform::WindowHandle window = mainWindow;
+    mainWindow = 0;
+    windows.DestroyWindow(window);
   }
   if (loadingThread.joinable()) loadingThread.join();
   gQuibAppBase = nullptr;
@@ -161,102 +171,11 @@ void QuibAppBase::Unmute(bool automatic) {
   SetSfxVolume(sfxVolume);
 }
 
-void QuibAppBase::BeginPopup() {
-  if (!windowIsWindowedNow && ddInterface != nullptr) inSystemPopup = true;
-}
-
-void QuibAppBase::EndPopup() {
-  if (!windowIsWindowedNow) inSystemPopup = false;
-  ClearUpdateBacklog(false);
-  ClearKeyStates();
-  if (widgetManager != nullptr && widgetManager->actualButtons != 0) {
-    widgetManager->ReleaseMouseButtons();
-    platform::Windows().ReleaseMouseCapture();
-  }
-}
-
 void QuibAppBase::ClearKeyStates() {
   if (widgetManager != nullptr)
     std::fill(std::begin(widgetManager->keyDown), std::end(widgetManager->keyDown), false);
   ctrlDown = false;
   altDown = false;
-}
-
-namespace {
-
-platform::MessageBoxRequest MakeRequest(const std::wstring& text, const std::wstring& caption,
-                                        unsigned type, platform::WindowHandle owner) {
-  platform::MessageBoxRequest request;
-  // The box shows UTF-8.
-  (void)platform::WideToMultiByte(65001, text, request.text);
-  (void)platform::WideToMultiByte(65001, caption, request.caption);
-  static constexpr platform::MessageBoxButtons kButtons[] = {
-      platform::MessageBoxButtons::Ok,          platform::MessageBoxButtons::OkCancel,
-      platform::MessageBoxButtons::AbortRetryIgnore, platform::MessageBoxButtons::YesNoCancel,
-      platform::MessageBoxButtons::YesNo,       platform::MessageBoxButtons::RetryCancel,
-      platform::MessageBoxButtons::CancelTryContinue};
-  const unsigned buttons = type & 0xF;
-  request.buttons = buttons < 7 ? kButtons[buttons] : platform::MessageBoxButtons::Ok;
-  switch (type & 0xF0) {
-    case 0x10: request.icon = platform::MessageBoxIcon::Error; break;
-    case 0x20: request.icon = platform::MessageBoxIcon::Question; break;
-    case 0x30: request.icon = platform::MessageBoxIcon::Warning; break;
-    case 0x40: request.icon = platform::MessageBoxIcon::Information; break;
-    default: break;
-  }
-  request.default_button = static_cast<int>((type >> 8) & 0xF);
-  request.owner = reinterpret_cast<void*>(owner);
-  return request;
-}
-
-}  // namespace
-
-int QuibAppBase::MessageBoxW(const std::wstring& text, const std::wstring& caption,
-                             unsigned type) {
-  if (screenSaverMode) {
-    LogScreenError(NarrowString(text));
-    return platform::IdOk;
-  }
-  BeginPopup();
-  const int answer = platform::ShowMessageBox(MakeRequest(text, caption, type, mainWindow));
-  EndPopup();
-  return answer;
-}
-
-int QuibAppBase::MessageBoxA(const std::string& text, const std::string& caption, unsigned type) {
-  return MessageBoxW(WidenString(text), WidenString(caption), type);
-}
-
-void QuibAppBase::FatalErrorW(const std::wstring& text) {
-  if (screenSaverMode) {
-    LogScreenError(NarrowString(text));
-    return;
-  }
-  BeginPopup();
-  if (!shutDown)
-    platform::ShowMessageBox(
-        MakeRequest(text, GetString("FATAL_ERROR", L"FATAL ERROR"), 0x10, mainWindow));
-  EndPopup();
-}
-
-void QuibAppBase::FatalErrorA(const std::string& text) { FatalErrorW(WidenString(text)); }
-
-void QuibAppBase::LogScreenError(const std::string& text) {
-  FILE* file = std::fopen("ScrError.txt", gFirstScreenErrorLine ? "w" : "a+");
-  gFirstScreenErrorLine = false;
-  if (file == nullptr) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char clock[16];
-  std::strftime(clock, sizeof(clock), "%H:%M:%S", &local);
-  std::fprintf(file, "%s %s %u\n", text.c_str(), clock, TimeGetTime());
-  std::fclose(file);
-}
-
-std::string QuibAppBase::GetProductVersion(const std::string& fileName) {
-  if (!gHasVersionLibrary) return std::string();
-  return platform::ProductVersionOf(fileName);
 }
 
 void QuibAppBase::DoExit(int code) { std::exit(code); }

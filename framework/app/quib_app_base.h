@@ -24,6 +24,7 @@ namespace Quib {
 
 class DDImage;
 class DDInterface;
+class Dialog;
 class Image;
 class MusicInterface;
 class SoundManager;
@@ -64,6 +65,10 @@ class QuibAppBase : public ButtonListener,
   virtual void LoadingThreadProc() {}
   virtual void WriteSettings() {}
   virtual void ReadSettings() {}
+  // A new dialog without images (drawn panel and buttons); the caller adds it.
+  virtual Dialog* NewDialog(int id, bool isModal, const std::wstring& header,
+                            const std::wstring& lines, const std::wstring& footer,
+                            int buttonMode);
   virtual void OnStartUpHook() {}
   virtual void BeginPopup();
   virtual void EndPopup();
@@ -79,7 +84,13 @@ class QuibAppBase : public ButtonListener,
   virtual void LogScreenError(const std::string& text);
   // Queues the widget for deletion after the current update.
   virtual void DeferDelete(Widget* widget);
+  virtual void OnOpenURLFailed(const std::string& url);
+  virtual void OnURLOpened(const std::string& url);
+  // Opens a web page or document with the user's program for it; the window
+  // procedure later notices whether it opened (focus lost) or not.
+  virtual bool OpenURL(const std::string& url, bool shutDownAfter);
   virtual std::string GetProductVersion(const std::string& fileName);
+  virtual void HideWindow();
   virtual void Shutdown();
   virtual void ReadCommandLine();
   virtual void SplitCommandLine(const std::string& text);
@@ -103,6 +114,22 @@ class QuibAppBase : public ButtonListener,
   virtual void SetSfxVolume(double volume);
   virtual void Mute(bool automatic);
   virtual void Unmute(bool automatic);
+  // Dialogs by id: the application is their listener; their first and
+  // second buttons reach its button operations as id + 2000 and id + 3000.
+  virtual Dialog* DoDialog(int id, bool isModal, const std::wstring& header,
+                           const std::wstring& lines, const std::wstring& footer,
+                           int buttonMode);
+  virtual Dialog* GetDialog(int id);
+  virtual void AddDialogObject(Dialog* dialog);
+  virtual void AddDialog(int id, Dialog* dialog);
+  virtual void KillDialogObject(Dialog* dialog);
+  bool KillDialogById(int id) override;
+  // False when no dialog has the id.
+  virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
+  virtual int GetDialogCount();
+  // Modal dialogs only.
+  virtual void OnDialogAdded(Dialog* /*dialog*/) {}
+  virtual void OnDialogKilled(Dialog* /*dialog*/) {}
   virtual void OnGotFocus() {}
   virtual void OnLostFocus() {}
   virtual void OnCloseRequest() {}
@@ -160,6 +187,38 @@ class QuibAppBase : public ButtonListener,
   bool IsShutDown() const { return shutDown.load(); }
   // The loop's millisecond clock (the platform's tick count, 32-bit).
   static uint32_t TimeGetTime();
+
+  // --- dialogs, URLs and the screen saver ----------------------------------
+  static constexpr int kDialogYesIdOffset = 2000;
+  static constexpr int kDialogNoIdOffset = 3000;
+  void OnDialogButtonPressed(int dialogId, int buttonId) override;
+  void OnDialogButtonReleased(int dialogId, int buttonId) override;
+  // Runs before anything else in the window procedure; true: handled with `result`.
+  bool FilterWindowMessage(platform::WindowHandle window, uint32_t message,
+                           platform::WParam wparam, platform::LParam lparam,
+                           platform::LResult& result);
+  // Screen-saver mode: input ends the program (4 mouse moves, a click or key).
+  bool ScreenSaverFilter(platform::WindowHandle window, uint32_t message, platform::WParam wparam,
+                         platform::LParam lparam, platform::LResult& result);
+  // The hardware test found 3-D clean (no failure and no warning).
+  bool Is3DRecommended() const { return hardwareTestClean; }
+  bool AppHasFocus() override { return hasFocus; }
+  std::map<int, Dialog*> dialogMap;
+  std::list<Dialog*> dialogList;  // in the order of adding
+  // The page being opened (empty: none); the window procedure settles it.
+  std::string pendingURL;
+  uint32_t pendingURLTick = 0;
+  bool shutdownAfterURL = false;
+  bool hardwareTestClean = false;
+  uint32_t monitorPowerTick = 0;
+  struct ScreenSaverState {
+    bool closing = false;
+    bool created = false;
+    bool havePosition = false;
+    int x = 0;
+    int y = 0;
+    int moves = 0;
+  } screenSaver;
 
   // The widget tree asks for a cursor.
   void SetCursorId(int id) override { cursorId = id; }
@@ -328,6 +387,9 @@ class QuibAppBase : public ButtonListener,
     int depth;
     std::function<void()> destroy;
   };
+  // The two questions at exit about keeping hardware acceleration.
+  void AskHardwareAccelerationQuestions();
+  void DeleteAllDialogs();
   void FractionalUpdateSequence(float updatesPerFrame, bool fastForward);
   void IdleCheck(uint32_t now);
   void PollRaiseRequests();

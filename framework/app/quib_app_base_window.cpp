@@ -180,6 +180,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
                                           platform::WParam wparam, platform::LParam lparam) {
   namespace wm = platform::wm;
   platform::WindowService& windows = platform::Windows();
+  if (platform::LResult filtered = 0; FilterWindowMessage(window, message, wparam, lparam, filtered))
+    return filtered;
   if (registeredMessage != 0 && message == registeredMessage && window == mainWindow) {
     RestoreAndRaiseWindow(wparam, lparam);
     return 0;

@@ -1,5 +1,7 @@
 #include "framework/widgets/widget_host.h"
 
+#include "framework/widgets/widget_manager.h"
+
 namespace Quib {
 
 WidgetHost* gWidgetHost = nullptr;
@@ -8,6 +10,13 @@ WidgetHost::WidgetHost() { gWidgetHost = this; }
 
 WidgetHost::~WidgetHost() {
   if (gWidgetHost == this) gWidgetHost = nullptr;
+}
+
+WidgetHost* HostOf(const WidgetContainer* widget) {
+  if (widget != nullptr && widget->widgetManager != nullptr &&
+      widget->widgetManager->app != nullptr)
+    return widget->widgetManager->app;
+  return gWidgetHost;
 }
 
 }  // namespace Quib

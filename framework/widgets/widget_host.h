@@ -7,8 +7,8 @@ class DialogListener;
 class Font;
 
 // What the widget tree needs of the application that owns its manager: the
-// cursor, the 3-D mode, system fonts, and for dialogs the listener, one step
-// of the main loop and killing a dialog. The application base derives from it
+// cursor, the 3-D mode, system fonts, the clipboard, and for dialogs the
+// listener, one step of the main loop and killing a dialog. The application base derives from it
 // and hands itself to the manager's constructor; the widget library cannot
 // see the application itself. The defaults answer as if there were none.
 class WidgetHost {
@@ -20,6 +20,8 @@ class WidgetHost {
   // 0 arrow, 1 hand, 2 dragging, ... (the application's cursor numbers).
   virtual void SetCursorId(int /*cursorId*/) {}
   virtual bool Is3DMode() { return false; }
+  // Whether the application has the input focus.
+  virtual bool AppHasFocus() { return true; }
   // A new system font that the caller owns; null when none can be made.
   virtual Font* MakeSysFont(const std::string& /*face*/, int /*pointSize*/,
                             int /*characterSet*/, bool /*bold*/, bool /*italic*/,
@@ -31,6 +33,9 @@ class WidgetHost {
   // One turn of the main loop; false once the program is shutting down.
   virtual bool RunOneStep() { return false; }
   virtual bool KillDialogById(int /*dialogId*/) { return false; }
+  // The clipboard's text (narrow, as the edit field passes it).
+  virtual void CopyToClipboard(const std::string& /*text*/) {}
+  virtual std::string GetClipboardText() { return std::string(); }
 
  protected:
   ~WidgetHost();
@@ -38,5 +43,9 @@ class WidgetHost {
 
 // The living host (the application), null before it is made and after it died.
 extern WidgetHost* gWidgetHost;
+
+class WidgetContainer;
+// The host of the widget's manager, else the living host; null when none.
+WidgetHost* HostOf(const WidgetContainer* widget);
 
 }  // namespace Quib
