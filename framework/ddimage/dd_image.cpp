@@ -223,6 +223,34 @@ void DDImage::DropSoftwareCopies() {
   FreeRunTables();
 }
 
+bool DDImage::DrawOnSurface(const Rect& area,
+                            const std::function<void(uint32_t*, int, int)>& draw) {
+  if (display == nullptr || EnsureSurface() == nullptr || !Lock()) return false;
+  const Rect r = area.Intersect(Rect(0, 0, lockedDesc.width, lockedDesc.height));
+  const int depth = lockedDesc.format.bitCount;
+  if (lockedDesc.pixels != nullptr && (depth == 16 || depth == 32) && r.width > 0 &&
+      r.height > 0) {
+    const Layout layout(*display);
+    std::vector<uint32_t> argb(static_cast<size_t>(r.width) * r.height);
+    uint8_t* rows = static_cast<uint8_t*>(lockedDesc.pixels) +
+                    static_cast<long long>(r.y) * lockedDesc.pitch + r.x * (depth / 8);
+    // Channels read back with their low bits clear convert back unchanged, so
+    // pixels the drawing leaves alone keep their surface values exactly.
+    if (depth == 32) {
+      ReadRows<uint32_t>(layout, rows, lockedDesc.pitch, argb.data(), r.width, r.height);
+      draw(argb.data(), r.width, r.height);
+      WriteRows<uint32_t>(layout, argb.data(), rows, lockedDesc.pitch, r.width, r.height);
+    } else {
+      ReadRows<uint16_t>(layout, rows, lockedDesc.pitch, argb.data(), r.width, r.height);
+      draw(argb.data(), r.width, r.height);
+      WriteRows<uint16_t>(layout, argb.data(), rows, lockedDesc.pitch, r.width, r.height);
+    }
+  }
+  Unlock();
+  DropSoftwareCopies();
+  return true;
+}
+
 void DDImage::UseVideoMemory(bool video) {
   if (video == inVideoMemory) return;
   inVideoMemory = video;

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "framework/graphics/memory_image.h"
 #include "platform/ddraw_types.h"
 
@@ -44,6 +46,12 @@ class DDImage : public MemoryImage {
   void ReleaseSurface();
   // Frees the software copies: the surface holds the only copy of the pixels.
   void DropSoftwareCopies();
+
+  // Lets draw change the pixels of area (cut to the surface) in 32-bit ARGB
+  // form: the area is read from the locked surface, drawn, and written back,
+  // and the software copies are dropped. False (nothing drawn, copies kept)
+  // without a surface or a lock. draw gets the pixels, their width and height.
+  bool DrawOnSurface(const Rect& area, const std::function<void(uint32_t*, int, int)>& draw);
 
   virtual void UseVideoMemory(bool video);
   virtual void MakeSurface();
@@ -111,8 +119,6 @@ class DDImage : public MemoryImage {
   // The surface frame of the fills and lines: not refused, made and locked,
   // 16 or 32 bits; false (and nothing locked) otherwise.
   bool BeginSurfaceDraw(bool& drawable);
-  template <typename Plot>
-  void WalkLine(double x1, double y1, double x2, double y2, Plot plot);
   bool DrawLineWith(double x1, double y1, double x2, double y2, const Color& color, bool additive);
   bool SoftwareFallback();
   bool HardwareCopy(DDImage* src, int x, int y, const Rect& srcRect);

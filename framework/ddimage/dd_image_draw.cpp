@@ -6,6 +6,7 @@
 
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/step_line.h"
 
 namespace Quib {
 
@@ -140,74 +141,6 @@ bool DDImage::FillRectAdditive(const Rect& rect, const Color& color) {
   return true;
 }
 
-template <typename Plot>
-void DDImage::WalkLine(double x1, double y1, double x2, double y2, Plot plot) {
-  const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-  const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
-  double dx = x2 - x1;
-  double dy = y2 - y1;
-  const auto outside = [&](int x, int y) { return x < minX || y < minY || x > maxX || y > maxY; };
-  if (std::fabs(dx) > std::fabs(dy)) {
-    if (dx < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int ystep = 1;
-    if (dy < 0) {
-      dy = -dy;
-      ystep = -1;
-    }
-    plot(Trunc(x1), Trunc(y1));
-    int x = Trunc(x1) + 1;
-    int y = Trunc(y1);
-    const int incE = Trunc(2 * dy);
-    const int incNE = Trunc(2 * (dy - dx));
-    int err = Trunc(incE * (y1 - Trunc(y1)) + Trunc(2 * dy - dx));
-    while (x <= x2) {
-      if (err > 0) {
-        err += incNE;
-        y += ystep;
-        if (outside(x, y)) break;
-      } else {
-        err += incE;
-      }
-      plot(x, y);
-      ++x;
-    }
-  } else {
-    if (dy < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int xstep = 1;
-    if (dx < 0) {
-      dx = -dx;
-      xstep = -1;
-    }
-    plot(Trunc(x1), Trunc(y1));
-    int y = Trunc(y1 + 1.0);
-    int x = Trunc(x1);
-    const int incE = Trunc(2 * dx);
-    const int incNE = Trunc(2 * (dx - dy));
-    int err = Trunc(incE * (x1 - Trunc(x1)) + Trunc(2 * dx - dy));
-    while (y <= y2) {
-      if (err > 0) {
-        err += incNE;
-        x += xstep;
-        if (outside(x, y)) break;
-      } else {
-        err += incE;
-      }
-      plot(x, y);
-      ++y;
-    }
-  }
-}
-
 bool DDImage::DrawLineWith(double x1, double y1, double x2, double y2, const Color& color,
                            bool additive) {
   bool drawable;
@@ -237,7 +170,7 @@ bool DDImage::DrawLineWith(double x1, double y1, double x2, double y2, const Col
     const int w = lockedDesc.width;
     const int h = lockedDesc.height;
     const int pitch = lockedDesc.pitch;
-    WalkLine(x1, y1, x2, y2, [&](int x, int y) {
+    StepLine(x1, y1, x2, y2, true, w, h, [&](long long x, long long y) {
       if (x < 0 || y < 0 || x >= w || y >= h) return;  // nothing outside the surface
       uint8_t* row = base + static_cast<long long>(y) * pitch;
       if (wide) {

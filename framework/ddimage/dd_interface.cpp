@@ -141,6 +141,16 @@ int DDInterface::Init(DisplayWindow* targetWindow, bool inWindow) {
   return InitSurfacesAndFormat();
 }
 
+bool DDInterface::CreateDrawSurface(const char* trace) {
+  SurfaceDesc desc;
+  desc.flags = kDescCaps | kDescWidth | kDescHeight;
+  desc.width = drawWidth;
+  desc.height = drawHeight;
+  desc.caps = is3DMode ? kCapsOffscreenPlain | kCapsVideoMemory | kCaps3DDevice
+                       : kCapsOffscreenPlain | kCapsSystemMemory;
+  return !CheckDDResult(CreateSurface(&desc, &drawSurface), trace);
+}
+
 int DDInterface::InitWindowed() {
   Trace(L"Window is            %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight,
         displayRatio);
@@ -153,14 +163,7 @@ int DDInterface::InitWindowed() {
   if (primaryResult == dderr::kInvalidPixelFormat) return RESULT_INVALID_COLORDEPTH;
   if (CheckDDResult(primaryResult, "CreateSurface Windowed Primary")) return RESULT_SURFACE_FAIL;
 
-  desc = SurfaceDesc();
-  desc.flags = kDescCaps | kDescWidth | kDescHeight;
-  desc.width = drawWidth;
-  desc.height = drawHeight;
-  desc.caps = is3DMode ? kCapsOffscreenPlain | kCapsVideoMemory | kCaps3DDevice
-                       : kCapsOffscreenPlain | kCapsSystemMemory;
-  if (CheckDDResult(CreateSurface(&desc, &drawSurface), "CreateSurface Windowed DrawSurface"))
-    return RESULT_SURFACE_FAIL;
+  if (!CreateDrawSurface("CreateSurface Windowed DrawSurface")) return RESULT_SURFACE_FAIL;
 
   DirectDrawClipper* clipper = nullptr;
   if (CheckDDResult(directDraw->CreateClipper(0, &clipper), "CreateClipper Windowed"))
@@ -209,14 +212,7 @@ int DDInterface::InitFullScreen() {
     ClearSurface(backSurface);
   }
 
-  desc = SurfaceDesc();
-  desc.flags = kDescCaps | kDescWidth | kDescHeight;
-  desc.width = drawWidth;
-  desc.height = drawHeight;
-  desc.caps = is3DMode ? kCapsOffscreenPlain | kCapsVideoMemory | kCaps3DDevice
-                       : kCapsOffscreenPlain | kCapsSystemMemory;
-  if (CheckDDResult(CreateSurface(&desc, &drawSurface), "CreateSurface FullScreen DrawSurface"))
-    return RESULT_SURFACE_FAIL;
+  if (!CreateDrawSurface("CreateSurface FullScreen DrawSurface")) return RESULT_SURFACE_FAIL;
   DirectDrawClipper* clipper = nullptr;
   if (CheckDDResult(directDraw->CreateClipper(0, &clipper), "CreateClipper FullScreen"))
     return RESULT_FAIL;

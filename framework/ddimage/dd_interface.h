@@ -130,6 +130,8 @@ class DDInterface : public NativeDisplay {
   int InitWindowed();
   int InitFullScreen();
   int InitSurfacesAndFormat();
+  // The off-screen surface every frame is drawn into; false (traced) on failure.
+  bool CreateDrawSurface(const char* trace);
   void BuildPixelTables();
   void MakeScreenImage();
   void ReleaseSurface(DDSurface*& surface);
