@@ -27,14 +27,14 @@ constexpr int kHeight = 600;
 const PixelFormat kFormats[] = {kFormatRgb32, kFormat565, kFormat555};
 const pixman_format_code_t kPixmanFormats[] = {PIXMAN_x8r8g8b8, PIXMAN_r5g6b5, PIXMAN_x1r5g5b5};
 
-enum Case { kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kHardware };
+enum Case { kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kHardware, kAdditive, kDirect };
 
 std::vector<uint32_t> Pixels(Case c) {
   std::vector<uint32_t> p(static_cast<size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       uint32_t a = 0xFF;
-      if (c == kTranslucent) a = 0x80;
+      if (c == kTranslucent || c == kDirect) a = 0x80;
       if (c == kMixed) a = ((x / 16 + y / 16) % 3 == 0) ? 0 : (((x / 16) % 4 == 1) ? 0x90 : 0xFF);
       p[static_cast<size_t>(y) * kWidth + x] =
           (a << 24) | ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | ((x ^ y) & 0xFF);
@@ -73,26 +73,35 @@ void BM_SurfaceBlit(benchmark::State& state) {
     const std::vector<uint32_t> s = Pixels(which == kHardware || which == kGreyTint ||
                                                    which == kColorTint
                                                ? kCopy
-                                               : which);
+                                           : which == kAdditive ? kMixed
+                                                                : which);
     source.SetBits(s.data(), kWidth, kHeight, true);
     if (which == kHardware) source.EnsureSurface();
+    if (which == kDirect) source.SetDrawFromBits(true);
     const Color color = which == kGreyTint    ? Color(160, 160, 160, 200)
                         : which == kColorTint ? Color(255, 160, 60, 200)
                                               : Color(255, 255, 255);
-    for (auto _ : state) dest.Blit(&source, 0, 0, Rect(0, 0, kWidth, kHeight), color, 0);
+    const int mode = which == kAdditive ? 1 : 0;
+    for (auto _ : state) dest.Blit(&source, 0, 0, Rect(0, 0, kWidth, kHeight), color, mode);
   }
   display.reset();
   DisplaySystem::Get().Reset();
   SetRate(state);
 }
 BENCHMARK(BM_SurfaceBlit)
-    ->ArgsProduct({{0, 1, 2}, {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kHardware}})
-    ->ArgNames({"format(0 rgb32,1 565,2 555)", "case(0 copy,1 transl,2 mixed,3 grey,4 colour,5 hw)"});
+    ->ArgsProduct({{0, 1, 2},
+                   {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kHardware, kAdditive,
+                    kDirect}})
+    ->ArgNames({"format(0 rgb32,1 565,2 555)",
+                "case(0 copy,1 transl,2 mixed,3 grey,4 colour,5 hw,6 add,7 direct)"});
 
 void BM_PixmanComposite(benchmark::State& state) {
   const pixman_format_code_t format = kPixmanFormats[state.range(0)];
   const auto which = static_cast<Case>(state.range(1));
-  std::vector<uint32_t> src = Pixels(which == kTranslucent || which == kMixed ? which : kCopy);
+  std::vector<uint32_t> src = Pixels(which == kTranslucent || which == kMixed || which == kDirect
+                                         ? which
+                                     : which == kAdditive ? kMixed
+                                                          : kCopy);
   for (uint32_t& p : src) {  // premultiplied, as pixman wants
     const uint32_t a = p >> 24;
     uint32_t v = a << 24;
@@ -115,7 +124,9 @@ void BM_PixmanComposite(benchmark::State& state) {
     mask = pixman_image_create_solid_fill(&c);
     pixman_image_set_component_alpha(mask, 1);
   }
-  const pixman_op_t op = which == kCopy || which == kHardware ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+  const pixman_op_t op = which == kCopy || which == kHardware ? PIXMAN_OP_SRC
+                         : which == kAdditive                 ? PIXMAN_OP_ADD
+                                                              : PIXMAN_OP_OVER;
   for (auto _ : state) {
     pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
@@ -126,8 +137,10 @@ void BM_PixmanComposite(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_PixmanComposite)
-    ->ArgsProduct({{0, 1, 2}, {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint}})
-    ->ArgNames({"format(0 rgb32,1 565,2 555)", "case(0 copy,1 transl,2 mixed,3 grey,4 colour)"});
+    ->ArgsProduct({{0, 1, 2}, {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kAdditive,
+                               kDirect}})
+    ->ArgNames({"format(0 rgb32,1 565,2 555)",
+                "case(0 copy,1 transl,2 mixed,3 grey,4 colour,6 add,7 direct)"});
 
 }  // namespace
 

@@ -87,6 +87,12 @@ class DDImage : public MemoryImage {
   virtual bool BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
   virtual bool BlitMirroredNormal(Image* src, int x, int y, const Rect& srcRect,
                                   const Color& color);
+  // Additive (saturating) and multiply surface blits; black and transparent
+  // runs are skipped. Same contract as the normal ones.
+  virtual bool BlitAdditive(Image* src, int x, int y, const Rect& srcRect, const Color& color);
+  virtual bool BlitMirroredAdditive(Image* src, int x, int y, const Rect& srcRect,
+                                    const Color& color);
+  bool BlitMode2(Image* src, int x, int y, const Rect& srcRect, const Color& color);
 
   // Surface routines: true when the surface was locked (drawn or not).
   virtual bool FillRectNormal(const Rect& rect, const Color& color);
@@ -125,6 +131,9 @@ class DDImage : public MemoryImage {
   bool RunBlit(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color,
                bool mirrored);
   bool CopyBlit(MemoryImage* src, int x, int y, const Rect& srcRect);
+  bool DirectBlit(MemoryImage* src, int x, int y, const Rect& srcRect);
+  bool AddBlit(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored,
+               bool multiply);
   bool IsCursorImage() const;
 };
 

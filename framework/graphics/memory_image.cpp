@@ -130,6 +130,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
       hasTransparency(other.hasTransparency),
       hasTranslucency(other.hasTranslucency),
       opaqueCopy(other.opaqueCopy),
+      drawFromBits(other.drawFromBits),
       purgeBits(other.purgeBits),
       wantPalette(other.wantPalette),
       bitsChanged(other.bitsChanged),
@@ -292,6 +293,8 @@ void MemoryImage::SetForcedAlphaFlags(bool transparency, bool translucency) {
 }
 
 void MemoryImage::SetOpaqueCopy(bool opaque) { opaqueCopy = opaque; }
+
+void MemoryImage::SetDrawFromBits(bool fromBits) { drawFromBits = fromBits; }
 
 uint32_t* MemoryImage::GetDisplayFormatBits(const NativeDisplay* display) {
   if (displayBits != nullptr) return displayBits;

@@ -28,6 +28,7 @@ class MemoryImage : public Image {
   bool hasTransparency = false;  // some pixel has alpha 0
   bool hasTranslucency = false;  // some pixel has alpha 1..254
   bool opaqueCopy = false;
+  bool drawFromBits = false;  // the pixels change often: blits read the bits, no tables
   bool purgeBits = false;    // the owner asked to drop the bits once derived forms exist
   bool wantPalette = false;  // the owner asked for the palette form
   uint32_t* displayBits = nullptr;  // width * height values, or 256 when palettized
@@ -107,6 +108,7 @@ class MemoryImage : public Image {
   virtual uint32_t* GetBits();
   virtual void SetForcedAlphaFlags(bool transparency, bool translucency);
   virtual void SetOpaqueCopy(bool opaque);
+  virtual void SetDrawFromBits(bool fromBits);
   virtual bool Palettize();
 
   // Number of pixels, 0 for an empty or malformed size.
