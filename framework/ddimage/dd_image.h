@@ -82,6 +82,27 @@ class DDImage : public MemoryImage {
             int drawMode) override;
   void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color,
                     int drawMode) override;
+  // Sub-pixel blits are rotated blits by angle 0 outside the 3-D target.
+  void BlitAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                   const Color& color, int drawMode) override;
+  // Turned about (centerX, centerY) of the source rectangle, placed at (x, y),
+  // sampled bilinearly; every draw mode but 0 adds.
+  void BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                   const Color& color, int drawMode, double angle, float centerX,
+                   float centerY) override;
+  // Nearest (fast) or filtered; the mirrored form is always nearest in 2-D.
+  void BlitStretched(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                     const Color& color, int drawMode, bool fast) override;
+  void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect,
+                             const Rect& clip, const Color& color, int drawMode,
+                             bool fast) override;
+  // Through the software rasterizer into the locked surface.
+  void BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
+                       const Color& color, int drawMode, const Rect& srcRect,
+                       bool bilinear) override;
+  void BlitTexturedTriangles(Image* texture, const TexVertex* triangles, int triangleCount,
+                             const Rect& clip, const Color& color, int drawMode, float offsetX,
+                             float offsetY, bool bilinear) override;
   // Normal-mode surface blits; the caller clips. True when something was
   // drawn into the surface (or copied by the display hardware).
   virtual bool BlitNormal(Image* src, int x, int y, const Rect& srcRect, const Color& color);
@@ -100,6 +121,8 @@ class DDImage : public MemoryImage {
   virtual bool DrawLineNormal(double x1, double y1, double x2, double y2, const Color& color);
   virtual bool DrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
   virtual bool DrawLineAANormal(double x1, double y1, double x2, double y2, const Color& color);
+  // Draws nothing: additive anti-aliased lines have no surface form.
+  virtual bool DrawLineAAAdditive(double x1, double y1, double x2, double y2, const Color& color);
 
   // Without bits the pixels are read back from the surface: opaque, but
   // pixels holding the surface's colour key come back transparent.
@@ -132,6 +155,16 @@ class DDImage : public MemoryImage {
                bool mirrored);
   bool CopyBlit(MemoryImage* src, int x, int y, const Rect& srcRect);
   bool DirectBlit(MemoryImage* src, int x, int y, const Rect& srcRect);
+  bool RotateOnSurface(MemoryImage* src, float x, float y, const Rect& srcRect, const RectD& box,
+                       const Color& color, int drawMode, double angle, float centerX,
+                       float centerY);
+  void StretchCommon(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                     const Color& color, int drawMode, bool fast, bool mirrored);
+  bool StretchLoops(MemoryImage* src, const Rect& dc, const RectD& sr, const Color& color,
+                    int drawMode, bool mirrored);
+  bool ScaledCopy(DDImage* src, const Rect& dc, const RectD& sr);
+  // The rasterizer's pixel format of the locked surface; 0 for none.
+  int LockedPixelFormat() const;
   bool AddBlit(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored,
                bool multiply);
   bool IsCursorImage() const;

@@ -6,6 +6,7 @@
 
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/memory_image_pixels.h"
 #include "framework/graphics/step_line.h"
 
 namespace Quib {
@@ -194,10 +195,107 @@ bool DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const
   return DrawLineWith(x1, y1, x2, y2, color, true);
 }
 
-bool DDImage::DrawLineAANormal(double x1, double y1, double x2, double y2, const Color& color) {
-  // The anti-aliased surface line is not built yet: the plain line stands in.
-  return DrawLineWith(x1, y1, x2, y2, color, false);
+namespace {
+
+// Saturating conversions of the anti-aliased walk's set-up.
+int TruncSat(double v) { return pixels::TruncToInt(v); }
+int32_t LowBits(double v) {
+  if (std::isnan(v)) return 0;
+  const double limit = 9.2e18;
+  const long long whole = static_cast<long long>(std::clamp(v, -limit, limit));
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(whole)));
 }
+
+}  // namespace
+
+bool DDImage::DrawLineAANormal(double x1, double y1, double x2, double y2, const Color& color) {
+  if (display == nullptr || EnsureSurface() == nullptr || !Lock()) return false;
+  const int depth = lockedDesc.format.bitCount;
+  if (lockedDesc.pixels != nullptr && (depth == 16 || depth == 32)) {
+    const uint32_t masks[3] = {lockedDesc.format.redMask, lockedDesc.format.greenMask,
+                               lockedDesc.format.blueMask};
+    uint32_t colour = 0;
+    for (int i = 0; i < 3; ++i) colour |= ((Component(color, i) * masks[i]) >> 8) & masks[i];
+    const uint32_t alpha1 = Alpha(color) + 1;
+    const uint32_t k = depth == 16 && masks[1] == 0x07E0   ? 0x07E0F81Fu
+                       : depth == 16 && masks[1] == 0x03E0 ? 0x03E07C1Fu
+                                                           : 0u;
+    const auto spread = [k](uint32_t v) { return (v | (v << 16)) & k; };
+    const auto fold = [](uint32_t u) { return (u | (u >> 16)) & 0xFFFF; };
+    const int w = lockedDesc.width, h = lockedDesc.height;
+    auto* base = static_cast<uint8_t*>(lockedDesc.pixels);
+    const int pitch = lockedDesc.pitch;
+    // Blends the colour into pixel (x, y) with coverage cover; nothing outside.
+    const auto plot = [&](long long x, long long y, uint32_t cover) {
+      if (x < 0 || y < 0 || x >= w || y >= h) return;
+      uint8_t* row = base + y * pitch;
+      const uint32_t a = (cover * alpha1) >> 8;
+      if (depth == 32) {
+        uint32_t& d = reinterpret_cast<uint32_t*>(row)[x];
+        d = ((((colour & 0xFF00FF) * a + (d & 0xFF00FF) * (256 - a)) >> 8) & 0xFF00FF) |
+            ((((colour & 0xFF00) * a + (d & 0xFF00) * (256 - a)) >> 8) & 0xFF00);
+        return;
+      }
+      uint16_t& d = reinterpret_cast<uint16_t*>(row)[x];
+      if (k != 0) {
+        const uint32_t s = a >> 3, t = (256 - a) >> 3;
+        d = static_cast<uint16_t>(fold(((spread(colour) * s) >> 5) & k) +
+                                  fold(((spread(d) * t) >> 5) & k));
+        return;
+      }
+      uint32_t out = 0;
+      for (uint32_t m : masks) out |= (((colour & m) * a + (d & m) * (256 - a)) >> 8) & m;
+      d = static_cast<uint16_t>(out);
+    };
+    int ix1 = TruncSat(x1), iy1 = TruncSat(y1), ix2 = TruncSat(x2), iy2 = TruncSat(y2);
+    if (iy1 > iy2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+      std::swap(ix1, ix2);
+      std::swap(iy1, iy2);
+    }
+    long long idx = 0LL + ix2 - ix1;
+    const long long idy = 0LL + iy2 - iy1;
+    double dx = x2 - x1;
+    const double dy = y2 - y1;
+    int xstep = 1;
+    if (idx < 0) {
+      idx = -idx;
+      xstep = -1;
+      dx = -dx;
+    }
+    uint32_t acc = static_cast<uint32_t>(LowBits(std::fabs(x1 - ix1) * std::fabs(y1 - iy1) * 65536));
+    const bool xMajor = idx >= idy;
+    const int32_t grad = xMajor ? LowBits(dy / dx * 65536) : LowBits(dx / dy * 65536);
+    const long long n = xMajor ? idx : idy;
+    long long ix = ix1, iy = iy1;
+    plot(ix, iy, 255 - ((acc >> 8) & 0xFF));
+    for (long long step = 1; step < n; ++step) {
+      acc += static_cast<uint32_t>(grad);
+      const bool carry = acc >= 65536;
+      if (carry) acc &= 0xFFFF;
+      const uint32_t f = (acc >> 8) & 0xFF;
+      if (xMajor) {
+        if (carry) ++iy;
+        ix += xstep;
+        plot(ix, iy, 255 - f);
+        plot(ix, iy + 1, f);
+      } else {
+        if (carry) ix += xstep;
+        ++iy;
+        plot(ix, iy, 255 - f);
+        plot(ix + xstep, iy, f);
+      }
+      // Once the walk has left the surface for good, the rest draws nothing.
+      if (iy >= h || (xstep > 0 ? ix >= w : ix < 0)) break;
+    }
+    plot(ix2, iy2, 255 - ((acc >> 8) & 0xFF));
+  }
+  Unlock();
+  return true;
+}
+
+bool DDImage::DrawLineAAAdditive(double, double, double, double, const Color&) { return false; }
 
 bool DDImage::FillPolygon(const Point* points, int count, const Rect& clip, const Color& color,
                           int drawMode, int offsetX, int offsetY) {

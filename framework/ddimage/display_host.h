@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/graphics/color.h"
+#include "framework/graphics/matrix3x3.h"
 #include "framework/graphics/rect.h"
 #include "framework/graphics/tex_vertex.h"
 

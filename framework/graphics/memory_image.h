@@ -70,6 +70,19 @@ class MemoryImage : public Image {
                              const Rect& clip, const Color& color, int drawMode, float offsetX,
                              float offsetY, bool bilinear) override;
 
+  // The workers of the two entries above: draw into destBits (row 0, destPitch
+  // bytes a row) of this image's size in pixelFormat (0x8888, 0x888, 0x565,
+  // 0x555) through the triangle rasterizer, touching nothing else of the
+  // image. A null texture draws untextured triangles.
+  void BlitTransformedToBits(MemoryImage* source, float x, float y, const Matrix3x3& matrix,
+                             const Rect& clip, const Color& color, int drawMode,
+                             const Rect& srcRect, void* destBits, int destPitch, int pixelFormat,
+                             bool bilinear);
+  void BlitTrianglesToBits(MemoryImage* texture, const TexVertex* triangles, int triangleCount,
+                           const Rect& clip, const Color& color, int drawMode, float offsetX,
+                           float offsetY, void* destBits, int destPitch, int pixelFormat,
+                           bool bilinear);
+
   // Clipping of a stretched draw: the clipped destination destOut = destRect
   // cut by clip, and srcOut the part of srcRect it shows. False when nothing is
   // left. The mirrored form takes the width cut at the right from the left of

@@ -21,16 +21,12 @@ int PixelFormatOf(const MemoryImage& image) {
 
 }  // namespace
 
-void MemoryImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix,
-                                  const Rect& clip, const Color& color, int drawMode,
-                                  const Rect& srcRect, bool bilinear) {
-  if (src == nullptr) return;
-  src->drawn = true;
-  auto* source = dynamic_cast<MemoryImage*>(src);
-  if (source == nullptr || !SourceRectInside(source, srcRect)) return;
-  uint32_t* dest = GetBits();
-  if (PixelCount() == 0) return;
-
+void MemoryImage::BlitTransformedToBits(MemoryImage* source, float x, float y,
+                                        const Matrix3x3& matrix, const Rect& clip,
+                                        const Color& color, int drawMode, const Rect& srcRect,
+                                        void* destBits, int destPitch, int pixelFormat,
+                                        bool bilinear) {
+  if (source == nullptr || destBits == nullptr || !SourceRectInside(source, srcRect)) return;
   const float hw = static_cast<float>(srcRect.width) / 2;
   const float hh = static_cast<float>(srcRect.height) / 2;
   const float sw = static_cast<float>(source->width), sh = static_cast<float>(source->height);
@@ -50,8 +46,42 @@ void MemoryImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3&
     quad[k].v = corners[k][3];
     quad[k].color = 0xFFFFFFFFu;
   }
-  RasterizeTriangles(quad, 4, source, color, drawMode, clip.Intersect(Bounds(this)), dest,
-                     width * 4, PixelFormatOf(*this), bilinear, false);
+  RasterizeTriangles(quad, 4, source, color, drawMode, clip.Intersect(Bounds(this)), destBits,
+                     destPitch, pixelFormat, bilinear, false);
+}
+
+void MemoryImage::BlitTrianglesToBits(MemoryImage* texture, const TexVertex* triangles,
+                                      int triangleCount, const Rect& clip, const Color& color,
+                                      int drawMode, float offsetX, float offsetY,
+                                      void* destBits, int destPitch, int pixelFormat,
+                                      bool bilinear) {
+  if (destBits == nullptr || triangles == nullptr) return;
+  const Rect cut = clip.Intersect(Bounds(this));
+  for (int t = 0; t < triangleCount; ++t) {
+    TexVertex v[3];
+    bool vertexColors = false;
+    for (int k = 0; k < 3; ++k) {
+      v[k] = triangles[3 * t + k];
+      v[k].x += offsetX;
+      v[k].y += offsetY;
+      vertexColors = vertexColors || v[k].color != 0;
+    }
+    RasterizeTriangles(v, 3, texture, color, drawMode, cut, destBits, destPitch, pixelFormat,
+                       bilinear, vertexColors);
+  }
+}
+
+void MemoryImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3& matrix,
+                                  const Rect& clip, const Color& color, int drawMode,
+                                  const Rect& srcRect, bool bilinear) {
+  if (src == nullptr) return;
+  src->drawn = true;
+  auto* source = dynamic_cast<MemoryImage*>(src);
+  if (source == nullptr || !SourceRectInside(source, srcRect)) return;
+  uint32_t* dest = GetBits();
+  if (PixelCount() == 0) return;
+  BlitTransformedToBits(source, x, y, matrix, clip, color, drawMode, srcRect, dest, width * 4,
+                        PixelFormatOf(*this), bilinear);
   MarkBitsChanged();
 }
 
@@ -65,20 +95,8 @@ void MemoryImage::BlitTexturedTriangles(Image* texture, const TexVertex* triangl
   if (source == nullptr || source->PixelCount() == 0) return;
   uint32_t* dest = GetBits();
   if (PixelCount() == 0) return;
-  const Rect cut = clip.Intersect(Bounds(this));
-  const int format = PixelFormatOf(*this);
-  for (int t = 0; triangles != nullptr && t < triangleCount; ++t) {
-    TexVertex v[3];
-    bool vertexColors = false;
-    for (int k = 0; k < 3; ++k) {
-      v[k] = triangles[3 * t + k];
-      v[k].x += offsetX;
-      v[k].y += offsetY;
-      vertexColors = vertexColors || v[k].color != 0;
-    }
-    RasterizeTriangles(v, 3, source, color, drawMode, cut, dest, width * 4, format, bilinear,
-                       vertexColors);
-  }
+  BlitTrianglesToBits(source, triangles, triangleCount, clip, color, drawMode, offsetX, offsetY,
+                      dest, width * 4, PixelFormatOf(*this), bilinear);
   MarkBitsChanged();
 }
 
