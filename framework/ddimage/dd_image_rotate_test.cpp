@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/ddimage/dd_image.h"
@@ -273,6 +274,38 @@ TEST_F(SurfaceDrawTest, StretchPathsAndColours) {
   EXPECT_GE((soft->GetBits()[5 * 24 + 5] >> 16) & 0xFF, 0xF0u);
 }
 
+// The four stretch formulas on 16-bit layouts, draw mode 2 adding like 1.
+TEST_F(SurfaceDrawTest, StretchFormulasOn16Bits) {
+  struct Case {
+    const char* name;
+    PixelFormat format;
+    int mode;
+    Color color;
+    uint32_t source, dest, expected;
+  };
+  const Case cases[] = {
+      {"565 normal white half", kFormat565, 0, kWhite, 0x80FFFFFF, 0xFF000000, 0x8410},
+      {"565 normal colour", kFormat565, 0, Color(255, 0, 0), 0xFFFFFFFF, 0xFF000000, 30u << 11},
+      {"565 add white", kFormat565, 1, kWhite, 0xFFA00000, 0xFFA00000, 31u << 11},
+      {"565 mode 2 adds", kFormat565, 2, kWhite, 0xFF280000, 0xFF500000, 15u << 11},
+      {"555 add colour", kFormat555, 1, Color(255, 0, 0), 0xFFFFFFFF, 0xFF000000, 30u << 10},
+      {"555 colour alpha 0", kFormat555, 0, Color(10, 20, 30, 0), 0xFFFFFFFF, 0xFF102030, 0x0886},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.format);
+    MemoryImage source(&host);
+    const std::vector<uint32_t> pixels(4, c.source);
+    source.SetBits(pixels.data(), 2, 2, true);
+    DDImage* dest = Dest(c.dest, 8, 8);
+    dest->BlitStretched(&source, Rect(2, 2, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 8, 8), c.color,
+                        c.mode, true);
+    const std::vector<uint32_t> raw = Raw(dest);
+    EXPECT_EQ(raw[3 * 8 + 3], c.expected);
+    EXPECT_EQ(raw[1 * 8 + 1], raw[0]);
+  }
+}
+
 TEST_F(SurfaceDrawTest, AntiAliasedLineWeights) {
   Open(kFormatRgb32);
   DDImage* dest = Dest(0xFF000000, 8, 8);
@@ -378,6 +411,75 @@ TEST_F(SurfaceDrawTest, TransformedBlitMatchesTheSoftwareImage) {
   EXPECT_EQ(translucent->GetBits()[8 * 24 + 12] >> 24, 0xFFu);
   EXPECT_EQ(translucent->GetBits()[0], 0u);
   SetTriangleRasterizer(nullptr);
+}
+
+
+// Records what reaches the 3-D back end.
+class TransformRecorder : public DisplayRenderer {
+ public:
+  bool Init(DDInterface*) override { return true; }
+  std::string ErrorText() override { return ""; }
+  void Blit(Image*, float, float, const Rect&, const Color&, int, bool linear) override {
+    calls.push_back(linear ? "Blit linear" : "Blit");
+  }
+  void BlitClipF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {
+    calls.push_back("BlitClipF");
+  }
+  void StretchBlit(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool fast,
+                   bool mirror) override {
+    calls.push_back(std::string("StretchBlit") + (fast ? " fast" : "") + (mirror ? " mirror" : ""));
+  }
+  void BlitRotated(Image*, float, float, const Rect&, const Color&, int, double angle, float,
+                   float, const Rect&) override {
+    calls.push_back("BlitRotated " + std::to_string(static_cast<int>(angle * 10)));
+  }
+  void BlitTransformed(Image*, const Rect* clip, const Color&, int, const Rect&,
+                       const Matrix3x3&, bool, float, float, bool centred) override {
+    calls.push_back(std::string("BlitTransformed") + (clip != nullptr ? " clip" : "") +
+                    (centred ? " centred" : ""));
+  }
+  void DrawTrianglesTex(const TexVertex*, int count, const Color&, int, Image* texture, float,
+                        float, bool) override {
+    calls.push_back("DrawTrianglesTex " + std::to_string(count) +
+                    (texture == nullptr ? " untextured" : ""));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(SurfaceDrawTest, RoutingIntoTheThreeDTarget) {
+  images.clear();
+  display.reset();
+  DisplaySystem::Get().Reset();
+  settings.width = 32;
+  settings.height = 24;
+  display = std::make_unique<DDInterface>(&host, &settings);
+  auto owned = std::make_unique<TransformRecorder>();
+  TransformRecorder* recorder = owned.get();
+  display->SetRenderer(std::move(owned));
+  display->is3DMode = true;
+  ASSERT_EQ(display->Init(&window, true), DDInterface::RESULT_OK);
+  DDImage* target = display->GetScreenImage();
+  ASSERT_TRUE(target->Is3DTarget());
+  MemoryImage source(&host);
+  const std::vector<uint32_t> white(16, 0xFFFFFFFF);
+  source.SetBits(white.data(), 4, 4, true);
+  const Rect src(0, 0, 4, 4);
+  target->BlitAtFloat(&source, 2.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // inside
+  target->BlitAtFloat(&source, 30.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // cut
+  target->BlitAtFloat(&source, 40.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // missed
+  target->BlitRotated(&source, 2, 3, src, Rect(0, 0, 32, 24), kWhite, 0, 1.5, 2, 2);
+  target->BlitStretched(&source, Rect(0, 0, 8, 8), src, Rect(0, 0, 32, 24), kWhite, 0, true);
+  target->BlitStretchedMirrored(&source, Rect(0, 0, 8, 8), src, Rect(0, 0, 32, 24), kWhite, 0,
+                                false);
+  target->BlitTransformed(&source, 5, 5, Matrix3x3(), Rect(0, 0, 32, 24), kWhite, 0, src, true);
+  const TexVertex triangle[3] = {{0, 0, 0, 0, 0}, {4, 0, 1, 0, 0}, {0, 4, 0, 1, 0}};
+  target->BlitTexturedTriangles(nullptr, triangle, 1, Rect(0, 0, 32, 24), kWhite, 0, 0, 0, false);
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"Blit linear", "BlitClipF", "BlitRotated 15",
+                                      "StretchBlit fast", "StretchBlit mirror",
+                                      "BlitTransformed clip centred",
+                                      "DrawTrianglesTex 1 untextured"}));
+  EXPECT_TRUE(source.drawn);
 }
 
 class NotSoftware : public Image {};
