@@ -70,6 +70,7 @@ QuibAppBase::QuibAppBase() {
 QuibAppBase::~QuibAppBase() {
   Shutdown();
   DeleteAllDialogs();
+  WriteDemoFile();  // only while recording
   // Whatever is still queued dies with the application.
   nestingDepth = 0;
   DeleteDeferredObjects();

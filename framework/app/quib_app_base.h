@@ -14,6 +14,7 @@
 #include "framework/ddimage/image_handle.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/rect.h"
+#include "framework/util/buffer.h"
 #include "framework/widgets/button_listener.h"
 #include "framework/widgets/dialog_listener.h"
 #include "framework/widgets/widget_host.h"
@@ -63,8 +64,8 @@ class QuibAppBase : public ButtonListener,
   virtual void OnShutdownStarting() {}
   virtual void OnRunEnded() {}
   virtual void LoadingThreadProc() {}
-  virtual void WriteSettings() {}
-  virtual void ReadSettings() {}
+  virtual void WriteSettings();
+  virtual void ReadSettings();
   // A new dialog without images (drawn panel and buttons); the caller adds it.
   virtual Dialog* NewDialog(int id, bool isModal, const std::wstring& header,
                             const std::wstring& lines, const std::wstring& footer,
@@ -352,6 +353,95 @@ class QuibAppBase : public ButtonListener,
   std::string demoFileName = "quibapp.dmo";
   int demoLength = 0;
 
+  // --- registry settings (quib_app_base_registry.cpp) ---------------------
+  // Values live under "SOFTWARE\" + the registry key; a value name may hold a
+  // subkey path ("Test3D\RuntimeError"). Every operation but the erase is
+  // recorded into and replayed from demos. All fail while the key is empty.
+  enum class RegistryRoot { CurrentUser, LocalMachine };
+  bool RegistryWrite(const std::string& valueName, uint32_t type, const void* data, uint32_t size);
+  // Text without a terminating zero.
+  bool RegistryWriteString(const std::string& valueName, const std::string& value);
+  bool RegistryWriteInteger(const std::string& valueName, int value);
+  bool RegistryWriteBoolean(const std::string& valueName, bool value);
+  // `size`: the buffer's size on entry, the value's on return.
+  bool RegistryRead(const std::string& valueName, uint32_t* type, void* data, uint32_t* size);
+  bool RegistryReadRoot(const std::string& valueName, uint32_t* type, void* data, uint32_t* size,
+                        RegistryRoot root);
+  // True only for an existing 32-bit value; `value` is written only then.
+  bool RegistryReadInteger(const std::string& valueName, int& value);
+  bool RegistryReadBoolean(const std::string& valueName, bool& value);
+  // A text value (at most 4096 bytes); `value` is written only on success.
+  bool RegistryReadString(const std::string& valueName, std::string& value);
+  void RegistryEraseValue(const std::wstring& valueName);
+  // False when the previous run did not reach WriteSettings.
+  bool previousRunEnded = true;
+
+  // --- demo recording and playback (quib_app_base_demo.cpp) ---------------
+  // The playback dialogs; answer the dialog's result.
+  virtual int ShowDemoMarkerList();
+  virtual int ShowJumpToTimeDialog();
+  // The playback key S: the demo's music and sounds off, or back on.
+  virtual void ToggleDemoSound();
+  // Set by the close message of the main or the invisible window; a replay's
+  // data operations consume nothing from then on.
+  bool closedByWindowMessage = false;
+  bool customCursorsEnabled = false;
+  // The mouse position of the demo (last recorded or played).
+  std::atomic<int> demoMouseX{0};
+  std::atomic<int> demoMouseY{0};
+  struct DemoMarker {
+    std::string name;
+    int update = 0;
+  };
+  // Appends the time stamp of a new event (fillers first); the caller then
+  // writes the kind bit, the command and the payload.
+  void WriteDemoTimeStamp();
+  // Reads the next event header when the last one was handled; answers
+  // whether the event is due at the current update.
+  bool ReadDemoTimeStamp();
+  // Plays every recorded event due at the current update.
+  void PlayDemoInput();
+  // The demo file of a playback; false with the reason when it cannot be read.
+  bool ReadDemoFile(std::string& error);
+  // The same over the file's bytes.
+  bool ReadDemoBytes(const uint8_t* data, size_t size, std::string& error);
+  void WriteDemoFile();
+  // Recording keeps the bytes in the demo; playback replaces them by the recorded ones.
+  void DemoSyncBuffer(Buffer& buffer);
+  void DemoSyncString(std::string& text);
+  void DemoSyncBool(bool& flag);
+  // An HTTP transfer's changed result (id, code, text), kept in step the same way.
+  void DemoSyncTransferResult(uint32_t& id, int& code, std::string& text);
+  // The whole file into the buffer; recorded and replayed unless bypassed.
+  bool ReadBufferFromFile(const std::string& fileName, Buffer& out, bool bypassDemo);
+  // Records a deferred window message taken off the queue (while recording).
+  void RecordDemoMessage(const platform::WindowMessage& message);
+  // Records the mouse entering or leaving the drawing area (timer check).
+  void RecordDemoMouseCrossing(bool entered);
+  // Takes the display's refresh rate; records the display state (command 23).
+  void SyncRefreshRate();
+  // Records the hand-over from the finished loading thread.
+  void RecordDemoLoadingDone();
+  // Playback: the display state recorded when the recording's display started.
+  void ReadDemoDisplayState();
+  // Recording: marks the current update with a name, listed by the marker list
+  // when the demo is played.
+  void AddDemoMarker(const std::string& name);
+  // Playback: the focus after a replayed activation or minimise.
+  void ApplyDemoFocus();
+  // Playback: no event is left to read.
+  bool DemoStreamEnded() const;
+  // Playback: the demo's time left at an update, in seconds.
+  int DemoSecondsLeft(int update) const;
+  Buffer demoBuffer;
+  int lastDemoEventUpdate = 0;
+  bool demoEventDue = true;
+  bool demoEventShort = false;
+  int demoCommand = 0;
+  int demoEventCount = -1;
+  bool loadingCompletionRecorded = false;
+  std::vector<DemoMarker> demoMarkers;
+
   // --- input and display options -------------------------------------------
   bool debugKeysEnabled = false;
   bool ctrlDown = false;
@@ -393,8 +483,6 @@ class QuibAppBase : public ButtonListener,
   void FractionalUpdateSequence(float updatesPerFrame, bool fastForward);
   void IdleCheck(uint32_t now);
   void PollRaiseRequests();
-  // The demo file of a playback; false with the reason when it cannot be read.
-  bool ReadDemoFile(std::string& error);
   DDInterface* ownedDisplay = nullptr;
   // The display's fatal text for a result code.
   std::wstring DisplayFailureText(int result);

@@ -260,10 +260,19 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
 
 bool QuibAppBase::UpdateGate() {
   if (screenBlanked) return false;
-  if (loadingThreadFinished && !loadingCompletionHandled) {
+  // A replay hands over from the loading thread only where the recording did.
+  const bool handOver = loadingThreadFinished && !loadingCompletionHandled &&
+                        (!playing || loadingCompletionRecorded);
+  if (handOver) {
     loadingCompletionHandled = true;
     mainThreadRaised = false;
     OnLoadingThreadCompleted();
+    RecordDemoLoadingDone();
+  }
+  if (playing) {
+    if (loadingCompletionHandled != loadingCompletionRecorded) return false;
+    // An event recorded after this update is fed first.
+    if (ReadDemoTimeStamp()) return false;
   }
   UpdateTick();
   return true;

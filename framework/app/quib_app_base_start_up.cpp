@@ -166,16 +166,6 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
   }
 }
 
-bool QuibAppBase::ReadDemoFile(std::string& error) {
-  FILE* file = std::fopen(platform::DiskName(demoFileName).c_str(), "rb");
-  if (file == nullptr) {
-    error = "Demo file not found: " + demoFileName;
-    return false;
-  }
-  std::fclose(file);
-  return true;
-}
-
 void QuibAppBase::StartUp() {
   mainThreadId = std::this_thread::get_id();
   if (shutDown) return;
@@ -251,6 +241,8 @@ void QuibAppBase::StartUp() {
   }
 
   CreateMainWindow();
+  // The display state the recording started with, its first event.
+  if (playing) ReadDemoDisplayState();
 
   if (soundManager == nullptr)
     soundManager = new DSoundManager(noSound ? nullptr : reinterpret_cast<void*>(mainWindow), useFMod);

@@ -9,7 +9,6 @@
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/sound/sound_manager.h"
-#include "platform/registry_store.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 
@@ -94,17 +93,7 @@ void QuibAppBase::CreateMainWindow() {
 }
 
 void QuibAppBase::WriteRendererRegistryText(const std::string& name, const std::string& text) {
-  // Under "SOFTWARE\" + the key; a "\" in the name opens a subkey. Stands in
-  // for the typed registry calls of the application until they exist.
-  std::string key = "SOFTWARE\\" + registryKey;
-  if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
-  std::string value = name;
-  if (const size_t cut = name.rfind('\\'); cut != std::string::npos) {
-    key += "\\" + name.substr(0, cut);
-    value = name.substr(cut + 1);
-  }
-  (void)platform::UserRegistry().SetValue(key, value, platform::kRegString, text.c_str(),
-                                          static_cast<uint32_t>(text.size() + 1));
+  (void)RegistryWriteString(name, text);
 }
 
 std::wstring QuibAppBase::DisplayFailureText(int result) {
@@ -121,7 +110,7 @@ int QuibAppBase::ResetDisplay() {
     return DDInterface::RESULT_FAIL;
   }
   const int result = ddInterface->Init(target, windowIsWindowedNow);
-  refreshRate = static_cast<int>(ddInterface->refreshRate);
+  SyncRefreshRate();
   if (result != 0) return result;
   screenRect = Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
                     ddInterface->displayWidth, ddInterface->displayHeight);
