@@ -8,6 +8,7 @@
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/scoped_crit_lock.h"
+#include "framework/imagelib/j2k_reader.h"
 #include "framework/sound/create_music_interface.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
@@ -26,12 +27,6 @@
 
 namespace Quib {
 
-namespace {
-
-QuibAppBase::ImageFileReader gImageFileReader = nullptr;
-
-}  // namespace
-
 // The optional libraries found at construction (null handles in the design).
 bool gHasVersionLibrary = false;
 bool gHasDisplayLibrary = false;
@@ -48,6 +43,7 @@ QuibAppBase::QuibAppBase() {
   productVersion = GetProductVersion(module);
   startDirectory = std::filesystem::path(module).parent_path().string();
   constructionTick = TimeGetTime();
+  ImageLib::LoadJ2KCodec();
   lastDrawTime = constructionTick;
   nextDrawTime = constructionTick;
   stringTable = {
@@ -198,6 +194,7 @@ void QuibAppBase::Shutdown() {
   if (musicInterface != nullptr) musicInterface->StopAllMusic();
   if (mainWindow != 0) platform::Windows().ShowWindow(mainWindow, platform::ShowCommand::Hide);
   if (settingsRead) WriteSettings();
+  ImageLib::FreeJ2KCodec();
 }
 
 bool QuibAppBase::StartUpPathHook(const std::string&) { return false; }
@@ -221,64 +218,6 @@ bool QuibAppBase::ReadTextureBits(MemoryImage* image) {
 bool QuibAppBase::IsImage3DTarget(const Image* image) {
   const DDImage* surfaceImage = dynamic_cast<const DDImage*>(image);
   return surfaceImage != nullptr && surfaceImage->Is3DTarget();
-}
-
-ImageHandle QuibAppBase::GetSharedImage(const std::string& fileName, const std::string& variant,
-                                        bool* created) {
-  SharedImageEntry* entry;
-  bool inserted;
-  ImageHandle handle;
-  {
-    ScopedCritLock lock(&imageSetLock);
-    auto [it, isNew] = sharedImageMap.try_emplace({ToUpper(fileName), ToUpper(variant)});
-    entry = &it->second;
-    inserted = isNew;
-    handle = entry;
-  }
-  if (created != nullptr) *created = inserted;
-  // A new entry gets its image outside the lock.
-  if (inserted) {
-    if (!fileName.empty() && fileName[0] == '!')
-      entry->image = new DDImage(ddInterface);
-    else
-      entry->image = LoadImageFile(fileName, false);
-  }
-  return handle;
-}
-
-void QuibAppBase::CleanSharedImages() {
-  ScopedCritLock lock(&imageSetLock);
-  if (!cleanSharedImages) return;
-  for (auto it = sharedImageMap.begin(); it != sharedImageMap.end();) {
-    if (it->second.refCount == 0) {
-      delete it->second.image;
-      it = sharedImageMap.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  cleanSharedImages = false;
-}
-
-int QuibAppBase::SharedImageCount() {
-  ScopedCritLock lock(&imageSetLock);
-  return static_cast<int>(sharedImageMap.size());
-}
-
-void QuibAppBase::SetImageFileReader(ImageFileReader reader) { gImageFileReader = reader; }
-
-DDImage* QuibAppBase::LoadImageFile(const std::string& fileName, bool commit) {
-  if (gImageFileReader == nullptr) return nullptr;
-  std::vector<uint32_t> pixels;
-  int w = 0;
-  int h = 0;
-  if (!gImageFileReader(fileName, pixels, w, h)) return nullptr;
-  if (w < 0 || h < 0 || static_cast<long long>(w) * h > static_cast<long long>(pixels.size()))
-    return nullptr;
-  DDImage* image = new DDImage(ddInterface);
-  image->filePath = fileName;
-  image->SetBits(pixels.data(), w, h, commit);
-  return image;
 }
 
 DDImage* QuibAppBase::CopyImage(Image* image) {

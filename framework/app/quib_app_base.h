@@ -1,10 +1,13 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -235,17 +238,24 @@ class QuibAppBase : public ButtonListener,
   bool IsImage3DTarget(const Image* image) override;
   bool ReadTextureBits(MemoryImage* image) override;
   bool IsMinimized() override { return minimizedNow; }
-  // The shared image kept under the pair of names (matched without regard to
-  // case); made on the first request (empty for names starting with "!",
-  // else loaded from the file). `created` tells whether it was made now.
+  // (quib_app_base_images.cpp) The shared image kept under the pair of names
+  // (matched without regard to case); made on the first request (empty for
+  // names starting with "!", else loaded from the file). `created` tells
+  // whether it was made now. A request that finds the entry still loading
+  // in another thread waits for that load.
   ImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
                              bool* created = nullptr);
-  // Deletes the shared images that no handle holds any more.
-  void CleanSharedImages();
+  // Deletes the shared images that no handle holds any more (when a handle
+  // let go since the last time).
+  void ReleaseUnusedSharedImages();
   int SharedImageCount();
-  // A new surface image of the file's pixels, or null when the file does not load.
+  // A new surface image of the file's pixels (ImageLib::LoadImageFile with
+  // its alpha image, or the reader a test installed), or null.
   DDImage* LoadImageFile(const std::string& fileName, bool commit);
   static void SetImageFileReader(ImageFileReader reader);
+  // A new surface image of the rectangle of the image (parts outside it
+  // transparent) with the image's cel layout; the caller owns it.
+  DDImage* CopyImageRect(Image* image, const Rect& rect);
   // A new surface image holding a copy of the whole image; the caller owns it.
   DDImage* CopyImage(Image* image);
 
@@ -492,6 +502,10 @@ class QuibAppBase : public ButtonListener,
   std::thread loadingThread;
 
   std::map<std::pair<std::string, std::string>, SharedImageEntry> sharedImageMap;
+  // Shared entries whose image is being made outside the image-set lock.
+  std::mutex sharedImageLoadMutex;
+  std::condition_variable sharedImageLoaded;
+  std::set<const SharedImageEntry*> sharedImagesLoading;
   std::map<std::string, std::wstring> stringTable;
   std::list<DeferredDeletion> deferredDeletions;
   platform::SingleInstanceLock instanceLock;

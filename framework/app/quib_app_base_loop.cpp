@@ -282,7 +282,7 @@ void QuibAppBase::UpdateTick() {
   ++updateCount;
   if (!minimized && widgetManager != nullptr) widgetManager->UpdateFrame();
   if (musicInterface != nullptr) musicInterface->Update();
-  if (cleanSharedImages) CleanSharedImages();
+  if (cleanSharedImages) ReleaseUnusedSharedImages();
 }
 
 void QuibAppBase::UpdateFraction(float fraction) {

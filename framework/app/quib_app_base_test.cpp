@@ -99,12 +99,12 @@ TEST(QuibAppBase, SharedImagesByCaseInsensitiveNames) {
     ImageHandle again = app.GetSharedImage("NOPE.png", "");
     EXPECT_EQ(gReads, 2);  // a failed load is not retried while the entry lives
     EXPECT_EQ(app.SharedImageCount(), 3);
-    app.CleanSharedImages();
+    app.ReleaseUnusedSharedImages();
     EXPECT_EQ(app.SharedImageCount(), 3);
   }
   EXPECT_TRUE(app.cleanSharedImages);
   EXPECT_EQ(app.SharedImageCount(), 3);  // deleted at the next clean-up, not at once
-  app.CleanSharedImages();
+  app.ReleaseUnusedSharedImages();
   EXPECT_EQ(app.SharedImageCount(), 0);
   EXPECT_FALSE(app.cleanSharedImages);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 namespace Quib {
 
@@ -9,7 +10,8 @@ class MemoryImage;
 // One entry of the application's map of shared images.
 struct SharedImageEntry {
   DDImage* image = nullptr;
-  int refCount = 0;
+  // Handles live on any thread (the loading thread takes them too).
+  std::atomic<int> refCount{0};
 };
 
 // How the resource side and the screens hold an image: a counted reference to

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "framework/imagelib/image_test_tools.h"
 #include "platform/testing/temp_folder.h"
@@ -318,6 +320,45 @@ TEST(GifDecoder, ControlBlocksAfterTheFirstImageChangeNothing) {
   const auto image = Decode(bytes);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->bits[1], TableColor(1));
+}
+
+// Files built by the GIF library's own builder from a text description:
+// local and global tables, a transparent index, interlaced heights 1 to 5
+// and 9, and a second frame with its own control block; the first frame
+// decodes to the outside converter's pixels.
+TEST(GifDecoder, FilesOfTheGifBuilderDecodeToTheReference) {
+  if (!HaveTool(GIFBUILD_TOOL) || !HaveTool(CONVERT_TOOL)) GTEST_SKIP() << "no GIF tools installed";
+  platform::test_support::TempFolder folder("gifbuild");
+  for (int height : {1, 2, 3, 4, 5, 9}) {
+    for (bool local : {false, true}) {
+      SCOPED_TRACE(std::to_string(height) + (local ? " local" : " global"));
+      std::ostringstream text;
+      text << "screen width 5\nscreen height " << height
+           << "\nscreen colors 4\nscreen background 0\npixel aspect byte 0\n\n"
+           << "screen map\n\trgb 255 000 000 is 0\n\trgb 000 255 000 is 1\n"
+           << "\trgb 000 000 255 is 2\n\trgb 255 255 255 is 3\nend\n\n"
+           << "graphics control\n\tdisposal mode 0\n\tuser input flag off\n\tdelay 0\n"
+           << "\ttransparent index " << (height % 4) << "\nend\n\n"
+           << "image # 1\nimage left 0\nimage top 0\nimage interlaced\n";
+      if (local)
+        text << "image map\n\trgb 010 020 030 is 0\n\trgb 040 050 060 is 1\n"
+             << "\trgb 070 080 090 is 2\n\trgb 100 110 120 is 3\nend\n\n";
+      text << "image bits 5 by " << height << "\n";
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < 5; ++x) text << (x * 3 + y * 2 + y / 3) % 4;
+        text << "\n";
+      }
+      text << "\ngraphics control\n\tdisposal mode 2\n\tuser input flag off\n\tdelay 10\n"
+           << "\ttransparent index 0\nend\n\nimage # 2\nimage left 1\nimage top 0\n"
+           << "image bits 2 by 1\n11\n";
+      std::ofstream(folder / "made.txt") << text.str();
+      const std::string gif = folder / "made.gif";
+      ASSERT_TRUE(RunTool(std::string(GIFBUILD_TOOL) + " " + Quote(folder / "made.txt") + " > " +
+                          Quote(gif)));
+      std::unique_ptr<Image> image(LoadGIFImage(gif));
+      ExpectSamePixels(image.get(), Reference(folder, gif), true);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "framework/imagelib/png_codec.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 
@@ -109,6 +110,53 @@ TEST(PngCodec, DamagedFilesAreRefused) {
     EXPECT_EQ(std::unique_ptr<Image>(DecodePNG(source)), nullptr);
   }
   EXPECT_EQ(std::unique_ptr<Image>(LoadPNGImage(folder / "none.png")), nullptr);
+}
+
+// The refused kinds of the common PNG test suite (bad signature, colour types
+// and bit depths that do not exist, no image data), made from a good file
+// with the chunk checksums set right, so only the fault itself is seen.
+TEST(PngCodec, InvalidKindsAreRefused) {
+  platform::test_support::TempFolder folder("png");
+  Image image;
+  ASSERT_TRUE(image.Allocate(8, 8));
+  const std::string path = folder / "good.png";
+  ASSERT_TRUE(WritePNGImage(path, image));
+  const std::vector<uint8_t> good = ReadBytes(path);
+  auto withHeader = [&](int offset, uint8_t value) {
+    std::vector<uint8_t> bytes = good;
+    bytes[16 + offset] = value;  // within the header chunk's data
+    const uLong crc = crc32(0, bytes.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    return bytes;
+  };
+  std::vector<uint8_t> noData(good.begin(), good.begin() + 33);  // signature and header
+  std::vector<uint8_t> badSignature = good;
+  badSignature[1] = 'Q';
+  std::vector<uint8_t> lineEnds = good;
+  lineEnds[4] = '\n';  // the "\r\n" of the signature turned into "\n\n"
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"signature", badSignature},
+      {"signature line ends", lineEnds},
+      {"colour type 1", withHeader(9, 1)},
+      {"colour type 9", withHeader(9, 9)},
+      {"bit depth 0", withHeader(8, 0)},
+      {"bit depth 3", withHeader(8, 3)},
+      {"bit depth 99", withHeader(8, 99)},
+      {"width 0", withHeader(3, 0)},
+      {"no image data", noData},
+  };
+  {
+    MemoryImageSource source(good.data(), good.size());
+    ASSERT_NE(std::unique_ptr<Image>(DecodePNG(source)), nullptr);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryImageSource source(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(std::unique_ptr<Image>(DecodePNG(source)), nullptr);
+  }
 }
 
 }  // namespace
