@@ -61,13 +61,15 @@ function(project_program name)
   project_warnings(${name})
 endfunction()
 
-# project_fuzzer(<name> SOURCES <files> DEPS <targets> [CORPUS <folder>]): the
-# libFuzzer target with VELMORA_FUZZ. In a test build, a folder of saved
-# inputs (CORPUS, default "corpus" beside it) is replayed as a test.
+# project_fuzzer(<name> SOURCES <files> DEPS <targets> [CORPUS <folder>]
+#                [DEFINES <definitions>]): the libFuzzer target with VELMORA_FUZZ.
+# In a test build, a folder of saved inputs (CORPUS, default "corpus" beside
+# it) is replayed as a test. DEFINES let one source serve several targets.
 function(project_fuzzer name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;DEFINES" ${ARGN})
   if(VELMORA_FUZZ)
     project_program(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   elseif(VELMORA_TESTS)
@@ -78,6 +80,7 @@ function(project_fuzzer name)
     if(IS_DIRECTORY ${corpus})
       project_program(${name}_replay SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp
                       DEPS ${ARG_DEPS})
+      target_compile_definitions(${name}_replay PRIVATE ${ARG_DEFINES})
       add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
       project_test_environment(${name}_replay)
     endif()

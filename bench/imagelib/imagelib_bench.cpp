@@ -6,7 +6,6 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "framework/imagelib/image_file.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -54,12 +54,11 @@ void WriteGif(const std::string& path) {
 }
 
 struct Files {
-  std::string root;
+  platform::test_support::TempFolder folder{"imagelib_bench"};
+  std::string root = folder.Path();
   std::string png, jpeg, gif;
 
   Files() {
-    std::string pattern = (fs::temp_directory_path() / "imagelib_bench_XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     png = root + "/large.png";
     jpeg = root + "/large.jpg";
     gif = root + "/large.gif";
@@ -71,10 +70,6 @@ struct Files {
         !Quib::ImageLib::WriteJPEGImage(jpeg, image, 90))
       std::cerr << "imagelib_bench: writing the pictures failed\n";
     WriteGif(gif);
-  }
-  ~Files() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -2,7 +2,6 @@
 // fopen of the same files on the disk, and the read throughput of one large
 // archive entry.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -22,14 +22,13 @@ constexpr int kFileCount = 10000;
 constexpr size_t kLargeSize = 32 << 20;
 
 struct Fixture {
-  std::string root;
+  platform::test_support::TempFolder folder{"pak_bench"};
+  std::string root = folder.Path();
   std::vector<std::string> names;  // relative names, as the program asks for them
   std::vector<std::string> diskPaths;
   Quib::PakInterface pak;
 
   Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "pak_bench_XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     Quib::PakWriter writer;
     std::string data;
     for (int i = 0; i < kFileCount; ++i) {
@@ -46,10 +45,6 @@ struct Fixture {
     writer.AddFile("large.bin", std::string(kLargeSize, 'L'));
     writer.WriteTo(root + "/main.pak");
     if (!pak.MountPak(root + "/main.pak")) std::cerr << "pak_bench: mount failed\n";
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "framework/sound/d_sound_manager.h"
 #include "platform/audio_mixer.h"
 #include "platform/music_engine.h"
+#include "platform/testing/temp_folder.h"
 #include "platform/warning.h"
 
 #if HAVE_VORBISFILE
@@ -76,23 +77,18 @@ void BM_MusicAndEffects(benchmark::State& state);
 
 // A ten-second stereo Ogg made with the reference tools, once per run.
 struct OggFile {
-  std::string folder;
+  platform::test_support::TempFolder temp{"sound_bench"};
+  std::string folder = temp.Path();
   std::string path;
   size_t pcmBytes = 0;
   bool ok = false;
 
   OggFile() {
-    std::string pattern = (fs::temp_directory_path() / "sound_bench_XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
     path = folder + "/music.ogg";
     std::string cmd = "sox -n -r 44100 -b 16 -c 2 '" + folder +
                       "/src.wav' synth 10 sine 220-880 sine 330 vol 0.5 2>/dev/null && oggenc -Q -q 4 -o '" +
                       path + "' '" + folder + "/src.wav' 2>/dev/null";
     ok = std::system(cmd.c_str()) == 0 && fs::exists(path);
-  }
-  ~OggFile() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 };
 
