@@ -102,6 +102,12 @@ bool GifReader::ProduceCode() {
       continue;
     }
     if (oldCode_ == -1) {
+      // The first code after a clear must be a colour: a table code here
+      // would become its own prefix and never end.
+      if (code >= clear_) {
+        dataEnded_ = true;
+        return false;
+      }
       Push(suffix_[code]);
       oldCode_ = code;
       firstByte_ = static_cast<uint8_t>(code);
