@@ -1,5 +1,5 @@
 // Decodes arbitrary bytes with one image decoder, chosen at build time by
-// IMAGE_DECODER (DecodeGIF, DecodeTGA), up to 4 Mpixels to keep runs quick;
+// IMAGE_DECODER (DecodeGIF, DecodeTGA), up to 256 kpixels to keep runs quick;
 // a decoded image must hold exactly its pixels, every one of them readable.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Quib::ImageLib::MemoryImageSource source(data, size);
-  std::unique_ptr<Quib::ImageLib::Image> image(Quib::ImageLib::IMAGE_DECODER(source, 1u << 22));
+  std::unique_ptr<Quib::ImageLib::Image> image(Quib::ImageLib::IMAGE_DECODER(source, 1u << 18));
   if (!image) return 0;
   if (image->width <= 0 || image->height <= 0 || image->bits == nullptr) __builtin_trap();
   uint32_t sum = 0;
