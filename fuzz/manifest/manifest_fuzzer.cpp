@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int total = 0;
   for (const auto& [name, list] : manager.groups) {
     total += manager.GetNumResources(name);
-    if (static_cast<size_t>(manager.GetNumResources(name)) > list.size()) __builtin_trap();
+    // The empty name counts every record, of every group.
+    if (!name.empty() && static_cast<size_t>(manager.GetNumResources(name)) > list.size())
+      __builtin_trap();
     manager.StartLoadResources(name);
     manager.UnloadGroup(name);
   }
