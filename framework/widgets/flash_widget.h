@@ -27,7 +27,7 @@ class FlashListener {
 
 // The movie control's place in the widget: it collects what the control
 // wants repainted.
-class ControlSite : public platform::MovieControlSite {
+class ControlSite final : public platform::MovieControlSite {
  public:
   explicit ControlSite(FlashWidget* owner) : widget(owner) {}
   void InvalidateRect(const platform::MovieRect* rect) override;
@@ -36,7 +36,7 @@ class ControlSite : public platform::MovieControlSite {
 };
 
 // Receives the movie control's events.
-class FlashSink : public platform::MovieEventSink {
+class FlashSink final : public platform::MovieEventSink {
  public:
   static constexpr int kReadyStateChange = -609;
   static constexpr int kProgress = 1958;
