@@ -65,6 +65,7 @@ QuibAppBase::QuibAppBase() {
 
 QuibAppBase::~QuibAppBase() {
   Shutdown();
+  AskHardwareAccelerationQuestions();
   DeleteAllDialogs();
   WriteDemoFile();  // only while recording
   // Whatever is still queued dies with the application.

@@ -2,8 +2,11 @@
 // and the screen-saver mode's input filter.
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/util/string_utils.h"
 #include "framework/widgets/dialog.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/code_page.h"
+#include "platform/message_box.h"
 #include "platform/shell_open.h"
 #include "platform/window_service.h"
 
@@ -98,6 +101,55 @@ void QuibAppBase::HideWindow() {
   SetMusicVolume(0);
   if (mainWindow != 0) platform::Windows().ShowWindow(mainWindow, platform::ShowCommand::Hide);
   windowHidden = true;
+}
+
+// --- the questions at exit ---------------------------------------------------
+
+void QuibAppBase::AskHardwareAccelerationQuestions() {
+  const std::wstring caption =
+      WidenString(companyCaptionPrefix) + L" " +
+      GetString("HARDWARE_ACCEL_CONFIRMATION", L"Hardware Acceleration Confirmation");
+  // System boxes without an owner: the window may be gone already.
+  auto ask = [&](const std::wstring& text) {
+    platform::MessageBoxRequest request;
+    (void)platform::WideToMultiByte(65001, text, request.text);
+    (void)platform::WideToMultiByte(65001, caption, request.caption);
+    request.buttons = platform::MessageBoxButtons::YesNo;
+    request.icon = platform::MessageBoxIcon::Question;
+    return platform::ShowMessageBox(request);
+  };
+  bool firstAsked = false;
+  if (modeChanged3D) {
+    bool keep = true;
+    bool stored = false;
+    if (!RegistryReadBoolean("Is3D", stored) && !Is3DRecommended()) {
+      if (Is3DMode()) {
+        const bool yes =
+            ask(GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                          L"Hardware Acceleration was switched on during this session.\r\n"
+                          L"If this resulted in slower performance, it should be switched off.\r\n"
+                          L"Would you like to keep Hardware Acceleration switched on?")) ==
+            platform::IdYes;
+        firstAsked = true;
+        ddInterface->is3DMode = yes;
+      } else {
+        keep = false;
+      }
+    }
+    // The answer is kept either way, so that No is not asked again next time.
+    if (keep) (void)RegistryWriteBoolean("Is3D", Is3DMode());
+  }
+  const bool rendererFailed = ddInterface != nullptr && ddInterface->renderer != nullptr &&
+                              !ddInterface->renderer->ErrorText().empty();
+  if (!firstAsked && rendererFailed && !screenSaverMode) {
+    const int answer =
+        ask(GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      L"Hardware Acceleration may not have been working correctly during this "
+                      L"session.\r\nIf you noticed graphics problems, you may want to turn off "
+                      L"Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
+                      L"switched on?"));
+    if (answer == platform::IdNo) (void)RegistryWriteBoolean("Is3D", false);
+  }
 }
 
 // --- URLs -------------------------------------------------------------------

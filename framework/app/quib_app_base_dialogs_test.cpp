@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/app/app_test_support.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/image_host.h"
 #include "framework/widgets/dialog.h"
 #include "framework/widgets/dialog_button.h"
 #include "framework/widgets/widget_manager.h"
@@ -379,6 +381,102 @@ TEST_F(ScreenSaverTest, OutsideScreenSaverModeNothingIsFiltered) {
   EXPECT_FALSE(Send(platform::wm::SysCommand, 0xF060));
   EXPECT_FALSE(Send(platform::wm::KeyDown, 'A'));
   EXPECT_FALSE(ClosePosted());
+}
+
+// --- the questions at exit ------------------------------------------------------
+
+// A renderer that failed during the run.
+class FailedRenderer : public DisplayRenderer {
+ public:
+  bool Init(DDInterface*) override { return true; }
+  std::string ErrorText() override { return "DrawPrimitive: failed"; }
+};
+
+class ExitQuestionTest : public AppDialogTest {
+ protected:
+  ExitQuestionTest() {
+    platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& request) {
+      asked.push_back(request.text.substr(0, request.text.find('\r')));
+      captions.push_back(request.caption);
+      return answer;
+    });
+  }
+  ~ExitQuestionTest() override { platform::SetMessageBoxResponder(nullptr); }
+  // Runs an application to its end with the display in 3-D switched on
+  // during the run, and answers what is stored afterwards.
+  struct Stored {
+    bool present = false;
+    bool value = false;
+  };
+  Stored ExitAfter(bool switchedOn, bool rendererFailed, bool screenSaver,
+                   const bool* storedBefore) {
+    {
+      QuibAppBase app;
+      app.registryKey = "Tests\\ExitQuestions";
+      app.companyCaptionPrefix = "Maker";
+      app.screenSaverMode = screenSaver;
+      if (storedBefore != nullptr) {
+        EXPECT_TRUE(app.RegistryWriteBoolean("Is3D", *storedBefore));
+      }
+      // The display's lock is its image host's: one that outlives the application.
+      auto* display = new DDInterface(&imageHost_);
+      display->is3DMode = true;
+      if (rendererFailed) display->SetRenderer(std::make_unique<FailedRenderer>());
+      app.SetDisplay(display);
+      displays.emplace_back(display);
+      app.modeChanged3D = switchedOn;
+    }
+    QuibAppBase reader;
+    reader.registryKey = "Tests\\ExitQuestions";
+    Stored stored;
+    stored.present = reader.RegistryReadBoolean("Is3D", stored.value);
+    reader.RegistryEraseValue(L"Is3D");
+    return stored;
+  }
+  ImageHost imageHost_;
+  platform::test_support::TempFolder config_{"config"};
+  platform::test_support::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.Path()};
+  int answer = platform::IdNo;
+  std::vector<std::string> asked;
+  std::vector<std::string> captions;
+  std::vector<std::unique_ptr<DDInterface>> displays;
+};
+
+TEST_F(ExitQuestionTest, SwitchedOnWithoutAStoredChoiceAsksAndKeepsTheAnswer) {
+  answer = platform::IdNo;
+  Stored no = ExitAfter(true, false, false, nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Hardware Acceleration was switched on during this session.");
+  EXPECT_EQ(captions[0], "Maker Hardware Acceleration Confirmation");
+  EXPECT_TRUE(no.present);
+  EXPECT_FALSE(no.value);
+  EXPECT_FALSE(displays.back()->is3DMode);
+  answer = platform::IdYes;
+  Stored yes = ExitAfter(true, true, false, nullptr);
+  EXPECT_EQ(asked.size(), 2u);  // the second question is not asked after the first
+  EXPECT_TRUE(yes.present && yes.value);
+}
+
+TEST_F(ExitQuestionTest, AStoredChoiceIsRewrittenWithoutAsking) {
+  const bool off = false;
+  Stored stored = ExitAfter(true, false, false, &off);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(stored.present && stored.value);  // the display's flag now
+}
+
+TEST_F(ExitQuestionTest, AFailedRendererAsksWhetherToKeepIt) {
+  answer = platform::IdNo;
+  Stored no = ExitAfter(false, true, false, nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Hardware Acceleration may not have been working correctly during this session.");
+  EXPECT_TRUE(no.present);
+  EXPECT_FALSE(no.value);
+  answer = platform::IdYes;
+  Stored yes = ExitAfter(false, true, false, nullptr);
+  EXPECT_FALSE(yes.present);  // kept: nothing written
+  Stored saver = ExitAfter(false, true, true, nullptr);
+  EXPECT_EQ(asked.size(), 2u);  // a screen saver asks nothing
+  EXPECT_FALSE(saver.present);
 }
 
 }  // namespace
