@@ -53,6 +53,7 @@ void WindowService::DestroyWindow(WindowHandle window) {
   std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
   if (foreground_ == window) foreground_ = 0;
   if (capture_ == window) capture_ = 0;
+  InputMouseLeave(window);
   std::lock_guard<std::mutex> guard(queue_lock_);
   std::erase_if(queue_, [&](const WindowMessage& m) { return m.window == window; });
 }
@@ -236,9 +237,39 @@ WParam WindowService::MouseKeys() const {
 
 bool WindowService::AltHeld() const { return keys_down_[vk::Menu] && !keys_down_[vk::Control]; }
 
+bool WindowService::MousePosition(WindowHandle window, int& x, int& y) const {
+  if (window == 0 || mouse_window_.load() != window) return false;
+  const LParam packed = mouse_position_.load();
+  x = SignedLowWord(packed);
+  y = SignedHighWord(packed);
+  return true;
+}
+
+void WindowService::SetCursor(SystemCursor cursor) {
+  cursor_ = cursor;
+  if (backend_ != nullptr) backend_->SetNativeCursor(cursor);
+}
+
+bool WindowService::SetClipboardText(const std::wstring& text) {
+  return backend_ != nullptr && backend_->SetNativeClipboard(text);
+}
+
+std::wstring WindowService::ClipboardText() const {
+  std::wstring text;
+  if (backend_ == nullptr || !backend_->NativeClipboard(text)) return std::wstring();
+  return text;
+}
+
+void WindowService::InputMouseLeave(WindowHandle window) {
+  WindowHandle expected = window;
+  mouse_window_.compare_exchange_strong(expected, 0);
+}
+
 void WindowService::InputMouseMove(WindowHandle window, int x, int y) {
   NoteInput();
   last_mouse_[window] = {x, y};
+  mouse_position_ = MakeLParam(x, y);
+  mouse_window_ = window;
   Post({window, wm::MouseMove, MouseKeys(), MakeLParam(x, y)});
 }
 
@@ -359,6 +390,9 @@ void WindowService::Reset() {
   last_input_tick_ = 0;
   foreground_ = 0;
   capture_ = 0;
+  mouse_window_ = 0;
+  mouse_position_ = 0;
+  cursor_ = SystemCursor::Arrow;
   std::fill(std::begin(keys_down_), std::end(keys_down_), false);
   std::fill(std::begin(buttons_down_), std::end(buttons_down_), false);
   std::lock_guard<std::mutex> guard(queue_lock_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -42,6 +43,22 @@ struct ScreenSaverInfo {
 enum class ShowCommand { Hide, Show, Minimize, Restore };
 enum class MouseButton { Left, Right, Middle };
 
+// The system's mouse cursors; None hides it.
+enum class SystemCursor {
+  None,
+  Arrow,
+  Hand,
+  Dragging,
+  IBeam,
+  No,
+  SizeAll,
+  SizeNESW,
+  SizeNS,
+  SizeNWSE,
+  SizeWE,
+  Wait,
+};
+
 struct WindowPlacement {
   WindowRect rect;
   bool visible = false;
@@ -74,6 +91,10 @@ class WindowBackend {
   virtual ScreenSaverInfo ScreenSaver() { return {}; }
   // Where the display presents into the window; null when it cannot.
   virtual DisplayWindow* NativeDisplayWindow(WindowHandle /*window*/) { return nullptr; }
+  virtual void SetNativeCursor(SystemCursor /*cursor*/) {}
+  // The clipboard's text; false when it cannot be reached.
+  virtual bool SetNativeClipboard(const std::wstring& /*text*/) { return false; }
+  virtual bool NativeClipboard(std::wstring& /*text*/) { return false; }
 };
 
 // The window service: windows with their procedures, one message queue,
@@ -112,6 +133,15 @@ class WindowService {
   DisplayWindow* GetDisplayWindow(WindowHandle window) const;
   // The platform tick of the last input any window received.
   uint64_t LastInputTick() const { return last_input_tick_; }
+  // Where the mouse was last seen over the window, in its client
+  // coordinates; false when it is over another window or left it. Any thread.
+  bool MousePosition(WindowHandle window, int& x, int& y) const;
+  // The system cursor shown over the windows.
+  void SetCursor(SystemCursor cursor);
+  SystemCursor Cursor() const { return cursor_; }
+  // The clipboard as text (UTF-16 units); false / empty when it cannot be reached.
+  bool SetClipboardText(const std::wstring& text);
+  std::wstring ClipboardText() const;
 
   // The queue. PostMessage may be called from any thread.
   void PostMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam);
@@ -136,6 +166,8 @@ class WindowService {
   // Input, in client coordinates of the window. A button or wheel at another
   // place than the last mouse message first posts a mouse move there.
   void InputMouseMove(WindowHandle window, int x, int y);
+  // The mouse went off the window (no message: the application polls).
+  void InputMouseLeave(WindowHandle window);
   void InputMouseButton(WindowHandle window, int x, int y, MouseButton button, bool down,
                         int clicks);
   void InputWheel(WindowHandle window, int x, int y, int notches);
@@ -181,6 +213,10 @@ class WindowService {
   std::vector<Timer> timers_;
   std::map<std::wstring, uint32_t> registered_;
   std::map<WindowHandle, std::pair<int, int>> last_mouse_;
+  // The window under the mouse and the position there, packed as lparam.
+  std::atomic<WindowHandle> mouse_window_{0};
+  std::atomic<LParam> mouse_position_{0};
+  SystemCursor cursor_ = SystemCursor::Arrow;
   bool keys_down_[256] = {};
   bool buttons_down_[3] = {};
   uint64_t last_input_tick_ = 0;

@@ -1,5 +1,6 @@
 #include "framework/app/quib_app_base.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -65,6 +66,11 @@ QuibAppBase::QuibAppBase() {
 
 QuibAppBase::~QuibAppBase() {
   Shutdown();
+  // Shut down on another thread: the cursor thread is stopped here.
+  if (cursorThread.joinable()) {
+    shutDown = true;
+    cursorThread.join();
+  }
   AskHardwareAccelerationQuestions();
   DeleteAllDialogs();
   WriteDemoFile();  // only while recording
@@ -191,11 +197,15 @@ void QuibAppBase::Shutdown() {
     SetMusicVolume(savedMusicVolume);
     SetSfxVolume(savedSfxVolume);
   }
-  while (cursorThreadRunning) platform::SleepMs(10);
+  // Real sleeps: the cursor thread runs on real time.
+  while (cursorThreadRunning) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (cursorThread.joinable()) cursorThread.join();
   if (musicInterface != nullptr) musicInterface->StopAllMusic();
+  if (!windowIsWindowedNow && ddInterface != nullptr && ddInterface->directDraw != nullptr)
+    (void)ddInterface->directDraw->RestoreDisplayMode();
   if (mainWindow != 0) platform::Windows().ShowWindow(mainWindow, platform::ShowCommand::Hide);
   if (settingsRead) WriteSettings();
-  ImageLib::FreeJ2KCodec();
+  (void)ImageLib::FreeJ2KCodec();
 }
 
 bool QuibAppBase::StartUpPathHook(const std::string&) { return false; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "framework/widgets/widget_host.h"
 #include "platform/single_instance.h"
 #include "platform/window_messages.h"
+#include "platform/window_service.h"
 
 namespace Quib {
 
@@ -149,6 +151,56 @@ class QuibAppBase : public ButtonListener,
   virtual bool RunUpdates();
   virtual bool CanRestoreWindow() { return !windowDisabled; }
 
+  // --- window, input, cursor and threads (window and input files) ---------
+  // True consumes a key-down message before it is queued.
+  virtual bool KeyDownHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+  // The framework's debug keys; true when the key was used.
+  virtual bool HandleDebugKey(int key);
+  virtual void OnURLOpened(const std::string& /*url*/) {}
+  virtual void OnOpenURLFailed(const std::string& /*url*/) {}
+  // What the debug keys reach of the diagnostics; empty here.
+  virtual void ShowVideoStats() {}
+  virtual void TakeScreenshot() {}
+  virtual void DumpImages() {}
+  virtual std::string ProfilerResults() { return std::string(); }
+  // What the demo player's own keys reach; empty here.
+  virtual void ShowDemoMarkerList() {}
+  virtual void ShowDemoJumpDialog() {}
+  virtual void ToggleDemoSound() {}
+  // Acts on one deferred message: every delivered message passes here once.
+  void DeliverDeferredMessage(const platform::WindowMessage& message);
+  // The demo player's keys (characters while a demo plays).
+  void HandleDemoPlaybackKey(wchar_t ch);
+  void UpdateFocusState();
+  static bool ConsumeSysChar(wchar_t ch);
+  void CopyToClipboard(const std::string& text);
+  std::string GetClipboardText();
+  void StartCursorThread();
+  void UpdateCursor();
+  int GetCursorId() const { return cursorId; }
+  void EnableCustomCursors(bool enabled);
+  // The image drawn as cursor `id` (0..12) instead of a system cursor; not owned.
+  void SetImageCursor(int id, MemoryImage* image);
+  void SetOverrideCursor(std::optional<platform::SystemCursor> cursor);
+  // The tweakable constants re-read (Alt+R); replaceable by tests.
+  std::function<bool()> reparseTweakables;
+  MemoryImage* imageCursors[13] = {};
+  std::optional<platform::SystemCursor> overrideCursor;
+  bool customCursorsEnabled = false;
+  bool systemCursorShown = true;
+  bool closedByWindowMessage = false;
+  bool profilerRecording = false;
+  uint32_t lastActivityTick = 0;
+  uint32_t activityStreakStart = 0;
+  std::string pendingURL;
+  uint32_t pendingURLTick = 0;
+  bool fpsRestartRequested = false;
+  // The mouse position of the demo being played, read by the cursor thread.
+  std::atomic<int> demoMouseX{0};
+  std::atomic<int> demoMouseY{0};
+  // The main window as the cursor thread reads it.
+  std::atomic<platform::WindowHandle> cursorWindow{0};
+
   // --- screen modes and the display ---------------------------------------
   void SwitchScreenMode(bool wantWindowed, bool want3D, bool force);
   void SwitchScreenModeA(bool wantWindowed);
@@ -225,7 +277,7 @@ class QuibAppBase : public ButtonListener,
   } screenSaver;
 
   // The widget tree asks for a cursor.
-  void SetCursorId(int id) override { cursorId = id; }
+  void SetCursorId(int id) override;
   DialogListener* GetDialogListener() override { return this; }
   bool RunOneStep() override { return RunOneStep(nullptr); }
   // Clears the widget manager's held keys and the Ctrl and Alt flags.
@@ -358,7 +410,7 @@ class QuibAppBase : public ButtonListener,
 
   // --- demo state ----------------------------------------------------------
   bool recording = false;
-  bool playing = false;
+  std::atomic<bool> playing{false};  // read by the cursor thread
   std::string demoPrefix = "quibapp";
   std::string demoFileName = "quibapp.dmo";
   int demoLength = 0;
@@ -500,6 +552,10 @@ class QuibAppBase : public ButtonListener,
   void WriteRendererRegistryText(const std::string& name, const std::string& text);
   void StartLoadingThread();
   std::thread loadingThread;
+  void CursorThreadProc();
+  void DeliverMouseMessage(const platform::WindowMessage& message);
+  void CheckMouseInWindow();
+  std::thread cursorThread;
 
   std::map<std::pair<std::string, std::string>, SharedImageEntry> sharedImageMap;
   // Shared entries whose image is being made outside the image-set lock.

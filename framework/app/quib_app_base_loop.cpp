@@ -41,6 +41,7 @@ void QuibAppBase::StartLoadingThread() {
 
 void QuibAppBase::Run() {
   if (shutDown) return;
+  StartCursorThread();
   StartLoadingThread();
   platform::WindowService& windows = platform::Windows();
   if (mainWindow != 0) {

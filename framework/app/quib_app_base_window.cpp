@@ -9,6 +9,7 @@
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/sound/sound_manager.h"
+#include "platform/debugger.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 
@@ -50,6 +51,7 @@ void QuibAppBase::CreateMainWindow() {
   mainWindow = windows.CreateWindow(
       spec, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
                    platform::LParam lp) { return WindowProc(w, m, wp, lp); });
+  cursorWindow = mainWindow;
   if (ddInterface == nullptr) {
     ownedDisplay = new DDInterface(this, this);
     // The software 3-D device always starts, so 3-D is the mode tried first.
@@ -114,7 +116,7 @@ int QuibAppBase::ResetDisplay() {
   if (result != 0) return result;
   screenRect = Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
                     ddInterface->displayWidth, ddInterface->displayHeight);
-  if (widgetManager != nullptr) widgetManager->SetMouseRemap(ddInterface->presentationRect, screenRect);
+  if (widgetManager != nullptr) widgetManager->SetMouseRemap(screenRect, ddInterface->presentationRect);
   OnDisplayResetEnd();
   return 0;
 }
@@ -186,6 +188,20 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
       if (!CanRestoreWindow()) return 0;
       return windows.DefaultWindowProc(window, message, wparam, lparam);
     case wm::EraseBackground: return 1;
+    case wm::Destroy:
+      platform::OutputDebugText(Format("DESTROYED HWND: %d\r\n", static_cast<int>(window)));
+      return windows.DefaultWindowProc(window, message, wparam, lparam);
+    case wm::SetCursor:
+      if (!windowHidden) UpdateCursor();
+      return 1;
+    case wm::NcLButtonDown: {
+      const platform::LResult result = windows.DefaultWindowProc(window, message, wparam, lparam);
+      ClearUpdateBacklog(false);
+      return result;
+    }
+    case wm::SysChar:
+      if (ConsumeSysChar(static_cast<wchar_t>(wparam & 0xFFFF))) return 0;
+      return windows.DefaultWindowProc(window, message, wparam, lparam);
     case wm::EndSession:
       Shutdown();
       return windows.DefaultWindowProc(window, message, wparam, lparam);
@@ -217,6 +233,12 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     if (wparam == platform::vk::Control) ctrlDown = keyDown;
     if (wparam == platform::vk::Menu) altDown = keyDown;
   }
+  if (keyDown && KeyDownHook(static_cast<int>(wparam), ctrlDown, altDown)) return 0;
+  if (playing) {
+    // The demo player's own keys act at once.
+    if (message == wm::Char) HandleDemoPlaybackKey(static_cast<wchar_t>(wparam & 0xFFFF));
+    if (message == wm::KeyDown) (void)HandleDebugKey(static_cast<int>(wparam & 0xFF));
+  }
   const uint32_t last = deferredMessages.empty() ? 0 : deferredMessages.back().message;
   bool queue = last != wm::Close && !(message == wm::Timer && last == wm::Timer);
   if (message == wm::SysColorChange || message == wm::DisplayChange) {
@@ -234,19 +256,6 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     case wm::Close: OnCloseRequest(); return 0;
     default: return windows.DefaultWindowProc(window, message, wparam, lparam);
   }
-}
-
-bool QuibAppBase::ProcessDeferredMessage(bool oneOnly) {
-  while (!deferredMessages.empty()) {
-    const platform::WindowMessage message = deferredMessages.front();
-    deferredMessages.pop_front();
-    if (message.message == platform::wm::Close &&
-        (message.window == mainWindow || message.window == invisibleWindow)) {
-      Shutdown();
-    }
-    if (oneOnly) break;
-  }
-  return !deferredMessages.empty();
 }
 
 }  // namespace Quib

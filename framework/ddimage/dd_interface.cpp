@@ -513,6 +513,8 @@ void DDInterface::RestoreCursorArea(DDSurface* target, bool toScreen) {
   cursorOnScreen = false;
 }
 
+void DDInterface::SetRequestedCursor(int x, int y) { requestedCursor = PackPoint(x, y); }
+
 void DDInterface::MoveCursor(int x, int y) {
   requestedCursor = PackPoint(x, y);
   // The present under way draws the cursor at the requested place.

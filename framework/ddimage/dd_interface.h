@@ -65,6 +65,8 @@ class DDInterface : public NativeDisplay {
   bool SetCursorImage(MemoryImage* image);
   // From the cursor thread: the mouse moved to (x, y) of the client area.
   void MoveCursor(int x, int y);
+  // From the cursor thread: the place the next frame draws the cursor at.
+  void SetRequestedCursor(int x, int y);
   // False for a success code; else keeps "operation: name" as the error text.
   bool CheckDDResult(platform::HResult result, const char* operation);
   static std::string GetResultName(int code);

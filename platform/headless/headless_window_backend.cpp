@@ -132,7 +132,25 @@ void HeadlessWindowBackend::RaiseNativeWindow(WindowHandle window) {
   if (it != windows_.end()) ++it->second.raise_count;
 }
 
-void HeadlessWindowBackend::SetNativeMouseCapture(WindowHandle, bool) {}
+void HeadlessWindowBackend::SetNativeMouseCapture(WindowHandle, bool capture) {
+  captured_ = capture;
+}
+
+bool HeadlessWindowBackend::SetNativeClipboard(const std::wstring& text) {
+  if (!clipboard_reachable_) return false;
+  clipboard_ = text;
+  return true;
+}
+
+bool HeadlessWindowBackend::NativeClipboard(std::wstring& text) {
+  if (!clipboard_reachable_) return false;
+  text = clipboard_;
+  return true;
+}
+
+void HeadlessWindowBackend::InjectMouseLeave() {
+  Inject([](WindowService& s, WindowHandle w) { s.InputMouseLeave(w); });
+}
 
 WindowHandle HeadlessWindowBackend::InputWindow(const WindowService& service) const {
   const WindowHandle foreground = service.ForegroundWindow();

@@ -43,6 +43,8 @@ class HeadlessWindowBackend : public WindowBackend {
   void InjectFocus(bool active);
   void InjectClose();
   void InjectMinimize(bool minimized);
+  // The mouse goes off the window.
+  void InjectMouseLeave();
   // An event for one window.
   void InjectFor(WindowHandle window, std::function<void(WindowService&, WindowHandle)> event);
   size_t PendingCount() const { return pending_.size(); }
@@ -51,6 +53,11 @@ class HeadlessWindowBackend : public WindowBackend {
   const NativeWindow* Find(WindowHandle window) const;
   std::vector<WindowHandle> LiveWindows() const;
   int CreatedCount() const { return created_count_; }
+  SystemCursor NativeCursor() const { return cursor_; }
+  // The clipboard: its text, and whether it can be reached at all.
+  const std::wstring& Clipboard() const { return clipboard_; }
+  void SetClipboardReachable(bool reachable) { clipboard_reachable_ = reachable; }
+  bool MouseCaptured() const { return captured_; }
 
   bool CreateNativeWindow(WindowHandle window, const WindowSpec& spec) override;
   void DestroyNativeWindow(WindowHandle window) override;
@@ -64,6 +71,9 @@ class HeadlessWindowBackend : public WindowBackend {
   void PollEvents(WindowService& service) override;
   ScreenSaverInfo ScreenSaver() override { return screen_saver_; }
   DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
+  void SetNativeCursor(SystemCursor cursor) override { cursor_ = cursor; }
+  bool SetNativeClipboard(const std::wstring& text) override;
+  bool NativeClipboard(std::wstring& text) override;
 
  private:
   using Event = std::function<void(WindowService&, WindowHandle)>;
@@ -79,6 +89,10 @@ class HeadlessWindowBackend : public WindowBackend {
   int mouse_y_ = 0;
   int created_count_ = 0;
   ScreenSaverInfo screen_saver_;
+  SystemCursor cursor_ = SystemCursor::Arrow;
+  std::wstring clipboard_;
+  bool clipboard_reachable_ = true;
+  bool captured_ = false;
 };
 
 // Installs a headless back end on the process's window service for its

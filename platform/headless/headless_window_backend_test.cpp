@@ -216,5 +216,44 @@ TEST(WindowService, WithoutABackEndNoWindowAndOneWarning) {
   Windows().InstallBackend(previous);
 }
 
+TEST(WindowService, MousePositionBelongsToTheWindowUnderTheMouse) {
+  ScopedHeadlessWindows headless;
+  const WindowHandle a = MakeWindow();
+  const WindowHandle b = MakeWindow();
+  int x = 0;
+  int y = 0;
+  EXPECT_FALSE(Windows().MousePosition(a, x, y));
+  headless->InjectFor(a, [](WindowService& s, WindowHandle w) { s.InputMouseMove(w, -3, 7); });
+  Pump();
+  ASSERT_TRUE(Windows().MousePosition(a, x, y));
+  EXPECT_EQ(x, -3);
+  EXPECT_EQ(y, 7);
+  EXPECT_FALSE(Windows().MousePosition(b, x, y));
+  headless->InjectFor(b, [](WindowService& s, WindowHandle w) { s.InputMouseLeave(w); });
+  Pump();
+  EXPECT_TRUE(Windows().MousePosition(a, x, y));  // leaving another window changes nothing
+  headless->InjectFor(a, [](WindowService& s, WindowHandle w) { s.InputMouseLeave(w); });
+  Pump();
+  EXPECT_FALSE(Windows().MousePosition(a, x, y));
+}
+
+TEST(WindowService, CursorAndClipboardReachTheBackEnd) {
+  {
+    ScopedHeadlessWindows headless;
+    Windows().SetCursor(SystemCursor::IBeam);
+    EXPECT_EQ(headless->NativeCursor(), SystemCursor::IBeam);
+    EXPECT_TRUE(Windows().SetClipboardText(L"\u00e9\u4e2d"));
+    EXPECT_EQ(Windows().ClipboardText(), L"\u00e9\u4e2d");
+    headless->SetClipboardReachable(false);
+    EXPECT_FALSE(Windows().SetClipboardText(L"x"));
+    EXPECT_EQ(Windows().ClipboardText(), L"");
+  }
+  // Without a back end there is no clipboard.
+  WindowBackend* previous = Windows().InstallBackend(nullptr);
+  EXPECT_FALSE(Windows().SetClipboardText(L"x"));
+  EXPECT_EQ(Windows().ClipboardText(), L"");
+  Windows().InstallBackend(previous);
+}
+
 }  // namespace
 }  // namespace platform
