@@ -11,7 +11,7 @@ packages=(
   vorbis-tools sox openmpt123 lame
   libeigen3-dev
   imagemagick libjpeg-turbo-progs giflib-tools libopenjp2-tools netpbm libgif-dev
-  xvfb xauth
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,6 @@ if [ -x "$build/game/app/velmora" ]; then
   echo "run: starting the game"
   exec "$build/game/app/velmora" "$@"
 fi
-echo "run: the game's program is not built yet; the tools that exist are in $build/tools"
-echo "run: starting mkpak, the pak archive writer, to show its usage"
-exec "$build/tools/mkpak/mkpak" --help
+echo "run: the game's program is not built yet; starting window_demo, the framework's main window"
+echo "run: with an empty application (without a display it says so and starts nothing)"
+exec "$build/tools/window_demo/window_demo" "$@"

@@ -133,7 +133,8 @@ void QuibAppBase::SwitchScreenMode(bool wantWindowed, bool want3D, bool force) {
   platform::WindowService& windows = platform::Windows();
   if (mainWindow != 0) {
     windows.ShowWindow(mainWindow, platform::ShowCommand::Show);
-    windows.SetForegroundWindow(mainWindow);
+    // While an opened page is pending the browser keeps the focus.
+    if (pendingURL.empty()) windows.SetForegroundWindow(mainWindow);
   }
   if (soundManager != nullptr)
     soundManager->SetCooperativeWindow(reinterpret_cast<void*>(mainWindow), windowIsWindowedNow);

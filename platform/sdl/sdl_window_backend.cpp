@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/sdl/sdl_display_window.h"
 #include "platform/sdl/sdl_key_table.h"
 #include "platform/virtual_keys.h"
 #include "platform/warning.h"
@@ -38,10 +39,22 @@ std::u32string Utf32(const char* utf8) {
 
 SdlWindowBackend::SdlWindowBackend() {
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!video_) Warn(std::string("no SDL video: ") + SDL_GetError());
+  if (!video_) {
+    Warn(std::string("no SDL video: ") + SDL_GetError());
+    return;
+  }
+  // Without a screen SDL falls back to drivers that show nothing: no display.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (driver == "offscreen" || driver == "dummy") {
+    Warn("no display: SDL found only its " + driver + " video driver");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
+  displays_.clear();
+  for (auto& [cursor, native] : cursors_) SDL_FreeCursor(native);
   for (auto& [handle, window] : windows_)
     if (window != nullptr) SDL_DestroyWindow(window);
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -74,12 +87,68 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
     return false;
   }
   windows_[window] = native;
+  // The client shows the application's area; full screen scales it.
+  displays_[window] = std::make_unique<SdlDisplayWindow>(native, spec.rect.width, spec.rect.height);
+  return true;
+}
+
+SdlDisplayWindow* SdlWindowBackend::Display(WindowHandle window) const {
+  auto it = displays_.find(window);
+  return it == displays_.end() ? nullptr : it->second.get();
+}
+
+DisplayWindow* SdlWindowBackend::NativeDisplayWindow(WindowHandle window) {
+  SdlDisplayWindow* display = Display(window);
+  return display != nullptr && display->Usable() ? display : nullptr;
+}
+
+void SdlWindowBackend::SetNativeCursor(SystemCursor cursor) {
+  if (!video_) return;
+  if (cursor == SystemCursor::None) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_Cursor*& native = cursors_[cursor];
+  if (native == nullptr) {
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (cursor) {
+      case SystemCursor::Hand:
+      case SystemCursor::Dragging: id = SDL_SYSTEM_CURSOR_HAND; break;
+      case SystemCursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+      case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
+      case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+      case SystemCursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+      case SystemCursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+      case SystemCursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+      case SystemCursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+      case SystemCursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+      default: break;
+    }
+    native = SDL_CreateSystemCursor(id);
+  }
+  if (native != nullptr) SDL_SetCursor(native);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlWindowBackend::SetNativeClipboard(const std::wstring& text) {
+  return video_ && SDL_SetClipboardText(Utf8(text).c_str()) == 0;
+}
+
+bool SdlWindowBackend::NativeClipboard(std::wstring& text) {
+  if (!video_) return false;
+  char* utf8 = SDL_GetClipboardText();
+  if (utf8 == nullptr) return false;
+  std::wstring wide;
+  const bool ok = MultiByteToWide(65001, utf8, wide);
+  SDL_free(utf8);
+  text = ok ? wide : std::wstring();
   return true;
 }
 
 void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
+  displays_.erase(window);
   if (it->second != nullptr) SDL_DestroyWindow(it->second);
   windows_.erase(it);
 }
@@ -134,6 +203,8 @@ ScreenSaverInfo SdlWindowBackend::ScreenSaver() {
 
 void SdlWindowBackend::PollEvents(WindowService& service) {
   if (!video_) return;
+  // What the cursor thread presented is shown now, on the window's thread.
+  for (auto& [handle, display] : displays_) display->Flush();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Translate(service, event);
 }
@@ -200,6 +271,7 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: service.InputActivate(w, true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: service.InputActivate(w, false); break;
         case SDL_WINDOWEVENT_CLOSE: service.InputClose(w); break;
+        case SDL_WINDOWEVENT_LEAVE: service.InputMouseLeave(w); break;
         case SDL_WINDOWEVENT_MINIMIZED: {
           const WindowRect rect = service.GetPlacement(w).rect;
           service.InputSize(w, size_kind::Minimized, rect.width, rect.height);

@@ -1,12 +1,16 @@
 #pragma once
 #include <map>
+#include <memory>
 
 #include "platform/window_service.h"
 
 struct SDL_Window;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace platform::sdl {
+
+class SdlDisplayWindow;
 
 // The window back end over SDL2: one SDL window per visible window of the
 // service (helper windows have none), and SDL's events translated into the
@@ -22,6 +26,9 @@ class SdlWindowBackend : public WindowBackend {
   bool Available() const { return video_; }
   // The SDL window of a handle, for the presentation of the display.
   SDL_Window* NativeWindow(WindowHandle window) const;
+  SdlDisplayWindow* Display(WindowHandle window) const;
+  // The X11 window id of a handle (for tools like xdotool); 0 elsewhere.
+  unsigned long X11WindowId(WindowHandle window) const;
 
   bool CreateNativeWindow(WindowHandle window, const WindowSpec& spec) override;
   void DestroyNativeWindow(WindowHandle window) override;
@@ -34,6 +41,10 @@ class SdlWindowBackend : public WindowBackend {
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
   ScreenSaverInfo ScreenSaver() override;
+  DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
+  void SetNativeCursor(SystemCursor cursor) override;
+  bool SetNativeClipboard(const std::wstring& text) override;
+  bool NativeClipboard(std::wstring& text) override;
 
   // Translates one event (tests push their own).
   void Translate(WindowService& service, const SDL_Event& event);
@@ -43,6 +54,8 @@ class SdlWindowBackend : public WindowBackend {
 
   bool video_ = false;
   std::map<WindowHandle, SDL_Window*> windows_;
+  std::map<WindowHandle, std::unique_ptr<SdlDisplayWindow>> displays_;
+  std::map<SystemCursor, SDL_Cursor*> cursors_;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
 };

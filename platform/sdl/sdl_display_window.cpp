@@ -1,0 +1,149 @@
+#include "platform/sdl/sdl_display_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "platform/warning.h"
+
+namespace platform::sdl {
+namespace {
+
+// Widens one channel of a masked pixel to 8 bits.
+struct Channel {
+  uint32_t mask;
+  int shift;
+  uint32_t max;
+  explicit Channel(uint32_t m)
+      : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), max(m == 0 ? 0 : m >> shift) {}
+  uint32_t Widen(uint32_t pixel) const {
+    if (max == 0) return 0;
+    return (((pixel & mask) >> shift) * 255 + max / 2) / max;
+  }
+};
+
+}  // namespace
+
+SdlDisplayWindow::SdlDisplayWindow(SDL_Window* window, int width, int height)
+    : window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)),
+      owner_(std::this_thread::get_id()),
+      frame_(static_cast<size_t>(width_) * height_, 0xFF000000u) {
+  // The frame is drawn in memory already: SDL's software renderer only copies
+  // it out, and it loads no graphics driver.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    Warn(std::string("the window has no SDL renderer: ") + SDL_GetError());
+    return;
+  }
+  // Full screen shows the surface scaled with its aspect kept.
+  SDL_RenderSetLogicalSize(renderer_, width_, height_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               width_, height_);
+  if (texture_ == nullptr) Warn(std::string("the window has no SDL texture: ") + SDL_GetError());
+}
+
+SdlDisplayWindow::~SdlDisplayWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+}
+
+void SdlDisplayWindow::Present(const PresentedPixels& in) {
+  {
+    std::lock_guard lock(mutex_);
+    ++presents_;
+    const int x0 = std::max(in.x, 0);
+    const int y0 = std::max(in.y, 0);
+    const int x1 = std::min(in.x + in.width, width_);
+    const int y1 = std::min(in.y + in.height, height_);
+    const auto* rows = static_cast<const uint8_t*>(in.pixels);
+    const bool rgb32 = in.format.bitCount == 32 && in.format.redMask == 0xFF0000 &&
+                       in.format.greenMask == 0xFF00 && in.format.blueMask == 0xFF;
+    const Channel red(in.format.redMask);
+    const Channel green(in.format.greenMask);
+    const Channel blue(in.format.blueMask);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = rows + static_cast<ptrdiff_t>(y - in.y) * in.pitch;
+      uint32_t* out = frame_.data() + static_cast<size_t>(y) * width_;
+      for (int x = x0; x < x1; ++x) {
+        const int i = x - in.x;
+        uint32_t p;
+        if (in.format.bitCount == 32) {
+          p = reinterpret_cast<const uint32_t*>(row)[i];
+        } else {
+          p = reinterpret_cast<const uint16_t*>(row)[i];
+        }
+        out[x] = rgb32 ? (0xFF000000u | (p & 0xFFFFFF))
+                       : 0xFF000000u | red.Widen(p) << 16 | green.Widen(p) << 8 | blue.Widen(p);
+      }
+    }
+    pending_ = true;
+  }
+  if (std::this_thread::get_id() == owner_) Flush();
+}
+
+void SdlDisplayWindow::Flush() {
+  if (std::this_thread::get_id() != owner_ || texture_ == nullptr) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_) return;
+    pending_ = false;
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(), width_ * 4);
+  }
+  Show();
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplayWindow::Show() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+}
+
+std::vector<uint32_t> SdlDisplayWindow::Frame() const {
+  std::lock_guard lock(mutex_);
+  return frame_;
+}
+
+int SdlDisplayWindow::PresentCount() const {
+  std::lock_guard lock(mutex_);
+  return presents_;
+}
+
+bool SdlDisplayWindow::ReadBack(std::vector<uint32_t>& pixels) {
+  if (std::this_thread::get_id() != owner_ || texture_ == nullptr) return false;
+  Flush();
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  // The picture is drawn again and read before it is shown.
+  Show();
+  std::vector<uint32_t> all(static_cast<size_t>(w) * h);
+  const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(),
+                                         w * 4) == 0;
+  SDL_RenderPresent(renderer_);
+  if (!read) return false;
+  if (w == width_ && h == height_) {
+    pixels = std::move(all);
+  } else {
+    // A scaled window: the logical picture's pixels at their centres.
+    SDL_Rect view;
+    SDL_RenderGetViewport(renderer_, &view);
+    float sx = 1;
+    float sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    pixels.assign(static_cast<size_t>(width_) * height_, 0);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const int px = std::clamp(static_cast<int>((view.x + x + 0.5f) * sx), 0, w - 1);
+        const int py = std::clamp(static_cast<int>((view.y + y + 0.5f) * sy), 0, h - 1);
+        pixels[static_cast<size_t>(y) * width_ + x] = all[static_cast<size_t>(py) * w + px];
+      }
+  }
+  for (uint32_t& p : pixels) p |= 0xFF000000u;
+  return true;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,241 @@
+#include "platform/sdl/sdl_window_backend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw_types.h"
+#include "platform/sdl/sdl_display_window.h"
+#include "platform/testing/xvfb_display.h"
+#include "platform/virtual_keys.h"
+
+namespace platform::sdl {
+namespace {
+
+struct Seen {
+  uint32_t message;
+  WParam wparam;
+  LParam lparam;
+};
+
+// A real SDL window on a display (a private Xvfb when none is set); input
+// from SDL's own queue and from the X server through xdotool.
+class SdlWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    xvfb_ = new test_support::XvfbDisplay();
+    // SDL keeps its X11 libraries loaded to the end, so the leak check at exit
+    // can still read what they hold.
+    if (!xvfb_->Display().empty()) SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (xvfb_->Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb_->Reason();
+    backend_ = std::make_unique<SdlWindowBackend>();
+    if (!backend_->Available()) GTEST_SKIP() << "needs a display: SDL has no video driver";
+    Windows().Reset();
+    previous_ = Windows().InstallBackend(backend_.get());
+    WindowSpec spec;
+    spec.title = L"sdl test \u00e9";
+    spec.rect = {50, 60, 320, 240};
+    spec.visible = true;
+    spec.double_clicks = true;
+    window_ = Windows().CreateWindow(spec, nullptr);
+    ASSERT_NE(window_, 0u);
+    Pump(200);
+  }
+  void TearDown() override {
+    if (backend_ == nullptr || !backend_->Available()) return;
+    Windows().Reset();
+    for (WindowHandle w : {window_}) backend_->DestroyNativeWindow(w);
+    Windows().InstallBackend(previous_);
+  }
+  // Collects messages for a while (the X server answers asynchronously).
+  static std::vector<Seen> Pump(int ms) {
+    std::vector<Seen> seen;
+    const uint32_t end = SDL_GetTicks() + static_cast<uint32_t>(ms);
+    WindowMessage m;
+    while (SDL_GetTicks() < end) {
+      while (Windows().PeekMessage(m)) seen.push_back({m.message, m.wparam, m.lparam});
+      SDL_Delay(5);
+    }
+    return seen;
+  }
+  static std::vector<Seen> Only(const std::vector<Seen>& seen, std::vector<uint32_t> messages) {
+    std::vector<Seen> kept;
+    for (const Seen& s : seen)
+      for (uint32_t m : messages)
+        if (s.message == m) kept.push_back(s);
+    return kept;
+  }
+  unsigned long XWindow() { return backend_->X11WindowId(window_); }
+  static bool HasXdotool() {
+    return test_support::XvfbDisplay::Run("xdotool version > /dev/null 2>&1") == 0;
+  }
+  int Xdo(const std::string& arguments) {
+    return test_support::XvfbDisplay::Run("xdotool " + arguments + " > /dev/null 2>&1");
+  }
+
+  static test_support::XvfbDisplay* xvfb_;
+  std::unique_ptr<SdlWindowBackend> backend_;
+  WindowBackend* previous_ = nullptr;
+  WindowHandle window_ = 0;
+};
+
+test_support::XvfbDisplay* SdlWindowTest::xvfb_ = nullptr;
+
+TEST_F(SdlWindowTest, PushedEventsBecomeWindowMessages) {
+  const Uint32 id = SDL_GetWindowID(backend_->NativeWindow(window_));
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 2;
+  e.button.x = 10;
+  e.button.y = 20;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = id;
+  e.wheel.y = -1;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = id;
+  std::snprintf(e.text.text, sizeof(e.text.text), "a\xC3\xA9");
+  SDL_PushEvent(&e);
+  const std::vector<Seen> seen =
+      Only(Pump(100), {wm::MouseMove, wm::LButtonDoubleClick, wm::MouseWheel, wm::Char});
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].message, wm::MouseMove);  // a move to the click first
+  EXPECT_EQ(seen[1].message, wm::LButtonDoubleClick);
+  EXPECT_EQ(seen[1].lparam, MakeLParam(10, 20));
+  EXPECT_EQ(seen[2].message, wm::MouseWheel);
+  EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[2].wparam)), -WheelDelta);
+  EXPECT_EQ(seen[3].wparam, static_cast<WParam>('a'));
+  EXPECT_EQ(seen[4].wparam, 0xE9u);
+}
+
+TEST_F(SdlWindowTest, RealXInputThroughXdotool) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  const unsigned long xw = XWindow();
+  ASSERT_NE(xw, 0u);
+  const std::string win = std::to_string(xw);
+  Xdo("windowfocus --sync " + win);
+  Pump(100);
+  Xdo("mousemove --window " + win + " 30 40");
+  Pump(100);
+  Xdo("click 1");
+  std::vector<Seen> seen = Only(Pump(200), {wm::LButtonDown, wm::LButtonUp});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].lparam, MakeLParam(30, 40));
+  EXPECT_EQ(seen[1].message, wm::LButtonUp);
+  Pump(600);  // past the double-click time
+  Xdo("click --repeat 2 --delay 50 1");
+  seen = Only(Pump(300), {wm::LButtonDown, wm::LButtonDoubleClick});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].message, wm::LButtonDoubleClick);
+  Xdo("click 4");
+  Xdo("click 5");
+  seen = Only(Pump(200), {wm::MouseWheel});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[0].wparam)), WheelDelta);
+  EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[1].wparam)), -WheelDelta);
+  // xdotool types a character off the keymap through a scratch key that SDL
+  // does not read; an input method hands it over as SDL text, pushed here.
+  Xdo("type --delay 50 a");
+  std::vector<Seen> typed = Pump(200);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = SDL_GetWindowID(backend_->NativeWindow(window_));
+  std::snprintf(text.text.text, sizeof(text.text.text), "\xC3\xA9");
+  SDL_PushEvent(&text);
+  for (const Seen& s : Pump(100)) typed.push_back(s);
+  seen = Only(typed, {wm::KeyDown, wm::Char, wm::KeyUp});
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].message, wm::KeyDown);
+  EXPECT_EQ(seen[0].wparam, static_cast<WParam>('A'));
+  EXPECT_EQ(seen[1].message, wm::Char);
+  EXPECT_EQ(seen[1].wparam, static_cast<WParam>('a'));
+  EXPECT_EQ(seen[2].message, wm::KeyUp);
+  EXPECT_EQ(seen[3].message, wm::Char);
+  EXPECT_EQ(seen[3].wparam, 0xE9u);
+}
+
+TEST_F(SdlWindowTest, TheReadBackEqualsThePresentedFrame) {
+  SdlDisplayWindow* display = backend_->Display(window_);
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(Windows().GetDisplayWindow(window_), display);
+  // A 5-6-5 surface larger than the window, presented in two parts.
+  const int w = 400;
+  const int h = 300;
+  std::vector<uint16_t> surface(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      surface[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>((x * 7) ^ (y * 131));
+  PresentedPixels p;
+  p.format = kFormat565;
+  p.pitch = w * 2;
+  p.surfaceWidth = w;
+  p.surfaceHeight = h;
+  p.width = w;
+  p.height = 100;
+  p.pixels = surface.data();
+  display->Present(p);
+  p.y = 100;
+  p.height = 200;
+  p.pixels = surface.data() + 100 * w;
+  display->Present(p);
+  const std::vector<uint32_t> frame = display->Frame();
+  ASSERT_EQ(frame.size(), 320u * 240u);
+  // Spot checks of the widening: 5-6-5 white and a mixed pixel.
+  const uint16_t sample = surface[17 * w + 33];
+  const uint32_t r = ((sample >> 11) * 255 + 15) / 31;
+  const uint32_t g = (((sample >> 5) & 63) * 255 + 31) / 63;
+  const uint32_t b = ((sample & 31) * 255 + 15) / 31;
+  EXPECT_EQ(frame[17 * 320 + 33], 0xFF000000u | r << 16 | g << 8 | b);
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(display->ReadBack(shown));
+  EXPECT_EQ(shown, frame);
+}
+
+TEST_F(SdlWindowTest, ClipboardCursorsAndMouseLeave) {
+  EXPECT_TRUE(Windows().SetClipboardText(L"caf\u00e9 \u4e2d"));
+  EXPECT_EQ(Windows().ClipboardText(), L"caf\u00e9 \u4e2d");
+  for (SystemCursor c : {SystemCursor::IBeam, SystemCursor::None, SystemCursor::Hand}) {
+    Windows().SetCursor(c);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c == SystemCursor::None ? SDL_DISABLE : SDL_ENABLE);
+  }
+  const Uint32 id = SDL_GetWindowID(backend_->NativeWindow(window_));
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = id;
+  e.motion.x = 5;
+  e.motion.y = 6;
+  SDL_PushEvent(&e);
+  Pump(50);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(Windows().MousePosition(window_, x, y));
+  EXPECT_EQ(x, 5);
+  e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = id;
+  e.window.event = SDL_WINDOWEVENT_LEAVE;
+  SDL_PushEvent(&e);
+  Pump(50);
+  EXPECT_FALSE(Windows().MousePosition(window_, x, y));
+  const WindowRect work = Windows().WorkArea();
+  EXPECT_GT(work.width, 0);
+  EXPECT_GT(work.height, 0);
+}
+
+}  // namespace
+}  // namespace platform::sdl

@@ -1,0 +1,34 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform::test_support {
+
+// A display for the tests that need one: the DISPLAY already set, or else a
+// private Xvfb started on a free display number, with DISPLAY pointing at it
+// while the object lives. Display() is empty when neither is there; such a
+// test says so and skips.
+class XvfbDisplay {
+ public:
+  XvfbDisplay();
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  const std::string& Display() const { return display_; }
+  // Why there is no display.
+  const std::string& Reason() const { return reason_; }
+  // Runs a command line with the display's environment; its exit status.
+  static int Run(const std::string& command);
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string reason_;
+  std::string old_;
+  bool had_old_ = false;
+  bool changed_ = false;
+};
+
+}  // namespace platform::test_support
