@@ -167,6 +167,18 @@ class QuibAppBase : public ButtonListener,
   virtual void ShowDemoMarkerList() {}
   virtual void ShowDemoJumpDialog() {}
   virtual void ToggleDemoSound() {}
+  // 1 once the loading thread's work was handed over, 0 before.
+  double GetLoadingProgress() const { return loadingCompletionHandled ? 1.0 : 0.0; }
+  void ToggleDisplayOption(bool on);
+  void SyncRefreshRate();
+  // No 3-D capability test exists here: neither is known to work.
+  bool HasWorking3D() const { return false; }
+  bool Is3DRecommended() const { return false; }
+  // Every registered image frees its derived tables (before a display init).
+  void ForEachImageB();
+  // Every registered image frees all derived data, under the display's lock.
+  void ForEachImageLocked();
+  bool videoDrawOption = false;
   // Acts on one deferred message: every delivered message passes here once.
   void DeliverDeferredMessage(const platform::WindowMessage& message);
   // The demo player's keys (characters while a demo plays).

@@ -460,6 +460,14 @@ TEST(StartUp3D, AThreeDFailureAtStartFallsBackToTwoD) {
   app.widgetManager->screenImage = nullptr;
 }
 
+TEST(LoadingThread, ProgressIsOneFromTheHandOver) {
+  QuibAppBase app;
+  app.loadingThreadFinished = true;
+  EXPECT_EQ(app.GetLoadingProgress(), 0.0);
+  app.UpdateGate();
+  EXPECT_EQ(app.GetLoadingProgress(), 1.0);
+}
+
 TEST(LoadingThread, AShutdownItAsksForIsCarriedOutByTheMainLoop) {
   test::ScopedVirtualClock clock(5000);
   platform::headless::ScopedHeadlessWindows windows;
@@ -478,6 +486,7 @@ TEST(LoadingThread, AShutdownItAsksForIsCarriedOutByTheMainLoop) {
   app.productName = "LoadingShutdown" + std::to_string(::getpid());
   app.commandLine = "game";
   app.StartUp();
+  EXPECT_EQ(app.GetLoadingProgress(), 0.0);
   std::atomic<bool> stop{false};
   std::thread ticker([&] {
     while (!stop) {

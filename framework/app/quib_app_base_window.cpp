@@ -6,6 +6,8 @@
 #include "framework/d3d/d3d_interface.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/graphics/scoped_crit_lock.h"
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/sound/sound_manager.h"
@@ -86,6 +88,11 @@ void QuibAppBase::CreateMainWindow() {
   }
   active = windows.ForegroundWindow() == mainWindow;
   minimizedNow = false;
+  if (minimized) {
+    Unmute(true);
+    minimized = false;
+    UpdateFocusState();
+  }
   ForEachImageA();
   if (widgetManager != nullptr && ddInterface != nullptr) {
     widgetManager->screenImage = ddInterface->GetScreenImage();
@@ -106,6 +113,7 @@ std::wstring QuibAppBase::DisplayFailureText(int result) {
 
 int QuibAppBase::ResetDisplay() {
   OnDisplayResetBegin();
+  ForEachImageB();
   platform::DisplayWindow* target = platform::Windows().GetDisplayWindow(mainWindow);
   if (ddInterface == nullptr || target == nullptr) {
     if (ddInterface != nullptr) ddInterface->errorText = "no window to present into";
@@ -138,6 +146,37 @@ void QuibAppBase::SwitchScreenMode(bool wantWindowed, bool want3D, bool force) {
   }
   if (soundManager != nullptr)
     soundManager->SetCooperativeWindow(reinterpret_cast<void*>(mainWindow), windowIsWindowedNow);
+}
+
+void QuibAppBase::SyncRefreshRate() {
+  if (ddInterface != nullptr) refreshRate = static_cast<int>(ddInterface->refreshRate);
+  // A recording notes the display here (demo event 23).
+}
+
+void QuibAppBase::ToggleDisplayOption(bool on) {
+  if (on == videoDrawOption) return;
+  videoDrawOption = on;
+  if (ddInterface == nullptr) return;
+  ddInterface->SetVideoDraw(on);
+  if (widgetManager != nullptr) {
+    widgetManager->screenImage = ddInterface->GetScreenImage();
+    widgetManager->MarkAllDirty();
+  }
+}
+
+void QuibAppBase::ForEachImageB() {
+  ScopedCritLock lock(&imageSetLock);
+  // A copy: freeing may make or free images.
+  const std::vector<MemoryImage*> images(memoryImageSet.begin(), memoryImageSet.end());
+  for (MemoryImage* image : images)
+    if (memoryImageSet.count(image) != 0) image->FreeDerivedTables();
+}
+
+void QuibAppBase::ForEachImageLocked() {
+  ScopedCritLock lock(&imageSetLock);
+  const std::vector<MemoryImage*> images(memoryImageSet.begin(), memoryImageSet.end());
+  for (MemoryImage* image : images)
+    if (memoryImageSet.count(image) != 0) image->FreeAllDerived();
 }
 
 void QuibAppBase::SwitchScreenModeA(bool wantWindowed) {
