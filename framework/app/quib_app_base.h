@@ -156,8 +156,6 @@ class QuibAppBase : public ButtonListener,
   virtual bool KeyDownHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
   // The framework's debug keys; true when the key was used.
   virtual bool HandleDebugKey(int key);
-  virtual void OnURLOpened(const std::string& /*url*/) {}
-  virtual void OnOpenURLFailed(const std::string& /*url*/) {}
   // What the debug keys reach of the diagnostics; empty here.
   virtual void ShowVideoStats() {}
   virtual void TakeScreenshot() {}
@@ -171,9 +169,8 @@ class QuibAppBase : public ButtonListener,
   double GetLoadingProgress() const { return loadingCompletionHandled ? 1.0 : 0.0; }
   void ToggleDisplayOption(bool on);
   void SyncRefreshRate();
-  // No 3-D capability test exists here: neither is known to work.
+  // No capability test reports its failure reason here yet: not known to work.
   bool HasWorking3D() const { return false; }
-  bool Is3DRecommended() const { return false; }
   // Every registered image frees its derived tables (before a display init).
   void ForEachImageB();
   // Every registered image frees all derived data, under the display's lock.
@@ -185,8 +182,8 @@ class QuibAppBase : public ButtonListener,
   void HandleDemoPlaybackKey(wchar_t ch);
   void UpdateFocusState();
   static bool ConsumeSysChar(wchar_t ch);
-  void CopyToClipboard(const std::string& text);
-  std::string GetClipboardText();
+  void CopyToClipboard(const std::string& text) override;
+  std::string GetClipboardText() override;
   void StartCursorThread();
   void UpdateCursor();
   int GetCursorId() const { return cursorId; }
@@ -204,8 +201,6 @@ class QuibAppBase : public ButtonListener,
   bool profilerRecording = false;
   uint32_t lastActivityTick = 0;
   uint32_t activityStreakStart = 0;
-  std::string pendingURL;
-  uint32_t pendingURLTick = 0;
   bool fpsRestartRequested = false;
   // The mouse position of the demo being played, read by the cursor thread.
   std::atomic<int> demoMouseX{0};

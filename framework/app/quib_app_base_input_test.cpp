@@ -428,7 +428,10 @@ TEST_F(InputTest, TheCursorThreadMovesTheDisplayCursorAndEndsBeforeShutdownRetur
 }
 
 TEST_F(InputTest, AThreeDFailureFallsBackToTwoD) {
-  // Shift+F8 with debug keys: no 3-D renderer here, so its init fails.
+  // In 2-D without a 3-D renderer, Shift+F8 (debug keys on) tries 3-D, whose init fails.
+  app_.Switch3DMode(false, true);
+  app_.ddInterface->SetRenderer(nullptr);
+  app_.modeChanged3D = false;
   app_.debugKeysEnabled = true;
   backend().InjectKey(vk::Shift, true);
   backend().InjectKey(vk::F8, true);
