@@ -161,14 +161,9 @@ class QuibAppBase : public ButtonListener,
   virtual void TakeScreenshot() {}
   virtual void DumpImages() {}
   virtual std::string ProfilerResults() { return std::string(); }
-  // What the demo player's own keys reach; empty here.
-  virtual void ShowDemoMarkerList() {}
-  virtual void ShowDemoJumpDialog() {}
-  virtual void ToggleDemoSound() {}
   // 1 once the loading thread's work was handed over, 0 before.
   double GetLoadingProgress() const { return loadingCompletionHandled ? 1.0 : 0.0; }
   void ToggleDisplayOption(bool on);
-  void SyncRefreshRate();
   // No capability test reports its failure reason here yet: not known to work.
   bool HasWorking3D() const { return false; }
   // Every registered image frees its derived tables (before a display init).
@@ -195,16 +190,11 @@ class QuibAppBase : public ButtonListener,
   std::function<bool()> reparseTweakables;
   MemoryImage* imageCursors[13] = {};
   std::optional<platform::SystemCursor> overrideCursor;
-  bool customCursorsEnabled = false;
   bool systemCursorShown = true;
-  bool closedByWindowMessage = false;
   bool profilerRecording = false;
   uint32_t lastActivityTick = 0;
   uint32_t activityStreakStart = 0;
   bool fpsRestartRequested = false;
-  // The mouse position of the demo being played, read by the cursor thread.
-  std::atomic<int> demoMouseX{0};
-  std::atomic<int> demoMouseY{0};
   // The main window as the cursor thread reads it.
   std::atomic<platform::WindowHandle> cursorWindow{0};
 

@@ -28,7 +28,8 @@ bool QuibAppBase::ProcessDeferredMessage(bool oneOnly) {
 }
 
 void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
-  // Demo recording writes the message here, before it acts.
+  // Every delivered message is recorded first while a demo records.
+  RecordDemoMessage(m);
   const int key = static_cast<int>(m.wparam & 0xFF);
   if (!playing && widgetManager != nullptr) {
     platform::WindowService& windows = platform::Windows();
@@ -165,6 +166,7 @@ void QuibAppBase::CheckMouseInWindow() {
   const bool over = platform::Windows().MousePosition(mainWindow, mx, my);
   const bool inside = over && mx >= 0 && my >= 0 && mx < areaWidth && my < areaHeight;
   if (inside == mouseInWindow) return;
+  RecordDemoMouseCrossing(inside);
   if (!inside) {
     widgetManager->RemapMouse(mx, my);
     widgetManager->MouseExit(mx, my);
@@ -281,9 +283,9 @@ void QuibAppBase::HandleDemoPlaybackKey(wchar_t ch) {
       fastForwardTarget = demoLength - kBeforeEndMs[ch - L'4'] / updatePeriod;
       break;
     case L'L':
-    case L'l': ShowDemoMarkerList(); break;
+    case L'l': (void)ShowDemoMarkerList(); break;
     case L'J':
-    case L'j': ShowDemoJumpDialog(); break;
+    case L'j': (void)ShowJumpToTimeDialog(); break;
     case L'S':
     case L's': ToggleDemoSound(); break;
     default: break;
@@ -305,11 +307,12 @@ void QuibAppBase::CopyToClipboard(const std::string& text) {
 }
 
 std::string QuibAppBase::GetClipboardText() {
-  if (playing) return std::string();
   std::string text;
-  if (!platform::WideToMultiByte(platform::AnsiCodePage, platform::Windows().ClipboardText(), text))
-    return std::string();
-  // The demo synchronisation of the text (recorded or replayed) comes here.
+  if (!playing &&
+      !platform::WideToMultiByte(platform::AnsiCodePage, platform::Windows().ClipboardText(), text))
+    text.clear();
+  // Recorded while recording, the recorded text while playing.
+  DemoSyncString(text);
   return text;
 }
 

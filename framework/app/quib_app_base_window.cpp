@@ -148,11 +148,6 @@ void QuibAppBase::SwitchScreenMode(bool wantWindowed, bool want3D, bool force) {
     soundManager->SetCooperativeWindow(reinterpret_cast<void*>(mainWindow), windowIsWindowedNow);
 }
 
-void QuibAppBase::SyncRefreshRate() {
-  if (ddInterface != nullptr) refreshRate = static_cast<int>(ddInterface->refreshRate);
-  // A recording notes the display here (demo event 23).
-}
-
 void QuibAppBase::ToggleDisplayOption(bool on) {
   if (on == videoDrawOption) return;
   videoDrawOption = on;
