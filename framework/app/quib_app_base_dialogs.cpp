@@ -101,6 +101,7 @@ void QuibAppBase::HideWindow() {
   SetMusicVolume(0);
   if (mainWindow != 0) platform::Windows().ShowWindow(mainWindow, platform::ShowCommand::Hide);
   windowHidden = true;
+  UpdateCursor();
 }
 
 // --- the questions at exit ---------------------------------------------------
