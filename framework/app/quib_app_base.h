@@ -486,8 +486,6 @@ class QuibAppBase : public ButtonListener,
   // Recording: marks the current update with a name, listed by the marker list
   // when the demo is played.
   void AddDemoMarker(const std::string& name);
-  // Playback: the focus after a replayed activation or minimise.
-  void ApplyDemoFocus();
   // Playback: no event is left to read.
   bool DemoStreamEnded() const;
   // Playback: the demo's time left at an update, in seconds.

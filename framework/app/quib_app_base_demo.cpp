@@ -150,7 +150,7 @@ void QuibAppBase::PlayDemoInput() {
         break;
       case kActivate:
         active = demoBuffer.ReadBits(1, false) != 0;
-        ApplyDemoFocus();
+        UpdateFocusState();
         if (active && !windowIsWindowedNow && widgetManager != nullptr) widgetManager->MarkAllDirty();
         break;
       case kMinimize: {
@@ -164,7 +164,7 @@ void QuibAppBase::PlayDemoInput() {
             if (widgetManager != nullptr) widgetManager->MarkAllDirty();
           }
         }
-        ApplyDemoFocus();
+        UpdateFocusState();
         break;
       }
       case kKeyDown: {
@@ -222,24 +222,6 @@ void QuibAppBase::PlayDemoInput() {
         break;
       default: break;
     }
-  }
-}
-
-void QuibAppBase::ApplyDemoFocus() {
-  const bool focus = active && !minimized;
-  if (focus == hasFocus) return;
-  hasFocus = focus;
-  if (focus) {
-    Unmute(true);
-    if (widgetManager != nullptr) widgetManager->GotFocus();
-    OnGotFocus();
-  } else {
-    Mute(true);
-    if (widgetManager != nullptr) {
-      widgetManager->LostFocus();
-      widgetManager->ReleaseMouseButtons();
-    }
-    OnLostFocus();
   }
 }
 
