@@ -29,7 +29,7 @@ void write(const std::string& path, const std::string& text) {
 
 const char* const skin_xml =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<root v=\"top\">\n"
+    "<texts v=\"top\">\n"
     "  <menu>\n"
     "    <button position=\"10,20\" dimensions=\"30;40\" offset=\"10 20\" color=\"255,0,0\"/>\n"
     "    <spaced position=\"10,20,30\" color=\"255,0,0,128,7\"/>\n"
@@ -40,14 +40,14 @@ const char* const skin_xml =
     "    <b x=\"2\"/>\n"
     "    <picture path=\"fx/%name%.png\"/>\n"
     "  </menu>\n"
-    "</root>\n";
+    "</texts>\n";
 
 const char* const text_xml =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<root>\n"
+    "<texts>\n"
     "  <menu><title>Farm %count% of %total%</title></menu>\n"
     "  <dlg caption=\"Hello\"/>\n"
-    "</root>\n";
+    "</texts>\n";
 
 class SkinTest : public testing::Test {
  protected:
@@ -88,108 +88,108 @@ TEST_F(SkinTest, TheTableKeysFollowTheElementPaths) {
   EXPECT_EQ(Skin::common_instance(), common_);
   EXPECT_TRUE(common_->is_common());
   const auto& table = skin_->attributes();
-  EXPECT_EQ(table.at("/root/@v"), L"top");  // a top-level element keeps a leading "/"
-  EXPECT_EQ(table.count("root/@v"), 0u);
-  EXPECT_EQ(table.at("root/menu/b/@x"), L"2");  // the later sibling wins
+  EXPECT_EQ(table.at("/texts/@v"), L"top");  // a top-level element keeps a leading "/"
+  EXPECT_EQ(table.count("texts/@v"), 0u);
+  EXPECT_EQ(table.at("texts/menu/b/@x"), L"2");  // the later sibling wins
 }
 
 TEST_F(SkinTest, TextsAndPlaceholders) {
-  EXPECT_EQ(skin_->text("root/dlg/@caption"), L"Hello");
-  EXPECT_EQ(skin_->text("root/menu/title"), L"Farm %count% of %total%");
+  EXPECT_EQ(skin_->text("texts/dlg/@caption"), L"Hello");
+  EXPECT_EQ(skin_->text("texts/menu/title"), L"Farm %count% of %total%");
   EXPECT_EQ(skin_->text("menu/title"), L"menu/title");  // a missing text shows its key
-  EXPECT_TRUE(skin_->text_exists("root/dlg", "caption"));
-  EXPECT_FALSE(skin_->text_exists("root/dlg/@title"));
-  EXPECT_EQ(skin_->formatted_text("root/menu/title", {{L"%count%", L"3 %count%"}, {L"%total%", L"9"}}),
+  EXPECT_TRUE(skin_->text_exists("texts/dlg", "caption"));
+  EXPECT_FALSE(skin_->text_exists("texts/dlg/@title"));
+  EXPECT_EQ(skin_->formatted_text("texts/menu/title", {{L"%count%", L"3 %count%"}, {L"%total%", L"9"}}),
             L"Farm 3 %count% of 9");
   EXPECT_EQ(skin_->formatted_text("menu/%count%", {{L"%count%", L"3"}}), L"menu/%count%");
   // The common skin has no text document.
-  EXPECT_EQ(common_->text("root/dlg/@caption"), L"root/dlg/@caption");
+  EXPECT_EQ(common_->text("texts/dlg/@caption"), L"texts/dlg/@caption");
 }
 
 TEST_F(SkinTest, SetTextCreatesAndKeepsWideCharacters) {
-  skin_->set_text("root/dlg/@title", L"");
-  EXPECT_EQ(skin_->text("root/dlg/@title"), L"title");
+  skin_->set_text("texts/dlg/@title", L"");
+  EXPECT_EQ(skin_->text("texts/dlg/@title"), L"title");
   const std::wstring wide = L"\x0416\x0438\x0437\x043D\x044C \x20AC";
-  skin_->set_text("root/dlg/@caption", wide);
-  EXPECT_EQ(skin_->text("root/dlg/@caption"), wide);
-  skin_->set_text("root/new/line", L"Line");
-  EXPECT_EQ(skin_->text("root/new/line"), L"Line");
+  skin_->set_text("texts/dlg/@caption", wide);
+  EXPECT_EQ(skin_->text("texts/dlg/@caption"), wide);
+  skin_->set_text("texts/new/line", L"Line");
+  EXPECT_EQ(skin_->text("texts/new/line"), L"Line");
   ASSERT_TRUE(skin_->save_texts());
   Skin reread("", "en", folder_ / "xml/en/en.xml");
-  EXPECT_EQ(reread.text("root/dlg/@caption"), wide);
-  EXPECT_EQ(reread.text("root/new/line"), L"Line");
+  EXPECT_EQ(reread.text("texts/dlg/@caption"), wide);
+  EXPECT_EQ(reread.text("texts/new/line"), L"Line");
 }
 
 TEST_F(SkinTest, TypedReads) {
-  EXPECT_EQ(skin_->position("root/menu/button"), Point2<int>(10, 20));
-  EXPECT_EQ(skin_->dimensions("root/menu/button"), Dimensions2<int>(30, 40));
-  EXPECT_EQ(skin_->offset("root/menu/button"), Point2<int>(10, 0));  // "10 20"
-  EXPECT_EQ(skin_->position("root/menu/spaced"), Point2<int>(0, 0));  // three numbers
-  EXPECT_EQ(skin_->position("root/menu/missing"), Point2<int>(0, 0));
-  EXPECT_EQ(skin_->color("root/menu/button"), Quib::Color(255, 0, 0, 255));
-  EXPECT_EQ(skin_->color("root/menu/spaced"), Quib::Color(255, 0, 0, 128));
-  EXPECT_EQ(skin_->color("root/menu/short"), Quib::Color(0, 0, 0, 255));
-  EXPECT_TRUE(skin_->bool_value("root/menu/flags", "a"));
-  EXPECT_FALSE(skin_->bool_value("root/menu/flags", "b"));
-  EXPECT_FALSE(skin_->bool_value("root/menu/flags", "c"));
-  EXPECT_FALSE(skin_->bool_value("root/menu/flags", "d"));
-  EXPECT_FALSE(skin_->bool_value("root/menu/flags", "none"));
-  EXPECT_EQ(property(false, "root/menu/flags", "none"), "false");
-  EXPECT_EQ(skin_->int_value("root/menu/numbers", "up"), 2);
-  EXPECT_EQ(skin_->int_value("root/menu/numbers", "down"), -2);
-  EXPECT_FLOAT_EQ(skin_->float_value("root/menu/numbers", "up"), 2.9f);
-  EXPECT_EQ(skin_->int_value("root/menu/numbers", "word", 7), 7);
-  EXPECT_EQ(skin_->string_value("root/menu/picture", "path"), "fx/%name%.png");
-  EXPECT_EQ(skin_->string_value("root/menu/none", "path"), "");
+  EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(10, 20));
+  EXPECT_EQ(skin_->dimensions("texts/menu/button"), Dimensions2<int>(30, 40));
+  EXPECT_EQ(skin_->offset("texts/menu/button"), Point2<int>(10, 0));  // "10 20"
+  EXPECT_EQ(skin_->position("texts/menu/spaced"), Point2<int>(0, 0));  // three numbers
+  EXPECT_EQ(skin_->position("texts/menu/missing"), Point2<int>(0, 0));
+  EXPECT_EQ(skin_->color("texts/menu/button"), Quib::Color(255, 0, 0, 255));
+  EXPECT_EQ(skin_->color("texts/menu/spaced"), Quib::Color(255, 0, 0, 128));
+  EXPECT_EQ(skin_->color("texts/menu/short"), Quib::Color(0, 0, 0, 255));
+  EXPECT_TRUE(skin_->bool_value("texts/menu/flags", "a"));
+  EXPECT_FALSE(skin_->bool_value("texts/menu/flags", "b"));
+  EXPECT_FALSE(skin_->bool_value("texts/menu/flags", "c"));
+  EXPECT_FALSE(skin_->bool_value("texts/menu/flags", "d"));
+  EXPECT_FALSE(skin_->bool_value("texts/menu/flags", "none"));
+  EXPECT_EQ(property(false, "texts/menu/flags", "none"), "false");
+  EXPECT_EQ(skin_->int_value("texts/menu/numbers", "up"), 2);
+  EXPECT_EQ(skin_->int_value("texts/menu/numbers", "down"), -2);
+  EXPECT_FLOAT_EQ(skin_->float_value("texts/menu/numbers", "up"), 2.9f);
+  EXPECT_EQ(skin_->int_value("texts/menu/numbers", "word", 7), 7);
+  EXPECT_EQ(skin_->string_value("texts/menu/picture", "path"), "fx/%name%.png");
+  EXPECT_EQ(skin_->string_value("texts/menu/none", "path"), "");
   // Values of the language skin go to the language manager.
-  EXPECT_EQ(property(false, "root/menu/button", "position"), "10; 20");
-  EXPECT_EQ(property(true, "root/menu/button", "position"), "<none>");
-  common_->position("root/menu/button");
-  EXPECT_EQ(property(true, "root/menu/button", "position"), "10; 20");
+  EXPECT_EQ(property(false, "texts/menu/button", "position"), "10; 20");
+  EXPECT_EQ(property(true, "texts/menu/button", "position"), "<none>");
+  common_->position("texts/menu/button");
+  EXPECT_EQ(property(true, "texts/menu/button", "position"), "10; 20");
 }
 
 TEST_F(SkinTest, UnreadableNumbersRaiseTheCastError) {
   for (const char* name : {"blank", "empty", "missing"}) {
     try {
-      skin_->int_value("root/menu/numbers", name);
+      skin_->int_value("texts/menu/numbers", name);
       ADD_FAILURE() << name;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), std::string("Attempt to read incorrect value of parameter '") +
-                                           name + "' on a path 'root/menu/numbers'");
+                                           name + "' on a path 'texts/menu/numbers'");
     }
   }
   // A stored property that does not convert raises even with a default.
-  TandelPropertyHolder holder("root/menu/numbers", false);
+  TandelPropertyHolder holder("texts/menu/numbers", false);
   holder.value("bad", "x1");
-  EXPECT_THROW(skin_->float_value("root/menu/numbers", "bad", 1.0f), std::runtime_error);
+  EXPECT_THROW(skin_->float_value("texts/menu/numbers", "bad", 1.0f), std::runtime_error);
 }
 
 TEST_F(SkinTest, AnEditedPropertyWinsOverTheFile) {
-  EXPECT_EQ(skin_->position("root/menu/button"), Point2<int>(10, 20));
-  properties::Properties* group = properties::property_manager(false)->find_group("root/menu/button");
+  EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(10, 20));
+  properties::Properties* group = properties::property_manager(false)->find_group("texts/menu/button");
   ASSERT_NE(group, nullptr);
   group->find_own_property("position")->set_value("70; 80");
-  EXPECT_EQ(skin_->position("root/menu/button"), Point2<int>(70, 80));
+  EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(70, 80));
 }
 
 TEST_F(SkinTest, AValueUnderTheOtherManagerIsMovedOver) {
-  TandelPropertyHolder stored("root/menu/moved", true);  // in the common manager
+  TandelPropertyHolder stored("texts/menu/moved", true);  // in the common manager
   stored.value("label", "from common");
-  EXPECT_TRUE(skin_->value_exist("root/menu/moved/@label"));
-  EXPECT_EQ(property(false, "root/menu/moved", "label"), "from common");
-  EXPECT_EQ(skin_->string_value("root/menu/moved", "label"), "from common");
-  EXPECT_TRUE(skin_->value_exist("root/menu/b", "x"));
-  EXPECT_FALSE(skin_->value_exist("root/menu/b/@y"));
-  EXPECT_THROW(skin_->value_exist("root/menu/b/x"), std::runtime_error);
+  EXPECT_TRUE(skin_->value_exist("texts/menu/moved/@label"));
+  EXPECT_EQ(property(false, "texts/menu/moved", "label"), "from common");
+  EXPECT_EQ(skin_->string_value("texts/menu/moved", "label"), "from common");
+  EXPECT_TRUE(skin_->value_exist("texts/menu/b", "x"));
+  EXPECT_FALSE(skin_->value_exist("texts/menu/b/@y"));
+  EXPECT_THROW(skin_->value_exist("texts/menu/b/x"), std::runtime_error);
   std::string out = "kept";
-  EXPECT_FALSE(skin_->try_string_value("root/menu/b", "y", out));
+  EXPECT_FALSE(skin_->try_string_value("texts/menu/b", "y", out));
   EXPECT_EQ(out, "kept");
-  EXPECT_TRUE(skin_->try_string_value("root/menu/b", "x", out));
+  EXPECT_TRUE(skin_->try_string_value("texts/menu/b", "x", out));
   EXPECT_EQ(out, "2");
 }
 
 TEST_F(SkinTest, FilesAndSettings) {
-  EXPECT_EQ(skin_->file_path("root/menu/picture", {{"%name%", "spark"}}), "data/fx/spark.png");
+  EXPECT_EQ(skin_->file_path("texts/menu/picture", {{"%name%", "spark"}}), "data/fx/spark.png");
   set_data_root("res");
   EXPECT_EQ(data_root(), "res/");
   set_data_root("res\\");
