@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/bench_pixels.h"
 #include "framework/graphics/memory_image.h"
 
 namespace {
@@ -33,31 +34,14 @@ void SetRate(benchmark::State& state, double pixels = kPixels) {
 
 // Source kinds: opaque, translucent (alpha 128 everywhere), a sprite sheet
 // mix of opaque, translucent and transparent runs.
-enum SourceKind { kOpaque, kTranslucent, kMixed };
+using SourceKind = bench::PixelKind;
+using bench::kMixed;
+using bench::kOpaque;
+using bench::kTranslucent;
+using bench::Premultiplied;
 
 std::vector<uint32_t> MakePixels(int w, int h, SourceKind kind) {
-  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = 0xFF;
-      if (kind == kTranslucent) a = 0x80;
-      if (kind == kMixed) a = ((x / 16 + y / 16) % 3 == 0) ? 0 : (((x / 16) % 4 == 1) ? 0x90 : 0xFF);
-      p[static_cast<size_t>(y) * w + x] =
-          (a << 24) | ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | ((x ^ y) & 0xFF);
-    }
-  return p;
-}
-
-// The same pixels premultiplied, as pixman composites them.
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& p) {
-  std::vector<uint32_t> out(p.size());
-  for (size_t i = 0; i < p.size(); ++i) {
-    const uint32_t a = p[i] >> 24;
-    uint32_t v = a << 24;
-    for (int k = 0; k < 24; k += 8) v |= ((((p[i] >> k) & 0xFF) * a + 127) / 255) << k;
-    out[i] = v;
-  }
-  return out;
+  return bench::MakePixels(w, h, kind, 16);
 }
 
 struct Images {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_pixels.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/image_host.h"
@@ -39,30 +40,14 @@ void SetRate(benchmark::State& state, double pixels) {
       pixels / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-enum Kind { kOpaque, kTranslucent, kMixed };
+using Kind = bench::PixelKind;
+using bench::kMixed;
+using bench::kOpaque;
+using bench::kTranslucent;
+using bench::Premultiplied;
 
 std::vector<uint32_t> MakePixels(int w, int h, Kind kind) {
-  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = 0xFF;
-      if (kind == kTranslucent) a = 0x80;
-      if (kind == kMixed) a = ((x / 8 + y / 8) % 3 == 0) ? 0 : (((x / 8) % 4 == 1) ? 0x90 : 0xFF);
-      p[static_cast<size_t>(y) * w + x] =
-          (a << 24) | ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | ((x ^ y) & 0xFF);
-    }
-  return p;
-}
-
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& p) {
-  std::vector<uint32_t> out(p.size());
-  for (size_t i = 0; i < p.size(); ++i) {
-    const uint32_t a = p[i] >> 24;
-    uint32_t v = a << 24;
-    for (int k = 0; k < 24; k += 8) v |= ((((p[i] >> k) & 0xFF) * a + 127) / 255) << k;
-    out[i] = v;
-  }
-  return out;
+  return bench::MakePixels(w, h, kind, 8);
 }
 
 struct Host : Quib::ImageHost {
