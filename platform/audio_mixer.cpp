@@ -27,8 +27,8 @@ struct AudioVoice {
   uint32_t frequency = 0;  // 0: the format's rate
   bool playing = false;
   bool looping = false;
-  uint64_t position = 0;  // frames, 32.32 fixed point
-  uint32_t loopStart = 0;  // frames
+  uint64_t position = 0;    // frames, 32.32 fixed point
+  uint32_t loopStart = 0;   // frames
   uint32_t loopFrames = 0;  // 0: to the end
 };
 
@@ -177,11 +177,21 @@ void MixerCore::Render(int16_t* out, size_t frames) {
     const int32_t gainR = AttenuationToGain(volume + std::min(pan, 0));
     const int kind = v->format.bitsPerSample * 10 + v->format.channels;
     switch (kind) {
-      case 81: MixVoice<8, 1>(*v, acc, frames, gainL, gainR); break;
-      case 82: MixVoice<8, 2>(*v, acc, frames, gainL, gainR); break;
-      case 161: MixVoice<16, 1>(*v, acc, frames, gainL, gainR); break;
-      case 162: MixVoice<16, 2>(*v, acc, frames, gainL, gainR); break;
-      default: v->playing = false; break;
+      case 81:
+        MixVoice<8, 1>(*v, acc, frames, gainL, gainR);
+        break;
+      case 82:
+        MixVoice<8, 2>(*v, acc, frames, gainL, gainR);
+        break;
+      case 161:
+        MixVoice<16, 1>(*v, acc, frames, gainL, gainR);
+        break;
+      case 162:
+        MixVoice<16, 2>(*v, acc, frames, gainL, gainR);
+        break;
+      default:
+        v->playing = false;
+        break;
     }
   }
   for (AudioSource* s : sources) s->MixInto(acc, frames);

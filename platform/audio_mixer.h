@@ -10,9 +10,9 @@ namespace platform {
 // Results of the mixer's calls. Every call that can fail reports one.
 enum class AudioResult {
   Ok,
-  Allocated,      // the resource is taken
-  InvalidCall,    // not allowed in the object's state
-  InvalidParam,   // an argument is out of range
+  Allocated,     // the resource is taken
+  InvalidCall,   // not allowed in the object's state
+  InvalidParam,  // an argument is out of range
   OutOfMemory,
   Uninitialized,  // the mixer was not made
   Generic,
@@ -80,8 +80,8 @@ constexpr int kAudioLevelPriority = 2;
 
 struct AudioBufferDesc {
   uint32_t flags = 0;
-  uint32_t bytes = 0;    // PCM length; 0 for the primary buffer
-  AudioFormat format;    // ignored for the primary buffer
+  uint32_t bytes = 0;  // PCM length; 0 for the primary buffer
+  AudioFormat format;  // ignored for the primary buffer
 };
 
 class MixerCore;

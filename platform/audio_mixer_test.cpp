@@ -134,17 +134,15 @@ TEST_F(AudioMixerTest, VolumeAndPanAttenuateEachSide) {
     int16_t left;
     int16_t right;
   } cases[] = {
-      {0, 0, 16000, 16000},
-      {-600, 0, 8019, 8019},      // -6 dB: about half
-      {-2000, 0, 1600, 1600},     // -20 dB: a tenth
-      {-10000, 0, 0, 0},          // silence
-      {-20000, 0, 0, 0},          // below the range: silence
-      {500, 0, 16000, 16000},     // above the range: full
-      {0, 600, 8019, 16000},      // right of centre: the left side is quieter
-      {0, -2000, 16000, 1600},
-      {0, 10000, 0, 16000},       // full right
-      {0, 12000, 0, 16000},       // clamped to full right
-      {0, -30000, 16000, 0},      // clamped to full left
+      {0, 0, 16000, 16000},    {-600, 0, 8019, 8019},  // -6 dB: about half
+      {-2000, 0, 1600, 1600},                          // -20 dB: a tenth
+      {-10000, 0, 0, 0},                               // silence
+      {-20000, 0, 0, 0},                               // below the range: silence
+      {500, 0, 16000, 16000},                          // above the range: full
+      {0, 600, 8019, 16000},                           // right of centre: the left side is quieter
+      {0, -2000, 16000, 1600}, {0, 10000, 0, 16000},   // full right
+      {0, 12000, 0, 16000},                            // clamped to full right
+      {0, -30000, 16000, 0},                           // clamped to full left
       {-600, 600, 4019, 8019},
   };
   auto buffer = MakeBuffer({1, 44100, 16}, {16000});

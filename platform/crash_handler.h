@@ -8,9 +8,9 @@ struct CrashReport {
   int signal = 0;                      // 0 when std::terminate was called
   int code = 0;                        // the signal's si_code
   const void* faultAddress = nullptr;  // si_addr
-  const void* instruction = nullptr;    // where the thread stopped, when known
-  const void* context = nullptr;        // the thread's ucontext_t, or null
-  const char* description = "";         // "SIGSEGV" ..., or the terminate reason
+  const void* instruction = nullptr;   // where the thread stopped, when known
+  const void* context = nullptr;       // the thread's ucontext_t, or null
+  const char* description = "";        // "SIGSEGV" ..., or the terminate reason
 };
 
 enum class CrashFilterResult {

@@ -15,7 +15,9 @@ platform::CrashFilterResult describe(const platform::CrashReport& report) {
   return platform::CrashFilterResult::ContinueSearch;
 }
 
-platform::CrashFilterResult handle(const platform::CrashReport&) { return platform::CrashFilterResult::Handled; }
+platform::CrashFilterResult handle(const platform::CrashReport&) {
+  return platform::CrashFilterResult::Handled;
+}
 
 int calls = 0;
 platform::CrashFilterResult count_and_crash_again(const platform::CrashReport&) {
@@ -30,8 +32,8 @@ platform::CrashFilterResult count_and_crash_again(const platform::CrashReport&) 
 }
 
 TEST(CrashHandlerDeathTest, FilterSeesTheCrashThenTheSignalKills) {
-  EXPECT_EXIT((platform::SetCrashFilter(describe), raise(SIGSEGV)), testing::KilledBySignal(SIGSEGV),
-              "filter: signal 11 SIGSEGV context yes");
+  EXPECT_EXIT((platform::SetCrashFilter(describe), raise(SIGSEGV)),
+              testing::KilledBySignal(SIGSEGV), "filter: signal 11 SIGSEGV context yes");
   EXPECT_EXIT((platform::SetCrashFilter(describe), raise(SIGFPE)), testing::KilledBySignal(SIGFPE),
               "filter: signal 8 SIGFPE");
   EXPECT_EXIT((platform::SetCrashFilter(describe), std::abort()), testing::KilledBySignal(SIGABRT),
@@ -41,13 +43,15 @@ TEST(CrashHandlerDeathTest, FilterSeesTheCrashThenTheSignalKills) {
 }
 
 TEST(CrashHandlerDeathTest, HandledEndsQuietlyAndFiltersRunOnce) {
-  EXPECT_EXIT((platform::SetCrashFilter(handle), raise(SIGSEGV)), testing::ExitedWithCode(128 + SIGSEGV), "");
-  EXPECT_EXIT((platform::SetCrashFilter(count_and_crash_again), raise(SIGABRT)), testing::KilledBySignal(SIGSEGV),
-              "filter call 1\n$");
+  EXPECT_EXIT((platform::SetCrashFilter(handle), raise(SIGSEGV)),
+              testing::ExitedWithCode(128 + SIGSEGV), "");
+  EXPECT_EXIT((platform::SetCrashFilter(count_and_crash_again), raise(SIGABRT)),
+              testing::KilledBySignal(SIGSEGV), "filter call 1\n$");
 }
 
 TEST(CrashHandlerDeathTest, UncaughtExceptionGoesThroughTheFilterOnce) {
-  EXPECT_EXIT((platform::SetCrashFilter(describe), throw_on_thread()), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT((platform::SetCrashFilter(describe), throw_on_thread()),
+              testing::KilledBySignal(SIGABRT),
               "^filter: signal 0 unhandled exception: boom context no\n$");
 }
 

@@ -30,8 +30,7 @@ void DisplaySystem::Reset(const DisplayMachine& machine) {
   primaryExists = false;
 }
 
-void DisplaySystem::InjectFault(const std::string& operation, HResult result, int skip,
-                                int count) {
+void DisplaySystem::InjectFault(const std::string& operation, HResult result, int skip, int count) {
   std::lock_guard lock(mutex_);
   faults_[operation].push_back({result, skip, count});
 }
@@ -94,9 +93,7 @@ bool DisplaySystem::TakeVideoMemory(size_t bytes) {
   return true;
 }
 
-void DisplaySystem::GiveVideoMemory(size_t bytes) {
-  freeVideo_ += static_cast<long long>(bytes);
-}
+void DisplaySystem::GiveVideoMemory(size_t bytes) { freeVideo_ += static_cast<long long>(bytes); }
 
 // --- DirectDraw ---
 
@@ -148,8 +145,7 @@ HResult DirectDraw::QueryInterface(DirectDraw** out) {
 }
 
 HResult DirectDraw::SetCooperativeLevel(DisplayWindow* window, uint32_t flags) {
-  if (HResult r = DisplaySystem::Get().TakeFault("SetCooperativeLevel"); r != dderr::kOk)
-    return r;
+  if (HResult r = DisplaySystem::Get().TakeFault("SetCooperativeLevel"); r != dderr::kOk) return r;
   const bool exclusive = (flags & kCoopExclusive) != 0;
   if (exclusive && ((flags & kCoopFullScreen) == 0 || window == nullptr))
     return dderr::kInvalidParams;
@@ -164,8 +160,7 @@ HResult DirectDraw::SetDisplayMode(int width, int height, int bitCount) {
   if (HResult r = system.TakeFault("SetDisplayMode"); r != dderr::kOk) return r;
   if (!exclusive_) return dderr::kNoExclusiveMode;
   if (!system.HasMode({width, height, bitCount})) return dderr::kInvalidMode;
-  const PixelFormat format =
-      bitCount == 16 ? system.Machine().format16 : system.Machine().format32;
+  const PixelFormat format = bitCount == 16 ? system.Machine().format16 : system.Machine().format32;
   system.SetScreen(width, height, format, true);
   return dderr::kOk;
 }
@@ -192,12 +187,10 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc* desc, DirectDrawSurface** o
     const int w = system.ScreenWidth();
     const int h = system.ScreenHeight();
     const PixelFormat format = system.ScreenFormat();
-    DirectDrawSurface* primary =
-        DirectDrawSurface::Make(w, h, format, caps | kCapsVideoMemory);
+    DirectDrawSurface* primary = DirectDrawSurface::Make(w, h, format, caps | kCapsVideoMemory);
     if (chain) {
-      DirectDrawSurface* back =
-          DirectDrawSurface::Make(w, h, format, kCapsBackBuffer | kCapsVideoMemory |
-                                                    (caps & kCaps3DDevice));
+      DirectDrawSurface* back = DirectDrawSurface::Make(
+          w, h, format, kCapsBackBuffer | kCapsVideoMemory | (caps & kCaps3DDevice));
       primary->AttachBackBuffer(back);
       back->Release();
     }
@@ -223,8 +216,7 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc* desc, DirectDrawSurface** o
     // Without an explicit place the surface may live in system memory.
     surface->Release();
     if ((caps & kCapsVideoMemory) != 0) return dderr::kOutOfVideoMemory;
-    surface = DirectDrawSurface::Make(desc->width, desc->height, format,
-                                      caps | kCapsSystemMemory);
+    surface = DirectDrawSurface::Make(desc->width, desc->height, format, caps | kCapsSystemMemory);
   }
   *out = surface;
   return dderr::kOk;

@@ -52,8 +52,8 @@ void WritePixel(uint8_t* p, int bytes, uint32_t v) {
 std::atomic<int> gLiveSurfaces{0};
 
 bool Inside(const SurfaceRect& r, int width, int height) {
-  return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height &&
-         r.left < r.right && r.top < r.bottom;
+  return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left < r.right &&
+         r.top < r.bottom;
 }
 
 SurfaceRect Cut(const SurfaceRect& a, const SurfaceRect& b) {
@@ -247,14 +247,16 @@ HResult DirectDrawSurface::Blt(const SurfaceRect* destRect, DirectDrawSurface* s
                   srcPixel(src.left, src.top + y), rowBytes);
   } else {
     for (int y = dest.top; y < dest.bottom; ++y) {
-      const int sy = scaled ? fullSrc.top + static_cast<int>(static_cast<long long>(y - fullDest.top) *
-                                                                  fullSrc.Height() / fullDest.Height())
-                            : src.top + (y - dest.top);
+      const int sy = scaled
+                         ? fullSrc.top + static_cast<int>(static_cast<long long>(y - fullDest.top) *
+                                                          fullSrc.Height() / fullDest.Height())
+                         : src.top + (y - dest.top);
       uint8_t* out = Row(y) + static_cast<size_t>(dest.left) * bytes;
       for (int x = dest.left; x < dest.right; ++x, out += bytes) {
-        const int sx = scaled ? fullSrc.left + static_cast<int>(static_cast<long long>(x - fullDest.left) *
-                                                                     fullSrc.Width() / fullDest.Width())
-                              : src.left + (x - dest.left);
+        const int sx =
+            scaled ? fullSrc.left + static_cast<int>(static_cast<long long>(x - fullDest.left) *
+                                                     fullSrc.Width() / fullDest.Width())
+                   : src.left + (x - dest.left);
         const uint32_t v = ReadPixel(srcPixel(sx, sy), bytes);
         if (keyed && v >= key.low && v <= key.high) continue;
         WritePixel(out, bytes, v);
@@ -278,8 +280,7 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t) {
 HResult DirectDrawSurface::GetAttachedSurface(uint32_t caps, DirectDrawSurface** out) {
   if (out == nullptr) return dderr::kInvalidParams;
   *out = nullptr;
-  if (HResult r = DisplaySystem::Get().TakeFault("GetAttachedSurface"); r != dderr::kOk)
-    return r;
+  if (HResult r = DisplaySystem::Get().TakeFault("GetAttachedSurface"); r != dderr::kOk) return r;
   if ((caps & kCapsBackBuffer) == 0 || backBuffer_ == nullptr) return dderr::kNotFound;
   backBuffer_->AddRef();
   *out = backBuffer_;

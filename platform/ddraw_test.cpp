@@ -58,8 +58,8 @@ TEST_F(DDrawTest, LockGivesPitchAndFormatPerDepth) {
     int width;
     int pitch;
   };
-  for (const Case& c : {Case{kFormatRgb32, 5, 20}, Case{kFormat565, 5, 12},
-                        Case{kFormat555, 3, 8}, Case{kFormatRgb24, 5, 16}, Case{kFormat8, 5, 8}}) {
+  for (const Case& c : {Case{kFormatRgb32, 5, 20}, Case{kFormat565, 5, 12}, Case{kFormat555, 3, 8},
+                        Case{kFormatRgb24, 5, 16}, Case{kFormat8, 5, 8}}) {
     DirectDrawSurface* s = Offscreen(c.width, 2, c.format);
     SurfaceDesc d;
     ASSERT_EQ(s->Lock(nullptr, &d, kLockWait), dderr::kOk);
@@ -249,7 +249,8 @@ TEST_F(DDrawTest, VideoMemoryAndMonitor) {
   EXPECT_EQ(total, 1000u);
   EXPECT_EQ(free, 1000u);
   // 10 x 10 x 4 bytes fit once; the second asks in vain.
-  DirectDrawSurface* first = Offscreen(10, 10, kFormatRgb32, kCapsOffscreenPlain | kCapsVideoMemory);
+  DirectDrawSurface* first =
+      Offscreen(10, 10, kFormatRgb32, kCapsOffscreenPlain | kCapsVideoMemory);
   ASSERT_EQ(dd->GetAvailableVidMem(kCapsVideoMemory, &total, &free), dderr::kOk);
   EXPECT_EQ(free, 600u);
   SurfaceDesc desc;

@@ -8,7 +8,8 @@
 namespace {
 
 TEST(Debugger, TracerPidFromStatus) {
-  EXPECT_EQ(platform::TracerPidFromStatus("Name:\tgame\nState:\tR\nTracerPid:\t0\nUid:\t1000\n"), 0);
+  EXPECT_EQ(platform::TracerPidFromStatus("Name:\tgame\nState:\tR\nTracerPid:\t0\nUid:\t1000\n"),
+            0);
   EXPECT_EQ(platform::TracerPidFromStatus("Name:\tgame\nTracerPid:\t4321\nUid:\t1000\n"), 4321);
   EXPECT_EQ(platform::TracerPidFromStatus("TracerPid: 17"), 17);
   EXPECT_EQ(platform::TracerPidFromStatus("Name:\tTracerPid:\t5\n"), 0);  // not at a line start

@@ -44,7 +44,8 @@ TEST_F(FileNamesTest, BackslashesAndLetterCaseReachTheDiskName) {
       {"/data/images/New.png", "/Data/Images/New.png"},
       {"/data/Missing/x.png", "/Data/Missing/x.png"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveFileName(root_ + c.asked), root_ + c.found) << c.asked;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveFileName(root_ + c.asked), root_ + c.found) << c.asked;
 }
 
 TEST_F(FileNamesTest, RelativeNamesResolveAgainstTheCurrentFolder) {
@@ -110,7 +111,8 @@ TEST_F(FileNamesTest, WildcardSearch) {
   EXPECT_EQ(Find(root_ + "/data/*.*"), (V{"./", "../", "Images/", "b.Txt", "noext", "readme.txt"}));
   EXPECT_EQ(Find(root_ + "/data/?.txt"), (V{"b.Txt"}));
   EXPECT_EQ(Find(root_ + "/data/noext.*"), (V{"noext"}));
-  EXPECT_EQ(Find(root_ + "/data/README.TXT"), (V{"readme.txt"}));  // a plain name gives the disk's spelling
+  EXPECT_EQ(Find(root_ + "/data/README.TXT"),
+            (V{"readme.txt"}));  // a plain name gives the disk's spelling
   EXPECT_EQ(Find(root_ + "/data/images"), (V{"Images/"}));
   EXPECT_TRUE(Find(root_ + "/data/*.png").empty());
   EXPECT_TRUE(Find(root_ + "/missing/*").empty());
@@ -125,7 +127,8 @@ TEST_F(FileNamesTest, WildcardSearch) {
   EXPECT_EQ(data.attributes & FileAttributeDirectory, 0u);
   auto mtime = fs::last_write_time(root_ + "/Data/readme.txt");
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::file_clock::to_sys(mtime).time_since_epoch()).count();
+                  std::chrono::file_clock::to_sys(mtime).time_since_epoch())
+                  .count();
   EXPECT_EQ((data.lastWriteTime - FileTimeUnixEpoch) / 10000000, static_cast<uint64_t>(secs));
 }
 

@@ -198,7 +198,8 @@ int Decode(void* handle, unsigned char** buffer, int* size, const char* options,
   const bool colour = n >= 3;
   const bool alpha = n == 2 || n >= 4;
   for (uint32_t y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(*buffer + static_cast<size_t>(y) * static_cast<size_t>(*pitch));
+    auto* row =
+        reinterpret_cast<uint32_t*>(*buffer + static_cast<size_t>(y) * static_cast<size_t>(*pitch));
     for (uint32_t x = 0; x < w; ++x) {
       const int r = Sample(im.comps[0], x, y);
       const int g = colour ? Sample(im.comps[1], x, y) : r;
@@ -215,11 +216,16 @@ int GetLastError() { return gLastError; }
 
 const char* GetErrorStr(int code) {
   switch (code) {
-    case kOk: return "no error";
-    case kOpenFailed: return "the stream cannot be read";
-    case kBadHeader: return "not a JPEG 2000 stream";
-    case kDecodeFailed: return "the image data cannot be decoded";
-    default: return "bad argument";
+    case kOk:
+      return "no error";
+    case kOpenFailed:
+      return "the stream cannot be read";
+    case kBadHeader:
+      return "not a JPEG 2000 stream";
+    case kDecodeFailed:
+      return "the image data cannot be decoded";
+    default:
+      return "bad argument";
   }
 }
 

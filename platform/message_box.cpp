@@ -35,28 +35,44 @@ void log_box(const MessageBoxRequest& request) {
 
 std::vector<int> MessageBoxAnswers(MessageBoxButtons buttons) {
   switch (buttons) {
-    case MessageBoxButtons::Ok: return {IdOk};
-    case MessageBoxButtons::OkCancel: return {IdOk, IdCancel};
-    case MessageBoxButtons::AbortRetryIgnore: return {IdAbort, IdRetry, IdIgnore};
-    case MessageBoxButtons::YesNoCancel: return {IdYes, IdNo, IdCancel};
-    case MessageBoxButtons::YesNo: return {IdYes, IdNo};
-    case MessageBoxButtons::RetryCancel: return {IdRetry, IdCancel};
-    case MessageBoxButtons::CancelTryContinue: return {IdCancel, IdTryAgain, IdContinue};
+    case MessageBoxButtons::Ok:
+      return {IdOk};
+    case MessageBoxButtons::OkCancel:
+      return {IdOk, IdCancel};
+    case MessageBoxButtons::AbortRetryIgnore:
+      return {IdAbort, IdRetry, IdIgnore};
+    case MessageBoxButtons::YesNoCancel:
+      return {IdYes, IdNo, IdCancel};
+    case MessageBoxButtons::YesNo:
+      return {IdYes, IdNo};
+    case MessageBoxButtons::RetryCancel:
+      return {IdRetry, IdCancel};
+    case MessageBoxButtons::CancelTryContinue:
+      return {IdCancel, IdTryAgain, IdContinue};
   }
   return {IdOk};
 }
 
 const char* MessageBoxAnswerLabel(int answer) {
   switch (answer) {
-    case IdOk: return "OK";
-    case IdCancel: return "Cancel";
-    case IdAbort: return "Abort";
-    case IdRetry: return "Retry";
-    case IdIgnore: return "Ignore";
-    case IdYes: return "Yes";
-    case IdNo: return "No";
-    case IdTryAgain: return "Try Again";
-    case IdContinue: return "Continue";
+    case IdOk:
+      return "OK";
+    case IdCancel:
+      return "Cancel";
+    case IdAbort:
+      return "Abort";
+    case IdRetry:
+      return "Retry";
+    case IdIgnore:
+      return "Ignore";
+    case IdYes:
+      return "Yes";
+    case IdNo:
+      return "No";
+    case IdTryAgain:
+      return "Try Again";
+    case IdContinue:
+      return "Continue";
   }
   return "?";
 }

@@ -6,7 +6,15 @@
 namespace platform {
 
 // The button sets a message box can offer.
-enum class MessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel, CancelTryContinue };
+enum class MessageBoxButtons {
+  Ok,
+  OkCancel,
+  AbortRetryIgnore,
+  YesNoCancel,
+  YesNo,
+  RetryCancel,
+  CancelTryContinue
+};
 
 enum class MessageBoxIcon { None, Error, Warning, Information, Question };
 

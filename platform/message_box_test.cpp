@@ -22,12 +22,15 @@ TEST(MessageBox, ButtonSetsAndLabels) {
       {MessageBoxButtons::YesNoCancel, {IdYes, IdNo, IdCancel}, "Yes No Cancel"},
       {MessageBoxButtons::YesNo, {IdYes, IdNo}, "Yes No"},
       {MessageBoxButtons::RetryCancel, {IdRetry, IdCancel}, "Retry Cancel"},
-      {MessageBoxButtons::CancelTryContinue, {IdCancel, IdTryAgain, IdContinue}, "Cancel Try Again Continue"},
+      {MessageBoxButtons::CancelTryContinue,
+       {IdCancel, IdTryAgain, IdContinue},
+       "Cancel Try Again Continue"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MessageBoxAnswers(c.buttons), c.answers);
     std::string labels;
-    for (int answer : c.answers) labels += (labels.empty() ? "" : " ") + std::string(MessageBoxAnswerLabel(answer));
+    for (int answer : c.answers)
+      labels += (labels.empty() ? "" : " ") + std::string(MessageBoxAnswerLabel(answer));
     EXPECT_EQ(labels, c.labels);
   }
 }
@@ -55,7 +58,8 @@ TEST(MessageBox, ResponderAnswersAndEveryBoxIsLogged) {
   });
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::ShowMessageBox(request), platform::IdCancel);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "message box \"Failure\" [Retry|Cancel]:\nSomething failed.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "message box \"Failure\" [Retry|Cancel]:\nSomething failed.\n");
   EXPECT_EQ(seen, "Failure: Something failed.");
   EXPECT_TRUE(platform::SetMessageBoxResponder(nullptr));
 }

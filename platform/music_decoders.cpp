@@ -118,8 +118,9 @@ size_t MemoryRead(void* dest, size_t size, size_t count, void* source) {
 
 int MemorySeek(void* source, ogg_int64_t offset, int origin) {
   auto* c = static_cast<MemoryCursor*>(source);
-  int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(c->pos)
-                                                             : static_cast<int64_t>(c->bytes->size());
+  int64_t base = origin == SEEK_SET   ? 0
+                 : origin == SEEK_CUR ? static_cast<int64_t>(c->pos)
+                                      : static_cast<int64_t>(c->bytes->size());
   int64_t to = base + offset;
   if (to < 0 || to > static_cast<int64_t>(c->bytes->size())) return -1;
   c->pos = static_cast<size_t>(to);
@@ -139,7 +140,8 @@ class OggDecoder : public PcmDecoder {
     if (ov_open_callbacks(&d->cursor_, &d->vf_, nullptr, 0, callbacks) < 0) return nullptr;
     d->open_ = true;
     vorbis_info* info = ov_info(&d->vf_, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || !PlayableRate(info->rate)) return nullptr;
+    if (!info || info->channels < 1 || info->channels > 2 || !PlayableRate(info->rate))
+      return nullptr;
     d->channels_ = info->channels;
     d->rate_ = static_cast<uint32_t>(info->rate);
     return d;
@@ -156,13 +158,16 @@ class OggDecoder : public PcmDecoder {
     size_t got = 0;
     while (got < want) {
       int section = 0;
-      long n = ov_read(&vf_, p + got, static_cast<int>(std::min<size_t>(want - got, 1 << 20)), &section);
+      long n =
+          ov_read(&vf_, p + got, static_cast<int>(std::min<size_t>(want - got, 1 << 20)), &section);
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
     return got / (channels_ * 2);
   }
-  bool Seek(uint64_t frame) override { return ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) == 0; }
+  bool Seek(uint64_t frame) override {
+    return ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) == 0;
+  }
 
  private:
   OggDecoder() = default;
@@ -273,9 +278,9 @@ std::unique_ptr<PcmDecoder> CreateAnyDecoder(MusicBytes bytes) {
 std::unique_ptr<ModulePlayer> ModulePlayer::Create(const uint8_t* data, size_t size) {
   if (!data || size == 0) return nullptr;
   int error = 0;
-  openmpt_module* module =
-      openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                         openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
+  openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
+                                                              nullptr, openmpt_error_func_ignore,
+                                                              nullptr, &error, nullptr, nullptr);
   if (!module) return nullptr;
   return std::unique_ptr<ModulePlayer>(new ModulePlayer(module));
 }

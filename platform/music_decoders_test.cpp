@@ -25,9 +25,9 @@ TEST(WaveDecoder, RatesOutsideTheMixersRangeAreRefused) {
   const struct {
     uint32_t rate;
     bool opens;
-  } cases[] = {{0, false},      {99, false},      {100, true},
-               {44100, true},   {200000, true},   {200001, false},
-               {0xAC440044u, false}};  // a damaged header's 2.9 GHz
+  } cases[] = {
+      {0, false},     {99, false},     {100, true},         {44100, true},
+      {200000, true}, {200001, false}, {0xAC440044u, false}};  // a damaged header's 2.9 GHz
   for (const auto& c : cases) {
     auto decoder = platform::CreateWaveDecoder(Wave(c.rate));
     EXPECT_EQ(decoder != nullptr, c.opens) << c.rate;

@@ -290,7 +290,8 @@ bool MusicEngine::ChannelSetPosition(uint32_t handle, uint64_t position) {
       // A byte position of the output: render and drop up to it.
       std::vector<int16_t> drop(2 * 4096);
       for (uint64_t frames = position / 4; frames > 0;) {
-        size_t n = c->module->Render(drop.data(), static_cast<size_t>(std::min<uint64_t>(frames, 4096)));
+        size_t n =
+            c->module->Render(drop.data(), static_cast<size_t>(std::min<uint64_t>(frames, 4096)));
         if (n == 0) break;
         frames -= n;
       }
@@ -347,7 +348,8 @@ void MusicEngine::MixInto(int32_t* accum, size_t frames) {
       c->scratch.resize(frames * 2);
       const size_t got = c->module->Render(c->scratch.data(), frames);
       for (size_t i = 0; i < got; ++i) {
-        accum[2 * i] += static_cast<int32_t>((static_cast<int64_t>(c->scratch[2 * i]) * gainL) >> 16);
+        accum[2 * i] +=
+            static_cast<int32_t>((static_cast<int64_t>(c->scratch[2 * i]) * gainL) >> 16);
         accum[2 * i + 1] +=
             static_cast<int32_t>((static_cast<int64_t>(c->scratch[2 * i + 1]) * gainR) >> 16);
       }
@@ -371,7 +373,9 @@ uint32_t MusicEngine::ChannelIsSliding(uint32_t) { return 0; }
 uint32_t MusicEngine::ChannelGetLevel(uint32_t) { return 0; }
 uint32_t MusicEngine::ChannelSetFX(uint32_t, uint32_t) { return Fail(kMusicErrorNotAvailable), 0; }
 bool MusicEngine::ChannelRemoveFX(uint32_t, uint32_t) { return Fail(kMusicErrorNotAvailable); }
-uint64_t MusicEngine::ChannelGetLength(uint32_t) { return Fail(kMusicErrorNotAvailable), static_cast<uint64_t>(-1); }
+uint64_t MusicEngine::ChannelGetLength(uint32_t) {
+  return Fail(kMusicErrorNotAvailable), static_cast<uint64_t>(-1);
+}
 uint32_t MusicEngine::ChannelGetData(uint32_t, void*, uint32_t) {
   return Fail(kMusicErrorNotAvailable), static_cast<uint32_t>(-1);
 }

@@ -93,8 +93,8 @@ class MusicEngine : public AudioSource {
   bool FXSetParameters(uint32_t fx, const void* parameters);
   bool FXGetParameters(uint32_t fx, void* parameters);
   uint32_t PluginLoad(const char* file);
-  uint32_t SampleLoad(bool memory, const void* file, uint32_t offset, uint32_t length,
-                      uint32_t max, uint32_t flags);
+  uint32_t SampleLoad(bool memory, const void* file, uint32_t offset, uint32_t length, uint32_t max,
+                      uint32_t flags);
   bool SampleFree(uint32_t handle);
   bool SampleSetInfo(uint32_t handle, const void* info);
   bool SampleGetInfo(uint32_t handle, void* info);

@@ -126,5 +126,6 @@ TEST(Warning, GoesToTheInstalledSinkAndTheSinkCanBeRestored) {
   platform::Warn("display mode 24-bit is not offered");
   auto mine = platform::SetWarningSink(std::move(previous));
   ASSERT_TRUE(mine);
-  EXPECT_EQ(seen, (std::vector<std::string>{"no audio device; the mixer is silent", "display mode 24-bit is not offered"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"no audio device; the mixer is silent",
+                                            "display mode 24-bit is not offered"}));
 }

@@ -155,7 +155,8 @@ void RegistryStore::Load() const {
   if (FILE* in = std::fopen(file_.c_str(), "rb")) {
     uint8_t chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(in);
   } else {
     Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
@@ -196,13 +197,15 @@ void RegistryStore::Load() const {
   }
   // Kept aside for a look; the next write makes a fresh store.
   std::string aside = file_ + ".damaged";
-  for (int n = 1; FileExists(aside) && n < 100; ++n) aside = file_ + ".damaged." + std::to_string(n);
+  for (int n = 1; FileExists(aside) && n < 100; ++n)
+    aside = file_ + ".damaged." + std::to_string(n);
   if (std::rename(file_.c_str(), aside.c_str()) == 0) {
     damagedCopy_ = aside;
     Warn("registry file '" + file_ + "' is damaged; kept as '" + aside +
          "', settings start from their defaults");
   } else {
-    Warn("registry file '" + file_ + "' is damaged and could not be put aside; settings start from their defaults");
+    Warn("registry file '" + file_ +
+         "' is damaged and could not be put aside; settings start from their defaults");
   }
 }
 
@@ -326,9 +329,9 @@ RegistryStatus RegistryStore::DeleteKey(const std::string& key) {
   if (lower.empty() || keys_.count(lower) == 0) return RegistryStatus::KeyNotFound;
   Keys before = keys_;
   for (auto it = keys_.begin(); it != keys_.end();) {
-    const bool below = it->first == lower ||
-                       (it->first.size() > lower.size() && it->first.compare(0, lower.size(), lower) == 0 &&
-                        it->first[lower.size()] == '\\');
+    const bool below = it->first == lower || (it->first.size() > lower.size() &&
+                                              it->first.compare(0, lower.size(), lower) == 0 &&
+                                              it->first[lower.size()] == '\\');
     it = below ? keys_.erase(it) : std::next(it);
   }
   return Commit(std::move(before));

@@ -68,7 +68,7 @@ class RegistryStore {
     std::vector<uint8_t> data;
   };
   struct Key {
-    std::string path;                    // as first written
+    std::string path;                     // as first written
     std::map<std::string, Value> values;  // by lower-cased name
   };
   using Keys = std::map<std::string, Key>;  // by lower-cased, normalised path

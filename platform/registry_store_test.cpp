@@ -97,7 +97,8 @@ TEST_F(RegistryStoreTest, QueryReportsTheNeededSizeWhenTheBufferIsTooSmall) {
   size = 0;
   EXPECT_EQ(store.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::Ok);
   EXPECT_EQ(size, text.size());
-  EXPECT_EQ(store.QueryValue("K", "Missing", nullptr, nullptr, &size), RegistryStatus::ValueNotFound);
+  EXPECT_EQ(store.QueryValue("K", "Missing", nullptr, nullptr, &size),
+            RegistryStatus::ValueNotFound);
   EXPECT_EQ(store.QueryValue("Nowhere", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/file_names.h"
@@ -54,7 +54,8 @@ bool ReadDiskFile(const char* name, std::vector<uint8_t>* bytes) {
   if (!file) return false;
   uint8_t block[65536];
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + n);
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+    bytes->insert(bytes->end(), block, block + n);
   std::fclose(file);
   return !bytes->empty();
 }
@@ -121,7 +122,8 @@ SampleEngine::Sample* SampleEngine::SampleLoad(int, const char* name, uint32_t, 
     pcm.insert(pcm.end(), block.begin(), block.begin() + n * channels);
   }
   if (pcm.empty()) return nullptr;
-  const uint32_t mode = kSample16Bits | (channels == 1 ? kSampleMono : kSampleStereo) | kSampleLoopOff;
+  const uint32_t mode =
+      kSample16Bits | (channels == 1 ? kSampleMono : kSampleStereo) | kSampleLoopOff;
   Sample* sample = SampleAlloc(-1, static_cast<int>(pcm.size() / channels), mode,
                                static_cast<int>(decoder->Rate()), 255, 128, 255);
   if (!sample) return nullptr;
@@ -177,8 +179,8 @@ bool SampleEngine::SampleUnlock(Sample* sample, void* part1, void* part2, uint32
 
 bool SampleEngine::SampleSetLoopPoints(Sample* sample, int start, int length) {
   if (!samples_.count(sample) || start < 0 || length < 0) return false;
-  return sample->buffer->SetLoopRegion(static_cast<uint32_t>(start), static_cast<uint32_t>(length)) ==
-         AudioResult::Ok;
+  return sample->buffer->SetLoopRegion(static_cast<uint32_t>(start),
+                                       static_cast<uint32_t>(length)) == AudioResult::Ok;
 }
 
 uint32_t SampleEngine::SampleGetLength(Sample* sample) {

@@ -36,7 +36,8 @@ bool read_at(const unsigned char* image, std::size_t size, std::uint64_t offset,
 }
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // One of the suffixes GCC gives the copies it makes of a function, without its
@@ -73,7 +74,8 @@ std::string_view WithoutCloneSuffixes(std::string_view text) {
   while (!text.empty() && text.back() == ']') {
     const std::size_t at = text.rfind(marker);
     if (at == std::string_view::npos) break;
-    const std::string_view suffix = text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
+    const std::string_view suffix =
+        text.substr(at + marker.size(), text.size() - 1 - at - marker.size());
     if (!is_clone_suffix(suffix)) break;
     text = text.substr(0, at);
   }
@@ -144,11 +146,13 @@ bool LookUpElfSymbol(const unsigned char* image, std::size_t size, std::uintptr_
   bool found = false;
   for (unsigned s = 0; s < header.e_shnum; ++s) {
     Elf64_Shdr table;
-    if (!read_at(image, size, header.e_shoff + std::uint64_t{s} * sizeof(Elf64_Shdr), table)) return false;
+    if (!read_at(image, size, header.e_shoff + std::uint64_t{s} * sizeof(Elf64_Shdr), table))
+      return false;
     if (table.sh_type != SHT_SYMTAB && table.sh_type != SHT_DYNSYM) continue;
     if (table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= header.e_shnum) continue;
     Elf64_Shdr strings;
-    if (!read_at(image, size, header.e_shoff + std::uint64_t{table.sh_link} * sizeof(Elf64_Shdr), strings))
+    if (!read_at(image, size, header.e_shoff + std::uint64_t{table.sh_link} * sizeof(Elf64_Shdr),
+                 strings))
       continue;
     if (strings.sh_offset > size || strings.sh_size > size - strings.sh_offset) continue;
     if (table.sh_offset > size || table.sh_size > size - table.sh_offset) continue;
@@ -197,8 +201,8 @@ bool LookUpSymbol(const void* address, SymbolInfo& info) {
   const MappedFile& image = module_image(file);
   std::string mangled;
   std::uintptr_t offset = 0;
-  if (!LookUpElfSymbol(image.Data(), image.Size(), reinterpret_cast<std::uintptr_t>(dl.dli_fbase), at,
-                       mangled, offset))
+  if (!LookUpElfSymbol(image.Data(), image.Size(), reinterpret_cast<std::uintptr_t>(dl.dli_fbase),
+                       at, mangled, offset))
     return false;
   info.name = Demangle(mangled.c_str());
   info.offset = offset;

@@ -11,9 +11,9 @@ namespace platform {
 int CaptureStack(void** frames, int max_frames);
 
 struct SymbolInfo {
-  std::string name;            // demangled; empty when unknown
-  std::string module;          // the file the address lies in; empty when unknown
-  std::uintptr_t offset = 0;   // from the symbol's start (or the module's when no name)
+  std::string name;           // demangled; empty when unknown
+  std::string module;         // the file the address lies in; empty when unknown
+  std::uintptr_t offset = 0;  // from the symbol's start (or the module's when no name)
 };
 
 // Names the function an address lies in: the dynamic symbols first, then the

@@ -37,7 +37,8 @@ TEST(StackWalk, SplitFunctionName) {
       {"orvan::(anonymous namespace)::crash_for_test(int*) [clone .constprop.0]",
        "orvan::(anonymous namespace)::crash_for_test", "int*"},
       {"orvan::A::get(int) const [clone .isra.0] [clone .cold]", "orvan::A::get", "int"},
-      {"orvan::(anonymous namespace)::parted(int) [clone .part.0]", "orvan::(anonymous namespace)::parted", "int"},
+      {"orvan::(anonymous namespace)::parted(int) [clone .part.0]",
+       "orvan::(anonymous namespace)::parted", "int"},
       {"orvan::f(int) [clone .constprop.0] [clone .isra.0]", "orvan::f", "int"},
       {"orvan::f(int) [clone .lto_priv.0]", "orvan::f", "int"},
       {"main() [clone .cold]", "main", ""},
@@ -47,7 +48,8 @@ TEST(StackWalk, SplitFunctionName) {
       {"orvan::f[abi:cxx11](int) [clone .part.0] [clone .cold]", "orvan::f[abi:cxx11]", "int"},
       {"orvan::f(void (*)(int)) [clone .isra.0]", "orvan::f", "void (*)(int)"},
       {"void orvan::f<int>(int) [clone .part.0]", "void orvan::f<int>", "int"},
-      {"void std::vector<int, std::allocator<int> >::_M_realloc_insert<int const&>(__gnu_cxx::__normal_iterator<int*, "
+      {"void std::vector<int, std::allocator<int> >::_M_realloc_insert<int "
+       "const&>(__gnu_cxx::__normal_iterator<int*, "
        "std::vector<int, std::allocator<int> > >, int const&) [clone .isra.0]",
        "void std::vector<int, std::allocator<int> >::_M_realloc_insert<int const&>",
        "__gnu_cxx::__normal_iterator<int*, std::vector<int, std::allocator<int> > >, int const&"},
@@ -71,7 +73,8 @@ TEST(StackWalk, DemangleAndLookUp) {
   EXPECT_EQ(platform::Demangle("_ZN5orvan1fEi"), "orvan::f(int)");
   EXPECT_EQ(platform::Demangle("plain_c_name"), "plain_c_name");
   EXPECT_EQ(platform::Demangle(nullptr), "");
-  EXPECT_EQ(platform::Demangle("_ZNK5orvan1A3getEi.isra.0.cold"), "orvan::A::get(int) const [clone .isra.0] [clone .cold]");
+  EXPECT_EQ(platform::Demangle("_ZNK5orvan1A3getEi.isra.0.cold"),
+            "orvan::A::get(int) const [clone .isra.0] [clone .cold]");
 
   platform::SymbolInfo info;
   // A function local to this file is named from the program's symbol table.
@@ -93,7 +96,8 @@ TEST(StackWalk, CaptureNamesTheCallers) {
   EXPECT_EQ(platform::CaptureStack(frames, 0), 0);
   platform::SymbolInfo info;
   ASSERT_TRUE(platform::LookUpSymbol(static_cast<char*>(frames[0]) - 1, info));
-  EXPECT_NE(info.name.find("StackWalk_CaptureNamesTheCallers_Test::TestBody"), std::string::npos) << info.name;
+  EXPECT_NE(info.name.find("StackWalk_CaptureNamesTheCallers_Test::TestBody"), std::string::npos)
+      << info.name;
 }
 
 TEST(StackWalk, DamagedSymbolTablesAreRejected) {
@@ -103,8 +107,8 @@ TEST(StackWalk, DamagedSymbolTablesAreRejected) {
   std::string name;
   std::uintptr_t offset = 0;
   // Cut short at every header boundary and a few odd places.
-  for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{63}, std::size_t{64}, image.size() / 2,
-                           image.size() - 1}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{63}, std::size_t{64},
+                           image.size() / 2, image.size() - 1}) {
     platform::LookUpElfSymbol(image.data(), size, 0, 0x1000, name, offset);
   }
   // Noise in the header fields.

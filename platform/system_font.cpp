@@ -187,8 +187,7 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontDescription& descriptio
   if (FT_IS_SCALABLE(face)) {
     const FT_Fixed scale = face->size->metrics.y_scale;
     impl->underlinePos = -Round26(FT_MulFix(face->underline_position, scale));
-    impl->underlineThickness =
-        std::max(1, Round26(FT_MulFix(face->underline_thickness, scale)));
+    impl->underlineThickness = std::max(1, Round26(FT_MulFix(face->underline_thickness, scale)));
   } else {
     impl->underlinePos = 1;
   }

@@ -98,8 +98,8 @@ class SystemFont {
   struct Impl;
   explicit SystemFont(std::unique_ptr<Impl> impl);
   int LinesWidth(const std::u32string& text);
-  void DrawLines(const TextSurface& surface, int x, int y, const std::u32string& text,
-                 uint8_t red, uint8_t green, uint8_t blue, const TextClip& clip);
+  void DrawLines(const TextSurface& surface, int x, int y, const std::u32string& text, uint8_t red,
+                 uint8_t green, uint8_t blue, const TextClip& clip);
 
   std::unique_ptr<Impl> impl_;
   FontDescription description_;

@@ -66,10 +66,20 @@ void WindowService::ShowWindow(WindowHandle window, ShowCommand command) {
   WindowPlacement& placement = it->second.placement;
   if (it->second.spec.helper) return;
   switch (command) {
-    case ShowCommand::Hide: placement.visible = false; break;
-    case ShowCommand::Show: placement.visible = true; break;
-    case ShowCommand::Minimize: placement.visible = true; placement.minimized = true; break;
-    case ShowCommand::Restore: placement.visible = true; placement.minimized = false; break;
+    case ShowCommand::Hide:
+      placement.visible = false;
+      break;
+    case ShowCommand::Show:
+      placement.visible = true;
+      break;
+    case ShowCommand::Minimize:
+      placement.visible = true;
+      placement.minimized = true;
+      break;
+    case ShowCommand::Restore:
+      placement.visible = true;
+      placement.minimized = false;
+      break;
   }
   if (backend_ != nullptr) backend_->ShowNativeWindow(window, command);
 }
@@ -191,9 +201,13 @@ LResult WindowService::DefaultWindowProc(WindowHandle window, uint32_t message, 
     case wm::SysKeyDown:
       if (wparam == static_cast<WParam>(vk::F4)) PostMessage(window, wm::Close, 0, 0);
       return 0;
-    case wm::Close: DestroyWindow(window); return 0;
-    case wm::QueryOpen: return 1;
-    default: return 0;
+    case wm::Close:
+      DestroyWindow(window);
+      return 0;
+    case wm::QueryOpen:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -203,8 +217,8 @@ size_t WindowService::QueuedCount() const {
 }
 
 uint32_t WindowService::RegisterMessage(const std::wstring& name) {
-  auto [it, inserted] =
-      registered_.try_emplace(name, wm::FirstRegistered + static_cast<uint32_t>(registered_.size()));
+  auto [it, inserted] = registered_.try_emplace(
+      name, wm::FirstRegistered + static_cast<uint32_t>(registered_.size()));
   return it->second;
 }
 

@@ -1,8 +1,8 @@
 #include "tandel/app.h"
 
+#include <sched.h>
 #include <cfenv>
 #include <cmath>
-#include <sched.h>
 
 #include "framework/widgets/widget_manager.h"
 #include "libs/config/config_file.h"
@@ -96,7 +96,8 @@ void App_Impl_::deliver_queued_input() {
     // A control may queue more input while it runs: deliver what is here now.
     std::vector<QueuedMessage> queue;
     queue.swap(input_queue);
-    for (const QueuedMessage& m : queue) screen_system->on_window_message(m.message, m.wparam, m.lparam);
+    for (const QueuedMessage& m : queue)
+      screen_system->on_window_message(m.message, m.wparam, m.lparam);
     queue.clear();
     if (input_queue.empty()) input_queue.swap(queue);
     return;
@@ -132,7 +133,8 @@ App::App() : impl_(std::make_unique<App_Impl_>(*this)) {}
 
 App::~App() {
   platform::WindowService& windows = platform::Windows();
-  if (impl_->hooked_window != 0 && impl_->saved_window_proc && windows.IsWindow(impl_->hooked_window))
+  if (impl_->hooked_window != 0 && impl_->saved_window_proc &&
+      windows.IsWindow(impl_->hooked_window))
     windows.SetWindowProc(impl_->hooked_window, impl_->saved_window_proc);
   if (widgetManager != nullptr) clear_widget_tree(*widgetManager);
   const std::string user_path = user_config_path();
@@ -166,8 +168,8 @@ void App::StartUp() {
   ConfigFile& app_file = app_config();
   const std::string app_path = app_config_path();
   if (!app_file.load(app_path.c_str()))
-    default_information_channel.open_entry() << "Cannot load application configuration file"
-                                             << std::endl;
+    default_information_channel.open_entry()
+        << "Cannot load application configuration file" << std::endl;
   if (app_file.load_values()) {
     (void)create_directories_for(app_path.c_str());
     (void)app_file.save(app_path.c_str());
@@ -178,8 +180,8 @@ void App::StartUp() {
   if (!user_file.load(user_path.c_str())) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str()))
-      default_information_channel.open_entry() << "Cannot load user configuration file"
-                                               << std::endl;
+      default_information_channel.open_entry()
+          << "Cannot load user configuration file" << std::endl;
   }
   (void)user_file.load_values();
   (void)create_directories_for(user_path.c_str());
@@ -213,7 +215,9 @@ bool App::RunUpdates() {
 uint64_t App::update_step_ms() const { return impl_->tick_step; }
 void App::set_update_step_ms(uint64_t ms) { impl_->tick_step = ms + 1; }
 void App::set_config_name(const std::string& name) { impl_->config_name = name; }
-void App::set_common_properties_file(const std::string& path) { impl_->common_property_file = path; }
+void App::set_common_properties_file(const std::string& path) {
+  impl_->common_property_file = path;
+}
 void App::set_language_properties_file(const std::string& path) {
   impl_->language_property_file = path;
 }
@@ -226,7 +230,8 @@ PropertyRegistry& App::property_registry() { return impl_->registry; }
 
 void App::set_program_folder(const std::string& folder) {
   impl_->program_folder = folder;
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') impl_->program_folder += '/';
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+    impl_->program_folder += '/';
   impl_->program_folder_known = true;
 }
 
@@ -281,12 +286,14 @@ platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
         impl_->screen_system->on_window_message(m, static_cast<uint32_t>(wparam),
                                                 static_cast<int32_t>(lparam));
       break;
-    case message::mouse_leave: impl_->request_hover_tracking(hover_time); break;
-    default: break;
+    case message::mouse_leave:
+      impl_->request_hover_tracking(hover_time);
+      break;
+    default:
+      break;
   }
   if (impl_->screen_system != nullptr && is_queued_input(m))
-    impl_->input_queue.push_back(
-        {m, static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
+    impl_->input_queue.push_back({m, static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
   return result;
 }
 

@@ -28,7 +28,8 @@ using platform::test_support::XvfbDisplay;
 
 class Screen : public screens::Screen {
  public:
-  Screen(ScreenSystem& system, Quib::WidgetManager& manager) : screens::Screen(system), root(*this) {
+  Screen(ScreenSystem& system, Quib::WidgetManager& manager)
+      : screens::Screen(system), root(*this) {
     root.set_dimensions({640, 480});
     manager.AddWidget(root.widget());
   }
@@ -45,7 +46,8 @@ class Button : public Control {
   }
   EventTaken on_event(const events::Event& e) override {
     auto* c = dynamic_cast<const CursorEvent*>(&e);
-    const std::string at = " " + std::to_string(c->position().x()) + "," + std::to_string(c->position().y());
+    const std::string at =
+        " " + std::to_string(c->position().x()) + "," + std::to_string(c->position().y());
     if (dynamic_cast<const SelectPressEvent*>(&e)) seen.push_back("press" + at);
     if (dynamic_cast<const SelectReleaseEvent*>(&e)) seen.push_back("release" + at);
     return true;

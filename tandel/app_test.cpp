@@ -8,7 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include <stdexcept>
 #include "framework/app/app_test_support.h"
+#include "framework/ddimage/dd_image.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
 #include "libs/config/config_file.h"
 #include "libs/config/path_manager.h"
@@ -21,11 +26,6 @@
 #include "tandel/gui/tooltip.h"
 #include "tandel/gui/utils.h"
 #include "tandel/gui/visual_holders_manager.h"
-#include "framework/ddimage/dd_image.h"
-#include "framework/ddimage/dd_interface.h"
-#include "framework/graphics/graphics.h"
-#include "framework/graphics/memory_image.h"
-#include <stdexcept>
 #include "tandel/property_registry.h"
 
 namespace orvan::tandel {
@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 class TestApp : public App {
  public:
   TestApp() : system(widgetManager) {}
-  ~TestApp() override {
-    screens_.clear();
+  ~TestApp() override { screens_.clear(); }
+  bool is_finished() override {
+    return finish_when_empty && system.is_empty() && system.no_queued_commands();
   }
-  bool is_finished() override { return finish_when_empty && system.is_empty() && system.no_queued_commands(); }
   ScreenSystem* screen_system() override { return &system; }
   bool StartUpPathHook(const std::string&) override { return true; }
   bool can_close() override { return closable; }
@@ -124,9 +124,11 @@ TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
     const char* dt;
     uint64_t step;
   };
-  for (const Case& c : {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51}, Case{"0.01", 10} /* 0.01f is just below 0.01 */}) {
+  for (const Case& c : {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51},
+                        Case{"0.01", 10} /* 0.01f is just below 0.01 */}) {
     if (c.dt != nullptr)
-      write_file(app_file(), std::string("<?xml version=\"1.0\"?><root><app dt=\"") + c.dt + "\"/></root>");
+      write_file(app_file(),
+                 std::string("<?xml version=\"1.0\"?><root><app dt=\"") + c.dt + "\"/></root>");
     else
       fs::remove(app_file());
     auto app = make_app();
@@ -146,7 +148,8 @@ TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndWrittenWithDefaults) {
   for (const auto& e : sink.entries) lines.push_back(e.text);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load application configuration file\n"),
             lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load user configuration file\n"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load user configuration file\n"),
+            lines.end());
   EXPECT_EQ(app->update_step_ms(), 33u);
   const std::string written = read_file(app_file());
   EXPECT_NE(written.find("dt=\"0.032"), std::string::npos) << written;
@@ -172,7 +175,9 @@ TEST_F(AppTest, GarbledConfigurationFilesTakeDefaultsAndAreWrittenAgain) {
 }
 
 TEST_F(AppTest, ThePlayerFileBesideTheProgramIsCopiedToTheUserFolder) {
-  write_file(app_file(), "<?xml version=\"1.0\"?><root><app dt=\"0.032\" use_visual_property_holders=\"false\" mouse_hover_time=\"-1\"/><debug debug_keys=\"true\"/></root>");
+  write_file(app_file(),
+             "<?xml version=\"1.0\"?><root><app dt=\"0.032\" use_visual_property_holders=\"false\" "
+             "mouse_hover_time=\"-1\"/><debug debug_keys=\"true\"/></root>");
   write_file(fallback_user_file(), "<?xml version=\"1.0\"?><root><player name=\"Ann\"/></root>");
   const auto app_before = read_file(app_file());
   testing_support::CaptureSink sink;
@@ -182,11 +187,13 @@ TEST_F(AppTest, ThePlayerFileBesideTheProgramIsCopiedToTheUserFolder) {
   EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
   EXPECT_EQ(read_file(app_file()), app_before);  // nothing took its default: not re-saved
   EXPECT_NE(read_file(user_file()).find("name=\"Ann\""), std::string::npos);
-  for (const auto& e : sink.entries) EXPECT_EQ(e.text.find("Cannot load"), std::string::npos) << e.text;
+  for (const auto& e : sink.entries)
+    EXPECT_EQ(e.text.find("Cannot load"), std::string::npos) << e.text;
 }
 
 TEST_F(AppTest, TheHoldersEditorListExistsWhenConfigured) {
-  write_file(app_file(), "<?xml version=\"1.0\"?><root><app use_visual_property_holders=\"true\"/></root>");
+  write_file(app_file(),
+             "<?xml version=\"1.0\"?><root><app use_visual_property_holders=\"true\"/></root>");
   auto app = make_app();
   app->StartUp();
   EXPECT_EQ(TandelVisualHoldersManager::instance(), &app->impl().visual_holders);
@@ -324,7 +331,8 @@ TEST_F(AppTest, WindowInputReachesAControlOfAPushedScreen) {
   EXPECT_EQ(app->impl().input_queue.size(), 3u);  // move, press, release
   clock_->AdvanceMs(33);
   app->impl().tick();
-  EXPECT_EQ(app->log, (Log{"button move", "button select_press", "button select_release", "S update"}));
+  EXPECT_EQ(app->log,
+            (Log{"button move", "button select_press", "button select_release", "S update"}));
   EXPECT_EQ(app->system.input().position(), math::Point2<int>(120, 110));
   button.detach();
 }

@@ -39,10 +39,11 @@ class MapImageSource : public ImageSource {
 class MessageBoxLog {
  public:
   MessageBoxLog() {
-    previous_ = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& request) {
-      boxes.push_back(request);
-      return static_cast<int>(platform::IdOk);
-    });
+    previous_ =
+        platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& request) {
+          boxes.push_back(request);
+          return static_cast<int>(platform::IdOk);
+        });
   }
   ~MessageBoxLog() { platform::SetMessageBoxResponder(previous_); }
   std::vector<platform::MessageBoxRequest> boxes;

@@ -29,7 +29,9 @@ bool finite(const Quib::TexVertex& v) {
 // texture matrix, a triangle at a time.
 class ChunkBuilder {
  public:
-  ChunkBuilder(const Mesh& mesh, float x, float y) : mesh_(mesh), x_(x), y_(y) { chunk_.material = &mesh.material; }
+  ChunkBuilder(const Mesh& mesh, float x, float y) : mesh_(mesh), x_(x), y_(y) {
+    chunk_.material = &mesh.material;
+  }
 
   // A triangle some of whose vertices could not be had, or would not be
   // finite on the screen, is left out.
@@ -99,7 +101,9 @@ void Animation::create_chunks(ChunkMap& chunks, float x, float y, float time) {
     } else if (!mesh.morph.indices.empty()) {
       ProfileScope scope("Animation::render.create_morph_mesh_chunks");
       const MorphBlend blend(mesh.morph, mesh.morph.morph_time);
-      builder.add_triangles(mesh.morph.indices, [&](std::int32_t index, MeshVertex& v) { return blend.vertex(index, v); });
+      builder.add_triangles(mesh.morph.indices, [&](std::int32_t index, MeshVertex& v) {
+        return blend.vertex(index, v);
+      });
     }
     builder.finish(chunks);
   }

@@ -86,6 +86,7 @@ bool file_exists(const std::string& path);
 // Loads an animation file and its textures, which are looked up beside it.
 // Empty when the file is missing or cannot be opened; an animation (perhaps
 // without meshes) otherwise, even when the file ends early.
-std::shared_ptr<Animation> load_animation(const std::string& path, ImageSource& source = image_source());
+std::shared_ptr<Animation> load_animation(const std::string& path,
+                                          ImageSource& source = image_source());
 
 }  // namespace orvan::tandel::a3d

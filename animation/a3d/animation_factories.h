@@ -34,12 +34,14 @@ class AnimationFactories {
   Factory<g::LinearFloatInterpolator> float_keys_{g::LinearFloatInterpolator::factory_name};
   Factory<MeshMorph> morph_{MeshMorph::factory_name};
   Factory<MorphTimeController> morph_time_{morph_time_controller_name};
-  Factory<TextureTransformationController> texture_transformation_{TextureTransformationController::factory_name};
+  Factory<TextureTransformationController> texture_transformation_{
+      TextureTransformationController::factory_name};
   Factory<TextureAnimationController> texture_animation_{TextureAnimationController::factory_name};
   Factory<TextureSequence> sequence_{TextureSequence::factory_name};
   Factory<TextureSwitcher> switcher_{TextureSwitcher::factory_name};
   Factory<g::LinearVector3Interpolator> vector_keys_{g::LinearVector3Interpolator::factory_name};
-  Factory<g::LinearQuaternionInterpolator> rotation_keys_{g::LinearQuaternionInterpolator::factory_name};
+  Factory<g::LinearQuaternionInterpolator> rotation_keys_{
+      g::LinearQuaternionInterpolator::factory_name};
 };
 
 }  // namespace orvan::tandel::a3d

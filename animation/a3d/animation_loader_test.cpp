@@ -25,10 +25,12 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 std::string mesh_bytes(const Mesh& mesh) {
-  return write_bytes([&](io::OStream& out) {
-    AnimationFactories factories;
-    out << mesh;
-  }, false);
+  return write_bytes(
+      [&](io::OStream& out) {
+        AnimationFactories factories;
+        out << mesh;
+      },
+      false);
 }
 
 TEST(TextureLookup, NamesLoseOnlyTheirLastExtension) {
@@ -37,9 +39,12 @@ TEST(TextureLookup, NamesLoseOnlyTheirLastExtension) {
     const char* directory;
     const char* path;
   } cases[] = {
-      {"sky.png", "data/bg/", "data/bg/sky"}, {"sky", "data/bg/", "data/bg/sky"},
-      {"a.b.png", "d/", "d/a.b"},             {".png", "d/", "d/.png"},
-      {"x.", "", "x"},                        {"sky.png", "", "sky"},
+      {"sky.png", "data/bg/", "data/bg/sky"},
+      {"sky", "data/bg/", "data/bg/sky"},
+      {"a.b.png", "d/", "d/a.b"},
+      {".png", "d/", "d/.png"},
+      {"x.", "", "x"},
+      {"sky.png", "", "sky"},
       {"dir\\sky.png", "data\\bg/", "data\\bg/dir\\sky"},
   };
   for (const auto& c : cases) EXPECT_EQ(texture_path(c.name, c.directory), c.path) << c.name;
@@ -87,7 +92,8 @@ TEST_F(LoaderTest, TexturesAreLookedUpBesideTheFile) {
   source_.images[dir + "/two"] = test::solid_texture(0xFF00FF00);
   auto animation = load("data/bg/intro.a3d", bytes);
   ASSERT_NE(animation, nullptr);
-  EXPECT_EQ(source_.asked, (std::vector<std::string>{dir + "/sky", dir + "/sub\\wall", dir + "/one", dir + "/two"}));
+  EXPECT_EQ(source_.asked, (std::vector<std::string>{dir + "/sky", dir + "/sub\\wall", dir + "/one",
+                                                     dir + "/two"}));
   ASSERT_EQ(animation->meshes.size(), 3u);
   EXPECT_TRUE(animation->meshes[0].material.current_texture);
   EXPECT_FALSE(animation->meshes[1].material.current_texture);
@@ -154,7 +160,8 @@ TEST_F(LoaderTest, MeshCountEscapeAndZero) {
 
 TEST_F(LoaderTest, FileCutInsideAMeshKeepsTheMeshesBefore) {
   Animation scene;
-  for (int i = 0; i < 3; ++i) scene.meshes.push_back(a3d_tool::quad_mesh(0, 0, 1, 1, static_cast<float>(i), "sky.png"));
+  for (int i = 0; i < 3; ++i)
+    scene.meshes.push_back(a3d_tool::quad_mesh(0, 0, 1, 1, static_cast<float>(i), "sky.png"));
   a3d_tool::add_alpha_keys(scene.meshes[2].material, {{0.0f, 1.0f}, {1.0f, 0.0f}});
   const std::string bytes = a3d_tool::a3d_bytes(scene);
   const std::size_t third = io::Stream::header_size + 8 + 2 * mesh_bytes(scene.meshes[0]).size();
@@ -197,7 +204,8 @@ TEST(AnimationRecords, RoundTrip) {
   EXPECT_TRUE(a3d_tool::a3d_bytes(twice) == rewritten);
   EXPECT_EQ(rewritten.size(), bytes.size());
   ASSERT_EQ(twice.meshes.size(), once.meshes.size());
-  EXPECT_EQ(twice.meshes[1].material.texture_names, (std::vector<std::string>{"red.png", "green.png", "blue.png"}));
+  EXPECT_EQ(twice.meshes[1].material.texture_names,
+            (std::vector<std::string>{"red.png", "green.png", "blue.png"}));
   EXPECT_EQ(twice.meshes[1].material.controllers.size(), 3u);
   EXPECT_EQ(twice.meshes[2].morph.frames.size(), 2u);
   // The reader's factories are gone again.

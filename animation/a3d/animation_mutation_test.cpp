@@ -67,7 +67,8 @@ TEST_F(MutationTest, TruncationsAndByteFlips) {
     if (n % 3 == 0) {
       damaged.resize(position(random));
     } else {
-      for (int flips = 1 + n % 4; flips > 0; --flips) damaged[position(random)] = static_cast<char>(byte(random));
+      for (int flips = 1 + n % 4; flips > 0; --flips)
+        damaged[position(random)] = static_cast<char>(byte(random));
     }
     SCOPED_TRACE(n);
     read_and_play(damaged);
@@ -90,8 +91,9 @@ TEST_F(MutationTest, CraftedFiles) {
 
   // A frame key naming a missing frame.
   read_and_play(crafted([](Animation& s) {
-    s.meshes[0] = a3d_tool::morph_triangle_mesh({{0, 0, 0, 0, 0, 0}, {9, 0, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0}},
-                                                {{0, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}}, 1.0f, "a");
+    s.meshes[0] = a3d_tool::morph_triangle_mesh(
+        {{0, 0, 0, 0, 0, 0}, {9, 0, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0}},
+        {{0, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}}, 1.0f, "a");
     s.meshes[0].morph.frame_keys.insert({7, 0.5f});
   }));
 
@@ -115,7 +117,9 @@ TEST_F(MutationTest, CraftedFiles) {
   EXPECT_TRUE(singular->meshes[0].transform.matrix.is_finite());
 
   // An unknown class: its object is skipped, the rest read.
-  std::string unknown = crafted([](Animation& s) { a3d_tool::add_alpha_keys(s.meshes[0].material, {{0.0f, 0.5f}}); });
+  std::string unknown = crafted([](Animation& s) {
+    a3d_tool::add_alpha_keys(s.meshes[0].material, {{0.0f, 0.5f}});
+  });
   const std::string name = "class orvan::tandel::a3d::Material";
   const std::size_t at = unknown.find(name);
   ASSERT_NE(at, std::string::npos);

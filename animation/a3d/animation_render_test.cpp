@@ -48,7 +48,8 @@ class RecordingTest : public ::testing::Test {
     std::vector<std::size_t> order;
     for (const auto& call : Quib::RecordedTriangleCalls()) {
       for (std::size_t i = 0; i < textures_.size(); ++i) {
-        if (call.texture == textures_[i].get() && (order.empty() || order.back() != i)) order.push_back(i);
+        if (call.texture == textures_[i].get() && (order.empty() || order.back() != i))
+          order.push_back(i);
       }
     }
     return order;
@@ -120,10 +121,13 @@ TEST_F(RecordingTest, AlphaDrawModeAndTheStateLeftBehind) {
 
 TEST_F(RecordingTest, ChunkLimitAndBadTrianglesAndMissingTextures) {
   Animation animation;
-  animation.meshes.push_back(a3d_tool::repeated_triangle_mesh(0, 0, 5, 0, Animation::max_chunk_triangles, ""));
-  animation.meshes.push_back(a3d_tool::repeated_triangle_mesh(0, 0, 5, 1, Animation::max_chunk_triangles + 1, ""));
+  animation.meshes.push_back(
+      a3d_tool::repeated_triangle_mesh(0, 0, 5, 0, Animation::max_chunk_triangles, ""));
+  animation.meshes.push_back(
+      a3d_tool::repeated_triangle_mesh(0, 0, 5, 1, Animation::max_chunk_triangles + 1, ""));
   Mesh bad = quad_mesh(0, 0, 10, 10, 2, "");
-  bad.mesh.indices = {0, 1, 2, 0, 1, 99, -1, 0, 1, 1, 2, 3, 0};  // out of range, negative, a stray index
+  bad.mesh.indices = {0, 1, 2, 0, 1, 99, -1,
+                      0, 1, 1, 2, 3, 0};  // out of range, negative, a stray index
   bad.mesh.vertices[3].x = std::nanf("");
   animation.meshes.push_back(std::move(bad));
   animation.meshes.push_back(quad_mesh(0, 0, 10, 10, 3, ""));  // no texture: not drawn
@@ -208,11 +212,16 @@ class GoldenTest : public ::testing::Test {
     const std::string dir = folder_.Path() + "/anim";
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(a3d_tool::write_a3d_file(a3d_tool::sample_scene(), dir + "/scene.a3d"));
-    write_texture(dir + "/sky.png", [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 8) << 8 | static_cast<std::uint32_t>(128 + y * 4); });
+    write_texture(dir + "/sky.png", [](int x, int y) {
+      return 0xFF000000u | static_cast<std::uint32_t>(x * 8) << 8 |
+             static_cast<std::uint32_t>(128 + y * 4);
+    });
     write_texture(dir + "/red.png", [](int, int) { return 0xFFE03020u; });
-    write_texture(dir + "/green.png", [](int x, int) { return x < 16 ? 0xFF20C040u : 0xFF106020u; });
+    write_texture(dir + "/green.png",
+                  [](int x, int) { return x < 16 ? 0xFF20C040u : 0xFF106020u; });
     write_texture(dir + "/blue.png", [](int, int y) { return y < 16 ? 0xFF2040E0u : 0xFF102070u; });
-    write_texture(dir + "/checker.png", [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0xFFFFFFFFu : 0xFF202020u; });
+    write_texture(dir + "/checker.png",
+                  [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0xFFFFFFFFu : 0xFF202020u; });
   }
   void TearDown() override { Quib::SetTriangleRasterizer(previous_); }
 
@@ -225,8 +234,9 @@ class GoldenTest : public ::testing::Test {
   }
 
   void expect_goldens(Animation& animation, const std::string& from) {
-    for (const auto& [time, name] : {std::pair(0.0f, "scene_0.png"), std::pair(0.25f, "scene_0_25.png"),
-                                     std::pair(1.0f, "scene_1.png"), std::pair(3.7f, "scene_3_7.png")}) {
+    for (const auto& [time, name] :
+         {std::pair(0.0f, "scene_0.png"), std::pair(0.25f, "scene_0_25.png"),
+          std::pair(1.0f, "scene_1.png"), std::pair(3.7f, "scene_3_7.png")}) {
       SCOPED_TRACE(from + " " + name);
       Quib::MemoryImage screen(nullptr);
       Quib::drawtest::Fill(screen, 800, 600, 0xFF000000);

@@ -20,7 +20,8 @@ void Material::load_textures(ImageSource& source, const std::string& directory) 
     return;
   }
   textures.assign(texture_names.size(), nullptr);
-  for (std::size_t i = 0; i < texture_names.size(); ++i) textures[i] = find_texture(source, texture_names[i], directory);
+  for (std::size_t i = 0; i < texture_names.size(); ++i)
+    textures[i] = find_texture(source, texture_names[i], directory);
   current_texture = textures.front();
 }
 

@@ -22,7 +22,8 @@ using animation_test::write_bytes;
 
 MeshMorph two_frame_morph() {
   MeshMorph morph;
-  morph.frames = {{MeshVertex{0, 0, 0, 0, 0, 0xFF000000}}, {MeshVertex{4, 8, -4, 1, 0.5f, 0xFF0000FF}}};
+  morph.frames = {{MeshVertex{0, 0, 0, 0, 0, 0xFF000000}},
+                  {MeshVertex{4, 8, -4, 1, 0.5f, 0xFF0000FF}}};
   morph.frame_keys.insert({0, 0.0f});
   morph.frame_keys.insert({1, 1.0f});
   morph.indices = {0};
@@ -43,7 +44,7 @@ TEST(MeshMorph, BlendsFramesAtTheMorphTime) {
   }
   ASSERT_TRUE(MorphBlend(morph, -1.0f).vertex(0, v));
   EXPECT_EQ(v, morph.frames[0][0]);
-  EXPECT_FALSE(MorphBlend(morph, 0.5f).vertex(1, v));   // past the frame
+  EXPECT_FALSE(MorphBlend(morph, 0.5f).vertex(1, v));  // past the frame
   EXPECT_FALSE(MorphBlend(morph, 0.5f).vertex(-1, v));
   EXPECT_FALSE(MorphBlend(MeshMorph(), 0.5f).vertex(0, v));  // no keys
 
@@ -78,7 +79,9 @@ TEST(MeshMorph, RecordRoundTripAndVersionZero) {
   EXPECT_EQ(back.morph_time, 0.5f);
 
   MeshMorph empty;
-  EXPECT_EQ(read_bytes(Bytes().i32(0).i32(99).str(), [&](io::IStream& in) { in >> empty; }, false), 0u);
+  EXPECT_EQ(read_bytes(
+                Bytes().i32(0).i32(99).str(), [&](io::IStream& in) { in >> empty; }, false),
+            0u);
   EXPECT_TRUE(empty.frames.empty());
   EXPECT_TRUE(empty.controllers.empty());
 }
@@ -87,18 +90,23 @@ TEST(Material, RecordVersions) {
   AnimationFactories factories;
   Material v0;
   v0.draw_mode = 1;
-  read_bytes(Bytes().i32(0).str("a.png").f32(0.5f).i32(0).str(), [&](io::IStream& in) { in >> v0; }, false);
+  read_bytes(
+      Bytes().i32(0).str("a.png").f32(0.5f).i32(0).str(), [&](io::IStream& in) { in >> v0; },
+      false);
   EXPECT_EQ(v0.texture, "a.png");
   EXPECT_EQ(v0.alpha, 0.5f);
   EXPECT_EQ(v0.draw_mode, 0);
   Material v1;
-  read_bytes(Bytes().i32(1).u32(0xFFFFFFFF).f32(1).i32(1).i32(0).str(), [&](io::IStream& in) { in >> v1; }, false);
+  read_bytes(
+      Bytes().i32(1).u32(0xFFFFFFFF).f32(1).i32(1).i32(0).str(), [&](io::IStream& in) { in >> v1; },
+      false);
   EXPECT_EQ(v1.texture, "");
   EXPECT_EQ(v1.draw_mode, 1);
   EXPECT_TRUE(v1.texture_names.empty());
   Material v2;
-  read_bytes(Bytes().i32(2).str("x").f32(1).i32(0).i32(-2).i32(2).str("p").str("q").i32(0).str(),
-             [&](io::IStream& in) { in >> v2; }, false);
+  read_bytes(
+      Bytes().i32(2).str("x").f32(1).i32(0).i32(-2).i32(2).str("p").str("q").i32(0).str(),
+      [&](io::IStream& in) { in >> v2; }, false);
   EXPECT_EQ(v2.texture_names, (std::vector<std::string>{"p", "q"}));
 
   Material m;
@@ -121,7 +129,8 @@ TEST(Material, RecordVersions) {
 TEST(Material, TextureListAndIndex) {
   test::MapImageSource source;
   test::MessageBoxLog boxes;
-  for (const char* name : {"dir/a", "dir/b", "dir/c"}) source.images[name] = test::solid_texture(0xFF112233);
+  for (const char* name : {"dir/a", "dir/b", "dir/c"})
+    source.images[name] = test::solid_texture(0xFF112233);
   Material list;
   list.texture_names = {"a.png", "b.png", "c.png"};
   list.load_textures(source, "dir/");
@@ -148,7 +157,8 @@ TEST(Material, ColorAlphaStaysInRange) {
   const struct {
     float alpha;
     int expected;
-  } cases[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {1.5f, 255}, {-0.5f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  } cases[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0},
+               {1.5f, 255}, {-0.5f, 0},  {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
     Material m;
     m.alpha = c.alpha;
@@ -244,7 +254,8 @@ TEST(TextureControllers, DriveTheirMaterial) {
   EXPECT_EQ(read_bytes(bytes, [&](io::IStream& in) { in >> back; }), 0u);
   std::vector<TextureAnimationController*> loaded;
   for (auto& entry : back.controllers) {
-    if (auto* c = dynamic_cast<TextureAnimationController*>(entry.get()); c && c->animation) loaded.push_back(c);
+    if (auto* c = dynamic_cast<TextureAnimationController*>(entry.get()); c && c->animation)
+      loaded.push_back(c);
   }
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0]->animation, loaded[1]->animation);

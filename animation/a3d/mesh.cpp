@@ -34,11 +34,13 @@ io::IStream& operator>>(io::IStream& in, MeshVertex& vertex) {
 }
 
 io::OStream& write_indices(io::OStream& out, const std::vector<std::int32_t>& indices) {
-  return write_vector(out, indices, [](io::OStream& o, std::int32_t index) { io::write_int32(o, index); });
+  return write_vector(out, indices,
+                      [](io::OStream& o, std::int32_t index) { io::write_int32(o, index); });
 }
 
 io::IStream& read_indices(io::IStream& in, std::vector<std::int32_t>& indices) {
-  return read_vector(in, indices, 4, [](io::IStream& i, std::int32_t& index) { io::read_int32(i, index); });
+  return read_vector(in, indices, 4,
+                     [](io::IStream& i, std::int32_t& index) { io::read_int32(i, index); });
 }
 
 io::OStream& write_vertices(io::OStream& out, const std::vector<MeshVertex>& vertices) {

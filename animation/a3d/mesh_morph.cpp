@@ -56,7 +56,9 @@ bool MorphBlend::vertex(std::int32_t index, MeshVertex& out) const {
 
 io::OStream& operator<<(io::OStream& out, const MeshMorph& morph) {
   io::write_int32(out, MeshMorph::record_version);
-  write_vector(out, morph.frames, [](io::OStream& o, const std::vector<MeshVertex>& frame) { write_vertices(o, frame); });
+  write_vector(out, morph.frames, [](io::OStream& o, const std::vector<MeshVertex>& frame) {
+    write_vertices(o, frame);
+  });
   morph.frame_keys.write(out);
   write_indices(out, morph.indices);
   morph.write(out);
@@ -66,7 +68,8 @@ io::OStream& operator<<(io::OStream& out, const MeshMorph& morph) {
 io::IStream& operator>>(io::IStream& in, MeshMorph& morph) {
   std::int32_t version = 0;
   if (!io::stream_ok(io::read_int32(in, version)) || version < 1) return in;
-  read_vector(in, morph.frames, 4, [](io::IStream& i, std::vector<MeshVertex>& frame) { read_vertices(i, frame); });
+  read_vector(in, morph.frames, 4,
+              [](io::IStream& i, std::vector<MeshVertex>& frame) { read_vertices(i, frame); });
   if (in.fail()) return in;
   morph.frame_keys.read(in);
   if (in.fail()) return in;

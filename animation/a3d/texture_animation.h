@@ -33,7 +33,9 @@ class TextureSequence : public TextureAnimation {
   // overflowing the integer.
   std::int32_t frame_at(float time) const override;
   float start_time() const override { return start; }
-  float end_time() const override { return static_cast<float>(frame_count) * frame_duration + start; }
+  float end_time() const override {
+    return static_cast<float>(frame_count) * frame_duration + start;
+  }
   void set_frame_rate(float rate) { frame_duration = 1.0f / rate; }
   float frame_rate() const { return 1.0f / frame_duration; }
   void set_start(float time) { start = time; }

@@ -38,7 +38,8 @@ void TextureTransformationController::update(float time) {
 
 math::Matrix4 TextureTransformationController::texture_matrix(float local_time) const {
   float value[5];
-  for (std::size_t c = 0; c < 5; ++c) value[c] = channels[c].empty() ? defaults[c] : channels[c].value_at(local_time);
+  for (std::size_t c = 0; c < 5; ++c)
+    value[c] = channels[c].empty() ? defaults[c] : channels[c].value_at(local_time);
   math::Matrix4 m;
   m.set(2, 0, -value[offset_u] - 0.5f);
   m.set(2, 1, -value[offset_v] - 0.5f);
@@ -53,7 +54,8 @@ math::Matrix4 TextureTransformationController::texture_matrix(float local_time) 
     r.set(1, 1, c);
     m.multiply(r);
   }
-  if (value[scale_u] != 1.0f || value[scale_v] != 1.0f) m.scale_columns(value[scale_u], value[scale_v], 1.0f, 1.0f);
+  if (value[scale_u] != 1.0f || value[scale_v] != 1.0f)
+    m.scale_columns(value[scale_u], value[scale_v], 1.0f, 1.0f);
   m.set(2, 0, m.at(2, 0) + 0.5f);
   m.set(2, 1, m.at(2, 1) + 0.5f);
   return m;

@@ -12,7 +12,8 @@ namespace orvan::tandel::a3d {
 // Sets its material's texture index from a texture animation.
 class TextureAnimationController : public g::Controller {
  public:
-  static constexpr const char* factory_name = "class orvan::tandel::a3d::TextureAnimationController";
+  static constexpr const char* factory_name =
+      "class orvan::tandel::a3d::TextureAnimationController";
 
   // Shared with the copies of the controller and with other controllers.
   std::shared_ptr<TextureAnimation> animation;
@@ -27,7 +28,8 @@ class TextureAnimationController : public g::Controller {
 // Moves, turns and scales its material's texture about the texture's centre.
 class TextureTransformationController : public g::Controller {
  public:
-  static constexpr const char* factory_name = "class orvan::tandel::a3d::TextureTransformationController";
+  static constexpr const char* factory_name =
+      "class orvan::tandel::a3d::TextureTransformationController";
   enum Channel { offset_u, offset_v, scale_u, scale_v, angle };
 
   std::array<g::LinearFloatInterpolator, 5> channels;

@@ -14,7 +14,8 @@
 namespace orvan::tandel::a3d {
 
 template <class T, class ReadElement>
-io::IStream& read_vector(io::IStream& in, std::vector<T>& items, std::size_t min_element_size, ReadElement read_element) {
+io::IStream& read_vector(io::IStream& in, std::vector<T>& items, std::size_t min_element_size,
+                         ReadElement read_element) {
   items.clear();
   std::int32_t count = 0;
   if (!g::read_key_count(in, count, true) || count == 0) return in;
@@ -29,7 +30,8 @@ io::IStream& read_vector(io::IStream& in, std::vector<T>& items, std::size_t min
 }
 
 template <class T, class WriteElement>
-io::OStream& write_vector(io::OStream& out, const std::vector<T>& items, WriteElement write_element) {
+io::OStream& write_vector(io::OStream& out, const std::vector<T>& items,
+                          WriteElement write_element) {
   io::write_int32(out, static_cast<std::int32_t>(items.size()));
   for (const T& item : items) {
     write_element(out, item);

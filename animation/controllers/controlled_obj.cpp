@@ -33,7 +33,8 @@ ControlledObj& ControlledObj::operator=(const ControlledObj& other) {
   return *this;
 }
 
-ControlledObj::ControlledObj(ControlledObj&& other) noexcept : io::Object(other), ControlledObjMixin() {
+ControlledObj::ControlledObj(ControlledObj&& other) noexcept
+    : io::Object(other), ControlledObjMixin() {
   *this = std::move(other);
 }
 
@@ -98,7 +99,8 @@ void ControlledObj::read(io::IStream& in) {
         entry.reset(controller);
         // Noted with the stream, so that a later reference to the same
         // controller shares this count block instead of making a second.
-        table.note_block(RefsIoFactory<Controller>::counters_of(entry.block()), entry.block(), object);
+        table.note_block(RefsIoFactory<Controller>::counters_of(entry.block()), entry.block(),
+                         object);
       }
     } else if (failed) {
       break;

@@ -114,10 +114,11 @@ TEST_F(ControlledObjTest, RoundTripKeepsSharing) {
     out.write_object(&second, Dial::factory_name);
   });
   RefHandle<io::Object> a, b;
-  EXPECT_EQ(read_bytes(bytes, [&](io::IStream& in) {
-              a.reset(in.read_object());
-              b.reset(in.read_object());
-            }),
+  EXPECT_EQ(read_bytes(bytes,
+                       [&](io::IStream& in) {
+                         a.reset(in.read_object());
+                         b.reset(in.read_object());
+                       }),
             0u);
   auto* dial_a = dynamic_cast<Dial*>(a.get());
   auto* dial_b = dynamic_cast<Dial*>(b.get());
@@ -154,7 +155,8 @@ TEST_F(ControlledObjTest, TruncatedListsKeepCompletedControllers) {
     for (io::Stream::State mask : {io::Stream::State{0}, io::Stream::default_exceptions}) {
       Dial read;
       try {
-        read_bytes(bytes.substr(0, cut), [&](io::IStream& in) { read.read(in); }, true, mask);
+        read_bytes(
+            bytes.substr(0, cut), [&](io::IStream& in) { read.read(in); }, true, mask);
       } catch (const Exception&) {
         EXPECT_NE(mask, 0u);
       }

@@ -10,8 +10,8 @@
 namespace orvan::g {
 namespace {
 
-using animation_test::Bytes;
 using animation_test::body_of;
+using animation_test::Bytes;
 using animation_test::read_body;
 using test::LoggingController;
 
@@ -21,15 +21,14 @@ TEST(Controller, MapTime) {
     int mode;
     float start, end, speed, offset, time, expected;
   } cases[] = {
-      {1, 0, inf, 1, 0, -2, 0},     {1, 0, inf, 1, 0, 5, 5},   // no end: clamped at the start only
-      {2, 0, inf, 1, 0, 5, 5},      {1, 0, 2, 1, 0, 3.5f, 1.5f},
-      {2, 0, 2, 1, 0, 3.5f, 0.5f},  {0, 0, 2, 1, 0, 3.5f, 2},  // ping-pong runs the second cycle backwards
-      {1, 0, 2, 1, 0, 4.5f, 0.5f},  {2, 0, 2, 1, 0, 4.5f, 0.5f},
-      {7, 0, 2, 1, 0, -0.5f, 0.5f}, {1, 0, 2, 1, 0, -0.5f, 1.5f},  // any other mode ping-pongs
+      {1, 0, inf, 1, 0, -2, 0},     {1, 0, inf, 1, 0, 5, 5},  // no end: clamped at the start only
+      {2, 0, inf, 1, 0, 5, 5},      {1, 0, 2, 1, 0, 3.5f, 1.5f},     {2, 0, 2, 1, 0, 3.5f, 0.5f},
+      {0, 0, 2, 1, 0, 3.5f, 2},  // ping-pong runs the second cycle backwards
+      {1, 0, 2, 1, 0, 4.5f, 0.5f},  {2, 0, 2, 1, 0, 4.5f, 0.5f},     {7, 0, 2, 1, 0, -0.5f, 0.5f},
+      {1, 0, 2, 1, 0, -0.5f, 1.5f},                            // any other mode ping-pongs
       {1, 2, 2, 1, 0, 17, 2},       {2, 2, 2, 1, 0, -3, 2},    // no length: the start
       {0, 0, 10, 2, 1, 3, 7},       {0, 0, 10, 2, 1, 30, 10},  // speed and offset
-      {0, 0, 10, 2, 1, -3, 0},      {1, 100000, 0, 1, 0, 5, 100000},
-      {0, 100000, 0, 1, 0, 5, 0},
+      {0, 0, 10, 2, 1, -3, 0},      {1, 100000, 0, 1, 0, 5, 100000}, {0, 100000, 0, 1, 0, 5, 0},
   };
   for (const auto& c : cases) {
     LoggingController controller;
@@ -38,7 +37,8 @@ TEST(Controller, MapTime) {
     controller.range_end = c.end;
     controller.speed = c.speed;
     controller.offset = c.offset;
-    EXPECT_EQ(controller.map_time(c.time), c.expected) << c.mode << " " << c.start << ".." << c.end << " at " << c.time;
+    EXPECT_EQ(controller.map_time(c.time), c.expected)
+        << c.mode << " " << c.start << ".." << c.end << " at " << c.time;
     EXPECT_EQ(controller.local_time, c.expected);
   }
 }
@@ -62,7 +62,8 @@ TEST(Controller, RecordRoundTrip) {
   c.offset = 0.5f;
   c.speed = 3;
   const std::string bytes = body_of(c);
-  EXPECT_EQ(bytes, Bytes().u16(0xFF02).u8(0).u8(1).null_ref().i32(2).f32(1).f32(4).f32(0.5f).f32(3).str());
+  EXPECT_EQ(bytes,
+            Bytes().u16(0xFF02).u8(0).u8(1).null_ref().i32(2).f32(1).f32(4).f32(0.5f).f32(3).str());
   LoggingController back;
   EXPECT_EQ(read_body(bytes, back), 0u);
   EXPECT_EQ(body_of(back), bytes);
@@ -94,7 +95,9 @@ TEST(Controller, LegacyRecords) {
   EXPECT_FALSE(unmarked_off.enabled);
 
   LoggingController v1 = fresh();
-  EXPECT_EQ(read_body(Bytes().u16(0xFF01).u8(1).null_ref().i32(1).f32(2).f32(3).f32(4).f32(5).str(), v1), 0u);
+  EXPECT_EQ(
+      read_body(Bytes().u16(0xFF01).u8(1).null_ref().i32(1).f32(2).f32(3).f32(4).f32(5).str(), v1),
+      0u);
   EXPECT_FALSE(v1.remove_flag);
   EXPECT_EQ(v1.mode, 1);
   EXPECT_EQ(v1.range_start, 2);

@@ -35,7 +35,9 @@ class LoggingController : public Controller {
 struct TestFactories {
   ControllerFactories generic;
   Factory<Dial> dial{Dial::factory_name};
-  Factory<DialController> dial_controller{"class orvan::g::MethodLinearController<class orvan::g::test::Dial,float,&orvan::g::test::Dial::set_level>"};
+  Factory<DialController> dial_controller{
+      "class orvan::g::MethodLinearController<class "
+      "orvan::g::test::Dial,float,&orvan::g::test::Dial::set_level>"};
   Factory<LoggingController> logging{LoggingController::factory_name};
 };
 

@@ -77,8 +77,8 @@ void TransformationController::read(io::IStream& in) {
   if (!in.fail()) io::read_handle(in, translation);
   if (!in.fail()) io::read_handle(in, rotation);
   if (!in.fail()) io::read_handle(in, scale);
-  if (!in.fail() && math::read_raw_value(in, default_translation) && math::read_raw_value(in, default_rotation) &&
-      math::read_raw_value(in, default_scale)) {
+  if (!in.fail() && math::read_raw_value(in, default_translation) &&
+      math::read_raw_value(in, default_rotation) && math::read_raw_value(in, default_scale)) {
     math::read_raw_value(in, pivot_);
   }
   take_key_range();

@@ -29,7 +29,8 @@ TransformationController with_defaults(Vector3F t, QuaternionF q, Vector3F s) {
 }
 
 void expect_matrix(const Matrix4& m, const std::array<float, 16>& expected) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.at(i / 4, i % 4), expected[static_cast<unsigned>(i)], 1e-6f) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(m.at(i / 4, i % 4), expected[static_cast<unsigned>(i)], 1e-6f) << i;
 }
 
 TEST(TransformationController, WorkedCases) {
@@ -106,9 +107,11 @@ TEST(TransformationController, RotationBlockAgreesWithEigen) {
     q.normalize();
     float block[3][3];
     rotation_block(q, block);
-    const Eigen::Matrix3f expected = Eigen::Quaternionf(q.w(), q.x(), q.y(), q.z()).toRotationMatrix();
+    const Eigen::Matrix3f expected =
+        Eigen::Quaternionf(q.w(), q.x(), q.y(), q.z()).toRotationMatrix();
     for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) ASSERT_NEAR(block[r][c], expected(r, c), 1e-5f) << n << " " << r << c;
+      for (int c = 0; c < 3; ++c)
+        ASSERT_NEAR(block[r][c], expected(r, c), 1e-5f) << n << " " << r << c;
     }
   }
 }
@@ -127,7 +130,8 @@ TEST(TransformationController, KeyRangeAfterLoading) {
     if (r) c.rotation = q;
     if (s) c.scale = v;
     TransformationController back;
-    read_bytes(write_bytes([&](io::OStream& out) { c.write(out); }), [&](io::IStream& in) { back.read(in); });
+    read_bytes(write_bytes([&](io::OStream& out) { c.write(out); }),
+               [&](io::IStream& in) { back.read(in); });
     return std::pair(back.range_start, back.range_end);
   };
   EXPECT_EQ(range_of(true, true, true, 0.5f, 2), std::pair(0.5f, 2.0f));
@@ -150,10 +154,11 @@ TEST(TransformationController, RecordRoundTripSharesInterpolators) {
     b.write(out);
   });
   TransformationController a2, b2;
-  EXPECT_EQ(read_bytes(bytes, [&](io::IStream& in) {
-              a2.read(in);
-              b2.read(in);
-            }),
+  EXPECT_EQ(read_bytes(bytes,
+                       [&](io::IStream& in) {
+                         a2.read(in);
+                         b2.read(in);
+                       }),
             0u);
   EXPECT_EQ(a2.translation.get(), b2.translation.get());
   EXPECT_EQ(body_of(a2), body_of(a));

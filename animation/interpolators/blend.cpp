@@ -30,8 +30,8 @@ math::QuaternionF blend(const math::QuaternionF& q0, const math::QuaternionF& b,
     w0 = std::sin((1.0f - f) * angle) / s;
     w1 = std::sin(f * angle) / s;
   }
-  return math::QuaternionF(w0 * q0.x() + w1 * q1.x(), w0 * q0.y() + w1 * q1.y(), w0 * q0.z() + w1 * q1.z(),
-                           w0 * q0.w() + w1 * q1.w());
+  return math::QuaternionF(w0 * q0.x() + w1 * q1.x(), w0 * q0.y() + w1 * q1.y(),
+                           w0 * q0.z() + w1 * q1.z(), w0 * q0.w() + w1 * q1.w());
 }
 
 }  // namespace orvan::g

@@ -84,7 +84,8 @@ Vector2 CubicInterpolator::value_at(float time) {
       const float h10 = t3 - 2.0f * t2 + t;
       const float h01 = -2.0f * t3 + 3.0f * t2;
       const float h11 = t3 - t2;
-      return times(h00, k0.value) + times(h10, k0.start_tangent) + times(h01, k1.value) + times(h11, k1.end_tangent);
+      return times(h00, k0.value) + times(h10, k0.start_tangent) + times(h01, k1.value) +
+             times(h11, k1.end_tangent);
     }
   }
   return keys.back().value;

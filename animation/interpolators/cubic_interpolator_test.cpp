@@ -11,8 +11,8 @@
 namespace orvan::g {
 namespace {
 
-using animation_test::Bytes;
 using animation_test::body_of;
+using animation_test::Bytes;
 using animation_test::read_body;
 using V = CubicInterpolator::Vector2;
 
@@ -24,7 +24,8 @@ TEST(CubicInterpolator, KeysAddedOutOfOrderEvaluateAsIfInOrder) {
   shuffled.add_key(V(1, 8), 3);
   shuffled.add_key(V(0, 0), 0);
   shuffled.add_key(V(4, 2), 1);
-  for (float t : {-1.0f, 0.0f, 0.25f, 1.0f, 2.2f, 3.0f, 9.0f}) EXPECT_EQ(shuffled.value_at(t), ordered.value_at(t)) << t;
+  for (float t : {-1.0f, 0.0f, 0.25f, 1.0f, 2.2f, 3.0f, 9.0f})
+    EXPECT_EQ(shuffled.value_at(t), ordered.value_at(t)) << t;
   EXPECT_EQ(shuffled.value_at(-1), V(0, 0));
   EXPECT_EQ(shuffled.value_at(9), V(1, 8));
   EXPECT_EQ(shuffled.value_at(1), V(4, 2));
@@ -78,7 +79,8 @@ TEST(CubicInterpolator, AgreesWithBoostCubicHermite) {
     CubicInterpolator c;
     const int n = 2 + round % 5;
     const float h = 0.5f + static_cast<float>(round % 3);
-    for (int i = 0; i < n; ++i) c.add_key(V(value(random), value(random)), static_cast<float>(i) * h);
+    for (int i = 0; i < n; ++i)
+      c.add_key(V(value(random), value(random)), static_cast<float>(i) * h);
     c.bias = shape(random);
     c.tension = shape(random);
     c.set_start_tangent(value(random), value(random));
@@ -95,8 +97,10 @@ TEST(CubicInterpolator, AgreesWithBoostCubicHermite) {
       dx.push_back(tangent.x() / h);
       dy.push_back(tangent.y() / h);
     }
-    boost::math::interpolators::cubic_hermite<std::vector<double>> bx(std::move(xs), std::move(xv), std::move(dx));
-    boost::math::interpolators::cubic_hermite<std::vector<double>> by(std::move(ys), std::move(yv), std::move(dy));
+    boost::math::interpolators::cubic_hermite<std::vector<double>> bx(std::move(xs), std::move(xv),
+                                                                      std::move(dx));
+    boost::math::interpolators::cubic_hermite<std::vector<double>> by(std::move(ys), std::move(yv),
+                                                                      std::move(dy));
     for (int s = 0; s < 40; ++s) {
       const float t = static_cast<float>(s) * h * static_cast<float>(n - 1) / 40.0f;
       const V v = c.value_at(t);
@@ -140,7 +144,8 @@ TEST(CubicInterpolator, CountEscapeTruncationAndLyingCounts) {
       EXPECT_EQ(lying.keys.size(), count < 0 ? 0u : 1u);
     }
   }
-  const std::string bytes = head + Bytes().i32(2).str() + key + key + Bytes().u8(1).u8(0).u8(0).str() + std::string(16, '\0');
+  const std::string bytes = head + Bytes().i32(2).str() + key + key +
+                            Bytes().u8(1).u8(0).u8(0).str() + std::string(16, '\0');
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
     CubicInterpolator part;
     read_body(bytes.substr(0, cut), part);

@@ -43,7 +43,8 @@ void DiscreteInterpolator::read(io::IStream& in) {
   keys.clear();
   unsigned char marker = 0;
   in >> marker;
-  if (!io::stream_ok(io::read_int32(in, min_time)) || !io::stream_ok(io::read_int32(in, max_time))) return;
+  if (!io::stream_ok(io::read_int32(in, min_time)) || !io::stream_ok(io::read_int32(in, max_time)))
+    return;
   std::int32_t count = 0;
   if (!read_key_count(in, count, false)) return;
   for (std::int32_t i = 0; i < count; ++i) {

@@ -7,8 +7,8 @@
 namespace orvan::g {
 namespace {
 
-using animation_test::Bytes;
 using animation_test::body_of;
+using animation_test::Bytes;
 using animation_test::read_body;
 
 TEST(DiscreteInterpolator, HoldsEachValueUntilTheNextKey) {

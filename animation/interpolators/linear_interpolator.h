@@ -22,21 +22,25 @@ template <class T>
 struct LinearInterpolatorName;
 template <>
 struct LinearInterpolatorName<std::int32_t> {
-  static constexpr const char* value = "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<int> >";
+  static constexpr const char* value =
+      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<int> >";
 };
 template <>
 struct LinearInterpolatorName<float> {
-  static constexpr const char* value = "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<float> >";
+  static constexpr const char* value =
+      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<float> >";
 };
 template <>
 struct LinearInterpolatorName<math::Vector3F> {
   static constexpr const char* value =
-      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<class orvan::math::Vector3<float> > >";
+      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<class "
+      "orvan::math::Vector3<float> > >";
 };
 template <>
 struct LinearInterpolatorName<math::QuaternionF> {
   static constexpr const char* value =
-      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<class orvan::math::Quaternion<float> > >";
+      "class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<class "
+      "orvan::math::Quaternion<float> > >";
 };
 
 // Record markers of the linear interpolator: the current one, and the older
@@ -72,9 +76,7 @@ class LinearInterpolator : public io::Object {
   // The value at `time`: the first or last key's value outside the keys,
   // blended between the two keys around it otherwise. Without keys, the
   // value type's zero.
-  value_type value_at(float time) const
-    requires(!std::is_same_v<value_type, std::int32_t>)
-  {
+  value_type value_at(float time) const requires(!std::is_same_v<value_type, std::int32_t>) {
     if (keys.empty()) return value_type{};
     const auto [a, b] = keys_around(time);
     if (!b) return a->value;
@@ -98,7 +100,8 @@ class LinearInterpolator : public io::Object {
     io::write_int32(out, max_time);
     io::write_int32(out, static_cast<std::int32_t>(keys.size()));
     for (const Key& key : keys) {
-      if (!math::write_raw_value(out, key.value) || !io::stream_ok(io::write_int32(out, key.time))) break;
+      if (!math::write_raw_value(out, key.value) || !io::stream_ok(io::write_int32(out, key.time)))
+        break;
     }
   }
 
@@ -122,7 +125,8 @@ class LinearInterpolator : public io::Object {
     if (!read_key_count(in, count, false)) return;
     for (std::int32_t i = 0; i < count; ++i) {
       Key key;
-      if (!math::read_raw_value(in, key.value) || !io::stream_ok(io::read_int32(in, key.time))) break;
+      if (!math::read_raw_value(in, key.value) || !io::stream_ok(io::read_int32(in, key.time)))
+        break;
       // A time that is not a number has no place in the order.
       if (!std::isnan(key.time)) keys.insert(key);
     }

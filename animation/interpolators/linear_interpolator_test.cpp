@@ -10,8 +10,8 @@
 namespace orvan::g {
 namespace {
 
-using animation_test::Bytes;
 using animation_test::body_of;
+using animation_test::Bytes;
 using animation_test::read_body;
 using math::QuaternionF;
 using math::Vector3F;
@@ -27,15 +27,14 @@ I with_keys(std::initializer_list<typename I::key_type> keys) {
 
 TEST(LinearInterpolator, FloatClampsAtTheEndsAndBlendsBetween) {
   const auto i = with_keys<LinearFloatInterpolator>({{10.0f, 0.0f}, {20.0f, 1.0f}});
-  const struct {
-    float time, value;
-  } cases[] = {{-5, 10}, {0, 10}, {0.5f, 15}, {1, 20}, {7, 20}};
+  const struct { float time, value; } cases[] = {{-5, 10}, {0, 10}, {0.5f, 15}, {1, 20}, {7, 20}};
   for (const auto& c : cases) EXPECT_EQ(i.value_at(c.time), c.value) << c.time;
   EXPECT_EQ(LinearFloatInterpolator().value_at(3), 0.0f);
 }
 
 TEST(LinearInterpolator, Vector3PerComponent) {
-  const auto i = with_keys<LinearVector3Interpolator>({{Vector3F(0, 10, -4), 1.0f}, {Vector3F(2, 20, 4), 3.0f}});
+  const auto i = with_keys<LinearVector3Interpolator>(
+      {{Vector3F(0, 10, -4), 1.0f}, {Vector3F(2, 20, 4), 3.0f}});
   EXPECT_EQ(i.value_at(2.0f), Vector3F(1, 15, 0));
   EXPECT_EQ(i.value_at(0.0f), Vector3F(0, 10, -4));
 }
@@ -56,23 +55,28 @@ TEST(LinearInterpolator, IntKeysAround) {
 
 TEST(LinearInterpolator, QuaternionTakesTheShorterArc) {
   // q and -q are one rotation: the second is negated, and nothing moves.
-  const auto same = with_keys<LinearQuaternionInterpolator>({{QuaternionF(0, 0, 0, 1), 0.0f}, {QuaternionF(0, 0, 0, -1), 1.0f}});
-  for (float f : {0.0f, 0.3f, 0.5f, 0.99f}) EXPECT_EQ(same.value_at(f), QuaternionF(0, 0, 0, 1)) << f;
+  const auto same = with_keys<LinearQuaternionInterpolator>(
+      {{QuaternionF(0, 0, 0, 1), 0.0f}, {QuaternionF(0, 0, 0, -1), 1.0f}});
+  for (float f : {0.0f, 0.3f, 0.5f, 0.99f})
+    EXPECT_EQ(same.value_at(f), QuaternionF(0, 0, 0, 1)) << f;
 
   const float s45 = std::sin(std::numbers::pi_v<float> / 4);
-  const auto quarter = with_keys<LinearQuaternionInterpolator>({{QuaternionF(0, 0, 0, 1), 0.0f}, {QuaternionF(0, 0, s45, s45), 1.0f}});
+  const auto quarter = with_keys<LinearQuaternionInterpolator>(
+      {{QuaternionF(0, 0, 0, 1), 0.0f}, {QuaternionF(0, 0, s45, s45), 1.0f}});
   const QuaternionF half = quarter.value_at(0.5f);
   EXPECT_NEAR(half.z(), std::sin(std::numbers::pi_v<float> / 8), 1e-6f);
   EXPECT_NEAR(half.w(), std::cos(std::numbers::pi_v<float> / 8), 1e-6f);
   EXPECT_NEAR(half.norm_squared(), 1.0f, 1e-6f);
 
   // Nearly parallel, non-unit keys are blended linearly and not normalised.
-  const auto scaled = with_keys<LinearQuaternionInterpolator>({{QuaternionF(0, 0, 0, 2), 0.0f}, {QuaternionF(0, 0, 0, 4), 1.0f}});
+  const auto scaled = with_keys<LinearQuaternionInterpolator>(
+      {{QuaternionF(0, 0, 0, 2), 0.0f}, {QuaternionF(0, 0, 0, 4), 1.0f}});
   EXPECT_EQ(scaled.value_at(0.5f), QuaternionF(0, 0, 0, 3));
 }
 
 TEST(LinearInterpolator, RecordsRoundTrip) {
-  auto q = with_keys<LinearQuaternionInterpolator>({{QuaternionF(0, 0, 0, 1), -1.0f}, {QuaternionF(1, 0, 0, 0), 2.5f}});
+  auto q = with_keys<LinearQuaternionInterpolator>(
+      {{QuaternionF(0, 0, 0, 1), -1.0f}, {QuaternionF(1, 0, 0, 0), 2.5f}});
   LinearQuaternionInterpolator q_back;
   EXPECT_EQ(read_body(body_of(q), q_back), 0u);
   EXPECT_EQ(q_back.min_time, -1.0f);
@@ -97,7 +101,8 @@ TEST(LinearInterpolator, RecordsRoundTrip) {
 // The older marker and the unmarked record share a layout; equal key times
 // keep the first key.
 TEST(LinearInterpolator, LegacyShapes) {
-  const std::string keys = Bytes().f32(0.5f).f32(2).i32(3).f32(1).f32(0.5f).f32(9).f32(0.5f).f32(2).f32(2).str();
+  const std::string keys =
+      Bytes().f32(0.5f).f32(2).i32(3).f32(1).f32(0.5f).f32(9).f32(0.5f).f32(2).f32(2).str();
   for (const std::string& bytes : {Bytes().i32(-256).raw(keys).str(), keys}) {
     LinearFloatInterpolator i;
     EXPECT_EQ(read_body(bytes, i), 0u);

@@ -19,8 +19,12 @@ class Bytes {
     data_ += static_cast<char>(v);
     return *this;
   }
-  Bytes& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
-  Bytes& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
+  Bytes& u16(std::uint16_t v) {
+    return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8));
+  }
+  Bytes& u32(std::uint32_t v) {
+    return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16));
+  }
   Bytes& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
   Bytes& f32(float v) { return u32(std::bit_cast<std::uint32_t>(v)); }
   Bytes& str(const std::string& s) {
@@ -58,7 +62,8 @@ inline std::string write_bytes(const std::function<void(io::OStream&)>& body, bo
 
 // Runs a reader over the bytes, with the exception mask given (0: the reader
 // sees failures only in the stream state). Answers the stream's final state.
-inline io::Stream::State read_bytes(const std::string& bytes, const std::function<void(io::IStream&)>& body,
+inline io::Stream::State read_bytes(const std::string& bytes,
+                                    const std::function<void(io::IStream&)>& body,
                                     bool header = true, io::Stream::State mask = 0) {
   std::stringbuf buffer(bytes);
   io::IStream in(&buffer);
@@ -76,7 +81,8 @@ std::string body_of(const T& object) {
 
 template <class T>
 io::Stream::State read_body(const std::string& bytes, T& object) {
-  return read_bytes(bytes, [&](io::IStream& in) { object.read(in); }, false);
+  return read_bytes(
+      bytes, [&](io::IStream& in) { object.read(in); }, false);
 }
 
 }  // namespace orvan::animation_test

@@ -42,7 +42,8 @@ void Matrix4::scale_columns(float f0, float f1, float f2, float f3) {
 void Matrix4::multiply_3x3(const float block[3][3]) {
   for (int r = 0; r < 4; ++r) {
     const float row[3] = {at(r, 0), at(r, 1), at(r, 2)};
-    for (int c = 0; c < 3; ++c) set(r, c, row[0] * block[0][c] + row[1] * block[1][c] + row[2] * block[2][c]);
+    for (int c = 0; c < 3; ++c)
+      set(r, c, row[0] * block[0][c] + row[1] * block[1][c] + row[2] * block[2][c]);
   }
 }
 
@@ -138,7 +139,8 @@ bool Matrix4::inverse(Matrix4& out) const {
 
 std::array<float, 4> Matrix4::transform(float x, float y, float z, float w) const {
   std::array<float, 4> p{};
-  for (int c = 0; c < 4; ++c) p[static_cast<unsigned>(c)] = x * at(0, c) + y * at(1, c) + z * at(2, c) + w * at(3, c);
+  for (int c = 0; c < 4; ++c)
+    p[static_cast<unsigned>(c)] = x * at(0, c) + y * at(1, c) + z * at(2, c) + w * at(3, c);
   return p;
 }
 

@@ -18,7 +18,9 @@ class Matrix4 {
   static Matrix4 translation(float x, float y, float z);
 
   float at(int row, int column) const { return m_[static_cast<unsigned>(4 * row + column)]; }
-  void set(int row, int column, float value) { m_[static_cast<unsigned>(4 * row + column)] = value; }
+  void set(int row, int column, float value) {
+    m_[static_cast<unsigned>(4 * row + column)] = value;
+  }
   // All sixteen values in storage order.
   void set_all(const std::array<float, 16>& values) { m_ = values; }
   const std::array<float, 16>& values() const { return m_; }

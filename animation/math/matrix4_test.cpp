@@ -30,7 +30,8 @@ TEST(Matrix4, DefaultIsIdentityAndProductsFollowRowVectors) {
 TEST(Matrix4, ColumnScaleBlockProductAndTranslate) {
   Matrix4 m = from_rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   m.scale_columns(2, 3, 4, 5);
-  EXPECT_EQ(m.values(), (std::array<float, 16>{2, 6, 12, 20, 10, 18, 28, 40, 18, 30, 44, 60, 26, 42, 60, 80}));
+  EXPECT_EQ(m.values(),
+            (std::array<float, 16>{2, 6, 12, 20, 10, 18, 28, 40, 18, 30, 44, 60, 26, 42, 60, 80}));
 
   Matrix4 r = Matrix4::translation(1, 2, 3);
   const float swap_xy[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
@@ -50,7 +51,8 @@ TEST(Matrix4, InverseOfTranslationAndPermutation) {
   // Rows that need pivoting: a permutation is its own transpose's inverse.
   const Matrix4 p = from_rows({0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1});
   ASSERT_TRUE(p.inverse(inverse));
-  EXPECT_EQ(inverse.values(), (std::array<float, 16>{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(inverse.values(),
+            (std::array<float, 16>{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}));
 }
 
 // A singular matrix would give infinities; the inverse is kept finite.
@@ -58,9 +60,9 @@ TEST(Matrix4, SingularMatricesInvertToIdentity) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::array<float, 16> cases[] = {
-      {},                                                  // all zero
-      {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // a zero row
-      {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1},  // dependent rows: zero pivot
+      {},                                                     // all zero
+      {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},       // a zero row
+      {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1},       // dependent rows: zero pivot
       {1, 0, 0, 0, 0, 1e-39f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // inverse overflows
       {inf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
       {nan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -83,7 +85,9 @@ TEST(Matrix4, InverseAgreesWithEigen) {
     if (q.norm() < 0.1f) q = Eigen::Quaternionf::Identity();
     q.normalize();
     Eigen::Matrix4f e = Eigen::Matrix4f::Identity();
-    e.topLeftCorner<3, 3>() = q.toRotationMatrix() * Eigen::Vector3f(factor(random), factor(random), factor(random)).asDiagonal();
+    e.topLeftCorner<3, 3>() =
+        q.toRotationMatrix() *
+        Eigen::Vector3f(factor(random), factor(random), factor(random)).asDiagonal();
     e.block<1, 3>(3, 0) = Eigen::RowVector3f(unit(random), unit(random), unit(random)) * 10.0f;
     for (int i = 0; i < 16; ++i) e(i / 4, i % 4) += 0.05f * unit(random);
     std::array<float, 16> values;
@@ -92,7 +96,8 @@ TEST(Matrix4, InverseAgreesWithEigen) {
     ASSERT_TRUE(Matrix4(values).inverse(inverse)) << n;
     const Eigen::Matrix4f expected = e.inverse();
     for (int i = 0; i < 16; ++i) {
-      ASSERT_NEAR(inverse.at(i / 4, i % 4), expected(i / 4, i % 4), 1e-5f * std::max(1.0f, std::fabs(expected(i / 4, i % 4))))
+      ASSERT_NEAR(inverse.at(i / 4, i % 4), expected(i / 4, i % 4),
+                  1e-5f * std::max(1.0f, std::fabs(expected(i / 4, i % 4))))
           << "case " << n << " element " << i;
     }
   }

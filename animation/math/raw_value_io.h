@@ -11,7 +11,7 @@ namespace orvan::math {
 
 // Reads sizeof(T) bytes; a short read leaves the value as it was.
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 bool read_raw_value(io::IStream& in, T& value) {
   unsigned char bytes[sizeof(T)];
   if (!in.read_checked(bytes, sizeof(T))) return false;
@@ -20,7 +20,7 @@ bool read_raw_value(io::IStream& in, T& value) {
 }
 
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 bool write_raw_value(io::OStream& out, const T& value) {
   return out.write_checked(&value, sizeof(T));
 }

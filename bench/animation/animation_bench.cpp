@@ -35,7 +35,8 @@ QuaternionF rotation_value(int i) {
 Vector3F vector_value(int i) { return Vector3F(static_cast<float>(i), 1, 2); }
 
 void BM_LinearFloatValueAt(benchmark::State& state) {
-  const auto keys = make_keys<orvan::g::LinearFloatInterpolator>(static_cast<int>(state.range(0)), float_value);
+  const auto keys =
+      make_keys<orvan::g::LinearFloatInterpolator>(static_cast<int>(state.range(0)), float_value);
   float t = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(keys.value_at(t));
@@ -46,7 +47,8 @@ void BM_LinearFloatValueAt(benchmark::State& state) {
 BENCHMARK(BM_LinearFloatValueAt)->Arg(4)->Arg(64)->Arg(4096);
 
 void BM_QuaternionSlerp(benchmark::State& state) {
-  const auto keys = make_keys<orvan::g::LinearQuaternionInterpolator>(static_cast<int>(state.range(0)), rotation_value);
+  const auto keys = make_keys<orvan::g::LinearQuaternionInterpolator>(
+      static_cast<int>(state.range(0)), rotation_value);
   float t = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(keys.value_at(t));
@@ -70,7 +72,8 @@ BENCHMARK(BM_EigenSlerp);
 
 void BM_CubicValueAt(benchmark::State& state) {
   orvan::g::CubicInterpolator curve;
-  for (int i = 0; i < 3; ++i) curve.add_key({static_cast<float>(i), static_cast<float>(i * i)}, static_cast<float>(i));
+  for (int i = 0; i < 3; ++i)
+    curve.add_key({static_cast<float>(i), static_cast<float>(i * i)}, static_cast<float>(i));
   curve.set_start_tangent(1, 0);
   curve.set_end_tangent(0, 1);
   float t = 0;
@@ -86,7 +89,8 @@ std::array<float, 16> random_matrix() {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> unit(-1, 1);
   std::array<float, 16> values;
-  for (int i = 0; i < 16; ++i) values[static_cast<unsigned>(i)] = unit(random) + (i % 5 == 0 ? 3.0f : 0.0f);
+  for (int i = 0; i < 16; ++i)
+    values[static_cast<unsigned>(i)] = unit(random) + (i % 5 == 0 ? 3.0f : 0.0f);
   return values;
 }
 
@@ -114,8 +118,10 @@ BENCHMARK(BM_EigenInverse);
 void BM_TransformationEvaluate(benchmark::State& state) {
   orvan::g::TransformationController c;
   const int count = static_cast<int>(state.range(0));
-  c.translation.reset(new orvan::g::LinearVector3Interpolator(make_keys<orvan::g::LinearVector3Interpolator>(count, vector_value)));
-  c.rotation.reset(new orvan::g::LinearQuaternionInterpolator(make_keys<orvan::g::LinearQuaternionInterpolator>(count, rotation_value)));
+  c.translation.reset(new orvan::g::LinearVector3Interpolator(
+      make_keys<orvan::g::LinearVector3Interpolator>(count, vector_value)));
+  c.rotation.reset(new orvan::g::LinearQuaternionInterpolator(
+      make_keys<orvan::g::LinearQuaternionInterpolator>(count, rotation_value)));
   c.scale = c.translation;
   c.pivot() = Matrix4::translation(1, 2, 3);
   float t = 0;

@@ -45,7 +45,10 @@ void IdleSecond(benchmark::State& state) {
 void BM_IdleSecondNeverSleeping(benchmark::State& state) { IdleSecond<Quib::QuibAppBase>(state); }
 void BM_IdleSecondSleepingWhenIdle(benchmark::State& state) { IdleSecond<SleepingApp>(state); }
 BENCHMARK(BM_IdleSecondNeverSleeping)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IdleSecondSleepingWhenIdle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleSecondSleepingWhenIdle)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 100 updates through the whole machine: 1000 virtual milliseconds of steps.
 void BM_HundredUpdatesThroughTheLoop(benchmark::State& state) {

@@ -27,9 +27,8 @@ constexpr double kPixels = static_cast<double>(kWidth) * kHeight;
 const Color kWhite(255, 255, 255, 255);
 
 void SetRate(benchmark::State& state, double pixels = kPixels) {
-  state.counters["Mpix/s"] =
-      benchmark::Counter(pixels / 1e6 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(
+      pixels / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Source kinds: opaque, translucent (alpha 128 everywhere), a sprite sheet
@@ -66,10 +65,10 @@ struct PixmanImages {
   PixmanImages(int sw, int sh, SourceKind kind) {
     srcPixels = Premultiplied(MakePixels(sw, sh, kind));
     destPixels = MakePixels(kWidth, kHeight, kOpaque);
-    source = pixman_image_create_bits(kind == kOpaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw,
-                                      sh, srcPixels.data(), sw * 4);
-    dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, destPixels.data(),
-                                    kWidth * 4);
+    source = pixman_image_create_bits(kind == kOpaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh,
+                                      srcPixels.data(), sw * 4);
+    dest =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, destPixels.data(), kWidth * 4);
   }
   ~PixmanImages() {
     pixman_image_unref(source);
@@ -90,8 +89,15 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
-enum BlitCase { kOpaqueCopy, kTranslucentFast, kTranslucentGeneral, kMixedFast, kGreyTint,
-                kColorTint, kAdditive };
+enum BlitCase {
+  kOpaqueCopy,
+  kTranslucentFast,
+  kTranslucentGeneral,
+  kMixedFast,
+  kGreyTint,
+  kColorTint,
+  kAdditive
+};
 
 void BM_Blit(benchmark::State& state) {
   const auto which = static_cast<BlitCase>(state.range(0));
@@ -111,18 +117,29 @@ void BM_Blit(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_Blit)
-    ->Arg(kOpaqueCopy)->Arg(kTranslucentFast)->Arg(kTranslucentGeneral)->Arg(kMixedFast)
-    ->Arg(kGreyTint)->Arg(kColorTint)->Arg(kAdditive)
+    ->Arg(kOpaqueCopy)
+    ->Arg(kTranslucentFast)
+    ->Arg(kTranslucentGeneral)
+    ->Arg(kMixedFast)
+    ->Arg(kGreyTint)
+    ->Arg(kColorTint)
+    ->Arg(kAdditive)
     ->ArgNames({"case(0 copy,1 transl fast,2 transl general,3 mixed,4 grey,5 colour,6 add)"});
 
-enum PixmanCase { kPixSrc, kPixOverOpaque, kPixOverTranslucent, kPixOverMixed, kPixOverMask,
-                  kPixOverColorMask, kPixAdd };
+enum PixmanCase {
+  kPixSrc,
+  kPixOverOpaque,
+  kPixOverTranslucent,
+  kPixOverMixed,
+  kPixOverMask,
+  kPixOverColorMask,
+  kPixAdd
+};
 
 void BM_Pixman(benchmark::State& state) {
   const auto which = static_cast<PixmanCase>(state.range(0));
-  const SourceKind kind = which == kPixSrc || which == kPixOverOpaque || which == kPixAdd
-                              ? kOpaque
-                          : which == kPixOverMixed ? kMixed
+  const SourceKind kind = which == kPixSrc || which == kPixOverOpaque || which == kPixAdd ? kOpaque
+                          : which == kPixOverMixed                                        ? kMixed
                                                    : kTranslucent;
   PixmanImages img(kWidth, kHeight, kind);
   pixman_image_t* mask = nullptr;
@@ -145,9 +162,15 @@ void BM_Pixman(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_Pixman)
-    ->Arg(kPixSrc)->Arg(kPixOverOpaque)->Arg(kPixOverTranslucent)->Arg(kPixOverMixed)
-    ->Arg(kPixOverMask)->Arg(kPixOverColorMask)->Arg(kPixAdd)
-    ->ArgNames({"case(0 src,1 over opaque,2 over transl,3 over mixed,4 grey mask,5 colour mask,6 add)"});
+    ->Arg(kPixSrc)
+    ->Arg(kPixOverOpaque)
+    ->Arg(kPixOverTranslucent)
+    ->Arg(kPixOverMixed)
+    ->Arg(kPixOverMask)
+    ->Arg(kPixOverColorMask)
+    ->Arg(kPixAdd)
+    ->ArgNames(
+        {"case(0 src,1 over opaque,2 over transl,3 over mixed,4 grey mask,5 colour mask,6 add)"});
 
 // --- Fills ---------------------------------------------------------------
 
@@ -170,8 +193,8 @@ void BM_PixmanFill(benchmark::State& state) {
                                        : pixman_color_t{0x2828, 0x7878, 0xC8C8, 0xFFFF};
   pixman_image_t* solid = pixman_image_create_solid_fill(&c);
   for (auto _ : state) {
-    pixman_image_composite32(translucent ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, solid, nullptr,
-                             img.dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    pixman_image_composite32(translucent ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, solid, nullptr, img.dest,
+                             0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(solid);
@@ -236,7 +259,10 @@ void BM_BlitStretched(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_BlitStretched)
-    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->ArgNames({"double", "fast"});
 
 void BM_PixmanScaled(benchmark::State& state) {
@@ -258,7 +284,10 @@ void BM_PixmanScaled(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_PixmanScaled)
-    ->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->ArgNames({"double", "nearest"});
 
 }  // namespace

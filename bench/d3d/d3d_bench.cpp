@@ -98,8 +98,8 @@ struct Pixman {
     destPixels = MakePixels(kWidth, kHeight, kOpaque);
     source = pixman_image_create_bits(kind == kOpaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh,
                                       srcPixels.data(), sw * 4);
-    dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, destPixels.data(),
-                                    kWidth * 4);
+    dest =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, destPixels.data(), kWidth * 4);
   }
   ~Pixman() {
     pixman_image_unref(source);
@@ -122,7 +122,10 @@ void BM_D3DBlit(benchmark::State& state) {
   SetRate(state, kPixels);
 }
 BENCHMARK(BM_D3DBlit)
-    ->Args({kOpaque, 0})->Args({kTranslucent, 0})->Args({kMixed, 0})->Args({kMixed, 1})
+    ->Args({kOpaque, 0})
+    ->Args({kTranslucent, 0})
+    ->Args({kMixed, 0})
+    ->Args({kMixed, 1})
     ->ArgNames({"kind(0 opaque,1 transl,2 mixed)", "tinted"});
 
 void BM_PixmanBlit(benchmark::State& state) {
@@ -144,7 +147,10 @@ void BM_PixmanBlit(benchmark::State& state) {
   SetRate(state, kPixels);
 }
 BENCHMARK(BM_PixmanBlit)
-    ->Args({kOpaque, 0})->Args({kTranslucent, 0})->Args({kMixed, 0})->Args({kMixed, 1})
+    ->Args({kOpaque, 0})
+    ->Args({kTranslucent, 0})
+    ->Args({kMixed, 0})
+    ->Args({kMixed, 1})
     ->ArgNames({"kind(0 opaque,1 transl,2 mixed)", "tinted"});
 
 // --- 1000 small blended sprites -------------------------------------------
@@ -256,8 +262,10 @@ std::vector<Quib::TexVertex> Grid() {
   for (int y = 0; y < kGridRows; ++y)
     for (int x = 0; x < kGridColumns; ++x) {
       const float l = x * cw, t = y * ch, r = l + cw, b = t + ch;
-      const float u0 = static_cast<float>(x) / kGridColumns, u1 = static_cast<float>(x + 1) / kGridColumns;
-      const float v0 = static_cast<float>(y) / kGridRows, v1 = static_cast<float>(y + 1) / kGridRows;
+      const float u0 = static_cast<float>(x) / kGridColumns,
+                  u1 = static_cast<float>(x + 1) / kGridColumns;
+      const float v0 = static_cast<float>(y) / kGridRows,
+                  v1 = static_cast<float>(y + 1) / kGridRows;
       v.push_back({l, t, u0, v0, 0});
       v.push_back({r, t, u1, v0, 0});
       v.push_back({l, b, u0, v1, 0});

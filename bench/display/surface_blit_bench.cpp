@@ -70,11 +70,10 @@ void BM_SurfaceBlit(benchmark::State& state) {
     dest.SetBits(d.data(), kWidth, kHeight, true);
     dest.EnsureSurface();
     DDImage source(display.get());
-    const std::vector<uint32_t> s = Pixels(which == kHardware || which == kGreyTint ||
-                                                   which == kColorTint
-                                               ? kCopy
-                                           : which == kAdditive ? kMixed
-                                                                : which);
+    const std::vector<uint32_t> s =
+        Pixels(which == kHardware || which == kGreyTint || which == kColorTint ? kCopy
+               : which == kAdditive                                            ? kMixed
+                                                                               : which);
     source.SetBits(s.data(), kWidth, kHeight, true);
     if (which == kHardware) source.EnsureSurface();
     if (which == kDirect) source.SetDrawFromBits(true);
@@ -98,10 +97,10 @@ BENCHMARK(BM_SurfaceBlit)
 void BM_PixmanComposite(benchmark::State& state) {
   const pixman_format_code_t format = kPixmanFormats[state.range(0)];
   const auto which = static_cast<Case>(state.range(1));
-  std::vector<uint32_t> src = Pixels(which == kTranslucent || which == kMixed || which == kDirect
-                                         ? which
-                                     : which == kAdditive ? kMixed
-                                                          : kCopy);
+  std::vector<uint32_t> src =
+      Pixels(which == kTranslucent || which == kMixed || which == kDirect ? which
+             : which == kAdditive                                         ? kMixed
+                                                                          : kCopy);
   for (uint32_t& p : src) {  // premultiplied, as pixman wants
     const uint32_t a = p >> 24;
     uint32_t v = a << 24;
@@ -137,8 +136,8 @@ void BM_PixmanComposite(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_PixmanComposite)
-    ->ArgsProduct({{0, 1, 2}, {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kAdditive,
-                               kDirect}})
+    ->ArgsProduct({{0, 1, 2},
+                   {kCopy, kTranslucent, kMixed, kGreyTint, kColorTint, kAdditive, kDirect}})
     ->ArgNames({"format(0 rgb32,1 565,2 555)",
                 "case(0 copy,1 transl,2 mixed,3 grey,4 colour,6 add,7 direct)"});
 

@@ -107,8 +107,8 @@ void BM_PixmanTransform(benchmark::State& state) {
   }
   const int bpp = PIXMAN_FORMAT_BPP(format) / 8;
   std::vector<uint32_t> dst(static_cast<size_t>(kWidth) * kHeight);
-  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSource, kSource,
-                                                    src.data(), kSource * 4);
+  pixman_image_t* source =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSource, kSource, src.data(), kSource * 4);
   pixman_image_t* dest =
       pixman_image_create_bits(format, kWidth, kHeight, dst.data(), ((kWidth * bpp + 3) & ~3));
   pixman_transform_t t;

@@ -35,7 +35,8 @@ std::string WriteFont(int layers) {
     widths += "8 ";
   }
   std::string d = "Define Chars (" + chars + ");\nCreateHorzSpanRectList Rects (0 0 8 12) (" +
-                  widths + ");\nCreateLayer Main;\nLayerSetImage Main atlas.png;\n"
+                  widths +
+                  ");\nCreateLayer Main;\nLayerSetImage Main atlas.png;\n"
                   "LayerSetPointSize Main 16;\nSetDefaultPointSize 16;\nLayerSetAscent Main 10;\n"
                   "LayerSetImageMap Main Chars Rects;\nLayerSetCharWidths Main Chars (" +
                   widths + ");\nLayerSetKerningPairs Main ('AV' 'To') (-1 -1);\n";
@@ -73,7 +74,8 @@ void BM_DrawLine(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_call"] =
-      static_cast<double>(Quib::testing::AllocationCount() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(Quib::testing::AllocationCount() - before) /
+      static_cast<double>(state.iterations());
   state.counters["glyphs/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * 100 * static_cast<double>(state.range(0)),
       benchmark::Counter::kIsRate);

@@ -81,9 +81,15 @@ void BM_GetBitsAfterRelease(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GetDisplayFormatBits)->Args({800, 600})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetDisplayFormatBits)
+    ->Args({800, 600})
+    ->Args({2048, 2048})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Palettize)->Args({800, 600})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseBits)->Args({800, 600})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetBitsAfterRelease)->Args({800, 600})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetBitsAfterRelease)
+    ->Args({800, 600})
+    ->Args({2048, 2048})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

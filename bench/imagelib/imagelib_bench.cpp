@@ -93,9 +93,15 @@ void Ours(benchmark::State& state, const std::string& path) {
   Count(state);
 }
 
-void BM_Png_Ours(benchmark::State& state) { Ours<Quib::ImageLib::LoadPNGImage>(state, Shared().png); }
-void BM_Jpeg_Ours(benchmark::State& state) { Ours<Quib::ImageLib::LoadJPEGImage>(state, Shared().jpeg); }
-void BM_Gif_Ours(benchmark::State& state) { Ours<Quib::ImageLib::LoadGIFImage>(state, Shared().gif); }
+void BM_Png_Ours(benchmark::State& state) {
+  Ours<Quib::ImageLib::LoadPNGImage>(state, Shared().png);
+}
+void BM_Jpeg_Ours(benchmark::State& state) {
+  Ours<Quib::ImageLib::LoadJPEGImage>(state, Shared().jpeg);
+}
+void BM_Gif_Ours(benchmark::State& state) {
+  Ours<Quib::ImageLib::LoadGIFImage>(state, Shared().gif);
+}
 
 void BM_Png_LibpngSimplified(benchmark::State& state) {
   std::vector<uint32_t> pixels(static_cast<size_t>(kSize) * kSize);

@@ -19,7 +19,8 @@ constexpr std::size_t total_bytes = 8 << 20;
 
 std::string bench_path() {
   static const std::string path =
-      (std::filesystem::temp_directory_path() / ("orvan_io_bench_" + std::to_string(::getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("orvan_io_bench_" + std::to_string(::getpid())))
+          .string();
   return path;
 }
 
@@ -51,7 +52,8 @@ std::size_t read_file(Buf& buf, std::size_t piece) {
   if (piece == 1) {
     for (int c; (c = buf.sbumpc()) != EOF;) sum += static_cast<unsigned char>(c);
   } else {
-    for (std::streamsize n; (n = buf.sgetn(data, static_cast<std::streamsize>(piece))) > 0;) sum += static_cast<std::size_t>(n);
+    for (std::streamsize n; (n = buf.sgetn(data, static_cast<std::streamsize>(piece))) > 0;)
+      sum += static_cast<std::size_t>(n);
   }
   return sum;
 }

@@ -18,12 +18,15 @@ namespace {
 constinit orvan::LogChannel disabled_channel("bench.disabled", 4);
 
 std::string temp_path(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("orvan_log_bench_") + name)).string();
+  return (std::filesystem::temp_directory_path() / (std::string("orvan_log_bench_") + name))
+      .string();
 }
 
 void BM_DisabledChannelEntry(benchmark::State& state) {
   orvan::ensure_log_settings_read();
-  orvan::LogSettingsRegistry::instance().find_or_create("bench.disabled").threshold[orvan::log_information] = -1;
+  orvan::LogSettingsRegistry::instance()
+      .find_or_create("bench.disabled")
+      .threshold[orvan::log_information] = -1;
   int i = 0;
   for (auto _ : state) {
     disabled_channel.open_entry() << "value " << ++i << " of " << 3.5 << std::endl;
@@ -52,7 +55,8 @@ void BM_EnabledMultiLineEntry(benchmark::State& state) {
     orvan::LogStream stream(path.c_str(), std::ios_base::trunc);
     orvan::LogChannel channel(&stream, 1);
     for (auto _ : state) {
-      channel.open_entry() << "orvan::Exception\n    src/file.cpp(12) : orvan::f : \n    text\n" << std::flush;
+      channel.open_entry() << "orvan::Exception\n    src/file.cpp(12) : orvan::f : \n    text\n"
+                           << std::flush;
     }
   }
   std::filesystem::remove(path);

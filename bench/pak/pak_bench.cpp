@@ -32,7 +32,8 @@ struct Fixture {
     Quib::PakWriter writer;
     std::string data;
     for (int i = 0; i < kFileCount; ++i) {
-      std::string name = "data/group" + std::to_string(i % 50) + "/file" + std::to_string(i) + ".txt";
+      std::string name =
+          "data/group" + std::to_string(i % 50) + "/file" + std::to_string(i) + ".txt";
       data.assign(64 + (i * 37) % 448, static_cast<char>('a' + i % 26));
       fs::create_directories(fs::path(root + "/" + name).parent_path());
       FILE* f = std::fopen((root + "/" + name).c_str(), "wb");
@@ -91,10 +92,12 @@ void BM_PakReadThroughput(benchmark::State& state) {
   for (auto _ : state) {
     Quib::PakFileHandle* f = fx.pak.Open("large.bin", "rb");
     size_t n;
-    while ((n = fx.pak.Read(buf.data(), 1, buf.size(), f)) > 0) benchmark::DoNotOptimize(buf.data());
+    while ((n = fx.pak.Read(buf.data(), 1, buf.size(), f)) > 0)
+      benchmark::DoNotOptimize(buf.data());
     fx.pak.Close(f);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeSize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kLargeSize));
 }
 BENCHMARK(BM_PakReadThroughput)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +113,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto pak = times_.find("BM_PakOpenRead10k");
     auto disk = times_.find("BM_FopenRead10k");
     if (pak != times_.end() && disk != times_.end() && disk->second > 0)
-      std::cout << "pak/fopen time ratio for " << kFileCount << " files: " << pak->second / disk->second << "\n";
+      std::cout << "pak/fopen time ratio for " << kFileCount
+                << " files: " << pak->second / disk->second << "\n";
   }
 
  private:

@@ -37,8 +37,8 @@ std::vector<uint32_t> MakeTexels(bool withAlpha) {
 }
 
 void SetRate(benchmark::State& state) {
-  state.counters["Mpix/s"] = benchmark::Counter(kPixels / 1e6 * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(
+      kPixels / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // --- This rasterizer -----------------------------------------------------
@@ -108,8 +108,7 @@ void BM_Rasterizer(benchmark::State& state) {
   for (auto _ : state) {
     Quib::RasterizeTriangles(quad, 4, family.textured ? &texture : nullptr, color, 0,
                              Quib::Rect(0, 0, kWidth, kHeight), dest.data(),
-                             kWidth * format.pixelSize, format.id, family.bilinear,
-                             family.shaded);
+                             kWidth * format.pixelSize, format.id, family.bilinear, family.shaded);
     benchmark::DoNotOptimize(dest.data());
     benchmark::ClobberMemory();
   }
@@ -138,16 +137,16 @@ void BM_PixmanTransformed(benchmark::State& state) {
   const DestinationFormat& format = kFormats[state.range(2)];
   std::vector<uint32_t> texels = MakeTexels(alpha);
   std::vector<uint32_t> dest(kWidth * kHeight, 0x80202020);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture,
-                                                 texels.data(), kTexture * 4);
-  pixman_image_t* dst =
-      pixman_image_create_bits(format.pixman, kWidth, kHeight, dest.data(), kWidth * format.pixelSize);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, texels.data(), kTexture * 4);
+  pixman_image_t* dst = pixman_image_create_bits(format.pixman, kWidth, kHeight, dest.data(),
+                                                 kWidth * format.pixelSize);
   pixman_transform_t transform;
   pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kTexture) / kWidth),
                               pixman_double_to_fixed(double(kTexture) / kHeight));
   pixman_image_set_transform(src, &transform);
-  pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                          nullptr, 0);
+  pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr,
+                          0);
   const pixman_op_t op = alpha || bilinear ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   for (auto _ : state) {
     pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
@@ -195,7 +194,8 @@ void BM_SdlRenderGeometry(benchmark::State& state) {
   SDL_Vertex vertices[4];
   const float xs[4] = {0, kWidth, 0, kWidth};
   const float ys[4] = {0, 0, kHeight, kHeight};
-  const SDL_Color colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 240}, {0, 0, 255, 224}, {255, 255, 255, 255}};
+  const SDL_Color colors[4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 240}, {0, 0, 255, 224}, {255, 255, 255, 255}};
   for (int i = 0; i < 4; ++i) {
     vertices[i].position = {xs[i], ys[i]};
     vertices[i].color = textured ? SDL_Color{255, 255, 255, 255} : colors[i];

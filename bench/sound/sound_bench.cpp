@@ -37,7 +37,8 @@ std::unique_ptr<platform::AudioBuffer> MakeTone(platform::AudioMixer& mixer, int
   if (mixer.CreateBuffer(desc, &buffer) != platform::AudioResult::Ok) std::abort();
   void* p = nullptr;
   uint32_t n = 0;
-  if (buffer->Lock(0, desc.bytes, &p, &n, nullptr, nullptr) != platform::AudioResult::Ok) std::abort();
+  if (buffer->Lock(0, desc.bytes, &p, &n, nullptr, nullptr) != platform::AudioResult::Ok)
+    std::abort();
   auto* s = static_cast<int16_t*>(p);
   for (uint32_t i = 0; i < n / 2; ++i) {
     s[i] = static_cast<int16_t>(3000 * std::sin(0.01 * (seed + 1) * i));
@@ -63,9 +64,9 @@ void BM_Mix32Voices(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   const double period = static_cast<double>(kFrames) / 44100.0;
-  state.counters["share_of_realtime_%"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * period / 100.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share_of_realtime_%"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * period / 100.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix32Voices);
 
@@ -85,9 +86,10 @@ struct OggFile {
 
   OggFile() {
     path = folder + "/music.ogg";
-    std::string cmd = "sox -n -r 44100 -b 16 -c 2 '" + folder +
-                      "/src.wav' synth 10 sine 220-880 sine 330 vol 0.5 2>/dev/null && oggenc -Q -q 4 -o '" +
-                      path + "' '" + folder + "/src.wav' 2>/dev/null";
+    std::string cmd =
+        "sox -n -r 44100 -b 16 -c 2 '" + folder +
+        "/src.wav' synth 10 sine 220-880 sine 330 vol 0.5 2>/dev/null && oggenc -Q -q 4 -o '" +
+        path + "' '" + folder + "/src.wav' 2>/dev/null";
     ok = std::system(cmd.c_str()) == 0 && fs::exists(path);
   }
 };
@@ -127,7 +129,8 @@ void BM_OggDecode_FloatDecoder(benchmark::State& state) {
     if (ov_fopen(Ogg().path.c_str(), &vf) != 0) std::abort();
     int section = 0;
     long got;
-    while ((got = ov_read(&vf, block.data(), static_cast<int>(block.size()), 0, 2, 1, &section)) > 0) {
+    while ((got = ov_read(&vf, block.data(), static_cast<int>(block.size()), 0, 2, 1, &section)) >
+           0) {
       bytes += static_cast<size_t>(got);
     }
     ov_clear(&vf);
@@ -193,14 +196,14 @@ void BM_MusicAndEffects(benchmark::State& state) {
   platform::MusicEngine* engine = platform::MusicEngine::Acquire();
   engine->Init(1, 44100, 0, nullptr);
   const std::string module = BenchModule();
-  const uint32_t song = engine->MusicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()),
-                                          platform::kMusicLoop);
+  const uint32_t song = engine->MusicLoad(
+      true, module.data(), 0, static_cast<uint32_t>(module.size()), platform::kMusicLoop);
   FILE* f = std::fopen(Ogg().path.c_str(), "rb");
   std::vector<char> ogg(static_cast<size_t>(fs::file_size(Ogg().path)));
   if (!f || std::fread(ogg.data(), 1, ogg.size(), f) != ogg.size()) std::abort();
   std::fclose(f);
-  const uint32_t stream = engine->StreamCreateFile(true, ogg.data(), 0, static_cast<uint32_t>(ogg.size()),
-                                                   platform::kMusicLoop);
+  const uint32_t stream = engine->StreamCreateFile(
+      true, ogg.data(), 0, static_cast<uint32_t>(ogg.size()), platform::kMusicLoop);
   if (!song || !stream) std::abort();
   engine->ChannelPlay(song, true);
   engine->ChannelPlay(stream, true);
@@ -216,9 +219,9 @@ void BM_MusicAndEffects(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   const double period = static_cast<double>(kFrames) / 44100.0;
-  state.counters["share_of_realtime_%"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * period / 100.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share_of_realtime_%"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * period / 100.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   voices.clear();
   engine->Free();
   platform::MusicEngine::Release();

@@ -70,8 +70,9 @@ orvan::Factory<Item> item_factory("class orvan::bench::Item");
 orvan::Factory<Store> store_factory("class orvan::bench::Store");
 
 std::string bench_path() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("orvan_streams_bench_" + std::to_string(::getpid()))).string();
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("orvan_streams_bench_" + std::to_string(::getpid())))
+                                      .string();
   return path;
 }
 

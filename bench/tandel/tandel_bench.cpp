@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "framework/widgets/widget_manager.h"
+#include "libs/properties/property_file.h"
+#include "libs/properties/property_manager_registry.h"
 #include "platform/clock.h"
 #include "platform/window_messages.h"
 #include "tandel/app.h"
@@ -20,8 +22,6 @@
 #include "tandel/gui/screen_control.h"
 #include "tandel/gui/screen_system.h"
 #include "tandel/gui/skin.h"
-#include "libs/properties/property_file.h"
-#include "libs/properties/property_manager_registry.h"
 
 namespace {
 
@@ -125,7 +125,8 @@ BENCHMARK(BM_QueuedMoveStormTick)->Arg(100)->Arg(1000)->Unit(benchmark::kMillise
 // A skin of 10,000 values in 100 groups, with its two property managers.
 struct SkinScene {
   SkinScene() {
-    folder = std::filesystem::temp_directory_path() / ("tandel_bench_" + std::to_string(::getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("tandel_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "skin.xml").string();
     std::ofstream out(file);
@@ -138,8 +139,10 @@ struct SkinScene {
     }
     out << "</root>\n";
     out.close();
-    registry[orvan::properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
-    registry[orvan::properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
+    registry[orvan::properties::common_property_manager_id] =
+        std::make_shared<TandelPropertyManager>();
+    registry[orvan::properties::lang_property_manager_id] =
+        std::make_shared<TandelPropertyManager>();
     orvan::properties::set_property_manager_registry(&registry);
     skin = std::make_unique<Skin>(file, "en", "");
     for (int g = 0; g < 100; ++g)

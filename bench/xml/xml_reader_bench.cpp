@@ -26,8 +26,10 @@ std::wstring MakeDocument() {
     doc += id;
     doc += L"\" name=\"Carrot s\u00e9ed\" price=\"12\" level=\"3\" image=\"data/images/item_";
     doc += id;
-    doc += L".png\">\n    <text lang=\"en\">Grows in three days and sells for &lt;12&gt; coins &amp; a "
-           L"bonus when watered tw\u00efce.</text>\n";
+    doc +=
+        L".png\">\n    <text lang=\"en\">Grows in three days and sells for &lt;12&gt; coins &amp; "
+        L"a "
+        L"bonus when watered tw\u00efce.</text>\n";
     doc += L"    <effect kind=\"water\" amount=\"0.25\" duration=\"30\"/>\n  </item>\n";
   }
   doc += L"</items>\n";
@@ -84,8 +86,8 @@ Fixture& Files() {
 }
 
 void SetRate(benchmark::State& state) {
-  state.counters["chars/s"] = benchmark::Counter(static_cast<double>(Files().characters) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["chars/s"] = benchmark::Counter(
+      static_cast<double>(Files().characters) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_Quib(benchmark::State& state) {
@@ -119,9 +121,11 @@ void BM_Expat(benchmark::State& state) {
     XML_Parser parser = XML_ParserCreate(state.range(0) == 0 ? "ISO-8859-1" : nullptr);
     XML_SetUserData(parser, &counts);
     XML_SetElementHandler(
-        parser, [](void* d, const XML_Char*, const XML_Char**) { ++static_cast<ExpatCounts*>(d)->items; },
+        parser,
+        [](void* d, const XML_Char*, const XML_Char**) { ++static_cast<ExpatCounts*>(d)->items; },
         [](void* d, const XML_Char*) { ++static_cast<ExpatCounts*>(d)->items; });
-    XML_SetCharacterDataHandler(parser, [](void* d, const XML_Char*, int) { ++static_cast<ExpatCounts*>(d)->items; });
+    XML_SetCharacterDataHandler(
+        parser, [](void* d, const XML_Char*, int) { ++static_cast<ExpatCounts*>(d)->items; });
     for (;;) {
       size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
       if (XML_Parse(parser, chunk.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR) {
@@ -154,7 +158,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // With --benchmark_report_aggregates_only only the means arrive.
       bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
       if (run.run_type != Run::RT_Iteration && !mean) continue;
-      auto& [sum, count] = (mean ? means_ : times_)[run.run_name.function_name + "/" + run.run_name.args];
+      auto& [sum, count] =
+          (mean ? means_ : times_)[run.run_name.function_name + "/" + run.run_name.args];
       sum += run.GetAdjustedCPUTime();
       ++count;
     }
@@ -173,8 +178,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double expatMs = MeanMs(expatName);
       if (quibMs <= 0 || expatMs <= 0) continue;
       double chars = static_cast<double>(Files().characters);
-      std::printf("%-10s %14.3g %14.3g %8.2f\n", kFormNames[form], chars / (quibMs / 1e3), chars / (expatMs / 1e3),
-                  expatMs / quibMs);
+      std::printf("%-10s %14.3g %14.3g %8.2f\n", kFormNames[form], chars / (quibMs / 1e3),
+                  chars / (expatMs / 1e3), expatMs / quibMs);
     }
   }
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,8 +73,7 @@ class QuibAppBase : public ButtonListener,
   virtual void ReadSettings();
   // A new dialog without images (drawn panel and buttons); the caller adds it.
   virtual Dialog* NewDialog(int id, bool isModal, const std::wstring& header,
-                            const std::wstring& lines, const std::wstring& footer,
-                            int buttonMode);
+                            const std::wstring& lines, const std::wstring& footer, int buttonMode);
   virtual void OnStartUpHook() {}
   virtual void BeginPopup();
   virtual void EndPopup();
@@ -123,8 +122,7 @@ class QuibAppBase : public ButtonListener,
   // Dialogs by id: the application is their listener; their first and
   // second buttons reach its button operations as id + 2000 and id + 3000.
   virtual Dialog* DoDialog(int id, bool isModal, const std::wstring& header,
-                           const std::wstring& lines, const std::wstring& footer,
-                           int buttonMode);
+                           const std::wstring& lines, const std::wstring& footer, int buttonMode);
   virtual Dialog* GetDialog(int id);
   virtual void AddDialogObject(Dialog* dialog);
   virtual void AddDialog(int id, Dialog* dialog);
@@ -247,9 +245,8 @@ class QuibAppBase : public ButtonListener,
   void OnDialogButtonPressed(int dialogId, int buttonId) override;
   void OnDialogButtonReleased(int dialogId, int buttonId) override;
   // Runs before anything else in the window procedure; true: handled with `result`.
-  bool FilterWindowMessage(platform::WindowHandle window, uint32_t message,
-                           platform::WParam wparam, platform::LParam lparam,
-                           platform::LResult& result);
+  bool FilterWindowMessage(platform::WindowHandle window, uint32_t message, platform::WParam wparam,
+                           platform::LParam lparam, platform::LResult& result);
   // Screen-saver mode: input ends the program (4 mouse moves, a click or key).
   bool ScreenSaverFilter(platform::WindowHandle window, uint32_t message, platform::WParam wparam,
                          platform::LParam lparam, platform::LResult& result);

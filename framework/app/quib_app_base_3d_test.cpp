@@ -20,9 +20,7 @@ using platform::headless::ScopedHeadlessWindows;
 class App3DTest : public testing::Test {
  protected:
   App3DTest()
-      : runtime_("runtime"),
-        variable_("XDG_RUNTIME_DIR", runtime_.Path()),
-        registry_("registry") {
+      : runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()), registry_("registry") {
     platform::SetUserRegistryFile(registry_.Path() + "/registry.dat");
     platform::DisplaySystem::Get().Reset();
     platform::d3d::D3DSystem::Get().Reset();
@@ -51,8 +49,8 @@ TEST_F(App3DTest, FailedDrawFallsBackTo2DAndLeavesTheTextInTheRegistry) {
   ASSERT_NE(renderer, nullptr);
   ASSERT_NE(renderer->device, nullptr);
 
-  ASSERT_TRUE(platform::d3d::D3DSystem::Get().InjectFault("DrawPrimitive",
-                                                          platform::dderr::kGeneric));
+  ASSERT_TRUE(
+      platform::d3d::D3DSystem::Get().InjectFault("DrawPrimitive", platform::dderr::kGeneric));
   DDImage* screen = app.ddInterface->GetScreenImage();
   ASSERT_TRUE(screen->Is3DTarget());
   screen->FillRect(Rect(0, 0, 10, 10), Color(255, 0, 0), 0);

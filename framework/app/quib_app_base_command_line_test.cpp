@@ -53,9 +53,9 @@ TEST(CommandLine, Splitting) {
 
 TEST(CommandLine, AbsoluteNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"c:\\demo.dmo", true}, {"c:", true},       {"ab\\x", true},     {"\\server\\x", true},
-      {"/tmp/x.dmo", true},   {"demo.dmo", false}, {"a", false},       {"", false},
-      {"dir/x", false},
+      {"c:\\demo.dmo", true}, {"c:", true},         {"ab\\x", true},
+      {"\\server\\x", true},  {"/tmp/x.dmo", true}, {"demo.dmo", false},
+      {"a", false},           {"", false},          {"dir/x", false},
   };
   for (const auto& [name, absolute] : cases) EXPECT_EQ(IsAbsoluteFileName(name), absolute) << name;
 }

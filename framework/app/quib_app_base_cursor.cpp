@@ -17,9 +17,9 @@ namespace {
 platform::SystemCursor CursorOfId(int id) {
   using platform::SystemCursor;
   static constexpr SystemCursor kById[] = {
-      SystemCursor::Arrow,    SystemCursor::Hand,   SystemCursor::Dragging, SystemCursor::IBeam,
+      SystemCursor::Arrow,    SystemCursor::Hand,    SystemCursor::Dragging, SystemCursor::IBeam,
       SystemCursor::No,       SystemCursor::SizeAll, SystemCursor::SizeNESW, SystemCursor::SizeNS,
-      SystemCursor::SizeNWSE, SystemCursor::SizeWE, SystemCursor::Wait,     SystemCursor::None,
+      SystemCursor::SizeNWSE, SystemCursor::SizeWE,  SystemCursor::Wait,     SystemCursor::None,
       SystemCursor::None,
   };
   return id >= 0 && id < 13 ? kById[id] : SystemCursor::Arrow;
@@ -64,8 +64,8 @@ void QuibAppBase::UpdateCursor() {
       // The real mouse is shown as forbidden over the drawing area.
       int x = 0;
       int y = 0;
-      const bool inside = windows.MousePosition(mainWindow, x, y) && x >= 0 && y >= 0 &&
-                          x < width && y < height;
+      const bool inside =
+          windows.MousePosition(mainWindow, x, y) && x >= 0 && y >= 0 && x < width && y < height;
       windows.SetCursor(inside ? platform::SystemCursor::No : platform::SystemCursor::Arrow);
     } else {
       windows.SetCursor(platform::SystemCursor::None);

@@ -151,7 +151,8 @@ void QuibAppBase::PlayDemoInput() {
       case kActivate:
         active = demoBuffer.ReadBits(1, false) != 0;
         UpdateFocusState();
-        if (active && !windowIsWindowedNow && widgetManager != nullptr) widgetManager->MarkAllDirty();
+        if (active && !windowIsWindowedNow && widgetManager != nullptr)
+          widgetManager->MarkAllDirty();
         break;
       case kMinimize: {
         const bool nowMinimized = demoBuffer.ReadBoolean();
@@ -183,13 +184,19 @@ void QuibAppBase::PlayDemoInput() {
         if (widgetManager != nullptr) widgetManager->KeyChar(static_cast<wchar_t>(ch));
         break;
       }
-      case kClose: Shutdown(); break;
-      case kMouseEnter: mouseInWindow = true; break;
+      case kClose:
+        Shutdown();
+        break;
+      case kMouseEnter:
+        mouseInWindow = true;
+        break;
       case kMouseLeave:
         if (widgetManager != nullptr) widgetManager->MouseExit(x, y);
         mouseInWindow = false;
         break;
-      case kLoadingDone: loadingCompletionRecorded = true; break;
+      case kLoadingDone:
+        loadingCompletionRecorded = true;
+        break;
       case kWheel: {
         const int notches = demoBuffer.ReadBits(8, true);
         if (widgetManager != nullptr) widgetManager->MouseWheel(notches);
@@ -207,7 +214,9 @@ void QuibAppBase::PlayDemoInput() {
           ReadRecordedBytes(demoBuffer, static_cast<uint32_t>(demoBuffer.ReadBits(32, false)));
         }
         break;
-      case kRegistryWrite: demoBuffer.ReadBits(1, false); break;
+      case kRegistryWrite:
+        demoBuffer.ReadBits(1, false);
+        break;
       case kFileRead:
         if (demoBuffer.ReadBits(1, false) != 0)
           ReadRecordedBytes(demoBuffer, static_cast<uint32_t>(demoBuffer.ReadBits(32, false)));
@@ -220,7 +229,8 @@ void QuibAppBase::PlayDemoInput() {
       case kDataBlock:
         ReadRecordedBytes(demoBuffer, static_cast<uint32_t>(demoBuffer.ReadBits(32, false)));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -248,15 +258,32 @@ void QuibAppBase::RecordDemoMessage(const platform::WindowMessage& m) {
     int code = 0;
     bool down = true;
     switch (msg) {
-      case wm::LButtonDown: code = 1; break;
-      case wm::LButtonDoubleClick: code = 2; break;
-      case wm::RButtonDown: code = -1; break;
-      case wm::RButtonDoubleClick: code = -2; break;
-      case wm::MButtonDown: code = 3; break;
-      case wm::LButtonUp: code = 1, down = false; break;
-      case wm::RButtonUp: code = -1, down = false; break;
-      case wm::MButtonUp: code = 3, down = false; break;
-      default: break;
+      case wm::LButtonDown:
+        code = 1;
+        break;
+      case wm::LButtonDoubleClick:
+        code = 2;
+        break;
+      case wm::RButtonDown:
+        code = -1;
+        break;
+      case wm::RButtonDoubleClick:
+        code = -2;
+        break;
+      case wm::MButtonDown:
+        code = 3;
+        break;
+      case wm::LButtonUp:
+        code = 1, down = false;
+        break;
+      case wm::RButtonUp:
+        code = -1, down = false;
+        break;
+      case wm::MButtonUp:
+        code = 3, down = false;
+        break;
+      default:
+        break;
     }
     if (code != 0) {
       WriteHeader(*this, true, kMouseButton);
@@ -298,11 +325,12 @@ void QuibAppBase::RecordDemoMessage(const platform::WindowMessage& m) {
       break;
     case wm::MouseWheel:
       WriteHeader(*this, false, kWheel);
-      demoBuffer.WriteBits(platform::SignedHighWord(static_cast<platform::LParam>(m.wparam)) /
-                               platform::WheelDelta,
-                           8);
+      demoBuffer.WriteBits(
+          platform::SignedHighWord(static_cast<platform::LParam>(m.wparam)) / platform::WheelDelta,
+          8);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -429,7 +457,8 @@ void QuibAppBase::WriteDemoFile() {
   header.WriteLong(static_cast<int32_t>(randomSeed));
   const std::string version = productVersion.substr(0, 255);
   header.WriteShort(static_cast<int16_t>(version.size()));
-  header.WriteBytes(reinterpret_cast<const uint8_t*>(version.data()), static_cast<int>(version.size()));
+  header.WriteBytes(reinterpret_cast<const uint8_t*>(version.data()),
+                    static_cast<int>(version.size()));
   Buffer markers;
   markers.WriteLong(static_cast<int32_t>(demoMarkers.size()));
   for (const DemoMarker& marker : demoMarkers) {
@@ -457,7 +486,8 @@ bool QuibAppBase::ReadDemoFile(std::string& error) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   std::fclose(file);
   return ReadDemoBytes(bytes.data(), bytes.size(), error);
 }
@@ -570,7 +600,8 @@ int QuibAppBase::ShowDemoMarkerList() {
   for (const DemoMarker& marker : demoMarkers) {
     if (marker.update <= updateCount) continue;
     const int s = DemoSecondsLeft(marker.update);
-    request.lines.push_back(Format("%s (%02d:%02d:%02d)", marker.name.c_str(), s / 3600, s / 60 % 60, s % 60));
+    request.lines.push_back(
+        Format("%s (%02d:%02d:%02d)", marker.name.c_str(), s / 3600, s / 60 % 60, s % 60));
     updates.push_back(marker.update);
   }
   const platform::ModalDialogAnswer answer = platform::RunModalDialog(request);

@@ -93,7 +93,8 @@ struct SessionResult {
 
 class DemoSessionTest : public testing::Test {
  protected:
-  DemoSessionTest() : clock_(5000), runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {
+  DemoSessionTest()
+      : clock_(5000), runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {
     platform::SetUserRegistryFile(folder_ / "registry.dat");
     previousResponder_ =
         platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return 1; });
@@ -139,16 +140,16 @@ class DemoSessionTest : public testing::Test {
     // One scripted step per update: the events, then the update.
     const std::vector<std::function<void()>> script = {
         [&] { backend().InjectMouseMove(100, 100); },
-        [&] { backend().InjectMouseMove(131, 100); },   // 31 px: a relative move
-        [&] { backend().InjectMouseMove(163, 100); },   // 32 px: an absolute move
+        [&] { backend().InjectMouseMove(131, 100); },  // 31 px: a relative move
+        [&] { backend().InjectMouseMove(163, 100); },  // 32 px: an absolute move
         [&] { backend().InjectClick(163, 100); },
         [] {},
         [&] { backend().InjectClick(170, 120, MouseButton::Left, 2); },  // a double click
         [&] { backend().InjectClick(300, 200, MouseButton::Right); },
-        [&] { backend().InjectKeyPress('R'); },         // reads the registry
+        [&] { backend().InjectKeyPress('R'); },  // reads the registry
         [&] { backend().InjectText(U"hi"); },
         [&] { backend().InjectWheel(-2); },
-        [&] { backend().InjectText(U"\x16"); },          // a paste
+        [&] { backend().InjectText(U"\x16"); },  // a paste
         [&] { backend().InjectFocus(false); },
         [&] { backend().InjectFocus(true); },
         [&] { backend().InjectMouseMove(20, 400); },
@@ -204,16 +205,16 @@ class DemoSessionTest : public testing::Test {
 
 TEST_F(DemoSessionTest, AReplayMatchesTheRecordedSession) {
   const uint32_t stored = 5;
-  ASSERT_EQ(platform::UserRegistry().SetValue("SOFTWARE\\Maker\\Game", "Stored", platform::kRegDword,
-                                              &stored, 4),
+  ASSERT_EQ(platform::UserRegistry().SetValue("SOFTWARE\\Maker\\Game", "Stored",
+                                              platform::kRegDword, &stored, 4),
             platform::RegistryStatus::Ok);
   ASSERT_TRUE(platform::Windows().SetClipboardText(L"seed"));
   const SessionResult recorded = Record();
 
   // The machine's answers change before the replay.
   const uint32_t changed = 9;
-  ASSERT_EQ(platform::UserRegistry().SetValue("SOFTWARE\\Maker\\Game", "Stored", platform::kRegDword,
-                                              &changed, 4),
+  ASSERT_EQ(platform::UserRegistry().SetValue("SOFTWARE\\Maker\\Game", "Stored",
+                                              platform::kRegDword, &changed, 4),
             platform::RegistryStatus::Ok);
   ASSERT_TRUE(platform::Windows().SetClipboardText(L"other"));
   const SessionResult replayed = Replay();

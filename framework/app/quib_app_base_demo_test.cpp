@@ -111,14 +111,14 @@ TEST_F(DemoTest, FileHeaderBytes) {
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   std::fclose(file);
   const std::vector<uint8_t> expected = Bytes({
-      0x78, 0xEF, 0xBE, 0x42,  // signature
-      2, 0, 0, 0,              // version
-      0x78, 0x56, 0x34, 0x12,  // seed
-      3, 0, '1', '.', '0',     // product version
-      14, 0, 0, 0,             // marker block length
-      1, 0, 0, 0, 4, 0, 'B', 'o', 's', 's', 0x2C, 1, 0, 0,
-      0xF4, 1, 0, 0,  // demo length
-      0x05,           // the event bits
+      0x78, 0xEF, 0xBE, 0x42,       // signature
+      2,    0,    0,    0,          // version
+      0x78, 0x56, 0x34, 0x12,       // seed
+      3,    0,    '1',  '.',  '0',  // product version
+      14,   0,    0,    0,          // marker block length
+      1,    0,    0,    0,    4,   0,    'B', 'o', 's',
+      's',  0x2C, 1,    0,    0,   0xF4, 1,   0,   0,  // demo length
+      0x05,                                            // the event bits
   });
   EXPECT_EQ(bytes, expected);
 
@@ -144,10 +144,10 @@ TEST_F(DemoTest, AnEventFortyTicksLaterFollowsTwoFillers) {
   Buffer& b = app_.demoBuffer;
   b.RewindRead();
   const int expected[][2] = {
-      {4, 0}, {1, 0}, {5, 3}, {8, 'A'},    // the first key at update 0
+      {4, 0},  {1, 0}, {5, 3},  {8, 'A'},  // the first key at update 0
       {4, 15}, {1, 0}, {5, 31},            // filler
       {4, 15}, {1, 0}, {5, 31},            // filler
-      {4, 10}, {1, 0}, {5, 3}, {8, 'B'},   // the key, 10 ticks after the fillers
+      {4, 10}, {1, 0}, {5, 3},  {8, 'B'},  // the key, 10 ticks after the fillers
   };
   for (const auto& [bits, value] : expected) EXPECT_EQ(b.ReadBits(bits, false), value);
   EXPECT_TRUE(b.AtReadEnd());

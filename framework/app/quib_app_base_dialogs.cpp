@@ -236,13 +236,15 @@ bool QuibAppBase::ScreenSaverFilter(platform::WindowHandle window, uint32_t mess
     case wm::MButtonDown:
     case wm::KeyDown:
     case wm::SysKeyDown:
-    case wm::Close: break;
+    case wm::Close:
+      break;
     case kActivate:
     case kNcActivate:
     case wm::ActivateApp:
       if (wparam != 0) return false;
       break;
-    default: return false;
+    default:
+      return false;
   }
   // Ending.
   if (window != mainWindow) return false;

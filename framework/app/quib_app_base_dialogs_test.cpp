@@ -300,7 +300,8 @@ TEST_F(AppDialogTest, ScreenSaverMessageBoxesGoToTheErrorFile) {
   EXPECT_EQ(shown, 0);
   std::ifstream in("ScrError.txt");
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(' ', 5)));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(0, line.find(' ', 5)));
   EXPECT_EQ(lines, (std::vector<std::string>{"wide \xE9", "narrow", "fatal"}));
 }
 
@@ -358,8 +359,8 @@ TEST_F(ScreenSaverTest, KeysAndClicksEndItAndSystemCommandsAreSwallowed) {
   namespace wm = platform::wm;
   EXPECT_TRUE(Send(wm::SysCommand, 0xF140));  // start the screen saver: already running
   EXPECT_TRUE(Send(wm::SysCommand, 0xF060));
-  EXPECT_FALSE(Send(wm::SysCommand, 0xF120));  // restore: not ours
-  EXPECT_FALSE(Send(wm::ActivateApp, 1));      // gaining activation passes
+  EXPECT_FALSE(Send(wm::SysCommand, 0xF120));      // restore: not ours
+  EXPECT_FALSE(Send(wm::ActivateApp, 1));          // gaining activation passes
   EXPECT_FALSE(Send(wm::KeyDown, 'A', 0, other));  // not for the main window
   EXPECT_FALSE(ClosePosted());
   EXPECT_FALSE(Send(wm::KeyDown, 'A'));
@@ -468,7 +469,8 @@ TEST_F(ExitQuestionTest, AFailedRendererAsksWhetherToKeepIt) {
   answer = platform::IdNo;
   Stored no = ExitAfter(false, true, false, nullptr);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], "Hardware Acceleration may not have been working correctly during this session.");
+  EXPECT_EQ(asked[0],
+            "Hardware Acceleration may not have been working correctly during this session.");
   EXPECT_TRUE(no.present);
   EXPECT_FALSE(no.value);
   answer = platform::IdYes;

@@ -54,8 +54,8 @@ DDImage* QuibAppBase::CopyImageRect(Image* image, const Rect& rect) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     const int x0 = std::max(rect.x, 0);
     const int x1 = std::min(rect.x + w, software->width);
-    for (int y = std::max(rect.y, 0); source != nullptr && y < std::min(rect.y + h, software->height);
-         ++y) {
+    for (int y = std::max(rect.y, 0);
+         source != nullptr && y < std::min(rect.y + h, software->height); ++y) {
       if (x1 <= x0) break;
       std::copy(source + static_cast<size_t>(y) * software->width + x0,
                 source + static_cast<size_t>(y) * software->width + x1,

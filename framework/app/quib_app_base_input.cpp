@@ -110,8 +110,9 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
         }
         break;
       case wm::MouseWheel:
-        widgetManager->MouseWheel(static_cast<int8_t>(
-            platform::SignedHighWord(static_cast<platform::LParam>(m.wparam)) / platform::WheelDelta));
+        widgetManager->MouseWheel(
+            static_cast<int8_t>(platform::SignedHighWord(static_cast<platform::LParam>(m.wparam)) /
+                                platform::WheelDelta));
         break;
       default:
         if (m.message >= wm::MouseMove && m.message <= wm::MButtonUp && !windowHidden)
@@ -138,22 +139,43 @@ void QuibAppBase::DeliverMouseMessage(const platform::WindowMessage& m) {
   ClickCode code = 0;
   bool down = true;
   switch (m.message) {
-    case wm::LButtonDown: code = 1; break;
-    case wm::LButtonDoubleClick: code = 2; break;
-    case wm::RButtonDown: code = -1; break;
-    case wm::RButtonDoubleClick: code = -2; break;
-    case wm::MButtonDown: code = 3; break;
-    case wm::LButtonUp: code = 1; down = false; break;
-    case wm::RButtonUp: code = -1; down = false; break;
-    case wm::MButtonUp: code = 3; down = false; break;
-    default: return;
+    case wm::LButtonDown:
+      code = 1;
+      break;
+    case wm::LButtonDoubleClick:
+      code = 2;
+      break;
+    case wm::RButtonDown:
+      code = -1;
+      break;
+    case wm::RButtonDoubleClick:
+      code = -2;
+      break;
+    case wm::MButtonDown:
+      code = 3;
+      break;
+    case wm::LButtonUp:
+      code = 1;
+      down = false;
+      break;
+    case wm::RButtonUp:
+      code = -1;
+      down = false;
+      break;
+    case wm::MButtonUp:
+      code = 3;
+      down = false;
+      break;
+    default:
+      return;
   }
   platform::WindowService& windows = platform::Windows();
   if (down) {
     windows.SetMouseCapture(mainWindow);
     widgetManager->MouseDown(x, y, code);
   } else {
-    if ((widgetManager->actualButtons & ~ClickCodeButtonBit(code)) == 0) windows.ReleaseMouseCapture();
+    if ((widgetManager->actualButtons & ~ClickCodeButtonBit(code)) == 0)
+      windows.ReleaseMouseCapture();
     widgetManager->MouseUp(x, y, code);
   }
 }
@@ -202,7 +224,8 @@ bool QuibAppBase::HandleDebugKey(int key) {
       if (alt) {
         const bool reread = reparseTweakables ? reparseTweakables() : ReparseTweakables();
         // The confirming system sound of the design has no file here.
-        if (!reread) std::fill(std::begin(widgetManager->keyDown), std::end(widgetManager->keyDown), false);
+        if (!reread)
+          std::fill(std::begin(widgetManager->keyDown), std::end(widgetManager->keyDown), false);
       }
       return false;
     case vk::F2:
@@ -249,7 +272,8 @@ bool QuibAppBase::HandleDebugKey(int key) {
       else
         TakeScreenshot();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -257,9 +281,15 @@ void QuibAppBase::HandleDemoPlaybackKey(wchar_t ch) {
   // The fast-forward points before the end: 2 minutes, 90, 60, 30, 10 and 5 seconds.
   static constexpr int kBeforeEndMs[] = {120000, 90000, 60000, 30000, 10000, 5000};
   switch (ch) {
-    case L'+': speedFactor *= 1.5; break;
-    case L'-': speedFactor /= 1.5; break;
-    case L'=': speedFactor = 1.0; break;
+    case L'+':
+      speedFactor *= 1.5;
+      break;
+    case L'-':
+      speedFactor /= 1.5;
+      break;
+    case L'=':
+      speedFactor = 1.0;
+      break;
     case L'P':
     case L'p':
       paused = !paused;
@@ -272,8 +302,12 @@ void QuibAppBase::HandleDemoPlaybackKey(wchar_t ch) {
       singleStep = true;
       break;
     case L'M':
-    case L'm': fastForwardToEnd = true; break;
-    case L'0': fastForwardTarget = demoLength; break;
+    case L'm':
+      fastForwardToEnd = true;
+      break;
+    case L'0':
+      fastForwardTarget = demoLength;
+      break;
     case L'4':
     case L'5':
     case L'6':
@@ -283,12 +317,19 @@ void QuibAppBase::HandleDemoPlaybackKey(wchar_t ch) {
       fastForwardTarget = demoLength - kBeforeEndMs[ch - L'4'] / updatePeriod;
       break;
     case L'L':
-    case L'l': (void)ShowDemoMarkerList(); break;
+    case L'l':
+      (void)ShowDemoMarkerList();
+      break;
     case L'J':
-    case L'j': (void)ShowJumpToTimeDialog(); break;
+    case L'j':
+      (void)ShowJumpToTimeDialog();
+      break;
     case L'S':
-    case L's': ToggleDemoSound(); break;
-    default: break;
+    case L's':
+      ToggleDemoSound();
+      break;
+    default:
+      break;
   }
 }
 

@@ -62,13 +62,13 @@ class InputApp : public QuibAppBase {
 
 class InputTest : public testing::Test {
  protected:
-  InputTest()
-      : clock_(5000), runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {
+  InputTest() : clock_(5000), runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {
     platform::DisplaySystem::Get().Reset();
-    previousResponder_ = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
-      boxes_.push_back(r.caption + ": " + r.text);
-      return platform::IdOk;
-    });
+    previousResponder_ =
+        platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
+          boxes_.push_back(r.caption + ": " + r.text);
+          return platform::IdOk;
+        });
     app_.productName = "InputTest" + std::to_string(::getpid());
     app_.commandLine = "game";
     app_.StartUp();
@@ -217,7 +217,7 @@ TEST_F(InputTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty) {
   EXPECT_EQ(backend().Find(before), nullptr);
   EXPECT_TRUE(widget_.dirty);
   EXPECT_EQ(app_.widgetManager->screenImage, app_.ddInterface->GetScreenImage());
-  EXPECT_FALSE(app_.altDown);  // key states cleared
+  EXPECT_FALSE(app_.altDown);                                     // key states cleared
   EXPECT_EQ(widget_.seen, (std::vector<std::string>{"key 18"}));  // Return did not reach it
 
   backend().InjectKey(vk::Menu, true);
@@ -273,8 +273,8 @@ TEST_F(InputTest, DebugKeysOnlyAfterCtrlAltD) {
   EXPECT_EQ(app_.screenshots, 1);
   EXPECT_TRUE(app_.showFPS);
   // Used keys stop there; F3 goes on to the widgets.
-  EXPECT_EQ(widget_.seen, (std::vector<std::string>{"keyup 121", "keyup 122", "key 114",
-                                                    "keyup 114"}));
+  EXPECT_EQ(widget_.seen,
+            (std::vector<std::string>{"keyup 121", "keyup 122", "key 114", "keyup 114"}));
 }
 
 TEST(DebugKeys, Table) {
@@ -340,9 +340,8 @@ TEST(DemoPlaybackKeys, Table) {
     wchar_t key;
     int target;
   };
-  for (const Case& c : {Case{L'0', 100000}, Case{L'4', 88000}, Case{L'5', 91000},
-                        Case{L'6', 94000}, Case{L'7', 97000}, Case{L'8', 99000},
-                        Case{L'9', 99500}}) {
+  for (const Case& c : {Case{L'0', 100000}, Case{L'4', 88000}, Case{L'5', 91000}, Case{L'6', 94000},
+                        Case{L'7', 97000}, Case{L'8', 99000}, Case{L'9', 99500}}) {
     app.HandleDemoPlaybackKey(c.key);
     EXPECT_EQ(app.fastForwardTarget, c.target) << static_cast<char>(c.key);
   }

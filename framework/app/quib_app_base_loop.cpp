@@ -197,9 +197,9 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       const bool capped = updatesWithoutDrawing >= static_cast<int>(std::ceil(speedFactor * 10)) &&
                           loadingCompletionHandled;
       if (!capped) {
-        const bool due = synced ? (!hasPendingDraw ||
-                                   updateTimeAccumulator >= std::trunc(frameTime * 0.75))
-                                : updateTimeAccumulator >= frameTime;
+        const bool due =
+            synced ? (!hasPendingDraw || updateTimeAccumulator >= std::trunc(frameTime * 0.75))
+                   : updateTimeAccumulator >= frameTime;
         if (due) {
           if (speedFactor == 1.0 && !playing) {
             // A hundred updates in at most 800 ms, three checks in a row: the
@@ -262,8 +262,8 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
 bool QuibAppBase::UpdateGate() {
   if (screenBlanked) return false;
   // A replay hands over from the loading thread only where the recording did.
-  const bool handOver = loadingThreadFinished && !loadingCompletionHandled &&
-                        (!playing || loadingCompletionRecorded);
+  const bool handOver =
+      loadingThreadFinished && !loadingCompletionHandled && (!playing || loadingCompletionRecorded);
   if (handOver) {
     loadingCompletionHandled = true;
     mainThreadRaised = false;
@@ -336,7 +336,8 @@ void QuibAppBase::Redraw(const Rect* rect) {
   const platform::WindowRect work = platform::Windows().WorkArea();
   if ((width >= work.width || height >= work.height) && windowed) {
     if (fullScreenModeUnavailable) {
-      FatalErrorW(GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+      FatalErrorW(
+          GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
       Shutdown();
     } else {
       windowedModeUnavailable = true;

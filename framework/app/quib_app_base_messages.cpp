@@ -29,18 +29,30 @@ platform::MessageBoxRequest MakeRequest(const std::wstring& text, const std::wst
   (void)platform::WideToMultiByte(65001, text, request.text);
   (void)platform::WideToMultiByte(65001, caption, request.caption);
   static constexpr platform::MessageBoxButtons kButtons[] = {
-      platform::MessageBoxButtons::Ok,          platform::MessageBoxButtons::OkCancel,
-      platform::MessageBoxButtons::AbortRetryIgnore, platform::MessageBoxButtons::YesNoCancel,
-      platform::MessageBoxButtons::YesNo,       platform::MessageBoxButtons::RetryCancel,
+      platform::MessageBoxButtons::Ok,
+      platform::MessageBoxButtons::OkCancel,
+      platform::MessageBoxButtons::AbortRetryIgnore,
+      platform::MessageBoxButtons::YesNoCancel,
+      platform::MessageBoxButtons::YesNo,
+      platform::MessageBoxButtons::RetryCancel,
       platform::MessageBoxButtons::CancelTryContinue};
   const unsigned buttons = type & 0xF;
   request.buttons = buttons < 7 ? kButtons[buttons] : platform::MessageBoxButtons::Ok;
   switch (type & 0xF0) {
-    case 0x10: request.icon = platform::MessageBoxIcon::Error; break;
-    case 0x20: request.icon = platform::MessageBoxIcon::Question; break;
-    case 0x30: request.icon = platform::MessageBoxIcon::Warning; break;
-    case 0x40: request.icon = platform::MessageBoxIcon::Information; break;
-    default: break;
+    case 0x10:
+      request.icon = platform::MessageBoxIcon::Error;
+      break;
+    case 0x20:
+      request.icon = platform::MessageBoxIcon::Question;
+      break;
+    case 0x30:
+      request.icon = platform::MessageBoxIcon::Warning;
+      break;
+    case 0x40:
+      request.icon = platform::MessageBoxIcon::Information;
+      break;
+    default:
+      break;
   }
   request.default_button = static_cast<int>((type >> 8) & 0xF);
   request.owner = reinterpret_cast<void*>(owner);
@@ -66,8 +78,7 @@ void QuibAppBase::EndPopup() {
   }
 }
 
-int QuibAppBase::MessageBoxW(const std::wstring& text, const std::wstring& caption,
-                             unsigned type) {
+int QuibAppBase::MessageBoxW(const std::wstring& text, const std::wstring& caption, unsigned type) {
   if (screenSaverMode) {
     LogScreenError(NarrowString(text));
     return platform::IdOk;

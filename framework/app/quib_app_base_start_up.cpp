@@ -42,7 +42,8 @@ std::string ProcessCommandLine() {
     std::string a = args[i];
     if (a.find(' ') != std::string::npos) {
       const size_t eq = i == 0 ? std::string::npos : a.find('=');
-      a = eq == std::string::npos ? "\"" + a + "\"" : a.substr(0, eq + 1) + "\"" + a.substr(eq + 1) + "\"";
+      a = eq == std::string::npos ? "\"" + a + "\""
+                                  : a.substr(0, eq + 1) + "\"" + a.substr(eq + 1) + "\"";
     }
     if (i != 0) line += ' ';
     line += a;
@@ -144,7 +145,8 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
     playing = false;
   } else if (name == "-playnum") {
     const int back = std::max(std::atoi(value.c_str()) - 1, 0);
-    demoFileName = demoPrefix + std::to_string(FindDemoNumber(demoPrefix, 0, false) - back) + ".dmo";
+    demoFileName =
+        demoPrefix + std::to_string(FindDemoNumber(demoPrefix, 0, false) - back) + ".dmo";
     playing = true;
     recording = false;
   } else if (name == "-record") {
@@ -173,10 +175,10 @@ void QuibAppBase::StartUp() {
   if (!gHasDisplayLibrary || !gHasSoundLibrary) {
     platform::MessageBoxRequest box;
     box.caption = NarrowString(GetString("YOU_NEED_DIRECTX", L"You need DirectX"));
-    box.text = NarrowString(GetString(
-        "APP_REQUIRES_DIRECTX",
-        L"This application requires DirectX to run.  You can get DirectX at "
-        L"http://www.example.com/directx/"));
+    box.text =
+        NarrowString(GetString("APP_REQUIRES_DIRECTX",
+                               L"This application requires DirectX to run.  You can get DirectX at "
+                               L"http://www.example.com/directx/"));
     box.icon = platform::MessageBoxIcon::Error;
     platform::ShowMessageBox(box);
     DoExit(1);
@@ -245,7 +247,8 @@ void QuibAppBase::StartUp() {
   if (playing) ReadDemoDisplayState();
 
   if (soundManager == nullptr)
-    soundManager = new DSoundManager(noSound ? nullptr : reinterpret_cast<void*>(mainWindow), useFMod);
+    soundManager =
+        new DSoundManager(noSound ? nullptr : reinterpret_cast<void*>(mainWindow), useFMod);
   SetSfxVolume(sfxVolume);
   musicInterface = CreateMusicInterface(invisibleWindow);
   SetMusicVolume(musicVolume);

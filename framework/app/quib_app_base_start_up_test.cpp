@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/app_pak_interface.h"
@@ -339,15 +339,18 @@ TEST(StartUpDeathTest, A2DDisplayFailureIsFatalWithExitOne) {
         platform::test_support::TempFolder runtime("runtime-display");
         platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
         platform::DisplaySystem::Get().Reset();
-        platform::DisplaySystem::Get().InjectFault("DirectDrawCreateEx", platform::dderr::kGeneric, 0, -1);
-        platform::DisplaySystem::Get().InjectFault("DirectDrawCreate", platform::dderr::kGeneric, 0, -1);
+        platform::DisplaySystem::Get().InjectFault("DirectDrawCreateEx", platform::dderr::kGeneric,
+                                                   0, -1);
+        platform::DisplaySystem::Get().InjectFault("DirectDrawCreate", platform::dderr::kGeneric, 0,
+                                                   -1);
         QuibAppBase app;
         app.productName = "DisplayFailure";
         app.commandLine = "game";
         app.StartUp();
         std::exit(7);
       },
-      testing::ExitedWithCode(1), "message box \"FATAL ERROR\" \\[OK\\]:\nFailed to initialize DirectDraw: ");
+      testing::ExitedWithCode(1),
+      "message box \"FATAL ERROR\" \\[OK\\]:\nFailed to initialize DirectDraw: ");
 }
 
 TEST(StartUpDeathTest, WithoutTheDisplayLibraryTheProgramEnds) {

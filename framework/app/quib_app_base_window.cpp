@@ -8,9 +8,9 @@
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/scoped_crit_lock.h"
+#include "framework/sound/sound_manager.h"
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
-#include "framework/sound/sound_manager.h"
 #include "platform/debugger.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
@@ -50,9 +50,9 @@ void QuibAppBase::CreateMainWindow() {
     spec.visible = true;
     windowIsWindowedNow = false;
   }
-  mainWindow = windows.CreateWindow(
-      spec, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
-                   platform::LParam lp) { return WindowProc(w, m, wp, lp); });
+  mainWindow =
+      windows.CreateWindow(spec, [this](platform::WindowHandle w, uint32_t m, platform::WParam wp,
+                                        platform::LParam lp) { return WindowProc(w, m, wp, lp); });
   cursorWindow = mainWindow;
   if (ddInterface == nullptr) {
     ownedDisplay = new DDInterface(this, this);
@@ -68,7 +68,8 @@ void QuibAppBase::CreateMainWindow() {
   const int result = ResetDisplay();
   if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
     if (fullScreenModeUnavailable) {
-      FatalErrorW(GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+      FatalErrorW(
+          GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
       DoExit(1);
     }
     windowedModeUnavailable = true;
@@ -122,9 +123,11 @@ int QuibAppBase::ResetDisplay() {
   const int result = ddInterface->Init(target, windowIsWindowedNow);
   SyncRefreshRate();
   if (result != 0) return result;
-  screenRect = Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
-                    ddInterface->displayWidth, ddInterface->displayHeight);
-  if (widgetManager != nullptr) widgetManager->SetMouseRemap(screenRect, ddInterface->presentationRect);
+  screenRect =
+      Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
+           ddInterface->displayWidth, ddInterface->displayHeight);
+  if (widgetManager != nullptr)
+    widgetManager->SetMouseRemap(screenRect, ddInterface->presentationRect);
   OnDisplayResetEnd();
   return 0;
 }
@@ -206,7 +209,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
                                           platform::WParam wparam, platform::LParam lparam) {
   namespace wm = platform::wm;
   platform::WindowService& windows = platform::Windows();
-  if (platform::LResult filtered = 0; FilterWindowMessage(window, message, wparam, lparam, filtered))
+  if (platform::LResult filtered = 0;
+      FilterWindowMessage(window, message, wparam, lparam, filtered))
     return filtered;
   if (registeredMessage != 0 && message == registeredMessage && window == mainWindow) {
     RestoreAndRaiseWindow(wparam, lparam);
@@ -222,7 +226,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     case wm::QueryOpen:
       if (!CanRestoreWindow()) return 0;
       return windows.DefaultWindowProc(window, message, wparam, lparam);
-    case wm::EraseBackground: return 1;
+    case wm::EraseBackground:
+      return 1;
     case wm::Destroy:
       platform::OutputDebugText(Format("DESTROYED HWND: %d\r\n", static_cast<int>(window)));
       return windows.DefaultWindowProc(window, message, wparam, lparam);
@@ -254,7 +259,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     case wm::SysKeyDown:
     case wm::SysKeyUp:
     case wm::Timer:
-    case wm::MouseWheel: break;
+    case wm::MouseWheel:
+      break;
     default:
       if (message >= wm::MouseMove && message <= wm::MButtonUp) break;
       return windows.DefaultWindowProc(window, message, wparam, lparam);
@@ -278,7 +284,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
   bool queue = last != wm::Close && !(message == wm::Timer && last == wm::Timer);
   if (message == wm::SysColorChange || message == wm::DisplayChange) {
     for (const platform::WindowMessage& queued : deferredMessages)
-      if (queued.message == wm::SysColorChange || queued.message == wm::DisplayChange) queue = false;
+      if (queued.message == wm::SysColorChange || queued.message == wm::DisplayChange)
+        queue = false;
   }
   if (queue) deferredMessages.push_back({window, message, wparam, lparam});
   switch (message) {
@@ -288,8 +295,11 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     case wm::SysKeyDown:
       if (wparam != platform::vk::F4) return 0;
       return windows.DefaultWindowProc(window, message, wparam, lparam);
-    case wm::Close: OnCloseRequest(); return 0;
-    default: return windows.DefaultWindowProc(window, message, wparam, lparam);
+    case wm::Close:
+      OnCloseRequest();
+      return 0;
+    default:
+      return windows.DefaultWindowProc(window, message, wparam, lparam);
   }
 }
 

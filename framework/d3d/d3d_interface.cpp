@@ -181,10 +181,17 @@ void D3DInterface::EndScene() {
 void D3DInterface::SetupDrawMode(int drawMode, const Color&, Image*) {
   uint32_t src, dst;
   switch (drawMode) {
-    case 0: src = d3d::kBlendSrcAlpha, dst = d3d::kBlendInvSrcAlpha; break;
-    case 1: src = d3d::kBlendSrcAlpha, dst = d3d::kBlendOne; break;
-    case 2: src = d3d::kBlendZero, dst = d3d::kBlendSrcColor; break;
-    default: return;  // the previous blend stays
+    case 0:
+      src = d3d::kBlendSrcAlpha, dst = d3d::kBlendInvSrcAlpha;
+      break;
+    case 1:
+      src = d3d::kBlendSrcAlpha, dst = d3d::kBlendOne;
+      break;
+    case 2:
+      src = d3d::kBlendZero, dst = d3d::kBlendSrcColor;
+      break;
+    default:
+      return;  // the previous blend stays
   }
   (void)device->SetRenderState(d3d::RenderState::kSrcBlend, src);
   (void)device->SetRenderState(d3d::RenderState::kDestBlend, dst);
@@ -261,12 +268,15 @@ bool D3DInterface::ReadTextureBits(MemoryImage* image) {
       const int w = std::min(data->pieceWidth, image->width - x);
       const int h = std::min(data->pieceHeight, image->height - y);
       for (int row = 0; row < h; ++row) {
-        const auto* in = static_cast<const uint8_t*>(lock.pixels) + static_cast<ptrdiff_t>(row) * lock.pitch;
+        const auto* in =
+            static_cast<const uint8_t*>(lock.pixels) + static_cast<ptrdiff_t>(row) * lock.pitch;
         uint32_t* out = image->bits + static_cast<size_t>(y + row) * image->width + x;
         for (int i = 0; i < w; ++i) {
           uint32_t t;
           switch (data->format) {
-            case kTexFormatA8R8G8B8: std::memcpy(&t, in + 4 * i, 4); break;
+            case kTexFormatA8R8G8B8:
+              std::memcpy(&t, in + 4 * i, 4);
+              break;
             case kTexFormatA4R4G4B4: {
               uint16_t s;
               std::memcpy(&s, in + 2 * i, 2);
@@ -281,7 +291,9 @@ bool D3DInterface::ReadTextureBits(MemoryImage* image) {
                   ((s & 0x1Fu) << 3);
               break;
             }
-            default: t = palette[in[i]]; break;
+            default:
+              t = palette[in[i]];
+              break;
           }
           out[i] = t;
         }
@@ -320,8 +332,8 @@ void D3DInterface::BlitClipF(Image* src, float x, float y, const Rect& srcRect, 
   BlitTransformed(src, hasClip ? &clip : nullptr, color, drawMode, srcRect, m, true, 0, 0, false);
 }
 
-void D3DInterface::BlitMirror(Image* src, float x, float y, const Rect& srcRect,
-                              const Color& color, int drawMode, bool linearFilter) {
+void D3DInterface::BlitMirror(Image* src, float x, float y, const Rect& srcRect, const Color& color,
+                              int drawMode, bool linearFilter) {
   Matrix3x3 m;
   m.Translate(-static_cast<float>(srcRect.width), 0);
   m.Scale(-1, 1);
@@ -357,8 +369,8 @@ void D3DInterface::BlitRotated(Image* src, float x, float y, const Rect& clip, c
 }
 
 void D3DInterface::BlitTransformed(Image* src, const Rect* clip, const Color& color, int drawMode,
-                                   const Rect& srcRect, const Matrix3x3& matrix,
-                                   bool linearFilter, float x, float y, bool centered) {
+                                   const Rect& srcRect, const Matrix3x3& matrix, bool linearFilter,
+                                   float x, float y, bool centered) {
   TextureData* data = Prepare(src, drawMode, color);
   if (data == nullptr) return;
   const Matrix3x3* extra = transformStack.empty() ? nullptr : &transformStack.back();
@@ -412,10 +424,9 @@ void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Co
   SetupDrawMode(drawMode, color, nullptr);
   CheckD3DResult(device->SetTexture(0, nullptr), "SetTexture NULL");
   const uint32_t c = color.ToARGB();
-  const TLVertex line[3] = {
-      Tl(static_cast<float>(x1), static_cast<float>(y1), c),
-      Tl(static_cast<float>(x2), static_cast<float>(y2), c),
-      Tl(static_cast<float>(x2 + 0.5), static_cast<float>(y2 + 0.5), c)};
+  const TLVertex line[3] = {Tl(static_cast<float>(x1), static_cast<float>(y1), c),
+                            Tl(static_cast<float>(x2), static_cast<float>(y2), c),
+                            Tl(static_cast<float>(x2 + 0.5), static_cast<float>(y2 + 0.5), c)};
   CheckD3DResult(device->DrawPrimitive(d3d::PrimitiveType::kLineStrip, kTlFvf, line, 3, 0),
                  "DrawPrimitive (Line)");
 }

@@ -50,9 +50,8 @@ class D3DInterface : public DisplayRenderer {
                   int drawMode, bool linearFilter) override;
   void StretchBlit(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                    const Color& color, int drawMode, bool fast, bool mirror) override;
-  void BlitRotated(Image* src, float x, float y, const Rect& clip, const Color& color,
-                   int drawMode, double angle, float centerX, float centerY,
-                   const Rect& srcRect) override;
+  void BlitRotated(Image* src, float x, float y, const Rect& clip, const Color& color, int drawMode,
+                   double angle, float centerX, float centerY, const Rect& srcRect) override;
   void BlitTransformed(Image* src, const Rect* clip, const Color& color, int drawMode,
                        const Rect& srcRect, const Matrix3x3& matrix, bool linearFilter, float x,
                        float y, bool centered) override;
@@ -61,8 +60,8 @@ class D3DInterface : public DisplayRenderer {
   void FillRect(const Rect& rect, const Color& color, int drawMode) override;
   void DrawLine(double x1, double y1, double x2, double y2, const Color& color,
                 int drawMode) override;
-  bool FillPoly(const Point* points, int count, const Rect* clip, const Color& color,
-                int drawMode, int offsetX, int offsetY) override;
+  bool FillPoly(const Point* points, int count, const Rect* clip, const Color& color, int drawMode,
+                int offsetX, int offsetY) override;
 
   // The transform stack: a pushed matrix is applied before the earlier top.
   void PushTransform(const Matrix3x3& matrix);
@@ -85,7 +84,7 @@ class D3DInterface : public DisplayRenderer {
   RegistryWriter registryWriter;
   DDInterface* display = nullptr;
   platform::DisplayWindow* window = nullptr;
-  platform::DirectDraw* directDraw7 = nullptr;  // the display's, not owned
+  platform::DirectDraw* directDraw7 = nullptr;          // the display's, not owned
   platform::DirectDrawSurface* renderTarget = nullptr;  // owned reference
   platform::d3d::Direct3D* direct3D = nullptr;
   platform::d3d::Device* device = nullptr;

@@ -19,9 +19,9 @@ TEST(D3DInterfaceBlit, IntegerPositionBlitsEqualTheSoftwareBlit) {
     int w, h;
   };
   const Case cases[] = {
-      {false, 0, 0, 40, 30},  {false, 1, 0, 40, 30},  {false, 2, 0, 40, 30},
-      {false, 2, 0, 300, 70}, {false, 0, 1, 40, 30},  {false, 2, 1, 300, 70},
-      {true, 0, 0, 40, 30},   {true, 2, 0, 300, 70},  {true, 2, 1, 40, 30},
+      {false, 0, 0, 40, 30},  {false, 1, 0, 40, 30}, {false, 2, 0, 40, 30},
+      {false, 2, 0, 300, 70}, {false, 0, 1, 40, 30}, {false, 2, 1, 300, 70},
+      {true, 0, 0, 40, 30},   {true, 2, 0, 300, 70}, {true, 2, 1, 40, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "565 " << c.target565 << " kind " << c.kind << " mode "

@@ -35,11 +35,13 @@ void DrawAllOperations(RendererFixture& f, int mode) {
   const Rect all(0, 0, 40, 30);
 
   Point c = cell(0);  // blit at an integer position
-  r.Blit(small.get(), static_cast<float>(c.x + 4), static_cast<float>(c.y + 4), all, white, mode, false);
+  r.Blit(small.get(), static_cast<float>(c.x + 4), static_cast<float>(c.y + 4), all, white, mode,
+         false);
   c = cell(1);  // at a float position, filtered
   r.Blit(small.get(), c.x + 4.4f, c.y + 4.6f, all, tint, mode, true);
   c = cell(2);  // mirrored
-  r.BlitMirror(small.get(), static_cast<float>(c.x + 4), static_cast<float>(c.y + 4), all, white, mode, false);
+  r.BlitMirror(small.get(), static_cast<float>(c.x + 4), static_cast<float>(c.y + 4), all, white,
+               mode, false);
   c = cell(3);  // stretched, nearest
   r.StretchBlit(small.get(), Rect(c.x + 3, c.y + 5, 58, 44), Rect(5, 5, 20, 15), cellRect(3), white,
                 mode, true, false);
@@ -47,8 +49,8 @@ void DrawAllOperations(RendererFixture& f, int mode) {
   r.StretchBlit(small.get(), Rect(c.x + 3, c.y + 5, 58, 44), Rect(5, 5, 20, 15), cellRect(4), tint,
                 mode, false, true);
   c = cell(5);  // rotated about its centre
-  r.BlitRotated(small.get(), static_cast<float>(c.x + 12), static_cast<float>(c.y + 17), cellRect(5),
-                white, mode, 0.5, 20, 15, all);
+  r.BlitRotated(small.get(), static_cast<float>(c.x + 12), static_cast<float>(c.y + 17),
+                cellRect(5), white, mode, 0.5, 20, 15, all);
   c = cell(6);  // transformed, cut by a clip rectangle
   Matrix3x3 m;
   m.Scale(1.6f, 1.2f);
@@ -56,16 +58,16 @@ void DrawAllOperations(RendererFixture& f, int mode) {
   const Rect clip(c.x + 8, c.y + 8, 48, 48);
   r.BlitTransformed(small.get(), &clip, tint, mode, all, m, true, c.x + 32.0f, c.y + 32.0f, true);
   // Textured triangles: one piece, then an image of two pieces.
-  const TexVertex one[6] = {{2, 2, 0, 0, 0},       {60, 6, 1, 0, 0xFFFF8080}, {6, 58, 0, 1, 0},
-                            {60, 6, 1, 0, 0},      {58, 60, 1, 1, 0x80FFFFFF}, {6, 58, 0, 1, 0}};
+  const TexVertex one[6] = {{2, 2, 0, 0, 0},  {60, 6, 1, 0, 0xFFFF8080},  {6, 58, 0, 1, 0},
+                            {60, 6, 1, 0, 0}, {58, 60, 1, 1, 0x80FFFFFF}, {6, 58, 0, 1, 0}};
   c = cell(7);
-  r.DrawTrianglesTex(one, 2, white, mode, small.get(), static_cast<float>(c.x), static_cast<float>(c.y),
-                     false);
+  r.DrawTrianglesTex(one, 2, white, mode, small.get(), static_cast<float>(c.x),
+                     static_cast<float>(c.y), false);
   const TexVertex many[6] = {{2, 20, 0, 0, 0},  {62, 20, 1, 0, 0}, {2, 44, 0, 1, 0},
                              {62, 20, 1, 0, 0}, {62, 44, 1, 1, 0}, {2, 44, 0, 1, 0}};
   c = cell(8);
-  r.DrawTrianglesTex(many, 2, tint, mode, wide.get(), static_cast<float>(c.x), static_cast<float>(c.y),
-                     true);
+  r.DrawTrianglesTex(many, 2, tint, mode, wide.get(), static_cast<float>(c.x),
+                     static_cast<float>(c.y), true);
   c = cell(9);
   r.FillRect(Rect(c.x + 6, c.y + 10, 50, 30), Color(40, 200, 90, 160), mode);
   r.FillRect(Rect(c.x + 20, c.y + 20, 10, 40), Color(250, 20, 20), mode);
@@ -91,7 +93,8 @@ TEST(D3DInterfaceGolden, EveryOperationInEveryModeOnBothTargets) {
       DrawAllOperations(f, mode);
       ASSERT_TRUE(f.display->Redraw());
       const char* modes[] = {"normal", "additive", "multiply"};
-      const std::string name = std::string("ops_") + (target565 ? "565_" : "rgb32_") + modes[mode] + ".png";
+      const std::string name =
+          std::string("ops_") + (target565 ? "565_" : "rgb32_") + modes[mode] + ".png";
       std::unique_ptr<MemoryImage> shot = f.Snapshot();
       drawtest::ExpectMatchesGolden(*shot, name);
     }

@@ -36,9 +36,10 @@ TEST(D3DInterface, FailedInitReportsTheCallAndTheDisplayRefuses3D) {
     const char* call;
     const char* text;
   };
-  for (const Case& c : {Case{"QueryDirect3D", "3D init error: QueryInterface IID_IDirect3D7: "},
-                        Case{"CreateDevice", "3D init error: CreateDevice IID_IDirect3DHALDevice: "},
-                        Case{"GetCaps", "3D init error: : "}}) {
+  for (const Case& c :
+       {Case{"QueryDirect3D", "3D init error: QueryInterface IID_IDirect3D7: "},
+        Case{"CreateDevice", "3D init error: CreateDevice IID_IDirect3DHALDevice: "},
+        Case{"GetCaps", "3D init error: : "}}) {
     platform::DisplaySystem::Get().Reset();
     d3d::D3DSystem::Get().Reset();
     d3d::D3DSystem::Get().InjectFault(c.call, platform::dderr::kGeneric, 0, -1);
@@ -168,7 +169,8 @@ TEST(D3DInterface, LinesAndPolygonsSendTheVerticesTheRendererPromises) {
   RendererFixture f(32, 24, false);
   f.renderer->DrawLine(10, 10, 20, 10, Color(255, 0, 0), 0);
   const std::vector<uint32_t> p = f.Pixels();
-  for (int x = 0; x < 32; ++x) EXPECT_EQ(p[10 * 32 + x], x >= 10 && x <= 20 ? 0xFFFF0000u : 0xFF000000u) << x;
+  for (int x = 0; x < 32; ++x)
+    EXPECT_EQ(p[10 * 32 + x], x >= 10 && x <= 20 ? 0xFFFF0000u : 0xFF000000u) << x;
   const Point two[2] = {{0, 0}, {5, 5}};
   EXPECT_FALSE(f.renderer->FillPoly(two, 2, nullptr, Color(255, 0, 0), 0, 0, 0));
 }

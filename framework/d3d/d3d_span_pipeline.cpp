@@ -33,7 +33,8 @@ inline uint32_t Modulate(uint32_t t, uint32_t d) {
 void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color) {
   int i = 0;
 #if defined(__SSE2__)
-  // Eight channels of two pixels per half: round(t * d / 255) as (x + (x >> 8)) >> 8, x = t d + 128.
+  // Eight channels of two pixels per half: round(t * d / 255) as (x + (x >> 8)) >> 8, x = t d +
+  // 128.
   const __m128i zero = _mm_setzero_si128();
   const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
   const __m128i half = _mm_set1_epi16(128);
@@ -81,9 +82,9 @@ void FetchPoint(uint32_t* out, const SpanSetup& st, Walker& w, int n) {
     return;
   }
   for (int i = 0; i < n; ++i, w.u += w.du, w.v += w.dv)
-    out[i] = tex[static_cast<ptrdiff_t>(Clamp(w.v >> 16, hMax)) * st.texWidth +
-                 Clamp(w.u >> 16, wMax)] |
-             st.texelOr;
+    out[i] =
+        tex[static_cast<ptrdiff_t>(Clamp(w.v >> 16, hMax)) * st.texWidth + Clamp(w.u >> 16, wMax)] |
+        st.texelOr;
 }
 
 void FetchBilinear(uint32_t* out, const SpanSetup& st, Walker& w, int n) {
@@ -120,9 +121,9 @@ D3DSpanPipeline& D3DSpanPipeline::Shared() {
 void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
   const bool textured = st.texels != nullptr;
   const bool white = !span.gouraud && span.color == 0xFFFFFFFFu;
-  const bool sourceOpaque = (textured ? st.textureOpaque : true) &&
-                            (span.gouraud ? (span.a >> 16) >= 255 && span.da == 0
-                                          : (span.color >> 24) == 255);
+  const bool sourceOpaque =
+      (textured ? st.textureOpaque : true) &&
+      (span.gouraud ? (span.a >> 16) >= 255 && span.da == 0 : (span.color >> 24) == 255);
   const bool packed = st.format != TargetFormat::kRgb32;
   uint32_t src[kChunk];
   uint32_t dst[kChunk];
@@ -197,7 +198,9 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
     if (s != nullptr) {
       const auto count = static_cast<size_t>(n);
       switch (st.blend) {
-        case BlendMode::kReplace: k_.copy(d, s, count); break;
+        case BlendMode::kReplace:
+          k_.copy(d, s, count);
+          break;
         case BlendMode::kOver:
           // Every source pixel opaque: the blend is a copy.
           if (sourceOpaque)
@@ -211,7 +214,9 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
           else
             k_.addAlpha(d, s, count);
           break;
-        case BlendMode::kMultiply: Multiply(d, s, n); break;
+        case BlendMode::kMultiply:
+          Multiply(d, s, n);
+          break;
       }
     }
 

@@ -20,8 +20,7 @@ void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color);
 
 class D3DSpanPipeline : public platform::d3d::PixelPipeline {
  public:
-  explicit D3DSpanPipeline(const SpanKernels::Table& kernels = SpanKernels::Best())
-      : k_(kernels) {}
+  explicit D3DSpanPipeline(const SpanKernels::Table& kernels = SpanKernels::Best()) : k_(kernels) {}
   void DrawSpan(const platform::d3d::SpanSetup& setup, const platform::d3d::Span& span) override;
 
   // The one the device uses unless a test installs another.

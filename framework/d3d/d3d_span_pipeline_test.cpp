@@ -4,7 +4,6 @@
 
 #include <vector>
 
-
 namespace Quib {
 namespace {
 
@@ -48,8 +47,8 @@ TEST(D3DSpanPipeline, FastestKernelsDrawWhatTheScalarOnesDraw) {
   uint32_t seed = 99;
   std::vector<uint32_t> texels(64 * 16);
   for (uint32_t& t : texels) t = Next(seed);
-  for (auto format : {d3d::TargetFormat::kRgb32, d3d::TargetFormat::kRgb565,
-                      d3d::TargetFormat::kRgb555}) {
+  for (auto format :
+       {d3d::TargetFormat::kRgb32, d3d::TargetFormat::kRgb565, d3d::TargetFormat::kRgb555}) {
     for (auto blend : {d3d::BlendMode::kReplace, d3d::BlendMode::kOver, d3d::BlendMode::kAdd,
                        d3d::BlendMode::kMultiply}) {
       for (int variant = 0; variant < 4; ++variant) {

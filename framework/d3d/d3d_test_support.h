@@ -96,8 +96,8 @@ class RendererFixture {
         if (s->Format().bitCount == 32) {
           std::memcpy(s->Row(y) + 4 * x, &c, 4);
         } else {
-          const auto v = static_cast<uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) |
-                                               ((c >> 3) & 0x1F));
+          const auto v =
+              static_cast<uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F));
           std::memcpy(s->Row(y) + 2 * x, &v, 2);
         }
       }

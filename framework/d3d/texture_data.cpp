@@ -20,8 +20,10 @@ uint32_t ToTexel(uint32_t c, int format) {
   switch (format) {
     case kTexFormatA4R4G4B4:
       return ((c >> 16) & 0xF000) | ((c >> 12) & 0xF00) | ((c >> 8) & 0xF0) | ((c >> 4) & 0xF);
-    case kTexFormatR5G6B5: return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
-    default: return c;
+    case kTexFormatR5G6B5:
+      return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
+    default:
+      return c;
   }
 }
 
@@ -38,11 +40,12 @@ void StoreTexel(uint8_t* p, uint32_t value, int bytes) {
 
 // Copies the image block at (x, y) into the texture, repeating the last column
 // and row once past the block so bilinear reads at the image's edges stay defined.
-void CopyToTexture(D3DInterface& renderer, d3d::Texture* texture, MemoryImage* image, int x,
-                   int y, int width, int height, int format) {
+void CopyToTexture(D3DInterface& renderer, d3d::Texture* texture, MemoryImage* image, int x, int y,
+                   int width, int height, int format) {
   if (texture == nullptr) return;
   d3d::TextureLock lock;
-  if (renderer.CheckD3DResult(texture->Lock(&lock, platform::kLockWait | platform::kLockWriteOnly), "Lock Texture"))
+  if (renderer.CheckD3DResult(texture->Lock(&lock, platform::kLockWait | platform::kLockWriteOnly),
+                              "Lock Texture"))
     return;
   const int cw = std::min(width, image->width - x), ch = std::min(height, image->height - y);
   const int bytes = lock.format.BytesPerTexel();
@@ -102,11 +105,16 @@ void Apply(const Matrix3x3* m, float& x, float& y) {
 
 d3d::TextureFormat MakeTexturePixelFormat(int formatBit) {
   switch (formatBit) {
-    case kTexFormatA8R8G8B8: return d3d::kTexA8R8G8B8;
-    case kTexFormatA4R4G4B4: return d3d::kTexA4R4G4B4;
-    case kTexFormatR5G6B5: return d3d::kTexR5G6B5;
-    case kTexFormatPalettized: return d3d::kTexP8;
-    default: return d3d::TextureFormat();
+    case kTexFormatA8R8G8B8:
+      return d3d::kTexA8R8G8B8;
+    case kTexFormatA4R4G4B4:
+      return d3d::kTexA4R4G4B4;
+    case kTexFormatR5G6B5:
+      return d3d::kTexR5G6B5;
+    case kTexFormatPalettized:
+      return d3d::kTexP8;
+    default:
+      return d3d::TextureFormat();
   }
 }
 
@@ -239,8 +247,8 @@ void TextureData::Upload(MemoryImage* image, D3DInterface& renderer) {
   bitsVersion = image->bitsChangedCount;
 }
 
-d3d::Texture* TextureData::GetPiece(int x, int y, int& w, int& h, float& u0, float& v0,
-                                    float& u1, float& v1) {
+d3d::Texture* TextureData::GetPiece(int x, int y, int& w, int& h, float& u0, float& v0, float& u1,
+                                    float& v1) {
   const int column = x / pieceWidth, row = y / pieceHeight;
   const TexturePiece& piece = Piece(column, row);
   const int lx = x % pieceWidth, ly = y % pieceHeight;
@@ -267,9 +275,11 @@ void TextureData::DrawQuads(D3DInterface& renderer, float x, float y, const Rect
       d3d::Texture* texture = GetPiece(sx, sy, w, h, u0, v0, u1, v1);
       if (w <= 0 || h <= 0) return;  // a source rectangle outside the image
       const float l = bandX - 0.5f, t = bandY - 0.5f;
-      const float r = bandX + static_cast<float>(w) - 0.5f, b = bandY + static_cast<float>(h) - 0.5f;
+      const float r = bandX + static_cast<float>(w) - 0.5f,
+                  b = bandY + static_cast<float>(h) - 0.5f;
       const d3d::Vertex quad[4] = {MakeVertex(l, t, color, u0, v0), MakeVertex(l, b, color, u0, v1),
-                                   MakeVertex(r, t, color, u1, v0), MakeVertex(r, b, color, u1, v1)};
+                                   MakeVertex(r, t, color, u1, v0),
+                                   MakeVertex(r, b, color, u1, v1)};
       renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
       renderer.CheckD3DResult(
           renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip, kTlFvf, quad, 4, 0),
@@ -285,8 +295,8 @@ void TextureData::DrawQuads(D3DInterface& renderer, float x, float y, const Rect
 }
 
 void TextureData::DrawTransformed(D3DInterface& renderer, const Matrix3x3& matrix, const Rect& src,
-                                  uint32_t color, const Rect* clip, float x, float y,
-                                  bool centered, const Matrix3x3* extra) {
+                                  uint32_t color, const Rect* clip, float x, float y, bool centered,
+                                  const Matrix3x3* extra) {
   float t0 = 0, m0 = 0, g = 0.5f;
   if (centered) {
     t0 = -static_cast<float>(src.width) / 2;

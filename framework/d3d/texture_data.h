@@ -56,8 +56,8 @@ class TextureData {
   void DrawTransformed(D3DInterface& renderer, const Matrix3x3& matrix, const Rect& src,
                        uint32_t color, const Rect* clip, float x, float y, bool centered,
                        const Matrix3x3* extra);
-  void DrawTriangles(D3DInterface& renderer, const TexVertex* triangles, int count,
-                     uint32_t color, float x, float y, const Matrix3x3* extra);
+  void DrawTriangles(D3DInterface& renderer, const TexVertex* triangles, int count, uint32_t color,
+                     float x, float y, const Matrix3x3* extra);
 
   std::vector<TexturePiece> pieces;
   platform::d3d::Palette* palette = nullptr;  // owned

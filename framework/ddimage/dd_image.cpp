@@ -20,9 +20,15 @@ struct Layout {
   uint32_t rBits, gBits, bBits;
   uint32_t rMask, gMask, bMask;
   explicit Layout(const DDInterface& d)
-      : rShift(d.redShift), gShift(d.greenShift), bShift(d.blueShift),
-        rBits(d.redBits), gBits(d.greenBits), bBits(d.blueBits),
-        rMask(d.redMask), gMask(d.greenMask), bMask(d.blueMask) {}
+      : rShift(d.redShift),
+        gShift(d.greenShift),
+        bShift(d.blueShift),
+        rBits(d.redBits),
+        gBits(d.greenBits),
+        bBits(d.blueBits),
+        rMask(d.redMask),
+        gMask(d.greenMask),
+        bMask(d.blueMask) {}
   uint32_t From(uint32_t v) const {
     return 0xFF000000u | ((((v >> rShift) << (8 - rBits)) & 0xFF) << 16) |
            ((((v >> gShift) << (8 - gBits)) & 0xFF) << 8) | (((v >> bShift) << (8 - bBits)) & 0xFF);
@@ -228,8 +234,7 @@ bool DDImage::DrawOnSurface(const Rect& area,
   if (display == nullptr || EnsureSurface() == nullptr || !Lock()) return false;
   const Rect r = area.Intersect(Rect(0, 0, lockedDesc.width, lockedDesc.height));
   const int depth = lockedDesc.format.bitCount;
-  if (lockedDesc.pixels != nullptr && (depth == 16 || depth == 32) && r.width > 0 &&
-      r.height > 0) {
+  if (lockedDesc.pixels != nullptr && (depth == 16 || depth == 32) && r.width > 0 && r.height > 0) {
     const Layout layout(*display);
     std::vector<uint32_t> argb(static_cast<size_t>(r.width) * r.height);
     uint8_t* rows = static_cast<uint8_t*>(lockedDesc.pixels) +

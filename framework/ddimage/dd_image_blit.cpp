@@ -42,7 +42,7 @@ struct BlitSetup {
 
   BlitSetup(const platform::SurfaceDesc& desc, const DDInterface& d, const Color& color) {
     const bool wide = desc.format.bitCount == 32;
-    k = wide ? 0
+    k = wide                              ? 0
         : desc.format.greenMask == 0x07E0 ? kSpread565
         : desc.format.greenMask == 0x03E0 ? kSpread555
                                           : 0;
@@ -120,11 +120,13 @@ RUN_LOOP void TintCopyRun(const BlitSetup& b, void* dest, const uint32_t* s, int
   if (b.grey && b.kind == Dest::kSpread16) {
     auto* d = static_cast<uint16_t*>(dest);
     const uint32_t k = b.k, c5 = c0 >> 3;
-    for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(Fold(((Spread(s[i] & 0xFFFF, k) * c5) >> 5) & k));
+    for (int i = 0; i < n; ++i)
+      d[i] = static_cast<uint16_t>(Fold(((Spread(s[i] & 0xFFFF, k) * c5) >> 5) & k));
   } else if (b.grey && b.kind == Dest::k32) {
     auto* d = static_cast<uint32_t*>(dest);
     for (int i = 0; i < n; ++i)
-      d[i] = ((((s[i] & 0xFF00FF) * c0) >> 8) & 0xFF00FF) | ((((s[i] & 0xFF00) * c0) >> 8) & 0xFF00);
+      d[i] =
+          ((((s[i] & 0xFF00FF) * c0) >> 8) & 0xFF00FF) | ((((s[i] & 0xFF00) * c0) >> 8) & 0xFF00);
   } else {
     const uint32_t m0 = b.mask[0], m1 = b.mask[1], m2 = b.mask[2];
     const uint32_t k0 = b.cC[0], k1 = b.cC[1], k2 = b.cC[2];
@@ -221,10 +223,10 @@ RUN_LOOP void AddRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n) {
   const uint32_t k0 = b.cC[0], k1 = b.cC[1], k2 = b.cC[2];
   for (int i = 0; i < n; ++i) {
     const uint32_t v = d[i], p = s[i];
-    d[i] = static_cast<Pixel>(
-        (std::min(((v & m0) >> h0) + ((((p & m0) >> h0) * k0) >> 8), x0) << h0) |
-        (std::min(((v & m1) >> h1) + ((((p & m1) >> h1) * k1) >> 8), x1) << h1) |
-        (std::min(((v & m2) >> h2) + ((((p & m2) >> h2) * k2) >> 8), x2) << h2));
+    d[i] =
+        static_cast<Pixel>((std::min(((v & m0) >> h0) + ((((p & m0) >> h0) * k0) >> 8), x0) << h0) |
+                           (std::min(((v & m1) >> h1) + ((((p & m1) >> h1) * k1) >> 8), x1) << h1) |
+                           (std::min(((v & m2) >> h2) + ((((p & m2) >> h2) * k2) >> 8), x2) << h2));
   }
 }
 
@@ -233,7 +235,8 @@ RUN_LOOP void AddRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n) {
 // the source channel (channel / 255), then its alpha fades the factor toward
 // m + 1, so alpha 0 leaves the destination as it was.
 template <typename Pixel>
-RUN_LOOP void MultiplyRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n, const Color& color) {
+RUN_LOOP void MultiplyRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n,
+                          const Color& color) {
   uint32_t tint[3] = {255, 255, 255};
   if (b.tinted) {
     tint[0] = static_cast<uint32_t>(std::clamp(color.red, 0, 255));
@@ -277,7 +280,8 @@ RUN_LOOP void DirectRun(const BlitSetup& b, bool rgbOrder, Pixel* d, const uint3
     if (rgbOrder) {
       for (int i = 0; i < n; ++i) {
         const uint32_t p = s[i], a = p >> 24, v = d[i];
-        const uint32_t rb = (((((p & 0xFF00FF) - (v & 0xFF00FF)) * a) >> 8) + (v & 0xFF00FF)) & 0xFF00FF;
+        const uint32_t rb =
+            (((((p & 0xFF00FF) - (v & 0xFF00FF)) * a) >> 8) + (v & 0xFF00FF)) & 0xFF00FF;
         const uint32_t g = (((((p & 0xFF00) - (v & 0xFF00)) * a) >> 8) + (v & 0xFF00)) & 0xFF00;
         d[i] = rb | g;
       }
@@ -331,8 +335,8 @@ SURFACE_ROWS void RunRowForward(const BlitSetup& b, uint8_t* row, const uint32_t
 
 // One row of the additive or multiply walk for a plain source drawn left to
 // right: black runs skipped.
-SURFACE_ROWS void AddRowForward(const BlitSetup& b, bool multiply, const Color& color,
-                                uint8_t* row, const uint32_t* s, const uint8_t* runs, int width) {
+SURFACE_ROWS void AddRowForward(const BlitSetup& b, bool multiply, const Color& color, uint8_t* row,
+                                const uint32_t* s, const uint8_t* runs, int width) {
   const bool wide = b.kind == Dest::k32;
   int i = 0;
   while (i < width) {
@@ -391,8 +395,7 @@ bool DDImage::HardwareCopy(DDImage* src, int x, int y, const Rect& srcRect) {
   // A caller's lock is let go around the copy and taken again after it.
   if (lockCount > 0) (void)target->Unlock(nullptr);
   platform::BltFx fx;
-  const uint32_t flags =
-      platform::kBltWait | (src->hasTransparency ? platform::kBltKeySrc : 0u);
+  const uint32_t flags = platform::kBltWait | (src->hasTransparency ? platform::kBltKeySrc : 0u);
   const platform::SurfaceRect dest{x, y, x + srcRect.width, y + srcRect.height};
   const platform::SurfaceRect source{srcRect.x, srcRect.y, srcRect.x + srcRect.width,
                                      srcRect.y + srcRect.height};
@@ -610,7 +613,8 @@ bool DDImage::BlitMirroredNormal(Image* source, int x, int y, const Rect& srcRec
 void DDImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                    int drawMode) {
   if (source == nullptr) return;
-  const Rect clipped = Rect(x, y, srcRect.width, srcRect.height).Intersect(Rect(0, 0, width, height));
+  const Rect clipped =
+      Rect(x, y, srcRect.width, srcRect.height).Intersect(Rect(0, 0, width, height));
   if (clipped.width <= 0 || clipped.height <= 0) return;
   source->drawn = true;
   const Rect from(srcRect.x + clipped.x - x, srcRect.y + clipped.y - y, clipped.width,

@@ -73,7 +73,8 @@ class BlitTest : public ::testing::Test {
   }
   uint32_t Raw(DDImage* image, int x, int y) {
     EXPECT_TRUE(image->Lock());
-    const auto* row = static_cast<const uint8_t*>(image->lockedDesc.pixels) + y * image->lockedDesc.pitch;
+    const auto* row =
+        static_cast<const uint8_t*>(image->lockedDesc.pixels) + y * image->lockedDesc.pitch;
     const uint32_t v = image->lockedDesc.format.bitCount == 32
                            ? reinterpret_cast<const uint32_t*>(row)[x]
                            : reinterpret_cast<const uint16_t*>(row)[x];
@@ -124,8 +125,7 @@ TEST_F(BlitTest, RoutingInThreeDMode) {
   EXPECT_EQ(recorder->calls,
             (std::vector<std::string>{"Blit 0,4 1,1 mode 0", "Blit 3,4 0,2 mode 1",
                                       "Blit 3,4 0,2 mode 0", "Blit 3,4 0,2 mode 0",
-                                      "Blit 3,4 0,2 mode 0", "Blit 3,4 0,2 mode 0",
-                                      "BlitMirror"}));
+                                      "Blit 3,4 0,2 mode 0", "Blit 3,4 0,2 mode 0", "BlitMirror"}));
   // Not the target: software, but the cursor areas draw in their surface.
   DDImage* other = Make({0xFF000000, 0xFF000000, 0xFF000000}, 3, 1);
   ASSERT_NE(other->EnsureSurface(), nullptr);
@@ -349,9 +349,9 @@ TEST_F(BlitTest, SourcesAndMirroringAgreeOnEveryPath) {
     for (int mode = 0; mode < 3; ++mode)
       for (const Color& color : colors)
         for (bool direct : {false, true}) {
-          SCOPED_TRACE(testing::Message() << format.redMask << " mode " << mode << " colour "
-                                          << color.red << "," << color.alpha << " direct "
-                                          << direct);
+          SCOPED_TRACE(testing::Message()
+                       << format.redMask << " mode " << mode << " colour " << color.red << ","
+                       << color.alpha << " direct " << direct);
           MemoryImage straight(&host);
           straight.SetBits(pixels.data(), 24, 1, true);
           MemoryImage palettized(&host);
@@ -450,8 +450,6 @@ TEST_F(BlitTest, MirroredThroughTheDrawingContext) {
   EXPECT_EQ(bits[1] & 0xFFFFFF, 0u);
   EXPECT_EQ(bits[6] & 0xFFFFFF, 0u);
 }
-
-
 
 // A theme icon with soft alpha edges drawn over a gradient in each format, as
 // it is, tinted, additively and from its bits, equals a reviewed golden image.

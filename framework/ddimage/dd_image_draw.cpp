@@ -264,7 +264,8 @@ bool DDImage::DrawLineAANormal(double x1, double y1, double x2, double y2, const
       xstep = -1;
       dx = -dx;
     }
-    uint32_t acc = static_cast<uint32_t>(LowBits(std::fabs(x1 - ix1) * std::fabs(y1 - iy1) * 65536));
+    uint32_t acc =
+        static_cast<uint32_t>(LowBits(std::fabs(x1 - ix1) * std::fabs(y1 - iy1) * 65536));
     const bool xMajor = idx >= idy;
     const int32_t grad = xMajor ? LowBits(dy / dx * 65536) : LowBits(dx / dy * 65536);
     const long long n = xMajor ? idx : idy;
@@ -343,8 +344,8 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
   if (!Drawable(x1) || !Drawable(y1) || !Drawable(x2) || !Drawable(y2)) return;
   if (y1 == y2) {
     const int left = Trunc(std::min(x1, x2));
-    FillRect(Rect(left, Trunc(y1), Trunc(std::max(x1, x2)) - left + 1, Trunc(y2 - y1 + 1.0)),
-             color, drawMode);
+    FillRect(Rect(left, Trunc(y1), Trunc(std::max(x1, x2)) - left + 1, Trunc(y2 - y1 + 1.0)), color,
+             drawMode);
     return;
   }
   if (x1 == x2) {
@@ -392,9 +393,9 @@ void DDImage::DrawLineAA(double x1, double y1, double x2, double y2, const Color
     MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
 }
 
-void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color,
-                                    int drawMode, const uint8_t* coverage, int coverX,
-                                    int coverY, int coverPitch) {
+void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                    const uint8_t* coverage, int coverX, int coverY,
+                                    int coverPitch) {
   if (count <= 0 || spans == nullptr || coverage == nullptr) return;
   if (Is3DTarget()) {
     // Drawn into a small software image first; the caller's spans stay as they are.
@@ -438,8 +439,8 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& c
       const Span& span = spans[n];
       const Rect r = Rect(span.x, span.y, span.width, 1).Intersect(bounds);
       if (r.width <= 0 || r.height <= 0) continue;
-      const uint8_t* cover = coverage + static_cast<long long>(r.y - coverY) * coverPitch +
-                             (r.x - coverX);
+      const uint8_t* cover =
+          coverage + static_cast<long long>(r.y - coverY) * coverPitch + (r.x - coverX);
       int i = 0;
       ForEachPixel(lockedDesc, r, [&](uint32_t d) {
         const uint32_t t = ((cover[i++] + 1u) * a) >> 8;

@@ -73,9 +73,9 @@ struct RotateSetup {
   uint32_t shift[3];  // the display's channel shifts, same order
   uint32_t top[3];    // 16 - blue bits, 24 - green bits, 32 - red bits
   uint32_t max[3];
-  uint32_t cc[3];     // colour blue, green, red (+1 for the coloured routine)
-  uint32_t add[3];    // additive: colour channel x alpha / 255
-  uint32_t tintAlpha; // 256: none
+  uint32_t cc[3];      // colour blue, green, red (+1 for the coloured routine)
+  uint32_t add[3];     // additive: colour channel x alpha / 255
+  uint32_t tintAlpha;  // 256: none
 };
 
 // The premultiplied colour 0x00RRGGBB of a white sample.
@@ -119,15 +119,12 @@ inline uint32_t WritePixel(const RotateSetup& r, uint32_t d, const Sample& s) {
       return out;
     }
     case Routine::kAdditive: {
-      const uint32_t red = std::min(((d & r.mask[2]) >> r.shift[2]) +
-                                        (((s.red >> r.top[2]) * r.add[2]) >> 8),
-                                    r.max[2]);
-      const uint32_t green = std::min(((d & r.mask[1]) >> r.shift[1]) +
-                                          ((s.green * r.add[1]) >> (r.top[1] + 8)),
-                                      r.max[1]);
-      const uint32_t blue = std::min(((d & r.mask[0]) >> r.shift[0]) +
-                                         ((s.blue * r.add[0]) >> (r.top[0] + 8)),
-                                     r.max[0]);
+      const uint32_t red = std::min(
+          ((d & r.mask[2]) >> r.shift[2]) + (((s.red >> r.top[2]) * r.add[2]) >> 8), r.max[2]);
+      const uint32_t green = std::min(
+          ((d & r.mask[1]) >> r.shift[1]) + ((s.green * r.add[1]) >> (r.top[1] + 8)), r.max[1]);
+      const uint32_t blue = std::min(
+          ((d & r.mask[0]) >> r.shift[0]) + ((s.blue * r.add[0]) >> (r.top[0] + 8)), r.max[0]);
       return (red << r.shift[2]) | (green << r.shift[1]) | (blue << r.shift[0]);
     }
   }
@@ -164,8 +161,8 @@ bool SpanLimits(long long u, long long v, long long du, long long dv, long long 
 }
 
 template <Routine kRoutine, typename Pixel>
-void RotateRowAs(const RotateSetup& r, const RotateSource& src, Pixel* d, long long u,
-                 long long v, long long du, long long dv, long long count) {
+void RotateRowAs(const RotateSetup& r, const RotateSource& src, Pixel* d, long long u, long long v,
+                 long long du, long long dv, long long count) {
   constexpr bool white = kRoutine != Routine::kGenericColor && kRoutine != Routine::kAdditive;
   if (white && src.bits != nullptr && u >= 0 && v >= 0) {
     // The shared kernel gives the total coverage and the premultiplied
@@ -199,10 +196,14 @@ template <typename Pixel>
 void RotateRow(const RotateSetup& r, const RotateSource& src, Pixel* d, long long u, long long v,
                long long du, long long dv, long long count) {
   switch (r.routine) {
-    case Routine::k565: return RotateRowAs<Routine::k565>(r, src, d, u, v, du, dv, count);
-    case Routine::k555: return RotateRowAs<Routine::k555>(r, src, d, u, v, du, dv, count);
-    case Routine::kRgb32: return RotateRowAs<Routine::kRgb32>(r, src, d, u, v, du, dv, count);
-    case Routine::kGeneric: return RotateRowAs<Routine::kGeneric>(r, src, d, u, v, du, dv, count);
+    case Routine::k565:
+      return RotateRowAs<Routine::k565>(r, src, d, u, v, du, dv, count);
+    case Routine::k555:
+      return RotateRowAs<Routine::k555>(r, src, d, u, v, du, dv, count);
+    case Routine::kRgb32:
+      return RotateRowAs<Routine::kRgb32>(r, src, d, u, v, du, dv, count);
+    case Routine::kGeneric:
+      return RotateRowAs<Routine::kGeneric>(r, src, d, u, v, du, dv, count);
     case Routine::kGenericColor:
       return RotateRowAs<Routine::kGenericColor>(r, src, d, u, v, du, dv, count);
     case Routine::kAdditive:
@@ -284,8 +285,8 @@ bool DDImage::RotateOnSurface(MemoryImage* source, float x, float y, const Rect&
       if (!SpanLimits(u, v, du, dv, W, H, first, last) || first > last) continue;
       u += first * du;
       v += first * dv;
-      uint8_t* row = static_cast<uint8_t*>(lockedDesc.pixels) +
-                     static_cast<long long>(py) * lockedDesc.pitch;
+      uint8_t* row =
+          static_cast<uint8_t*>(lockedDesc.pixels) + static_cast<long long>(py) * lockedDesc.pitch;
       if (depth == 32)
         RotateRow(r, src, reinterpret_cast<uint32_t*>(row) + px + first, u, v, du, dv,
                   last - first + 1);
@@ -311,8 +312,7 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect, 
     return;
   }
   if (display == nullptr || hasTranslucency || hasTransparency || Display3D()) {
-    MemoryImage::BlitRotated(source, x, y, srcRect, clip, color, drawMode, angle, centerX,
-                             centerY);
+    MemoryImage::BlitRotated(source, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY);
     return;
   }
   // Positions and angles that are not numbers, or too far off for the walk's
@@ -325,8 +325,8 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect, 
   if (src != nullptr &&
       (srcRect.width < 1 || srcRect.height < 1 || srcRect.x < 0 || srcRect.y < 0 ||
        srcRect.x + static_cast<long long>(srcRect.width) > src->width ||
-       srcRect.y + static_cast<long long>(srcRect.height) > src->height ||
-       srcRect.width > 32767 || srcRect.height > 32767))
+       srcRect.y + static_cast<long long>(srcRect.height) > src->height || srcRect.width > 32767 ||
+       srcRect.height > 32767))
     return;  // a source rectangle outside the source draws nothing
   RectD box;
   if (!RotatedBounds(x, y, srcRect, clip.Intersect(Rect(0, 0, width, height)), angle, centerX,

@@ -165,7 +165,8 @@ TEST_F(SurfaceDrawTest, EveryRotatedRoutineOnEveryFormat) {
   std::vector<uint32_t> pixels;
   for (int i = 0; i < 64; ++i) {
     const uint32_t alpha = i % 5 == 0 ? 0 : i % 5 == 1 ? 0x70 : 0xFF;
-    pixels.push_back((alpha << 24) | ((i * 37) % 256) << 16 | ((i * 91) % 256) << 8 | (i * 13) % 256);
+    pixels.push_back((alpha << 24) | ((i * 37) % 256) << 16 | ((i * 91) % 256) << 8 |
+                     (i * 13) % 256);
   }
   for (const PixelFormat& format : {kFormat565, kFormat555, kFormatRgb32, kFormatBgr32}) {
     Open(format);
@@ -181,8 +182,8 @@ TEST_F(SurfaceDrawTest, EveryRotatedRoutineOnEveryFormat) {
         DDImage* b = Dest(0xFF406080);
         a->BlitRotated(&straight, 6.4f, 3.7f, Rect(0, 0, 8, 8), Rect(0, 0, 24, 16), color, mode,
                        0.6, 4, 4);
-        b->BlitRotated(&palettized, 6.4f, 3.7f, Rect(0, 0, 8, 8), Rect(0, 0, 24, 16), color,
-                       mode, 0.6, 4, 4);
+        b->BlitRotated(&palettized, 6.4f, 3.7f, Rect(0, 0, 8, 8), Rect(0, 0, 24, 16), color, mode,
+                       0.6, 4, 4);
         const std::vector<uint32_t> ra = Raw(a), rb = Raw(b);
         EXPECT_EQ(ra, rb);
         int changed = 0;
@@ -205,8 +206,8 @@ TEST_F(SurfaceDrawTest, StretchNearestColumnsForwardAndMirrored) {
     return out;
   };
   DDImage* whole = Dest(0xFF000000);
-  whole->BlitStretched(&source, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 24, 24),
-                       kWhite, 0, true);
+  whole->BlitStretched(&source, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 24, 24), kWhite,
+                       0, true);
   std::vector<int> expected;
   for (int x = 0; x < 24; ++x) expected.push_back(x < 20 ? x / 2 : -1);
   EXPECT_EQ(columnsOf(whole), expected);
@@ -256,8 +257,8 @@ TEST_F(SurfaceDrawTest, StretchPathsAndColours) {
   raw = Raw(kept);
   EXPECT_EQ(raw[0] & 0xFFFFFF, 0x204060u);
   DDImage* filtered = Dest(0xFF000000);
-  filtered->BlitStretched(&source, Rect(2, 2, 8, 8), Rect(0, 0, 2, 2), Rect(0, 0, 24, 16),
-                          kWhite, 0, false);
+  filtered->BlitStretched(&source, Rect(2, 2, 8, 8), Rect(0, 0, 2, 2), Rect(0, 0, 24, 16), kWhite,
+                          0, false);
   EXPECT_EQ(filtered->bits, nullptr);
   raw = Raw(filtered);
   EXPECT_GE((raw[5 * 24 + 5] >> 16) & 0xFF, 0xF0u);
@@ -413,7 +414,6 @@ TEST_F(SurfaceDrawTest, TransformedBlitMatchesTheSoftwareImage) {
   SetTriangleRasterizer(nullptr);
 }
 
-
 // Records what reaches the 3-D back end.
 class TransformRecorder : public DisplayRenderer {
  public:
@@ -429,12 +429,12 @@ class TransformRecorder : public DisplayRenderer {
                    bool mirror) override {
     calls.push_back(std::string("StretchBlit") + (fast ? " fast" : "") + (mirror ? " mirror" : ""));
   }
-  void BlitRotated(Image*, float, float, const Rect&, const Color&, int, double angle, float,
-                   float, const Rect&) override {
+  void BlitRotated(Image*, float, float, const Rect&, const Color&, int, double angle, float, float,
+                   const Rect&) override {
     calls.push_back("BlitRotated " + std::to_string(static_cast<int>(angle * 10)));
   }
-  void BlitTransformed(Image*, const Rect* clip, const Color&, int, const Rect&,
-                       const Matrix3x3&, bool, float, float, bool centred) override {
+  void BlitTransformed(Image*, const Rect* clip, const Color&, int, const Rect&, const Matrix3x3&,
+                       bool, float, float, bool centred) override {
     calls.push_back(std::string("BlitTransformed") + (clip != nullptr ? " clip" : "") +
                     (centred ? " centred" : ""));
   }
@@ -464,7 +464,7 @@ TEST_F(SurfaceDrawTest, RoutingIntoTheThreeDTarget) {
   const std::vector<uint32_t> white(16, 0xFFFFFFFF);
   source.SetBits(white.data(), 4, 4, true);
   const Rect src(0, 0, 4, 4);
-  target->BlitAtFloat(&source, 2.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // inside
+  target->BlitAtFloat(&source, 2.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);   // inside
   target->BlitAtFloat(&source, 30.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // cut
   target->BlitAtFloat(&source, 40.5f, 3, src, Rect(0, 0, 32, 24), kWhite, 0);  // missed
   target->BlitRotated(&source, 2, 3, src, Rect(0, 0, 32, 24), kWhite, 0, 1.5, 2, 2);
@@ -474,11 +474,10 @@ TEST_F(SurfaceDrawTest, RoutingIntoTheThreeDTarget) {
   target->BlitTransformed(&source, 5, 5, Matrix3x3(), Rect(0, 0, 32, 24), kWhite, 0, src, true);
   const TexVertex triangle[3] = {{0, 0, 0, 0, 0}, {4, 0, 1, 0, 0}, {0, 4, 0, 1, 0}};
   target->BlitTexturedTriangles(nullptr, triangle, 1, Rect(0, 0, 32, 24), kWhite, 0, 0, 0, false);
-  EXPECT_EQ(recorder->calls,
-            (std::vector<std::string>{"Blit linear", "BlitClipF", "BlitRotated 15",
-                                      "StretchBlit fast", "StretchBlit mirror",
-                                      "BlitTransformed clip centred",
-                                      "DrawTrianglesTex 1 untextured"}));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"Blit linear", "BlitClipF", "BlitRotated 15",
+                                                       "StretchBlit fast", "StretchBlit mirror",
+                                                       "BlitTransformed clip centred",
+                                                       "DrawTrianglesTex 1 untextured"}));
   EXPECT_TRUE(source.drawn);
 }
 

@@ -17,10 +17,10 @@ bool IsOpaqueWhite(const Color& c) {
 
 // The four pixel formulas of the loops, the colour worked out once a call.
 struct StretchMath {
-  uint32_t mask[3];   // red, green, blue
+  uint32_t mask[3];  // red, green, blue
   uint32_t shift[3];
   uint32_t max[3];
-  uint32_t cC[3];     // colour channel x alpha / 255
+  uint32_t cC[3];  // colour channel x alpha / 255
   uint32_t ca;
   bool white;
   bool additive;
@@ -37,7 +37,8 @@ struct StretchMath {
       uint32_t out = white ? s : 0;
       for (int c = 0; c < 3; ++c) {
         const uint32_t m = mask[c];
-        out += white ? ((((d & m) * inv) >> 8) & m) : ((((d & m) * inv + (s & m) * cC[c]) >> 8) & m);
+        out +=
+            white ? ((((d & m) * inv) >> 8) & m) : ((((d & m) * inv + (s & m) * cC[c]) >> 8) & m);
       }
       return out;
     }
@@ -48,8 +49,8 @@ struct StretchMath {
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
       const uint32_t m = mask[c], h = shift[c];
-      const uint32_t sum = white ? ((d & m) + (s & m)) >> h
-                                 : ((((s & m) >> h) * cC[c]) >> 8) + ((d & m) >> h);
+      const uint32_t sum =
+          white ? ((d & m) + (s & m)) >> h : ((((s & m) >> h) * cC[c]) >> 8) + ((d & m) >> h);
       out |= std::min(sum, max[c]) << h;
     }
     return out;
@@ -158,7 +159,8 @@ void DDImage::StretchCommon(Image* source, const Rect& destRect, const Rect& src
     return;
   }
   if (display == nullptr) {
-    if (!mirrored) MemoryImage::BlitStretched(source, destRect, srcRect, clip, color, drawMode, fast);
+    if (!mirrored)
+      MemoryImage::BlitStretched(source, destRect, srcRect, clip, color, drawMode, fast);
     return;
   }
   if (!mirrored) {
@@ -200,8 +202,7 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
 }
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect,
-                                    const Rect& clip, const Color& color, int drawMode,
-                                    bool fast) {
+                                    const Rect& clip, const Color& color, int drawMode, bool fast) {
   StretchCommon(source, destRect, srcRect, clip, color, drawMode, fast, true);
 }
 

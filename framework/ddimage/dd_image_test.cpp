@@ -106,8 +106,8 @@ TEST_F(DDImageTest, SurfaceRoundTripAndColourKeyPerFormat) {
     Open(c.format);
     // The first transparent pixel is black, as is a visible one; blue 8 is
     // the value 1 at 16 bits, 8 (or 8 << 16) at 32.
-    const std::vector<uint32_t> pixels = {0x00000000, 0xFF000000, 0xFF000008, 0xFFFFFFFF,
-                                          0x00FFFFFF, 0xFF000000};
+    const std::vector<uint32_t> pixels = {0x00000000, 0xFF000000, 0xFF000008,
+                                          0xFFFFFFFF, 0x00FFFFFF, 0xFF000000};
     DDImage* image = Image(pixels, 3, 2);
     ASSERT_NE(image->EnsureSurface(), nullptr);
     EXPECT_TRUE(image->keepInSurface);
@@ -125,7 +125,8 @@ TEST_F(DDImageTest, SurfaceRoundTripAndColourKeyPerFormat) {
     DDImage* dest = Image(std::vector<uint32_t>(6, 0xFF804020), 3, 2);
     ASSERT_NE(dest->EnsureSurface(), nullptr);
     const std::vector<uint32_t> before = Raw(dest);
-    ASSERT_EQ(dest->surface->Blt(nullptr, image->surface, nullptr, kBltKeySrc, nullptr), dderr::kOk);
+    ASSERT_EQ(dest->surface->Blt(nullptr, image->surface, nullptr, kBltKeySrc, nullptr),
+              dderr::kOk);
     const std::vector<uint32_t> after = Raw(dest);
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(after[4], before[4]);
@@ -240,7 +241,7 @@ TEST_F(DDImageTest, RoutingOfFillsLinesPolygonsAndSpans) {
     image->FillSpansWithCoverage(&span, 1, red, 0, coverage, 1, 1, 2);
     if (isTarget) {
       EXPECT_EQ(renderer->calls, (std::vector<std::string>{"FillPoly", "FillRect", "DrawLine",
-                                                            "DrawLine", "Blit 2x1 at 1,1"}));
+                                                           "DrawLine", "Blit 2x1 at 1,1"}));
     } else {
       if (renderer != nullptr) {
         EXPECT_TRUE(renderer->calls.empty());
@@ -278,19 +279,42 @@ TEST_F(DDImageTest, SurfaceRoutinePixelValues) {
   };
   const Color white(255, 255, 255);
   const Case cases[] = {
-      {"565 solid white", kFormat565, 0xFF000000, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 0); }, 1, 1, 0xFFFF},
-      {"32 solid white", kFormatRgb32, 0xFF000000, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 0); }, 1, 1, 0x00FEFEFE},
-      {"565 alpha 0", kFormat565, 0xFF808080, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 0), 0); }, 2, 2, 0x8410},
-      {"32 alpha 0", kFormatRgb32, 0xFF808080, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 0), 0); }, 2, 2, 0x808080},
-      {"565 alpha 128 red over black", kFormat565, 0xFF000000, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 128), 0); }, 0, 0, 0x7800},
-      {"additive white on white", kFormat565, 0xFFFFFFFF, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 1); }, 3, 3, 0xFFFF},
-      {"additive grey", kFormatRgb32, 0xFF101010, [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(32, 64, 128), 1); }, 0, 0, 0x305090},
-      {"horizontal line is a fill", kFormatRgb32, 0xFF000000, [&](DDImage* i) { i->DrawLine(0.0, 3.0, 3.0, 3.0, white, 0); }, 3, 3, 0x00FEFEFE},
-      {"vertical line is a fill", kFormatRgb32, 0xFF000000, [&](DDImage* i) { i->DrawLine(2.5, 1.0, 2.5, 3.0, white, 0); }, 2, 3, 0x00FEFEFE},
-      {"line colour 5-bit", kFormat565, 0xFF000000, [&](DDImage* i) { i->DrawLine(0, 0, 3, 3, white, 0); }, 2, 2, 0xF7DE},
-      {"diagonal misses off-pixels", kFormat565, 0xFF000000, [&](DDImage* i) { i->DrawLine(0, 0, 3, 3, white, 0); }, 1, 2, 0},
-      {"coverage 0 leaves", kFormat565, 0xFF808080, [&](DDImage* i) { const uint8_t c[1] = {0}; const Span s{1, 1, 1}; i->FillSpansWithCoverage(&s, 1, white, 0, c, 1, 1, 1); }, 1, 1, 0x8410},
-      {"coverage 255 is 255/256", kFormatRgb32, 0xFF000000, [&](DDImage* i) { const uint8_t c[1] = {255}; const Span s{1, 1, 1}; i->FillSpansWithCoverage(&s, 1, white, 0, c, 1, 1, 1); }, 1, 1, 0x00FDFDFD},
+      {"565 solid white", kFormat565, 0xFF000000,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 0); }, 1, 1, 0xFFFF},
+      {"32 solid white", kFormatRgb32, 0xFF000000,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 0); }, 1, 1, 0x00FEFEFE},
+      {"565 alpha 0", kFormat565, 0xFF808080,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 0), 0); }, 2, 2, 0x8410},
+      {"32 alpha 0", kFormatRgb32, 0xFF808080,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 0), 0); }, 2, 2, 0x808080},
+      {"565 alpha 128 red over black", kFormat565, 0xFF000000,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0, 128), 0); }, 0, 0, 0x7800},
+      {"additive white on white", kFormat565, 0xFFFFFFFF,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), white, 1); }, 3, 3, 0xFFFF},
+      {"additive grey", kFormatRgb32, 0xFF101010,
+       [&](DDImage* i) { i->FillRect(Rect(0, 0, 4, 4), Color(32, 64, 128), 1); }, 0, 0, 0x305090},
+      {"horizontal line is a fill", kFormatRgb32, 0xFF000000,
+       [&](DDImage* i) { i->DrawLine(0.0, 3.0, 3.0, 3.0, white, 0); }, 3, 3, 0x00FEFEFE},
+      {"vertical line is a fill", kFormatRgb32, 0xFF000000,
+       [&](DDImage* i) { i->DrawLine(2.5, 1.0, 2.5, 3.0, white, 0); }, 2, 3, 0x00FEFEFE},
+      {"line colour 5-bit", kFormat565, 0xFF000000,
+       [&](DDImage* i) { i->DrawLine(0, 0, 3, 3, white, 0); }, 2, 2, 0xF7DE},
+      {"diagonal misses off-pixels", kFormat565, 0xFF000000,
+       [&](DDImage* i) { i->DrawLine(0, 0, 3, 3, white, 0); }, 1, 2, 0},
+      {"coverage 0 leaves", kFormat565, 0xFF808080,
+       [&](DDImage* i) {
+         const uint8_t c[1] = {0};
+         const Span s{1, 1, 1};
+         i->FillSpansWithCoverage(&s, 1, white, 0, c, 1, 1, 1);
+       },
+       1, 1, 0x8410},
+      {"coverage 255 is 255/256", kFormatRgb32, 0xFF000000,
+       [&](DDImage* i) {
+         const uint8_t c[1] = {255};
+         const Span s{1, 1, 1};
+         i->FillSpansWithCoverage(&s, 1, white, 0, c, 1, 1, 1);
+       },
+       1, 1, 0x00FDFDFD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,7 +470,8 @@ TEST_F(DDImageTest, RandomSequenceMatchesAShadow) {
     }
     const uint32_t* bits = image->GetBits();
     ASSERT_NE(bits, nullptr) << step;
-    for (int i = 0; i < kW * kH; ++i) ASSERT_EQ(bits[i], shadow[i]) << "step " << step << " at " << i;
+    for (int i = 0; i < kW * kH; ++i)
+      ASSERT_EQ(bits[i], shadow[i]) << "step " << step << " at " << i;
   }
 }
 

@@ -34,7 +34,7 @@ void Trace(const wchar_t* format, int width, int height, const Ratio& ratio) {
 
 DDInterface::DDInterface(ImageHost* host, DisplayHost* given)
     : app(host),
-      settings(given != nullptr                          ? given
+      settings(given != nullptr                              ? given
                : dynamic_cast<DisplayHost*>(host) != nullptr ? dynamic_cast<DisplayHost*>(host)
                                                              : &ownSettings),
       critSect(host != nullptr ? host->GetImageSetLock() : &ownLock) {
@@ -51,10 +51,13 @@ DDInterface::~DDInterface() {
 }
 
 std::string DDInterface::GetResultName(int code) {
-  static const char* const kNames[] = {
-      "RESULT_OK",           "RESULT_FAIL",           "RESULT_DD_CREATE_FAIL",
-      "RESULT_SURFACE_FAIL", "RESULT_EXCLUSIVE_FAIL", "RESULT_DISPCHANGE_FAIL",
-      "RESULT_INVALID_COLORDEPTH"};
+  static const char* const kNames[] = {"RESULT_OK",
+                                       "RESULT_FAIL",
+                                       "RESULT_DD_CREATE_FAIL",
+                                       "RESULT_SURFACE_FAIL",
+                                       "RESULT_EXCLUSIVE_FAIL",
+                                       "RESULT_DISPCHANGE_FAIL",
+                                       "RESULT_INVALID_COLORDEPTH"};
   if (code >= 0 && code <= 6) return kNames[code];
   return "RESULT_UNKNOWN";
 }
@@ -152,8 +155,7 @@ bool DDInterface::CreateDrawSurface(const char* trace) {
 }
 
 int DDInterface::InitWindowed() {
-  Trace(L"Window is            %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight,
-        displayRatio);
+  Trace(L"Window is            %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight, displayRatio);
   (void)directDraw->SetCooperativeLevel(window, kCoopNormal);
 
   SurfaceDesc desc;
@@ -174,8 +176,7 @@ int DDInterface::InitWindowed() {
 }
 
 int DDInterface::InitFullScreen() {
-  Trace(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", desktopWidth, desktopHeight,
-        desktopRatio);
+  Trace(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", desktopWidth, desktopHeight, desktopRatio);
   if (is3DMode) {
     const long long a = drawRatio.numerator, b = drawRatio.denominator;
     const long long c = desktopRatio.numerator, d = desktopRatio.denominator;
@@ -189,8 +190,7 @@ int DDInterface::InitFullScreen() {
       presentationRect = Rect((displayWidth - pictureWidth) / 2, 0, pictureWidth, displayHeight);
     }
   }
-  Trace(L"Display is           %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight,
-        displayRatio);
+  Trace(L"Display is           %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight, displayRatio);
   if (CheckDDResult(directDraw->SetCooperativeLevel(window, kCoopExclusive | kCoopFullScreen),
                     "SetCooperativeLevel FullScreen"))
     return RESULT_EXCLUSIVE_FAIL;
@@ -447,8 +447,7 @@ Point DDInterface::RequestedCursor() const {
 }
 
 Rect DDInterface::CursorRect(int x, int y) const {
-  return Rect(x - cursorAreaWidth / 2, y - cursorAreaHeight / 2, cursorAreaWidth,
-              cursorAreaHeight);
+  return Rect(x - cursorAreaWidth / 2, y - cursorAreaHeight / 2, cursorAreaWidth, cursorAreaHeight);
 }
 
 void DDInterface::ToScreen(Rect& r) const {
@@ -556,8 +555,8 @@ void DDInterface::MoveCursorOnScreen(DDSurface* target, bool toScreen, int x, in
   if (overlap.width > 0 || overlap.height > 0) {
     // There the screen still shows the old cursor: the true background is the saved one.
     const SurfaceRect from = ToSurfaceRect(overlap);
-    const SurfaceRect to = ToSurfaceRect(
-        Rect(overlap.x - dx, overlap.y - dy, overlap.width, overlap.height));
+    const SurfaceRect to =
+        ToSurfaceRect(Rect(overlap.x - dx, overlap.y - dy, overlap.width, overlap.height));
     (void)newCursorSurface->Blt(&to, oldCursorSurface, &from, kBltWait, nullptr);
     DrawCursorImage(oldCursorImage, dx + imageX, dy + imageY);
   }

@@ -103,9 +103,11 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
         fx.fillColor = frames() & (format.redMask | format.greenMask | format.blueMask);
         const int left = static_cast<int>(frames() % kWidth);
         const int top = static_cast<int>(frames() % kHeight);
-        const SurfaceRect rect{left, top, std::min(kWidth, left + 1 + static_cast<int>(frames() % 200)),
+        const SurfaceRect rect{left, top,
+                               std::min(kWidth, left + 1 + static_cast<int>(frames() % 200)),
                                std::min(kHeight, top + 1 + static_cast<int>(frames() % 150))};
-        ASSERT_EQ(display.drawSurface->Blt(&rect, nullptr, nullptr, kBltColorFill, &fx), dderr::kOk);
+        ASSERT_EQ(display.drawSurface->Blt(&rect, nullptr, nullptr, kBltColorFill, &fx),
+                  dderr::kOk);
       }
       ASSERT_TRUE(display.Redraw());
     }
@@ -121,7 +123,8 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
     const std::vector<uint32_t> frame = SurfacePixels(display.drawSurface);
     DDImage expected(&display);
     std::vector<uint32_t> argb(frame.size());
-    for (size_t i = 0; i < frame.size(); ++i) argb[i] = DDImage::FromSurfacePixel(frame[i], display);
+    for (size_t i = 0; i < frame.size(); ++i)
+      argb[i] = DDImage::FromSurfacePixel(frame[i], display);
     expected.SetBits(argb.data(), kWidth, kHeight, true);
     {
       Graphics g(&expected);
@@ -141,9 +144,9 @@ TEST_P(CursorThreadTest, MovesAndPresentsLeaveFramePlusCursorWithoutGhosts) {
         const uint32_t expect = inside ? want[fy * kWidth + fx] : 0u;
         const uint32_t got = primary[static_cast<size_t>(y) * screenWidth + x];
         if (got != expect && wrong++ < 3)
-          ADD_FAILURE() << "round " << round << " at " << x << "," << y << ": " << std::hex
-                        << got << " instead of " << expect << " (cursor " << std::dec
-                        << requested.x << "," << requested.y << ")";
+          ADD_FAILURE() << "round " << round << " at " << x << "," << y << ": " << std::hex << got
+                        << " instead of " << expect << " (cursor " << std::dec << requested.x << ","
+                        << requested.y << ")";
         // What the window shows is the primary surface.
         if (window.Pixel(x, y) != got && wrong++ < 3) ADD_FAILURE() << "window differs";
       }

@@ -73,8 +73,7 @@ class DisplayTest : public ::testing::Test {
     DDImage* screen = display->GetScreenImage();
     uint32_t* bits = screen->GetBits();
     ASSERT_NE(bits, nullptr);
-    for (int i = 0; i < screen->width * screen->height; ++i)
-      bits[i] = PatternPixel(i, seed);
+    for (int i = 0; i < screen->width * screen->height; ++i) bits[i] = PatternPixel(i, seed);
     screen->MarkBitsChanged();
   }
 
@@ -374,9 +373,9 @@ TEST_F(DisplayTest, MonitorFrequencyClamps) {
     unsigned period;
     bool unreliable;
   };
-  for (const Case& c : {Case{120, 100, 10, true}, Case{0, 60, 16, true}, Case{59, 60, 16, true},
-                        Case{75, 75, 13, false}, Case{100, 100, 10, false},
-                        Case{60, 60, 16, false}}) {
+  for (const Case& c :
+       {Case{120, 100, 10, true}, Case{0, 60, 16, true}, Case{59, 60, 16, true},
+        Case{75, 75, 13, false}, Case{100, 100, 10, false}, Case{60, 60, 16, false}}) {
     DisplayMachine machine;
     machine.monitorFrequency = c.hz;
     Machine(machine);
@@ -471,7 +470,7 @@ TEST_F(DisplayTest, FullScreenCursorIsDrawnIntoTheFlippedBuffer) {
   const std::vector<uint32_t> frame = DrawSurfacePixels();
   display->MoveCursor(200, 200);
   ASSERT_TRUE(display->Redraw());
-  EXPECT_EQ(window.Pixel(192, 192), 0xFF00FF00u);  // the border's corner
+  EXPECT_EQ(window.Pixel(192, 192), 0xFF00FF00u);             // the border's corner
   EXPECT_EQ(window.Pixel(200, 200), frame[200 * 800 + 200]);  // its transparent middle
   display->MoveCursor(210, 205);
   EXPECT_EQ(window.Pixel(192, 192), frame[192 * 800 + 192]);

@@ -21,9 +21,9 @@ struct NamedResult {
 
 // Generic codes that several names share: the name given here wins.
 constexpr NamedResult kGenericNames[] = {
-    {Com(0x8007000E), "E_OUTOFMEMORY"},       {Com(0x80070057), "DDERR_INVALIDPARAMS"},
-    {Com(0x80004001), "DDERR_UNSUPPORTED"},   {Com(0x80004002), "DSERR_NOINTERFACE"},
-    {Com(0x80004005), "DSERR_GENERIC"},       {Com(0x80040110), "DSERR_NOAGGREGATION"},
+    {Com(0x8007000E), "E_OUTOFMEMORY"},        {Com(0x80070057), "DDERR_INVALIDPARAMS"},
+    {Com(0x80004001), "DDERR_UNSUPPORTED"},    {Com(0x80004002), "DSERR_NOINTERFACE"},
+    {Com(0x80004005), "DSERR_GENERIC"},        {Com(0x80040110), "DSERR_NOAGGREGATION"},
     {Com(0x800401F0), "DDERR_NOTINITIALIZED"},
 };
 

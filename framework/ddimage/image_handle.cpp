@@ -42,8 +42,7 @@ void ImageHandle::Release() {
   if (ownsImage && ownImage != nullptr) delete ownImage;
   ownImage = nullptr;
   if (sharedEntry != nullptr) {
-    if (--sharedEntry->refCount == 0 && gImageHost != nullptr)
-      gImageHost->cleanSharedImages = true;
+    if (--sharedEntry->refCount == 0 && gImageHost != nullptr) gImageHost->cleanSharedImages = true;
     sharedEntry = nullptr;
   }
 }

@@ -41,8 +41,8 @@ void LeakTracker::WriteReport() {
   platform::OutputDebugText(line);
   long long total = 0;
   for (const auto& [address, record] : allocations_) {
-    std::snprintf(line, sizeof line, "%s(%d) : Leak %d byte%s\n", record.file.c_str(),
-                  record.line, record.size, record.size < 2 ? "" : "s");
+    std::snprintf(line, sizeof line, "%s(%d) : Leak %d byte%s\n", record.file.c_str(), record.line,
+                  record.size, record.size < 2 ? "" : "s");
     platform::OutputDebugText(line);
     std::fputs(line, file);
     total += record.size;

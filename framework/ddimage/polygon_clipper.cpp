@@ -54,7 +54,8 @@ template <bool kMin>
 void ClipPolygon(int index, float value, const VertexList& in, VertexList& out) {
   const size_t n = in.size();
   if (n < 2) return;
-  for (size_t i = 0; i < n; ++i) ClipEdge<kMin>(index, value, in[i == 0 ? n - 1 : i - 1], in[i], out);
+  for (size_t i = 0; i < n; ++i)
+    ClipEdge<kMin>(index, value, in[i == 0 ? n - 1 : i - 1], in[i], out);
 }
 
 }  // namespace

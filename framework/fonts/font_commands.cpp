@@ -35,9 +35,7 @@ struct CommandReader {
     if (params[i]->isList || !ParseIntW(TextOf(params[i]), &out)) return Fail();
     return true;
   }
-  bool String(size_t i, std::wstring& out) {
-    return data.GetStringValue(params[i], out) || Fail();
-  }
+  bool String(size_t i, std::wstring& out) { return data.GetStringValue(params[i], out) || Fail(); }
   bool Strings(size_t i, std::vector<std::wstring>& out) {
     return data.GetStringValues(params[i], out) || Fail();
   }
@@ -56,8 +54,7 @@ struct CommandReader {
   bool IntsOfElement(const DataElement* element, std::vector<int>& out, size_t count) {
     out.clear();
     // A bare word here would be looked up as a name; only a list can hold the values.
-    if (!element->isList || !data.GetIntValues(element, out) || out.size() != count)
-      return Fail();
+    if (!element->isList || !data.GetIntValues(element, out) || out.size() != count) return Fail();
     return true;
   }
   bool Fail() {
@@ -226,8 +223,7 @@ bool FontData::ExecuteCommand(ListDataElement& command) {
     FontLayer* layer;
     std::vector<double> v;
     if (count(2) && read.Layer(0, layer) && read.Doubles(1, v, 4)) {
-      const Color c(ColorChannel(v[0]), ColorChannel(v[1]), ColorChannel(v[2]),
-                    ColorChannel(v[3]));
+      const Color c(ColorChannel(v[0]), ColorChannel(v[1]), ColorChannel(v[2]), ColorChannel(v[3]));
       (word == L"LAYERSETCOLORMULT" ? layer->colorMult : layer->colorAdd) = c;
     }
   } else if (word == L"LAYERSETASCENT") {

@@ -24,11 +24,11 @@ class CharData {
   CharData& operator=(const CharData&) = default;
   virtual ~CharData() = default;
 
-  Rect imageRect;  // the glyph in the layer image
-  Point offset;    // where the glyph is drawn relative to the pen
+  Rect imageRect;                                 // the glyph in the layer image
+  Point offset;                                   // where the glyph is drawn relative to the pen
   std::map<wchar_t, signed char> kerningOffsets;  // extra advance before the keyed character
-  int width = 0;   // advance of the pen
-  int order = 0;   // drawing order, added to the layer's base order
+  int width = 0;                                  // advance of the pen
+  int order = 0;                                  // drawing order, added to the layer's base order
 };
 
 // Characters are kept in up to 256 pages of 256 records (character c is

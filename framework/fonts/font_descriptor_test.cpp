@@ -13,8 +13,8 @@ using test::CapturingApp;
 class FontDescriptorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = test::MakeScratchFolder(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        test::MakeScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     test::WriteSolidPng(folder + "/glyphs.png", 64, 32);
   }
   // Loads the descriptor text as a font.
@@ -170,8 +170,8 @@ TEST_F(FontDescriptorTest, DefinitionsCopyListsNamesAndValues) {
 }
 
 TEST_F(FontDescriptorTest, RectangleEndingAtTheImageEdgeIsAccepted) {
-  auto font = Load(
-      "CreateLayer A;\nLayerSetImage A glyphs.png;\nLayerSetImageMap A ('x') ((59 0 5 32));");
+  auto font =
+      Load("CreateLayer A;\nLayerSetImage A glyphs.png;\nLayerSetImageMap A ('x') ((59 0 5 32));");
   EXPECT_TRUE(font->IsInitialized());
   EXPECT_TRUE(app.errors.empty());
 }
@@ -193,7 +193,8 @@ TEST_F(FontDescriptorTest, KerningPairWithoutGlyphPageIsSkippedAndTheRestApply) 
   // U+0101 has no page in the layer; the pairs after it still count.
   const std::wstring text =
       L"CreateLayer A;\nLayerSetCharWidths A ('a' 'b') (5 6);\n"
-      L"LayerSetKerningPairs A (\"\x0101" L"a\" 'ab' 'ba') (3 -2 4);\n";
+      L"LayerSetKerningPairs A (\"\x0101"
+      L"a\" 'ab' 'ba') (3 -2 4);\n";
   std::string bytes = "\xFF\xFE";
   for (wchar_t c : text) {
     bytes.push_back(static_cast<char>(c & 0xFF));

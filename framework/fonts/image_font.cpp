@@ -67,9 +67,8 @@ platform::RecursiveLock* GetFontLock() {
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
     : baseLayer(other.baseLayer), ownsImage(other.ownsImage) {
   if (other.ownsImage && other.scaledImage != nullptr) {
-    QuibAppBase* app = baseLayer != nullptr && baseLayer->fontData != nullptr
-                           ? baseLayer->fontData->app
-                           : nullptr;
+    QuibAppBase* app =
+        baseLayer != nullptr && baseLayer->fontData != nullptr ? baseLayer->fontData->app : nullptr;
     // A font cut from an image has no application: a plain copy serves.
     if (app != nullptr)
       scaledImage = app->CopyImage(other.scaledImage);
@@ -195,8 +194,7 @@ void ImageFont::RebuildActiveLayers() {
           if (active.scaledRects[p] == nullptr) continue;
           for (int i = 0; i < kCharsPerPage; ++i) {
             const Rect& dest = (*active.scaledRects[p])[i];
-            if (dest.width > 0)
-              g.DrawImage(layerImage, dest, (*layer.charPages[p])[i].imageRect);
+            if (dest.width > 0) g.DrawImage(layerImage, dest, (*layer.charPages[p])[i].imageRect);
           }
         }
         // The glyphs were blended over transparent black, which darkens their
@@ -229,8 +227,8 @@ void ImageFont::RebuildActiveLayers() {
     auto fold = [&](int value) { return TruncToInt(value * h / f); };
     ascent = std::max(ascent, fold(layer.ascent));
     height = std::max(height, fold(layer.defaultHeight));
-    ascentPadding = first ? fold(layer.ascentPadding) : std::min(ascentPadding,
-                                                                 fold(layer.ascentPadding));
+    ascentPadding =
+        first ? fold(layer.ascentPadding) : std::min(ascentPadding, fold(layer.ascentPadding));
     lineSpacingOffset = first ? fold(layer.lineSpacingOffset)
                               : std::max(lineSpacingOffset, fold(layer.lineSpacingOffset));
     first = false;
@@ -372,9 +370,8 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
       const FontLayer& layer = *active.baseLayer;
       const CharData& r = RecordOf(layer, ch);
       long long lp = pen;
-      const double k = layer.pointSize == 0
-                           ? scale
-                           : scale * pointSize / static_cast<double>(layer.pointSize);
+      const double k =
+          layer.pointSize == 0 ? scale : scale * pointSize / static_cast<double>(layer.pointSize);
       auto scaled = [k](long long v) { return k == 1.0 ? ClampToInt(v) : TruncToInt(v * k); };
 
       const long long dx = lp + scaled(0LL + layer.offset.x + r.offset.x);
@@ -443,8 +440,8 @@ void ImageFont::DrawStringWithColours(Graphics* g, int x, int y, const std::stri
   DrawText(g, x, y, text, color, drawn, widthOut);
 }
 
-void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text,
-                           const Color& color, const Rect& clip) {
+void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                           const Rect& clip) {
   DrawStringWithColours(g, x, y, text, color, clip, nullptr, nullptr);
 }
 

@@ -75,11 +75,11 @@ class ImageFont : public Font {
   // `drawn` receives one rectangle per glyph, `widthOut` the width drawn;
   // both may be null.
   virtual void DrawStringWithColours(Graphics* g, int x, int y, const std::wstring& text,
-                                     const Color& color, const Rect& clip,
-                                     std::vector<Rect>* drawn, int* widthOut);
+                                     const Color& color, const Rect& clip, std::vector<Rect>* drawn,
+                                     int* widthOut);
   virtual void DrawStringWithColours(Graphics* g, int x, int y, const std::string& text,
-                                     const Color& color, const Rect& clip,
-                                     std::vector<Rect>* drawn, int* widthOut);
+                                     const Color& color, const Rect& clip, std::vector<Rect>* drawn,
+                                     int* widthOut);
   virtual int CharWidth(char ch);
   virtual int CharWidthAfter(char ch, char previous);
   virtual int StringWidth(const std::string& text);

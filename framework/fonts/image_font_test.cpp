@@ -31,8 +31,8 @@ constexpr const char* kBaseFont =
 class ImageFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = test::MakeScratchFolder(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        test::MakeScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     test::WriteSolidPng(folder + "/glyphs.png", 64, 32);
     test::WriteSolidPng(folder + "/small.png", 8, 8);
   }
@@ -224,14 +224,15 @@ TEST_F(ImageFontTest, CopiesShareDataButNotSettings) {
 }
 
 TEST_F(ImageFontTest, LayerColoursAreMultipliedAddedAndClamped) {
-  auto font = Load(std::string(kBaseFont) +
-                   "LayerSetColorMult Main (0.502 1 1 1);\nLayerSetColorAdd Main (0 0 0.3922 0);\n"
-                   "CreateLayer Hot;\nLayerSetImage Hot glyphs.png;\n"
-                   "LayerSetImageMap Hot ('a') ((0 0 4 4));\n"
-                   "LayerSetColorAdd Hot (0.5 0 0 0);\n"
-                   "CreateLayer Negative;\nLayerSetImage Negative glyphs.png;\n"
-                   "LayerSetImageMap Negative ('a') ((0 0 4 4));\n"
-                   "LayerSetColorMult Negative (-1 1 1 1);\nLayerSetColorAdd Negative (0 -2 0 0);\n");
+  auto font =
+      Load(std::string(kBaseFont) +
+           "LayerSetColorMult Main (0.502 1 1 1);\nLayerSetColorAdd Main (0 0 0.3922 0);\n"
+           "CreateLayer Hot;\nLayerSetImage Hot glyphs.png;\n"
+           "LayerSetImageMap Hot ('a') ((0 0 4 4));\n"
+           "LayerSetColorAdd Hot (0.5 0 0 0);\n"
+           "CreateLayer Negative;\nLayerSetImage Negative glyphs.png;\n"
+           "LayerSetImageMap Negative ('a') ((0 0 4 4));\n"
+           "LayerSetColorMult Negative (-1 1 1 1);\nLayerSetColorAdd Negative (0 -2 0 0);\n");
   auto blits = Draw(*font, L"a", 0, 20, Color(200, 100, 50, 255));
   ASSERT_EQ(blits.size(), 3u);
   EXPECT_EQ(blits[0].color, Color(100, 100, 150, 255));
@@ -304,7 +305,8 @@ TEST_F(ImageFontTest, FullGlyphPoolStopsTheText) {
 }
 
 TEST_F(ImageFontTest, DrawingAllocatesNothing) {
-  auto font = Load(std::string(kBaseFont) + "CreateLayerFrom Shadow Main;\n"
+  auto font = Load(std::string(kBaseFont) +
+                   "CreateLayerFrom Shadow Main;\n"
                    "LayerSetOffset Shadow (1 1);\nLayerSetBaseOrder Shadow -1;\n");
   MemoryImage target(&app);
   target.Create(300, 40);
@@ -357,8 +359,8 @@ TEST_F(ImageFontTest, FailedFontMeasuresAndDrawsNothing) {
 class WidthListFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = test::MakeScratchFolder(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        test::MakeScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     image.Create(30, 10);
   }
   std::string folder;

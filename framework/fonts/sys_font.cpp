@@ -17,8 +17,8 @@ SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic,
   Create(gQuibAppBase, face, pointSize, 0, bold, italic, underline, 96);
 }
 
-SysFont::SysFont(QuibAppBase* application, const std::string& face, int pointSize,
-                 int characterSet, bool bold, bool italic, bool underline) {
+SysFont::SysFont(QuibAppBase* application, const std::string& face, int pointSize, int characterSet,
+                 bool bold, bool italic, bool underline) {
   Create(application, face, pointSize, characterSet, bold, italic, underline,
          platform::ScreenDpiY());
 }

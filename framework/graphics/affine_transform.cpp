@@ -39,9 +39,7 @@ void AffineTransform::RotateRadians(float radians) {
   matrix.Rotate(radians);
 }
 
-void AffineTransform::RotateDegrees(float degrees) {
-  RotateRadians(degrees * 3.1415927f / 180.0f);
-}
+void AffineTransform::RotateDegrees(float degrees) { RotateRadians(degrees * 3.1415927f / 180.0f); }
 
 void AffineTransform::Scale(float sx, float sy) {
   // The simple form can hold a scale, or a horizontal mirror, but only with no

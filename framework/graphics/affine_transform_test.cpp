@@ -44,19 +44,43 @@ struct FormCase {
 
 TEST(AffineTransform, SwitchesFormAsCombinationsNeed) {
   const FormCase cases[] = {
-      {"translate then scale", [](AffineTransform& t) { t.Translate(10, 0); t.Scale(2, 2); },
+      {"translate then scale",
+       [](AffineTransform& t) {
+         t.Translate(10, 0);
+         t.Scale(2, 2);
+       },
        true, false, false},
-      {"scale then translate", [](AffineTransform& t) { t.Scale(2, 2); t.Translate(10, 0); },
+      {"scale then translate",
+       [](AffineTransform& t) {
+         t.Scale(2, 2);
+         t.Translate(10, 0);
+       },
        false, false, true},
       {"one mirror", [](AffineTransform& t) { t.Scale(-1, 1); }, false, false, true},
-      {"two mirrors", [](AffineTransform& t) { t.Scale(-1, 1); t.Scale(-1, 1); }, true, false,
-       true},
+      {"two mirrors",
+       [](AffineTransform& t) {
+         t.Scale(-1, 1);
+         t.Scale(-1, 1);
+       },
+       true, false, true},
       {"vertical mirror", [](AffineTransform& t) { t.Scale(1, -1); }, true, false, false},
-      {"rotate then scale", [](AffineTransform& t) { t.RotateDegrees(10); t.Scale(2, 2); }, true,
-       true, false},
-      {"scale then rotate", [](AffineTransform& t) { t.Scale(2, 2); t.RotateDegrees(10); }, true,
-       false, true},
-      {"two rotations", [](AffineTransform& t) { t.RotateRadians(0.25f); t.RotateRadians(0.5f); },
+      {"rotate then scale",
+       [](AffineTransform& t) {
+         t.RotateDegrees(10);
+         t.Scale(2, 2);
+       },
+       true, true, false},
+      {"scale then rotate",
+       [](AffineTransform& t) {
+         t.Scale(2, 2);
+         t.RotateDegrees(10);
+       },
+       true, false, true},
+      {"two rotations",
+       [](AffineTransform& t) {
+         t.RotateRadians(0.25f);
+         t.RotateRadians(0.5f);
+       },
        false, true, false},
   };
   for (const FormCase& c : cases) {
@@ -125,8 +149,13 @@ TEST(AffineTransform, MatrixFormTakesLaterOperationsOnTheMatrix) {
 TEST(Ratio, ReducesAndKeepsOneToOneWithoutDivisor) {
   struct Case {
     int a, b, num, den;
-  } cases[] = {{800, 600, 4, 3}, {6, 0, 1, 0}, {0, 5, 0, 1}, {0, 0, 1, 1}, {-4, 6, -2, 3},
-               {7, 7, 1, 1}, {-2147483647 - 1, -1, -2147483647 - 1, 1}};
+  } cases[] = {{800, 600, 4, 3},
+               {6, 0, 1, 0},
+               {0, 5, 0, 1},
+               {0, 0, 1, 1},
+               {-4, 6, -2, 3},
+               {7, 7, 1, 1},
+               {-2147483647 - 1, -1, -2147483647 - 1, 1}};
   for (const Case& c : cases) {
     Ratio r;
     r.Set(c.a, c.b);

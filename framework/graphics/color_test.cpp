@@ -35,7 +35,7 @@ TEST(Rect, IntersectionRules) {
   } cases[] = {
       {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(5, 5, 5, 5)},
       {Rect(0, 0, 10, 10), Rect(10, 0, 5, 5), Rect(10, 0, 0, 5)},  // touching keeps position
-      {Rect(0, 0, 10, 10), Rect(11, 0, 5, 5), Rect()},               // a gap gives zeros
+      {Rect(0, 0, 10, 10), Rect(11, 0, 5, 5), Rect()},             // a gap gives zeros
       {Rect(0, 0, 10, 10), Rect(2, 2, -5, 3), Rect()},
       {Rect(2147483600, 0, 100, 10), Rect(0, 0, 2147483647, 5), Rect(2147483600, 0, 47, 5)},
   };

@@ -154,12 +154,13 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
   }
   const int h = TruncToInt(std::ceil(scaleY * static_cast<float>(srcRect.height)));
   const int w = TruncToInt(std::ceil(scaleX * static_cast<float>(srcRect.width)));
-  const int top = TruncToInt(std::floor(scaleY * (static_cast<float>(Y) - scaleOrigY)) + scaleOrigY);
+  const int top =
+      TruncToInt(std::floor(scaleY * (static_cast<float>(Y) - scaleOrigY)) + scaleOrigY);
   const int left =
       TruncToInt(std::floor(scaleX * (static_cast<float>(X) - scaleOrigX)) + scaleOrigX);
   if (w <= 0 || h <= 0) return;
-  destImage->BlitStretched(image, Rect(left, top, w, h), srcRect, clipRect, ImageColor(),
-                           drawMode, fastScaling);
+  destImage->BlitStretched(image, Rect(left, top, w, h), srcRect, clipRect, ImageColor(), drawMode,
+                           fastScaling);
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, int width, int height) {
@@ -189,8 +190,7 @@ void Graphics::DrawImageMirrored(Image* image, int x, int y, const Rect& srcRect
   if (dst.width < 1 || dst.height < 1) return;
   // What the clip cuts at the right of the destination comes off the source's left.
   const long long cutRight = (0LL + X + srcRect.width) - (0LL + dst.x + dst.width);
-  const Rect src(ClampToInt(srcRect.x + cutRight), srcRect.y + (dst.y - Y), dst.width,
-                 dst.height);
+  const Rect src(ClampToInt(srcRect.x + cutRight), srcRect.y + (dst.y - Y), dst.width, dst.height);
   destImage->BlitMirrored(image, dst.x, dst.y, src, ImageColor(), drawMode);
 }
 
@@ -215,8 +215,7 @@ void Graphics::DrawImageAtFloat(Image* image, float x, float y) {
 
 void Graphics::DrawImageAtFloat(Image* image, float x, float y, const Rect& srcRect) {
   if (image == nullptr || !RectInsideImage(image, srcRect)) return;
-  destImage->BlitAtFloat(image, x + transX, y + transY, srcRect, clipRect, ImageColor(),
-                         drawMode);
+  destImage->BlitAtFloat(image, x + transX, y + transY, srcRect, clipRect, ImageColor(), drawMode);
 }
 
 void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, const Rect* srcRect) {
@@ -227,14 +226,14 @@ void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, const 
                           static_cast<float>(cx), static_cast<float>(cy), srcRect);
 }
 
-void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int centerX,
-                                int centerY, const Rect* srcRect) {
+void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int centerX, int centerY,
+                                const Rect* srcRect) {
   DrawImageRotatedAtFloat(image, static_cast<float>(x), static_cast<float>(y), angle,
                           static_cast<float>(centerX), static_cast<float>(centerY), srcRect);
 }
 
-void Graphics::DrawImageRotatedAtFloat(Image* image, float x, float y, double angle,
-                                       float centerX, float centerY, const Rect* srcRect) {
+void Graphics::DrawImageRotatedAtFloat(Image* image, float x, float y, double angle, float centerX,
+                                       float centerY, const Rect* srcRect) {
   if (image == nullptr) return;
   const Rect src = srcRect != nullptr ? *srcRect : Bounds(image);
   if (!RectInsideImage(image, src)) return;
@@ -273,20 +272,19 @@ void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transfo
   }
   if (transform.scaled) {
     if (transform.scaleX == -1.0f && transform.scaleY == 1.0f) {
-      DrawImageMirrored(image,
-                        TruncToInt(x + transform.offsetX + transform.postX - hw + 0.5f),
-                        TruncToInt(y + transform.offsetY + transform.postY - hh + 0.5f),
-                        srcRect, true);
+      DrawImageMirrored(image, TruncToInt(x + transform.offsetX + transform.postX - hw + 0.5f),
+                        TruncToInt(y + transform.offsetY + transform.postY - hh + 0.5f), srcRect,
+                        true);
       return;
     }
     const bool mirror = transform.scaleX == -1.0f;
     const float sw = hw * transform.scaleX;
     const float sh = hh * transform.scaleY;
-    DrawImageStretchedMirrored(image,
-                               Rect(TruncToInt(x + transform.postX - sw),
-                                    TruncToInt(y + transform.postY - sh), TruncToInt(2 * sw),
-                                    TruncToInt(2 * sh)),
-                               srcRect, mirror);
+    DrawImageStretchedMirrored(
+        image,
+        Rect(TruncToInt(x + transform.postX - sw), TruncToInt(y + transform.postY - sh),
+             TruncToInt(2 * sw), TruncToInt(2 * sh)),
+        srcRect, mirror);
     return;
   }
   const float px = x + transform.offsetX + transform.postX - hw + 0.5f;
@@ -308,8 +306,8 @@ void Graphics::DrawImageTransformed(Image* image, const AffineTransform& transfo
   DrawImageTransformed(image, transform, srcRect, x, y, false);
 }
 
-void Graphics::DrawImageTransformedAtFloat(Image* image, const AffineTransform& transform,
-                                           float x, float y) {
+void Graphics::DrawImageTransformedAtFloat(Image* image, const AffineTransform& transform, float x,
+                                           float y) {
   if (image == nullptr) return;
   DrawImageTransformed(image, transform, Bounds(image), x, y, true);
 }
@@ -376,8 +374,8 @@ void Graphics::DrawImageBox(const Rect& s, const Rect& d, Image* image) {
     Graphics edges(*this);
     edges.IntersectClip(d.x, at(dy + ch), d.width, at(dh - 2LL * ch));
     long long i0, i1;
-    range(dy + ch + ty, mh, rows, edges.clipRect.y,
-          0LL + edges.clipRect.y + edges.clipRect.height, i0, i1);
+    range(dy + ch + ty, mh, rows, edges.clipRect.y, 0LL + edges.clipRect.y + edges.clipRect.height,
+          i0, i1);
     for (long long i = i0; i < i1; ++i) {
       const int y = at(dy + ch + i * mh);
       edges.DrawImage(image, d.x, y, Rect(s.x, s.y + ch, cw, mh));

@@ -84,8 +84,8 @@ class Graphics : public GraphicsState {
                         const Rect* srcRect = nullptr);
   void DrawImageRotatedAtFloat(Image* image, float x, float y, double angle, float centerX,
                                float centerY, const Rect* srcRect = nullptr);
-  void DrawImageThroughMatrix(Image* image, const Matrix3x3& matrix, const Rect& srcRect,
-                              float x, float y);
+  void DrawImageThroughMatrix(Image* image, const Matrix3x3& matrix, const Rect& srcRect, float x,
+                              float y);
   void DrawImageTransformed(Image* image, const AffineTransform& transform, const Rect& srcRect,
                             float x, float y, bool subPixel);
   void DrawImageTransformed(Image* image, const AffineTransform& transform, float x, float y);
@@ -101,8 +101,8 @@ class Graphics : public GraphicsState {
 
   // Text through the current font (defined with the text layout).
   void DrawString(const std::wstring& text, int x, int y);
-  int DrawTextLine(const std::wstring& text, int x, int y, int width, int justification,
-                   bool draw, int start, int count, int packedColor);
+  int DrawTextLine(const std::wstring& text, int x, int y, int width, int justification, bool draw,
+                   int start, int count, int packedColor);
   int DrawTextLineClipped(const std::wstring& text, int x, int y, int width, int justification,
                           bool draw, int start, int count, int packedColor, int maxChars);
   int DrawWordWrapped(const Rect& rect, const std::wstring& text, int lineSpacing,

@@ -33,7 +33,8 @@ class RecordingImage : public Image {
   }
   void Add(std::ostringstream& s) { log.push_back(s.str()); }
 
-  bool FillPolygon(const Point*, int count, const Rect& clip, const Color&, int, int, int) override {
+  bool FillPolygon(const Point*, int count, const Rect& clip, const Color&, int, int,
+                   int) override {
     std::ostringstream s;
     s << "FillPolygon " << count << " " << R(clip);
     Add(s);
@@ -68,18 +69,18 @@ class RecordingImage : public Image {
   void BlitRotated(Image*, float x, float y, const Rect& src, const Rect& clip, const Color&, int,
                    double angle, float cx, float cy) override {
     std::ostringstream s;
-    s << "BlitRotated " << x << "," << y << " " << R(src) << " " << R(clip) << " " << angle
-      << " " << cx << "," << cy;
+    s << "BlitRotated " << x << "," << y << " " << R(src) << " " << R(clip) << " " << angle << " "
+      << cx << "," << cy;
     Add(s);
   }
-  void BlitStretched(Image*, const Rect& dest, const Rect& src, const Rect& clip, const Color&,
-                     int, bool fast) override {
+  void BlitStretched(Image*, const Rect& dest, const Rect& src, const Rect& clip, const Color&, int,
+                     bool fast) override {
     std::ostringstream s;
     s << "BlitStretched " << R(dest) << " " << R(src) << " " << R(clip) << " " << fast;
     Add(s);
   }
-  void BlitTransformed(Image*, float x, float y, const Matrix3x3& m, const Rect& clip,
-                       const Color&, int, const Rect& src, bool bilinear) override {
+  void BlitTransformed(Image*, float x, float y, const Matrix3x3& m, const Rect& clip, const Color&,
+                       int, const Rect& src, bool bilinear) override {
     std::ostringstream s;
     s << "BlitTransformed " << x << "," << y << " m00=" << m.m[0][0] << " " << R(clip) << " "
       << R(src) << " " << bilinear;
@@ -158,8 +159,8 @@ TEST(Graphics, FillsAndOutlines) {
          g.IntersectClip(0, 0, 8, 80);
          g.DrawRect(0, 0, 10, 5);
        },
-       {"FillRect 0,0,8,1 ff000000 0", "FillRect 0,5,8,1 ff000000 0",
-        "FillRect 0,1,1,4 ff000000 0", "FillRect 0,0,0,0 ff000000 0"}},
+       {"FillRect 0,0,8,1 ff000000 0", "FillRect 0,5,8,1 ff000000 0", "FillRect 0,1,1,4 ff000000 0",
+        "FillRect 0,0,0,0 ff000000 0"}},
       {"DrawRect with negative size draws nothing",
        [](Graphics& g, Image*) {
          g.DrawRect(5, 5, -1, 3);
@@ -268,8 +269,7 @@ TEST(Graphics, ImageDraws) {
          g.DrawImageRotated(s, 3, 4, 0.5, &part);
          g.DrawImageThroughMatrix(s, Matrix3x3(), Rect(0, 0, 4, 4), 1.5f, 0);
        },
-       {"BlitAtFloat 1.5,2.25 0,0,10,10 0,0,100,80",
-        "BlitRotated 4,6 0,0,10,10 0,0,100,80 0.5 5,5",
+       {"BlitAtFloat 1.5,2.25 0,0,10,10 0,0,100,80", "BlitRotated 4,6 0,0,10,10 0,0,100,80 0.5 5,5",
         "BlitRotated 4,6 2,2,5,7 0,0,100,80 0.5 2,3",
         "BlitTransformed 2.5,2 m00=1 0,0,100,80 0,0,4,4 1"}},
       {"textured triangles",
@@ -285,42 +285,49 @@ TEST(Graphics, ImageDraws) {
 
 TEST(Graphics, DrawImageTransformedChoosesItsForm) {
   RunCases({
-      {"plain offset", [](Graphics& g, Image* s) {
+      {"plain offset",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.Translate(2, 1);
          g.DrawImageTransformed(s, t, 20, 30);
        },
        {"Blit 17,26 0,0,10,10 ffffffff 0"}},
-      {"plain offset at float", [](Graphics& g, Image* s) {
+      {"plain offset at float",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          g.DrawImageTransformedAtFloat(s, t, 20, 30);
        },
        {"BlitAtFloat 15.5,25.5 0,0,10,10 0,0,100,80"}},
-      {"rotated", [](Graphics& g, Image* s) {
+      {"rotated",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.RotateRadians(1);
          g.DrawImageTransformed(s, t, 20, 30);
        },
        {"BlitRotated 15,25 0,0,10,10 0,0,100,80 1 5,5"}},
-      {"mirrored", [](Graphics& g, Image* s) {
+      {"mirrored",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.Scale(-1, 1);
          g.DrawImageTransformed(s, t, 20, 30);
        },
        {"BlitMirrored 15,25 0,0,10,10"}},
-      {"stretched", [](Graphics& g, Image* s) {
+      {"stretched",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.Scale(2, 3);
          g.DrawImageTransformed(s, t, 20, 30);
        },
        {"BlitStretched 10,15,20,30 0,0,10,10 0,0,100,80 0"}},
-      {"mirrored and stretched passes a negative width", [](Graphics& g, Image* s) {
+      {"mirrored and stretched passes a negative width",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.Scale(-1, 2);
          g.DrawImageTransformed(s, t, 20, 30);
        },
        {"BlitStretchedMirrored 25,20,-10,20 0,0,10,10 0,0,100,80"}},
-      {"matrix", [](Graphics& g, Image* s) {
+      {"matrix",
+       [](Graphics& g, Image* s) {
          AffineTransform t;
          t.Translate(1, 0);
          t.Scale(3, 3);
@@ -401,8 +408,8 @@ TEST(Graphics, BadInputIntoASoftwareImageChangesNothing) {
   const std::vector<uint32_t> before(dest.GetBits(), dest.GetBits() + 65);
   Graphics g(&dest);
   g.SetColor(Color(255, 0, 0));
-  const Rect bad[] = {Rect(-1, 0, 2, 2), Rect(0, -1, 2, 2), Rect(3, 0, 2, 2), Rect(0, 0, 5, 1),
-                      Rect(0, 0, -2, 2), Rect(2147483647, 0, 2, 2)};
+  const Rect bad[] = {Rect(-1, 0, 2, 2), Rect(0, -1, 2, 2), Rect(3, 0, 2, 2),
+                      Rect(0, 0, 5, 1),  Rect(0, 0, -2, 2), Rect(2147483647, 0, 2, 2)};
   for (const Rect& r : bad) {
     g.DrawImage(&src, 0, 0, r);
     g.DrawImage(&src, Rect(0, 0, 8, 8), r);

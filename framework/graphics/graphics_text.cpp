@@ -31,8 +31,7 @@ int Graphics::DrawTextLine(const std::wstring& text, int x, int y, int width, in
                            bool draw, int start, int count, int packedColor) {
   if (packedColor == -1) packedColor = static_cast<int>(color.ToARGB());
   if (draw && (justification == 0 || justification == 1)) {
-    const int w =
-        DrawTextLine(text, x, y, width, justification, false, start, count, packedColor);
+    const int w = DrawTextLine(text, x, y, width, justification, false, start, count, packedColor);
     const long long room = 0LL + width - w;
     x = AddClamped(x, pixels::ClampToInt(justification == 0 ? room / 2 : room));
   }
@@ -93,8 +92,7 @@ int Graphics::DrawTextLineClipped(const std::wstring& text, int x, int y, int wi
 }
 
 int Graphics::DrawWordWrapped(const Rect& rect, const std::wstring& text, int lineSpacing,
-                              int justification, int* maxWidth, int maxChars,
-                              int* lastLineWidth) {
+                              int justification, int* maxWidth, int maxChars, int* lastLineWidth) {
   const Color entryColor = color;
   uint32_t packed = entryColor.ToARGB();
   // Keeps the packed colour from reading as -1 ("the current colour").

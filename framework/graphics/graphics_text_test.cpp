@@ -25,9 +25,7 @@ class FixedFont : public Font {
     height = 10;
   }
   std::vector<DrawCall> calls;
-  int StringWidth(const std::wstring& text) override {
-    return static_cast<int>(text.size()) * 10;
-  }
+  int StringWidth(const std::wstring& text) override { return static_cast<int>(text.size()) * 10; }
   void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color,
                   const Rect&) override {
     if (!text.empty()) calls.push_back({text, x, y, color});
@@ -110,8 +108,8 @@ TEST_F(GraphicsTextTest, ClippedLineStopsAtMaxChars) {
 
 TEST_F(GraphicsTextTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
   int maxWidth = -1;
-  const int h = g->DrawWordWrapped(Rect(20, 30, 55, 0), L"aaa bb  ccccccc d", -1, -1,
-                                   &maxWidth, -1, nullptr);
+  const int h =
+      g->DrawWordWrapped(Rect(20, 30, 55, 0), L"aaa bb  ccccccc d", -1, -1, &maxWidth, -1, nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"aaa", L"bb ", L"ccccc", L"cc d"}));
   std::vector<int> ys;
   for (const DrawCall& c : font.calls) ys.push_back(c.y);
@@ -125,8 +123,7 @@ TEST_F(GraphicsTextTest, WordWrapBreaksAtSpacesAndInsideLongWords) {
 TEST_F(GraphicsTextTest, WordWrapNewlinesIndentAndLastLineWidth) {
   int last = 25;
   int maxWidth = 0;
-  const int h =
-      g->DrawWordWrapped(Rect(0, 0, 100, 0), L"ab\ncd\n", 12, -1, &maxWidth, -1, &last);
+  const int h = g->DrawWordWrapped(Rect(0, 0, 100, 0), L"ab\ncd\n", 12, -1, &maxWidth, -1, &last);
   EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"ab", L"cd"}));
   EXPECT_EQ(font.calls[0].x, 25);  // the first line is indented
   EXPECT_EQ(font.calls[1].x, 0);
@@ -138,8 +135,8 @@ TEST_F(GraphicsTextTest, WordWrapNewlinesIndentAndLastLineWidth) {
 
 TEST_F(GraphicsTextTest, WordWrapMaxCharsDrawsOnlyThePrefix) {
   int maxWidth = 0;
-  const int h = g->DrawWordWrapped(Rect(0, 0, 35, 0), L"aaa bbb ccc", -1, -1, &maxWidth, 5,
-                                   nullptr);
+  const int h =
+      g->DrawWordWrapped(Rect(0, 0, 35, 0), L"aaa bbb ccc", -1, -1, &maxWidth, 5, nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"aaa", L"b"}));
   // Lines broken at spaces still count; the last line starting past the limit does not.
   EXPECT_EQ(h, 2 + 8 + 10);
@@ -151,8 +148,7 @@ TEST_F(GraphicsTextTest, WordWrapMaxCharsDrawsOnlyThePrefix) {
 
 TEST_F(GraphicsTextTest, WordWrapColourCodesHaveNoWidthAndColourIsRestored) {
   const Color entry = g->GetColor();
-  g->DrawWordWrapped(Rect(0, 0, 40, 0), L"^00FF00^ab^^c ^oldclr^de", -1, -1, nullptr, -1,
-                     nullptr);
+  g->DrawWordWrapped(Rect(0, 0, 40, 0), L"^00FF00^ab^^c ^oldclr^de", -1, -1, nullptr, -1, nullptr);
   ASSERT_EQ(font.calls.size(), 2u);
   EXPECT_EQ(font.calls[0].text, L"ab^c");
   EXPECT_EQ(font.calls[0].color, Color(0, 255, 0, 200));
@@ -176,12 +172,10 @@ TEST_F(GraphicsTextTest, WrappedWidthIsTheWidestLineDrawn) {
     int indent;  // the last line width passed in, -1 for none
     int expected;
   } cases[] = {
-      {L"ab\ncd", -1, 20},
-      {L"abc\nd", -1, 30},
-      {L"ab cd", -1, 50},          // fits on one line
-      {L"abcdefgh ab", -1, 80},    // broken at the space
-      {L"ab\ncd", 25, 45},         // the indent counted once
-      {L"abcdef ghijklm", 25, 85}, // broken at the space after an indent
+      {L"ab\ncd", -1, 20},         {L"abc\nd", -1, 30}, {L"ab cd", -1, 50},  // fits on one line
+      {L"abcdefgh ab", -1, 80},                                              // broken at the space
+      {L"ab\ncd", 25, 45},          // the indent counted once
+      {L"abcdef ghijklm", 25, 85},  // broken at the space after an indent
   };
   for (const Case& c : cases) {
     int maxWidth = -1;

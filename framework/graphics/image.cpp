@@ -92,14 +92,13 @@ void Image::Blit(Image*, int, int, const Rect&, const Color&, int) {}
 void Image::BlitAtFloat(Image*, float, float, const Rect&, const Rect&, const Color&, int) {}
 void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int, double,
                         float, float) {}
-void Image::BlitStretched(Image*, const Rect&, const Rect&, const Rect&, const Color&, int,
-                          bool) {}
-void Image::BlitTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&,
-                            int, const Rect&, bool) {}
+void Image::BlitStretched(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
+void Image::BlitTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&, int,
+                            const Rect&, bool) {}
 void Image::BlitTexturedTriangles(Image*, const TexVertex*, int, const Rect&, const Color&, int,
                                   float, float, bool) {}
 void Image::BlitMirrored(Image*, int, int, const Rect&, const Color&, int) {}
-void Image::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&,
-                                  int, bool) {}
+void Image::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&, int,
+                                  bool) {}
 
 }  // namespace Quib

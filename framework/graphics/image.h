@@ -64,9 +64,9 @@ class Image {
   virtual void DrawLineAA(double x1, double y1, double x2, double y2, const Color& color,
                           int drawMode);
   virtual void FillSpans(const Span* spans, int count, const Color& color, int drawMode);
-  virtual void FillSpansWithCoverage(const Span* spans, int count, const Color& color,
-                                     int drawMode, const uint8_t* coverage, int coverX,
-                                     int coverY, int coverPitch);
+  virtual void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                     const uint8_t* coverage, int coverX, int coverY,
+                                     int coverPitch);
   virtual void Blit(Image* src, int x, int y, const Rect& srcRect, const Color& color,
                     int drawMode);
   virtual void BlitAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
@@ -80,14 +80,13 @@ class Image {
                                const Rect& clip, const Color& color, int drawMode,
                                const Rect& srcRect, bool bilinear);
   // `triangles` holds three vertices per triangle.
-  virtual void BlitTexturedTriangles(Image* texture, const TexVertex* triangles,
-                                     int triangleCount, const Rect& clip, const Color& color,
-                                     int drawMode, float offsetX, float offsetY, bool bilinear);
+  virtual void BlitTexturedTriangles(Image* texture, const TexVertex* triangles, int triangleCount,
+                                     const Rect& clip, const Color& color, int drawMode,
+                                     float offsetX, float offsetY, bool bilinear);
   virtual void BlitMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color,
                             int drawMode);
   virtual void BlitStretchedMirrored(Image* src, const Rect& destRect, const Rect& srcRect,
-                                     const Rect& clip, const Color& color, int drawMode,
-                                     bool fast);
+                                     const Rect& clip, const Color& color, int drawMode, bool fast);
 
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }

@@ -22,15 +22,15 @@ class MemoryImage : public Image {
   int bitsChangedCount = 0;
   void* texData = nullptr;  // owned by the 3-D back end
   int texFlags = 8;
-  uint32_t* colorTable = nullptr;  // 256 ARGB entries of the palette form
+  uint32_t* colorTable = nullptr;   // 256 ARGB entries of the palette form
   uint8_t* colorIndices = nullptr;  // width * height palette indices
   bool forcedAlphaFlags = false;
   bool hasTransparency = false;  // some pixel has alpha 0
   bool hasTranslucency = false;  // some pixel has alpha 1..254
   bool opaqueCopy = false;
-  bool drawFromBits = false;  // the pixels change often: blits read the bits, no tables
-  bool purgeBits = false;    // the owner asked to drop the bits once derived forms exist
-  bool wantPalette = false;  // the owner asked for the palette form
+  bool drawFromBits = false;        // the pixels change often: blits read the bits, no tables
+  bool purgeBits = false;           // the owner asked to drop the bits once derived forms exist
+  bool wantPalette = false;         // the owner asked for the palette form
   uint32_t* displayBits = nullptr;  // width * height values, or 256 when palettized
   uint8_t* alphaRunTable = nullptr;
   uint8_t* additiveRunTable = nullptr;
@@ -93,13 +93,13 @@ class MemoryImage : public Image {
                                    RectD& srcOut, Rect& destOut);
   // Box of a source rectangle turned by angle about (centerX, centerY) of the
   // rectangle and placed at (x, y), cut by clip; false when empty.
-  static bool RotatedBounds(float x, float y, const Rect& srcRect, const Rect& clip,
-                            double angle, float centerX, float centerY, RectD& box);
+  static bool RotatedBounds(float x, float y, const Rect& srcRect, const Rect& clip, double angle,
+                            float centerX, float centerY, RectD& box);
   // The stretch routines, from a clipped destination rectangle and the source
   // rectangle of doubles that StretchSpans gives: nearest pixel (untinted
   // draws only) and two-pass filtered (colour and draw mode unused).
-  void StretchFast(MemoryImage* src, const Rect& destRect, const RectD& srcRect,
-                   const Color& color, int drawMode);
+  void StretchFast(MemoryImage* src, const Rect& destRect, const RectD& srcRect, const Color& color,
+                   int drawMode);
   void StretchFiltered(MemoryImage* src, const Rect& destRect, const RectD& srcRect,
                        const Color& color, int drawMode);
 

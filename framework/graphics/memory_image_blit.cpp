@@ -23,8 +23,7 @@ struct BlitArea {
 // The copy is cut at the destination's edges. The caller is expected to have
 // placed it inside; a position left of or above the image is cut there too
 // (moving the source corner along) instead of writing before the pixels.
-bool CutToDestination(const MemoryImage& dest, int x, int y, const Rect& srcRect,
-                      BlitArea& area) {
+bool CutToDestination(const MemoryImage& dest, int x, int y, const Rect& srcRect, BlitArea& area) {
   long long dx = x, dy = y, sx = srcRect.x, sy = srcRect.y;
   long long w = srcRect.width, h = srcRect.height;
   if (dx < 0) {
@@ -41,7 +40,7 @@ bool CutToDestination(const MemoryImage& dest, int x, int y, const Rect& srcRect
   h = std::min<long long>(h, dest.height - dy);
   if (w <= 0 || h <= 0) return false;
   area = {static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx),
-          static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h)};
+          static_cast<int>(sy), static_cast<int>(w),  static_cast<int>(h)};
   return true;
 }
 
@@ -114,13 +113,12 @@ void FastBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source, const
       while (end < a.width && AlphaClass(src.At(sBase + end) >> 24) == kind)
         end += std::min(a.width - end, std::max<int>(run[end], 1));
       if (kind != 0) {
-        WithSourceSpan(src, bits, sBase + i, end - i,
-                       [&](const uint32_t* s, int offset, int n) {
-                         if (kind == 1)
-                           kernels.copy(d + i + offset, s, static_cast<size_t>(n));
-                         else
-                           kernels.blendOpaque(d + i + offset, s, static_cast<size_t>(n));
-                       });
+        WithSourceSpan(src, bits, sBase + i, end - i, [&](const uint32_t* s, int offset, int n) {
+          if (kind == 1)
+            kernels.copy(d + i + offset, s, static_cast<size_t>(n));
+          else
+            kernels.blendOpaque(d + i + offset, s, static_cast<size_t>(n));
+        });
       }
       i = end;
     }
@@ -129,8 +127,8 @@ void FastBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source, const
 
 // Runs span(destination row, source pointer, count) over every row of the area.
 template <typename Span>
-void ForEachRow(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src,
-                const BlitArea& a, Span span) {
+void ForEachRow(MemoryImage& destImage, uint32_t* dest, const SourcePixels& src, const BlitArea& a,
+                Span span) {
   const uint32_t* bits = src.Row(0);
   for (int row = 0; row < a.height; ++row) {
     uint32_t* d = dest + static_cast<long long>(a.destY + row) * destImage.width + a.destX;

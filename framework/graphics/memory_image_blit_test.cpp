@@ -92,17 +92,16 @@ TEST(MemoryImageBlit, FastAndGeneralPathsAgreeOnOpaqueDestinations) {
 
 TEST(MemoryImageBlit, FastPathFollowsSourceRunsAcrossTheRectangle) {
   // Runs that continue past the source rectangle's right edge are cut there.
-  std::vector<uint32_t> row = {0xFF0000FF, 0xFF0000FF, 0, 0, 0x8000FF00, 0x8000FF00,
-                               0xFFFF0000, 0xFFFF0000};
+  std::vector<uint32_t> row = {0xFF0000FF, 0xFF0000FF, 0,          0,
+                               0x8000FF00, 0x8000FF00, 0xFFFF0000, 0xFFFF0000};
   std::unique_ptr<MemoryImage> src(MakeImage(row, 8, 1));
   MemoryImage dest(nullptr);
   Fill(dest, 8, 1, 0xFF000000);
   dest.SetForcedAlphaFlags(false, false);
   dest.Blit(src.get(), 2, 0, Rect(1, 0, 5, 1), kWhite, DRAWMODE_NORMAL);
   // Source 1..5: opaque blue, two transparent, two translucent green (a = 128).
-  EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF0000FF,
-                                                 0xFF000000, 0xFF000000, 0xFF007F00,
-                                                 0xFF007F00, 0xFF000000}));
+  EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF000000,
+                                                 0xFF000000, 0xFF007F00, 0xFF007F00, 0xFF000000}));
 }
 
 TEST(MemoryImageBlit, TintsWorkedByHand) {
@@ -194,8 +193,7 @@ TEST(MemoryImageBlit, AdditiveBlitWorkedByHand) {
   // green (128 * 100 * 128) / 65536 = 25, blue (128 * ((0 * 50) / 256)) >> 8 = 0.
   MemoryImage dest4(nullptr);
   Fill(dest4, 1, 1, 0xFF000000);
-  dest4.Blit(translucent.get(), 0, 0, Rect(0, 0, 1, 1), Color(255, 128, 0, 255),
-             DRAWMODE_ADDITIVE);
+  dest4.Blit(translucent.get(), 0, 0, Rect(0, 0, 1, 1), Color(255, 128, 0, 255), DRAWMODE_ADDITIVE);
   EXPECT_EQ(Pixel(dest4, 0, 0), 0xFF631900u);
 }
 
@@ -227,8 +225,9 @@ TEST(MemoryImageBlit, RefusedAndCutBlits) {
   std::unique_ptr<MemoryImage> src(MakeImage(std::vector<uint32_t>(16, 0xFFFFFFFF), 4, 4));
   const std::vector<uint32_t> black(25, 0xFF000000);
   // Source rectangles leaving the source, other draw modes, other image kinds.
-  const Rect bad[] = {Rect(-1, 0, 2, 2), Rect(0, -1, 2, 2), Rect(3, 0, 2, 2), Rect(0, 3, 2, 2),
-                      Rect(0, 0, -1, 2), Rect(0, 0, 5, 1), Rect(2147483647, 0, 2, 2)};
+  const Rect bad[] = {Rect(-1, 0, 2, 2),        Rect(0, -1, 2, 2), Rect(3, 0, 2, 2),
+                      Rect(0, 3, 2, 2),         Rect(0, 0, -1, 2), Rect(0, 0, 5, 1),
+                      Rect(2147483647, 0, 2, 2)};
   for (const Rect& r : bad) {
     for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE}) {
       MemoryImage dest(nullptr);
@@ -307,8 +306,8 @@ TEST(MemoryImageBlit, DrawingDoesNotAllocateOnceTablesExist) {
     dest.FillRect(Rect(0, 0, 30, 30), Color(1, 2, 3, 100), 0);
     dest.DrawLine(0, 0, 40, 13, Color(1, 2, 3, 100), 0);
     dest.DrawLineAA(0, 0, 40, 13, Color(1, 2, 3, 100), 0);
-    dest.BlitRotated(sprite.get(), 20, 20, Rect(0, 0, 16, 16), Rect(0, 0, 64, 64), kWhite, 0,
-                     0.7, 8, 8);
+    dest.BlitRotated(sprite.get(), 20, 20, Rect(0, 0, 16, 16), Rect(0, 0, 64, 64), kWhite, 0, 0.7,
+                     8, 8);
     dest.BlitStretched(sprite.get(), Rect(2, 2, 40, 30), Rect(0, 0, 16, 16), Rect(0, 0, 64, 64),
                        kWhite, 0, true);
     dest.BlitStretched(sprite.get(), Rect(2, 2, 40, 30), Rect(0, 0, 16, 16), Rect(0, 0, 64, 64),

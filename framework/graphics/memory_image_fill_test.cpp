@@ -87,12 +87,11 @@ TEST(MemoryImageFill, CoverageSpanBlendsByItsBytes) {
   // Coverage row 0, 255, 255: the first pixel is left, the others blended in place.
   MemoryImage img(nullptr);
   Fill(img, 5, 3, 0xFFFFFFFF);
-  const uint8_t coverage[] = {9, 9, 9, 9,  //
+  const uint8_t coverage[] = {9, 9,   9,   9,  //
                               0, 255, 255, 9};
   const Span span{1, 1, 3};  // y 1, x 1, three pixels
   // Coverage origin (1, 0), pitch 4: pixel (1, 1) reads coverage[4].
-  img.FillSpansWithCoverage(&span, 1, Color(255, 0, 0, 128), DRAWMODE_ADDITIVE, coverage, 1, 0,
-                            4);
+  img.FillSpansWithCoverage(&span, 1, Color(255, 0, 0, 128), DRAWMODE_ADDITIVE, coverage, 1, 0, 4);
   EXPECT_EQ(Pixel(img, 1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(img, 2, 1), 0xFFFF7F7Fu);
   EXPECT_EQ(Pixel(img, 3, 1), 0xFFFF7F7Fu);
@@ -116,8 +115,8 @@ TEST(MemoryImageFill, CoverageSpansOutsideTheImageAreSkipped) {
   const Span spans[] = {{-1, 0, 3}, {2, 0, 3}, {1, -2, 4}, {0, 2, 10}};
   img.FillSpansWithCoverage(spans, 4, Color(255, 255, 255), 0, coverage.data() + 8, -2, -1, 8);
   // Row 1 from x = 0 to 1 and row 0 at x = 2 are blended; white at w = 255 stores 254.
-  EXPECT_EQ(Pixels(img), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFFFEFEFE,
-                                                0xFFFEFEFE, 0xFFFEFEFE, 0xFF000000}));
+  EXPECT_EQ(Pixels(img), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFFFEFEFE, 0xFFFEFEFE,
+                                                0xFFFEFEFE, 0xFF000000}));
   EXPECT_TRUE(drawtest::SentinelIntact(img));
 }
 

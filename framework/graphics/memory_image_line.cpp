@@ -65,8 +65,8 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
   const uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
   if (drawable && drawMode == DRAWMODE_NORMAL) {
     if (alpha == 255) {
-      const uint32_t k = 0xFF000000u | LineChannel(r, kRed) | LineChannel(g, kGreen) |
-                         LineChannel(b, 0xFFu);
+      const uint32_t k =
+          0xFF000000u | LineChannel(r, kRed) | LineChannel(g, kGreen) | LineChannel(b, 0xFFu);
       StepLine(x1, y1, x2, y2, true, w, h, [&](long long x, long long y) {
         if (uint32_t* p = at(x, y)) *p = k;
       });

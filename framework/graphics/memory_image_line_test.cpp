@@ -184,8 +184,10 @@ void DrawStar(MemoryImage& img, int kind) {
     if (kind == 2) img.DrawLine(23.5, 23.5, x2, y2, color, DRAWMODE_ADDITIVE);
   }
   // Axis-aligned and exactly diagonal lines.
-  for (auto [x1, y1, x2, y2] : {std::tuple{2.0, 2.0, 12.0, 12.0}, {45.0, 2.0, 35.0, 12.0},
-                                {2.0, 45.0, 12.0, 45.0}, {45.0, 45.0, 45.0, 35.0}}) {
+  for (auto [x1, y1, x2, y2] : {std::tuple{2.0, 2.0, 12.0, 12.0},
+                                {45.0, 2.0, 35.0, 12.0},
+                                {2.0, 45.0, 12.0, 45.0},
+                                {45.0, 45.0, 45.0, 35.0}}) {
     if (kind == 0) img.DrawLine(x1, y1, x2, y2, Color(0, 255, 0), DRAWMODE_NORMAL);
     if (kind == 1) img.DrawLineAA(x1, y1, x2, y2, Color(0, 255, 0), DRAWMODE_NORMAL);
     if (kind == 2) img.DrawLine(x1, y1, x2, y2, Color(0, 255, 0), DRAWMODE_ADDITIVE);

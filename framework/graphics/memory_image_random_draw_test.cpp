@@ -33,12 +33,14 @@ class RandomDraw {
 
   Color AnyColor() {
     switch (Int(0, 3)) {
-      case 0: return Color(255, 255, 255, 255);
+      case 0:
+        return Color(255, 255, 255, 255);
       case 1: {
         const int k = Int(0, 255);
         return Color(k, k, k, Int(0, 255));
       }
-      default: return Color(Int(0, 255), Int(0, 255), Int(0, 255), Int(0, 255));
+      default:
+        return Color(Int(0, 255), Int(0, 255), Int(0, 255), Int(0, 255));
     }
   }
 
@@ -76,8 +78,8 @@ void DrawOnce(RandomDraw& r, MemoryImage& dest, MemoryImage& src) {
   const Color color = r.AnyColor();
   const int mode = r.Chance(90) ? r.Int(0, 1) : 2;
   // Clips from the context lie inside the image; direct callers may pass any.
-  const Rect clip = r.Chance(70) ? r.AnyRect(W, H) : Rect(r.Int(-20, 20), r.Int(-20, 20),
-                                                          r.Int(0, 90), r.Int(0, 90));
+  const Rect clip = r.Chance(70) ? r.AnyRect(W, H)
+                                 : Rect(r.Int(-20, 20), r.Int(-20, 20), r.Int(0, 90), r.Int(0, 90));
   const Rect srcRect = r.AnyRect(src.width, src.height);
   switch (r.Int(0, 11)) {
     case 0:
@@ -117,12 +119,11 @@ void DrawOnce(RandomDraw& r, MemoryImage& dest, MemoryImage& src) {
       break;
     }
     case 8:
-      dest.BlitAtFloat(&src, r.Float(-20, W + 5), r.Float(-20, H + 5), srcRect, clip, color,
-                       mode);
+      dest.BlitAtFloat(&src, r.Float(-20, W + 5), r.Float(-20, H + 5), srcRect, clip, color, mode);
       break;
     case 9:
-      dest.BlitRotated(&src, r.Float(-20, W + 5), r.Float(-20, H + 5), srcRect, clip, color,
-                       mode, r.Real(-7, 7), r.Float(-5, 20), r.Float(-5, 20));
+      dest.BlitRotated(&src, r.Float(-20, W + 5), r.Float(-20, H + 5), srcRect, clip, color, mode,
+                       r.Real(-7, 7), r.Float(-5, 20), r.Float(-5, 20));
       break;
     case 10: {
       Matrix3x3 m;
@@ -131,8 +132,9 @@ void DrawOnce(RandomDraw& r, MemoryImage& dest, MemoryImage& src) {
       dest.BlitTransformed(&src, r.Float(0, W), r.Float(0, H), m, clip, color, mode, srcRect,
                            r.Chance(50));
       TexVertex tri[3];
-      for (TexVertex& v : tri) v = {r.Float(-5, W + 5), r.Float(-5, H + 5), r.Float(0, 1),
-                                    r.Float(0, 1), r.Chance(50) ? 0u : 0xFF00FF00u};
+      for (TexVertex& v : tri)
+        v = {r.Float(-5, W + 5), r.Float(-5, H + 5), r.Float(0, 1), r.Float(0, 1),
+             r.Chance(50) ? 0u : 0xFF00FF00u};
       dest.BlitTexturedTriangles(&src, tri, 1, clip, color, mode, 0.5f, -0.5f, r.Chance(50));
       break;
     }
@@ -148,12 +150,24 @@ void DrawOnce(RandomDraw& r, MemoryImage& dest, MemoryImage& src) {
       if (r.Chance(30)) g.SetScale(r.Float(0.3f, 3), r.Float(0.3f, 3), r.Float(0, 5), 0);
       const int x = r.Int(-10, W + 5), y = r.Int(-10, H + 5);
       switch (r.Int(0, 5)) {
-        case 0: g.DrawImage(&src, x, y, srcRect); break;
-        case 1: g.DrawImage(&src, Rect(x, y, r.Int(1, 3 * W), r.Int(1, 3 * H)), srcRect); break;
-        case 2: g.DrawImageRotatedAtFloat(&src, x + 0.5f, y, r.Real(-4, 4), 2, 2, &srcRect); break;
-        case 3: g.DrawLine(x, y, r.Int(-10, W + 10), r.Int(-10, H + 10)); break;
-        case 4: g.FillRect(x, y, r.Int(-2, W), r.Int(-2, H)); break;
-        default: g.DrawImageAtFloat(&src, x + 0.25f, y - 0.75f, srcRect); break;
+        case 0:
+          g.DrawImage(&src, x, y, srcRect);
+          break;
+        case 1:
+          g.DrawImage(&src, Rect(x, y, r.Int(1, 3 * W), r.Int(1, 3 * H)), srcRect);
+          break;
+        case 2:
+          g.DrawImageRotatedAtFloat(&src, x + 0.5f, y, r.Real(-4, 4), 2, 2, &srcRect);
+          break;
+        case 3:
+          g.DrawLine(x, y, r.Int(-10, W + 10), r.Int(-10, H + 10));
+          break;
+        case 4:
+          g.FillRect(x, y, r.Int(-2, W), r.Int(-2, H));
+          break;
+        default:
+          g.DrawImageAtFloat(&src, x + 0.25f, y - 0.75f, srcRect);
+          break;
       }
       break;
     }

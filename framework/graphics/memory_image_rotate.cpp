@@ -51,7 +51,8 @@ inline uint32_t CoverOver(uint32_t d, uint32_t t, const uint32_t v[3]) {
 // One destination pixel from a sample's total weight t (above 0) and its
 // channel sums >> 8 (blue, green, red).
 template <RotateKind kind>
-inline uint32_t ComposeSample(const RotateSetup& s, uint32_t q, uint32_t t, const uint32_t sum8[3]) {
+inline uint32_t ComposeSample(const RotateSetup& s, uint32_t q, uint32_t t,
+                              const uint32_t sum8[3]) {
   if constexpr (kind == RotateKind::kNormal || kind == RotateKind::kNormalTinted) {
     uint32_t v[3];
     for (int k = 0; k < 3; ++k) {
@@ -71,8 +72,8 @@ inline uint32_t ComposeSample(const RotateSetup& s, uint32_t q, uint32_t t, cons
 }
 
 template <RotateKind kind>
-void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long posX,
-               long long posY, int stepX, int stepY) {
+void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long posX, long long posY,
+               int stepX, int stepY) {
   if (s.sampleBits != nullptr) {
     // The samples of a piece of the row at once from the span kernels.
     const SpanKernels::Table& kernels = SpanKernels::Best();
@@ -99,8 +100,7 @@ void RotateRow(const RotateSetup& s, uint32_t* d, long long count, long long pos
     const long long base =
         (s.srcY + (posY >> 16)) * static_cast<long long>(s.srcStride) + s.srcX + (posX >> 16);
     const uint32_t p[4] = {s.pixels->At(base), s.pixels->At(base + 1),
-                           s.pixels->At(base + s.srcStride),
-                           s.pixels->At(base + s.srcStride + 1)};
+                           s.pixels->At(base + s.srcStride), s.pixels->At(base + s.srcStride + 1)};
     // Fractions are never 0.
     const uint32_t fy = (static_cast<uint32_t>(posY) & 0xFFFE) | 1;
     const uint32_t fx = (static_cast<uint32_t>(posX) & 0xFFFE) | 1;
@@ -155,22 +155,22 @@ bool MemoryImage::RotatedBounds(float x, float y, const Rect& srcRect, const Rec
   return true;
 }
 
-void MemoryImage::BlitAtFloat(Image* src, float x, float y, const Rect& srcRect,
-                              const Rect& clip, const Color& color, int drawMode) {
+void MemoryImage::BlitAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                              const Color& color, int drawMode) {
   BlitRotated(src, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
-                              const Rect& clip, const Color& color, int drawMode, double angle,
-                              float centerX, float centerY) {
+void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                              const Color& color, int drawMode, double angle, float centerX,
+                              float centerY) {
   if (src == nullptr) return;
   src->drawn = true;
   auto* source = dynamic_cast<MemoryImage*>(src);
   if (source == nullptr || !SourceRectInside(source, srcRect)) return;
   // Only the normal and additive modes draw.
   if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle) ||
-      !std::isfinite(centerX) || !std::isfinite(centerY))
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle) || !std::isfinite(centerX) ||
+      !std::isfinite(centerY))
     return;
   RectD box;
   if (!RotatedBounds(x, y, srcRect, clip.Intersect(Bounds(this)), angle, centerX, centerY, box))
@@ -183,8 +183,13 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
   const bool tinted = !IsOpaqueWhite(color);
   const bool kernelFits = srcRect.width < 32767 && srcRect.height < 32767;
   const uint32_t* rows = pixels.Row(srcRect.y);
-  RotateSetup setup{&pixels, kernelFits && rows != nullptr ? rows + srcRect.x : nullptr,
-                    source->width, srcRect.x, srcRect.y, packed >> 24, {}};
+  RotateSetup setup{&pixels,
+                    kernelFits && rows != nullptr ? rows + srcRect.x : nullptr,
+                    source->width,
+                    srcRect.x,
+                    srcRect.y,
+                    packed >> 24,
+                    {}};
   for (int k = 0; k < 3; ++k) {
     const uint32_t channel = (packed >> (8 * k)) & 0xFF;
     setup.tint[k] = drawMode == DRAWMODE_NORMAL ? channel + 1 : setup.tintAlpha * channel / 255;
@@ -239,12 +244,10 @@ void MemoryImage::BlitRotated(Image* src, float x, float y, const Rect& srcRect,
     first = std::max(first, -left);
     last = std::min(last, width - 1 - left);
     while (first <= last &&
-           !BlockInside(posX + first * stepX, posY + first * stepY, srcRect.width,
-                        srcRect.height))
+           !BlockInside(posX + first * stepX, posY + first * stepY, srcRect.width, srcRect.height))
       ++first;
     while (first <= last &&
-           !BlockInside(posX + last * stepX, posY + last * stepY, srcRect.width,
-                        srcRect.height))
+           !BlockInside(posX + last * stepX, posY + last * stepY, srcRect.width, srcRect.height))
       --last;
     if (first > last) continue;
     row(setup, dest + destY * width + left + first, last - first + 1, posX + first * stepX,

@@ -23,27 +23,27 @@ constexpr double kPi = 3.14159265358979323846;
 
 TEST(MemoryImageRotate, RotatedBoundsTurnsAndCutsTheBox) {
   RectD box;
-  ASSERT_TRUE(MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(0, 0, 100, 100), 0, 0,
-                                         0, box));
+  ASSERT_TRUE(
+      MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(0, 0, 100, 100), 0, 0, 0, box));
   EXPECT_EQ(box, RectD(10, 10, 4, 4));
   // A quarter turn about the centre keeps the square's box.
-  ASSERT_TRUE(MemoryImage::RotatedBounds(10, 10, Rect(5, 5, 4, 4), Rect(0, 0, 100, 100),
-                                         kPi / 2, 2, 2, box));
+  ASSERT_TRUE(MemoryImage::RotatedBounds(10, 10, Rect(5, 5, 4, 4), Rect(0, 0, 100, 100), kPi / 2, 2,
+                                         2, box));
   EXPECT_NEAR(box.x, 10, 1e-5);
   EXPECT_NEAR(box.y, 10, 1e-5);
   EXPECT_NEAR(box.width, 4, 1e-5);
   EXPECT_NEAR(box.height, 4, 1e-5);
   // A positive angle turns counter-clockwise: the right edge goes up.
-  ASSERT_TRUE(MemoryImage::RotatedBounds(0, 20, Rect(0, 0, 10, 2), Rect(0, 0, 100, 100),
-                                         kPi / 2, 0, 0, box));
+  ASSERT_TRUE(MemoryImage::RotatedBounds(0, 20, Rect(0, 0, 10, 2), Rect(0, 0, 100, 100), kPi / 2, 0,
+                                         0, box));
   EXPECT_NEAR(box.y, 10, 1e-5);
   EXPECT_NEAR(box.height, 10, 1e-5);
   // Cut by the clip, and false when wholly outside (the box stays as it was).
-  ASSERT_TRUE(MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(12, 0, 100, 100), 0, 0,
-                                         0, box));
+  ASSERT_TRUE(
+      MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(12, 0, 100, 100), 0, 0, 0, box));
   EXPECT_EQ(box, RectD(12, 10, 2, 4));
-  EXPECT_FALSE(MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(50, 50, 10, 10), 0.3,
-                                          2, 2, box));
+  EXPECT_FALSE(
+      MemoryImage::RotatedBounds(10, 10, Rect(0, 0, 4, 4), Rect(50, 50, 10, 10), 0.3, 2, 2, box));
   EXPECT_EQ(box, RectD(12, 10, 2, 4));
   // Far from the origin the box is still the corners' own.
   ASSERT_TRUE(MemoryImage::RotatedBounds(2e7f, 3e7f, Rect(0, 0, 4, 4), Rect(0, 0, 1 << 30, 1 << 30),
@@ -101,8 +101,7 @@ TEST(MemoryImageRotate, OnePixelSourceAndBoxesOutsideDrawNothing) {
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
   dest.BlitAtFloat(one.get(), 5.5f, 5.5f, Rect(0, 0, 1, 1), Rect(0, 0, 20, 20), kWhite, 0);
-  dest.BlitRotated(four.get(), 40, 40, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0, 0.5, 2,
-                   2);
+  dest.BlitRotated(four.get(), 40, 40, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0, 0.5, 2, 2);
   dest.BlitRotated(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), kWhite, 0, 0.5, 2, 2);
   // Source rectangles leaving the source are refused.
   for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, 1, 4, 4), Rect(2, 0, 3, 2)})
@@ -161,8 +160,8 @@ TEST(MemoryImageRotate, PalettizedSourceDrawsTheSame) {
       Fill(b, 16, 16, 0x80405060);
       a.BlitRotated(plain.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kWhite, mode,
                     angle, 3.5f, 3);
-      b.BlitRotated(indexed.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kWhite,
-                    mode, angle, 3.5f, 3);
+      b.BlitRotated(indexed.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kWhite, mode,
+                    angle, 3.5f, 3);
       EXPECT_EQ(Pixels(a), Pixels(b));
     }
   }
@@ -176,7 +175,7 @@ TEST(MemoryImageRotate, RotationsMatchGolden) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 14; ++x) {
       uint32_t p = ((x + y) % 4 < 2) ? 0xFF3060C0 : 0xFF60A0F0;
-      if (y >= 4 && y <= 5 && x >= 2) p = 0xFFFFD040;  // the arrow's shaft
+      if (y >= 4 && y <= 5 && x >= 2) p = 0xFFFFD040;                    // the arrow's shaft
       if (x >= 9 && std::abs(y - 4.5) < (13 - x) * 0.9) p = 0xFFFF4020;  // its head
       if (x == 0 || y == 0 || x == 13 || y == 9) p = 0x80FFFFFF;
       sprite[y * 14 + x] = p;
@@ -186,7 +185,8 @@ TEST(MemoryImageRotate, RotationsMatchGolden) {
   std::vector<uint32_t> background(96 * 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 96; ++x)
-      background[y * 96 + x] = y >= 48 ? 0x00000000 : (((x / 4 + y / 4) % 2) ? 0xFF404040 : 0xFF707070);
+      background[y * 96 + x] =
+          y >= 48 ? 0x00000000 : (((x / 4 + y / 4) % 2) ? 0xFF404040 : 0xFF707070);
   img.SetBits(background.data(), 96, 64, true);
   const Rect all(0, 0, 96, 64);
   const struct {
@@ -195,17 +195,22 @@ TEST(MemoryImageRotate, RotationsMatchGolden) {
     Color color;
     int mode;
   } draws[] = {
-      {2, 2, 0, kWhite, 0},         {18.5f, 2, 0, kWhite, 0},
-      {34.5f, 2.5f, 0, kWhite, 0},  {58, 6, 0.5, kWhite, 0},
-      {80.5f, 6, kPi / 2, kWhite, 0}, {10, 24, kPi, kWhite, 0},
-      {30.5f, 24.5f, -0.8, kWhite, 0}, {52, 26, 2.2, Color(255, 200, 120, 180), 0},
-      {74, 26, 1.0, kWhite, 1},     {10, 50, 0.3, kWhite, 0},
-      {36.5f, 52, -0.3, Color(90, 255, 90, 255), 0}, {62, 52, 0.7, Color(255, 80, 80, 200), 1},
+      {2, 2, 0, kWhite, 0},
+      {18.5f, 2, 0, kWhite, 0},
+      {34.5f, 2.5f, 0, kWhite, 0},
+      {58, 6, 0.5, kWhite, 0},
+      {80.5f, 6, kPi / 2, kWhite, 0},
+      {10, 24, kPi, kWhite, 0},
+      {30.5f, 24.5f, -0.8, kWhite, 0},
+      {52, 26, 2.2, Color(255, 200, 120, 180), 0},
+      {74, 26, 1.0, kWhite, 1},
+      {10, 50, 0.3, kWhite, 0},
+      {36.5f, 52, -0.3, Color(90, 255, 90, 255), 0},
+      {62, 52, 0.7, Color(255, 80, 80, 200), 1},
       {88, 50, 0.2, kWhite, 0},  // cut by the image's right edge
   };
   for (const auto& d : draws)
-    img.BlitRotated(src.get(), d.x, d.y, Rect(0, 0, 14, 10), all, d.color, d.mode, d.angle, 7,
-                    5);
+    img.BlitRotated(src.get(), d.x, d.y, Rect(0, 0, 14, 10), all, d.color, d.mode, d.angle, 7, 5);
   drawtest::ExpectMatchesGolden(img, "rotate.png");
   EXPECT_TRUE(drawtest::SentinelIntact(img));
 }

@@ -27,8 +27,8 @@ bool StretchSpansAt(const Rect& src, const Rect& clip, const Rect& dest, bool mi
   const Rect c = dest.Intersect(clip);
   const double kx = static_cast<double>(src.width) / dest.width;
   const double ky = static_cast<double>(src.height) / dest.height;
-  const double cutLeft = mirrored ? (0.0 + dest.x + dest.width) - (0.0 + c.x + c.width)
-                                  : 0.0 + c.x - dest.x;
+  const double cutLeft =
+      mirrored ? (0.0 + dest.x + dest.width) - (0.0 + c.x + c.width) : 0.0 + c.x - dest.x;
   const RectD s(src.x + cutLeft * kx, src.y + (0.0 + c.y - dest.y) * ky,
                 src.width + kx * (0.0 + c.width - dest.width),
                 src.height + ky * (0.0 + c.height - dest.height));
@@ -103,7 +103,8 @@ inline void AddPixel(int* cell, uint32_t p, int weight) {
 // Adds a whole row of cells times weight into another row (count is a
 // multiple of 4).
 inline void AddRow(int* to, const int* from, int count, int weight) {
-  for (int k = 0; k < count; k += 4) StoreCell(to + k, LoadCell(to + k) + LoadCell(from + k) * weight);
+  for (int k = 0; k < count; k += 4)
+    StoreCell(to + k, LoadCell(to + k) + LoadCell(from + k) * weight);
 }
 
 }  // namespace
@@ -113,8 +114,8 @@ bool MemoryImage::StretchSpans(const Rect& srcRect, const Rect& clip, const Rect
   return StretchSpansAt(srcRect, clip, destRect, false, srcOut, destOut);
 }
 
-bool MemoryImage::StretchSpansMirrored(const Rect& srcRect, const Rect& clip,
-                                       const Rect& destRect, RectD& srcOut, Rect& destOut) {
+bool MemoryImage::StretchSpansMirrored(const Rect& srcRect, const Rect& clip, const Rect& destRect,
+                                       RectD& srcOut, Rect& destOut) {
   return StretchSpansAt(srcRect, clip, destRect, true, srcOut, destOut);
 }
 
@@ -179,8 +180,8 @@ void MemoryImage::StretchFast(MemoryImage* source, const Rect& c, const RectD& s
   MarkBitsChanged();
 }
 
-void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const RectD& s,
-                                  const Color&, int) {
+void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const RectD& s, const Color&,
+                                  int) {
   if (source == nullptr) return;
   source->drawn = true;
   uint32_t* dest = GetBits();
@@ -191,8 +192,8 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
   // The source window: whole pixels touched by the source rectangle.
   const int left = std::max(FloorToInt(s.x), 0);
   const int top = std::max(FloorToInt(s.y), 0);
-  const int columns = static_cast<int>(
-      std::min<long long>(CeilToInt(s.x - left + s.width), 0LL + W - left));
+  const int columns =
+      static_cast<int>(std::min<long long>(CeilToInt(s.x - left + s.width), 0LL + W - left));
   const int rows =
       static_cast<int>(std::min<long long>(CeilToInt(s.y - top + s.height), 0LL + H - top));
   if (columns < 1 || rows < 1) return;
@@ -265,8 +266,7 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       const uint32_t a = static_cast<uint32_t>(cell[3]) >> 16;
       const uint32_t q = d[destX];
       auto mix = [a](uint32_t dc, int sum) {
-        return (((dc * (256 - a)) >> 8) + (((static_cast<uint32_t>(sum) >> 16) * a) >> 8)) &
-               0xFF;
+        return (((dc * (256 - a)) >> 8) + (((static_cast<uint32_t>(sum) >> 16) * a) >> 8)) & 0xFF;
       };
       const uint32_t b = mix(q & 0xFF, cell[0]);
       const uint32_t g = mix((q >> 8) & 0xFF, cell[1]);

@@ -31,10 +31,10 @@ TEST(MemoryImageStretch, StretchSpansCutsTheSourceWithTheDestination) {
     RectD s, sMirrored;
     Rect c;
   } cases[] = {
-      {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(0, 0, 20, 20), true,
-       RectD(2.5, 2.5, 5, 5), RectD(2.5, 2.5, 5, 5), Rect(5, 5, 10, 10)},
-      {Rect(2, 1, 10, 10), Rect(0, 0, 15, 20), Rect(0, 0, 20, 20), true,
-       RectD(2, 1, 7.5, 10), RectD(4.5, 1, 7.5, 10), Rect(0, 0, 15, 20)},
+      {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(0, 0, 20, 20), true, RectD(2.5, 2.5, 5, 5),
+       RectD(2.5, 2.5, 5, 5), Rect(5, 5, 10, 10)},
+      {Rect(2, 1, 10, 10), Rect(0, 0, 15, 20), Rect(0, 0, 20, 20), true, RectD(2, 1, 7.5, 10),
+       RectD(4.5, 1, 7.5, 10), Rect(0, 0, 15, 20)},
       {Rect(0, 0, 10, 10), Rect(30, 0, 5, 5), Rect(0, 0, 20, 20), false, {}, {}, {}},
       {Rect(0, 0, 10, 10), Rect(20, 0, 5, 5), Rect(0, 0, 20, 20), false, {}, {}, {}},
       {Rect(0, 0, 10, 10), Rect(0, 0, 50, 50), Rect(0, 0, 0, 20), false, {}, {}, {}},
@@ -59,8 +59,8 @@ TEST(MemoryImageStretch, NearestDoublingSamplesEveryPixelTwice) {
   auto src = MakeImage(pixels, 10, 10);
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
-  dest.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
-                     kWhite, DRAWMODE_ADDITIVE, true);  // the mode is not consulted
+  dest.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), kWhite,
+                     DRAWMODE_ADDITIVE, true);  // the mode is not consulted
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x)
       ASSERT_EQ(Pixel(dest, x, y), OverBlack(pixels[(y / 2) * 10 + x / 2])) << x << "," << y;
@@ -82,8 +82,8 @@ TEST(MemoryImageStretch, NearestRedPartCarriesTheTermsFractions) {
        {std::pair{0xFF010101u, 0xFF80807Fu}, std::pair{0x80010101u, 0xBFA9A9A9u}}) {
     MemoryImage dest(nullptr);
     Fill(dest, 2, 1, background);
-    dest.BlitStretched(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), kWhite,
-                       0, true);
+    dest.BlitStretched(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), kWhite, 0,
+                       true);
     EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(2, expected)) << std::hex << background;
   }
 }
@@ -108,14 +108,13 @@ TEST(MemoryImageStretch, FilteredEnlargingWorkedByHand) {
   auto src = MakeImage({0xFF000000, 0xFFFFFFFF}, 2, 1);
   MemoryImage dest(nullptr);
   Fill(dest, 4, 1, 0xFF000000);
-  dest.BlitStretched(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite,
-                     0, false);
-  EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF545454, 0xFFAAAAAA,
-                                                 0xFFFEFEFE}));
+  dest.BlitStretched(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite, 0,
+                     false);
+  EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF545454, 0xFFAAAAAA, 0xFFFEFEFE}));
   // Fully transparent source pixels leave the destination.
   auto clear = MakeImage({0x00FFFFFF, 0x00FFFFFF}, 2, 1);
-  dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite,
-                     0, false);
+  dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite, 0,
+                     false);
   EXPECT_EQ(Pixel(dest, 1, 0), 0xFF545454u);
 }
 
@@ -131,8 +130,7 @@ TEST(MemoryImageStretch, RefusedSourcesAndPalettizedSources) {
       Fill(a, 12, 12, 0x80402010);
       Fill(b, 12, 12, 0x80402010);
       a.BlitStretched(plain.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0, fast);
-      b.BlitStretched(indexed.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0,
-                      fast);
+      b.BlitStretched(indexed.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0, fast);
       EXPECT_EQ(Pixels(a), Pixels(b));
       EXPECT_NE(Pixels(a), std::vector<uint32_t>(144, 0x80402010));
     }

@@ -226,9 +226,11 @@ TEST(MemoryImage, ReleaseBitsThenGetBitsLosesOnlyRounding) {
       const int a = static_cast<int>(p >> 24);
       EXPECT_EQ(back[i] >> 24, p >> 24);
       EXPECT_EQ(static_cast<int>((back[i] >> 16) & 0xFF),
-                RoundTrip((p >> 16) & 0xFF, a, display.redBits)) << std::hex << p;
+                RoundTrip((p >> 16) & 0xFF, a, display.redBits))
+          << std::hex << p;
       EXPECT_EQ(static_cast<int>((back[i] >> 8) & 0xFF),
-                RoundTrip((p >> 8) & 0xFF, a, display.greenBits)) << std::hex << p;
+                RoundTrip((p >> 8) & 0xFF, a, display.greenBits))
+          << std::hex << p;
       EXPECT_EQ(static_cast<int>(back[i] & 0xFF), RoundTrip(p & 0xFF, a, display.blueBits))
           << std::hex << p;
       if (a == 255 && display.rgbBits == 32) {
@@ -356,7 +358,8 @@ TEST(MemoryImage, RunTables) {
     std::vector<uint32_t> row;
     std::vector<uint8_t> alpha;
   } cases[] = {
-      {"classes", {0xFF000000, 0xFFFFFFFF, 0x00FFFFFF, 0x80000000, 0x01000000, 0xFE123456},
+      {"classes",
+       {0xFF000000, 0xFFFFFFFF, 0x00FFFFFF, 0x80000000, 0x01000000, 0xFE123456},
        {2, 1, 1, 3, 2, 1}},
       {"single", {0x12345678}, {1}},
   };
@@ -386,8 +389,7 @@ TEST(MemoryImage, RunTables) {
   EXPECT_EQ(n[0] + n[1] + n[2], 3);
 
   // Additive: black (no colour after premultiplying) or not.
-  const uint32_t add[] = {0xFF000000, 0x00FFFFFF, 0xFF000001, 0x01FF0000, 0x80FFFFFF,
-                          0x80000000};
+  const uint32_t add[] = {0xFF000000, 0x00FFFFFF, 0xFF000001, 0x01FF0000, 0x80FFFFFF, 0x80000000};
   MemoryImage additive(nullptr);
   additive.SetBits(add, 3, 2, true);
   const uint8_t* a = additive.GetAdditiveRunTable(nullptr);

@@ -52,9 +52,8 @@ void MemoryImage::BlitTransformedToBits(MemoryImage* source, float x, float y,
 
 void MemoryImage::BlitTrianglesToBits(MemoryImage* texture, const TexVertex* triangles,
                                       int triangleCount, const Rect& clip, const Color& color,
-                                      int drawMode, float offsetX, float offsetY,
-                                      void* destBits, int destPitch, int pixelFormat,
-                                      bool bilinear) {
+                                      int drawMode, float offsetX, float offsetY, void* destBits,
+                                      int destPitch, int pixelFormat, bool bilinear) {
   if (destBits == nullptr || triangles == nullptr) return;
   const Rect cut = clip.Intersect(Bounds(this));
   for (int t = 0; t < triangleCount; ++t) {
@@ -87,8 +86,7 @@ void MemoryImage::BlitTransformed(Image* src, float x, float y, const Matrix3x3&
 
 void MemoryImage::BlitTexturedTriangles(Image* texture, const TexVertex* triangles,
                                         int triangleCount, const Rect& clip, const Color& color,
-                                        int drawMode, float offsetX, float offsetY,
-                                        bool bilinear) {
+                                        int drawMode, float offsetX, float offsetY, bool bilinear) {
   if (texture == nullptr) return;
   texture->drawn = true;
   auto* source = dynamic_cast<MemoryImage*>(texture);

@@ -90,19 +90,18 @@ TEST_F(MemoryImageTransform, RefusedSources) {
   drawtest::Fill(src, 8, 8, 0xFFFFFFFF);
   MemoryImage dest(nullptr);
   drawtest::Fill(dest, 16, 16, 0);
-  for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, -2, 4, 4), Rect(6, 0, 4, 4),
-                          Rect(0, 5, 4, 4)})
-    dest.BlitTransformed(&src, 5, 5, Matrix3x3(), Rect(0, 0, 16, 16), Color(255, 255, 255), 0,
-                         bad, false);
+  for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, -2, 4, 4), Rect(6, 0, 4, 4), Rect(0, 5, 4, 4)})
+    dest.BlitTransformed(&src, 5, 5, Matrix3x3(), Rect(0, 0, 16, 16), Color(255, 255, 255), 0, bad,
+                         false);
   Image plainImage;
   plainImage.width = plainImage.height = 8;
-  dest.BlitTransformed(&plainImage, 5, 5, Matrix3x3(), Rect(0, 0, 16, 16),
-                       Color(255, 255, 255), 0, Rect(0, 0, 4, 4), false);
+  dest.BlitTransformed(&plainImage, 5, 5, Matrix3x3(), Rect(0, 0, 16, 16), Color(255, 255, 255), 0,
+                       Rect(0, 0, 4, 4), false);
   const TexVertex tri[3];
-  dest.BlitTexturedTriangles(&plainImage, tri, 1, Rect(0, 0, 16, 16), Color(255, 255, 255), 0,
-                             0, 0, false);
-  dest.BlitTexturedTriangles(nullptr, tri, 1, Rect(0, 0, 16, 16), Color(255, 255, 255), 0, 0,
-                             0, false);
+  dest.BlitTexturedTriangles(&plainImage, tri, 1, Rect(0, 0, 16, 16), Color(255, 255, 255), 0, 0, 0,
+                             false);
+  dest.BlitTexturedTriangles(nullptr, tri, 1, Rect(0, 0, 16, 16), Color(255, 255, 255), 0, 0, 0,
+                             false);
   EXPECT_TRUE(RecordedTriangleCalls().empty());
   EXPECT_TRUE(plainImage.drawn);
 }

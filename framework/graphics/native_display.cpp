@@ -6,9 +6,7 @@
 namespace Quib {
 
 namespace {
-int LowestBit(int mask) {
-  return mask == 0 ? 0 : std::countr_zero(static_cast<uint32_t>(mask));
-}
+int LowestBit(int mask) { return mask == 0 ? 0 : std::countr_zero(static_cast<uint32_t>(mask)); }
 int BitCount(int mask) { return std::popcount(static_cast<uint32_t>(mask)); }
 }  // namespace
 

@@ -33,7 +33,8 @@ void RecordTriangleCall(const TexVertex* vertices, int vertexCount, MemoryImage*
                         const Color& color, int drawMode, const Rect& clipRect, void* destBits,
                         int destPitch, int pixelFormat, bool bilinear, bool vertexColors) {
   RasterizeTrianglesCall call;
-  if (vertices != nullptr && vertexCount > 0) call.vertices.assign(vertices, vertices + vertexCount);
+  if (vertices != nullptr && vertexCount > 0)
+    call.vertices.assign(vertices, vertices + vertexCount);
   call.texture = texture;
   call.color = color;
   call.drawMode = drawMode;

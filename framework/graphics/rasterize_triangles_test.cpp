@@ -42,8 +42,7 @@ TEST(RasterizeTriangles, RecordsCallsUntilAnImplementationIsInstalled) {
 
   const TriangleRasterizer previous = SetTriangleRasterizer(CountingRasterizer);
   EXPECT_EQ(previous, RecordTriangleCall);
-  RasterizeTriangles(quad, 4, nullptr, Color::White(), 0, Rect(), pixels, 16, 0x888, false,
-                     false);
+  RasterizeTriangles(quad, 4, nullptr, Color::White(), 0, Rect(), pixels, 16, 0x888, false, false);
   EXPECT_EQ(forwarded, 4);
   EXPECT_EQ(RecordedTriangleCalls().size(), 2u);
 

@@ -172,14 +172,17 @@ void FetchBilinear(uint32_t* out, const Texture& texture, int32_t u, int32_t v, 
     const uint32_t k01 = ((t01 >> 24) * (((0x10000u - fu) * fv) >> 16)) >> 16;
     const uint32_t k11 = ((t11 >> 24) * ((fu * fv) >> 16)) >> 16;
     const uint32_t red = (((t00 & 0xFF0000u) * k00 + (t10 & 0xFF0000u) * k10 +
-                           (t01 & 0xFF0000u) * k01 + (t11 & 0xFF0000u) * k11) >> 8) &
+                           (t01 & 0xFF0000u) * k01 + (t11 & 0xFF0000u) * k11) >>
+                          8) &
                          0xFF0000u;
-    const uint32_t green = (((t00 & 0xFF00u) * k00 + (t10 & 0xFF00u) * k10 +
-                             (t01 & 0xFF00u) * k01 + (t11 & 0xFF00u) * k11) >> 8) &
+    const uint32_t green = (((t00 & 0xFF00u) * k00 + (t10 & 0xFF00u) * k10 + (t01 & 0xFF00u) * k01 +
+                             (t11 & 0xFF00u) * k11) >>
+                            8) &
                            0xFF00u;
-    const uint32_t blue = (((t00 & 0xFFu) * k00 + (t10 & 0xFFu) * k10 + (t01 & 0xFFu) * k01 +
-                            (t11 & 0xFFu) * k11) >> 8) &
-                          0xFFu;
+    const uint32_t blue =
+        (((t00 & 0xFFu) * k00 + (t10 & 0xFFu) * k10 + (t01 & 0xFFu) * k01 + (t11 & 0xFFu) * k11) >>
+         8) &
+        0xFFu;
     out[i] = (((k00 + k10 + k01 + k11) << 24) & 0xFF000000u) | red | green | blue;
   }
 }
@@ -336,11 +339,11 @@ void BlendOverNearest(uint32_t* d, const uint32_t* row, const int32_t* columns, 
 }
 
 const Table kScalarTable = {
-    "scalar",     Copy,         Fill,         FillOver,     BlendOpaque,  BlendOver,
-    BlendGrey,    BlendTint,    Add,          AddAlpha,     AddTint,      AddTintAlpha,
-    FetchNearest, FetchBilinear, SampleRotated, Pack565,     Pack555,      Unpack565,
-    Unpack555,    FetchNearestUV, MixTexels888, MixTexels8888, MixTexels565, MixTexels555,
-    BlendOverNearest,
+    "scalar",     Copy,          Fill,         FillOver,      BlendOpaque,
+    BlendOver,    BlendGrey,     BlendTint,    Add,           AddAlpha,
+    AddTint,      AddTintAlpha,  FetchNearest, FetchBilinear, SampleRotated,
+    Pack565,      Pack555,       Unpack565,    Unpack555,     FetchNearestUV,
+    MixTexels888, MixTexels8888, MixTexels565, MixTexels555,  BlendOverNearest,
 };
 
 bool HasAvx2() {
@@ -355,12 +358,16 @@ bool HasAvx2() {
 
 const Table* ForForm(Form form) {
   switch (form) {
-    case Form::kScalar: return &kScalarTable;
+    case Form::kScalar:
+      return &kScalarTable;
 #if defined(__x86_64__)
-    case Form::kSse2: return &kSse2Table;
-    case Form::kAvx2: return HasAvx2() ? &kAvx2Table : nullptr;
+    case Form::kSse2:
+      return &kSse2Table;
+    case Form::kAvx2:
+      return HasAvx2() ? &kAvx2Table : nullptr;
 #endif
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 

@@ -65,7 +65,8 @@ void Compare32(const char* name, const Table& form, const Kernel32& kernel) {
           if (expected[i] != actual[i]) {
             ADD_FAILURE() << name << " " << form.name << " n " << n << " at " << i - dOffset
                           << std::hex << ": d " << dest[i] << " s "
-                          << (i - dOffset + sOffset < source.size() ? source[i - dOffset + sOffset] : 0)
+                          << (i - dOffset + sOffset < source.size() ? source[i - dOffset + sOffset]
+                                                                    : 0)
                           << " scalar " << expected[i] << " " << form.name << " " << actual[i];
             break;
           }
@@ -86,110 +87,132 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
   ASSERT_FALSE(forms.empty());
   for (const Table* form : forms) {
     SCOPED_TRACE(form->name);
-    Compare32("copy", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-      t.copy(d, s, n);
-    });
-    Compare32("fill", *form, [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-      t.fill(d, static_cast<uint32_t>(r()), n);
-    });
-    Compare32("fillOver", *form, [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-      t.fillOver(d, ((1 + r() % 254) << 24) | (static_cast<uint32_t>(r()) & 0xFFFFFFu), n);
-    });
-    Compare32("blendOpaque", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-      t.blendOpaque(d, s, n);
-    });
-    Compare32("blendOver", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-      t.blendOver(d, s, n);
-    });
-    Compare32("blendGrey", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      const uint32_t k = Byte(r);
-      t.blendGrey(d, s, n, k, Byte(r));
-    });
-    Compare32("blendTint", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      const uint32_t a = Byte(r), red = Byte(r), green = Byte(r);
-      t.blendTint(d, s, n, (a << 24) | (red << 16) | (green << 8) | Byte(r));
-    });
-    Compare32("add", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-      t.add(d, s, n);
-    });
-    Compare32("addAlpha", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-      t.addAlpha(d, s, n);
-    });
-    Compare32("addTint", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      const uint32_t red = Byte(r), green = Byte(r);
-      t.addTint(d, s, n, (red << 16) | (green << 8) | Byte(r));
-    });
-    Compare32("addTintAlpha", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      const uint32_t red = Byte(r), green = Byte(r);
-      t.addTintAlpha(d, s, n, (red << 16) | (green << 8) | Byte(r));
-    });
-    Compare32("fetchNearest", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      std::vector<int32_t> columns(n);
-      for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
-      t.fetchNearest(d, s, columns.data(), n);
-    });
-    Compare32("blendOverNearest", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      std::vector<int32_t> columns(n);
-      for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
-      if (r() % 2 == 0) std::sort(columns.begin(), columns.end());
-      t.blendOverNearest(d, s, columns.data(), n);
-    });
-    Compare32("fetchBilinear", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      // The source span as a texture of a few rows; coordinates start and step
-      // anywhere, partly outside it and across the 32-bit wrap.
-      const int32_t width = 1 + static_cast<int32_t>(r() % 9);
-      const Texture texture{s, width, static_cast<int32_t>(n)};
-      const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
-                                static_cast<int32_t>(r()), 0x7FFFF000};
-      const int32_t u = starts[r() % 3], v = starts[r() % 3];
-      const int32_t du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
-      const int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
-      t.fetchBilinear(d, texture, u, v, du, dv, n);
-    });
-    Compare32("fetchNearestUV", *form, [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
-      // Half the spans stay inside the texture (often along one row), the
-      // others start or step anywhere, across the 32-bit wrap as well.
-      const int32_t width = 1 + static_cast<int32_t>(r() % 9);
-      const Texture texture{s, width, static_cast<int32_t>(n)};
-      const int32_t rows = static_cast<int32_t>(n) / width;
-      int32_t u, v, du, dv;
-      if (r() % 2 == 0 && rows > 0) {
-        u = static_cast<int32_t>(r() % (static_cast<uint32_t>(width) << 16));
-        v = static_cast<int32_t>(r() % (static_cast<uint32_t>(rows) << 16));
-        const int64_t span = static_cast<int64_t>(n) + 1;
-        du = static_cast<int32_t>((static_cast<int64_t>(width) << 16) / span) - static_cast<int32_t>(r() % 0x100);
-        du = r() % 2 == 0 ? du : -du;
-        u = du < 0 ? (width << 16) - 1 - u / 8 : u / 8;
-        dv = r() % 2 == 0 ? 0 : static_cast<int32_t>((static_cast<int64_t>(rows) << 16) / span);
-        v = dv != 0 ? static_cast<int32_t>(r() % 0x10000) : v;
-      } else {
-        const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
-                                  static_cast<int32_t>(r()), 0x7FFFF000, -0x8000};
-        u = starts[r() % 4];
-        v = starts[r() % 4];
-        du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
-        dv = r() % 3 == 0 ? 0 : static_cast<int32_t>(r() % 0x10000) - 0x8000;
-      }
-      t.fetchNearestUV(d, texture, u, v, du, dv, r() % 2 == 0 ? 0u : 0xFF000000u, n);
-    });
+    Compare32("copy", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+                t.copy(d, s, n);
+              });
+    Compare32("fill", *form,
+              [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                t.fill(d, static_cast<uint32_t>(r()), n);
+              });
+    Compare32("fillOver", *form,
+              [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                t.fillOver(d, ((1 + r() % 254) << 24) | (static_cast<uint32_t>(r()) & 0xFFFFFFu),
+                           n);
+              });
+    Compare32("blendOpaque", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+                t.blendOpaque(d, s, n);
+              });
+    Compare32("blendOver", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+                t.blendOver(d, s, n);
+              });
+    Compare32("blendGrey", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                const uint32_t k = Byte(r);
+                t.blendGrey(d, s, n, k, Byte(r));
+              });
+    Compare32("blendTint", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                const uint32_t a = Byte(r), red = Byte(r), green = Byte(r);
+                t.blendTint(d, s, n, (a << 24) | (red << 16) | (green << 8) | Byte(r));
+              });
+    Compare32("add", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+                t.add(d, s, n);
+              });
+    Compare32("addAlpha", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+                t.addAlpha(d, s, n);
+              });
+    Compare32("addTint", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                const uint32_t red = Byte(r), green = Byte(r);
+                t.addTint(d, s, n, (red << 16) | (green << 8) | Byte(r));
+              });
+    Compare32("addTintAlpha", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                const uint32_t red = Byte(r), green = Byte(r);
+                t.addTintAlpha(d, s, n, (red << 16) | (green << 8) | Byte(r));
+              });
+    Compare32("fetchNearest", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                std::vector<int32_t> columns(n);
+                for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
+                t.fetchNearest(d, s, columns.data(), n);
+              });
+    Compare32("blendOverNearest", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                std::vector<int32_t> columns(n);
+                for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
+                if (r() % 2 == 0) std::sort(columns.begin(), columns.end());
+                t.blendOverNearest(d, s, columns.data(), n);
+              });
+    Compare32("fetchBilinear", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                // The source span as a texture of a few rows; coordinates start and step
+                // anywhere, partly outside it and across the 32-bit wrap.
+                const int32_t width = 1 + static_cast<int32_t>(r() % 9);
+                const Texture texture{s, width, static_cast<int32_t>(n)};
+                const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
+                                          static_cast<int32_t>(r()), 0x7FFFF000};
+                const int32_t u = starts[r() % 3], v = starts[r() % 3];
+                const int32_t du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
+                const int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
+                t.fetchBilinear(d, texture, u, v, du, dv, n);
+              });
+    Compare32(
+        "fetchNearestUV", *form,
+        [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+          // Half the spans stay inside the texture (often along one row), the
+          // others start or step anywhere, across the 32-bit wrap as well.
+          const int32_t width = 1 + static_cast<int32_t>(r() % 9);
+          const Texture texture{s, width, static_cast<int32_t>(n)};
+          const int32_t rows = static_cast<int32_t>(n) / width;
+          int32_t u, v, du, dv;
+          if (r() % 2 == 0 && rows > 0) {
+            u = static_cast<int32_t>(r() % (static_cast<uint32_t>(width) << 16));
+            v = static_cast<int32_t>(r() % (static_cast<uint32_t>(rows) << 16));
+            const int64_t span = static_cast<int64_t>(n) + 1;
+            du = static_cast<int32_t>((static_cast<int64_t>(width) << 16) / span) -
+                 static_cast<int32_t>(r() % 0x100);
+            du = r() % 2 == 0 ? du : -du;
+            u = du < 0 ? (width << 16) - 1 - u / 8 : u / 8;
+            dv = r() % 2 == 0 ? 0 : static_cast<int32_t>((static_cast<int64_t>(rows) << 16) / span);
+            v = dv != 0 ? static_cast<int32_t>(r() % 0x10000) : v;
+          } else {
+            const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
+                                      static_cast<int32_t>(r()), 0x7FFFF000, -0x8000};
+            u = starts[r() % 4];
+            v = starts[r() % 4];
+            du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
+            dv = r() % 3 == 0 ? 0 : static_cast<int32_t>(r() % 0x10000) - 0x8000;
+          }
+          t.fetchNearestUV(d, texture, u, v, du, dv, r() % 2 == 0 ? 0u : 0xFF000000u, n);
+        });
     for (bool premultiplied : {false, true}) {
-      Compare32("mixTexels888", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-        t.mixTexels888(d, s, n, premultiplied);
-      });
-      Compare32("mixTexels8888", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-        t.mixTexels8888(d, s, n, premultiplied);
-      });
+      Compare32("mixTexels888", *form,
+                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                std::mt19937&) { t.mixTexels888(d, s, n, premultiplied); });
+      Compare32("mixTexels8888", *form,
+                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                std::mt19937&) { t.mixTexels8888(d, s, n, premultiplied); });
       // The 16-bit pixels in the low halves of the destination words.
-      Compare32("mixTexels565", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-        std::vector<uint16_t> narrow(d, d + n);
-        t.mixTexels565(narrow.data(), s, n, premultiplied);
-        for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-      });
-      Compare32("mixTexels555", *form, [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-        std::vector<uint16_t> narrow(d, d + n);
-        t.mixTexels555(narrow.data(), s, n, premultiplied);
-        for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-      });
+      Compare32(
+          "mixTexels565", *form,
+          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+            std::vector<uint16_t> narrow(d, d + n);
+            t.mixTexels565(narrow.data(), s, n, premultiplied);
+            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+          });
+      Compare32(
+          "mixTexels555", *form,
+          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+            std::vector<uint16_t> narrow(d, d + n);
+            t.mixTexels555(narrow.data(), s, n, premultiplied);
+            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+          });
     }
   }
 }

@@ -42,10 +42,10 @@ void StepLine(double x1, double y1, double x2, double y2, bool fractionalStart, 
   }
   const long long straight = pixels::TruncToInt(2 * db);
   const long long diagonal = pixels::TruncToInt((db - da) * 2);
-  long long error = fractionalStart ? pixels::TruncToInt(static_cast<double>(straight) *
-                                                     (b1 - std::trunc(b1)) +
-                                                 pixels::TruncToInt(2 * db - da))
-                                    : pixels::TruncToInt(2 * db - da);
+  long long error = fractionalStart
+                        ? pixels::TruncToInt(static_cast<double>(straight) * (b1 - std::trunc(b1)) +
+                                             pixels::TruncToInt(2 * db - da))
+                        : pixels::TruncToInt(2 * db - da);
   long long b = pixels::TruncToInt(b1);
   put(pixels::TruncToInt(a1), b);
   for (long long a = pixels::TruncToInt(a1 + 1); a <= a2; ++a) {

@@ -271,8 +271,7 @@ TEST(GifDecoder, DataEndingEarlyLeavesZeroPixels) {
   while (decoded < 100 && cut->bits[decoded] != 0) ++decoded;
   EXPECT_GT(decoded, 0);
   EXPECT_LT(decoded, 100);
-  for (int i = 0; i < 100; ++i)
-    EXPECT_EQ(cut->bits[i], i < decoded ? whole->bits[i] : 0u) << i;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(cut->bits[i], i < decoded ? whole->bits[i] : 0u) << i;
 }
 
 TEST(GifDecoder, FilesWithoutAnImageAreRefused) {
@@ -366,10 +365,8 @@ TEST(GifDecoder, FilesOfTheGifBuilderDecodeToTheReference) {
 TEST(GifDecoder, AFirstCodeThatIsNoColourEndsTheData) {
   // 4 x 1 pixels, four colours, codes of 3 bits: clear, 6, 0, 6, end.
   const std::vector<uint8_t> bytes = {
-      'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x81, 0, 0,
-      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-      ',', 0, 0, 0, 0, 4, 0, 1, 0, 0,
-      2, 2, 0x34, 0x5C, 0, ';'};
+      'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x81, 0, 0, 1, 2, 3, 4,    5,    6, 7,  8,
+      9,   10,  11,  12,  ',', 0,   0, 0, 0, 4, 0,    1, 0, 0, 2, 2, 0x34, 0x5C, 0, ';'};
   const auto image = Decode(bytes);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(FromImage(image.get()).bits, (std::vector<uint32_t>{0, 0, 0, 0}));

@@ -1,7 +1,7 @@
 #include "framework/imagelib/image_file.h"
 
-#include <memory>
 #include <strings.h>
+#include <memory>
 
 namespace Quib::ImageLib {
 
@@ -56,7 +56,8 @@ Image* LoadImageFile(const std::string& fileName, bool lookForAlphaImage) {
     return image.release();
   }
   const size_t count = static_cast<size_t>(alpha->width) * static_cast<size_t>(alpha->height);
-  for (size_t i = 0; i < count; ++i) alpha->bits[i] = (alpha->bits[i] & 0xFFu) << 24 | AlphaComposeColor;
+  for (size_t i = 0; i < count; ++i)
+    alpha->bits[i] = (alpha->bits[i] & 0xFFu) << 24 | AlphaComposeColor;
   return alpha.release();
 }
 

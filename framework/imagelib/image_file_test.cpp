@@ -17,10 +17,9 @@ using namespace test;
 
 // A 1 x 1 GIF of the colour 0x0A0B0C.
 std::string OnePixelGif() {
-  const uint8_t bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
-                           0x0A, 0x0B, 0x0C, 0, 0, 0,
-                           ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                           2, 2, 0x44, 0x01, 0, ';'};
+  const uint8_t bytes[] = {'G', 'I',  'F',  '8',  '9', 'a', 1, 0,    1,    0, 0x80, 0,
+                           0,   0x0A, 0x0B, 0x0C, 0,   0,   0, ',',  0,    0, 0,    0,
+                           1,   0,    1,    0,    0,   2,   2, 0x44, 0x01, 0, ';'};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
@@ -93,12 +92,9 @@ TEST_F(ImageFileTest, AlphaImagesOfEqualSizeGiveTheAlpha) {
     bool lookForAlpha;
     uint32_t expected;
   } cases[] = {
-      {"leading.png", true, 0x77102030u},
-      {"leading.png", false, 0xFF102030u},
-      {"trailing.png", true, 0x55102030u},
-      {"trailing", true, 0x55102030u},
-      {"sized.png", true, 0xFF102030u},
-      {"sub/deep.png", true, 0x42102030u},
+      {"leading.png", true, 0x77102030u},  {"leading.png", false, 0xFF102030u},
+      {"trailing.png", true, 0x55102030u}, {"trailing", true, 0x55102030u},
+      {"sized.png", true, 0xFF102030u},    {"sub/deep.png", true, 0x42102030u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,7 +38,8 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A reproducible picture: smooth ramps with a little noise, and alpha in
@@ -115,11 +116,16 @@ inline bool ReadNetpbm(const std::string& path, Pixels& p) {
   int maxval = 0;
   if (magic == "P7") {
     for (std::string t = token(); t != "ENDHDR" && !t.empty(); t = token()) {
-      if (t == "WIDTH") p.width = std::stoi(token());
-      else if (t == "HEIGHT") p.height = std::stoi(token());
-      else if (t == "DEPTH") depth = std::stoi(token());
-      else if (t == "MAXVAL") maxval = std::stoi(token());
-      else if (t == "TUPLTYPE") token();
+      if (t == "WIDTH")
+        p.width = std::stoi(token());
+      else if (t == "HEIGHT")
+        p.height = std::stoi(token());
+      else if (t == "DEPTH")
+        depth = std::stoi(token());
+      else if (t == "MAXVAL")
+        maxval = std::stoi(token());
+      else if (t == "TUPLTYPE")
+        token();
     }
   } else if (magic == "P5" || magic == "P6") {
     depth = magic == "P5" ? 1 : 3;

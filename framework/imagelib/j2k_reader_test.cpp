@@ -37,8 +37,8 @@ class J2KReader : public ::testing::Test {
   }
   Pixels Reference(const std::string& file, const char* suffix) {
     const std::string out = folder_ / (std::string("reference") + suffix);
-    EXPECT_TRUE(RunTool(std::string(OPJ_DECOMPRESS_TOOL) + " -i " + Quote(file) + " -o " +
-                        Quote(out)));
+    EXPECT_TRUE(
+        RunTool(std::string(OPJ_DECOMPRESS_TOOL) + " -i " + Quote(file) + " -o " + Quote(out)));
     Pixels p;
     EXPECT_TRUE(ReadNetpbm(out, p));
     return p;

@@ -88,8 +88,7 @@ void SetPakJPEGSource(j_decompress_ptr cinfo, ImageSource* source) {
 }
 
 // libjpeg's part of the reading; only plain data lives across the jump point.
-bool ReadJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, ImageSource& source,
-              Image& image) {
+bool ReadJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, ImageSource& source, Image& image) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   SetPakJPEGSource(&cinfo, &source);
@@ -106,8 +105,9 @@ bool ReadJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, ImageSource& sou
   if (cinfo.output_width > 0x7FFFFFFF || cinfo.output_height > 0x7FFFFFFF) return false;
   if (!image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
     return false;
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              cinfo.output_width * static_cast<JDIMENSION>(components), 1);
+  JSAMPARRAY row =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                 cinfo.output_width * static_cast<JDIMENSION>(components), 1);
   while (cinfo.output_scanline < cinfo.output_height) {
     uint32_t* out = image.bits + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
     if (components == 4) {

@@ -30,15 +30,23 @@ TEST(PngCodec, KindsMadeByAnotherToolDecodeToItsPixels) {
       {"rgb16", "-alpha off PNG48:"},
       {"palette", "-colors 40 PNG8:"},
       {"palette with transparency", "-channel A -threshold 50% +channel -colors 30 PNG8:"},
-      {"grey1", "-colorspace gray -alpha off -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:"},
-      {"grey2", "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=2 PNG:"},
-      {"grey4", "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=4 PNG:"},
-      {"grey8", "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=8 PNG:"},
-      {"grey16", "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=16 PNG:"},
+      {"grey1",
+       "-colorspace gray -alpha off -depth 1 -define png:color-type=0 -define png:bit-depth=1 "
+       "PNG:"},
+      {"grey2",
+       "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=2 PNG:"},
+      {"grey4",
+       "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=4 PNG:"},
+      {"grey8",
+       "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=8 PNG:"},
+      {"grey16",
+       "-colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=16 PNG:"},
       {"grey alpha", "-colorspace gray -define png:color-type=4 PNG:"},
       {"interlaced rgba", "-interlace PNG PNG32:"},
       {"interlaced palette", "-interlace PNG -colors 20 PNG8:"},
-      {"interlaced grey16", "-interlace PNG -colorspace gray -alpha off -define png:color-type=0 -define png:bit-depth=16 PNG:"},
+      {"interlaced grey16",
+       "-interlace PNG -colorspace gray -alpha off -define png:color-type=0 -define "
+       "png:bit-depth=16 PNG:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,9 +57,9 @@ TEST(PngCodec, KindsMadeByAnotherToolDecodeToItsPixels) {
     const std::string prefix = colon == std::string::npos ? options : options.substr(colon + 1);
     const std::string flags = colon == std::string::npos ? "" : options.substr(0, colon);
     ASSERT_TRUE(RunTool(std::string(CONVERT_TOOL) + " " + Quote(source) + " " + flags + " " +
-                    Quote(prefix + png)));
+                        Quote(prefix + png)));
     ASSERT_TRUE(RunTool(std::string(CONVERT_TOOL) + " " + Quote(png) + " -depth 8 " +
-                    Quote("pam:" + reference)));
+                        Quote("pam:" + reference)));
     Pixels expected;
     ASSERT_TRUE(ReadNetpbm(reference, expected));
     std::unique_ptr<Image> image(LoadPNGImage(png));
@@ -72,7 +80,7 @@ TEST(PngCodec, WrittenPixelsReadBackExactly) {
   if (HaveTool(CONVERT_TOOL)) {
     // Another decoder sees the same straight-alpha pixels.
     ASSERT_TRUE(RunTool(std::string(CONVERT_TOOL) + " " + Quote(path) + " " +
-                    Quote("pam:" + (folder / "ref.pam"))));
+                        Quote("pam:" + (folder / "ref.pam"))));
     Pixels reference;
     ASSERT_TRUE(ReadNetpbm(folder / "ref.pam", reference));
     EXPECT_EQ(reference.bits, pixels.bits);
@@ -138,14 +146,10 @@ TEST(PngCodec, InvalidKindsAreRefused) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"signature", badSignature},
-      {"signature line ends", lineEnds},
-      {"colour type 1", withHeader(9, 1)},
-      {"colour type 9", withHeader(9, 9)},
-      {"bit depth 0", withHeader(8, 0)},
-      {"bit depth 3", withHeader(8, 3)},
-      {"bit depth 99", withHeader(8, 99)},
-      {"width 0", withHeader(3, 0)},
+      {"signature", badSignature},         {"signature line ends", lineEnds},
+      {"colour type 1", withHeader(9, 1)}, {"colour type 9", withHeader(9, 9)},
+      {"bit depth 0", withHeader(8, 0)},   {"bit depth 3", withHeader(8, 3)},
+      {"bit depth 99", withHeader(8, 99)}, {"width 0", withHeader(3, 0)},
       {"no image data", noData},
   };
   {

@@ -21,7 +21,8 @@ Image* DecodeTGA(ImageSource& source, uint64_t maxPixels) {
   // The image id and any colour map lie between the header and the pixels.
   uint32_t skip = static_cast<uint32_t>(idLength);
   if (colorMapType != 0)
-    skip += static_cast<uint32_t>(colorMapLength) * static_cast<uint32_t>((colorMapEntryBits + 7) / 8);
+    skip +=
+        static_cast<uint32_t>(colorMapLength) * static_cast<uint32_t>((colorMapEntryBits + 7) / 8);
   if (skip > 0 && !source.Seek(18 + skip)) return nullptr;
   auto image = std::make_unique<Image>();
   if (!image->Allocate(width, height)) return nullptr;

@@ -17,13 +17,21 @@ std::vector<uint8_t> Tga(int width, int height, int bits, int type, const std::v
   std::vector<uint8_t> t = {static_cast<uint8_t>(id.size()),
                             static_cast<uint8_t>(mapLength > 0 ? 1 : 0),
                             static_cast<uint8_t>(type),
-                            0, 0,
-                            static_cast<uint8_t>(mapLength), static_cast<uint8_t>(mapLength >> 8),
+                            0,
+                            0,
+                            static_cast<uint8_t>(mapLength),
+                            static_cast<uint8_t>(mapLength >> 8),
                             static_cast<uint8_t>(mapBits),
-                            0, 0, 0, 0,
-                            static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                            static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-                            static_cast<uint8_t>(bits), 8};
+                            0,
+                            0,
+                            0,
+                            0,
+                            static_cast<uint8_t>(width),
+                            static_cast<uint8_t>(width >> 8),
+                            static_cast<uint8_t>(height),
+                            static_cast<uint8_t>(height >> 8),
+                            static_cast<uint8_t>(bits),
+                            8};
   for (uint8_t b : id) t.push_back(b);
   t.resize(t.size() + static_cast<size_t>(mapLength * ((mapBits + 7) / 8)), 0xEE);
   for (uint32_t v : px)

@@ -11,15 +11,14 @@ namespace Quib {
 
 namespace {
 
-bool TakePixels(ImageLib::Image* decoded, std::vector<uint32_t>& pixels, int& width,
-                int& height) {
+bool TakePixels(ImageLib::Image* decoded, std::vector<uint32_t>& pixels, int& width, int& height) {
   std::unique_ptr<ImageLib::Image> image(decoded);
   pixels.clear();
   width = 0;
   height = 0;
   if (!image) return false;
-  pixels.assign(image->bits,
-                image->bits + static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
+  pixels.assign(image->bits, image->bits + static_cast<size_t>(image->width) *
+                                               static_cast<size_t>(image->height));
   width = image->width;
   height = image->height;
   return true;

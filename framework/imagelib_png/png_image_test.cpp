@@ -116,8 +116,7 @@ TEST(PngImage, SharedImagesAreReadThroughTheHook) {
   EXPECT_TRUE(created);
   EXPECT_EQ(handle.GetImage()->width, 5);
   EXPECT_EQ(handle.GetImage()->height, 4);
-  EXPECT_EQ(app.GetSharedImage(Scratch("none.png"), std::string(), &created).GetImage(),
-            nullptr);
+  EXPECT_EQ(app.GetSharedImage(Scratch("none.png"), std::string(), &created).GetImage(), nullptr);
 }
 
 }  // namespace

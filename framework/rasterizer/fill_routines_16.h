@@ -65,8 +65,8 @@ struct Format16 {
   using Pixel = uint16_t;
   // Spans are fetched into a scratch piece and packed from there.
   static constexpr uint32_t kFetchMask = 0;
-  static void StoreSpan(const SpanKernels::Table& kernels, uint16_t* pixels,
-                        const uint32_t* texels, int32_t count) {
+  static void StoreSpan(const SpanKernels::Table& kernels, uint16_t* pixels, const uint32_t* texels,
+                        int32_t count) {
     (kernels.*Layout::kPackSpan)(pixels, texels, static_cast<size_t>(count));
   }
   static void MixSpan(const SpanKernels::Table& kernels, uint16_t* pixels, const uint32_t* texels,
@@ -116,14 +116,10 @@ constexpr auto& FillBilinear555 = FillBilinear<Format555, FactorSet, kAlpha>;
 inline constexpr auto& FillTri16Flat = Raster::FillFlatTriangle<uint16_t>;
 
 // Untextured, vertex colours.
-inline constexpr auto& FillTri565Shade =
-    Raster::FillShadedTriangle<Raster::Format565, false>;
-inline constexpr auto& FillTri565ShadeTint =
-    Raster::FillShadedTriangle<Raster::Format565, true>;
-inline constexpr auto& FillTri555Shade =
-    Raster::FillShadedTriangle<Raster::Format555, false>;
-inline constexpr auto& FillTri555ShadeTint =
-    Raster::FillShadedTriangle<Raster::Format555, true>;
+inline constexpr auto& FillTri565Shade = Raster::FillShadedTriangle<Raster::Format565, false>;
+inline constexpr auto& FillTri565ShadeTint = Raster::FillShadedTriangle<Raster::Format565, true>;
+inline constexpr auto& FillTri555Shade = Raster::FillShadedTriangle<Raster::Format555, false>;
+inline constexpr auto& FillTri555ShadeTint = Raster::FillShadedTriangle<Raster::Format555, true>;
 
 // 5-6-5, nearest sampling, without and with blending.
 inline constexpr auto& FillTri565Tex = Raster::FillNearest565<NoFactors, AlphaSource::kOpaque>;
@@ -133,8 +129,7 @@ inline constexpr auto& FillTri565TexShade =
     Raster::FillNearest565<ShadeFactors, AlphaSource::kOpaque>;
 inline constexpr auto& FillTri565TexShadeTint =
     Raster::FillNearest565<ShadeTintFactors, AlphaSource::kOpaque>;
-inline constexpr auto& FillTri565TexBlend =
-    Raster::FillNearest565<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri565TexBlend = Raster::FillNearest565<NoFactors, AlphaSource::kSample>;
 inline constexpr auto& FillTri565TexBlendTint =
     Raster::FillNearest565<TintFactors, AlphaSource::kSample>;
 inline constexpr auto& FillTri565TexBlendShade =
@@ -168,8 +163,7 @@ inline constexpr auto& FillTri555TexShade =
     Raster::FillNearest555<ShadeFactors, AlphaSource::kOpaque>;
 inline constexpr auto& FillTri555TexShadeTint =
     Raster::FillNearest555<ShadeTintFactors, AlphaSource::kOpaque>;
-inline constexpr auto& FillTri555TexBlend =
-    Raster::FillNearest555<NoFactors, AlphaSource::kSample>;
+inline constexpr auto& FillTri555TexBlend = Raster::FillNearest555<NoFactors, AlphaSource::kSample>;
 inline constexpr auto& FillTri555TexBlendTint =
     Raster::FillNearest555<TintFactors, AlphaSource::kSample>;
 inline constexpr auto& FillTri555TexBlendShade =

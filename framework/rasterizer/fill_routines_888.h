@@ -22,9 +22,7 @@ namespace Raster {
 
 // An interpolated colour channel that the walk's truncations carried below zero
 // counts as 0 (read as unsigned it would be a huge factor).
-inline uint32_t NonNegative(int32_t value) {
-  return static_cast<uint32_t>(value & ~(value >> 31));
-}
+inline uint32_t NonNegative(int32_t value) { return static_cast<uint32_t>(value & ~(value >> 31)); }
 
 // Scales red and blue in one product and green in another: each channel becomes
 // floor(channel * weight / 256).
@@ -139,7 +137,7 @@ enum class AlphaSource {
 
 // How the colour enters the store, a quirk of each sampling family.
 enum class SourceRule {
-  kWeightOnMix,  // nearest: stored as scaled; on a mix weighted by w
+  kWeightOnMix,          // nearest: stored as scaled; on a mix weighted by w
   kScaledByAlphaFactor,  // bilinear: scaled once more by fa on both paths (already
                          // premultiplied by the sampler, so never weighted by w)
 };
@@ -273,8 +271,8 @@ void FillTexturedTriangle(const RasterVertex* vertices, void* destBits, int32_t 
                           const RasterTexture* texture, const RasterColor* color) {
   TexturedStep<Format, Fetch, FactorSet, kAlpha, kSource> step{*texture, *color};
   using Carried = Attributes<FactorSet::kShaded, true>;
-  WalkTriangle<typename Format::Pixel, Carried::kFirst, Carried::kLast>(vertices, destBits,
-                                                                        pitch, step);
+  WalkTriangle<typename Format::Pixel, Carried::kFirst, Carried::kLast>(vertices, destBits, pitch,
+                                                                        step);
 }
 
 // The nearest and bilinear families, by their store rule.
@@ -373,11 +371,11 @@ inline constexpr auto& FillTri8888TexBilinear =
 
 // Untextured, 0x888.
 inline constexpr auto& FillTri888Shade = Raster::FillShadedTriangle<Raster::Format888, false>;
-inline constexpr auto& FillTri888ShadeTint =
-    Raster::FillShadedTriangle<Raster::Format888, true>;
+inline constexpr auto& FillTri888ShadeTint = Raster::FillShadedTriangle<Raster::Format888, true>;
 
 // Nearest sampling, without blending.
-inline constexpr auto& FillTri888TexTint = Raster::FillNearest888<TintFactors, AlphaSource::kOpaque>;
+inline constexpr auto& FillTri888TexTint =
+    Raster::FillNearest888<TintFactors, AlphaSource::kOpaque>;
 inline constexpr auto& FillTri888TexShade =
     Raster::FillNearest888<ShadeFactors, AlphaSource::kOpaque>;
 inline constexpr auto& FillTri888TexShadeTint =

@@ -62,8 +62,7 @@ constexpr auto& FillBilinear8888 = FillBilinear<Format8888, FactorSet, kAlpha>;
 // 0x888 block, live in fill_routines_888.h.
 
 // Untextured.
-inline constexpr auto& TriFillGouraud8888 =
-    Raster::FillShadedTriangle<Raster::Format8888, false>;
+inline constexpr auto& TriFillGouraud8888 = Raster::FillShadedTriangle<Raster::Format8888, false>;
 inline constexpr auto& TriFillGouraudModulate8888 =
     Raster::FillShadedTriangle<Raster::Format8888, true>;
 

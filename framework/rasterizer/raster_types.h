@@ -61,8 +61,7 @@ struct RasterColor {
 };
 
 // Draws one triangle. destBits points at pixel 0 of row 0; pitch is in bytes.
-using TriangleFillRoutine = void (*)(const RasterVertex* vertices, void* destBits,
-                                     int32_t pitch, const RasterTexture* texture,
-                                     const RasterColor* color);
+using TriangleFillRoutine = void (*)(const RasterVertex* vertices, void* destBits, int32_t pitch,
+                                     const RasterTexture* texture, const RasterColor* color);
 
 }  // namespace Quib

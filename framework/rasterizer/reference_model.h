@@ -108,9 +108,8 @@ inline uint32_t Over(uint32_t d, uint32_t sa, const uint32_t source[3]) {
 
 // Draws one triangle as the routine with these feature bits in the block of
 // this pixel format would; an unknown format draws nothing.
-inline void FillTriangle(int32_t format, int features, const RasterVertex* records,
-                         void* destBits, int32_t pitch, const RasterTexture& texture,
-                         const RasterColor& color) {
+inline void FillTriangle(int32_t format, int features, const RasterVertex* records, void* destBits,
+                         int32_t pitch, const RasterTexture& texture, const RasterColor& color) {
   const bool wide = format == 0x8888 || format == 0x888;
   const bool narrow = format == 0x565 || format == 0x555;
   if (!wide && !narrow) return;
@@ -228,8 +227,8 @@ inline void FillTriangle(int32_t format, int features, const RasterVertex* recor
   };
 
   const auto texturedStep = [&](int64_t at, const int64_t* value) {
-    const uint32_t texel = bilinear ? Bilinear(texture, value[4], value[5])
-                                    : Nearest(texture, value[4], value[5]);
+    const uint32_t texel =
+        bilinear ? Bilinear(texture, value[4], value[5]) : Nearest(texture, value[4], value[5]);
     const uint32_t alpha = blended ? texel >> 24 : 255;
     if (blended && alpha <= 8) return;
     uint32_t factor[4] = {255, 255, 255, 255};  // a, r, g, b

@@ -7,10 +7,10 @@
 namespace Quib {
 namespace {
 
-void RasterizeTrianglesInSoftware(const TexVertex* vertices, int vertexCount,
-                                  MemoryImage* texture, const Color& color, int /*drawMode*/,
-                                  const Rect& clipRect, void* destBits, int destPitch,
-                                  int pixelFormat, bool bilinear, bool vertexColors) {
+void RasterizeTrianglesInSoftware(const TexVertex* vertices, int vertexCount, MemoryImage* texture,
+                                  const Color& color, int /*drawMode*/, const Rect& clipRect,
+                                  void* destBits, int destPitch, int pixelFormat, bool bilinear,
+                                  bool vertexColors) {
   if (vertices == nullptr || vertexCount < 3) return;
 
   StripTexture stripTexture{};

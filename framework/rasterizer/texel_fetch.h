@@ -37,7 +37,8 @@ QUIB_RASTER_INLINE uint32_t FetchNearest(const RasterTexture& texture, int32_t u
 
 // Bilinear fetch of the 2 by 2 texels around (u, v), each weighted by its own
 // alpha: the colour comes back premultiplied and the alpha lies in 0..254.
-QUIB_RASTER_INLINE uint32_t SampleTextureBilinear(int32_t u, int32_t v, const RasterTexture& texture) {
+QUIB_RASTER_INLINE uint32_t SampleTextureBilinear(int32_t u, int32_t v,
+                                                  const RasterTexture& texture) {
   const int32_t su = static_cast<int32_t>(static_cast<uint32_t>(u) - 0x8000u);
   const int32_t sv = static_cast<int32_t>(static_cast<uint32_t>(v) - 0x8000u);
   const int32_t iu = FixedIntegerPart(su);
@@ -64,14 +65,17 @@ QUIB_RASTER_INLINE uint32_t SampleTextureBilinear(int32_t u, int32_t v, const Ra
   const uint32_t k11 = ((t11 >> 24) * w11) >> 16;
 
   const uint32_t red = (((t00 & 0xFF0000u) * k00 + (t10 & 0xFF0000u) * k10 +
-                         (t01 & 0xFF0000u) * k01 + (t11 & 0xFF0000u) * k11) >> 8) &
+                         (t01 & 0xFF0000u) * k01 + (t11 & 0xFF0000u) * k11) >>
+                        8) &
                        0xFF0000u;
-  const uint32_t green = (((t00 & 0xFF00u) * k00 + (t10 & 0xFF00u) * k10 +
-                           (t01 & 0xFF00u) * k01 + (t11 & 0xFF00u) * k11) >> 8) &
+  const uint32_t green = (((t00 & 0xFF00u) * k00 + (t10 & 0xFF00u) * k10 + (t01 & 0xFF00u) * k01 +
+                           (t11 & 0xFF00u) * k11) >>
+                          8) &
                          0xFF00u;
-  const uint32_t blue = (((t00 & 0xFFu) * k00 + (t10 & 0xFFu) * k10 + (t01 & 0xFFu) * k01 +
-                          (t11 & 0xFFu) * k11) >> 8) &
-                        0xFFu;
+  const uint32_t blue =
+      (((t00 & 0xFFu) * k00 + (t10 & 0xFFu) * k10 + (t01 & 0xFFu) * k01 + (t11 & 0xFFu) * k11) >>
+       8) &
+      0xFFu;
   const uint32_t alpha = ((k00 + k10 + k01 + k11) << 24) & 0xFF000000u;
   return alpha | red | green | blue;
 }

@@ -15,8 +15,12 @@ RasterTexture Texture(const std::vector<uint32_t>& texels, int width) {
 TEST(TexelFetch, FixedIntegerPartFloorsForEitherSign) {
   const struct {
     int32_t in, out;
-  } cases[] = {{0, 0},           {0x4000, 0},          {0x18000, 0x10000},
-               {-1, -0x10000},   {-0x10000, -0x10000}, {-0x10001, -0x20000},
+  } cases[] = {{0, 0},
+               {0x4000, 0},
+               {0x18000, 0x10000},
+               {-1, -0x10000},
+               {-0x10000, -0x10000},
+               {-0x10001, -0x20000},
                {0x7FFFFFFF, 0x7FFF0000}};
   for (const auto& c : cases) EXPECT_EQ(FixedIntegerPart(c.in), c.out) << c.in;
 }
@@ -57,8 +61,7 @@ TEST(TexelFetch, BilinearWorkedValues) {
       {"far above the texture", &allWhite, 4, 0x18000, -0x8001, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SampleTextureBilinear(c.u, c.v, Texture(*c.texels, c.width)), c.expected)
-        << c.what;
+    EXPECT_EQ(SampleTextureBilinear(c.u, c.v, Texture(*c.texels, c.width)), c.expected) << c.what;
   }
 }
 

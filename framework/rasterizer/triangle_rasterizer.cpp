@@ -52,8 +52,8 @@ uint32_t LerpChannel(uint32_t from, uint32_t to, int shift, float t) {
 
 // The cut is always taken from the outside vertex towards the inside one, so an
 // edge shared by two triangles is cut at the same point for both.
-const TexVertex* Intersect(ClipScratch& scratch, const TexVertex* inside,
-                             const TexVertex* outside, double boundary, bool alongX) {
+const TexVertex* Intersect(ClipScratch& scratch, const TexVertex* inside, const TexVertex* outside,
+                           double boundary, bool alongX) {
   const double oc = alongX ? outside->x : outside->y;
   const double ic = alongX ? inside->x : inside->y;
   const float t = static_cast<float>((boundary - oc) / (ic - oc));
@@ -73,10 +73,14 @@ enum class Side { kLeft, kRight, kTop, kBottom };
 
 bool Inside(const TexVertex* v, Side side, double boundary) {
   switch (side) {
-    case Side::kLeft: return v->x >= boundary;
-    case Side::kRight: return v->x <= boundary;
-    case Side::kTop: return v->y >= boundary;
-    default: return v->y <= boundary;
+    case Side::kLeft:
+      return v->x >= boundary;
+    case Side::kRight:
+      return v->x <= boundary;
+    case Side::kTop:
+      return v->y >= boundary;
+    default:
+      return v->y <= boundary;
   }
 }
 
@@ -130,8 +134,8 @@ RasterTexture MakeRasterTexture(const uint32_t* bits, int32_t width, int32_t hei
 }
 
 void RasterizeStrip(const TexVertex* vertices, int vertexCount, const StripTexture* texture,
-                    const RasterColor& color, const Rect& clip, void* destBits,
-                    int32_t pitch, int32_t pixelFormat, bool bilinear, bool shaded) {
+                    const RasterColor& color, const Rect& clip, void* destBits, int32_t pitch,
+                    int32_t pixelFormat, bool bilinear, bool shaded) {
   if (vertices == nullptr || vertexCount < 3 || destBits == nullptr || pitch <= 0) return;
   if (clip.width <= 0 || clip.height <= 0) return;
 
@@ -196,8 +200,8 @@ void RasterizeStrip(const TexVertex* vertices, int vertexCount, const StripTextu
     for (int m = 2; m <= n - 2; ++m) {
       fan[1] = records[m];
       fan[2] = records[m + 1];
-      RunTriangleRoutine(textured, blended, shaded, tinted, fan, destBits, pitch,
-                         &rasterTexture, &drawColor, pixelFormat, bilinear);
+      RunTriangleRoutine(textured, blended, shaded, tinted, fan, destBits, pitch, &rasterTexture,
+                         &drawColor, pixelFormat, bilinear);
     }
   }
 }

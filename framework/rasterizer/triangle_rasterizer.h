@@ -29,8 +29,8 @@ struct StripTexture {
 // Nothing is drawn for a pitch of 0 or less, a null destination, or a triangle
 // with a non-finite x or y.
 void RasterizeStrip(const TexVertex* vertices, int vertexCount, const StripTexture* texture,
-                    const RasterColor& color, const Rect& clip, void* destBits,
-                    int32_t pitch, int32_t pixelFormat, bool bilinear, bool shaded);
+                    const RasterColor& color, const Rect& clip, void* destBits, int32_t pitch,
+                    int32_t pixelFormat, bool bilinear, bool shaded);
 
 // Fills the texture record the fill routines read.
 RasterTexture MakeRasterTexture(const uint32_t* bits, int32_t width, int32_t height);

@@ -27,7 +27,9 @@ struct Target {
   std::vector<uint32_t> pixels;
 
   Target(int w, int h, uint32_t fill = 0)
-      : width(w), height(h), stride(w + 2 * kFrame),
+      : width(w),
+        height(h),
+        stride(w + 2 * kFrame),
         pixels(static_cast<size_t>(stride) * (h + 2 * kFrame), kGuard) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) At(x, y) = fill;
@@ -61,11 +63,10 @@ class TriangleRasterizer : public ::testing::Test {
   void SetUp() override { InitTriangleRoutines(); }
 
   static void Draw(Target& target, const std::vector<TexVertex>& vertices, MemoryImage* texture,
-                   const Rect& clip, const Color& color = Color::White(),
-                   bool bilinear = false, bool shaded = false,
-                   int format = kPixelFormat888) {
-    RasterizeTriangles(vertices.data(), static_cast<int>(vertices.size()), texture, color, 0,
-                       clip, target.Bits(), target.Pitch(), format, bilinear, shaded);
+                   const Rect& clip, const Color& color = Color::White(), bool bilinear = false,
+                   bool shaded = false, int format = kPixelFormat888) {
+    RasterizeTriangles(vertices.data(), static_cast<int>(vertices.size()), texture, color, 0, clip,
+                       target.Bits(), target.Pitch(), format, bilinear, shaded);
   }
 };
 
@@ -77,8 +78,7 @@ TEST_F(TriangleRasterizer, TexturedQuadWritesEachPixelItsOwnTexel) {
 
   Target target(100, 80, 0x00C0C0C0);
   Draw(target,
-       {V(39.5f, 44.5f, 0, 0), V(59.5f, 44.5f, 1, 0), V(39.5f, 54.5f, 0, 1),
-        V(59.5f, 54.5f, 1, 1)},
+       {V(39.5f, 44.5f, 0, 0), V(59.5f, 44.5f, 1, 0), V(39.5f, 54.5f, 0, 1), V(59.5f, 54.5f, 1, 1)},
        &texture, Rect(0, 0, 100, 80));
   EXPECT_TRUE(target.FrameIntact());
   for (int y = 0; y < 80; ++y) {
@@ -162,8 +162,8 @@ TEST_F(TriangleRasterizer, DrawModeHasNoEffect) {
   texture.SetBits(&half, 1, 1);
   Target normal(10, 10, 0x00204060), additive(10, 10, 0x00204060);
   const std::vector<TexVertex> tri = {V(0, 0), V(10, 0), V(0, 10)};
-  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10),
-                     normal.Bits(), normal.Pitch(), kPixelFormat888, false, false);
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10), normal.Bits(),
+                     normal.Pitch(), kPixelFormat888, false, false);
   RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 1, Rect(0, 0, 10, 10),
                      additive.Bits(), additive.Pitch(), kPixelFormat888, false, false);
   EXPECT_EQ(normal.pixels, additive.pixels);
@@ -176,7 +176,8 @@ TEST_F(TriangleRasterizer, AnyColourButOpaqueWhiteTints) {
   const struct {
     Color color;
     uint32_t expected;
-  } cases[] = {{Color(255, 255, 255, 255), 0xFFFFFFFF}, {Color(255, 255, 255, 254), 0xFFFEFEFE},
+  } cases[] = {{Color(255, 255, 255, 255), 0xFFFFFFFF},
+               {Color(255, 255, 255, 254), 0xFFFEFEFE},
                {Color(255, 128, 255, 255), 0xFFFE7FFE}};
   for (const auto& c : cases) {
     Target target(10, 10);
@@ -223,8 +224,8 @@ TEST_F(TriangleRasterizer, UnusableInputDrawsNothing) {
   }
   RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10), nullptr,
                      target.Pitch(), kPixelFormat888, false, false);
-  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10),
-                     target.Bits(), target.Pitch(), 0x1234, false, false);
+  RasterizeTriangles(tri.data(), 3, &texture, Color::White(), 0, Rect(0, 0, 10, 10), target.Bits(),
+                     target.Pitch(), 0x1234, false, false);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Draw(target, {V(nan, 0), V(10, 0), V(0, 10)}, &texture, Rect(0, 0, 10, 10));
   Draw(target, {V(0, 0), V(10, nan), V(0, 10)}, &texture, Rect(0, 0, 10, 10));
@@ -247,9 +248,12 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
   const uint32_t half = 0x80FFFFFF;
   texture.SetBits(&half, 1, 1);
   std::mt19937 random(99);
-  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto real = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
   auto justPast = [&](float v) {
-    return std::floor(v) + static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random)) / 65536;
+    return std::floor(v) +
+           static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random)) / 65536;
   };
   const Rect clip(5, 4, 50, 40);
   int holes = 0;
@@ -259,7 +263,8 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
     // Pixels whose centre lies surely inside the mesh.
     std::function<bool(int, int)> inside;
     if (mesh % 2 == 0) {
-      // A jittered grid (too little jitter to fold a cell), offset so that part of it lies outside the clip.
+      // A jittered grid (too little jitter to fold a cell), offset so that part of it lies outside
+      // the clip.
       const float ox = real(-20, 20), oy = real(-20, 20);
       const float cell = real(3, 11);
       constexpr int kN = 8;
@@ -281,9 +286,8 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
     } else {
       // A fan round a centre near the clip, rays reaching outside it; every
       // fourth mesh centred on (32, 32) plus (1, 5)/65536.
-      const TexVertex centre = mesh % 4 == 1
-                                   ? V(32 + 1.0f / 65536, 32 + 5.0f / 65536)
-                                   : V(justPast(real(0, 60)), justPast(real(0, 50)));
+      const TexVertex centre = mesh % 4 == 1 ? V(32 + 1.0f / 65536, 32 + 5.0f / 65536)
+                                             : V(justPast(real(0, 60)), justPast(real(0, 50)));
       constexpr int kRays = 13;
       std::vector<TexVertex> ring;
       for (int k = 0; k < kRays; ++k) {
@@ -295,9 +299,7 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
         triangles.insert(triangles.end(), {centre, ring[k], ring[(k + 1) % kRays]});
       // Neighbouring rays are at most 1.6 / 13 turns apart and at least 5 px
       // long, so the fan covers a disc of radius 4.6 round its centre.
-      inside = [=](int x, int y) {
-        return std::hypot(x - centre.x, y - centre.y) < 3.5f;
-      };
+      inside = [=](int x, int y) { return std::hypot(x - centre.x, y - centre.y) < 3.5f; };
     }
     for (size_t t = 0; t + 3 <= triangles.size(); t += 3) {
       RasterizeTriangles(&triangles[t], 3, &texture, Color::White(), 0, clip, target.Bits(),
@@ -311,8 +313,8 @@ TEST_F(TriangleRasterizer, SharedEdgeMeshesPaintEachPixelOnce) {
     for (int y = 0; y < target.height; ++y) {
       for (int x = 0; x < target.width; ++x) {
         const uint32_t p = target.At(x, y);
-        const bool inClip = x >= clip.x && x < clip.x + clip.width && y >= clip.y &&
-                            y < clip.y + clip.height;
+        const bool inClip =
+            x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
         const bool atVertex = vertexPixels.count({x, y}) != 0;
         if (!inClip) {
           ASSERT_EQ(p, 0u) << "mesh " << mesh << " wrote outside the clip at " << x << "," << y;
@@ -408,14 +410,14 @@ TEST_F(TriangleRasterizer, HostileGeometryStaysInsideTheClip) {
   auto pick = [&](int n) { return hostile.Pick(n); };
   // Clips one pixel wide or high put both boundaries of a pair on one line,
   // where rounded cut vertices fall on either side of it.
-  for (const Rect& clip : {Rect(6, 5, 30, 25), Rect(20, 5, 1, 25), Rect(6, 17, 30, 1),
-                           Rect(20, 17, 1, 1)}) {
+  for (const Rect& clip :
+       {Rect(6, 5, 30, 25), Rect(20, 5, 1, 25), Rect(6, 17, 30, 1), Rect(20, 17, 1, 1)}) {
     Target target(44, 38);
     for (int round = 0; round < 2000; ++round) {
       const std::vector<TexVertex> tri = hostile.Triangle(round % 3 == 0);
       const int format = round % 2 == 0 ? kPixelFormat888 : kPixelFormat8888;
-      Draw(target, tri, pick(2) ? &texture : nullptr, clip,
-           Color(255, 255, 255, 128 + pick(128)), pick(2) == 0, pick(2) == 0, format);
+      Draw(target, tri, pick(2) ? &texture : nullptr, clip, Color(255, 255, 255, 128 + pick(128)),
+           pick(2) == 0, pick(2) == 0, format);
     }
     ASSERT_TRUE(target.FrameIntact());
     for (int y = 0; y < target.height; ++y) {
@@ -423,8 +425,8 @@ TEST_F(TriangleRasterizer, HostileGeometryStaysInsideTheClip) {
         const bool inClip =
             x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
         if (!inClip) {
-          ASSERT_EQ(target.At(x, y), 0u) << clip.width << "x" << clip.height << " at " << x
-                                         << "," << y;
+          ASSERT_EQ(target.At(x, y), 0u)
+              << clip.width << "x" << clip.height << " at " << x << "," << y;
         }
       }
     }
@@ -440,7 +442,10 @@ struct Target16 {
   std::vector<uint16_t> pixels;
 
   Target16(int w, int h, int pitchBytes, uint16_t fill)
-      : width(w), height(h), pitch(pitchBytes), rowPixels(pitchBytes / 2),
+      : width(w),
+        height(h),
+        pitch(pitchBytes),
+        rowPixels(pitchBytes / 2),
         pixels(static_cast<size_t>(rowPixels) * (h + 2 * kFrameRows), kGuard16) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) At(x, y) = fill;
@@ -464,7 +469,9 @@ struct Target16 {
 // scene wrote a pixel (top byte 0xFF over a destination of 0).
 TEST_F(TriangleRasterizer, OpaqueSceneAgreesAcrossFormats) {
   std::mt19937 random(99);
-  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto real = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
   std::vector<uint32_t> texels(13 * 7);
   for (uint32_t& t : texels) t = 0xFF000000u | (random() & 0xFFFFFFu);
   MemoryImage texture(nullptr);
@@ -479,7 +486,8 @@ TEST_F(TriangleRasterizer, OpaqueSceneAgreesAcrossFormats) {
     std::vector<TexVertex> vertices;
     const int count = 3 + static_cast<int>(random() % 4);
     for (int i = 0; i < count; ++i) {
-      vertices.push_back(V(real(-8, kW + 8), real(-8, kH + 8), real(-0.2f, 1.2f), real(-0.2f, 1.2f)));
+      vertices.push_back(
+          V(real(-8, kW + 8), real(-8, kH + 8), real(-0.2f, 1.2f), real(-0.2f, 1.2f)));
     }
     Draw(wide, vertices, &texture, clip);
     RasterizeTriangles(vertices.data(), count, &texture, Color::White(), 0, clip, rgb565.Bits(),

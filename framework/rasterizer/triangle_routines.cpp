@@ -9,11 +9,16 @@ TriangleFillRoutine routineTable[kTriangleRoutineCount] = {};
 
 int BlockOf(int32_t pixelFormat) {
   switch (pixelFormat) {
-    case kPixelFormat8888: return kTriangleBlock8888;
-    case kPixelFormat888: return kTriangleBlock888;
-    case kPixelFormat565: return kTriangleBlock565;
-    case kPixelFormat555: return kTriangleBlock555;
-    default: return -1;
+    case kPixelFormat8888:
+      return kTriangleBlock8888;
+    case kPixelFormat888:
+      return kTriangleBlock888;
+    case kPixelFormat565:
+      return kTriangleBlock565;
+    case kPixelFormat555:
+      return kTriangleBlock555;
+    default:
+      return -1;
   }
 }
 
@@ -27,8 +32,8 @@ void InitTriangleRoutines() {
   InstallSoftwareRasterizer();
 }
 
-int TriangleRoutineIndex(bool textured, bool blended, bool shaded, bool tinted,
-                         int32_t pixelFormat, bool bilinear) {
+int TriangleRoutineIndex(bool textured, bool blended, bool shaded, bool tinted, int32_t pixelFormat,
+                         bool bilinear) {
   const int block = BlockOf(pixelFormat);
   if (block < 0) return -1;
   return block | (bilinear ? kFeatureBilinear : 0) | (tinted ? kFeatureTinted : 0) |
@@ -43,8 +48,8 @@ TriangleFillRoutine TriangleRoutineAt(int index) {
 
 void RunTriangleRoutine(bool textured, bool blended, bool shaded, bool tinted,
                         const RasterVertex* vertices, void* destBits, int32_t pitch,
-                        const RasterTexture* texture, const RasterColor* color,
-                        int32_t pixelFormat, bool bilinear) {
+                        const RasterTexture* texture, const RasterColor* color, int32_t pixelFormat,
+                        bool bilinear) {
   const int index = TriangleRoutineIndex(textured, blended, shaded, tinted, pixelFormat, bilinear);
   if (index < 0) return;
   const TriangleFillRoutine routine = routineTable[index];

@@ -22,12 +22,12 @@ void InitTriangleRoutines();
 // size).
 void RunTriangleRoutine(bool textured, bool blended, bool shaded, bool tinted,
                         const RasterVertex* vertices, void* destBits, int32_t pitch,
-                        const RasterTexture* texture, const RasterColor* color,
-                        int32_t pixelFormat, bool bilinear);
+                        const RasterTexture* texture, const RasterColor* color, int32_t pixelFormat,
+                        bool bilinear);
 
 // The table index for the flags and format, or -1 for an unknown format.
-int TriangleRoutineIndex(bool textured, bool blended, bool shaded, bool tinted,
-                         int32_t pixelFormat, bool bilinear);
+int TriangleRoutineIndex(bool textured, bool blended, bool shaded, bool tinted, int32_t pixelFormat,
+                         bool bilinear);
 
 // The routine at an index (0..127); null while the table is empty.
 TriangleFillRoutine TriangleRoutineAt(int index);

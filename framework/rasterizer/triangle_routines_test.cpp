@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/rasterizer/fill_routines_16.h"
-#include "framework/rasterizer/fill_routines_8888.h"
 #include "framework/rasterizer/fill_routines_888.h"
+#include "framework/rasterizer/fill_routines_8888.h"
 #include "framework/rasterizer/reference_model.h"
 
 namespace Quib {
@@ -279,8 +279,8 @@ TEST_F(TriangleRoutines, EveryEntryMatchesTheReferenceModel) {
             t = (static_cast<uint32_t>(alphas[uniform(0, 10)]) << 24) |
                 static_cast<uint32_t>(uniform(0, 0xFFFFFF));
           }
-          const RasterTexture texture{texels.data(), 14, (texW - 1) << 16, (texH - 1) << 16,
-                                      texW, texW * texH, texH};
+          const RasterTexture texture{texels.data(), 14,  (texW - 1) << 16, (texH - 1) << 16, texW,
+                                      texW * texH,   texH};
           const int drawAlphas[] = {0, 8, 128, 240, 241, 255, uniform(0, 255)};
           const RasterColor color{drawAlphas[uniform(0, 6)], uniform(0, 255), uniform(0, 255),
                                   uniform(0, 255)};
@@ -307,8 +307,7 @@ TEST_F(TriangleRoutines, EveryEntryMatchesTheReferenceModel) {
                              offset & kFeatureShaded, offset & kFeatureTinted, vertices,
                              fast.data(), pitch, &texture, &color, format.id,
                              offset & kFeatureBilinear);
-          Reference::FillTriangle(format.id, offset, vertices, slow.data(), pitch, texture,
-                                  color);
+          Reference::FillTriangle(format.id, offset, vertices, slow.data(), pitch, texture, color);
           bool same = fast == slow;
           // Nothing past the drawn width of a row, nor past the last row.
           const int wordsPerPixel = format.pixelSize / 2;

@@ -61,12 +61,18 @@ enum AttributeSlot { kSlotA = 0, kSlotR, kSlotG, kSlotB, kSlotU, kSlotV, kSlotCo
 
 inline int32_t VertexAttribute(const RasterVertex& v, int slot) {
   switch (slot) {
-    case kSlotA: return v.a;
-    case kSlotR: return v.r;
-    case kSlotG: return v.g;
-    case kSlotB: return v.b;
-    case kSlotU: return v.u;
-    default: return v.v;
+    case kSlotA:
+      return v.a;
+    case kSlotR:
+      return v.r;
+    case kSlotG:
+      return v.g;
+    case kSlotB:
+      return v.b;
+    case kSlotU:
+      return v.u;
+    default:
+      return v.v;
   }
 }
 
@@ -112,8 +118,7 @@ constexpr int32_t kSpanSlack = 0x7FFF;
 // covered pixel, left to right, top to bottom. attributes[slot] is valid for the
 // slots in [kFirst, kLast). The step must not change the walk.
 template <typename Pixel, int kFirst, int kLast, typename Step>
-inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch,
-                         Step& step) {
+inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t pitch, Step& step) {
   const RasterVertex* top = &vertices[0];
   const RasterVertex* middle = &vertices[1];
   const RasterVertex* bottom = &vertices[2];
@@ -131,8 +136,8 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
   const int32_t xSlope = Slope(Sub32(bottom->x, top->x), longReciprocal);
   int32_t edgeSlope[kSlotCount] = {};
   for (int s = kFirst; s < kLast; ++s) {
-    edgeSlope[s] = Slope(Sub32(VertexAttribute(*bottom, s), VertexAttribute(*top, s)),
-                         longReciprocal);
+    edgeSlope[s] =
+        Slope(Sub32(VertexAttribute(*bottom, s), VertexAttribute(*top, s)), longReciprocal);
   }
 
   const int32_t dy = Sub32(middle->y, top->y);
@@ -153,8 +158,7 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
     const int64_t atMid = static_cast<int64_t>(VertexAttribute(*top, s)) +
                           ((static_cast<int64_t>(dy) * edgeSlope[s]) >> 16);
     gradient[s] = Low32(
-        MulLow64(static_cast<int64_t>(VertexAttribute(*middle, s)) - atMid, spanReciprocal) >>
-        32);
+        MulLow64(static_cast<int64_t>(VertexAttribute(*middle, s)) - atMid, spanReciprocal) >> 32);
   }
 
   const bool longOnLeft = xMid < middle->x;

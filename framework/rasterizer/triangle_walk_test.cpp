@@ -46,8 +46,8 @@ SpanRecorder Walk(RasterVertex a, RasterVertex b, RasterVertex c) {
   static uint32_t pixels[kSize * kSize];
   RasterVertex vertices[3] = {a, b, c};
   SpanRecorder recorder{pixels, {}, {}};
-  Raster::WalkTriangle<uint32_t, Raster::kSlotU, Raster::kSlotCount>(vertices, pixels,
-                                                                    kSize * 4, recorder);
+  Raster::WalkTriangle<uint32_t, Raster::kSlotU, Raster::kSlotCount>(vertices, pixels, kSize * 4,
+                                                                     recorder);
   return recorder;
 }
 
@@ -59,21 +59,35 @@ TEST(TriangleWalk, RowsAndSpansFollowTheFillConvention) {
     RasterVertex a, b, c;
     Spans expected;
   } cases[] = {
-      {"whole pixels", At(1, 1), At(6, 2), At(3, 7),
+      {"whole pixels",
+       At(1, 1),
+       At(6, 2),
+       At(3, 7),
        {{2, {2, 5}}, {3, {2, 5}}, {4, {2, 4}}, {5, {3, 4}}, {6, {3, 3}}}},
-      {"right edge and bottom row excluded", At(0, 0), At(4, 0), At(0, 4),
+      {"right edge and bottom row excluded",
+       At(0, 0),
+       At(4, 0),
+       At(0, 4),
        {{0, {0, 3}}, {1, {0, 2}}, {2, {0, 1}}, {3, {0, 0}}}},
-      {"same triangle, other vertex order", At(0, 4), At(0, 0), At(4, 0),
+      {"same triangle, other vertex order",
+       At(0, 4),
+       At(0, 0),
+       At(4, 0),
        {{0, {0, 3}}, {1, {0, 2}}, {2, {0, 1}}, {3, {0, 0}}}},
-      {"half pixel up and left", At(-0.5, -0.5), At(3.5, -0.5), At(-0.5, 3.5),
+      {"half pixel up and left",
+       At(-0.5, -0.5),
+       At(3.5, -0.5),
+       At(-0.5, 3.5),
        {{0, {0, 2}}, {1, {0, 1}}, {2, {0, 0}}}},
       {"all vertices ceil to one row", At(1, 4.25), At(6, 4.75), At(3, 4.5), {}},
       {"middle vertex on the long edge", At(0, 0), At(2, 2), At(4, 4), {}},
       {"vertical line", At(3, 0), At(3, 2), At(3, 5), {}},
-      {"top at 4.0 included, bottom at 9.0 excluded", At(2, 4), At(8, 4), At(2, 9),
+      {"top at 4.0 included, bottom at 9.0 excluded",
+       At(2, 4),
+       At(8, 4),
+       At(2, 9),
        {{4, {2, 7}}, {5, {2, 6}}, {6, {2, 5}}, {7, {2, 4}}, {8, {2, 3}}}},
-      {"flat bottom", At(4, 1), At(8, 5), At(0, 5),
-       {{2, {3, 4}}, {3, {2, 5}}, {4, {1, 6}}}},
+      {"flat bottom", At(4, 1), At(8, 5), At(0, 5), {{2, {3, 4}}, {3, {2, 5}}, {4, {1, 6}}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Walk(c.a, c.b, c.c).spans, c.expected) << c.name;
@@ -120,8 +134,8 @@ TEST(TriangleWalk, SliverSpansStayWithinTheVertexRange) {
     sliver[0].y -= c.topAbove;
     sliver[1].y += 1;
     sliver[2].y -= 1;
-    Raster::WalkTriangle<uint32_t, Raster::kSlotU, Raster::kSlotU>(sliver, pixels.data(),
-                                                                  kWide * 4, mark);
+    Raster::WalkTriangle<uint32_t, Raster::kSlotU, Raster::kSlotU>(sliver, pixels.data(), kWide * 4,
+                                                                   mark);
     EXPECT_GE(minColumn, c.topX) << c.topAbove;
     EXPECT_LE(maxColumn, 50) << c.topAbove;
   }

@@ -47,10 +47,14 @@ struct WorkedValue {
 
 inline int BlockOf(int32_t format) {
   switch (format) {
-    case kPixelFormat888: return kTriangleBlock888;
-    case kPixelFormat565: return kTriangleBlock565;
-    case kPixelFormat555: return kTriangleBlock555;
-    default: return kTriangleBlock8888;
+    case kPixelFormat888:
+      return kTriangleBlock888;
+    case kPixelFormat565:
+      return kTriangleBlock565;
+    case kPixelFormat555:
+      return kTriangleBlock555;
+    default:
+      return kTriangleBlock8888;
   }
 }
 
@@ -68,7 +72,7 @@ uint32_t DrawWorkedValue(const WorkedValue& w) {
   const int32_t corners[3][2] = {{0, 0}, {8, 0}, {0, 8}};
   for (int i = 0; i < 3; ++i) {
     vertices[i] = {corners[i][0] << 16, corners[i][1] << 16, w.vertex.a, w.vertex.r,
-                   w.vertex.g, w.vertex.b, w.u, w.v};
+                   w.vertex.g,          w.vertex.b,          w.u,        w.v};
   }
   RasterVertex before[3];
   std::memcpy(before, vertices, sizeof before);

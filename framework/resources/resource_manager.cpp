@@ -210,7 +210,8 @@ bool ResourceManager::ParseSoundResource(const XmlItem& element) {
     const std::string text = NarrowString(*pan);
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str()) sound->pan = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+    if (end != text.c_str())
+      sound->pan = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
   }
   return true;
 }
@@ -287,10 +288,8 @@ bool ResourceManager::ParseFontResource(const XmlItem& element) {
   if (font->path.compare(0, 5, "!sys:") == 0) {
     font->sysFont = true;
     font->path = font->path.substr(5);
-    if (HasAttribute(element, L"size"))
-      font->size = ReadDecimal(NarrowAttribute(element, L"size"));
-    if (!HasAttribute(element, L"size") || font->size < 1)
-      return Fail("SysFont needs point size");
+    if (HasAttribute(element, L"size")) font->size = ReadDecimal(NarrowAttribute(element, L"size"));
+    if (!HasAttribute(element, L"size") || font->size < 1) return Fail("SysFont needs point size");
     font->bold = HasAttribute(element, L"bold");
     font->italic = HasAttribute(element, L"italic");
     font->underline = HasAttribute(element, L"underline");

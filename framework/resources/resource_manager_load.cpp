@@ -142,8 +142,7 @@ bool ResourceManager::LoadSoundRes(SoundRes* record) {
 bool ResourceManager::LoadFontRes(FontRes* record) {
   Font* font = nullptr;
   if (record->sysFont) {
-    font = new SysFont(record->path, record->size, record->bold, record->italic,
-                       record->underline);
+    font = new SysFont(record->path, record->size, record->bold, record->italic, record->underline);
   } else if (app == nullptr) {
     return Fail("Failed to load font: " + record->path);
   } else if (record->imagePath.empty()) {

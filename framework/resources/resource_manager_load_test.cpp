@@ -55,7 +55,8 @@ void WriteResources(const std::string& root) {
   WritePicture(root + "/gfx/grid.png", 4, 2, [](int i) { return 0xFFFFFFFFu - i; });
   WritePicture(root + "/gfx/grid_alpha.png", 2, 2, [](int i) { return 0xFF000010u * (i + 1); });
   // Only the alpha image of "glow" exists.
-  WritePicture(root + "/gfx/_glow.png", 1, 2, [](int i) { return 0xFF000000u | (i ? 0x40 : 0xC0); });
+  WritePicture(root + "/gfx/_glow.png", 1, 2,
+               [](int i) { return 0xFF000000u | (i ? 0x40 : 0xC0); });
   WritePicture(root + "/fonts/strip.png", 8, 4, [](int) { return 0xFFFFFFFFu; });
   WriteText(root + "/fonts/strip.txt", "3 4\na 4\nb 4\n");
   for (const char* name : {"hello16.txt", "hello16.png"})
@@ -235,7 +236,7 @@ TEST_F(ResourceLoadTest, OutOfSoundIdsAndAFailureStopsTheGroup) {
   ASSERT_TRUE(Parse("<Sound path=\"one\"/><Sound path=\"two\"/><Image path=\"a.png\"/>"));
   EXPECT_FALSE(manager_.LoadResources("g"));
   EXPECT_EQ(manager_.GetErrorText(), "Out of free sound ids");
-  EXPECT_NO_THROW(manager_.GetSoundThrow("one"));       // loaded before the failure
+  EXPECT_NO_THROW(manager_.GetSoundThrow("one"));         // loaded before the failure
   EXPECT_EQ(manager_.GetImage("a").GetImage(), nullptr);  // not reached
   // While the error lives, stepping stops, and a look-up that throws carries it.
   EXPECT_FALSE(manager_.LoadNextResource());

@@ -37,23 +37,23 @@ class ResourceManifestTest : public ::testing::Test {
 };
 
 TEST_F(ResourceManifestTest, DefaultsAndIdsCarryAcrossGroups) {
-  ASSERT_TRUE(Parse(
-      "<?xml version=\"1.0\"?>\n"
-      "<!-- comment before the root -->\n"
-      "<ResourceManifest>\n"
-      "  <Resources id=\"one\">\n"
-      "    <SetDefaults path=\"gfx\\\" idprefix=\"IMAGE_/\"/>\n"
-      "    <Image path=\"ui/button.png\"/>\n"
-      "    <Image id=\"BACK\" path=\"back.jpg\" variant=\"small\" extra=\"kept\"></Image>\n"
-      "    <Image path=\"!scratch\"/>\n"
-      "    <Sound id=\"BACK\" path=\"back\" volume=\"0.25\" pan=\"-200\"/>\n"
-      "  </Resources>\n"
-      "  <Resources id=\"two\">\n"
-      "    <Image path=\"data.old/picture\"/>\n"
-      "    <SetDefaults path=\"\"/>\n"
-      "    <Sound path=\"s\"/>\n"
-      "  </Resources>\n"
-      "</ResourceManifest>\n"));
+  ASSERT_TRUE(
+      Parse("<?xml version=\"1.0\"?>\n"
+            "<!-- comment before the root -->\n"
+            "<ResourceManifest>\n"
+            "  <Resources id=\"one\">\n"
+            "    <SetDefaults path=\"gfx\\\" idprefix=\"IMAGE_/\"/>\n"
+            "    <Image path=\"ui/button.png\"/>\n"
+            "    <Image id=\"BACK\" path=\"back.jpg\" variant=\"small\" extra=\"kept\"></Image>\n"
+            "    <Image path=\"!scratch\"/>\n"
+            "    <Sound id=\"BACK\" path=\"back\" volume=\"0.25\" pan=\"-200\"/>\n"
+            "  </Resources>\n"
+            "  <Resources id=\"two\">\n"
+            "    <Image path=\"data.old/picture\"/>\n"
+            "    <SetDefaults path=\"\"/>\n"
+            "    <Sound path=\"s\"/>\n"
+            "  </Resources>\n"
+            "</ResourceManifest>\n"));
   ASSERT_NE(Image("IMAGE_button"), nullptr);
   EXPECT_EQ(Image("IMAGE_button")->path, "gfx/ui/button.png");
   EXPECT_EQ(Image("IMAGE_button")->group, "one");
@@ -115,7 +115,8 @@ TEST_F(ResourceManifestTest, ImageAttributes) {
   const auto* c = Image("c");
   EXPECT_EQ(c->animInfo.animType, AnimInfo::ANIM_LOOP);
   EXPECT_EQ(c->animInfo.frameMap, (std::vector<int>{2, 0, 1}));
-  EXPECT_EQ(c->animInfo.perFrameDelay, (std::vector<int>{1, 2, 1}));  // "x" reads 0: the frame delay
+  EXPECT_EQ(c->animInfo.perFrameDelay,
+            (std::vector<int>{1, 2, 1}));  // "x" reads 0: the frame delay
 
   EXPECT_EQ(Image("d")->animInfo.frameDelay, 1);  // not read without an animation
   EXPECT_TRUE(Image("e")->releaseBits);
@@ -124,13 +125,13 @@ TEST_F(ResourceManifestTest, ImageAttributes) {
 TEST_F(ResourceManifestTest, FontAttributes) {
   std::string longTags;
   for (int i = 0; i < 300; ++i) longTags += "tag" + std::to_string(i) + ",";
-  ASSERT_TRUE(Parse(
-      "<ResourceManifest><Resources id=\"g\">\n"
-      "<SetDefaults path=\"fonts\"/>\n"
-      "<Font id=\"sys\" path=\"!sys:DejaVu Sans\" size=\"14\" bold=\"\" underline=\"\"/>\n"
-      "<Font id=\"ref\" path=\"!ref:sys\"/>\n"
-      "<Font id=\"cut\" path=\"widths.txt\" image=\"img/strip\" tags=\"" +
-      longTags + "\"/>\n</Resources></ResourceManifest>\n"));
+  ASSERT_TRUE(
+      Parse("<ResourceManifest><Resources id=\"g\">\n"
+            "<SetDefaults path=\"fonts\"/>\n"
+            "<Font id=\"sys\" path=\"!sys:DejaVu Sans\" size=\"14\" bold=\"\" underline=\"\"/>\n"
+            "<Font id=\"ref\" path=\"!ref:sys\"/>\n"
+            "<Font id=\"cut\" path=\"widths.txt\" image=\"img/strip\" tags=\"" +
+            longTags + "\"/>\n</Resources></ResourceManifest>\n"));
   auto* sys = static_cast<ResourceManager::FontRes*>(manager_.fontMap.at("sys"));
   EXPECT_TRUE(sys->sysFont);
   EXPECT_EQ(sys->path, "DejaVu Sans");
@@ -175,7 +176,8 @@ TEST_F(ResourceManifestTest, ParseErrorsTellLineAndFile) {
        "SysFont needs point size on Line 3 in File 'm.xml'"},
       {head + "<Image path=\"a\" anim=\"sometimes\"/>" + tail,
        "Invalid animation type. on Line 3 in File 'm.xml'"},
-      {head + "<Picture path=\"a\"/>" + tail, "Invalid Section 'Picture' on Line 3 in File 'm.xml'"},
+      {head + "<Picture path=\"a\"/>" + tail,
+       "Invalid Section 'Picture' on Line 3 in File 'm.xml'"},
       {head + "words" + tail, "Element Not Expected 'words' on Line 4 in File 'm.xml'"},
       // The reader's own failure text comes first.
       {head + "<Image path=\"a\"></Sound>" + tail,
@@ -192,21 +194,22 @@ TEST_F(ResourceManifestTest, ParseErrorsTellLineAndFile) {
 }
 
 TEST_F(ResourceManifestTest, WhatStaysAfterAParseError) {
-  EXPECT_FALSE(Parse(
-      "<ResourceManifest><Resources id=\"g\">\n"
-      "<Image id=\"first\" path=\"a\"/>\n"
-      "<Image id=\"first\" path=\"b\"/>\n"
-      "<Image id=\"bad\" path=\"c\" rows=\"2\" anim=\"wobble\"/>\n"
-      "<Image id=\"later\" path=\"d\"/>\n"
-      "</Resources></ResourceManifest>\n"));
+  EXPECT_FALSE(
+      Parse("<ResourceManifest><Resources id=\"g\">\n"
+            "<Image id=\"first\" path=\"a\"/>\n"
+            "<Image id=\"first\" path=\"b\"/>\n"
+            "<Image id=\"bad\" path=\"c\" rows=\"2\" anim=\"wobble\"/>\n"
+            "<Image id=\"later\" path=\"d\"/>\n"
+            "</Resources></ResourceManifest>\n"));
   EXPECT_EQ(manager_.GetErrorText(), "Resource already defined. on Line 3 in File 'm.xml'");
   EXPECT_EQ(Image("first")->path, "a");  // the first record stays
   EXPECT_EQ(Image("later"), nullptr);    // nothing after the error is read
 
   // The recorded error is not cleared by parsing: a good manifest still fails.
-  WriteText(folder_ / "good.xml", "<ResourceManifest><Resources id=\"h\">"
-                                  "<Image id=\"bad\" path=\"c\" rows=\"2\" anim=\"wobble\"/>"
-                                  "</Resources></ResourceManifest>");
+  WriteText(folder_ / "good.xml",
+            "<ResourceManifest><Resources id=\"h\">"
+            "<Image id=\"bad\" path=\"c\" rows=\"2\" anim=\"wobble\"/>"
+            "</Resources></ResourceManifest>");
   EXPECT_FALSE(manager_.ParseResourcesFile("good.xml"));
   EXPECT_EQ(manager_.GetErrorText(), "Resource already defined. on Line 3 in File 'm.xml'");
   // The record with the bad animation stays declared with what was read before it.
@@ -227,13 +230,13 @@ TEST_F(ResourceManifestTest, MissingAndEmptyManifests) {
 }
 
 TEST_F(ResourceManifestTest, ProgramRecordsAreCountedOnlyOverall) {
-  ASSERT_TRUE(Parse(
-      "<ResourceManifest><Resources id=\"g\">\n"
-      "<Image id=\"made\" path=\"!program\"/>\n"
-      "<Image id=\"file\" path=\"f\"/>\n"
-      "<Sound id=\"made\" path=\"!program\"/>\n"
-      "<Font id=\"made\" path=\"!program\"/>\n"
-      "</Resources></ResourceManifest>\n"));
+  ASSERT_TRUE(
+      Parse("<ResourceManifest><Resources id=\"g\">\n"
+            "<Image id=\"made\" path=\"!program\"/>\n"
+            "<Image id=\"file\" path=\"f\"/>\n"
+            "<Sound id=\"made\" path=\"!program\"/>\n"
+            "<Font id=\"made\" path=\"!program\"/>\n"
+            "</Resources></ResourceManifest>\n"));
   EXPECT_EQ(manager_.GetNumImages("g"), 1);
   EXPECT_EQ(manager_.GetNumImages(""), 2);
   EXPECT_EQ(manager_.GetNumSounds("g"), 0);

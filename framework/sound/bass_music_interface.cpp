@@ -101,7 +101,8 @@ void BassMusicInterface::FreeSong(const BassMusicInfo& info) {
 
 void BassMusicInterface::PlayModuleAt(uint32_t handle, int offset, uint32_t flags) {
   engine->ChannelStop(handle);
-  const int32_t position = static_cast<int32_t>((static_cast<uint32_t>(offset) & 0xFFFF) | 0x80000000u);
+  const int32_t position =
+      static_cast<int32_t>((static_cast<uint32_t>(offset) & 0xFFFF) | 0x80000000u);
   engine->ChannelSetPosition(handle, static_cast<uint64_t>(static_cast<int64_t>(position)));
   engine->ChannelSetFlags(handle, flags);
   engine->ChannelPlay(handle, false);

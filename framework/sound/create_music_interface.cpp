@@ -2,8 +2,8 @@
 
 #include "framework/sound/bass_music_interface.h"
 #include "framework/sound/fmod_music_interface.h"
-#include "platform/sample_engine.h"
 #include "platform/music_engine.h"
+#include "platform/sample_engine.h"
 #include "platform/warning.h"
 
 namespace Quib {

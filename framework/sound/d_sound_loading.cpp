@@ -134,8 +134,7 @@ int16_t MuLawSample(uint8_t b) {
 int16_t MuLawToLinear(uint8_t b) { return MuLawSample(b); }
 
 std::string DSoundManager::CachePath(const std::string& name) {
-  const bool relative =
-      name.size() > 2 && name[0] != '\\' && name[0] != '/' && name[1] != ':';
+  const bool relative = name.size() > 2 && name[0] != '\\' && name[0] != '/' && name[1] != ':';
   if (!relative) return {};
   return GetDataFolder() + "cached\\" + name + ".wav";
 }
@@ -182,11 +181,12 @@ bool DSoundManager::GetFileWriteTime(const std::string& fileName, uint64_t* file
   *fileTime = 0;
   FILE* file = platform::OpenFile(fileName, "rb");
   if (!file) return false;
-  struct stat st{};
+  struct stat st {};
   bool ok = ::fstat(fileno(file), &st) == 0;
   std::fclose(file);
   if (!ok) return false;
-  const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
+  const int64_t ticks =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
   *fileTime = static_cast<uint64_t>(ticks + static_cast<int64_t>(platform::FileTimeUnixEpoch));
   return true;
 }
@@ -261,7 +261,8 @@ bool DSoundManager::LoadFModSound(unsigned int id, const std::string& fileName) 
   const uint16_t channels = (mode & platform::kSampleMono) ? 1 : 2;
   const uint16_t bits = (mode & platform::kSample8Bits) ? 8 : 16;
   const platform::AudioFormat format{channels, static_cast<uint32_t>(frequency), bits};
-  const uint64_t length = static_cast<uint64_t>(sampleEngine->SampleGetLength(sample)) * format.BlockAlign();
+  const uint64_t length =
+      static_cast<uint64_t>(sampleEngine->SampleGetLength(sample)) * format.BlockAlign();
   if (length > UINT32_MAX || !CreateSoundBuffer(id, format, static_cast<uint32_t>(length))) {
     sampleEngine->SampleFree(sample);
     return false;
@@ -273,7 +274,8 @@ bool DSoundManager::LoadFModSound(unsigned int id, const std::string& fileName) 
     void* part1 = nullptr;
     void* part2 = nullptr;
     uint32_t length1 = 0, length2 = 0;
-    if (sampleEngine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
+    if (sampleEngine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1,
+                                 &length2)) {
       std::memcpy(lock.part1, part1, std::min(length1, lock.bytes1));
       sampleEngine->SampleUnlock(sample, part1, part2, length1, length2);
       copied = true;
@@ -417,7 +419,8 @@ bool DSoundManager::WriteCacheFile(unsigned int id, const std::string& cachePath
   const auto* samples = static_cast<const uint8_t*>(lock.part1);
   std::vector<uint8_t> chunk(64 * 1024);
   for (uint32_t done = 0; done < lock.bytes1;) {
-    const uint32_t count = std::min<uint32_t>(lock.bytes1 - done, static_cast<uint32_t>(chunk.size()));
+    const uint32_t count =
+        std::min<uint32_t>(lock.bytes1 - done, static_cast<uint32_t>(chunk.size()));
     for (uint32_t i = 0; i < count; ++i) chunk[i] = samples[done + i] ^ kSoundCacheMask;
     std::fwrite(chunk.data(), 1, count, out);
     done += count;

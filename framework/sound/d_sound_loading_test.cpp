@@ -3,9 +3,9 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,8 +72,10 @@ struct Kind {
 // The integer Vorbis decoder rounds differently from the floating-point
 // reference decoder by at most one step; the exact Tremor decode is below.
 const Kind kKinds[] = {
-    {"tone_s16.wav", "tone_s16.wav", 0}, {"tone_u8.wav", "tone_u8_ref.wav", 0},
-    {"tone.ogg", "tone_ogg_ref.wav", 1}, {"tone_s8.au", "tone_s8_ref.wav", 0},
+    {"tone_s16.wav", "tone_s16.wav", 0},
+    {"tone_u8.wav", "tone_u8_ref.wav", 0},
+    {"tone.ogg", "tone_ogg_ref.wav", 1},
+    {"tone_s8.au", "tone_s8_ref.wav", 0},
     {"tone_ulaw.au", "", 0},
 };
 
@@ -113,10 +115,11 @@ TEST_F(SoundLoadingTest, EveryKindRendersItsReferenceDecodeFromDiskAndFromAPak) 
       std::vector<int16_t> rendered =
           LoadAndRender(manager, folder + Stem(kind.file), expected.size() / 2 + 16);
       ASSERT_EQ(rendered.size(), expected.size() + 32);
-      size_t mismatch = std::mismatch(expected.begin(), expected.end(), rendered.begin(),
-                                      [&](int a, int b) { return std::abs(a - b) <= kind.tolerance; })
-                            .first -
-                        expected.begin();
+      size_t mismatch =
+          std::mismatch(expected.begin(), expected.end(), rendered.begin(),
+                        [&](int a, int b) { return std::abs(a - b) <= kind.tolerance; })
+              .first -
+          expected.begin();
       EXPECT_EQ(mismatch, expected.size()) << "first differing sample";
       EXPECT_EQ(rendered.back(), 0);  // and then silence
     }
@@ -205,7 +208,8 @@ TEST_F(SoundLoadingTest, TheCacheIsWrittenReadAndRenewed) {
   }
   {  // a newer source is decoded again and the cache names its new time
     pak_.opened.clear();
-    fs::last_write_time("sfx/tone.ogg", fs::last_write_time("sfx/tone.ogg") + std::chrono::seconds(5));
+    fs::last_write_time("sfx/tone.ogg",
+                        fs::last_write_time("sfx/tone.ogg") + std::chrono::seconds(5));
     ASSERT_TRUE(DSoundManager::GetFileWriteTime("sfx/tone.ogg", &sourceTime));
     DSoundManager manager(TestWindow(), false);
     ASSERT_GE(manager.LoadSoundByName("sfx/tone"), 0);
@@ -268,7 +272,9 @@ TEST_F(SoundLoadingTest, WaveFilesAreNotCachedAndNamesNeedToBeRelative) {
 }
 
 // WAVE files built byte by byte.
-std::string Wave(const std::string& chunks) { return "RIFF" + U32(4 + chunks.size()) + "WAVE" + chunks; }
+std::string Wave(const std::string& chunks) {
+  return "RIFF" + U32(4 + chunks.size()) + "WAVE" + chunks;
+}
 std::string Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   return "fmt " + U32(16) + U16(tag) + U16(channels) + U32(rate) + U32(0) + U16(0) + U16(bits);
 }
@@ -306,8 +312,8 @@ TEST_F(SoundLoadingTest, BadFilesFailAndTheNextKindIsTried) {
        ".snd" + U32BigEndian(24) + U32BigEndian(1000) + U32BigEndian(2) + U32BigEndian(8000) +
            U32BigEndian(1) + "ab"},
       {"AU offset past the end", "s.au",
-       ".snd" + U32BigEndian(0xFFFFFF00) + U32BigEndian(2) + U32BigEndian(2) +
-           U32BigEndian(8000) + U32BigEndian(1) + "ab"},
+       ".snd" + U32BigEndian(0xFFFFFF00) + U32BigEndian(2) + U32BigEndian(2) + U32BigEndian(8000) +
+           U32BigEndian(1) + "ab"},
       {"not an AU", "s.au", std::string(".snx") + std::string(20, '\0')},
       {"not an Ogg", "s.ogg", std::string("OggS") + std::string(40, '\x01')},
   };

@@ -15,13 +15,20 @@ SoundManager::~SoundManager() = default;
 
 const char* AudioResultName(platform::AudioResult result) {
   switch (result) {
-    case platform::AudioResult::Ok: return "DS_OK";
-    case platform::AudioResult::Allocated: return "DSERR_ALLOCATED";
-    case platform::AudioResult::InvalidCall: return "DSERR_INVALIDCALL";
-    case platform::AudioResult::InvalidParam: return "DSERR_INVALIDPARAM";
-    case platform::AudioResult::OutOfMemory: return "DSERR_OUTOFMEMORY";
-    case platform::AudioResult::Uninitialized: return "DSERR_UNINITIALIZED";
-    default: return "DSERR_GENERIC";
+    case platform::AudioResult::Ok:
+      return "DS_OK";
+    case platform::AudioResult::Allocated:
+      return "DSERR_ALLOCATED";
+    case platform::AudioResult::InvalidCall:
+      return "DSERR_INVALIDCALL";
+    case platform::AudioResult::InvalidParam:
+      return "DSERR_INVALIDPARAM";
+    case platform::AudioResult::OutOfMemory:
+      return "DSERR_OUTOFMEMORY";
+    case platform::AudioResult::Uninitialized:
+      return "DSERR_UNINITIALIZED";
+    default:
+      return "DSERR_GENERIC";
   }
 }
 

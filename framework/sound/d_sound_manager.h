@@ -57,8 +57,7 @@ class DSoundManager : public SoundManager {
   bool LoadOggSound(unsigned int id, const std::string& fileName);
   bool LoadAUSound(unsigned int id, const std::string& fileName);
   // Writes the id's PCM as a cache file naming its source.
-  bool WriteCacheFile(unsigned int id, const std::string& cachePath,
-                      const std::string& sourceName);
+  bool WriteCacheFile(unsigned int id, const std::string& cachePath, const std::string& sourceName);
   // The disk file's last-write time as a file time; false (and 0) when it
   // cannot be opened on the disk.
   static bool GetFileWriteTime(const std::string& fileName, uint64_t* fileTime);

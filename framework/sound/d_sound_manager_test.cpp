@@ -37,8 +37,8 @@ TEST(DSoundManager, VolumeToAttenuation) {
   struct Case {
     double volume;
     int db;
-  } cases[] = {{1.0, 0},      {0.75, -258},  {0.5, -605},     {0.25, -1138},
-               {0.1, -1682},  {0.05, -1956}, {0.04, -10000},  {0.0, -10000}};
+  } cases[] = {{1.0, 0},     {0.75, -258},  {0.5, -605},    {0.25, -1138},
+               {0.1, -1682}, {0.05, -1956}, {0.04, -10000}, {0.0, -10000}};
   for (const Case& c : cases) EXPECT_EQ(DSoundManager::VolumeToDB(c.volume), c.db) << c.volume;
 }
 
@@ -52,9 +52,7 @@ using namespace sound_testing;
 
 class DSoundManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::SetVirtualClock(&clock_);
-  }
+  void SetUp() override { platform::SetVirtualClock(&clock_); }
   void TearDown() override {
     platform::ClearAudioFailures();
     platform::SetVirtualClock(nullptr);

@@ -169,9 +169,9 @@ bool FModMusicInterface::LoadSample(int songId, const std::string& introFileName
   }
   const uint32_t introLength = engine->SampleGetLength(intro);
   const uint32_t loopLength = engine->SampleGetLength(loop);
-  platform::SampleEngine::Sample* joined = engine->SampleAlloc(
-      -1, static_cast<int>(introLength + loopLength), mode | platform::kSampleLoopNormal,
-      introFrequency, 255, 128, 0);
+  platform::SampleEngine::Sample* joined =
+      engine->SampleAlloc(-1, static_cast<int>(introLength + loopLength),
+                          mode | platform::kSampleLoopNormal, introFrequency, 255, 128, 0);
   if (!joined) {
     freeBoth();
     return false;
@@ -216,7 +216,8 @@ void FModMusicInterface::PlayMusic(int songId, int offset, bool noLoop) {
     engine->SetOrder(info->module, offset);
   } else {
     engine->PlaySound(songId, info->sample);
-    engine->SetLoopMode(songId, info->repeat ? platform::kSampleLoopNormal : platform::kSampleLoopOff);
+    engine->SetLoopMode(songId,
+                        info->repeat ? platform::kSampleLoopNormal : platform::kSampleLoopOff);
     ApplyVolume(songId, *info);
   }
 }

@@ -105,9 +105,9 @@ inline std::string TinyModule() {
   orders[2] = 1;
   m += orders + "M.K.";
   auto cell = [](int sample, int period, int effect, int param) {
-    return std::string{static_cast<char>((sample & 0xF0) | (period >> 8)),
-                       static_cast<char>(period & 0xFF),
-                       static_cast<char>(((sample & 0x0F) << 4) | effect), static_cast<char>(param)};
+    return std::string{
+        static_cast<char>((sample & 0xF0) | (period >> 8)), static_cast<char>(period & 0xFF),
+        static_cast<char>(((sample & 0x0F) << 4) | effect), static_cast<char>(param)};
   };
   std::string pattern0(64 * 16, '\0');
   pattern0.replace(12, 4, cell(0, 0, 0xF, 1));  // row 0, channel 4: speed 1

@@ -132,7 +132,8 @@ TEST(DescriptorParser, ErrorsNameTheLineWhereTheCommandStarts) {
   EXPECT_EQ(nested.error, L"Unexpected List Start");
   EXPECT_EQ(nested.errorLine, 2);
   RecordingParser fits;
-  const std::string ok = "b " + std::string(DescParserW::kMaxListDepth, '(') + std::string(DescParserW::kMaxListDepth, ')');
+  const std::string ok = "b " + std::string(DescParserW::kMaxListDepth, '(') +
+                         std::string(DescParserW::kMaxListDepth, ')');
   EXPECT_TRUE(fits.LoadDescriptor(WriteFile("desc_fits.txt", ok)));
 
   RecordingParser missing;
@@ -142,8 +143,11 @@ TEST(DescriptorParser, ErrorsNameTheLineWhereTheCommandStarts) {
 
 TEST(DescriptorParser, UnquoteAndImmediates) {
   RecordingParser p;
-  const std::pair<std::wstring, std::wstring> unquote[] = {
-      {L"\"a\"\"b\"", L"a\"b"}, {L"'x y'", L"x y"}, {L"\"a\"b\"", L"ab"}, {L"bare", L"bare"}, {L"", L""}};
+  const std::pair<std::wstring, std::wstring> unquote[] = {{L"\"a\"\"b\"", L"a\"b"},
+                                                           {L"'x y'", L"x y"},
+                                                           {L"\"a\"b\"", L"ab"},
+                                                           {L"bare", L"bare"},
+                                                           {L"", L""}};
   for (const auto& [in, out] : unquote) EXPECT_EQ(p.Unquote(in), out);
   for (const wchar_t* t : {L"0", L"-x", L"+1", L"'q", L"\"q"}) EXPECT_TRUE(p.IsImmediate(t)) << t;
   for (const wchar_t* t : {L"", L"a1", L".5", L"(1)"}) EXPECT_FALSE(p.IsImmediate(t)) << t;
@@ -157,7 +161,8 @@ TEST(DescriptorParser, GettersDereferenceDefinitions) {
                                          "Define Words (one two);\n"
                                          "Define Nested (1 (2 3));\n")));
   ListDataElement args;
-  ASSERT_TRUE(p.ParseToList(L"title plain \"q\" sizes (Sizes 4) (1.5 -2 0.25) (1 x) words nested", &args));
+  ASSERT_TRUE(
+      p.ParseToList(L"title plain \"q\" sizes (Sizes 4) (1.5 -2 0.25) (1 x) words nested", &args));
   const auto& e = args.elements;
   ASSERT_EQ(e.size(), 9u);
 

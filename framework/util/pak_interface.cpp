@@ -135,8 +135,9 @@ bool NormalizePakPath(const char* path, std::string& out) {
       bool under = in.size() >= prefix.size();
       for (size_t i = 0; under && i < prefix.size(); ++i) {
         char a = in[i], b = prefix[i];
-        under = (IsSeparator(a) && IsSeparator(b)) ||
-                std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        under =
+            (IsSeparator(a) && IsSeparator(b)) || std::tolower(static_cast<unsigned char>(a)) ==
+                                                      std::tolower(static_cast<unsigned char>(b));
       }
       if (under) in.remove_prefix(prefix.size());
     }
@@ -236,7 +237,8 @@ bool PakInterface::MountPak(const std::string& name) {
   for (PakEntry& entry : entries) {
     const uint64_t start = dataStart + static_cast<uint64_t>(std::max(entry.start, 0));
     if (entry.start < 0 || entry.size < 0 || start + static_cast<uint64_t>(entry.size) > fileSize) {
-      WarnPak(name, "entry \"" + entry.name + "\" is not served: its data runs past the end of the archive");
+      WarnPak(name, "entry \"" + entry.name +
+                        "\" is not served: its data runs past the end of the archive");
       continue;
     }
     entry.start = static_cast<int32_t>(start);
@@ -273,10 +275,17 @@ int PakInterface::Seek(PakFileHandle* file, int32_t offset, int origin) {
   int64_t pos = file->pos;
   const int64_t size = file->entry->size;
   switch (origin) {
-    case SEEK_SET: pos = offset; break;
-    case SEEK_CUR: pos += offset; break;
-    case SEEK_END: pos = size + offset; break;
-    default: break;
+    case SEEK_SET:
+      pos = offset;
+      break;
+    case SEEK_CUR:
+      pos += offset;
+      break;
+    case SEEK_END:
+      pos = size + offset;
+      break;
+    default:
+      break;
   }
   file->pos = static_cast<int32_t>(std::clamp<int64_t>(pos, 0, size));
   return 0;
@@ -319,7 +328,8 @@ uint16_t PakInterface::GetWideChar(PakFileHandle* file) {
   if (!file->entry) return file->file ? ReadDiskWideChar(file->file) : 0xFFFF;
   const uint8_t* bytes = EntryBytes(file->entry);
   while (file->entry->size - file->pos >= 2) {
-    uint16_t unit = static_cast<uint16_t>((bytes[file->pos] | (bytes[file->pos + 1] << 8)) ^ 0xA9A9);
+    uint16_t unit =
+        static_cast<uint16_t>((bytes[file->pos] | (bytes[file->pos + 1] << 8)) ^ 0xA9A9);
     file->pos += 2;
     if (unit != '\r') return unit;
   }

@@ -27,9 +27,9 @@ class MountedPak;
 // One name of a mounted archive.
 struct PakEntry {
   MountedPak* pak = nullptr;
-  std::string name;         // as stored in the directory
-  uint64_t fileTime = 0;    // 100-ns intervals since 1601
-  int32_t start = 0;        // offset of the data from the start of the archive
+  std::string name;       // as stored in the directory
+  uint64_t fileTime = 0;  // 100-ns intervals since 1601
+  int32_t start = 0;      // offset of the data from the start of the archive
   int32_t size = 0;
 };
 

@@ -34,7 +34,9 @@ bool IsMapped(const std::string& path) {
   const std::string real = fs::weakly_canonical(path).string();
   std::string line;
   while (std::getline(maps, line))
-    if (line.size() >= real.size() && line.compare(line.size() - real.size(), real.size(), real) == 0) return true;
+    if (line.size() >= real.size() &&
+        line.compare(line.size() - real.size(), real.size(), real) == 0)
+      return true;
   return false;
 }
 
@@ -66,7 +68,8 @@ std::string Header(uint32_t signature = PakSignature, uint32_t version = PakVers
   return U32(signature) + U32(version);
 }
 std::string DirEntry(const std::string& name, uint32_t size) {
-  return std::string(1, '\0') + static_cast<char>(name.size()) + name + U32(size) + std::string(8, '\x01');
+  return std::string(1, '\0') + static_cast<char>(name.size()) + name + U32(size) +
+         std::string(8, '\x01');
 }
 const std::string kEnd(1, static_cast<char>(PakEndMarker));
 
@@ -109,11 +112,11 @@ TEST(NormalizePakPath, Table) {
       {"Data\\Images\\A.PNG", "DATA\\IMAGES\\A.PNG"},
       {"data//images\\\\/a.png", "DATA\\IMAGES\\A.PNG"},
       {"Data/images//Sub/../A.PNG", "DATA\\IMAGES\\A.PNG"},
-      {"a/../b", "B"},                  // ".." after the first part removes it
+      {"a/../b", "B"},  // ".." after the first part removes it
       {"a/b/../../c", "C"},
-      {"a/../../b", "..\\B"},           // nothing left to climb out of
-      {"../x", "..\\X"},                // leading ".." stays
-      {"./x", ".\\X"},                  // a single "." part stays
+      {"a/../../b", "..\\B"},  // nothing left to climb out of
+      {"../x", "..\\X"},       // leading ".." stays
+      {"./x", ".\\X"},         // a single "." part stays
       {"a/./b", "A\\.\\B"},
       {"", ""},
   };
@@ -241,8 +244,8 @@ TEST_F(PakInterfaceTest, SeeksClampToTheEntry) {
     int origin;
     int32_t expected;
   } cases[] = {
-      {0, SEEK_END, S},      {-4, SEEK_END, S - 4},      {10, SEEK_END, S},        {S + 5, SEEK_SET, S},
-      {-5, SEEK_SET, 0},     {3, SEEK_SET, 3},           {INT32_MAX, SEEK_END, S}, {INT32_MIN, SEEK_END, 0},
+      {0, SEEK_END, S},  {-4, SEEK_END, S - 4}, {10, SEEK_END, S},        {S + 5, SEEK_SET, S},
+      {-5, SEEK_SET, 0}, {3, SEEK_SET, 3},      {INT32_MAX, SEEK_END, S}, {INT32_MIN, SEEK_END, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pak_.Seek(f, c.offset, c.origin), 0);
@@ -413,11 +416,14 @@ TEST_F(PakInterfaceTest, FindListsArchiveMatchesWithEachFolderOnce) {
   using Found = std::vector<std::pair<std::string, uint32_t>>;
   const uint32_t dir = platform::FileAttributeDirectory;
   uint64_t time = 0;
-  EXPECT_EQ(FindAll(pak_, "data/images/*", &time), (Found{{"A.PNG", 0}, {"README.TXT", 0}, {"SUB", dir}}));
+  EXPECT_EQ(FindAll(pak_, "data/images/*", &time),
+            (Found{{"A.PNG", 0}, {"README.TXT", 0}, {"SUB", dir}}));
   EXPECT_EQ(time, 0x01D0000012345678ULL);
   EXPECT_EQ(FindAll(pak_, "Data\\Images\\*.png"), (Found{{"A.PNG", 0}}));
-  EXPECT_EQ(FindAll(pak_, "data/images/*.*"), (Found{{"A.PNG", 0}, {"README.TXT", 0}, {"SUB", dir}}));
-  EXPECT_EQ(FindAll(pak_, "data/images/sub/*"), (Found{{"B.PNG", 0}, {"C.PNG", 0}, {"DEEPER", dir}}));
+  EXPECT_EQ(FindAll(pak_, "data/images/*.*"),
+            (Found{{"A.PNG", 0}, {"README.TXT", 0}, {"SUB", dir}}));
+  EXPECT_EQ(FindAll(pak_, "data/images/sub/*"),
+            (Found{{"B.PNG", 0}, {"C.PNG", 0}, {"DEEPER", dir}}));
   // Containment, not an ending test.
   EXPECT_EQ(FindAll(pak_, "data/images/*E"), (Found{{"README.TXT", 0}}));
   // Without a star nothing in an archive matches.
@@ -505,33 +511,76 @@ TEST(PakDamagedArchives, Table) {
     const char* what;
     std::string plain;
     bool mounts;
-    std::vector<std::pair<std::string, std::string>> served;  // names served from the archive, with their bytes
-    std::vector<std::string> missing;                         // names not served from it
-    const char* warning;                                      // part of the one warning, or none
+    std::vector<std::pair<std::string, std::string>>
+        served;                        // names served from the archive, with their bytes
+    std::vector<std::string> missing;  // names not served from it
+    const char* warning;               // part of the one warning, or none
   } cases[] = {
-      {"wrong signature", Header(0x12345678) + good + kEnd + "abc", false, {}, {"good.txt"}, "wrong signature"},
-      {"version 1", Header(PakSignature, 1) + good + kEnd + "abc", false, {}, {"good.txt"}, "version 1 is not known"},
+      {"wrong signature",
+       Header(0x12345678) + good + kEnd + "abc",
+       false,
+       {},
+       {"good.txt"},
+       "wrong signature"},
+      {"version 1",
+       Header(PakSignature, 1) + good + kEnd + "abc",
+       false,
+       {},
+       {"good.txt"},
+       "version 1 is not known"},
       {"header cut short", Header().substr(0, 6), false, {}, {}, "header is cut short"},
       {"zero-length file", "", false, {}, {}, "header is cut short"},
       {"only the end marker", Header() + kEnd, true, {}, {"good.txt"}, nullptr},
       {"no directory at all", Header(), true, {}, {}, nullptr},
-      {"directory without end marker", Header() + DirEntry("zero.txt", 0) + good, true, {{"zero.txt", ""}},
-       {"good.txt"}, "without an end marker"},
-      {"entry cut inside its name", Header() + DirEntry("zero.txt", 0) + std::string(1, '\0') + "\x40" + "abc",
-       true, {{"zero.txt", ""}}, {}, "cut off inside an entry"},
-      {"entry cut after its flags", Header() + DirEntry("zero.txt", 0) + std::string(1, '\0'), true,
-       {{"zero.txt", ""}}, {}, "cut off inside an entry"},
-      {"size past the end", Header() + DirEntry("big.txt", 1000) + kEnd + "abc", true, {}, {"big.txt"},
+      {"directory without end marker",
+       Header() + DirEntry("zero.txt", 0) + good,
+       true,
+       {{"zero.txt", ""}},
+       {"good.txt"},
+       "without an end marker"},
+      {"entry cut inside its name",
+       Header() + DirEntry("zero.txt", 0) + std::string(1, '\0') + "\x40" + "abc",
+       true,
+       {{"zero.txt", ""}},
+       {},
+       "cut off inside an entry"},
+      {"entry cut after its flags",
+       Header() + DirEntry("zero.txt", 0) + std::string(1, '\0'),
+       true,
+       {{"zero.txt", ""}},
+       {},
+       "cut off inside an entry"},
+      {"size past the end",
+       Header() + DirEntry("big.txt", 1000) + kEnd + "abc",
+       true,
+       {},
+       {"big.txt"},
        "\"big.txt\" is not served"},
-      {"later entry pushed past the end", Header() + good + DirEntry("big.txt", 0x7FFFFFF0) +
-       DirEntry("after.txt", 1) + kEnd + "abc" + "x", true, {{"good.txt", "abc"}}, {"big.txt", "after.txt"},
+      {"later entry pushed past the end",
+       Header() + good + DirEntry("big.txt", 0x7FFFFFF0) + DirEntry("after.txt", 1) + kEnd + "abc" +
+           "x",
+       true,
+       {{"good.txt", "abc"}},
+       {"big.txt", "after.txt"},
        "\"big.txt\" is not served"},
-      {"negative size", Header() + DirEntry("neg.txt", 0xFFFFFFFF) + kEnd + "abc", true, {}, {"neg.txt"},
+      {"negative size",
+       Header() + DirEntry("neg.txt", 0xFFFFFFFF) + kEnd + "abc",
+       true,
+       {},
+       {"neg.txt"},
        "\"neg.txt\" is not served"},
-      {"sizes add up past the end", Header() + good + DirEntry("two.txt", 3) + kEnd + "abc" + "xy", true,
-       {{"good.txt", "abc"}}, {"two.txt"}, "\"two.txt\" is not served"},
-      {"last entry ends at the last byte", Header() + good + DirEntry("two.txt", 2) + kEnd + "abc" + "xy", true,
-       {{"good.txt", "abc"}, {"two.txt", "xy"}}, {}, nullptr},
+      {"sizes add up past the end",
+       Header() + good + DirEntry("two.txt", 3) + kEnd + "abc" + "xy",
+       true,
+       {{"good.txt", "abc"}},
+       {"two.txt"},
+       "\"two.txt\" is not served"},
+      {"last entry ends at the last byte",
+       Header() + good + DirEntry("two.txt", 2) + kEnd + "abc" + "xy",
+       true,
+       {{"good.txt", "abc"}, {"two.txt", "xy"}},
+       {},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -604,7 +653,8 @@ TEST(PakDamagedArchives, MissingArchiveIsNotMounted) {
   PakInterface pak;
   platform::test_support::CapturedWarnings warnings;
   EXPECT_FALSE(pak.MountPak("/no/such/folder/main.pak"));
-  EXPECT_TRUE(warnings.Contains("\"/no/such/folder/main.pak\" is not mounted: it cannot be opened"));
+  EXPECT_TRUE(
+      warnings.Contains("\"/no/such/folder/main.pak\" is not mounted: it cannot be opened"));
   TempFolder dir;
   EXPECT_FALSE(pak.MountPak(dir.Path()));  // a folder is not an archive
 }

@@ -33,7 +33,8 @@ uint64_t FileTimeOf(const fs::path& path) {
   auto written = fs::last_write_time(path, ec);
   if (ec) return 0;
   auto sys = std::chrono::file_clock::to_sys(written);
-  int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count() / 100;
+  int64_t ticks =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count() / 100;
   return static_cast<uint64_t>(ticks + static_cast<int64_t>(platform::FileTimeUnixEpoch));
 }
 
@@ -74,7 +75,8 @@ bool PakWriter::AddFolder(const std::string& folder) {
     return false;
   }
   std::vector<std::pair<std::string, fs::path>> named;
-  for (const fs::path& file : files) named.emplace_back(file.lexically_relative(root).generic_string(), file);
+  for (const fs::path& file : files)
+    named.emplace_back(file.lexically_relative(root).generic_string(), file);
   std::sort(named.begin(), named.end());
   for (const auto& [name, path] : named) {
     std::ifstream in(path, std::ios::binary);

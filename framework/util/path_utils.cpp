@@ -30,7 +30,8 @@ std::string CurrentDirectory() {
 
 std::string ResolvePath(const std::string& path, const std::string& base) {
   if (path.size() >= 2 && path[1] == ':') return path;
-  const char sep = (path.find('\\') != std::string::npos || base.find('\\') != std::string::npos) ? '\\' : '/';
+  const char sep =
+      (path.find('\\') != std::string::npos || base.find('\\') != std::string::npos) ? '\\' : '/';
 
   std::string drive;
   std::string folder = base;
@@ -115,7 +116,8 @@ bool FileExists(const std::string& path) {
 int64_t FileModifiedTime(const std::string& path) {
   platform::FindData data;
   if (!FindFirstEntry(path, data)) return 0;
-  return (static_cast<int64_t>(data.lastWriteTime) - static_cast<int64_t>(platform::FileTimeUnixEpoch)) /
+  return (static_cast<int64_t>(data.lastWriteTime) -
+          static_cast<int64_t>(platform::FileTimeUnixEpoch)) /
          10000000;
 }
 

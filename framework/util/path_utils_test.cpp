@@ -32,11 +32,12 @@ TEST(PathUtils, ResolvePathTable) {
       {"sub/x", "E:\\game", "E:\\game\\sub\\x"},  // one separator style for the result
       {"/abs/x", "/base/u", "/abs/x"},
       {"x", "", "x"},
-      {"../x", "", "../x"},                       // an empty base cannot be climbed
-      {"../../x", "/a", "/x"},                    // the root cannot be climbed either
+      {"../x", "", "../x"},     // an empty base cannot be climbed
+      {"../../x", "/a", "/x"},  // the root cannot be climbed either
       {"..\\..\\x", "..", "..\\..\\..\\x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.path, c.base), c.resolved) << c.path << " | " << c.base;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolvePath(c.path, c.base), c.resolved) << c.path << " | " << c.base;
 }
 
 TEST(PathUtils, AbsolutePathStartsAtTheCurrentFolder) {
@@ -84,7 +85,8 @@ TEST_F(PathFilesTest, FileExistsAndModifiedTime) {
   EXPECT_FALSE(FileExists(root_ + "/Folder/*.png"));
   EXPECT_FALSE(FileExists(root_ + "/Missing"));
 
-  auto when = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1000000000)));
+  auto when =
+      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1000000000)));
   fs::last_write_time(root_ + "/Folder/File.TXT", when);
   EXPECT_EQ(FileModifiedTime(root_ + "/folder/FILE.txt"), 1000000000);
   EXPECT_EQ(FileModifiedTime(root_ + "/nothing"), 0);

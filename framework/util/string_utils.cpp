@@ -196,8 +196,9 @@ std::wstring DecodeXmlEntities(const std::wstring& text) {
     const wchar_t* name;
     wchar_t ch;
   };
-  static const Entity entities[] = {{L"lt", L'<'},    {L"amp", L'&'},  {L"gt", L'>'}, {L"quot", L'"'},
-                                    {L"apos", L'\''}, {L"nbsp", L' '}, {L"cr", L'\n'}};
+  static const Entity entities[] = {{L"lt", L'<'},   {L"amp", L'&'},   {L"gt", L'>'},
+                                    {L"quot", L'"'}, {L"apos", L'\''}, {L"nbsp", L' '},
+                                    {L"cr", L'\n'}};
   std::wstring out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

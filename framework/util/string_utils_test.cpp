@@ -11,7 +11,8 @@ namespace {
 TEST(StringUtils, CaseConversion) {
   EXPECT_EQ(ToUpper("MiXeD 1\\a.png"), "MIXED 1\\A.PNG");
   EXPECT_EQ(ToLower("MiXeD 1\\A.PNG"), "mixed 1\\a.png");
-  EXPECT_EQ(ToUpper(std::string("\xE4\xFF", 2)), std::string("\xE4\xFF", 2));  // bytes above 127 stay
+  EXPECT_EQ(ToUpper(std::string("\xE4\xFF", 2)),
+            std::string("\xE4\xFF", 2));  // bytes above 127 stay
   EXPECT_EQ(ToUpperW(L"abc"), L"ABC");
 }
 
@@ -42,12 +43,13 @@ TEST(StringUtils, ParseIntTable) {
     bool ok;
     int value;
   } cases[] = {
-      {L"0x1f", true, 31},   {L"0X0A", true, 10},         {L"-12", true, -12},    {L"-", true, 0},
-      {L"0", true, 0},       {L"0x", true, 0},            {L"0xFFFFFFFF", true, -1},
-      {L"4294967297", true, 1},  // wraps
-      {L"+5", false, 0},     {L"1.5", false, 0},          {L"-0x10", false, 0},   {L"00x1", false, 0},
-      {L"", false, 0},       {L"12a", false, 0},          {L"x1", false, 0},      {L" 1", false, 0},
-      {L"1-", false, 0},     {L"0xg", false, 0},
+      {L"0x1f", true, 31},       {L"0X0A", true, 10},      {L"-12", true, -12},
+      {L"-", true, 0},           {L"0", true, 0},          {L"0x", true, 0},
+      {L"0xFFFFFFFF", true, -1}, {L"4294967297", true, 1},  // wraps
+      {L"+5", false, 0},         {L"1.5", false, 0},       {L"-0x10", false, 0},
+      {L"00x1", false, 0},       {L"", false, 0},          {L"12a", false, 0},
+      {L"x1", false, 0},         {L" 1", false, 0},        {L"1-", false, 0},
+      {L"0xg", false, 0},
   };
   for (const Case& c : cases) {
     int out = 12345;
@@ -67,9 +69,9 @@ TEST(StringUtils, ParseDoubleTable) {
     bool ok;
     double value;
   } cases[] = {
-      {L"1.5", true, 1.5},   {L"-2.25", true, -2.25}, {L"3.", true, 3},       {L".5", true, 0.5},
-      {L"-", true, 0},       {L"42", true, 42},       {L"1.2.3", false, 0},   {L"1e5", false, 0},
-      {L"+1", false, 0},     {L" 1", false, 0},       {L"", false, 0},        {L"1,5", false, 0},
+      {L"1.5", true, 1.5}, {L"-2.25", true, -2.25}, {L"3.", true, 3},     {L".5", true, 0.5},
+      {L"-", true, 0},     {L"42", true, 42},       {L"1.2.3", false, 0}, {L"1e5", false, 0},
+      {L"+1", false, 0},   {L" 1", false, 0},       {L"", false, 0},      {L"1,5", false, 0},
   };
   for (const Case& c : cases) {
     double out = 99;
@@ -103,11 +105,11 @@ TEST(StringUtils, FormatGrowsPastTheStackBuffer) {
 
 TEST(StringUtils, DecodeXmlEntities) {
   EXPECT_EQ(DecodeXmlEntities(L"&lt;a&gt; &amp; &quot;&apos;&nbsp;&cr;"), L"<a> & \"' \n");
-  EXPECT_EQ(DecodeXmlEntities(L"&copy;x"), L"&x");      // unknown name: a lone '&'
-  EXPECT_EQ(DecodeXmlEntities(L"&LT;"), L"&");          // names are case sensitive
-  EXPECT_EQ(DecodeXmlEntities(L"a & b"), L"a & b");     // no ';' after it
+  EXPECT_EQ(DecodeXmlEntities(L"&copy;x"), L"&x");   // unknown name: a lone '&'
+  EXPECT_EQ(DecodeXmlEntities(L"&LT;"), L"&");       // names are case sensitive
+  EXPECT_EQ(DecodeXmlEntities(L"a & b"), L"a & b");  // no ';' after it
   EXPECT_EQ(DecodeXmlEntities(L"a&b;c&d"), L"a&c&d");
-  EXPECT_EQ(DecodeXmlEntities(L"x & y;"), L"x &");      // the ';' may be far away
+  EXPECT_EQ(DecodeXmlEntities(L"x & y;"), L"x &");  // the ';' may be far away
   EXPECT_EQ(DecodeXmlEntities(L""), L"");
 }
 

@@ -42,11 +42,20 @@ bool ParseString(const std::string& text, std::string& value) {
     if (c == '\\') {
       if (i >= text.size()) return false;
       switch (text[i++]) {
-        case '"': result += '"'; break;
-        case '\\': result += '\\'; break;
-        case 'n': result += '\n'; break;
-        case 't': result += '\t'; break;
-        default: return false;
+        case '"':
+          result += '"';
+          break;
+        case '\\':
+          result += '\\';
+          break;
+        case 'n':
+          result += '\n';
+          break;
+        case 't':
+          result += '\t';
+          break;
+        default:
+          return false;
       }
     } else {
       result += c;
@@ -221,8 +230,9 @@ bool TweakableRegistry::ParseFile(const std::string& path, FileEntry& entry) {
               TweakSiteRecord* record = site->second.mRecord;
               ++site;
               if (!ParseValue(line.substr(i + 1), record)) {
-                ShowMessage(Format("ERROR in %s on line %d.  Parsing Error.", path.c_str(), lineNumber),
-                            "MODVAL ERROR");
+                ShowMessage(
+                    Format("ERROR in %s on line %d.  Parsing Error.", path.c_str(), lineNumber),
+                    "MODVAL ERROR");
                 return false;
               }
             }

@@ -54,9 +54,9 @@ T TweakedValue(const TweakSiteRecord& record, T written) {
 
 #define QUIB_TWEAK_TEXT_(x) #x
 #define QUIB_TWEAK_STRING_(x) QUIB_TWEAK_TEXT_(x)
-#define QUIB_TWEAK_SITE_(value, counter)                                               \
-  ::Quib::TweakedValue(::Quib::TweakSite<"QUIBMODVAL" __FILE__ QUIB_TWEAK_STRING_(      \
-                           counter) "," QUIB_TWEAK_STRING_(__LINE__)>::Record(),       \
+#define QUIB_TWEAK_SITE_(value, counter)                                           \
+  ::Quib::TweakedValue(::Quib::TweakSite<"QUIBMODVAL" __FILE__ QUIB_TWEAK_STRING_( \
+                           counter) "," QUIB_TWEAK_STRING_(__LINE__)>::Record(),   \
                        value)
 
 #define M(value) QUIB_TWEAK_SITE_(value, __COUNTER__)

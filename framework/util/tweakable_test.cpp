@@ -1,7 +1,7 @@
 #include "framework/util/tweakable.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <deque>
@@ -45,7 +45,8 @@ class TweakableTest : public ::testing::Test {
     return st.st_mtime;
   }
   static void SetFileTime(const fs::path& path, int64_t seconds) {
-    struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                {static_cast<time_t>(seconds), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
   // A source file in the scratch folder, dated relative to the program file.
@@ -185,10 +186,10 @@ TEST_F(TweakableTest, FailuresShowTheirTexts) {
     int line;
     const char* caption;
   } cases[] = {
-      {"int a = M(1);\nconst char* s = \"open\\\n", 1, "ERROR in %s on line %d: Error parsing quotes",
+      {"int a = M(1);\nconst char* s = \"open\\\n", 1,
+       "ERROR in %s on line %d: Error parsing quotes", 2, "MODVAL ERROR"},
+      {"int a = M(1);\n// continued \\\n", 1, "ERROR in %s on line %d: Error parsing line comment",
        2, "MODVAL ERROR"},
-      {"int a = M(1);\n// continued \\\n", 1,
-       "ERROR in %s on line %d: Error parsing line comment", 2, "MODVAL ERROR"},
       {"int a = M(1);\n/* never closed\n\n", 1,
        "ERROR in %s on line %d: Error parsing block comment", 3, "MODVAL ERROR"},
       {"\nint a = M(-0x10);\n", 2, "ERROR in %s on line %d.  Parsing Error.", 2, "MODVAL ERROR"},
@@ -217,8 +218,8 @@ TEST_F(TweakableTest, FailuresShowTheirTexts) {
   Site(registry, dir_ / "missing.cpp", 0, 1);
   EXPECT_FALSE(registry.Reparse());
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "ERROR: Unable to open " + (dir_ / "missing.cpp").string() +
-                                   " for reparsing.");
+  EXPECT_EQ(messages_[0].text,
+            "ERROR: Unable to open " + (dir_ / "missing.cpp").string() + " for reparsing.");
   EXPECT_EQ(messages_[0].caption, "MODVAL ERROR!");
 }
 

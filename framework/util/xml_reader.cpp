@@ -160,7 +160,8 @@ size_t XMLParser::EnsureBytes(size_t count) {
     byteEnd_ = avail;
   }
   while (byteEnd_ < count && !fileDrained_) {
-    size_t got = file_ ? PakFileRead(bytes_.data() + byteEnd_, 1, bytes_.size() - byteEnd_, file_) : 0;
+    size_t got =
+        file_ ? PakFileRead(bytes_.data() + byteEnd_, 1, bytes_.size() - byteEnd_, file_) : 0;
     if (got == 0) fileDrained_ = true;
     byteEnd_ += got;
   }
@@ -179,9 +180,12 @@ int XMLParser::NextCharSlow() {
 bool XMLParser::Decode() {
   charPos_ = charEnd_ = 0;
   switch (reader_) {
-    case CharReader::Bytes: return DecodeBytes();
-    case CharReader::Utf8: return DecodeUtf8();
-    case CharReader::Utf16: return DecodeUtf16();
+    case CharReader::Bytes:
+      return DecodeBytes();
+    case CharReader::Utf8:
+      return DecodeUtf8();
+    case CharReader::Utf16:
+      return DecodeUtf16();
   }
   return false;
 }
@@ -256,10 +260,18 @@ bool XMLParser::DecodeUtf8() {
       }
       uint8_t c1 = p[1];
       switch (extra) {
-        case 1: bad = bad || (lead & 0x1E) == 0; break;
-        case 2: bad = bad || ((lead & 0x1F) == 0 && (c1 & 0x20) == 0); break;
-        case 3: bad = bad || ((lead & 0x0F) == 0 && (c1 & 0x30) == 0); break;
-        default: bad = bad || ((lead & 0x07) == 0 && (c1 & 0x38) == 0); break;
+        case 1:
+          bad = bad || (lead & 0x1E) == 0;
+          break;
+        case 2:
+          bad = bad || ((lead & 0x1F) == 0 && (c1 & 0x20) == 0);
+          break;
+        case 3:
+          bad = bad || ((lead & 0x0F) == 0 && (c1 & 0x30) == 0);
+          break;
+        default:
+          bad = bad || ((lead & 0x07) == 0 && (c1 & 0x38) == 0);
+          break;
       }
       if (bad || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
         illegalPending_ = true;
@@ -442,7 +454,8 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
             selfClosing = true;
           } else if (!pendingName_.empty()) {
             const std::wstring& name = Decoded(pendingName_, scratchName_);
-            const std::wstring& stored = StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_))->second;
+            const std::wstring& stored =
+                StoreAttribute(item, name, Decoded(pendingValue_, scratchValue_))->second;
             if (!stored.empty() && stored.back() == L'/' && !lastValueCharQuoted) {
               selfClosing = true;
               pendingValue_.assign(stored, 0, stored.size() - 1);
@@ -490,8 +503,8 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         item.kind = XmlItem::kInstruction;
       } else if (IsSpace(c)) {
         if (!value.empty()) pendingSpace = true;
-        if (item.kind == XmlItem::kStartTag && value.size() == 3 && value[0] == L'!' && value[1] == L'-' &&
-            value[2] == L'-') {
+        if (item.kind == XmlItem::kStartTag && value.size() == 3 && value[0] == L'!' &&
+            value[1] == L'-' && value[2] == L'-') {
           item.kind = XmlItem::kComment;
         } else {
           // Further white space changes nothing but the line count.
@@ -511,7 +524,8 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
         if (pendingSpace && (!inAttribute || (!inAttributeValue && ch != L'=') ||
                              (inAttributeValue && (!pendingValue_.empty() || quoteClosed)))) {
           if (inAttribute) {
-            StoreAttribute(item, Decoded(pendingName_, scratchName_), Decoded(pendingValue_, scratchValue_));
+            StoreAttribute(item, Decoded(pendingName_, scratchName_),
+                           Decoded(pendingValue_, scratchValue_));
             pendingName_.clear();
             pendingValue_.clear();
             lastValueCharQuoted = false;
@@ -547,18 +561,21 @@ bool XMLParser::ReadNextElement(XmlItem& item) {
       const size_t valueBefore = pendingValue_.size();
       if (inQuotes) {
         std::wstring& target = (item.kind != XmlItem::kStartTag || !inAttribute) ? value
-                               : inAttributeValue                               ? pendingValue_
-                                                                                : pendingName_;
+                               : inAttributeValue                                ? pendingValue_
+                                                                                 : pendingName_;
         lineNumber_ += TakeRun(target, [](wchar_t ch) { return ch == L'"'; });
         if (pendingValue_.size() != valueBefore) lastValueCharQuoted = true;
       } else if (item.kind == XmlItem::kStartTag) {
-        std::wstring& target = !inAttribute ? value : inAttributeValue ? pendingValue_ : pendingName_;
+        std::wstring& target = !inAttribute       ? value
+                               : inAttributeValue ? pendingValue_
+                                                  : pendingName_;
         TakeRun(target, [](wchar_t ch) {
           return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"' || ch == L'=';
         });
         if (pendingValue_.size() != valueBefore) lastValueCharQuoted = false;
       } else {
-        TakeRun(value, [](wchar_t ch) { return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"'; });
+        TakeRun(value,
+                [](wchar_t ch) { return ch <= 0x20 || ch == L'<' || ch == L'>' || ch == L'"'; });
       }
     }
 

@@ -66,7 +66,8 @@ class XMLParser {
   void SetError(const std::wstring& text);
   void ResetState();
   // Answers the attribute's position in the map.
-  XmlItem::AttributeMap::iterator StoreAttribute(XmlItem& item, const std::wstring& name, const std::wstring& value);
+  XmlItem::AttributeMap::iterator StoreAttribute(XmlItem& item, const std::wstring& name,
+                                                 const std::wstring& value);
 
  private:
   // No character: end of the input (or an illegal sequence, see SetError).

@@ -22,8 +22,9 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
-  *os << "{kind " << s.kind << " line " << s.line << " section '" << std::string(s.section.begin(), s.section.end())
-      << "' value '" << std::string(s.value.begin(), s.value.end()) << "'}";
+  *os << "{kind " << s.kind << " line " << s.line << " section '"
+      << std::string(s.section.begin(), s.section.end()) << "' value '"
+      << std::string(s.value.begin(), s.value.end()) << "'}";
 }
 
 struct Result {
@@ -55,7 +56,9 @@ Result ParseFile(const std::string& path) {
   return r;
 }
 
-Result ParseBytes(const std::string& bytes) { return ParseFile(WriteFile("xml_reader_case.xml", bytes)); }
+Result ParseBytes(const std::string& bytes) {
+  return ParseFile(WriteFile("xml_reader_case.xml", bytes));
+}
 
 // Encoders for the same text in the other forms.
 std::string Utf8(const std::wstring& text) {
@@ -128,7 +131,8 @@ TEST(XmlReader, FourEncodingsDeliverTheSameItems) {
   using A = std::vector<std::pair<std::wstring, std::wstring>>;
   const std::vector<Seen> expected = {
       {4, L"", L"xml", L" version=\"1.0\" encoding=\"utf-8\"", {}, 1},
-      {1, L"", L"skin", L"", A{{L"id", L"main"}, {L"name", L"caf\u00e9"}, {L"title", L"a <b> & & c"}}, 3},
+      {1, L"", L"skin", L"",
+       A{{L"id", L"main"}, {L"name", L"caf\u00e9"}, {L"title", L"a <b> & & c"}}, 3},
       {1, L"skin", L"title", L"", {}, 4},
       {3, L"skin/title", L"Hello, world", L"", {}, 5},
       {2, L"skin/title", L"title", L"", {}, 5},
@@ -185,12 +189,12 @@ TEST(XmlReader, ReadsFromAMountedPak) {
 TEST(XmlReader, SectionsOfNestedAndSelfClosingElements) {
   Result r = ParseBytes("<a><b/></a>");
   ASSERT_EQ(r.items.size(), 4u);
-  const std::vector<std::pair<int, std::wstring>> seen = {
-      {r.items[0].kind, r.items[0].section},
-      {r.items[1].kind, r.items[1].section},
-      {r.items[2].kind, r.items[2].section},
-      {r.items[3].kind, r.items[3].section}};
-  const std::vector<std::pair<int, std::wstring>> want = {{1, L""}, {1, L"a"}, {2, L"a/b"}, {2, L"a"}};
+  const std::vector<std::pair<int, std::wstring>> seen = {{r.items[0].kind, r.items[0].section},
+                                                          {r.items[1].kind, r.items[1].section},
+                                                          {r.items[2].kind, r.items[2].section},
+                                                          {r.items[3].kind, r.items[3].section}};
+  const std::vector<std::pair<int, std::wstring>> want = {
+      {1, L""}, {1, L"a"}, {2, L"a/b"}, {2, L"a"}};
   EXPECT_EQ(seen, want);
   EXPECT_FALSE(r.failed);
 }
@@ -199,13 +203,14 @@ TEST(XmlReader, AboveTheBasicPlaneArrivesAsASurrogatePairAlike) {
   // U+1F600 as UTF-8 and as a UTF-16 pair both give the pair D83D DE00.
   Result utf8 = ParseBytes("\xEF\xBB\xBF<a n=\"\xF0\x9F\x98\x80x\">\xF0\x9F\x98\x80</a>");
   Result le = ParseFile(WriteFile(
-      "pair.xml", Utf16(std::vector<uint16_t>{'<', 'a', ' ', 'n', '=', '"', 0xD83D, 0xDE00, 'x', '"', '>', 0xD83D,
-                                              0xDE00, '<', '/', 'a', '>'},
+      "pair.xml", Utf16(std::vector<uint16_t>{'<', 'a', ' ', 'n', '=', '"', 0xD83D, 0xDE00, 'x',
+                                              '"', '>', 0xD83D, 0xDE00, '<', '/', 'a', '>'},
                         false)));
   ASSERT_EQ(utf8.items.size(), 3u);
   const std::wstring pair = {wchar_t{0xD83D}, wchar_t{0xDE00}};
   EXPECT_EQ(utf8.items[1].value, pair);
-  EXPECT_EQ(utf8.items[0].attributes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"n", pair + L"x"}}));
+  EXPECT_EQ(utf8.items[0].attributes,
+            (std::vector<std::pair<std::wstring, std::wstring>>{{L"n", pair + L"x"}}));
   EXPECT_EQ(le.items, utf8.items);
   EXPECT_FALSE(utf8.failed);
 }
@@ -258,7 +263,8 @@ TEST(XmlReader, OnlyASlashOutsideQuotesClosesTheTag) {
     EXPECT_EQ(item.kind, XmlItem::kEndTag);
     EXPECT_EQ(item.value, L"a");
     EXPECT_FALSE(parser.ReadNextElement(item));
-    EXPECT_FALSE(parser.Failed()) << std::string(parser.GetError().begin(), parser.GetError().end());
+    EXPECT_FALSE(parser.Failed()) << std::string(parser.GetError().begin(),
+                                                 parser.GetError().end());
   }
 }
 
@@ -285,15 +291,20 @@ TEST(XmlReader, MalformedDocumentsReportTextAndLine) {
       {"'>' in text", "<a>x > y</a>", L"Unexpected '>'", 1, 1},
       {"comment without space", "<a><!--x--></a>", L"End 'a' Doesn't Match Start '!--x--'", 1, 2},
       {"illegal UTF-8 between items", "\xEF\xBB\xBF<a/>\n\xC0\x80", L"Illegal Character", 2, 2},
-      {"illegal UTF-8 inside an item", "\xEF\xBB\xBF<a>x\xED\xA0\x80</a>", L"Unexpected End of File", 1, 1},
+      {"illegal UTF-8 inside an item", "\xEF\xBB\xBF<a>x\xED\xA0\x80</a>",
+       L"Unexpected End of File", 1, 1},
       {"truncated UTF-8 sequence", "\xEF\xBB\xBF<a/>\xE2\x82", L"Illegal Character", 1, 2},
       {"UTF-8 U+FFFF", "\xEF\xBB\xBF\xEF\xBF\xBF", L"Illegal Character", 1, 0},
       {"overlong UTF-8", "\xEF\xBB\xBF\xE0\x80\xAF", L"Illegal Character", 1, 0},
-      {"lone high surrogate at end", Le({'<', 'a', '/', '>', '\n', 0xD800}), L"Illegal Character", 2, 2},
-      {"high surrogate before a letter", Be({'<', 'a', '/', '>', 0xD834, 'x'}), L"Illegal Character", 1, 2},
+      {"lone high surrogate at end", Le({'<', 'a', '/', '>', '\n', 0xD800}), L"Illegal Character",
+       2, 2},
+      {"high surrogate before a letter", Be({'<', 'a', '/', '>', 0xD834, 'x'}),
+       L"Illegal Character", 1, 2},
       {"lone low surrogate", Le({0xDC00, '<', 'a', '/', '>'}), L"Illegal Character", 1, 0},
-      {"surrogate inside an item", Le({'<', 'a', '>', 'y', 0xD800, 'x', '<', '/', 'a', '>'}), L"Unexpected End of File", 1, 1},
-      {"high surrogate then odd byte", Le({'<', 'a', '/', '>', 0xD800}) + "\x01", L"Illegal Character", 1, 2},
+      {"surrogate inside an item", Le({'<', 'a', '>', 'y', 0xD800, 'x', '<', '/', 'a', '>'}),
+       L"Unexpected End of File", 1, 1},
+      {"high surrogate then odd byte", Le({'<', 'a', '/', '>', 0xD800}) + "\x01",
+       L"Illegal Character", 1, 2},
   };
   for (const Malformed& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,7 +317,8 @@ TEST(XmlReader, MalformedDocumentsReportTextAndLine) {
 }
 
 TEST(XmlReader, QuietEndsAndOpenFailure) {
-  for (const char* doc : {"", "  \n<!-- only -->\n", "<?xml version=\"1.0\"?>\n<!-- c -->\n", "<a>\n<b>"}) {
+  for (const char* doc :
+       {"", "  \n<!-- only -->\n", "<?xml version=\"1.0\"?>\n<!-- c -->\n", "<a>\n<b>"}) {
     SCOPED_TRACE(doc);
     Result r = ParseBytes(doc);
     EXPECT_FALSE(r.failed);

@@ -33,8 +33,8 @@ bool ButtonWidget::IsButtonDown() { return isDown && isOver && !disabled; }
 void ButtonWidget::EnsureFont(int pointSize, int characterSet) {
   if (font != nullptr || label.empty()) return;
   if (widgetManager == nullptr || widgetManager->app == nullptr) return;
-  font = widgetManager->app->MakeSysFont("Arial Unicode MS", pointSize, characterSet, false,
-                                         false, false);
+  font = widgetManager->app->MakeSysFont("Arial Unicode MS", pointSize, characterSet, false, false,
+                                         false);
 }
 
 void ButtonWidget::DrawButtonImage(Graphics* g, Image* image, const Rect& cell, int px, int py) {

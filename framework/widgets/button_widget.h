@@ -28,8 +28,8 @@ class ButtonWidget : public Widget {
 
   int id;
   std::wstring label;
-  int labelJustify = 0;  // 0 centred, 1 right, other values left
-  Font* font = nullptr;  // owned; made at the first draw with a label
+  int labelJustify = 0;          // 0 centred, 1 right, other values left
+  Font* font = nullptr;          // owned; made at the first draw with a label
   Image* buttonImage = nullptr;  // not owned; also the sheet of the cells
   Image* overImage = nullptr;
   Image* downImage = nullptr;

@@ -44,8 +44,7 @@ class FontHost : public WidgetHost {
   std::vector<std::string> requests;
   Font* MakeSysFont(const std::string& face, int pointSize, int characterSet, bool, bool,
                     bool) override {
-    requests.push_back(face + " " + std::to_string(pointSize) + " " +
-                       std::to_string(characterSet));
+    requests.push_back(face + " " + std::to_string(pointSize) + " " + std::to_string(characterSet));
     return new BoxFont();
   }
 };
@@ -75,8 +74,7 @@ TEST_F(ButtonInput, ReleaseOutsideIsNoClickAndComingBackMakesOne) {
   manager.MouseMove(100, 100);
   manager.MouseMove(21, 21);
   manager.MouseUp(21, 21, 1);
-  EXPECT_EQ(Take(listener.log),
-            (Log{"enter 7", "press 7 c1", "leave 7", "enter 7", "release 7"}));
+  EXPECT_EQ(Take(listener.log), (Log{"enter 7", "press 7 c1", "leave 7", "enter 7", "release 7"}));
 }
 
 TEST_F(ButtonInput, HeldOncePerUpdateOnlyWhileOver) {
@@ -190,9 +188,9 @@ TEST(ButtonLook, DrawnBevelsRaisedPressedAndFrameless) {
     int x, y;
     bool down, over, inverted, frameless;
   };
-  const Look looks[] = {{4, 4, false, false, false, false},  {62, 4, false, true, false, false},
-                        {4, 30, true, true, false, false},   {62, 30, true, true, true, false},
-                        {4, 56, false, false, false, true},  {62, 56, true, false, false, false}};
+  const Look looks[] = {{4, 4, false, false, false, false}, {62, 4, false, true, false, false},
+                        {4, 30, true, true, false, false},  {62, 30, true, true, true, false},
+                        {4, 56, false, false, false, true}, {62, 56, true, false, false, false}};
   for (const Look& look : looks) {
     ButtonWidget button(1, nullptr);
     button.SetFont(&font);
@@ -227,9 +225,9 @@ TEST(ButtonLook, ImageCellsByState) {
     int x, y;
     bool down, over, disabled, noOverCell;
   };
-  const Look looks[] = {{2, 2, false, false, false, false},  {36, 2, false, true, false, false},
-                        {70, 2, true, true, false, false},   {104, 2, false, false, true, false},
-                        {138, 2, false, true, false, true},  {2, 22, true, true, false, true}};
+  const Look looks[] = {{2, 2, false, false, false, false}, {36, 2, false, true, false, false},
+                        {70, 2, true, true, false, false},  {104, 2, false, false, true, false},
+                        {138, 2, false, true, false, true}, {2, 22, true, true, false, true}};
   for (const Look& look : looks) {
     ButtonWidget button(1, nullptr);
     button.buttonImage = sheet.get();

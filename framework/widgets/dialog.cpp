@@ -16,13 +16,12 @@ constexpr int kCursorDragging = 2;
 
 }  // namespace
 
-int Dialog::defaultColors[7][3] = {{255, 255, 255}, {255, 255, 0},   {255, 255, 255},
-                                   {255, 255, 255}, {255, 255, 255}, {80, 80, 80},
-                                   {255, 255, 255}};
+int Dialog::defaultColors[7][3] = {{255, 255, 255}, {255, 255, 0}, {255, 255, 255}, {255, 255, 255},
+                                   {255, 255, 255}, {80, 80, 80},  {255, 255, 255}};
 
 Dialog::Dialog(Image* image, Image* buttonImage, int dialogId, bool modal,
-               const std::wstring& header, const std::wstring& lines,
-               const std::wstring& footer, int mode)
+               const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
+               int mode)
     : dialogListener(gWidgetHost != nullptr ? gWidgetHost->GetDialogListener() : nullptr),
       componentImage(image),
       dialogHeader(header),
@@ -126,8 +125,7 @@ void Dialog::SetColor(int index, const Color& color) {
 
 int Dialog::GetPreferredHeight(int forWidth) {
   EnsureFonts();
-  int h = contentInsets.top + contentInsets.bottom + backgroundInsets.top +
-          backgroundInsets.bottom;
+  int h = contentInsets.top + contentInsets.bottom + backgroundInsets.top + backgroundInsets.bottom;
   bool somethingAbove = false;
   if (!dialogHeader.empty() && headerFont != nullptr) {
     h += headerFont->GetHeight() - headerFont->GetAscentPadding();
@@ -157,11 +155,10 @@ int Dialog::GetPreferredHeight(int forWidth) {
 
 void Dialog::Resize(int newX, int newY, int newWidth, int newHeight) {
   Widget::Resize(newX, newY, newWidth, newHeight);
-  const int innerWidth = width - contentInsets.left - contentInsets.right -
-                         backgroundInsets.left - backgroundInsets.right;
+  const int innerWidth = width - contentInsets.left - contentInsets.right - backgroundInsets.left -
+                         backgroundInsets.right;
   const int left = x + contentInsets.left + backgroundInsets.left;
-  const int rowY =
-      y + height - contentInsets.bottom - backgroundInsets.bottom - buttonHeight;
+  const int rowY = y + height - contentInsets.bottom - backgroundInsets.bottom - buttonHeight;
   if (yesButton != nullptr && noButton != nullptr) {
     const int buttonWidth = (innerWidth - 2 * buttonSidePadding - buttonHorzSpacing) / 2;
     const int firstX = left + buttonSidePadding;
@@ -180,13 +177,13 @@ void Dialog::Draw(Graphics* g) {
   if (componentImage != nullptr) {
     g->DrawImageBox(background, componentImage);
   } else {
-    g->SetColor(GetColorOr(COLOR_OUTLINE, Color(defaultColors[COLOR_OUTLINE][0],
-                                                defaultColors[COLOR_OUTLINE][1],
-                                                defaultColors[COLOR_OUTLINE][2])));
+    g->SetColor(GetColorOr(COLOR_OUTLINE,
+                           Color(defaultColors[COLOR_OUTLINE][0], defaultColors[COLOR_OUTLINE][1],
+                                 defaultColors[COLOR_OUTLINE][2])));
     g->DrawRect(12, 12, width - 25, height - 25);
-    g->SetColor(GetColorOr(COLOR_BKG, Color(defaultColors[COLOR_BKG][0],
-                                            defaultColors[COLOR_BKG][1],
-                                            defaultColors[COLOR_BKG][2])));
+    g->SetColor(
+        GetColorOr(COLOR_BKG, Color(defaultColors[COLOR_BKG][0], defaultColors[COLOR_BKG][1],
+                                    defaultColors[COLOR_BKG][2])));
     g->FillRect(13, 13, width - 26, height - 26);
     g->SetColor(Color(0, 0, 0, 128));
     g->FillRect(width - 12, 24, 12, height - 36);
@@ -205,13 +202,13 @@ void Dialog::Draw(Graphics* g) {
   if (linesFont != nullptr) {
     g->SetFont(linesFont);
     g->SetColor(GetColor(COLOR_LINES));
-    lineY += WriteWordWrapped(
-        g,
-        Rect(backgroundInsets.left + contentInsets.left + 2, lineY,
-             width - contentInsets.left - contentInsets.right - backgroundInsets.left -
-                 backgroundInsets.right - 4,
-             0),
-        dialogLines, linesFont->GetLineSpacing() + lineSpacingOffset, textAlign);
+    lineY +=
+        WriteWordWrapped(g,
+                         Rect(backgroundInsets.left + contentInsets.left + 2, lineY,
+                              width - contentInsets.left - contentInsets.right -
+                                  backgroundInsets.left - backgroundInsets.right - 4,
+                              0),
+                         dialogLines, linesFont->GetLineSpacing() + lineSpacingOffset, textAlign);
   }
   if (!dialogFooter.empty() && buttonMode != BUTTONS_FOOTER && headerFont != nullptr) {
     lineY += 8 + headerFont->GetLineSpacing();

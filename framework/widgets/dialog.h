@@ -20,7 +20,12 @@ class WidgetHost;
 // was released.
 class Dialog : public Widget, public ButtonListener {
  public:
-  enum ButtonMode { BUTTONS_NONE = 0, BUTTONS_YES_NO = 1, BUTTONS_OK_CANCEL = 2, BUTTONS_FOOTER = 3 };
+  enum ButtonMode {
+    BUTTONS_NONE = 0,
+    BUTTONS_YES_NO = 1,
+    BUTTONS_OK_CANCEL = 2,
+    BUTTONS_FOOTER = 3
+  };
   enum ColorIndex {
     COLOR_HEADER = 0,
     COLOR_LINES = 1,
@@ -32,8 +37,8 @@ class Dialog : public Widget, public ButtonListener {
   };
   static constexpr int kNoResult = INT_MAX;
 
-  DialogListener* dialogListener;  // the application; null when none
-  Image* componentImage;           // not owned; null: the drawn panel
+  DialogListener* dialogListener;     // the application; null when none
+  Image* componentImage;              // not owned; null: the drawn panel
   DialogButton* yesButton = nullptr;  // owned; id 1000
   DialogButton* noButton = nullptr;   // owned; id 1001
   std::wstring dialogHeader;
@@ -57,9 +62,8 @@ class Dialog : public Widget, public ButtonListener {
   int buttonHorzSpacing = 8;
   int buttonSidePadding = 0;
 
-  Dialog(Image* image, Image* buttonImage, int dialogId, bool modal,
-         const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
-         int mode);
+  Dialog(Image* image, Image* buttonImage, int dialogId, bool modal, const std::wstring& header,
+         const std::wstring& lines, const std::wstring& footer, int mode);
   ~Dialog() override;
 
   void AddedToManager(WidgetManager* manager) override;

@@ -63,9 +63,8 @@ class DialogTest : public ::testing::Test {
   void TearDown() override { manager.RemoveAllWidgets(); }
 
   // Kept until the tree has let go of them.
-  Dialog* Make(int mode, const std::wstring& header = L"Header",
-                               const std::wstring& lines = L"", const std::wstring& footer = L"",
-                               Image* buttonImage = nullptr) {
+  Dialog* Make(int mode, const std::wstring& header = L"Header", const std::wstring& lines = L"",
+               const std::wstring& footer = L"", Image* buttonImage = nullptr) {
     dialogs.push_back(
         std::make_unique<Dialog>(nullptr, buttonImage, 5, true, header, lines, footer, mode));
     return dialogs.back().get();
@@ -186,8 +185,7 @@ TEST_F(DialogTest, ButtonsFollowTheDialogWhenItIsReordered) {
   manager.AddWidget(&other);
   manager.BringToFront(dialog);
   std::vector<Widget*> order(manager.widgets.begin(), manager.widgets.end());
-  EXPECT_EQ(order, (std::vector<Widget*>{&other, dialog, dialog->noButton,
-                                         dialog->yesButton}));
+  EXPECT_EQ(order, (std::vector<Widget*>{&other, dialog, dialog->noButton, dialog->yesButton}));
   manager.RemoveWidget(&other);
 }
 
@@ -240,7 +238,8 @@ TEST(DialogButtonLook, ImageBoxShiftedWhilePressed) {
   drawtest::Fill(screen, 100, 30, 0xFF000000);
   // A 9 x 9 frame: white border, grey middle.
   std::vector<uint32_t> pixels(81, 0xFF606060);
-  for (int i = 0; i < 9; ++i) pixels[i] = pixels[72 + i] = pixels[i * 9] = pixels[i * 9 + 8] = 0xFFFFFFFF;
+  for (int i = 0; i < 9; ++i)
+    pixels[i] = pixels[72 + i] = pixels[i * 9] = pixels[i * 9 + 8] = 0xFFFFFFFF;
   auto frame = drawtest::MakeImage(pixels, 9, 9);
   BoxFont font;
   for (int pressed = 0; pressed < 2; ++pressed) {

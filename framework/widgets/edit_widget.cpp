@@ -104,8 +104,8 @@ int EditWidget::GetCharIndexAt(int px, int) {
   const std::wstring& display = GetDisplayString();
   int result = 0;
   if (font == nullptr) return result;
-  const std::wstring visible = display.substr(std::min(static_cast<size_t>(firstVisible),
-                                                       display.size()));
+  const std::wstring visible =
+      display.substr(std::min(static_cast<size_t>(firstVisible), display.size()));
   const int count = static_cast<int>(visible.size());
   for (int i = 0; i < count; ++i) {
     const int a = Width(visible, i);
@@ -180,8 +180,8 @@ void EditWidget::ProcessKey(int key, wchar_t ch) {
   if (ch == kCharCopy || ch == kCharCut) {
     if (hasSelection) {
       const std::wstring& display = GetDisplayString();
-      const size_t lo = std::min(static_cast<size_t>(std::max(std::min(anchor, cursor), 0)),
-                                 display.size());
+      const size_t lo =
+          std::min(static_cast<size_t>(std::max(std::min(anchor, cursor), 0)), display.size());
       const size_t hi = std::min(static_cast<size_t>(std::max(anchor, cursor)), display.size());
       if (WidgetHost* host = HostOf(this))
         host->CopyToClipboard(DisplayStringToString(display.substr(lo, hi - lo)));

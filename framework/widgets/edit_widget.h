@@ -38,8 +38,8 @@ class EditWidget : public Widget {
 
   int id;
   std::wstring text;
-  std::wstring passwordDisplay;  // mask characters as long as the text
-  Font* font = nullptr;          // owned clone
+  std::wstring passwordDisplay;                        // mask characters as long as the text
+  Font* font = nullptr;                                // owned clone
   std::vector<std::pair<Font*, int>> widthCheckFonts;  // owned clones, pixel limits
   EditListener* listener;                              // not owned
   bool caretVisible = false;

@@ -70,7 +70,7 @@ class EditTest : public ::testing::Test {
         const wchar_t* name;
         int key;
       };
-      static const Key keys[] = {{L"L", 37}, {L"R", 39},  {L"H", 36},     {L"E", 35},
+      static const Key keys[] = {{L"L", 37}, {L"R", 39},   {L"H", 36},    {L"E", 35},
                                  {L"BS", 8}, {L"DEL", 46}, {L"ENTER", 13}};
       bool done = false;
       for (const Key& k : keys) {
@@ -142,20 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"UndoTogglesBack", L"", -1, -1, "", L"abc<^Z><^Z>", L"abc", 3, -1, ""},
         Script{"TypingAndBackspacingAreOneStep", L"", -1, -1, "", L"abc<BS><BS><^Z>", L"", 0, -1,
                ""},
-        Script{"DeletesAtOnePlaceAreOneStep", L"abcd", -1, 1, "", L"<DEL><DEL><^Z>", L"abcd", 1,
-               -1, ""},
+        Script{"DeletesAtOnePlaceAreOneStep", L"abcd", -1, 1, "", L"<DEL><DEL><^Z>", L"abcd", 1, -1,
+               ""},
         Script{"MovingAwayStartsANewStep", L"", -1, -1, "", L"ab<L>x<^Z>", L"ab", 1, -1, ""},
-        Script{"CtrlLeftToWordStarts", L"hello world foo", -1, -1, "", L"<C+><L><L>", L"hello world foo",
-               6, -1, ""},
+        Script{"CtrlLeftToWordStarts", L"hello world foo", -1, -1, "", L"<C+><L><L>",
+               L"hello world foo", 6, -1, ""},
         Script{"CtrlRightToTheNextWord", L"hello, world", -1, 0, "", L"<C+><R>", L"hello, world", 7,
                -1, ""},
         Script{"CtrlRightAtTheLastWordEnds", L"ab cd", -1, 3, "", L"<C+><R><R>", L"ab cd", 5, -1,
                ""},
-        Script{"CyrillicWords", L"\x043F\x0440\x0438 \x043C\x0438\x0440", -1, -1, "",
-               L"<C+><L>", L"\x043F\x0440\x0438 \x043C\x0438\x0440", 4, -1, ""},
+        Script{"CyrillicWords", L"\x043F\x0440\x0438 \x043C\x0438\x0440", -1, -1, "", L"<C+><L>",
+               L"\x043F\x0440\x0438 \x043C\x0438\x0440", 4, -1, ""},
         Script{"ShiftSelects", L"abcd", -1, 0, "", L"<S+><R><R><S->", L"abcd", 2, 0, ""},
-        Script{"ArrowWithoutShiftGoesToTheSelectionsEnd", L"abcd", 3, 1, "", L"<R>", L"abcd", 3,
-               -1, ""},
+        Script{"ArrowWithoutShiftGoesToTheSelectionsEnd", L"abcd", 3, 1, "", L"<R>", L"abcd", 3, -1,
+               ""},
         Script{"ArrowLeftToTheSelectionsStart", L"abcd", 3, 1, "", L"<L>", L"abcd", 1, -1, ""},
         Script{"TypingReplacesTheSelection", L"abcd", 1, 3, "", L"x", L"axd", 2, -1, ""},
         Script{"BackspaceDeletesTheSelection", L"abcd", 1, 3, "", L"<BS>", L"ad", 1, -1, ""},
@@ -282,7 +282,7 @@ TEST_F(EditTest, TheCaretBlinksEveryFortyOneUpdates) {
   EXPECT_TRUE(edit.caretVisible);
   manager.UpdateFrame();
   EXPECT_FALSE(edit.caretVisible);
-  Play(L"<L>");  // a cursor move shows it at once
+  Play(L"<L>");                     // a cursor move shows it at once
   EXPECT_FALSE(edit.caretVisible);  // the cursor was at 0 already: no move
   Play(L"x");
   EXPECT_TRUE(edit.caretVisible);

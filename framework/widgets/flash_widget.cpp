@@ -47,13 +47,15 @@ void ControlSite::InvalidateRegion() {
 int32_t FlashSink::Invoke(int dispatchId, const std::vector<platform::MovieParam>& params) {
   switch (dispatchId) {
     case kReadyStateChange:
-    case kProgress: return 0;
+    case kProgress:
+      return 0;
     case kFSCommand:
       // Parameters come last first: the command is the second.
       if (params.size() == 2 && params[0].isText && params[1].isText)
         OnFSCommand(params[1].text, params[0].text);
       return 0;
-    default: return kMemberNotFound;
+    default:
+      return kMemberNotFound;
   }
 }
 
@@ -124,9 +126,14 @@ void FlashWidget::DeleteRenderImage() {
 void FlashWidget::UpdateCursor() {
   if (control == nullptr) return;
   switch (control->CurrentCursor()) {
-    case platform::MovieControl::Cursor::Arrow: controlCursor = 0; break;
-    case platform::MovieControl::Cursor::None: return;
-    case platform::MovieControl::Cursor::Other: controlCursor = 1; break;
+    case platform::MovieControl::Cursor::Arrow:
+      controlCursor = 0;
+      break;
+    case platform::MovieControl::Cursor::None:
+      return;
+    case platform::MovieControl::Cursor::Other:
+      controlCursor = 1;
+      break;
   }
   if (WidgetHost* host = HostOf(this)) host->SetCursorId(controlCursor);
 }
@@ -201,7 +208,8 @@ void FlashWidget::Resize(int newX, int newY, int newWidth, int newHeight) {
   Widget::Resize(newX, newY, newWidth, newHeight);
   dirtyRect = Rect(newX, newY, newWidth, newHeight);
   CreateRenderImage();
-  if (control != nullptr) (void)control->SetObjectRects(ToMovieRect(GetRect()), ToMovieRect(GetRect()));
+  if (control != nullptr)
+    (void)control->SetObjectRects(ToMovieRect(GetRect()), ToMovieRect(GetRect()));
 }
 
 void FlashWidget::SendMouse(uint32_t message, platform::WParam buttons, int mx, int my) {

@@ -95,7 +95,9 @@ class FocusHost : public WidgetHost {
 class RecordingFlashListener : public FlashListener {
  public:
   std::vector<std::string> log;
-  void OnFlashAnimEnded(int widgetId) override { log.push_back("ended " + std::to_string(widgetId)); }
+  void OnFlashAnimEnded(int widgetId) override {
+    log.push_back("ended " + std::to_string(widgetId));
+  }
   void OnFlashCommand(int widgetId, const std::string& command,
                       const std::string& arguments) override {
     log.push_back("command " + std::to_string(widgetId) + " " + command + " " + arguments);
@@ -199,8 +201,7 @@ TEST_F(FlashTest, CommandsNeedTwoTextParameters) {
   auto text = [](const wchar_t* t) { return MovieParam{true, t}; };
   EXPECT_EQ(script.sink->Invoke(FlashSink::kFSCommand, {text(L"args"), text(L"quit")}), 0);
   EXPECT_EQ(script.sink->Invoke(FlashSink::kFSCommand, {text(L"quit")}), 0);
-  EXPECT_EQ(script.sink->Invoke(FlashSink::kFSCommand, {MovieParam{false, L""}, text(L"quit")}),
-            0);
+  EXPECT_EQ(script.sink->Invoke(FlashSink::kFSCommand, {MovieParam{false, L""}, text(L"quit")}), 0);
   EXPECT_EQ(script.sink->Invoke(FlashSink::kProgress, {}), 0);
   EXPECT_EQ(script.sink->Invoke(FlashSink::kReadyStateChange, {}), 0);
   EXPECT_EQ(script.sink->Invoke(77, {}), platform::MovieEventSink::kMemberNotFound);
@@ -238,9 +239,9 @@ TEST_F(FlashTest, OnlyTheLeftButtonReachesTheControl) {
   manager.MouseMove(16, 26);
   manager.MouseUp(16, 26, 1);
   manager.MouseMove(150, 150);
-  EXPECT_EQ(script.calls,
-            (std::vector<std::string>{"msg 512 0 15,25", "msg 513 1 15,25", "msg 512 1 16,26",
-                                      "msg 514 0 16,26", "msg 512 0 9,19"}));  // (-1, -1) of the widget
+  EXPECT_EQ(script.calls, (std::vector<std::string>{"msg 512 0 15,25", "msg 513 1 15,25",
+                                                    "msg 512 1 16,26", "msg 514 0 16,26",
+                                                    "msg 512 0 9,19"}));  // (-1, -1) of the widget
 }
 
 TEST_F(FlashTest, ResizePlacesTheControlAndTheCursorFollowsIt) {

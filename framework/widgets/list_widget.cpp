@@ -101,8 +101,8 @@ int ListWidget::AddLine(const std::wstring& text, bool sorted) {
     const std::wstring& lineText = list == this ? text : std::wstring(L"-");
     const size_t where = std::min(static_cast<size_t>(at), list->lines.size());
     list->lines.insert(list->lines.begin() + static_cast<std::ptrdiff_t>(where), lineText);
-    list->lineColors.insert(list->lineColors.begin() +
-                                static_cast<std::ptrdiff_t>(std::min(where, list->lineColors.size())),
+    list->lineColors.insert(list->lineColors.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                           where, list->lineColors.size())),
                             newColor);
     list->MarkDirty();
   }
@@ -166,9 +166,7 @@ int ListWidget::GetOptimalWidth() {
   return widest + 16;
 }
 
-int ListWidget::GetOptimalHeight() {
-  return LineHeight() * static_cast<int>(lines.size()) + 8;
-}
+int ListWidget::GetOptimalHeight() { return LineHeight() * static_cast<int>(lines.size()) + 8; }
 
 void ListWidget::SetSelect(int index) {
   for (ListWidget* list = First(); list != nullptr; list = list->next) {
@@ -216,8 +214,8 @@ void ListWidget::Draw(Graphics* g) {
   bar.IntersectClip(0, 4, width, height - 8);
   const int lineHeight = LineHeight();
   const int first = static_cast<int>(position);
-  const int last = std::min(static_cast<int>(lines.size()) - 1,
-                            first + static_cast<int>(pageSize) + 1);
+  const int last =
+      std::min(static_cast<int>(lines.size()) - 1, first + static_cast<int>(pageSize) + 1);
   const int textOffset =
       (itemHeight == -1 || font == nullptr) ? 0 : (itemHeight - font->GetHeight()) / 2;
   for (int i = std::max(first, 0); i <= last; ++i) {
@@ -233,7 +231,7 @@ void ListWidget::Draw(Graphics* g) {
       text.SetColor(GetColor(COLOR_SELECT_TEXT));
     else
       text.SetColor(static_cast<size_t>(i) < lineColors.size() ? lineColors[static_cast<size_t>(i)]
-                                                              : GetColor(COLOR_TEXT));
+                                                               : GetColor(COLOR_TEXT));
     const std::wstring& line = lines[static_cast<size_t>(i)];
     int textX = 4;
     if (justification == 1)

@@ -37,22 +37,22 @@ class ListWidget : public Widget, public ScrollListener {
   };
 
   int id;
-  Font* font;                           // not owned
+  Font* font;                            // not owned
   ScrollbarWidget* scrollbar = nullptr;  // not owned
-  int justification = 0;                      // 0 left, 1 centred, other values right
+  int justification = 0;                 // 0 left, 1 centred, other values right
   std::vector<std::wstring> lines;
   std::vector<Color> lineColors;
   double position = 0;  // the first visible line, fractions scroll by pixels
   double pageSize = 0;  // lines that fit
   int highlightIndex = -1;
   int selectionIndex = -1;
-  ListListener* listener;  // not owned
+  ListListener* listener;      // not owned
   ListWidget* prev = nullptr;  // linked columns, not owned
   ListWidget* next = nullptr;
   bool nextKeyFirst = false;  // the next list's key goes first
   bool drawOutline = true;
   int sortKeyWidth = 0;  // sort keys are padded with "0" to this length
-  int itemHeight;            // -1: the font's height
+  int itemHeight;        // -1: the font's height
   bool highlightBar = false;
   bool handCursor = true;
 

@@ -161,9 +161,8 @@ TEST_F(ListMouseTest, HighlightFollowsTheMouseThroughTheChain) {
   manager.MouseMove(10, 4 + 25);
   manager.MouseMove(10, 4 + 30);  // the same line: nothing
   manager.MouseMove(150, 250);    // off both lists
-  EXPECT_EQ(Take(listener.log),
-            (Log{"highlight 1 -1 0", "highlight 2 -1 0", "highlight 1 0 1", "highlight 2 0 1",
-                 "highlight 1 1 -1", "highlight 2 1 -1"}));
+  EXPECT_EQ(Take(listener.log), (Log{"highlight 1 -1 0", "highlight 2 -1 0", "highlight 1 0 1",
+                                     "highlight 2 0 1", "highlight 1 1 -1", "highlight 2 1 -1"}));
   EXPECT_EQ(host.cursors, (std::vector<int>{1, 1, 0}));
   // Below the last line: no highlight.
   manager.MouseMove(10, 4 + 6 * 20 + 1);

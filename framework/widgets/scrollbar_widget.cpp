@@ -108,8 +108,7 @@ int ScrollbarWidget::GetThumbSize() {
 
 int ScrollbarWidget::GetThumbPosition() {
   if (maxValue <= pageSize) return ArrowSize();
-  return static_cast<int>((GetTrackSize() - GetThumbSize()) * value / (maxValue - pageSize) +
-                          0.5) +
+  return static_cast<int>((GetTrackSize() - GetThumbSize()) * value / (maxValue - pageSize) + 0.5) +
          ArrowSize();
 }
 

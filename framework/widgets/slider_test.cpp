@@ -97,8 +97,9 @@ TEST(SliderLook, TrackCellsAndThumb) {
   std::vector<uint32_t> track(12 * 6);
   for (int py = 0; py < 6; ++py)
     for (int px = 0; px < 12; ++px)
-      track[py * 12 + px] = px < 4 ? 0xFFC02020 : px < 8 ? (px == 4 ? 0xFF104010 : 0xFF20A040)
-                                                        : 0xFF2040C0;
+      track[py * 12 + px] = px < 4   ? 0xFFC02020
+                            : px < 8 ? (px == 4 ? 0xFF104010 : 0xFF20A040)
+                                     : 0xFF2040C0;
   auto trackImage = drawtest::MakeImage(track, 12, 6);
   auto thumbImage = drawtest::MakeImage(std::vector<uint32_t>(6 * 10, 0xFFFFFFFF), 6, 10);
   std::vector<uint32_t> column(6 * 12);

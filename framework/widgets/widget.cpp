@@ -186,8 +186,8 @@ Rect Widget::WriteCenteredLineShadowed(Graphics* g, int lineY, const std::wstrin
   g->SetColor(color);
   g->DrawString(text, lineX, lineY);
   return Rect(lineX + std::min(shadowOffset.x, 0),
-              lineY + std::min(shadowOffset.y, 0) - font->GetAscent(),
-              w + std::abs(shadowOffset.x), font->GetHeight() + std::abs(shadowOffset.y));
+              lineY + std::min(shadowOffset.y, 0) - font->GetAscent(), w + std::abs(shadowOffset.x),
+              font->GetHeight() + std::abs(shadowOffset.y));
 }
 
 Rect Widget::WriteCenteredLine(Graphics* g, int lineY, const std::wstring& text) {
@@ -199,9 +199,8 @@ Rect Widget::WriteCenteredLine(Graphics* g, int lineY, const std::wstring& text)
   return Rect(lineX, lineY - font->GetAscent(), w, font->GetHeight());
 }
 
-int Widget::WriteColoredString(Graphics* g, const std::wstring& text, int px, int py,
-                               int lineWidth, int justification, bool draw, int start,
-                               int count) {
+int Widget::WriteColoredString(Graphics* g, const std::wstring& text, int px, int py, int lineWidth,
+                               int justification, bool draw, int start, int count) {
   ScopedColorCodes codes(g);
   return g->DrawTextLine(text, px, py, lineWidth, justification, draw, start, count, -1);
 }

@@ -41,19 +41,26 @@ TEST_F(ZOrder, InsertionAndReorderingKeepTheOrderAndPlaceEquals) {
     std::vector<std::string> order;
   };
   const std::vector<Case> cases = {
-      {"add goes above its equals", [](ZOrder& t) { t.root.AddWidget(&t.w); },
+      {"add goes above its equals",
+       [](ZOrder& t) { t.root.AddWidget(&t.w); },
        {"0", "5a", "5b", "w", "9"}},
-      {"to the back: below its equals", [](ZOrder& t) { t.root.BringToBack(&t.w); },
+      {"to the back: below its equals",
+       [](ZOrder& t) { t.root.BringToBack(&t.w); },
        {"0", "w", "5a", "5b", "9"}},
-      {"behind the 9: above both 5s", [](ZOrder& t) { t.root.PutBehind(&t.w, &t.z9); },
+      {"behind the 9: above both 5s",
+       [](ZOrder& t) { t.root.PutBehind(&t.w, &t.z9); },
        {"0", "5a", "5b", "w", "9"}},
-      {"behind 5b: right below it", [](ZOrder& t) { t.root.PutBehind(&t.w, &t.z5b); },
+      {"behind 5b: right below it",
+       [](ZOrder& t) { t.root.PutBehind(&t.w, &t.z5b); },
        {"0", "5a", "w", "5b", "9"}},
-      {"in front of 5a: right above it", [](ZOrder& t) { t.root.PutInFront(&t.w, &t.z5a); },
+      {"in front of 5a: right above it",
+       [](ZOrder& t) { t.root.PutInFront(&t.w, &t.z5a); },
        {"0", "5a", "w", "5b", "9"}},
-      {"in front of the 0: below the 5s", [](ZOrder& t) { t.root.PutInFront(&t.w, &t.z0); },
+      {"in front of the 0: below the 5s",
+       [](ZOrder& t) { t.root.PutInFront(&t.w, &t.z0); },
        {"0", "w", "5a", "5b", "9"}},
-      {"to the front: never above the 9", [](ZOrder& t) { t.root.BringToFront(&t.w); },
+      {"to the front: never above the 9",
+       [](ZOrder& t) { t.root.BringToFront(&t.w); },
        {"0", "5a", "5b", "w", "9"}},
       {"behind a stranger: to the top of its equals",
        [](ZOrder& t) {
@@ -62,7 +69,8 @@ TEST_F(ZOrder, InsertionAndReorderingKeepTheOrderAndPlaceEquals) {
          t.root.PutBehind(&t.w, &stranger);
        },
        {"0", "5a", "5b", "w", "9"}},
-      {"adding twice changes nothing", [](ZOrder& t) { t.root.AddWidget(&t.w); },
+      {"adding twice changes nothing",
+       [](ZOrder& t) { t.root.AddWidget(&t.w); },
        {"0", "5a", "5b", "w", "9"}},
   };
   for (const Case& c : cases) {
@@ -257,8 +265,8 @@ TEST(WidgetState, ColoursGrowWithBlackAndDefaultBeyondTheList) {
 TEST(WidgetState, NumDigits) {
   RecordingWidget w(nullptr, "w", 0, 0, 1, 1);
   const std::vector<std::pair<int, int>> cases = {
-      {0, 1}, {9, 1}, {10, 2}, {99, 2}, {1000, 4}, {999999999, 9}, {1000000000, 10},
-      {2147483647, 10}, {-5, 1}};
+      {0, 1},         {9, 1},           {10, 2},          {99, 2}, {1000, 4},
+      {999999999, 9}, {1000000000, 10}, {2147483647, 10}, {-5, 1}};
   for (auto [n, digits] : cases) EXPECT_EQ(w.GetNumDigits(n), digits) << n;
 }
 
@@ -267,9 +275,9 @@ TEST(WidgetState, ClickCodesDecode) {
   RecordingWidget w(&log, "w", 0, 0, 1, 1);
   for (ClickCode code : {1, 2, -1, -2, 3, 0}) w.MouseDownCode(1, 2, code);
   w.MouseUpCode(3, 4, -2);
-  EXPECT_EQ(log, (Log{"w down 1,2 b0 c1", "w down 1,2 b0 c2", "w down 1,2 b1 c1",
-                      "w down 1,2 b1 c2", "w down 1,2 b2 c1", "w down 1,2 b0 c0",
-                      "w upat 3,4", "w up 3,4 b1 c2"}));
+  EXPECT_EQ(log,
+            (Log{"w down 1,2 b0 c1", "w down 1,2 b0 c2", "w down 1,2 b1 c1", "w down 1,2 b1 c2",
+                 "w down 1,2 b2 c1", "w down 1,2 b0 c0", "w upat 3,4", "w up 3,4 b1 c2"}));
 }
 
 }  // namespace

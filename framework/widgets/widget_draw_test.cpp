@@ -34,8 +34,7 @@ class DirtyRedraw : public ::testing::Test {
     top.fill = 0xFFFFFF00;
     frame.fill = 0xFF202020;
     framed.fill = 0xFFFF00FF;
-    for (RecordingWidget* w : {&left, &right, &w1, &w2, &glass, &top, &frame})
-      manager.AddWidget(w);
+    for (RecordingWidget* w : {&left, &right, &w1, &w2, &glass, &top, &frame}) manager.AddWidget(w);
     frame.AddWidget(&framed);
   }
   void TearDown() override { manager.RemoveAllWidgets(false, true); }
@@ -70,8 +69,8 @@ TEST_F(DirtyRedraw, HidingRedrawsOnlyWhatLiesUnderAndTheScreenMatchesTheGolden) 
   EXPECT_TRUE(manager.DrawScreen());
   // The right panel covers the hidden widget's area; what lies on it is
   // redrawn, the left side is not.
-  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{
-                             {"right", 1}, {"w2", 1}, {"frame", 1}, {"framed", 1}}));
+  EXPECT_EQ(TakeDraws(),
+            (std::map<std::string, int>{{"right", 1}, {"w2", 1}, {"frame", 1}, {"framed", 1}}));
   drawtest::ExpectMatchesGolden(screen, "widgets_after_hide.png");
 }
 

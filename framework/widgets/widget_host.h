@@ -23,9 +23,8 @@ class WidgetHost {
   // Whether the application has the input focus.
   virtual bool AppHasFocus() { return true; }
   // A new system font that the caller owns; null when none can be made.
-  virtual Font* MakeSysFont(const std::string& /*face*/, int /*pointSize*/,
-                            int /*characterSet*/, bool /*bold*/, bool /*italic*/,
-                            bool /*underline*/) {
+  virtual Font* MakeSysFont(const std::string& /*face*/, int /*pointSize*/, int /*characterSet*/,
+                            bool /*bold*/, bool /*italic*/, bool /*underline*/) {
     return nullptr;
   }
   // Where dialogs report (the application itself).

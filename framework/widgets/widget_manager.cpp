@@ -16,9 +16,7 @@ constexpr int kKeyControl = 17;
 
 }  // namespace
 
-WidgetManager::WidgetManager(WidgetHost* application) : app(application) {
-  widgetManager = this;
-}
+WidgetManager::WidgetManager(WidgetHost* application) : app(application) { widgetManager = this; }
 
 WidgetManager::~WidgetManager() = default;
 

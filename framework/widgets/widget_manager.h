@@ -52,8 +52,8 @@ class WidgetManager : public WidgetContainer {
   FlagsMod belowModalFlagsMod;
   FlagsMod defaultBelowModalFlagsMod{0, WidgetFlag::Mouse | WidgetFlag::Focus};
   std::list<ModalLayerRecord> modalLayers;  // last = top
-  Rect mouseDestRect;    // remap target
-  Rect mouseSourceRect;  // remap source
+  Rect mouseDestRect;                       // remap target
+  Rect mouseSourceRect;                     // remap source
   bool mouseIn = false;
   int lastMouseX = 0;
   int lastMouseY = 0;

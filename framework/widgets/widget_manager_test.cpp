@@ -81,8 +81,7 @@ TEST_F(InputSession, ScriptedSessionGivesTheExpectedEvents) {
       {[&] { m.MouseDown(120, 140, 1); }, {"Q move 20,20", "Q down 20,20 b0 c1"}},
       {[&] { m.MouseUp(120, 140, 1); }, {"Q upat 20,20", "Q up 20,20 b0 c1"}},
       {[&] { m.MouseDown(20, 20, 1); },
-       {"Q leave", "A enter", "A move 10,10", "B lostfocus", "A gotfocus",
-        "A down 10,10 b0 c1"}},
+       {"Q leave", "A enter", "A move 10,10", "B lostfocus", "A gotfocus", "A down 10,10 b0 c1"}},
       {[&] { m.MouseUp(20, 20, 1); }, {"A upat 10,10", "A up 10,10 b0 c1"}},
       // A modal layer added while hovering B: B leaves, A loses the focus.
       {[&] { m.MouseMove(60, 40); }, {"A leave", "B enter", "B move 10,10"}},
@@ -118,7 +117,6 @@ TEST_F(InputSession, ScriptedSessionGivesTheExpectedEvents) {
   EXPECT_EQ(m.focusWidget, &b);
   EXPECT_EQ(m.baseModalWidget, nullptr);
 }
-
 
 TEST(Remap, MapsEachAxisAndIsIdentityUntilSet) {
   WidgetManager m(nullptr);

@@ -131,7 +131,8 @@ TEST_P(RandomTree, StaysConsistentUnderRandomOperations) {
           if (action == 0 && self.parent != nullptr) self.parent->RemoveWidget(&self);
           if (action == 1 && other->parent != nullptr) other->parent->RemoveWidget(other);
           if (action == 2 && self.parent != nullptr) self.parent->BringToBack(&self);
-          if (action == 3 && self.parent != nullptr && pick(4) == 0) self.parent->RemoveAllWidgets();
+          if (action == 3 && self.parent != nullptr && pick(4) == 0)
+            self.parent->RemoveAllWidgets();
         };
         manager.UpdateFrame();
         break;

@@ -15,8 +15,7 @@ using Log = std::vector<std::string>;
 
 class RecordingWidget : public Widget {
  public:
-  RecordingWidget(Log* eventLog, std::string widgetName, int wx, int wy, int ww, int wh,
-                  int z = 0)
+  RecordingWidget(Log* eventLog, std::string widgetName, int wx, int wy, int ww, int wh, int z = 0)
       : log(eventLog), name(std::move(widgetName)) {
     x = wx;
     y = wy;

@@ -16,9 +16,7 @@ using widgettest::RecordingWidget;
 
 class WidgetText : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g.SetFont(&font);
-  }
+  void SetUp() override { g.SetFont(&font); }
   // Filled before the context takes its clip from the image.
   static MemoryImage& Filled(MemoryImage& image) {
     drawtest::Fill(image, 100, 40, 0xFF000000);
@@ -39,8 +37,8 @@ TEST_F(WidgetText, CenteredLineReturnsItsRectangle) {
 }
 
 TEST_F(WidgetText, ShadowedLineDrawsTheShadowFirstAndKeepsTheColour) {
-  const Rect r = w.WriteCenteredLineShadowed(&g, 20, L"ab", Color(0, 255, 0), Color(0, 0, 255),
-                                             Point(-2, 3));
+  const Rect r =
+      w.WriteCenteredLineShadowed(&g, 20, L"ab", Color(0, 255, 0), Color(0, 0, 255), Point(-2, 3));
   EXPECT_EQ(r, Rect(44 - 2, 12, 12 + 2, 10 + 3));
   EXPECT_EQ(drawtest::Pixel(screen, 44, 12), 0xFF00FF00u);
   EXPECT_EQ(drawtest::Pixel(screen, 42, 19), 0xFF0000FFu);  // shadow only

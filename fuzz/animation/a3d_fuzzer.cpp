@@ -67,7 +67,8 @@ void read_and_play(const std::uint8_t* data, std::size_t size, Stream::State mas
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static QuietSink sink;
-  static bool ready = (orvan::set_log_sink(&sink), Quib::InitTriangleRoutines(), Quib::InstallSoftwareRasterizer(), true);
+  static bool ready = (orvan::set_log_sink(&sink), Quib::InitTriangleRoutines(),
+                       Quib::InstallSoftwareRasterizer(), true);
   (void)ready;
   read_and_play(data, size, 0);
   read_and_play(data, size, Stream::default_exceptions);

@@ -58,7 +58,8 @@ void run(Loaded& loaded) {
     for (auto& step : loaded.steps) step.value_at(t);
     for (auto& object : loaded.objects) {
       if (auto* dial = dynamic_cast<Dial*>(object.get())) dial->update(t);
-      if (auto* transform = dynamic_cast<orvan::g::TransformationController*>(object.get())) transform->evaluate(t);
+      if (auto* transform = dynamic_cast<orvan::g::TransformationController*>(object.get()))
+        transform->evaluate(t);
     }
   }
 }
@@ -78,7 +79,8 @@ void read_all(const std::uint8_t* data, std::size_t size, Stream::State mask) {
           case 0: {
             Object* object = in.read_object();
             // A back-reference belongs to whoever read it first.
-            if (object && in.last_object_new() && !orvan::io::stream::boost_registry(in).block_of(object)) {
+            if (object && in.last_object_new() &&
+                !orvan::io::stream::boost_registry(in).block_of(object)) {
               loaded.objects.emplace_back(object);
             }
             break;

@@ -21,7 +21,9 @@ void ConsumeDataEvent(Quib::QuibAppBase& app) {
       (void)app.RegistryRead("Value", &type, bytes, &size);
       break;
     }
-    case 12: (void)app.RegistryWriteInteger("Value", 1); break;
+    case 12:
+      (void)app.RegistryWriteInteger("Value", 1);
+      break;
     case 15: {
       Quib::Buffer buffer;
       (void)app.ReadBufferFromFile("file.bin", buffer, false);
@@ -39,7 +41,8 @@ void ConsumeDataEvent(Quib::QuibAppBase& app) {
       app.DemoSyncString(text);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

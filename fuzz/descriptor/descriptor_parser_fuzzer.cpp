@@ -60,7 +60,8 @@ class FuzzParser : public Quib::DescParserW {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = platform::TempFolder() + "descriptor_fuzz_" + std::to_string(getpid()) + ".txt";
+  static const std::string path =
+      platform::TempFolder() + "descriptor_fuzz_" + std::to_string(getpid()) + ".txt";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

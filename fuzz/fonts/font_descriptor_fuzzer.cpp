@@ -39,8 +39,7 @@ void Exercise(Quib::ImageFont& font, Quib::Graphics& g) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
-    const std::string f =
-        platform::TempFolder() + "font_fuzz_" + std::to_string(getpid()) + "/";
+    const std::string f = platform::TempFolder() + "font_fuzz_" + std::to_string(getpid()) + "/";
     ::mkdir(f.c_str(), 0700);
     std::vector<uint32_t> pixels(32 * 16);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i % 5) ? 0xFFFFFFFFu : 0x40FFFFFFu;

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/input_buf.h"
 #include "libs/core/log_channel.h"
 #include "libs/io/container_io.h"
 #include "libs/io/factory.h"
 #include "libs/io/istream.h"
 #include "libs/io/refs_io.h"
 #include "libs/io/stream_primitives.h"
-#include "fuzz/support/input_buf.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/input_buf.h"
 #include "libs/core/allocator.h"
 #include "libs/core/log_channel.h"
 #include "libs/io/factory.h"
 #include "libs/io/istream.h"
-#include "fuzz/support/input_buf.h"
 
 namespace {
 

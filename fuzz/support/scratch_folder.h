@@ -30,9 +30,9 @@ inline std::string absolute(const std::filesystem::path& base, std::string_view 
 // Flags whose value is a path (or, for seed_inputs, a comma list of paths
 // or an @file).
 inline bool is_path_flag(std::string_view name) {
-  for (std::string_view known : {"artifact_prefix", "exact_artifact_path", "dict", "merge_control_file",
-                                 "features_dir", "data_flow_trace", "mutation_graph_file", "stop_file",
-                                 "seed_inputs"}) {
+  for (std::string_view known :
+       {"artifact_prefix", "exact_artifact_path", "dict", "merge_control_file", "features_dir",
+        "data_flow_trace", "mutation_graph_file", "stop_file", "seed_inputs"}) {
     if (name == known) return true;
   }
   return false;
@@ -91,7 +91,8 @@ inline void EnterScratchFolder(int* argc, char*** argv, const char* name) {
       args.push_back(scratch_detail::absolute(start, arg));
     }
   }
-  if (argc && argv && !has_artifact_prefix) args.push_back("-artifact_prefix=" + start.string() + "/");
+  if (argc && argv && !has_artifact_prefix)
+    args.push_back("-artifact_prefix=" + start.string() + "/");
   if (argc && argv) {
     pointers.clear();
     for (std::string& arg : args) pointers.push_back(arg.data());
@@ -100,7 +101,8 @@ inline void EnterScratchFolder(int* argc, char*** argv, const char* name) {
     *argv = pointers.data();
   }
 
-  const fs::path dir = fs::temp_directory_path(ec) / (std::string(name) + "_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path(ec) / (std::string(name) + "_" + std::to_string(::getpid()));
   fs::create_directories(dir, ec);
   fs::current_path(dir, ec);
   if (ec) return;

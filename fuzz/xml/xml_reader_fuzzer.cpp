@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Quib::XmlItem item;
   size_t touched = 0;
   while (parser.ReadNextElement(item)) {
-    if (item.kind < Quib::XmlItem::kStartTag || item.kind > Quib::XmlItem::kInstruction) __builtin_trap();
+    if (item.kind < Quib::XmlItem::kStartTag || item.kind > Quib::XmlItem::kInstruction)
+      __builtin_trap();
     for (auto it : item.attributeOrder) touched += it->first.size() + it->second.size();
     if (parser.GetLineNumber() < 1) __builtin_trap();
   }

@@ -6,8 +6,8 @@
 
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
-#include "libs/core/text_conversion.h"
 #include "libs/core/split_text.h"
+#include "libs/core/text_conversion.h"
 #include "libs/core/xml_escape.h"
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
@@ -60,7 +60,8 @@ bool ConfigFile::save(const char* path) const {
     // An element below another element is written inside its parents, so
     // that the file stays XML and reads back under the same path.
     const std::vector<std::string> segments = orvan::split_text(element_path, '/');
-    if (std::any_of(segments.begin(), segments.end(), [](const std::string& s) { return s.empty(); }))
+    if (std::any_of(segments.begin(), segments.end(),
+                    [](const std::string& s) { return s.empty(); }))
       continue;
     const std::size_t last = segments.size() - 1;
     for (std::size_t i = 0; i < last; ++i) {
@@ -84,8 +85,9 @@ bool ConfigFile::save(const char* path) const {
 
   properties::FileReplaceFailure failure;
   if (!path || !properties::replace_file_contents(path, out, {}, &failure)) {
-    default_error_channel.open_entry() << "configuration file not saved: "
-                                       << (path ? failure.text : std::string("no file name")) << std::endl;
+    default_error_channel.open_entry()
+        << "configuration file not saved: " << (path ? failure.text : std::string("no file name"))
+        << std::endl;
     return false;
   }
   return true;
@@ -99,12 +101,14 @@ ConfigFile::AttributeList::iterator ConfigFile::find(const std::string& key, boo
   auto element = elements_.find(element_path);
   if (element == elements_.end()) return {};
   AttributeList& list = element->second;
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == name; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const auto& entry) { return entry.first == name; });
   found = it != list.end();
   return it;
 }
 
-ConfigFile::AttributeList::const_iterator ConfigFile::find(const std::string& key, bool& found) const {
+ConfigFile::AttributeList::const_iterator ConfigFile::find(const std::string& key,
+                                                           bool& found) const {
   return const_cast<ConfigFile*>(this)->find(key, found);
 }
 

@@ -54,8 +54,12 @@ class ConfigFile {
   void set(const std::string& key, const T& value);
 
   // The typed forms under the names the game uses.
-  bool get_bool(const std::string& key, bool default_value = false) const { return get<bool>(key, default_value); }
-  int get_int(const std::string& key, int default_value = 0) const { return get<int>(key, default_value); }
+  bool get_bool(const std::string& key, bool default_value = false) const {
+    return get<bool>(key, default_value);
+  }
+  int get_int(const std::string& key, int default_value = 0) const {
+    return get<int>(key, default_value);
+  }
   void set_bool(const std::string& key, bool value) { set<bool>(key, value); }
   void set_int(const std::string& key, int value) { set<int>(key, value); }
   void set_float(const std::string& key, float value) { set<float>(key, value); }

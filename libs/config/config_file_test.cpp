@@ -51,8 +51,12 @@ TEST(ConfigAttributeTest, ConversionsAcceptOnlyTheWholeText) {
     const char* text;
     const char* result;
     bool value;
-  } bools[] = {{"true", "ok", true}, {"1", "ok", true}, {"false", "ok", false}, {"0", "ok", false},
-               {"yes", "Cannot convert value to bool", false}, {"True", "Cannot convert value to bool", false}};
+  } bools[] = {{"true", "ok", true},
+               {"1", "ok", true},
+               {"false", "ok", false},
+               {"0", "ok", false},
+               {"yes", "Cannot convert value to bool", false},
+               {"True", "Cannot convert value to bool", false}};
   for (const auto& c : bools) {
     SCOPED_TRACE(c.text);
     bool b = !c.value;
@@ -85,7 +89,8 @@ TEST(ConfigAttributeTest, AFailureIsReportedWithItsSourceLine) {
       {[](const ConfigAttribute& a) { (void)static_cast<int>(a); },
        "(49) : orvan::tandel::ConfigAttribute::operator int : ", "Cannot convert value to Int"},
       {[](const ConfigAttribute& a) { (void)static_cast<unsigned int>(a); },
-       "(61) : orvan::tandel::ConfigAttribute::operator unsigned int : ", "Cannot convert value to UInt"},
+       "(61) : orvan::tandel::ConfigAttribute::operator unsigned int : ",
+       "Cannot convert value to UInt"},
       {[](const ConfigAttribute& a) { (void)static_cast<float>(a); },
        "(73) : orvan::tandel::ConfigAttribute::operator float : ", "Cannot convert value to float"},
       {[](const ConfigAttribute& a) { (void)static_cast<bool>(a); },
@@ -153,7 +158,8 @@ TEST_F(ConfigFiles, BoolsAreWrittenAsWordsFirstAndDigitsAfterwards) {
 
 TEST_F(ConfigFiles, NestedElementsAndAwkwardTextsSurviveASave) {
   write_bytes(path("in.xml"),
-              "<?xml version=\"1.0\"?>\n<root top=\"t\">\n  <parent>\n    <child a=\"1\" b=\"&amp;&lt;\"/>\n"
+              "<?xml version=\"1.0\"?>\n<root top=\"t\">\n  <parent>\n    <child a=\"1\" "
+              "b=\"&amp;&lt;\"/>\n"
               "  </parent>\n  <parent x=\"2\"/>\n  <other y=\"3\"/>\n</root>\n");
   ConfigFile file;
   ASSERT_TRUE(file.load(path("in.xml").c_str()));
@@ -193,7 +199,8 @@ TEST_F(ConfigFiles, LoadAndSaveFailuresAreReported) {
   CapturingLogSink log;
   EXPECT_FALSE(file.save(path("a_file/config.xml").c_str()));
   ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_NE(log.entries[0].find("error: configuration file not saved"), std::string::npos) << log.entries[0];
+  EXPECT_NE(log.entries[0].find("error: configuration file not saved"), std::string::npos)
+      << log.entries[0];
   EXPECT_EQ(read_bytes(path("a_file")), "x");
 }
 
@@ -209,11 +216,13 @@ TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
   ASSERT_TRUE(config.load(file.c_str()));
   EXPECT_EQ(config.get<int>("options/@music_volume", 0), 80);
   ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_NE(log.entries[0].find("error: configuration file \"" + file + "\" is damaged at line 6: "
+  EXPECT_NE(log.entries[0].find("error: configuration file \"" + file +
+                                "\" is damaged at line 6: "
                                 "Unexpected End of File"),
             std::string::npos)
       << log.entries[0];
-  EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos) << log.entries[0];
+  EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos)
+      << log.entries[0];
 
   config.set<int>("options/@sound_volume", 100);
   ASSERT_TRUE(config.save(file.c_str()));
@@ -244,10 +253,8 @@ TEST_F(ConfigFiles, AttributeTableNumbersRepeatedElements) {
   XmlAttributeTable table(path("table.xml").c_str());
   ASSERT_TRUE(table.loaded());
   const std::map<std::string, std::string> expected = {
-      {"path/@folder", "Publisher"},
-      {"list/item.00001/@a", "1"},
-      {"list/item.00001/sub.00001/@s", "x"},
-      {"list/item.00001/sub.00002/@s", "y"},
+      {"path/@folder", "Publisher"},         {"list/item.00001/@a", "1"},
+      {"list/item.00001/sub.00001/@s", "x"}, {"list/item.00001/sub.00002/@s", "y"},
       {"list/item.00002/@a", "3"},  // an element without attributes is not counted
       {"list/item.00002/sub.00001/@s", "z"},
   };

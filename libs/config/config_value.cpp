@@ -10,16 +10,23 @@ namespace {
 template <class T>
 const char* type_name();
 template <>
-const char* type_name<bool>() { return "bool"; }
+const char* type_name<bool>() {
+  return "bool";
+}
 template <>
-const char* type_name<int>() { return "int"; }
+const char* type_name<int>() {
+  return "int";
+}
 template <>
-const char* type_name<float>() { return "float"; }
+const char* type_name<float>() {
+  return "float";
+}
 
 // One bad text in a hand-edited file must not stop every later start: the
 // setting falls back to its default, which replaces the text in the file.
 template <class T>
-T read_or_repair(ConfigFile& file, const std::string& key, const T& default_value, bool* repaired = nullptr) {
+T read_or_repair(ConfigFile& file, const std::string& key, const T& default_value,
+                 bool* repaired = nullptr) {
   try {
     return file.get<T>(key, T());
   } catch (const std::exception&) {
@@ -28,9 +35,9 @@ T read_or_repair(ConfigFile& file, const std::string& key, const T& default_valu
     ConfigAttribute default_text;
     default_text = default_value;
     default_warning_channel.open_entry()
-        << "configuration value \"" << key << "\" = \"" << (found ? it->second.text() : std::string())
-        << "\" is not a " << type_name<T>() << "; the default \"" << default_text.text()
-        << "\" is used instead" << std::endl;
+        << "configuration value \"" << key << "\" = \""
+        << (found ? it->second.text() : std::string()) << "\" is not a " << type_name<T>()
+        << "; the default \"" << default_text.text() << "\" is used instead" << std::endl;
     file.set<T>(key, default_value);
     if (repaired) *repaired = true;
     return default_value;
@@ -99,7 +106,8 @@ template class UserConfigValue<int>;
 
 // Registration order is the order written into a new application file.
 ConfigValueReadOnly<float> config_dt("app/@dt", 0.032f);
-ConfigValueReadOnly<bool> config_use_visual_property_holders("app/@use_visual_property_holders", false);
+ConfigValueReadOnly<bool> config_use_visual_property_holders("app/@use_visual_property_holders",
+                                                             false);
 ConfigValueReadOnly<bool> config_debug_keys("debug/@debug_keys", false);
 ConfigValueReadOnly<int> config_mouse_hover_time("app/@mouse_hover_time", -1);
 

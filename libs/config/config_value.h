@@ -71,9 +71,10 @@ extern template class UserConfigValue<bool>;
 extern template class UserConfigValue<int>;
 
 // The settings of the libraries' own application (the application file).
-extern ConfigValueReadOnly<float> config_dt;                            // "app/@dt", 0.032
-extern ConfigValueReadOnly<bool> config_use_visual_property_holders;  // "app/@use_visual_property_holders"
-extern ConfigValueReadOnly<bool> config_debug_keys;                   // "debug/@debug_keys"
-extern ConfigValueReadOnly<int> config_mouse_hover_time;              // "app/@mouse_hover_time", -1
+extern ConfigValueReadOnly<float> config_dt;  // "app/@dt", 0.032
+extern ConfigValueReadOnly<bool>
+    config_use_visual_property_holders;                   // "app/@use_visual_property_holders"
+extern ConfigValueReadOnly<bool> config_debug_keys;       // "debug/@debug_keys"
+extern ConfigValueReadOnly<int> config_mouse_hover_time;  // "app/@mouse_hover_time", -1
 
 }  // namespace orvan::tandel

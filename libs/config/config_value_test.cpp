@@ -68,7 +68,8 @@ TEST_F(ConfigValues, ApplicationFileGainsTheLibraryDefaults) {
 }
 
 TEST_F(ConfigValues, HandEditedApplicationValuesAreRead) {
-  write_bytes(path("app.xml"), "<root><app dt=\"0.05\" mouse_hover_time=\"400\"/><debug debug_keys=\"1\"/></root>");
+  write_bytes(path("app.xml"),
+              "<root><app dt=\"0.05\" mouse_hover_time=\"400\"/><debug debug_keys=\"1\"/></root>");
   ASSERT_TRUE(app_config().load(path("app.xml").c_str()));
   EXPECT_TRUE(app_config().load_values());  // use_visual_property_holders was missing
   EXPECT_EQ(static_cast<int>(config_dt * 1000) + 1, 51);
@@ -109,7 +110,8 @@ TEST_F(ConfigValues, UserValuesGoToTheFileOnEveryUse) {
 TEST_F(ConfigValues, ABadTextFallsBackToTheDefaultAndIsRepaired) {
   UserConfigValue<int> music("options/@music_volume", 50);
   UserConfigValue<bool> cursor("options/@custom_cursor", true);
-  write_bytes(path("user.xml"), "<root><options music_volume=\"abc\" custom_cursor=\"yes\"/></root>");
+  write_bytes(path("user.xml"),
+              "<root><options music_volume=\"abc\" custom_cursor=\"yes\"/></root>");
   ASSERT_TRUE(user_config().load(path("user.xml").c_str()));
   user_config().load_values();
 
@@ -118,7 +120,8 @@ TEST_F(ConfigValues, ABadTextFallsBackToTheDefaultAndIsRepaired) {
   EXPECT_TRUE(cursor.get());
   EXPECT_EQ(text_of(user_config(), "options/@music_volume"), "50");
   EXPECT_EQ(text_of(user_config(), "options/@custom_cursor"), "1");
-  EXPECT_TRUE(log.contains("warning: configuration value \"options/@music_volume\" = \"abc\" is not a int"));
+  EXPECT_TRUE(log.contains(
+      "warning: configuration value \"options/@music_volume\" = \"abc\" is not a int"));
   EXPECT_TRUE(log.contains("Cannot convert value to Int"));  // the failure itself is still reported
 
   write_bytes(path("app.xml"), "<root><app dt=\"fast\"/></root>");

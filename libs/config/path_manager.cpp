@@ -33,7 +33,8 @@ void init_paths() {
   PathBuffer module;
   if (module_path(module) > 0) {
     const SplitPath parts = split_path(module.c_str());
-    state.program.assign(module.c_str(), static_cast<std::size_t>(parts.name.begin - module.c_str()));
+    state.program.assign(module.c_str(),
+                         static_cast<std::size_t>(parts.name.begin - module.c_str()));
   }
   const PathBuffer app_data = special_folder_path(csidl_appdata);
   state.user = std::string(app_data.c_str()) + "/";

@@ -28,7 +28,8 @@ class FakeHome : public ::testing::Test {
   ::platform::test_support::TempFolder folder_{"fake_home"};
   const fs::path home_{folder_.Path()};
   ::platform::test_support::ScopedEnv home_variable_{"HOME", home_.string()};
-  ::platform::test_support::ScopedEnv data_home_variable_{"XDG_DATA_HOME", (home_ / "share").string()};
+  ::platform::test_support::ScopedEnv data_home_variable_{"XDG_DATA_HOME",
+                                                          (home_ / "share").string()};
 };
 
 TEST_F(FakeHome, ProductFolderIsCreatedLoggedAndUsedForUserFiles) {
@@ -106,7 +107,8 @@ TEST_F(FakeHome, LocalizedDataPathUsesTheSkinSettingAndTheProgramFolder) {
   skin_postfix_setting() = "en";
   EXPECT_EQ(localized_data_path("Data/Images/Back.png"), "data/en/images/back.png");
   init_paths();
-  EXPECT_EQ(localized_data_path(program_folder() + "Data/Images/Back.png"), "data/en/images/back.png");
+  EXPECT_EQ(localized_data_path(program_folder() + "Data/Images/Back.png"),
+            "data/en/images/back.png");
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ bool XmlAttributeTable::load(const char* path) {
   Quib::XmlItem item;
   while (parser.ReadNextElement(item)) {
     if (item.kind == Quib::XmlItem::kStartTag && !item.attributes.empty()) {
-      const std::string element = to_narrow_string(item.section) + "/" + to_narrow_string(item.value);
+      const std::string element =
+          to_narrow_string(item.section) + "/" + to_narrow_string(item.value);
       if (!element.empty() && element.back() == '.') ++counters[element];
       const std::string prefix = numbered_path(element, counters) + "/@";
       for (const auto& [name, value] : item.attributes) {

@@ -26,7 +26,8 @@ class XmlAttributeTable {
   ConfigAttribute& operator[](const std::string& key) { return entries_[key]; }
 
   // Every attribute of the element path, by attribute name.
-  void get_attributes(const std::string& element_path, std::map<std::string, ConfigAttribute>& out) const;
+  void get_attributes(const std::string& element_path,
+                      std::map<std::string, ConfigAttribute>& out) const;
 
   // The entry converted to T; the default when the key is missing.
   template <class T>

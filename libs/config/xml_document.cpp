@@ -41,7 +41,8 @@ constexpr const char* line_end = "\r\n";
 // characters are ASCII, and for text of UTF-16 units both encodings write an
 // ASCII character as its own byte and no other character as an ASCII byte.
 // Element text also turns a line feed into the reader's "&cr;".
-void write_converted(std::ostream& stream, const std::wstring& text, int encoding, bool line_feed_entity) {
+void write_converted(std::ostream& stream, const std::wstring& text, int encoding,
+                     bool line_feed_entity) {
   std::string bytes;
   if (wide_to_multibyte(text, bytes, encoding == encoding_utf8 ? cp_utf8 : cp_ansi) <= 0) return;
   const std::string escaped = escape_xml_attribute(bytes);
@@ -206,7 +207,8 @@ bool Document::save(const std::string& path) const {
   try {
     if (encoding_ == encoding_utf8) stream << "\xEF\xBB\xBF";
     stream << "<?xml version=\"1.0\" encoding=\""
-           << (encoding_ == encoding_utf8 ? "utf-8" : "windows-1251") << "\"?>" << line_end << line_end;
+           << (encoding_ == encoding_utf8 ? "utf-8" : "windows-1251") << "\"?>" << line_end
+           << line_end;
     for (const NodePtr& node : top_nodes_) write_node(stream, node, encoding_);
   } catch (const std::exception&) {
     return false;
@@ -231,7 +233,8 @@ NodePtr Document::find_node(const std::string& path) const {
   return found;
 }
 
-bool Document::get_attribute(const std::string& path, const std::string& name, std::wstring& out) const {
+bool Document::get_attribute(const std::string& path, const std::string& name,
+                             std::wstring& out) const {
   NodePtr node = find_node(path);
   if (!node) return false;
   const Attribute* attribute = node->find_attribute(name);
@@ -259,7 +262,8 @@ NodePtr Document::add_node(const std::string& path) {
   return reached;
 }
 
-NodePtr Document::set_attribute(const std::string& path, const std::string& name, const std::wstring& value) {
+NodePtr Document::set_attribute(const std::string& path, const std::string& name,
+                                const std::wstring& value) {
   NodePtr node = find_node(path);
   if (!node) node = add_node(path);
   if (!node) return NodePtr();

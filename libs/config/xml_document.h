@@ -106,7 +106,8 @@ class Document {
   NodePtr add_node(const std::string& path);
   // Adds the attribute to the node at the path (made when missing); an
   // attribute already there keeps its value.
-  NodePtr set_attribute(const std::string& path, const std::string& name, const std::wstring& value);
+  NodePtr set_attribute(const std::string& path, const std::string& name,
+                        const std::wstring& value);
 
   NodeList& top_nodes() { return top_nodes_; }
   const NodeList& top_nodes() const { return top_nodes_; }

@@ -42,15 +42,16 @@ TEST_F(XmlDocument, Utf8ByteOrderMarkIsKeptOnSave) {
   plain.set_attribute("doc", "text", L"\u00e9\u0424");
   const std::string ansi = path("ansi.xml");
   ASSERT_TRUE(plain.save(ansi));
-  EXPECT_EQ(read_bytes(ansi),
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n<doc\r\n  text=\"\xe9?\"\r\n/>");
+  EXPECT_EQ(
+      read_bytes(ansi),
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n<doc\r\n  text=\"\xe9?\"\r\n/>");
   EXPECT_EQ(file_well_formed_error(ansi), "");
 }
 
 TEST_F(XmlDocument, EscapedTextsReadBackUnchanged) {
   const std::wstring values[] = {
-      L"say \"hi\"", L"a < b > c", L"it's", L"&lt; literal", L"&amp;", L"fish & chips",
-      L"line 1\nline 2", L"&cr; literal", L"\u00e9\u00ff",
+      L"say \"hi\"",   L"a < b > c",      L"it's",         L"&lt; literal", L"&amp;",
+      L"fish & chips", L"line 1\nline 2", L"&cr; literal", L"\u00e9\u00ff",
   };
   Document doc;
   NodePtr text_holder = doc.add_node("root/texts");
@@ -169,8 +170,10 @@ TEST_F(XmlDocument, LoadingKeepsLastTextAndFailsOnlyWithoutAFile) {
   EXPECT_TRUE(doc.find_node("r/b"));
   EXPECT_FALSE(doc.find_node("r/c"));
   ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_EQ(log.entries[0], "error: XML file \"" + broken + "\" is damaged at line 1: Unexpected '>'; only what comes "
-                            "before was read, the file is kept as \"" + broken + ".damaged\"\n");
+  EXPECT_EQ(log.entries[0], "error: XML file \"" + broken +
+                                "\" is damaged at line 1: Unexpected '>'; only what comes "
+                                "before was read, the file is kept as \"" +
+                                broken + ".damaged\"\n");
   ASSERT_TRUE(doc.save(broken));
   EXPECT_EQ(test_support::read_bytes(broken + ".damaged"), "<r><a k=\"1\"/><b>x > y</b><c/></r>");
 }

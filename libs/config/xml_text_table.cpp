@@ -10,8 +10,10 @@ void read_xml_text_table(std::map<std::string, std::wstring>& table, Quib::XMLPa
   while (parser.ReadNextElement(item)) {
     if (item.kind == Quib::XmlItem::kStartTag && !item.attributes.empty()) {
       // Top-level elements have an empty section, so their keys begin with "/".
-      const std::string prefix = to_narrow_string(item.section) + "/" + to_narrow_string(item.value) + "/@";
-      for (const auto& [name, value] : item.attributes) table[prefix + to_narrow_string(name)] = value;
+      const std::string prefix =
+          to_narrow_string(item.section) + "/" + to_narrow_string(item.value) + "/@";
+      for (const auto& [name, value] : item.attributes)
+        table[prefix + to_narrow_string(name)] = value;
     } else if (item.kind == Quib::XmlItem::kText) {
       table[to_narrow_string(item.section)] = item.value;
     }

@@ -115,11 +115,10 @@ std::string type_name_of(const std::exception& e) {
 }
 
 void report_failure(const SourceLocation& location, const std::exception& exception) {
-  exception_channel.open_entry()
-      << type_name_of(exception) << '\n'
-      << "    " << location << '\n'
-      << "    " << exception.what() << '\n'
-      << std::flush;
+  exception_channel.open_entry() << type_name_of(exception) << '\n'
+                                 << "    " << location << '\n'
+                                 << "    " << exception.what() << '\n'
+                                 << std::flush;
 }
 
 }  // namespace orvan

@@ -28,7 +28,8 @@ std::string print(const ErrorInfo& info, int size = 2048) {
   std::string text(buffer.data());
   EXPECT_EQ(n, static_cast<int>(text.size()));
   // Nothing is written past the buffer.
-  for (std::size_t i = static_cast<std::size_t>(size); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#');
+  for (std::size_t i = static_cast<std::size_t>(size); i < buffer.size(); ++i)
+    EXPECT_EQ(buffer[i], '#');
   return text;
 }
 
@@ -73,7 +74,7 @@ TEST(ErrorInfo, ChainPrintsDetailThenName) {
 
 TEST(ErrorInfo, TextsAreCutToTheBuffer) {
   TextualErrorInfo textual("0123456789", "name");
-  EXPECT_EQ(print(textual, 6), "01234");        // base adds nothing
+  EXPECT_EQ(print(textual, 6), "01234");           // base adds nothing
   EXPECT_EQ(print(textual, 14), "0123456789 ('");  // base cut as well
   TextualErrorInfo inner("abc");
   ErrorInfo named("long-name", &inner);

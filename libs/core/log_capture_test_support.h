@@ -21,7 +21,8 @@ class CaptureSink : public LogSink {
   CaptureSink() { previous_ = set_log_sink(this); }
   ~CaptureSink() override { set_log_sink(previous_); }
   LogEntry open_entry(const LogChannel& channel, int value) override {
-    auto* guard = new Guard(this, {channel.name() ? channel.name() : "", channel.level(), value, {}});
+    auto* guard =
+        new Guard(this, {channel.name() ? channel.name() : "", channel.level(), value, {}});
     return LogEntry(&guard->text, RefHandle<LogEntryGuard>(guard));
   }
   std::vector<CapturedEntry> entries;

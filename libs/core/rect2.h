@@ -10,16 +10,14 @@ class Rect2 {
  public:
   Rect2() = default;
   Rect2(const Point2<int>& position, const Dimensions2<int>& size)
-      : first_(position),
-        second_(position.x() + size.width(), position.y() + size.height()) {}
+      : first_(position), second_(position.x() + size.width(), position.y() + size.height()) {}
 
   const Point2<int>& first() const { return first_; }
   const Point2<int>& second() const { return second_; }
   int top() const { return first_.y(); }
 
   bool contains(const Point2<int>& p) const {
-    return first_.x() <= p.x() && p.x() < second_.x() && first_.y() <= p.y() &&
-           p.y() < second_.y();
+    return first_.x() <= p.x() && p.x() < second_.x() && first_.y() <= p.y() && p.y() < second_.y();
   }
 
  private:

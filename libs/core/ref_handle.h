@@ -143,7 +143,9 @@ class RefHandle {
   bool points_to(const T* p) const { return p == object_; }
 
   template <class U = T>
-  std::enable_if_t<!std::is_void_v<U>, U&> operator*() const { return *object_; }
+  std::enable_if_t<!std::is_void_v<U>, U&> operator*() const {
+    return *object_;
+  }
   T* operator->() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
 

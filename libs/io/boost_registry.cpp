@@ -72,7 +72,8 @@ PtrRefs* BoostRegistry::block_of(const Object* object) const {
   return slot == owners_.end() ? nullptr : slot->second;
 }
 
-void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object, bool made_elsewhere) {
+void BoostRegistry::note_block(const void* counters, PtrRefs* block, const Object* object,
+                               bool made_elsewhere) {
   // Room first, so that nothing can fail once the maps have changed; it
   // grows by doubling, as reserving one more each time would copy it all.
   if (held_.size() == held_.capacity()) held_.reserve(held_.capacity() * 2 + 8);
@@ -90,7 +91,8 @@ void BoostRegistry::pin_since(std::size_t mark) {
     held_[i].made_elsewhere = false;
     auto entry = entries_.find(held_[i].object);
     if (entry == entries_.end()) continue;
-    if (auto* deleter = std::get_deleter<AdoptedDeleter>(entry->second.shared)) deleter->armed = false;
+    if (auto* deleter = std::get_deleter<AdoptedDeleter>(entry->second.shared))
+      deleter->armed = false;
   }
 }
 

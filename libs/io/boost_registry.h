@@ -54,7 +54,8 @@ class BoostRegistry : public SharedTable {
   // Records a new block and holds one count on it until the file ends
   // (also for a block whose object could not be read). `made_elsewhere`:
   // the object was not made by the read that made the block.
-  void note_block(const void* counters, PtrRefs* block, const Object* object, bool made_elsewhere = false);
+  void note_block(const void* counters, PtrRefs* block, const Object* object,
+                  bool made_elsewhere = false);
 
   // Blocks recorded so far; a mark for pin_since.
   std::size_t blocks_held() const { return held_.size(); }

@@ -23,7 +23,8 @@ void* memory_from(AbstractFactory& factory) {
 // Builds the copy into memory recorded for `source`. Should the copy
 // constructor throw, the pair is forgotten and the memory (plain operator
 // new memory, as the factories' allocate gives) is freed unbuilt.
-io::Object* build(AbstractFactory& factory, void* memory, const io::Object* source, CopyContext& context) {
+io::Object* build(AbstractFactory& factory, void* memory, const io::Object* source,
+                  CopyContext& context) {
   try {
     return static_cast<io::Object*>(factory.uninitialized_copy(memory, source));
   } catch (...) {
@@ -42,7 +43,8 @@ void let_go(RefHandle<io::Object>& handle) {
 }
 
 RefHandle<io::Object> copy_shared_in(CopyContext& context, const io::Object* source) {
-  if (RefHandle<void> shared = context.find_shared_copy(source)) return RefHandle<io::Object>(shared);
+  if (RefHandle<void> shared = context.find_shared_copy(source))
+    return RefHandle<io::Object>(shared);
   if (void* plain = context.find_copy(source)) {
     RefHandle<io::Object> handle(static_cast<io::Object*>(plain));
     context.register_shared(source, RefHandle<void>(handle));

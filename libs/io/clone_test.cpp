@@ -70,7 +70,9 @@ class Loop : public Tracked {
   Loop* copy_seen_during_copy = nullptr;
 
   Loop() = default;
-  Loop(const Loop& other) : Tracked(other), self(copy_member(other.self)) { copy_seen_during_copy = self; }
+  Loop(const Loop& other) : Tracked(other), self(copy_member(other.self)) {
+    copy_seen_during_copy = self;
+  }
   void write(OStream&) const override {}
   void read(IStream&) override {}
 };

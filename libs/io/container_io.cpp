@@ -20,8 +20,12 @@ bool read_count(IStream& in, std::uint32_t& count, bool announced) {
 
 namespace orvan::io {
 
-OStream& io_write_container(OStream& out, const std::map<std::string, int>& items) { return write_map(out, items); }
+OStream& io_write_container(OStream& out, const std::map<std::string, int>& items) {
+  return write_map(out, items);
+}
 
-IStream& io_read_container(IStream& in, std::map<std::string, int>& items) { return read_map(in, items); }
+IStream& io_read_container(IStream& in, std::map<std::string, int>& items) {
+  return read_map(in, items);
+}
 
 }  // namespace orvan::io

@@ -51,15 +51,35 @@ TEST(ContainerStream, CountsAndTruncation) {
   Bytes duplicates;
   strings(duplicates.u32(3), {"b", "a", "b"});
   const Case cases[] = {
-      {"count -2, then the real count", announced, {V{"a", "b", "c"}, false}, {V{"a", "b", "c"}, false}, {V{}, true}},
-      {"plain count", plain, {V{"a", "b", "c"}, false}, {V{"a", "b", "c"}, false}, {V{"a", "b", "c"}, false}},
-      {"file ends after the second of five", cut, {V{"a", "b"}, true}, {V{"a", "b"}, true}, {V{"a", "b"}, true}},
+      {"count -2, then the real count",
+       announced,
+       {V{"a", "b", "c"}, false},
+       {V{"a", "b", "c"}, false},
+       {V{}, true}},
+      {"plain count",
+       plain,
+       {V{"a", "b", "c"}, false},
+       {V{"a", "b", "c"}, false},
+       {V{"a", "b", "c"}, false}},
+      {"file ends after the second of five",
+       cut,
+       {V{"a", "b"}, true},
+       {V{"a", "b"}, true},
+       {V{"a", "b"}, true}},
       {"file ends inside an element", cut_inside, {V{"a"}, true}, {V{"a"}, true}, {V{"a"}, true}},
-      {"duplicates", duplicates, {V{"b", "a", "b"}, false}, {V{"b", "a", "b"}, false}, {V{"a", "b"}, false}},
+      {"duplicates",
+       duplicates,
+       {V{"b", "a", "b"}, false},
+       {V{"b", "a", "b"}, false},
+       {V{"a", "b"}, false}},
       {"count 0", Bytes().u32(0), {V{}, false}, {V{}, false}, {V{}, false}},
       {"-2 then 0", Bytes().u32(0xFFFFFFFE).u32(0), {V{}, false}, {V{}, false}, {V{}, true}},
       {"no count at all", Bytes().text("\1"), {V{}, true}, {V{}, true}, {V{}, true}},
-      {"count beyond the bytes left", Bytes().u32(0x40000000).u32(1).text("a"), {V{}, true}, {V{}, true}, {V{}, true}},
+      {"count beyond the bytes left",
+       Bytes().u32(0x40000000).u32(1).text("a"),
+       {V{}, true},
+       {V{}, true},
+       {V{}, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +129,17 @@ TEST(ContainerStream, TextToNumberMaps) {
   Written w;
   io_write_container(w.out(), stored);
   Bytes expected;
-  expected.header().u32(3).u32(5).text("alpha").u32(1).u32(3).text("mid").u32(70000).u32(4).text("zeta").u32(
-      static_cast<std::uint32_t>(-4));
+  expected.header()
+      .u32(3)
+      .u32(5)
+      .text("alpha")
+      .u32(1)
+      .u32(3)
+      .text("mid")
+      .u32(70000)
+      .u32(4)
+      .text("zeta")
+      .u32(static_cast<std::uint32_t>(-4));
   EXPECT_EQ(w.bytes(), expected.str());
   Reading r(w.bytes());
   std::map<std::string, int> back{{"stale", 0}};
@@ -214,7 +243,8 @@ TEST(ContainerStream, FarmMapsOfSharedObjects) {
     auto coin = std::make_shared<DroppedThing>();
     coin->amount = 3;
     coin->x = 1.5f;
-    std::map<std::uint32_t, std::shared_ptr<QuestThing>> quests{{4, letter}, {9, letter}, {12, nullptr}};
+    std::map<std::uint32_t, std::shared_ptr<QuestThing>> quests{
+        {4, letter}, {9, letter}, {12, nullptr}};
     std::map<std::uint32_t, std::shared_ptr<DroppedThing>> drops{{1, coin}};
     Written w;
     w.out() << quests << drops;
@@ -242,7 +272,8 @@ TEST(ContainerStream, ObjectOfTheWrongClassInAMapFailsTheRead) {
   const int before = alive();
   std::string bytes;
   {
-    std::map<std::uint32_t, std::shared_ptr<DroppedThing>> drops{{1, std::make_shared<DroppedThing>()}};
+    std::map<std::uint32_t, std::shared_ptr<DroppedThing>> drops{
+        {1, std::make_shared<DroppedThing>()}};
     Written w;
     w.out() << drops;
     bytes = w.bytes();

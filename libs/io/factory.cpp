@@ -10,8 +10,8 @@ std::string not_found_text(const std::string& name) { return "Factory<" + name +
 
 // Older namespace spellings and the short forms streams are matched with.
 constexpr std::string_view folded_spellings[][2] = {
-    {"windows::", "win::"},       {"graphics::", "g::"},  {"mathematics::", "math::"},
-    {"scene_graph::", "sg::"},    {"direct3d::", "d3d::"},
+    {"windows::", "win::"},    {"graphics::", "g::"},   {"mathematics::", "math::"},
+    {"scene_graph::", "sg::"}, {"direct3d::", "d3d::"},
 };
 
 // Takes `factory` out of a chain of registrations that share one key, where
@@ -39,7 +39,9 @@ void throw_factory_exception(const std::string& name) {
   raise_failure(ORVAN_SOURCE_LOCATION("orvan::throw_factory_exception"), FactoryExc(name));
 }
 
-void throw_factory_exception(const char* name) { throw_factory_exception(std::string(name ? name : "")); }
+void throw_factory_exception(const char* name) {
+  throw_factory_exception(std::string(name ? name : ""));
+}
 
 AbstractFactory::AbstractFactory(const char* name, const std::type_info* type)
     : name_(name ? name : ""), type_(type) {
@@ -51,9 +53,10 @@ AbstractFactory::~AbstractFactory() {
 }
 
 void* AbstractFactory::uninitialized_copy(void*, const void*) {
-  raise_failure(ORVAN_SOURCE_LOCATION("orvan::AbstractFactory::uninitialized_copy"),
-                FactoryExc("o::Factory::uninitialized_copy(): The factory does not support this method.", 0,
-                           FactoryExc::message_text));
+  raise_failure(
+      ORVAN_SOURCE_LOCATION("orvan::AbstractFactory::uninitialized_copy"),
+      FactoryExc("o::Factory::uninitialized_copy(): The factory does not support this method.", 0,
+                 FactoryExc::message_text));
 }
 
 void FactoryTable::enter(AbstractFactory* factory) {
@@ -76,8 +79,8 @@ void FactoryTable::remove(AbstractFactory* factory) {
   ++generation_;
   auto slot = names_.find(factory->name_);
   if (slot != names_.end()) {
-    AbstractFactory* head =
-        unlink(slot->second, factory, [](AbstractFactory* f) -> AbstractFactory*& { return f->older_; });
+    AbstractFactory* head = unlink(
+        slot->second, factory, [](AbstractFactory* f) -> AbstractFactory*& { return f->older_; });
     if (head) {
       slot->second = head;
     } else {
@@ -89,8 +92,9 @@ void FactoryTable::remove(AbstractFactory* factory) {
   if (factory->type_) {
     auto type_slot = types_.find(std::type_index(*factory->type_));
     if (type_slot != types_.end()) {
-      AbstractFactory* head = unlink(type_slot->second, factory,
-                                     [](AbstractFactory* f) -> AbstractFactory*& { return f->older_of_type_; });
+      AbstractFactory* head =
+          unlink(type_slot->second, factory,
+                 [](AbstractFactory* f) -> AbstractFactory*& { return f->older_of_type_; });
       if (head) {
         type_slot->second = head;
       } else {
@@ -117,7 +121,8 @@ AbstractFactory* FactoryTable::find(const std::type_info& type) const {
   constexpr std::size_t ways = 16;
   thread_local Cached cache[ways];
   Cached& entry = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % ways];
-  if (entry.type == &type && entry.table == this && entry.generation == generation_) return entry.factory;
+  if (entry.type == &type && entry.table == this && entry.generation == generation_)
+    return entry.factory;
   auto slot = types_.find(std::type_index(type));
   AbstractFactory* factory = slot == types_.end() ? nullptr : slot->second;
   entry = Cached{this, generation_, &type, factory};
@@ -132,7 +137,8 @@ FactoryTable& global_factory_table() {
 bool fold_factory_name(std::string& name) {
   bool replaced = false;
   for (const auto& row : folded_spellings) {
-    for (std::size_t at = name.find(row[0]); at != std::string::npos; at = name.find(row[0], at + row[1].size())) {
+    for (std::size_t at = name.find(row[0]); at != std::string::npos;
+         at = name.find(row[0], at + row[1].size())) {
       name.replace(at, row[0].size(), row[1]);
       replaced = true;
     }
@@ -156,13 +162,17 @@ AbstractFactory* find_factory(const std::string& name) { return find_by_name(nam
 
 AbstractFactory* find_factory(const char* name) { return find_by_name(name ? name : ""); }
 
-AbstractFactory* factory_of(const io::Object& object) { return global_factory_table().find(typeid(object)); }
+AbstractFactory* factory_of(const io::Object& object) {
+  return global_factory_table().find(typeid(object));
+}
 
 const char* factory_name_of(const std::type_info& type) {
   AbstractFactory* factory = global_factory_table().find(type);
   return factory ? factory->name().c_str() : "";
 }
 
-const char* factory_name_of(const io::Object* object) { return object ? factory_name_of(typeid(*object)) : ""; }
+const char* factory_name_of(const io::Object* object) {
+  return object ? factory_name_of(typeid(*object)) : "";
+}
 
 }  // namespace orvan

@@ -64,7 +64,7 @@ class AbstractFactory {
   friend class FactoryTable;
   std::string name_;
   const std::type_info* type_;
-  AbstractFactory* older_ = nullptr;       // held the name before this one
+  AbstractFactory* older_ = nullptr;          // held the name before this one
   AbstractFactory* older_of_type_ = nullptr;  // served the type before this one
 };
 

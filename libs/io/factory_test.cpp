@@ -28,7 +28,8 @@ TEST(Factory, CreatesCopiesAndDestroys) {
   made->size = 11;
   void* memory = factory.allocate();
   ASSERT_NE(memory, nullptr);
-  auto* copy = static_cast<Widget*>(static_cast<io::Object*>(factory.uninitialized_copy(memory, static_cast<io::Object*>(made))));
+  auto* copy = static_cast<Widget*>(
+      static_cast<io::Object*>(factory.uninitialized_copy(memory, static_cast<io::Object*>(made))));
   EXPECT_EQ(copy->size, 11);
   EXPECT_EQ(factory.uninitialized_copy(nullptr, made), nullptr);
   factory.destroy(made);
@@ -78,7 +79,10 @@ TEST(Factory, OlderNamespaceSpellingsFoldToShortForms) {
   }
 
   Factory<Widget> key("class orvan::g::LinearInterpolator<struct orvan::g::LinearKey<float> >");
-  EXPECT_EQ(find_factory("class orvan::graphics::LinearInterpolator<struct orvan::graphics::LinearKey<float> >"), &key);
+  EXPECT_EQ(
+      find_factory(
+          "class orvan::graphics::LinearInterpolator<struct orvan::graphics::LinearKey<float> >"),
+      &key);
   EXPECT_EQ(find_factory("class orvan::graphics::Other"), nullptr);
 }
 
@@ -141,12 +145,14 @@ TEST(Factory, FailuresAreReportedAndThrown) {
     blocks.uninitialized_copy(&memory, &memory);
     FAIL() << "no exception";
   } catch (const FactoryExc& e) {
-    EXPECT_STREQ(e.what(), "o::Factory::uninitialized_copy(): The factory does not support this method.");
+    EXPECT_STREQ(e.what(),
+                 "o::Factory::uninitialized_copy(): The factory does not support this method.");
   }
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(sink.entries[0].channel, "exception");
   EXPECT_NE(sink.entries[0].text.find("orvan::throw_factory_exception"), std::string::npos);
-  EXPECT_NE(sink.entries[0].text.find("Factory<class orvan::Missing> not found"), std::string::npos);
+  EXPECT_NE(sink.entries[0].text.find("Factory<class orvan::Missing> not found"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -67,13 +67,19 @@ namespace {
 int open_flags(int mode) {
   using namespace open_mode;
   switch (mode & ~(ate | binary)) {
-    case in: return O_RDONLY;
+    case in:
+      return O_RDONLY;
     case out:
-    case out | app: return O_WRONLY | O_CREAT;
-    case in | out: return O_RDWR | O_CREAT;
-    case out | trunc: return O_WRONLY | O_CREAT | O_TRUNC;
-    case in | out | trunc: return O_RDWR | O_CREAT | O_TRUNC;
-    default: return -1;
+    case out | app:
+      return O_WRONLY | O_CREAT;
+    case in | out:
+      return O_RDWR | O_CREAT;
+    case out | trunc:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case in | out | trunc:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    default:
+      return -1;
   }
 }
 

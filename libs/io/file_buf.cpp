@@ -114,7 +114,8 @@ bool BasicFileBuf::start_writing() {
     if (in_putback_) restore_get_area();
     const std::int64_t untaken = held_end_ - (bytes_ + (gptr() - eback()) * width_);
     const std::int32_t position = file_tell();
-    if (position < 0 || file_seek(static_cast<std::int32_t>(position - untaken), 0) < 0) return false;
+    if (position < 0 || file_seek(static_cast<std::int32_t>(position - untaken), 0) < 0)
+      return false;
     reset_after_seek();
   }
   if (!is_open() || !(file_->mode() & open_mode::out) || reading_ || failed_ || !make_buffers())
@@ -138,7 +139,9 @@ std::int32_t BasicFileBuf::file_seek(std::int32_t offset, int origin) {
   return position;
 }
 
-std::int32_t BasicFileBuf::file_tell() { return file_pos_ >= 0 ? static_cast<std::int32_t>(file_pos_) : file_seek(0, 1); }
+std::int32_t BasicFileBuf::file_tell() {
+  return file_pos_ >= 0 ? static_cast<std::int32_t>(file_pos_) : file_seek(0, 1);
+}
 
 void BasicFileBuf::set_buffer_chars(int chars) {
   if (!chars_ && chars > 0) buffer_chars_ = chars;
@@ -153,7 +156,8 @@ std::int64_t BasicFileBuf::put_area_position() {
 
 bool BasicFileBuf::move_in_put_area(std::int64_t target) {
   // In append mode every write goes to the end, wherever pptr stands.
-  if (!writing_ || failed_ || !fixed_width_ || !pbase() || (file_->mode() & open_mode::app)) return false;
+  if (!writing_ || failed_ || !fixed_width_ || !pbase() || (file_->mode() & open_mode::app))
+    return false;
   const std::int64_t base = put_area_position();
   if (base < 0 || target < base) return false;
   char* high = put_high_ && put_high_ > pptr() ? put_high_ : pptr();
@@ -207,16 +211,20 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
   for (;;) {
     const std::int64_t room = bytes_end_ - held_end_;
     const std::int32_t n =
-        room > 0 ? file_->read(held_end_, static_cast<std::int32_t>(std::min<std::int64_t>(room, INT_MAX))) : 0;
+        room > 0 ? file_->read(held_end_,
+                               static_cast<std::int32_t>(std::min<std::int64_t>(room, INT_MAX)))
+                 : 0;
     // A text-mode read may take more bytes than it hands over.
-    if (file_pos_ >= 0) file_pos_ = (file_->mode() & open_mode::binary) && n >= 0 ? file_pos_ + n : -1;
+    if (file_pos_ >= 0)
+      file_pos_ = (file_->mode() & open_mode::binary) && n >= 0 ? file_pos_ + n : -1;
     if (n <= 0) return traits::eof();
     held_end_ += n;
 
     read_state_ = start_state_;
     const char* from_next = bytes_;
     char* to_next = chars_;
-    const auto result = facet_->in(read_state_, bytes_, held_end_, from_next, chars_, chars_end_, to_next);
+    const auto result =
+        facet_->in(read_state_, bytes_, held_end_, from_next, chars_, chars_end_, to_next);
     if (result == std::codecvt_base::noconv) {
       setg(bytes_, bytes_, held_end_);
       unconverted_ = held_end_;
@@ -225,7 +233,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
     if (result == std::codecvt_base::error) return fail_io();
     const std::int64_t consumed = from_next - bytes_;
     const std::int64_t made = to_next - chars_;
-    if ((made > 0 && consumed == 0) || (fixed_width_ && consumed != made * width_)) return fail_io();
+    if ((made > 0 && consumed == 0) || (fixed_width_ && consumed != made * width_))
+      return fail_io();
     if (made > 0) {
       setg(chars_, chars_, to_next);
       unconverted_ = bytes_ + consumed;
@@ -393,7 +402,8 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type off, std::ios_base::seekdi
       const auto result = facet_->in(state, bytes_, bytes_ + length, from_next, again.data(),
                                      again.data() + again.size(), to_next);
       if (result != std::codecvt_base::noconv) {
-        same = to_next - again.data() == taken && std::memcmp(again.data(), eback(), again.size()) == 0;
+        same = to_next - again.data() == taken &&
+               std::memcmp(again.data(), eback(), again.size()) == 0;
       }
     }
     if (!same) return bad;

@@ -135,7 +135,8 @@ TEST(FileBuf, SeekoffCases) {
   buf.attach(&file, "b.bin");
   EXPECT_STREQ(buf.name(), "b.bin");
   EXPECT_EQ(buf.error_info(), file.error_info());
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[static_cast<std::size_t>(i)]));
   EXPECT_EQ(file.reads, 1);
   EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(5));
   EXPECT_EQ(buf.pubseekoff(3, std::ios_base::cur), std::streampos(8));
@@ -171,7 +172,8 @@ TEST(FileBuf, EightPutbacksAtTheStart) {
   ASSERT_TRUE(buf.open((dir / "p.bin").c_str(), om::in | om::binary));
   EXPECT_EQ(buf.sgetc(), 'x');
   const std::string put = "abcdefghi";
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(buf.sputbackc(put[static_cast<std::size_t>(i)]), put[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(buf.sputbackc(put[static_cast<std::size_t>(i)]), put[static_cast<std::size_t>(i)]);
   EXPECT_EQ(buf.sputbackc(put[8]), traits::eof());
   EXPECT_EQ(buf.sputbackc(static_cast<char>(0xff)), traits::eof());
   EXPECT_EQ(buf.in_avail(), 8);
@@ -303,9 +305,11 @@ TEST(FileBuf, TellsWhileReadingABinaryFileNeedNoFileCalls) {
   EXPECT_EQ(buf.pubseekpos(5), std::streampos(5));
   EXPECT_EQ(buf.sbumpc(), '0');
   EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(6));
-  EXPECT_EQ(buf.pubseekoff(-2, std::ios_base::end), std::streampos(static_cast<std::streamoff>(text.size()) - 2));
+  EXPECT_EQ(buf.pubseekoff(-2, std::ios_base::end),
+            std::streampos(static_cast<std::streamoff>(text.size()) - 2));
   EXPECT_EQ(buf.sbumpc(), '\r');
-  EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(static_cast<std::streamoff>(text.size()) - 1));
+  EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur),
+            std::streampos(static_cast<std::streamoff>(text.size()) - 1));
 }
 
 TEST(FileBuf, AfterASeekWithinThePutAreaTheBufferIsIdle) {
@@ -363,16 +367,18 @@ TEST(FileBuf, CloseWithUnwritableOutputStillClosesTheFile) {
 // buffer's conversion paths run.
 class CaseFacet : public std::codecvt<char, char, std::mbstate_t> {
  protected:
-  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-               char* to_end, char*& to_next) const override {
-    while (from < from_end && to < to_end) *to++ = static_cast<char>(std::toupper(static_cast<unsigned char>(*from++)));
+  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next,
+               char* to, char* to_end, char*& to_next) const override {
+    while (from < from_end && to < to_end)
+      *to++ = static_cast<char>(std::toupper(static_cast<unsigned char>(*from++)));
     from_next = from;
     to_next = to;
     return from == from_end ? ok : partial;
   }
-  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-                char* to_end, char*& to_next) const override {
-    while (from < from_end && to < to_end) *to++ = static_cast<char>(std::tolower(static_cast<unsigned char>(*from++)));
+  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next,
+                char* to, char* to_end, char*& to_next) const override {
+    while (from < from_end && to < to_end)
+      *to++ = static_cast<char>(std::tolower(static_cast<unsigned char>(*from++)));
     from_next = from;
     to_next = to;
     return from == from_end ? ok : partial;
@@ -433,7 +439,9 @@ void run_differential(unsigned seed, int small_buffer) {
     theirs.pubsetbuf(their_chars, small_buffer);
   }
   ASSERT_NE(ours.open((dir / "ours.bin").c_str(), om::in | om::out | om::binary), nullptr);
-  ASSERT_NE(theirs.open(dir / "theirs.bin", std::ios_base::in | std::ios_base::out | std::ios_base::binary), nullptr);
+  ASSERT_NE(theirs.open(dir / "theirs.bin",
+                        std::ios_base::in | std::ios_base::out | std::ios_base::binary),
+            nullptr);
 
   enum { idle, reading, writing } state = idle;
   int bound = static_cast<int>(initial.size());

@@ -47,7 +47,8 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
     return false;
   }
   struct stat dst;
-  if (::stat(destination.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+  if (::stat(destination.c_str(), &dst) == 0 && dst.st_dev == src.st_dev &&
+      dst.st_ino == src.st_ino) {
     ::close(from);  // copying a file onto itself would truncate it
     return false;
   }
@@ -112,7 +113,8 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
 
   for (unsigned counter = 1; counter <= 101; ++counter) {
     if (counter > 1) {
-      default_information_channel.open_entry() << "can't create unique file, trying again" << std::endl;
+      default_information_channel.open_entry()
+          << "can't create unique file, trying again" << std::endl;
     }
     const std::string number = to_base36(counter);
     PathBuffer unique;
@@ -221,7 +223,8 @@ bool remove_directory_tree(const char* folder) {
       remove_directory_tree(child.c_str());
       continue;
     }
-    if (S_ISREG(cst.st_mode) && !(cst.st_mode & S_IWUSR)) ::chmod(child.c_str(), cst.st_mode | S_IWUSR);
+    if (S_ISREG(cst.st_mode) && !(cst.st_mode & S_IWUSR))
+      ::chmod(child.c_str(), cst.st_mode | S_IWUSR);
     if (::unlink(child.c_str()) != 0) all_deleted = false;
   }
   ::closedir(dir);
@@ -318,7 +321,8 @@ bool open_in_standard_places(AbstractFile& file, const char* path, int mode) {
   }
 
   // 4. The temporary folder.
-  if (temp_folder(folder) > 0 && try_open_in_folder(file, folder, name, extension, mode)) return true;
+  if (temp_folder(folder) > 0 && try_open_in_folder(file, folder, name, extension, mode))
+    return true;
 
   // 5. The current folder.
   folder.assign("./");

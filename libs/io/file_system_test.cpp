@@ -97,7 +97,8 @@ TEST(FileSystem, MoveAndCopyCreateFoldersAndRespectExistingFiles) {
   write_bytes(dir / "taken.txt", "taken");
   EXPECT_FALSE(move_file_making_dirs((dir / "src.txt").c_str(), (dir / "taken.txt").c_str()));
   EXPECT_EQ(read_bytes(dir / "taken.txt"), "taken");
-  EXPECT_TRUE(move_file_making_dirs((dir / "src.txt").c_str(), (dir / "new/dir/moved.txt").c_str()));
+  EXPECT_TRUE(
+      move_file_making_dirs((dir / "src.txt").c_str(), (dir / "new/dir/moved.txt").c_str()));
   EXPECT_FALSE(path_exists((dir / "src.txt").c_str()));
   EXPECT_EQ(read_bytes(dir / "new/dir/moved.txt"), "source");
 
@@ -128,7 +129,8 @@ TEST(FileSystem, FailedOverwritingCopyKeepsTheLastGoodCopy) {
   small.rlim_cur = 65536;
   void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool copied = copy_file_making_dirs((dir / "big.bin").c_str(), (dir / "kept.txt").c_str(), true);
+  const bool copied =
+      copy_file_making_dirs((dir / "big.bin").c_str(), (dir / "kept.txt").c_str(), true);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(copied);
@@ -243,13 +245,17 @@ TEST(OpenInStandardPlaces, NumberedNamesEndAt2tThenTheProgramFolderIsTried) {
     std::size_t index;
     std::string path;
   } const expected[] = {
-      {0, "/nonexistent-folder-for-test/probe.log"},   {1, "/nonexistent-folder-for-test/probe_1.log"},
-      {10, "/nonexistent-folder-for-test/probe_a.log"}, {36, "/nonexistent-folder-for-test/probe_10.log"},
-      {101, "/nonexistent-folder-for-test/probe_2t.log"}, {102, f.accepted + "probe.log"},
+      {0, "/nonexistent-folder-for-test/probe.log"},
+      {1, "/nonexistent-folder-for-test/probe_1.log"},
+      {10, "/nonexistent-folder-for-test/probe_a.log"},
+      {36, "/nonexistent-folder-for-test/probe_10.log"},
+      {101, "/nonexistent-folder-for-test/probe_2t.log"},
+      {102, f.accepted + "probe.log"},
   };
   for (const auto& e : expected) EXPECT_EQ(f.tried[e.index], e.path);
   int retries = 0;
-  for (const CapturedEntry& e : sink.entries) retries += e.text == "can't create unique file, trying again\n";
+  for (const CapturedEntry& e : sink.entries)
+    retries += e.text == "can't create unique file, trying again\n";
   EXPECT_EQ(retries, 100);
 }
 

@@ -36,8 +36,19 @@ TEST(File, TextModeReads) {
       {"crlf text", "a\r\nb\r\n", om::in, 64, "a\nb\n"},
       {"crlf binary", "a\r\nb\r\n", om::in | om::binary, 64, "a\r\nb\r\n"},
       {"lone cr stays", "a\rb\r", om::in, 64, "a\rb\r"},
-      {"ctrl-z ends", std::string("ab\x1a" "cd", 5), om::in, 64, "ab"},
-      {"ctrl-z binary", std::string("ab\x1a" "cd", 5), om::in | om::binary, 64, std::string("ab\x1a" "cd", 5)},
+      {"ctrl-z ends",
+       std::string("ab\x1a"
+                   "cd",
+                   5),
+       om::in, 64, "ab"},
+      {"ctrl-z binary",
+       std::string("ab\x1a"
+                   "cd",
+                   5),
+       om::in | om::binary, 64,
+       std::string("ab\x1a"
+                   "cd",
+                   5)},
       {"cr at chunk end before lf", "ab\r\ncd", om::in, 3, "ab\ncd"},
       {"cr at chunk end before other", "ab\rxcd", om::in, 3, "ab\rxcd"},
       {"one byte reads", "a\r\n\r\nb", om::in, 1, "a\n\nb"},
@@ -74,7 +85,9 @@ TEST(File, CarriageReturnLookAheadKeepsThePosition) {
 
 TEST(File, CtrlZIsFoundAgainByLaterReads) {
   TempFolder dir;
-  write_bytes(dir / "z.txt", std::string("ab\x1a" "cd", 5));
+  write_bytes(dir / "z.txt", std::string("ab\x1a"
+                                         "cd",
+                                         5));
   File f;
   ASSERT_TRUE(f.open((dir / "z.txt").c_str(), om::in));
   char buffer[8];
@@ -168,7 +181,7 @@ TEST(File, SeekRules) {
   struct Case {
     int offset, origin, expected, position_after;
   } cases[] = {
-      {-1, 0, -1, 4}, {-11, 2, -1, 4}, {0, 2, 10, 10}, {-10, 2, 0, 0},
+      {-1, 0, -1, 4}, {-11, 2, -1, 4}, {0, 2, 10, 10},  {-10, 2, 0, 0},
       {3, 1, 3, 3},   {-1, 1, 2, 2},   {20, 0, 20, 20}, {0, 3, -1, 20},
   };
   for (const Case& c : cases) {

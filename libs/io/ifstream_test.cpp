@@ -14,8 +14,8 @@ namespace {
 
 using namespace test;
 using testing_support::CaptureSink;
-using testing_support::TempFolder;
 using testing_support::read_bytes;
+using testing_support::TempFolder;
 using testing_support::write_bytes;
 
 TEST(FileStreams, GraphThroughAFile) {
@@ -62,7 +62,8 @@ TEST(FileStreams, MissingFileNamesThePathAndTheReason) {
     IFStream in(path.c_str());
     FAIL() << "no failure";
   } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), std::string(std::strerror(ENOENT)) + " ('" + path + "')");
+    EXPECT_EQ(std::string(failure.what()),
+              std::string(std::strerror(ENOENT)) + " ('" + path + "')");
   }
   IFStream quiet(path.c_str(), open_mode::in, 0);
   EXPECT_TRUE(quiet.fail());
@@ -128,8 +129,8 @@ TEST(FileStreams, ReopeningForgetsKeysAndIds) {
   for (const auto& e : sink.entries) {
     if (e.level == log_error) errors.push_back(e.text);
   }
-  EXPECT_EQ(errors, std::vector<std::string>{
-                        "Invalid factory id (1) while loading object. There are 0 factories loaded at the time.\n"});
+  EXPECT_EQ(errors, std::vector<std::string>{"Invalid factory id (1) while loading object. There "
+                                             "are 0 factories loaded at the time.\n"});
   delete object;
 
   // Closing forgets them as well; writing starts from key 2 again.

@@ -12,18 +12,21 @@ namespace orvan::io {
 namespace {
 
 std::uint32_t from_le(const unsigned char* b) {
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+         std::uint32_t{b[3]} << 24;
 }
 
 // Checks that an object consumed exactly the bytes of its body. The name is
 // the factory's, which outlives the check: no copy per object.
 class ObjectLengthCheck {
  public:
-  ObjectLengthCheck(IStream& stream, std::int64_t start, std::uint32_t length, const std::string& name)
+  ObjectLengthCheck(IStream& stream, std::int64_t start, std::uint32_t length,
+                    const std::string& name)
       : stream_(stream), start_(start), length_(length), name_(name) {}
 
   void verify() {
-    if (!(stream_.flags() & Stream::bodylen) || length_ == IStream::unknown_length || start_ < 0) return;
+    if (!(stream_.flags() & Stream::bodylen) || length_ == IStream::unknown_length || start_ < 0)
+      return;
     const std::int64_t position = stream_.tell();
     if (position < 0 || position - start_ == length_) return;
     log_message(default_error_channel, "Object: ", name_, " - ",
@@ -99,11 +102,15 @@ bool IStream::read_raw4(std::uint32_t& value) {
 
 std::int64_t IStream::tell() { return buffer_seekoff(0, std::ios_base::cur, std::ios_base::in); }
 
-std::int64_t IStream::seek_to(std::int64_t position) { return buffer_seekpos(position, std::ios_base::in); }
+std::int64_t IStream::seek_to(std::int64_t position) {
+  return buffer_seekpos(position, std::ios_base::in);
+}
 
 std::int64_t IStream::seek(std::int64_t offset, int origin) {
-  if (origin == 0) return buffer_seekoff(offset + base_offset_, std::ios_base::beg, std::ios_base::in);
-  return buffer_seekoff(offset, origin == 1 ? std::ios_base::cur : std::ios_base::end, std::ios_base::in);
+  if (origin == 0)
+    return buffer_seekoff(offset + base_offset_, std::ios_base::beg, std::ios_base::in);
+  return buffer_seekoff(offset, origin == 1 ? std::ios_base::cur : std::ios_base::end,
+                        std::ios_base::in);
 }
 
 std::int64_t IStream::bytes_left_at(std::int64_t position) {
@@ -128,7 +135,8 @@ std::int64_t IStream::bytes_left() { return bytes_left_at(tell()); }
 bool IStream::refuse_excess_at(std::uint64_t length, std::int64_t position) {
   const std::int64_t left = bytes_left_at(position);
   if (left < 0 || length <= static_cast<std::uint64_t>(left)) return false;
-  log_message(io_error_channel, "Length ", length, " exceeds the ", left, " bytes left in the stream.");
+  log_message(io_error_channel, "Length ", length, " exceeds the ", left,
+              " bytes left in the stream.");
   setstate(failbit);
   return true;
 }
@@ -281,7 +289,8 @@ bool IStream::read_counted(std::string& bytes, std::uint64_t count) {
   if (!sentry) return false;
   if (count <= piece || bytes_left_at(position) >= 0) {
     bytes.resize(static_cast<std::size_t>(count));
-    return read(bytes.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
+    return read(bytes.data(), static_cast<std::streamsize>(count)) ==
+           static_cast<std::streamsize>(count);
   }
   // The end is unknown: take the bytes as they come, so a false count
   // cannot make us reserve more than the stream holds.
@@ -290,7 +299,8 @@ bool IStream::read_counted(std::string& bytes, std::uint64_t count) {
     const std::size_t at = bytes.size();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, count - at));
     bytes.resize(at + want);
-    if (read(bytes.data() + at, static_cast<std::streamsize>(want)) != static_cast<std::streamsize>(want)) {
+    if (read(bytes.data() + at, static_cast<std::streamsize>(want)) !=
+        static_cast<std::streamsize>(want)) {
       return false;
     }
   }
@@ -321,7 +331,8 @@ void* IStream::read_shared_block(AbstractFactory* factory, std::uint32_t room) {
     return memory;
   }
   if (size != room) {
-    log_message(io_error_channel, "Shared block of ", size, " bytes does not fit its room of ", room, ".");
+    log_message(io_error_channel, "Shared block of ", size, " bytes does not fit its room of ",
+                room, ".");
     setstate(failbit);
     return nullptr;
   }

@@ -23,7 +23,9 @@ class IStream : public virtual Stream {
 
   IStream() = default;
   explicit IStream(std::streambuf* buffer, Registry* registry = nullptr) { init(buffer, registry); }
-  explicit IStream(StreamBufEx* buffer, Registry* registry = nullptr) { init_ext(buffer, registry); }
+  explicit IStream(StreamBufEx* buffer, Registry* registry = nullptr) {
+    init_ext(buffer, registry);
+  }
   ~IStream() override;
 
   // Raw bytes. read: a short read sets eofbit and failbit. read_some: a

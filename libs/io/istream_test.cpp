@@ -13,8 +13,8 @@ namespace orvan::io {
 namespace {
 
 using namespace test;
-using testing_support::CaptureSink;
 using testing_support::CapturedEntry;
+using testing_support::CaptureSink;
 
 const std::string node_name = Node::factory_name;
 const std::string leaf_name = Leaf::factory_name;
@@ -25,7 +25,8 @@ const std::string skewed_name = Skewed::factory_name;
 std::vector<std::string> messages(const CaptureSink& sink) {
   std::vector<std::string> out;
   for (const CapturedEntry& e : sink.entries) {
-    if (e.level != log_information && e.channel != "exception") out.push_back(e.channel + "|" + e.text);
+    if (e.level != log_information && e.channel != "exception")
+      out.push_back(e.channel + "|" + e.text);
   }
   return out;
 }
@@ -104,11 +105,23 @@ TEST(IStream, GraphRoundTripKeepsSharingCyclesAndNulls) {
 TEST(IStream, HandMadeLegacyStreamReadsTheSameGraph) {
   // Ids: Bag 1, Node 2, Leaf 3. No header, no body lengths.
   const std::string bytes = Bytes()
-                                .u32(2).name1(bag_name).u32(4)
-                                .u32(3).name1(node_name).u32(7)
-                                .u32(4).name1(leaf_name).u32(6).text("shared")
+                                .u32(2)
+                                .name1(bag_name)
+                                .u32(4)
                                 .u32(3)
-                                .u32(5).u32(0).u32(2).u32(9).u32(4).u32(0)
+                                .name1(node_name)
+                                .u32(7)
+                                .u32(4)
+                                .name1(leaf_name)
+                                .u32(6)
+                                .text("shared")
+                                .u32(3)
+                                .u32(5)
+                                .u32(0)
+                                .u32(2)
+                                .u32(9)
+                                .u32(4)
+                                .u32(0)
                                 .u32(0)
                                 .u32(4);
   MemoryBuf buf(bytes);
@@ -175,10 +188,16 @@ TEST(IStream, HeaderProbe) {
 TEST(IStream, UnknownClassIsSkippedWithTheLossBit) {
   const std::string bytes = Bytes()
                                 .header()
-                                .u32(2).name2("class orvan::io::test::Gone").u32(5).text("12345")
+                                .u32(2)
+                                .name2("class orvan::io::test::Gone")
+                                .u32(5)
+                                .text("12345")
                                 .u32(0xABCD)
                                 .u32(2)
-                                .u32(3).u32(1).u32(2).text("xy");
+                                .u32(3)
+                                .u32(1)
+                                .u32(2)
+                                .text("xy");
   {
     CaptureSink sink;
     MemoryBuf buf(bytes);
@@ -225,7 +244,8 @@ TEST(IStream, SkippingNeedsAKnownLength) {
        "orvan.io|Data length is not available for skipping.\n"},
       {"no body lengths", Bytes().header(0).u32(2).name2("class Gone").u32(4).text("abcd"),
        "orvan.io|Failed to skip object.\n"},
-      {"length past the end", Bytes().header().u32(2).name2("class Gone").u32(0x7FFFFFFF).text("abcd"),
+      {"length past the end",
+       Bytes().header().u32(2).name2("class Gone").u32(0x7FFFFFFF).text("abcd"),
        "orvan.io|Length 2147483647 exceeds the 4 bytes left in the stream.\n"},
   };
   for (const Case& c : cases) {
@@ -275,7 +295,8 @@ TEST(IStream, BodyLengthMismatchIsReported) {
       in.read_header();
       Object* object = in.read_object();
       EXPECT_NE(object, nullptr);
-      EXPECT_EQ(in.rdstate() & (Stream::failbit | Stream::badbit), Stream::failbit | Stream::badbit);
+      EXPECT_EQ(in.rdstate() & (Stream::failbit | Stream::badbit),
+                Stream::failbit | Stream::badbit);
       EXPECT_EQ(messages(sink), std::vector<std::string>{c.line});
       delete object;
     }
@@ -316,8 +337,15 @@ TEST(IStream, UnknownBodyLengthIsReadWhenTheFactoryIsKnown) {
 TEST(IStream, CallersFactoryReplacesTheNamedOneButTheNameKeepsItsId) {
   const std::string bytes = Bytes()
                                 .header()
-                                .u32(2).name2("class Gone").u32(6).u32(2).text("hi")
-                                .u32(3).u32(1).u32(2).text("zz");
+                                .u32(2)
+                                .name2("class Gone")
+                                .u32(6)
+                                .u32(2)
+                                .text("hi")
+                                .u32(3)
+                                .u32(1)
+                                .u32(2)
+                                .text("zz");
   CaptureSink sink;
   MemoryBuf buf(bytes);
   IStream in(&buf);
@@ -340,11 +368,14 @@ TEST(IStream, RefusesRecordsThatCannotBeTrusted) {
     std::string bytes;
     std::string line;
   } cases[] = {
-      {"body length past the end", Bytes().header().u32(2).name2(leaf_name).u32(1000).u32(2).text("ab"),
+      {"body length past the end",
+       Bytes().header().u32(2).name2(leaf_name).u32(1000).u32(2).text("ab"),
        "orvan.io|Length 1000 exceeds the 6 bytes left in the stream.\n"},
-      {"text length past the end", Bytes().header().u32(2).name2(leaf_name).u32(8).u32(0xFFFFFFF0).text("abcd"),
+      {"text length past the end",
+       Bytes().header().u32(2).name2(leaf_name).u32(8).u32(0xFFFFFFF0).text("abcd"),
        "orvan.io|Length 4294967280 exceeds the 4 bytes left in the stream.\n"},
-      {"object key used as a block", Bytes().header().u32(2).name2(leaf_name).u32(6).u32(2).text("ab").u32(2),
+      {"object key used as a block",
+       Bytes().header().u32(2).name2(leaf_name).u32(6).u32(2).text("ab").u32(2),
        "orvan.io|Back-reference (2) names a record of another kind.\n"},
   };
   for (const Case& c : cases) {
@@ -424,9 +455,15 @@ class OwningBlockFactory : public AbstractFactory {
 TEST(IStream, SharedBlocks) {
   const std::string bytes = Bytes()
                                 .header()
-                                .u32(2).name2("long").u32(4).u32(5)
                                 .u32(2)
-                                .u32(3).u32(1).u32(4).u32(0xFFFFFFFF)
+                                .name2("long")
+                                .u32(4)
+                                .u32(5)
+                                .u32(2)
+                                .u32(3)
+                                .u32(1)
+                                .u32(4)
+                                .u32(0xFFFFFFFF)
                                 .u32(0);
   MemoryBuf buf(bytes);
   IStream in(&buf);
@@ -451,8 +488,15 @@ TEST(IStream, FailedBlockForgetsTheObjectItOwned) {
   // A leaf, then its block cut short.
   const std::string bytes = Bytes()
                                 .header()
-                                .u32(2).name2(leaf_name).u32(6).u32(2).text("ab")
-                                .u32(3).name2("long").u32(4).text(std::string(2, '\1'));
+                                .u32(2)
+                                .name2(leaf_name)
+                                .u32(6)
+                                .u32(2)
+                                .text("ab")
+                                .u32(3)
+                                .name2("long")
+                                .u32(4)
+                                .text(std::string(2, '\1'));
   const int before = live_objects();
   MemoryBuf buf(bytes);
   IStream in(&buf);
@@ -505,7 +549,8 @@ TEST(IStream, BlockLargerThanItsRoomIsRefused) {
   OwningBlockFactory factory(nullptr);
   EXPECT_EQ(in.read_shared_block(&factory), nullptr);
   EXPECT_TRUE(in.fail());
-  EXPECT_EQ(messages(sink), std::vector<std::string>{"orvan.io|Shared block of 8 bytes does not fit its room of 4.\n"});
+  EXPECT_EQ(messages(sink), std::vector<std::string>{
+                                "orvan.io|Shared block of 8 bytes does not fit its room of 4.\n"});
 }
 
 }  // namespace

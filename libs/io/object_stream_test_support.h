@@ -23,25 +23,30 @@ class MemoryBuf : public StreamBufEx {
 
   const std::string& bytes() const { return data_; }
   std::size_t position() const { return pos_; }
-  bool seekable = true;     // false: no positions at all
-  bool seek_back = true;    // false: positions are told but cannot be set
+  bool seekable = true;   // false: no positions at all
+  bool seek_back = true;  // false: positions are told but cannot be set
   std::size_t write_limit = SIZE_MAX;
 
  protected:
-  int_type underflow() override { return pos_ < data_.size() ? traits_type::to_int_type(data_[pos_]) : traits_type::eof(); }
+  int_type underflow() override {
+    return pos_ < data_.size() ? traits_type::to_int_type(data_[pos_]) : traits_type::eof();
+  }
   int_type uflow() override {
     return pos_ < data_.size() ? traits_type::to_int_type(data_[pos_++]) : traits_type::eof();
   }
   std::streamsize xsgetn(char* s, std::streamsize n) override {
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), data_.size() - pos_);
+    const std::size_t take =
+        std::min<std::size_t>(static_cast<std::size_t>(n), data_.size() - pos_);
     std::memcpy(s, data_.data() + pos_, take);
     pos_ += take;
     return static_cast<std::streamsize>(take);
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     std::size_t put = static_cast<std::size_t>(n);
-    if (pos_ >= write_limit) put = 0;
-    else if (put > write_limit - pos_) put = write_limit - pos_;
+    if (pos_ >= write_limit)
+      put = 0;
+    else if (put > write_limit - pos_)
+      put = write_limit - pos_;
     if (data_.size() < pos_ + put) data_.resize(pos_ + put);
     std::memcpy(data_.data() + pos_, s, put);
     pos_ += put;
@@ -54,14 +59,17 @@ class MemoryBuf : public StreamBufEx {
   }
   pos_type seekoff(off_type off, std::ios_base::seekdir way, std::ios_base::openmode) override {
     if (!seekable) return pos_type(off_type(-1));
-    const std::int64_t base = way == std::ios_base::beg ? 0 : way == std::ios_base::cur ? pos_ : data_.size();
+    const std::int64_t base = way == std::ios_base::beg   ? 0
+                              : way == std::ios_base::cur ? pos_
+                                                          : data_.size();
     if (way == std::ios_base::cur && off == 0) return pos_type(off_type(pos_));
     if (!seek_back) return pos_type(off_type(-1));
     return seekpos(pos_type(off_type(base + off)), std::ios_base::in);
   }
   pos_type seekpos(pos_type position, std::ios_base::openmode) override {
     const off_type at = off_type(position);
-    if (!seekable || !seek_back || at < 0 || static_cast<std::size_t>(at) > data_.size()) return pos_type(off_type(-1));
+    if (!seekable || !seek_back || at < 0 || static_cast<std::size_t>(at) > data_.size())
+      return pos_type(off_type(-1));
     pos_ = static_cast<std::size_t>(at);
     return position;
   }
@@ -83,10 +91,14 @@ class Bytes {
     return *this;
   }
   // A name introduced by the current encoding: 0, length, bytes.
-  Bytes& name2(const std::string& s) { return u32(0).u32(static_cast<std::uint32_t>(s.size())).text(s); }
+  Bytes& name2(const std::string& s) {
+    return u32(0).u32(static_cast<std::uint32_t>(s.size())).text(s);
+  }
   // A name introduced by the legacy encoding: length, bytes.
   Bytes& name1(const std::string& s) { return u32(static_cast<std::uint32_t>(s.size())).text(s); }
-  Bytes& header(std::uint32_t flags = Stream::bodylen) { return text("orvan::io::Stream").u32(flags); }
+  Bytes& header(std::uint32_t flags = Stream::bodylen) {
+    return text("orvan::io::Stream").u32(flags);
+  }
   const std::string& str() const { return data_; }
   operator std::string() const { return data_; }
 

@@ -15,7 +15,8 @@ class OFStream : public OStream, public FStreamMixin {
                     State mask = default_exceptions);
   ~OFStream() override;
 
-  void open(const char* path, int mode = open_mode::out | open_mode::trunc, State mask = default_exceptions);
+  void open(const char* path, int mode = open_mode::out | open_mode::trunc,
+            State mask = default_exceptions);
   // Flushes and closes the file, then forgets every key and factory id. A
   // file whose last bytes could not be written sets failbit (and throws
   // under the mask): the data is not all there. Answers true only when the

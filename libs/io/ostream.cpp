@@ -51,14 +51,17 @@ bool OStream::write_checked(const void* memory, std::streamsize count) {
 }
 
 bool OStream::write_raw4(std::uint32_t value) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                  static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   return write_checked(bytes, 4);
 }
 
 std::int64_t OStream::tell() { return buffer_seekoff(0, std::ios_base::cur, std::ios_base::out); }
 
-std::int64_t OStream::seek_to(std::int64_t position) { return buffer_seekpos(position, std::ios_base::out); }
+std::int64_t OStream::seek_to(std::int64_t position) {
+  return buffer_seekpos(position, std::ios_base::out);
+}
 
 void OStream::write_header() {
   // Lengths can only be patched where the writer can come back to them.
@@ -76,7 +79,8 @@ void OStream::write_object(const Object* object, const char* factory_name, bool 
   }
   {
     LogEntry entry = stream_trace_channel.open_entry();
-    if (!entry.is_null()) entry << "<object tag=\"" << trace_tag(factory_name) << "\">" << '\n' << std::flush;
+    if (!entry.is_null())
+      entry << "<object tag=\"" << trace_tag(factory_name) << "\">" << '\n' << std::flush;
   }
   if (flags_ & bodylen) {
     const std::int64_t placeholder = tell();
@@ -96,7 +100,8 @@ void OStream::write_object(const Object* object, const char* factory_name, bool 
   log_message(stream_trace_channel, "</object>");
 }
 
-void OStream::write_shared_block(const void* memory, std::uint32_t size, const char* factory_name, bool anonymous) {
+void OStream::write_shared_block(const void* memory, std::uint32_t size, const char* factory_name,
+                                 bool anonymous) {
   Registry& registry = ensure_registry();
   if (!registry.write_reference(*this, memory, factory_name, anonymous)) return;
   // The size went through the output sentry, so the state is still fit

@@ -15,7 +15,9 @@ class OStream : public virtual Stream {
  public:
   OStream() = default;
   explicit OStream(std::streambuf* buffer, Registry* registry = nullptr) { init(buffer, registry); }
-  explicit OStream(StreamBufEx* buffer, Registry* registry = nullptr) { init_ext(buffer, registry); }
+  explicit OStream(StreamBufEx* buffer, Registry* registry = nullptr) {
+    init_ext(buffer, registry);
+  }
 
   // Raw bytes: a short write sets eofbit and failbit and answers false.
   bool write(const void* memory, std::streamsize count);

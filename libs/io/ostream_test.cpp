@@ -59,13 +59,30 @@ TEST(OStream, KeysCountFromTwoAndIdsFromOne) {
   out.write_object(&c, Leaf::factory_name, true);
   out.write_object(&c, Leaf::factory_name, true);
   const std::string expected = Bytes()
-                                   .u32(2).name2(Leaf::factory_name).u32(4).u32(0)
-                                   .u32(0)
-                                   .u32(3).name2(Node::factory_name).u32(12).u32(0).u32(0).u32(0)
-                                   .u32(4).u32(1).u32(4).u32(0)
                                    .u32(2)
-                                   .u32(1).u32(1).u32(4).u32(0)
-                                   .u32(1).u32(1).u32(4).u32(0);
+                                   .name2(Leaf::factory_name)
+                                   .u32(4)
+                                   .u32(0)
+                                   .u32(0)
+                                   .u32(3)
+                                   .name2(Node::factory_name)
+                                   .u32(12)
+                                   .u32(0)
+                                   .u32(0)
+                                   .u32(0)
+                                   .u32(4)
+                                   .u32(1)
+                                   .u32(4)
+                                   .u32(0)
+                                   .u32(2)
+                                   .u32(1)
+                                   .u32(1)
+                                   .u32(4)
+                                   .u32(0)
+                                   .u32(1)
+                                   .u32(1)
+                                   .u32(4)
+                                   .u32(0);
   EXPECT_EQ(buf.bytes(), expected);
 }
 

@@ -27,10 +27,13 @@ PakIFStreamBuf::pos_type PakIFStreamBuf::seekoff(off_type offset, std::ios_base:
                                                  std::ios_base::openmode) {
   if (!file_) return no_position;
   // The pak interface moves by 32-bit offsets.
-  if (offset < std::numeric_limits<std::int32_t>::min() || offset > std::numeric_limits<std::int32_t>::max()) {
+  if (offset < std::numeric_limits<std::int32_t>::min() ||
+      offset > std::numeric_limits<std::int32_t>::max()) {
     return no_position;
   }
-  const int origin = way == std::ios_base::beg ? SEEK_SET : way == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+  const int origin = way == std::ios_base::beg   ? SEEK_SET
+                     : way == std::ios_base::cur ? SEEK_CUR
+                                                 : SEEK_END;
   Quib::PakFileSeek(file_, static_cast<std::int32_t>(offset), origin);
   const std::int32_t position = Quib::PakFileTell(file_);
   return position < 0 ? no_position : pos_type(off_type(position));

@@ -23,7 +23,8 @@ class PakIFStreamBuf : public std::streambuf {
 
  protected:
   std::streamsize xsgetn(char* destination, std::streamsize count) override;
-  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way,
+                   std::ios_base::openmode which) override;
   // Positions are set through the same pak seek, so the stream's skips and
   // length checks work on archived files as on the disk.
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;

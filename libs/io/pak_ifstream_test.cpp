@@ -28,7 +28,8 @@ class PakIFStreamTest : public ::testing::Test {
       Written w;
       RefHandle<Item> handle(new Item);
       handle->value = 31;
-      w.out() << handle << handle << std::wstring(L"w\u00fc") << std::vector<std::string>{"a", "bc"};
+      w.out() << handle << handle << std::wstring(L"w\u00fc")
+              << std::vector<std::string>{"a", "bc"};
       bytes_ = w.bytes();
     }
     Quib::PakWriter writer;

@@ -11,7 +11,9 @@ struct CharRange {
   const char* end = nullptr;
   bool empty() const { return begin == end; }
   std::size_t size() const { return static_cast<std::size_t>(end - begin); }
-  std::string_view view() const { return begin ? std::string_view(begin, size()) : std::string_view(); }
+  std::string_view view() const {
+    return begin ? std::string_view(begin, size()) : std::string_view();
+  }
 };
 
 // A path built in place on the stack: room for 260 characters and a
@@ -43,7 +45,8 @@ class BasicPathBuffer {
   bool append(const BasicPathBuffer& other) { return append(other.text_, other.length_); }
   // Appends '/' when the text is not empty and does not end in '\\' or '/'.
   bool append_separator() {
-    if (length_ == 0 || text_[length_ - 1] == Char('\\') || text_[length_ - 1] == Char('/')) return true;
+    if (length_ == 0 || text_[length_ - 1] == Char('\\') || text_[length_ - 1] == Char('/'))
+      return true;
     const Char sep = Char('/');
     return append(&sep, 1);
   }

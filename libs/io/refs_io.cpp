@@ -10,7 +10,8 @@ void write_count_block(OStream& out, PtrRefs* block) {
   const int uses = block ? block->use_count : 0;
   if (block) block->use_count = 0;
   try {
-    out.write_shared_block(block ? static_cast<PtrRefsData*>(block) : nullptr, sizeof(std::int32_t), "long");
+    out.write_shared_block(block ? static_cast<PtrRefsData*>(block) : nullptr, sizeof(std::int32_t),
+                           "long");
   } catch (...) {
     if (block) block->use_count = uses;
     throw;

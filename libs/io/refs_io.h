@@ -59,7 +59,9 @@ class RefsIoFactory : public AbstractFactory {
   bool destroyed() const { return destroyed_; }
 
   static void* counters_of(PtrRefs* block) { return static_cast<PtrRefsData*>(block); }
-  static PtrRefs* block_at(void* counters) { return static_cast<PtrRefs*>(static_cast<PtrRefsData*>(counters)); }
+  static PtrRefs* block_at(void* counters) {
+    return static_cast<PtrRefs*>(static_cast<PtrRefsData*>(counters));
+  }
 
  private:
   T* object_;
@@ -152,7 +154,8 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
   if (!counters) {
     if (!in.fail() && typed && !fresh && !table.block_of(object)) {
       handle.release();
-      refs_detail::refuse(in, nullptr, false, "Handle without a count block for a ", factory_name_of(object));
+      refs_detail::refuse(in, nullptr, false, "Handle without a count block for a ",
+                          factory_name_of(object));
       return in;
     }
     settle_without_block();
@@ -175,7 +178,8 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
       in.registry()->forget_object(counters);
       block->destroy();
       handle.release();
-      refs_detail::refuse(in, nullptr, false, "Second count block for one ", factory_name_of(object));
+      refs_detail::refuse(in, nullptr, false, "Second count block for one ",
+                          factory_name_of(object));
       return in;
     }
     table.note_block(counters, block, object, !fresh);
@@ -186,8 +190,10 @@ IStream& read_handle(IStream& in, RefHandle<T>& handle) {
   const stream::BoostRegistry::BlockRecord* record = table.find_block(counters);
   if (!record || record->object != object) {
     handle.release();
-    refs_detail::refuse(in, object, fresh, record ? "Count block of another object for a " : "Unknown count block for a ",
-                        factory_name_of(typeid(T)));
+    refs_detail::refuse(
+        in, object, fresh,
+        record ? "Count block of another object for a " : "Unknown count block for a ",
+        factory_name_of(typeid(T)));
     return in;
   }
   if (typed) {

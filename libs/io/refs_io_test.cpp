@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "libs/core/allocator.h"
@@ -27,7 +27,8 @@ Bytes& new_item(Bytes& b, std::uint32_t key, std::int32_t value, bool introduce 
 }
 
 // A new count block record with the given size and stored bytes.
-Bytes& new_block(Bytes& b, std::uint32_t key, std::uint32_t id_or_zero, std::uint32_t size, const std::string& body) {
+Bytes& new_block(Bytes& b, std::uint32_t key, std::uint32_t id_or_zero, std::uint32_t size,
+                 const std::string& body) {
   b.u32(key);
   if (id_or_zero == 0) {
     b.name2("long");
@@ -106,7 +107,8 @@ TEST(RefsIoFactory, MakesUnnamedBlocksThatOwnTheirObject) {
       factory.uninitialized_copy(nullptr, nullptr);
       ADD_FAILURE() << "no exception";
     } catch (const FactoryExc& e) {
-      EXPECT_STREQ(e.what(), "o::Factory::uninitialized_copy(): The factory does not support this method.");
+      EXPECT_STREQ(e.what(),
+                   "o::Factory::uninitialized_copy(): The factory does not support this method.");
     }
     // Releasing the unclaimed block disposes of its object.
     factory.destroy(counters);
@@ -213,8 +215,8 @@ struct BadHandleCase {
   const char* name;
   std::string bytes;  // after the header
   bool fails;
-  bool handle_full;   // of the last handle read
-  int handles;        // handles read
+  bool handle_full;  // of the last handle read
+  int handles;       // handles read
 };
 
 std::string body(const Bytes& b) { return b.str(); }

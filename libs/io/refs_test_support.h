@@ -144,9 +144,7 @@ inline IStream& operator>>(IStream& s, BouquetRecord& r) { return r.read(s), s; 
 // A stream written into memory with its header.
 class Written {
  public:
-  Written() : out_(&buf_) {
-    out_.write_header();
-  }
+  Written() : out_(&buf_) { out_.write_header(); }
   OStream& out() { return out_; }
   std::string bytes() const { return buf_.bytes(); }
   std::size_t size() const { return buf_.bytes().size(); }
@@ -159,7 +157,8 @@ class Written {
 // A stream read from bytes, its header read.
 class Reading {
  public:
-  explicit Reading(std::string bytes, Stream::State mask = Stream::default_exceptions) : buf_(std::move(bytes)), in_(&buf_) {
+  explicit Reading(std::string bytes, Stream::State mask = Stream::default_exceptions)
+      : buf_(std::move(bytes)), in_(&buf_) {
     in_.exceptions(mask);
     in_.read_header();
   }

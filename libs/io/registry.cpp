@@ -29,7 +29,8 @@ bool write_name_bytes(OStream& stream, std::string_view name) {
 int InvalidFactoryNameLengthError::print(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   // print_base cuts the length back to what the buffer kept.
-  const int length = std::snprintf(buffer, static_cast<std::size_t>(size), "Invalid factory name length (%d).", length_);
+  const int length = std::snprintf(buffer, static_cast<std::size_t>(size),
+                                   "Invalid factory name length (%d).", length_);
   return print_base(buffer, size, length);
 }
 
@@ -37,7 +38,8 @@ int InvalidFactoryIdError::print(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   const int length = std::snprintf(
       buffer, static_cast<std::size_t>(size),
-      "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.", id_, factories_);
+      "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.",
+      id_, factories_);
   return print_base(buffer, size, length);
 }
 
@@ -118,7 +120,8 @@ bool BasicRegistry::skip_reference(IStream& stream) {
   return true;
 }
 
-AbstractFactory* BasicRegistry::read_name(IStream& stream, std::uint32_t length, bool report_missing) {
+AbstractFactory* BasicRegistry::read_name(IStream& stream, std::uint32_t length,
+                                          bool report_missing) {
   if (length < 1 || length > max_name_length) {
     log_message(io_error_channel, "Invalid factory name length (", length, ").");
     const InvalidFactoryNameLengthError info(static_cast<int>(length));
@@ -132,15 +135,16 @@ AbstractFactory* BasicRegistry::read_name(IStream& stream, std::uint32_t length,
   }
   AbstractFactory* factory = find_factory(name);
   ids_.push_back(factory);
-  if (!factory && report_missing) log_message(io_warning_channel, "`", name, "' factory not found.");
+  if (!factory && report_missing)
+    log_message(io_warning_channel, "`", name, "' factory not found.");
   return factory;
 }
 
 AbstractFactory* BasicRegistry::factory_by_id(IStream& stream, std::uint32_t id) {
   if (id >= 1 && id <= ids_.size()) return ids_[id - 1];
   const int loaded = static_cast<int>(ids_.size());
-  log_message(io_error_channel, "Invalid factory id (", id, ") while loading object. There are ", loaded,
-              " factories loaded at the time.");
+  log_message(io_error_channel, "Invalid factory id (", id, ") while loading object. There are ",
+              loaded, " factories loaded at the time.");
   const InvalidFactoryIdError info(static_cast<int>(id), loaded);
   stream.setstate(Stream::failbit, &info);
   return nullptr;
@@ -151,7 +155,9 @@ std::uint32_t BasicRegistry::id_of(std::string_view name) const {
   return slot == names_.end() ? 0 : slot->second;
 }
 
-void BasicRegistry::introduce(std::string_view name) { names_.emplace(std::string(name), next_id()); }
+void BasicRegistry::introduce(std::string_view name) {
+  names_.emplace(std::string(name), next_id());
+}
 
 bool Registry2::write_factory(OStream& stream, const char* name) {
   const std::string_view text(name ? name : "");
@@ -190,7 +196,8 @@ bool Registry1::write_factory(OStream& stream, const char* name) {
     return false;
   }
   if (text.empty()) refuse_empty_name_registry1();
-  if (!stream.write_raw4(static_cast<std::uint32_t>(text.size())) || !write_name_bytes(stream, text)) {
+  if (!stream.write_raw4(static_cast<std::uint32_t>(text.size())) ||
+      !write_name_bytes(stream, text)) {
     log_message(io_error_channel, "Failed to write factory name.");
     return false;
   }

@@ -36,8 +36,10 @@ void check_references_a_b_a(const std::string& expected) {
 }
 
 TEST(Registry, FactoryReferencesOfABAInBothEncodings) {
-  check_references_a_b_a<Registry2>(Bytes().u32(0).u32(27).text(a_name).u32(0).u32(27).text(b_name).u32(1));
-  check_references_a_b_a<Registry1>(Bytes().u32(27).text(a_name).u32(27).text(b_name).u32(0).u32(1));
+  check_references_a_b_a<Registry2>(
+      Bytes().u32(0).u32(27).text(a_name).u32(0).u32(27).text(b_name).u32(1));
+  check_references_a_b_a<Registry1>(
+      Bytes().u32(27).text(a_name).u32(27).text(b_name).u32(0).u32(1));
 }
 
 // Four names introduced, so that ids 1 to 4 are valid.
@@ -63,12 +65,12 @@ TEST(Registry, InvalidIdsAndNameLengths) {
       {"legacy id 2 of 1", true, Bytes().name1("class One").u32(0).u32(2), 1,
        "Invalid factory id (2) while loading object. There are 1 factories loaded at the time.\n",
        "Invalid factory id (2) while loading object. There are 1 factories loaded at this time."},
-      {"name length 4097", false, Bytes().u32(0).u32(4097), 0, "Invalid factory name length (4097).\n",
-       "Invalid factory name length (4097)."},
+      {"name length 4097", false, Bytes().u32(0).u32(4097), 0,
+       "Invalid factory name length (4097).\n", "Invalid factory name length (4097)."},
       {"name length 0", false, Bytes().u32(0).u32(0), 0, "Invalid factory name length (0).\n",
        "Invalid factory name length (0)."},
-      {"legacy name length 4097", true, Bytes().u32(4097), 0, "Invalid factory name length (4097).\n",
-       "Invalid factory name length (4097)."},
+      {"legacy name length 4097", true, Bytes().u32(4097), 0,
+       "Invalid factory name length (4097).\n", "Invalid factory name length (4097)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +108,9 @@ TEST(Registry, ErrorInfosPrintTheirTexts) {
   InvalidFactoryIdError id(5, 4);
   id.set_name("file");
   id.print(text, sizeof text);
-  EXPECT_STREQ(text, "Invalid factory id (5) while loading object. There are 4 factories loaded at this time. ('file')");
+  EXPECT_STREQ(text,
+               "Invalid factory id (5) while loading object. There are 4 factories loaded at this "
+               "time. ('file')");
   InvalidFactoryNameLengthError length(-1);
   length.print(text, 20);
   EXPECT_STREQ(text, "Invalid factory nam");
@@ -140,7 +144,8 @@ TEST(Registry, FailedReadsOfTheReferenceAreLogged) {
 
 TEST(Registry, ReferencesKeysAndSkipping) {
   Registry2 registry;
-  MemoryBuf buf(Bytes().u32(2).name2(a_name).u32(2).u32(1).u32(1).u32(0).u32(7).name2("class Gone"));
+  MemoryBuf buf(
+      Bytes().u32(2).name2(a_name).u32(2).u32(1).u32(1).u32(0).u32(7).name2("class Gone"));
   IStream in(&buf, &registry);
   Registry::Token token;
   Registry::ReadAnswer answer;

@@ -83,7 +83,9 @@ class Stream {
   void reset_registry();
 
   stream::SharedTable* shared_table() const { return shared_table_.get(); }
-  void set_shared_table(std::unique_ptr<stream::SharedTable> table) { shared_table_ = std::move(table); }
+  void set_shared_table(std::unique_ptr<stream::SharedTable> table) {
+    shared_table_ = std::move(table);
+  }
 
   const std::string& name() const { return name_; }
 
@@ -100,7 +102,8 @@ class Stream {
   // The buffer's position moved or told for one direction: -1 without a
   // buffer, after failbit, or when the buffer cannot. A buffer that throws
   // leaves badbit and failbit, and the exception goes on.
-  std::int64_t buffer_seekoff(std::int64_t offset, std::ios_base::seekdir way, std::ios_base::openmode which);
+  std::int64_t buffer_seekoff(std::int64_t offset, std::ios_base::seekdir way,
+                              std::ios_base::openmode which);
   std::int64_t buffer_seekpos(std::int64_t position, std::ios_base::openmode which);
   void restore_state(State state, State mask) {
     state_ = state;

@@ -121,9 +121,12 @@ IStream& read_wstring(IStream& in, std::wstring& value) {
   if (!in.read_raw4(count) || count == no_string || count == 0) return in;
   std::string bytes;
   if (!in.read_counted(bytes, std::uint64_t{count} * 2)) return in;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i]));
+  };
   std::wstring text(count, L'\0');
-  for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<wchar_t>(byte(2 * i) | byte(2 * i + 1) << 8);
+  for (std::size_t i = 0; i < count; ++i)
+    text[i] = static_cast<wchar_t>(byte(2 * i) | byte(2 * i + 1) << 8);
   value = std::move(text);
   return in;
 }

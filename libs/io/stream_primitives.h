@@ -16,7 +16,8 @@
 
 namespace orvan::io {
 
-static_assert(std::endian::native == std::endian::little, "8-byte values are stored as they lie in memory");
+static_assert(std::endian::native == std::endian::little,
+              "8-byte values are stored as they lie in memory");
 
 // A stored length that reads as an empty string.
 constexpr std::uint32_t no_string = 0xFFFFFFFF;
@@ -42,16 +43,14 @@ OStream& write_int32(OStream& out, std::uint32_t value);
 OStream& write_int32(OStream& out, float value);
 
 template <class E>
-  requires std::is_enum_v<E>
-IStream& read_enum(IStream& in, E& value) {
+requires std::is_enum_v<E> IStream& read_enum(IStream& in, E& value) {
   std::uint32_t stored = 0;
   if (in.read_raw4(stored)) value = static_cast<E>(static_cast<std::int32_t>(stored));
   return in;
 }
 
 template <class E>
-  requires std::is_enum_v<E>
-OStream& write_enum(OStream& out, E value) {
+requires std::is_enum_v<E> OStream& write_enum(OStream& out, E value) {
   return write_int32(out, static_cast<std::int32_t>(value));
 }
 
@@ -84,7 +83,9 @@ IStream& read_wstring(IStream& in, std::wstring& value);
 
 inline OStream& operator<<(OStream& out, bool value) { return write_bool(out, value); }
 inline OStream& operator<<(OStream& out, char value) { return write_raw1(out, &value), out; }
-inline OStream& operator<<(OStream& out, unsigned char value) { return write_raw1(out, &value), out; }
+inline OStream& operator<<(OStream& out, unsigned char value) {
+  return write_raw1(out, &value), out;
+}
 inline OStream& operator<<(OStream& out, std::int32_t value) { return write_int32(out, value); }
 inline OStream& operator<<(OStream& out, std::uint32_t value) { return write_int32(out, value); }
 inline OStream& operator<<(OStream& out, float value) { return write_int32(out, value); }
@@ -97,8 +98,7 @@ template <class P>
 OStream& operator<<(OStream& out, P* pointer) = delete;
 
 template <class E>
-  requires std::is_enum_v<E>
-OStream& operator<<(OStream& out, E value) {
+requires std::is_enum_v<E> OStream& operator<<(OStream& out, E value) {
   return write_enum(out, value);
 }
 
@@ -112,8 +112,7 @@ inline IStream& operator>>(IStream& in, std::string& value) { return read_string
 inline IStream& operator>>(IStream& in, std::wstring& value) { return read_wstring(in, value); }
 
 template <class E>
-  requires std::is_enum_v<E>
-IStream& operator>>(IStream& in, E& value) {
+requires std::is_enum_v<E> IStream& operator>>(IStream& in, E& value) {
   return read_enum(in, value);
 }
 

@@ -77,7 +77,8 @@ TEST(StreamPrimitives, CharactersAboveTheBasicPlaneTravelAsSurrogatePairs) {
 
   Written w;
   w.out() << from_utf8 << whole << std::wstring(1, static_cast<wchar_t>(0x110000));
-  const std::string units = Bytes().u32(6).text(std::string("M\0o\0 \0\x3D\xD8\x04\xDC!\0", 12)).str();
+  const std::string units =
+      Bytes().u32(6).text(std::string("M\0o\0 \0\x3D\xD8\x04\xDC!\0", 12)).str();
   EXPECT_EQ(w.bytes(), Bytes().header().text(units).text(units).u32(1).text("\xFD\xFF").str());
 
   Reading r(w.bytes());
@@ -176,7 +177,8 @@ TEST(StreamPrimitives, LengthsLargerThanTheRestAreRefused) {
 TEST(StreamPrimitives, StreamThatCannotTellItsEndReadsStringsInPieces) {
   std::string text(200000, 'q');
   text[150000] = 'Z';
-  const std::string stored = Bytes().header(0).u32(static_cast<std::uint32_t>(text.size())).text(text).str();
+  const std::string stored =
+      Bytes().header(0).u32(static_cast<std::uint32_t>(text.size())).text(text).str();
   {
     MemoryBuf buf(stored);
     buf.seekable = false;

@@ -32,7 +32,8 @@ struct Walk {
 
 std::string shorten(const std::map<std::string, std::string>& aliases, std::string text) {
   for (const auto& [full, brief] : aliases) {
-    for (std::size_t at = text.find(full); at != std::string::npos; at = text.find(full, at + brief.size()))
+    for (std::size_t at = text.find(full); at != std::string::npos;
+         at = text.find(full, at + brief.size()))
       text.replace(at, full.size(), brief);
   }
   return text;
@@ -140,11 +141,14 @@ std::ostream& CallStack(SymbolHandler& handler, std::ostream& stream, int timeou
     return stream;
   }
   std::unique_lock<std::mutex> lock(walk->lock);
-  if (!walk->done_signal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return walk->done; })) {
+  if (!walk->done_signal.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                  [&] { return walk->done; })) {
     // The worker cannot be stopped by force here; it is cut off from the
     // stream instead and ends on its own.
     walk->abandoned = true;
-    stream << '\n' << std::flush << "CallStack - log timeout error ( " << timeout_ms << " ms )" << '\n' << std::flush;
+    stream << '\n'
+           << std::flush << "CallStack - log timeout error ( " << timeout_ms << " ms )" << '\n'
+           << std::flush;
   }
   return stream;
 }

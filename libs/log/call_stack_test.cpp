@@ -22,10 +22,13 @@ TEST(CallStack, HeaderAndNamedFrames) {
   SymbolHandler handler;
   const std::string text = stack_from_named_function(handler);
   EXPECT_EQ(text.substr(0, 13), "\nCallStack:\n\n");
-  EXPECT_NE(text.find("stack_from_named_function(orvan::SymbolHandler&);\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("CallStack_HeaderAndNamedFrames_Test::TestBody();\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("stack_from_named_function(orvan::SymbolHandler&);\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CallStack_HeaderAndNamedFrames_Test::TestBody();\n"), std::string::npos)
+      << text;
   EXPECT_EQ(text.back(), '\n');
-  EXPECT_EQ(text.find("CallStack(orvan::SymbolHandler&"), std::string::npos) << "starts at its caller";
+  EXPECT_EQ(text.find("CallStack(orvan::SymbolHandler&"), std::string::npos)
+      << "starts at its caller";
 }
 
 TEST(CallStack, UnknownSymbolsShowTheAddressAndTypesAreShortened) {
@@ -33,8 +36,9 @@ TEST(CallStack, UnknownSymbolsShowTheAddressAndTypesAreShortened) {
   handler.set_symbolizer([](const void*, platform::SymbolInfo& info) {
     static int calls = 0;
     if (calls++ % 2) return false;
-    info.name = "orvan::f(orvan::math::Vector3<float> const&, std::__cxx11::basic_string<char, "
-                "std::char_traits<char>, std::allocator<char> >)";
+    info.name =
+        "orvan::f(orvan::math::Vector3<float> const&, std::__cxx11::basic_string<char, "
+        "std::char_traits<char>, std::allocator<char> >)";
     return true;
   });
   std::ostringstream out;

@@ -20,7 +20,7 @@ class CpuInfo {
  public:
   enum : uint8_t {
     flag_fpu = 1,
-    flag_tsc = 2,           // time-stamp counter usable
+    flag_tsc = 2,  // time-stamp counter usable
     flag_fast_syscall = 4,
     flag_fast_fp_save = 8,
     flag_sse = 16,

@@ -36,8 +36,8 @@ TEST(CpuInfoTest, VendorTexts) {
     const char* text;
     int vendor;
   } cases[] = {
-      {"GenuineIntel", 0}, {"AuthenticAMD", 1}, {"AMD ISBETTER", 1}, {"CyrixInstead", 2},
-      {"CentaurHauls", 3}, {"UMC UMC UMC ", 4}, {"NexGenDriven", 5}, {"RiseRiseRise", 6},
+      {"GenuineIntel", 0}, {"AuthenticAMD", 1},  {"AMD ISBETTER", 1},  {"CyrixInstead", 2},
+      {"CentaurHauls", 3}, {"UMC UMC UMC ", 4},  {"NexGenDriven", 5},  {"RiseRiseRise", 6},
       {"GenuineTMx86", 7}, {"HygonGenuine", -1}, {"genuineintel", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(CpuInfo::vendor_from_text(c.text), c.vendor) << c.text;

@@ -39,11 +39,14 @@ void fill_request(platform::MessageBoxRequest& request, int buttons) {
 int map_answer(int answer) {
   switch (answer) {
     case platform::IdAbort:
-    case platform::IdCancel: return report_answer_abort;
+    case platform::IdCancel:
+      return report_answer_abort;
     case platform::IdRetry:
-    case platform::IdTryAgain: return report_answer_retry;
+    case platform::IdTryAgain:
+      return report_answer_retry;
     case platform::IdIgnore:
-    case platform::IdContinue: return report_answer_ignore;
+    case platform::IdContinue:
+      return report_answer_ignore;
   }
   return report_answer_ok;
 }
@@ -75,7 +78,8 @@ void write_recent_log_lines(std::ostream& out, const char* path) {
   }
 }
 
-int report_error(const char* text, const char* caption, int buttons, void* owner_window, const char* extra_text) {
+int report_error(const char* text, const char* caption, int buttons, void* owner_window,
+                 const char* extra_text) {
   try {
     std::ostringstream box;
     if (text) box << text << "\n\n";
@@ -103,14 +107,16 @@ int report_error(const char* text, const char* caption, int buttons, void* owner
     request.topmost = true;
     return map_answer(platform::ShowMessageBox(request));
   } catch (const std::exception& e) {
-    default_error_channel.open_entry() << "o::report_error() failed with std::exception: " << e.what() << std::endl;
+    default_error_channel.open_entry()
+        << "o::report_error() failed with std::exception: " << e.what() << std::endl;
   } catch (...) {
     default_error_channel.open_entry() << "o::report_error() failed" << std::endl;
   }
   return report_answer_abort;
 }
 
-int report_exception(const std::exception& exception, int buttons, void* owner_window, const char* extra_text) {
+int report_exception(const std::exception& exception, int buttons, void* owner_window,
+                     const char* extra_text) {
   const std::string caption = type_name_of(exception);
   return report_error(exception.what(), caption.c_str(), buttons, owner_window, extra_text);
 }

@@ -12,7 +12,12 @@ namespace orvan {
 enum ReportButtons : int { report_abort = 1, report_retry = 2, report_ignore = 4 };
 
 // Answers of report_error.
-enum ReportAnswer : int { report_answer_ok = 0, report_answer_abort = 1, report_answer_retry = 2, report_answer_ignore = 4 };
+enum ReportAnswer : int {
+  report_answer_ok = 0,
+  report_answer_abort = 1,
+  report_answer_retry = 2,
+  report_answer_ignore = 4
+};
 
 // Shows a failure in a modal error box: `text`, then the most recent lines of
 // the log file, then `extra_text`; answers the pressed button (ReportAnswer).

@@ -104,7 +104,8 @@ TEST(ReportError, FailureIsLoggedAndAnswersAbort) {
     EXPECT_EQ(report_error("t", "c", 7), 1);
   }
   set_log_sink(previous);
-  EXPECT_EQ(capture.text.str(), "o::report_error() failed with std::exception: no answer scripted\n");
+  EXPECT_EQ(capture.text.str(),
+            "o::report_error() failed with std::exception: no answer scripted\n");
 }
 
 std::string recent_lines(const std::string& content) {

@@ -6,21 +6,32 @@
 namespace orvan {
 namespace {
 
-bool is_space(int c) { return c != std::char_traits<char>::eof() && std::isspace(static_cast<unsigned char>(c)); }
-bool is_alpha(int c) { return c != std::char_traits<char>::eof() && std::isalpha(static_cast<unsigned char>(c)); }
+bool is_space(int c) {
+  return c != std::char_traits<char>::eof() && std::isspace(static_cast<unsigned char>(c));
+}
+bool is_alpha(int c) {
+  return c != std::char_traits<char>::eof() && std::isalpha(static_cast<unsigned char>(c));
+}
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 constexpr int eof = std::char_traits<char>::eof();
 
 int escaped(int c) {
   switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'v':
+      return '\v';
   }
   return c;
 }
@@ -104,7 +115,7 @@ LogSettingsToken LogSettingsTokenizer::next() {
     case 'i':
       get();
       while (is_alpha(peek())) get();
-      return c == 'e' ? LogSettingsToken::level_error
+      return c == 'e'   ? LogSettingsToken::level_error
              : c == 'w' ? LogSettingsToken::level_warning
                         : LogSettingsToken::level_information;
     case '=':
@@ -246,8 +257,12 @@ void read_log_settings(std::streambuf& in, LogSettingsRegistry& registry) {
                                                : registry.find_or_create(section);
         const std::string& number = tokens.text();
         switch (last) {
-          case LogSettingsToken::level_error: apply_log_threshold(record.threshold[log_error], number); break;
-          case LogSettingsToken::level_warning: apply_log_threshold(record.threshold[log_warning], number); break;
+          case LogSettingsToken::level_error:
+            apply_log_threshold(record.threshold[log_error], number);
+            break;
+          case LogSettingsToken::level_warning:
+            apply_log_threshold(record.threshold[log_warning], number);
+            break;
           case LogSettingsToken::level_information:
             apply_log_threshold(record.threshold[log_information], number);
             break;

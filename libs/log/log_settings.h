@@ -70,7 +70,8 @@ class LogSettingsRegistry {
   LogSettings& for_channel(const LogChannel& channel);
   // "!" and the channel's own record both allow the entry.
   bool enabled(const LogChannel& channel, int value) {
-    return !LogSuspension::active() && global_.allows(channel.level(), value) && for_channel(channel).allows(channel.level(), value);
+    return !LogSuspension::active() && global_.allows(channel.level(), value) &&
+           for_channel(channel).allows(channel.level(), value);
   }
 
  private:

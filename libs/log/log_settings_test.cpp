@@ -34,25 +34,17 @@ TEST(LogSettingsTokenizer, ReadsEveryKindOfToken) {
       "/x #define something here\n"
       "* -7 + 4 debug ?\n");
   const std::vector<std::pair<T, std::string>> expected = {
-      {T::section, "orvan.io"},
-      {T::level_error, ""},
-      {T::number, "-*"},
-      {T::level_warning, ""},
-      {T::number, "+3"},
-      {T::level_information, ""},
-      {T::number, "+*"},
-      {T::section, "quoted\tname"},
-      {T::section, "x]y"},
-      {T::comment, ""},
-      {T::comment, ""},
-      {T::ignored, ""},  // "/x"
-      {T::directive, ""},
-      {T::number, "+*"},
-      {T::number, "-7"},
-      {T::number, "+4"},
-      {T::ignored, ""},  // d
+      {T::section, "orvan.io"}, {T::level_error, ""},
+      {T::number, "-*"},        {T::level_warning, ""},
+      {T::number, "+3"},        {T::level_information, ""},
+      {T::number, "+*"},        {T::section, "quoted\tname"},
+      {T::section, "x]y"},      {T::comment, ""},
+      {T::comment, ""},         {T::ignored, ""},  // "/x"
+      {T::directive, ""},       {T::number, "+*"},
+      {T::number, "-7"},        {T::number, "+4"},
+      {T::ignored, ""},      // d
       {T::level_error, ""},  // "ebug"
-      {T::ignored, ""},  // ?
+      {T::ignored, ""},      // ?
   };
   EXPECT_EQ(tokens, expected);
 }
@@ -60,12 +52,15 @@ TEST(LogSettingsTokenizer, ReadsEveryKindOfToken) {
 TEST(LogSettingsTokenizer, NumbersWithoutDigitsAndMalformedInput) {
   EXPECT_EQ(tokens_of("="), (std::vector<std::pair<T, std::string>>{{T::number, "*"}}));
   EXPECT_EQ(tokens_of("= -"), (std::vector<std::pair<T, std::string>>{{T::number, "-*"}}));
-  EXPECT_EQ(tokens_of("=+ x"), (std::vector<std::pair<T, std::string>>{{T::number, "+*"}, {T::ignored, ""}}));
+  EXPECT_EQ(tokens_of("=+ x"),
+            (std::vector<std::pair<T, std::string>>{{T::number, "+*"}, {T::ignored, ""}}));
   // "+=" and "-=" are skipped; a sign at the end is ignored.
   EXPECT_EQ(tokens_of("+= -=5 -"),
-            (std::vector<std::pair<T, std::string>>{{T::ignored, ""}, {T::ignored, ""}, {T::ignored, ""}, {T::ignored, ""}}));
+            (std::vector<std::pair<T, std::string>>{
+                {T::ignored, ""}, {T::ignored, ""}, {T::ignored, ""}, {T::ignored, ""}}));
   // An unterminated section ends the text.
-  EXPECT_EQ(tokens_of("e [never closed 5"), (std::vector<std::pair<T, std::string>>{{T::level_error, ""}}));
+  EXPECT_EQ(tokens_of("e [never closed 5"),
+            (std::vector<std::pair<T, std::string>>{{T::level_error, ""}}));
   EXPECT_EQ(tokens_of("[\"open\\"), (std::vector<std::pair<T, std::string>>{}));
 }
 
@@ -130,15 +125,15 @@ TEST_F(LogSettingsFile, SectionsLevelsAndTheStarOverwrite) {
       {"[orvan.io] warning = 0", "orvan.io", {M, 0, M}},
       {"[orvan.io] warning = 0", "*", {M, M, M}},
       {"[!] warning -*", "!", {M, -1, M}},
-      {"[x] -3", "x", {2, 2, 2}},                    // no level word: all three
-      {"[x] error = 0 [y] -2", "y", {1, 1, 1}},        // a section resets the level word
-      {"[x] warning ; note\n -2", "x", {M, 1, M}},   // comments keep it
-      {"[x] warning ? -2", "x", {1, 1, 1}},          // an ignored character does not
-      {"[x] error -* [*] =5", "x", {M, M, M}},        // "*" after a named section undoes it
+      {"[x] -3", "x", {2, 2, 2}},                   // no level word: all three
+      {"[x] error = 0 [y] -2", "y", {1, 1, 1}},     // a section resets the level word
+      {"[x] warning ; note\n -2", "x", {M, 1, M}},  // comments keep it
+      {"[x] warning ? -2", "x", {1, 1, 1}},         // an ignored character does not
+      {"[x] error -* [*] =5", "x", {M, M, M}},      // "*" after a named section undoes it
       {"[x] error -* [*] =5", "*", {M, M, M}},
-      {"5 -1", "", {0, 0, 0}},                       // "5" is no number; "-1" applies to ""
-      {"[x] warning 0 error = 3", "x", {M, M, M}},   // digits need "=" or a sign
-      {"[x] info +=3 error -2", "x", {1, M, M}},      // "+=" skipped, reading goes on
+      {"5 -1", "", {0, 0, 0}},                      // "5" is no number; "-1" applies to ""
+      {"[x] warning 0 error = 3", "x", {M, M, M}},  // digits need "=" or a sign
+      {"[x] info +=3 error -2", "x", {1, M, M}},    // "+=" skipped, reading goes on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.record);

@@ -51,7 +51,8 @@ void LogFileBuf::set_file(const char* name, int mode) {
 }
 
 void LogFileBuf::begin_entry(const char* name, int level, int value) {
-  if (buffer_ && pptr() > pbase() && (!same_name(name, entry_name_) || level != entry_level_)) flush_(eof);
+  if (buffer_ && pptr() > pbase() && (!same_name(name, entry_name_) || level != entry_level_))
+    flush_(eof);
   entry_name_ = name;
   entry_level_ = level;
   entry_value_ = value;
@@ -117,7 +118,8 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   LogSuspension quiet;
   bool written = false;
   if (debugger_present_) {
-    if (entry_level_ == log_error || entry_level_ == log_warning) platform::OutputDebugText(output_);
+    if (entry_level_ == log_error || entry_level_ == log_warning)
+      platform::OutputDebugText(output_);
     written = true;
   }
   if (file_.is_open()) {
@@ -137,7 +139,8 @@ LogStream::LogStream(const char* name, std::ios_base::openmode mode) : std::ostr
 LogStream::Sentry::Sentry(std::ostream& stream) : Sentry(stream, log_buf_of(&stream)) {}
 
 LogStream::Sentry::Sentry(std::ostream& stream, LogFileBuf* buf)
-    : lock_(buf ? std::unique_lock<platform::RecursiveLock>(buf->lock()) : std::unique_lock<platform::RecursiveLock>()),
+    : lock_(buf ? std::unique_lock<platform::RecursiveLock>(buf->lock())
+                : std::unique_lock<platform::RecursiveLock>()),
       sentry_(stream) {}
 
 LogStream::Sentry::~Sentry() = default;

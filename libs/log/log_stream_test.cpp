@@ -34,7 +34,8 @@ TEST_F(LogStreamTest, PrefixesAndIndentation) {
   const std::string path = folder / "golden.log";
   {
     LogStream stream(path.c_str(), std::ios_base::trunc);
-    entry(stream, "exception", log_error, "orvan::Exception\n    src/a.cpp(12) : orvan::f : \n    boom\n");
+    entry(stream, "exception", log_error,
+          "orvan::Exception\n    src/a.cpp(12) : orvan::f : \n    boom\n");
     entry(stream, "", log_error, "plain\n");
     entry(stream, "orvan.io", log_warning, "w\n");
     entry(stream, "orvan.io", log_information, "i\nj\n");
@@ -45,19 +46,18 @@ TEST_F(LogStreamTest, PrefixesAndIndentation) {
     EXPECT_EQ(stream.rdbuf()->opened_path(), std::filesystem::canonical(path).string());
   }
   const std::string spaces19(19, ' ');
-  EXPECT_EQ(read_bytes(path),
-            "[exception] error: orvan::Exception\n" +
-            spaces19 + "    src/a.cpp(12) : orvan::f : \n" +
-            spaces19 + "    boom\n"
-            "[] error: plain\n"
-            "[orvan.io] warning: w\n"
-            "[orvan.io] i\n"
-            "           j\n"
-            "error: no name\n"
-            "[ScreenSystem] two parts\n"
-            "               first\n"
-            "               second\n"
-            "               third\n");
+  EXPECT_EQ(read_bytes(path), "[exception] error: orvan::Exception\n" + spaces19 +
+                                  "    src/a.cpp(12) : orvan::f : \n" + spaces19 +
+                                  "    boom\n"
+                                  "[] error: plain\n"
+                                  "[orvan.io] warning: w\n"
+                                  "[orvan.io] i\n"
+                                  "           j\n"
+                                  "error: no name\n"
+                                  "[ScreenSystem] two parts\n"
+                                  "               first\n"
+                                  "               second\n"
+                                  "               third\n");
 }
 
 TEST_F(LogStreamTest, LongEntriesFlushEarlyAndKeepTheirIndentation) {
@@ -69,7 +69,8 @@ TEST_F(LogStreamTest, LongEntriesFlushEarlyAndKeepTheirIndentation) {
     entry(stream, "x", log_warning, text);
   }
   std::string expected = "[x] warning: ";
-  for (int i = 0; i < 800; ++i) expected += (i ? std::string(13, ' ') : "") + "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 800; ++i)
+    expected += (i ? std::string(13, ' ') : "") + "line " + std::to_string(i) + "\n";
   EXPECT_EQ(read_bytes(path), expected);
 }
 

@@ -6,8 +6,8 @@
 
 namespace orvan::log_testing {
 
-using testing_support::TempFolder;
 using testing_support::read_bytes;
+using testing_support::TempFolder;
 using testing_support::write_bytes;
 
 // Settings back at their start state, after the settings file of the run

@@ -52,7 +52,8 @@ class MainLogSink : public LogSink {
 
 std::string program_base_name(std::string_view module_path) {
   const std::size_t slash = module_path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
+  std::string_view name =
+      slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   return std::string(name);

@@ -46,10 +46,10 @@ bool in_child() { return std::getenv(child_variable) != nullptr; }
 }
 
 // Runs the statements in a fresh run of this program, which must exit with `code`.
-#define IN_CHILD_EXITING(code, ...)                                                              \
-  do {                                                                                           \
-    ::platform::test_support::ScopedEnv child(child_variable, "1");                              \
-    EXPECT_EXIT(run_and_exit(([&] { __VA_ARGS__; })), testing::ExitedWithCode(code), "");        \
+#define IN_CHILD_EXITING(code, ...)                                                       \
+  do {                                                                                    \
+    ::platform::test_support::ScopedEnv child(child_variable, "1");                       \
+    EXPECT_EXIT(run_and_exit(([&] { __VA_ARGS__; })), testing::ExitedWithCode(code), ""); \
   } while (0)
 #define IN_CHILD(...) IN_CHILD_EXITING(0, __VA_ARGS__)
 
@@ -64,7 +64,8 @@ class MainLogTest : public testing::Test {
   }
   void remove_files() {
     std::error_code ec;
-    for (const std::string& p : {log_path, prev_path, settings_path}) std::filesystem::remove(p, ec);
+    for (const std::string& p : {log_path, prev_path, settings_path})
+      std::filesystem::remove(p, ec);
   }
   const std::string folder = platform::ProgramFolder();
   const std::string log_path = folder + "/" + log_file_name(".log");
@@ -100,10 +101,10 @@ TEST_F(MainLogTest, FailureReportIsOneExceptionEntry) {
   });
   const std::string indent(19, ' ');
   EXPECT_EQ(read_bytes(log_path),
-            "[exception] error: orvan::Exception\n" +
-            indent + "    src/allocator.cpp(25) : orvan::Allocator::allocate : \n" +
-            indent + "    Allocator: Memory allocation failed.\n"
-            "[] error: after\n");
+            "[exception] error: orvan::Exception\n" + indent +
+                "    src/allocator.cpp(25) : orvan::Allocator::allocate : \n" + indent +
+                "    Allocator: Memory allocation failed.\n"
+                "[] error: after\n");
 }
 
 void log_on_every_channel() {
@@ -121,7 +122,8 @@ void log_on_every_channel() {
 
 std::set<std::string> marks_in(const std::string& text) {
   std::set<std::string> marks;
-  for (std::size_t at = text.find("mark-"); at != std::string::npos; at = text.find("mark-", at + 1))
+  for (std::size_t at = text.find("mark-"); at != std::string::npos;
+       at = text.find("mark-", at + 1))
     marks.insert(text.substr(at + 5, text.find('\n', at) - at - 5));
   return marks;
 }
@@ -136,7 +138,8 @@ TEST_F(MainLogTest, SettingsFileDecidesWhichChannelsWrite) {
   const std::vector<Row> rows = {
       {nullptr, {}},
       {"[*]\ninformation -*\n", {"io-i0", "io-i3", "io-i5", "un-i0", "screen-i0"}},
-      {"[*] information = -*\n[orvan.io] warning = 0\n", {"io-w1", "io-i0", "io-i3", "io-i5", "un-i0", "screen-i0"}},
+      {"[*] information = -*\n[orvan.io] warning = 0\n",
+       {"io-w1", "io-i0", "io-i3", "io-i5", "un-i0", "screen-i0"}},
       {"[orvan.io] error -*", {"io-e0"}},
       {"[!] warning -*", {"io-w0", "io-w1", "un-w0"}},
       {"[*] = 0", {"io-w1", "io-i3", "io-i5"}},
@@ -169,8 +172,9 @@ TEST_F(MainLogTest, SettingsFileDecidesWhichChannelsWrite) {
 // named by the environment and answers `answer`.
 void answer_boxes_with(int answer) {
   platform::SetMessageBoxResponder([answer](const platform::MessageBoxRequest& request) {
-    std::string shown = request.caption + "|" + std::to_string(static_cast<int>(request.buttons)) + "|" +
-                        std::to_string(platform::DefaultMessageBoxAnswer(request)) + "|" + request.text;
+    std::string shown = request.caption + "|" + std::to_string(static_cast<int>(request.buttons)) +
+                        "|" + std::to_string(platform::DefaultMessageBoxAnswer(request)) + "|" +
+                        request.text;
     write_bytes(std::string(std::getenv(folder_variable)) + "/box.txt", shown);
     return answer;
   });
@@ -186,14 +190,16 @@ TEST_F(MainLogTest, ErrorBoxShowsTheLastLinesOfTheFileTheLogOpened) {
   // A file of the log's name in the current folder must not be shown.
   write_bytes(elsewhere + "/" + log_file_name(".log"), "decoy\n");
   IN_CHILD_EXITING(report_answer_ignore, {
-    for (int i = 1; i <= 20; ++i) default_information_channel.open_entry() << "line " << i << std::endl;
+    for (int i = 1; i <= 20; ++i)
+      default_information_channel.open_entry() << "line " << i << std::endl;
     if (::chdir(elsewhere.c_str()) != 0) std::exit(9);
     answer_boxes_with(platform::IdIgnore);
     std::exit(report_error("Main text", "Caption", 7, nullptr, "Extra text"));
   });
-  std::string expected = "Caption|" + std::to_string(static_cast<int>(platform::MessageBoxButtons::AbortRetryIgnore)) +
-                         "|" + std::to_string(platform::IdRetry) + "|Main text\n\nRecent log entries (\"" +
-                         std::filesystem::canonical(log_path).string() + "\"):\n";
+  std::string expected =
+      "Caption|" + std::to_string(static_cast<int>(platform::MessageBoxButtons::AbortRetryIgnore)) +
+      "|" + std::to_string(platform::IdRetry) + "|Main text\n\nRecent log entries (\"" +
+      std::filesystem::canonical(log_path).string() + "\"):\n";
   for (int i = 12; i <= 20; ++i) expected += "[] line " + std::to_string(i) + "\n";
   expected += "\nExtra text";
   EXPECT_EQ(read_bytes(box_path), expected);
@@ -222,7 +228,8 @@ TEST_F(MainLogTest, FailingWritesOfTheLogFileAreNotLoggedIntoIt) {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 9;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(9);
-    for (int i = 0; i < 3; ++i) default_error_channel.open_entry() << "does not fit " << i << std::endl;
+    for (int i = 0; i < 3; ++i)
+      default_error_channel.open_entry() << "does not fit " << i << std::endl;
   });
   EXPECT_EQ(read_bytes(log_path), "[] first\n");
 }
@@ -269,7 +276,9 @@ TEST_F(MainLogTest, CrashInsideAnEntryWritesTheCallStackWhileAnotherThreadWaits)
   const std::string log = read_bytes(log_path);
   const std::string indent(10, ' ');
   EXPECT_NE(log.find("half an entry\n" + indent + "CallStack:\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(indent + "orvan::(anonymous namespace)::crash_for_test(int*);\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(indent + "orvan::(anonymous namespace)::crash_for_test(int*);\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(MainLogTest, UncaughtExceptionWritesTheCallStackIntoTheLog) {

@@ -20,9 +20,7 @@ uint64_t ProfileTimer::now() {
   return platform::TickCountMs();
 }
 
-void ProfileTimer::start(uint64_t offset) {
-  start_ = now() + offset;
-}
+void ProfileTimer::start(uint64_t offset) { start_ = now() + offset; }
 
 uint64_t ProfileTimer::restart(uint64_t interval) {
   uint64_t t = now();

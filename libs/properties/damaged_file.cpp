@@ -15,52 +15,52 @@ namespace orvan::properties {
 namespace {
 
 bool read_whole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
 }  // namespace
 
 std::string keep_damaged_copy(const std::string& path) {
-    const std::string source = platform::ResolveFileName(path);
-    struct stat info;
-    if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    std::string bytes;
-    if (!read_whole(source, bytes)) return {};
-    // A file that stays damaged over several runs is kept once; a different
-    // damaged content never replaces an earlier copy.
-    for (int number = 1; number <= 99; ++number) {
-        const std::string copy =
-            source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
-        std::string existing;
-        if (read_whole(copy, existing)) {
-            if (existing == bytes) return copy;
-            continue;
-        }
-        if (copy_file_making_dirs(source.c_str(), copy.c_str(), false)) return copy;
-        return {};
+  const std::string source = platform::ResolveFileName(path);
+  struct stat info;
+  if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::string bytes;
+  if (!read_whole(source, bytes)) return {};
+  // A file that stays damaged over several runs is kept once; a different
+  // damaged content never replaces an earlier copy.
+  for (int number = 1; number <= 99; ++number) {
+    const std::string copy =
+        source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
+    std::string existing;
+    if (read_whole(copy, existing)) {
+      if (existing == bytes) return copy;
+      continue;
     }
+    if (copy_file_making_dirs(source.c_str(), copy.c_str(), false)) return copy;
     return {};
+  }
+  return {};
 }
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
                        bool elements_open) {
-    if (!parser.Failed() && !elements_open) return false;
-    const std::string reason =
-        parser.Failed() ? to_narrow_string(parser.GetError()) : std::string("the file ends early");
-    const std::string copy = keep_damaged_copy(path);
-    LogEntry entry = default_error_channel.open_entry();
-    entry << what << " \"" << path << "\" is damaged at line " << parser.GetLineNumber() << ": "
-          << reason << "; only what comes before was read";
-    if (!copy.empty()) {
-        entry << ", the file is kept as \"" << copy << "\"";
-    } else {
-        entry << ", and no copy of it could be kept";
-    }
-    entry << std::endl;
-    return true;
+  if (!parser.Failed() && !elements_open) return false;
+  const std::string reason =
+      parser.Failed() ? to_narrow_string(parser.GetError()) : std::string("the file ends early");
+  const std::string copy = keep_damaged_copy(path);
+  LogEntry entry = default_error_channel.open_entry();
+  entry << what << " \"" << path << "\" is damaged at line " << parser.GetLineNumber() << ": "
+        << reason << "; only what comes before was read";
+  if (!copy.empty()) {
+    entry << ", the file is kept as \"" << copy << "\"";
+  } else {
+    entry << ", and no copy of it could be kept";
+  }
+  entry << std::endl;
+  return true;
 }
 
 }  // namespace orvan::properties

@@ -14,84 +14,84 @@ namespace orvan::properties {
 namespace {
 
 std::string describe(const char* what, const std::string& name, int error) {
-    return std::string(what) + " '" + name + "': " + strerror(error);
+  return std::string(what) + " '" + name + "': " + strerror(error);
 }
 
 bool write_all(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
     }
-    return true;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
 bool replace_file_contents(const std::string& path, const std::string& content,
                            const FileReplaceOptions& options, FileReplaceFailure* failure) {
-    FileReplaceFailure ignored;
-    FileReplaceFailure& result = failure ? *failure : ignored;
-    result = FileReplaceFailure();
-    std::string& why = result.text;
-    if (path.empty()) {
-        result.stage = FileReplaceFailure::create;
-        why = "empty file name";
-        return false;
-    }
-    create_directories_for(path.c_str());
-    const std::string target = platform::ResolveFileName(path);
-    const std::string temporary = target + ".tmp";
+  FileReplaceFailure ignored;
+  FileReplaceFailure& result = failure ? *failure : ignored;
+  result = FileReplaceFailure();
+  std::string& why = result.text;
+  if (path.empty()) {
+    result.stage = FileReplaceFailure::create;
+    why = "empty file name";
+    return false;
+  }
+  create_directories_for(path.c_str());
+  const std::string target = platform::ResolveFileName(path);
+  const std::string temporary = target + ".tmp";
 
-    // A temporary file left over by an earlier failure is not reused.
+  // A temporary file left over by an earlier failure is not reused.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result.stage = FileReplaceFailure::create;
+    why = describe("cannot create", temporary, errno);
+    return false;
+  }
+  bool ok = write_all(fd, content);
+  int error = errno;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    result.stage = FileReplaceFailure::write;
+    why = describe("cannot write", temporary, error);
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        result.stage = FileReplaceFailure::create;
-        why = describe("cannot create", temporary, errno);
-        return false;
-    }
-    bool ok = write_all(fd, content);
-    int error = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        result.stage = FileReplaceFailure::write;
-        why = describe("cannot write", temporary, error);
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    return false;
+  }
 
-    struct stat existing;
-    const bool had_file = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (options.keep_backup && had_file) {
-        // A failed backup copy does not stop the save: the new content is
-        // complete and the rename below keeps the old file until it succeeds.
-        const std::string backup = target + ".bak";
-        ::unlink(backup.c_str());
-        copy_file_making_dirs(target.c_str(), backup.c_str(), true);
-    }
+  struct stat existing;
+  const bool had_file = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (options.keep_backup && had_file) {
+    // A failed backup copy does not stop the save: the new content is
+    // complete and the rename below keeps the old file until it succeeds.
+    const std::string backup = target + ".bak";
+    ::unlink(backup.c_str());
+    copy_file_making_dirs(target.c_str(), backup.c_str(), true);
+  }
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        result.stage = FileReplaceFailure::replace;
-        why = describe("cannot replace", target, errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    result.stage = FileReplaceFailure::replace;
+    why = describe("cannot replace", target, errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace orvan::properties

@@ -7,16 +7,16 @@
 namespace orvan::properties {
 
 struct FileReplaceOptions {
-    // Keep the previous content as "<path>.bak" (a copy: the file itself
-    // stays in place until the rename).
-    bool keep_backup = false;
+  // Keep the previous content as "<path>.bak" (a copy: the file itself
+  // stays in place until the rename).
+  bool keep_backup = false;
 };
 
 // Why a replacement failed.
 struct FileReplaceFailure {
-    enum Stage { none, create, write, replace };
-    Stage stage = none;  // create: nothing was written at all
-    std::string text;    // the file's name and the system's reason
+  enum Stage { none, create, write, replace };
+  Stage stage = none;  // create: nothing was written at all
+  std::string text;    // the file's name and the system's reason
 };
 
 // Writes `content` byte for byte as the new content of `path`, creating the

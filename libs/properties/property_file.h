@@ -12,20 +12,20 @@
 namespace orvan::tandel {
 
 class TandelPropertyManager : public properties::PropertyManager {
-public:
-    TandelPropertyManager() = default;
-    // Saves when modified.
-    ~TandelPropertyManager() override;
+ public:
+  TandelPropertyManager() = default;
+  // Saves when modified.
+  ~TandelPropertyManager() override;
 
-    // Reads the file's groups. A missing or unreadable file leaves the
-    // manager empty; a file that breaks off keeps the groups read before.
-    // False when the file could not be opened.
-    bool load(const char* path) override;
-    // Writes every group with properties. The file is replaced by one rename
-    // of a complete "<path>.tmp"; the previous content stays as "<path>.bak".
-    // On failure the file is untouched, the failure is logged (and shown when
-    // writing failed) and the answer is false.
-    bool save(const char* path) override;
+  // Reads the file's groups. A missing or unreadable file leaves the
+  // manager empty; a file that breaks off keeps the groups read before.
+  // False when the file could not be opened.
+  bool load(const char* path) override;
+  // Writes every group with properties. The file is replaced by one rename
+  // of a complete "<path>.tmp"; the previous content stays as "<path>.bak".
+  // On failure the file is untouched, the failure is logged (and shown when
+  // writing failed) and the answer is false.
+  bool save(const char* path) override;
 };
 
 // The text a manager writes as its file, without touching the disk.

@@ -13,14 +13,14 @@ void set_property_manager_registry(PropertyManagerRegistry* registry) { registry
 PropertyManagerRegistry* property_manager_registry() { return registry_; }
 
 PropertyManager* property_manager(const std::string& id) {
-    if (!registry_) return nullptr;
-    auto it = registry_->find(id);
-    return it == registry_->end() ? nullptr : it->second.get();
+  if (!registry_) return nullptr;
+  auto it = registry_->find(id);
+  return it == registry_->end() ? nullptr : it->second.get();
 }
 
 PropertyManager* property_manager(bool common) {
-    return property_manager(std::string(common ? common_property_manager_id
-                                               : lang_property_manager_id));
+  return property_manager(
+      std::string(common ? common_property_manager_id : lang_property_manager_id));
 }
 
 PropertyManager* common_property_manager() { return property_manager(true); }

@@ -24,7 +24,7 @@ PropertyManagerRegistry* property_manager_registry();
 PropertyManager* property_manager(const std::string& id);
 // Keeps a literal identifier from being taken for the bool overload.
 inline PropertyManager* property_manager(const char* id) {
-    return property_manager(std::string(id ? id : ""));
+  return property_manager(std::string(id ? id : ""));
 }
 PropertyManager* property_manager(bool common);
 PropertyManager* common_property_manager();

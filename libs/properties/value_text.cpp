@@ -12,32 +12,32 @@
 namespace orvan::properties {
 
 void parse_int_list(std::vector<int>& out, const char* text) {
-    out.clear();
-    if (!text) return;
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    for (;;) {
-        int number = 0;
-        if (!(stream >> number)) return;
-        out.push_back(number);
-        char separator = 0;
-        if (!(stream >> separator)) return;
-    }
+  out.clear();
+  if (!text) return;
+  std::istringstream stream(text);
+  stream.imbue(std::locale::classic());
+  for (;;) {
+    int number = 0;
+    if (!(stream >> number)) return;
+    out.push_back(number);
+    char separator = 0;
+    if (!(stream >> separator)) return;
+  }
 }
 
 std::string to_padded_string(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%05d", value);
-    return buffer;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%05d", value);
+  return buffer;
 }
 
 std::string to_property_text(int value) { return std::to_string(value); }
 
 std::string to_property_text(float value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return stream.str();
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream << value;
+  return stream.str();
 }
 
 std::string to_property_text(bool value) { return value ? "true" : "false"; }
@@ -45,112 +45,112 @@ std::string to_property_text(bool value) { return value ? "true" : "false"; }
 std::string to_property_text(const std::string& value) { return value; }
 
 std::string to_property_text(const std::wstring& value) {
-    std::string text;
-    wide_to_multibyte(value, text, cp_utf8);
-    return text;
+  std::string text;
+  wide_to_multibyte(value, text, cp_utf8);
+  return text;
 }
 
 namespace {
 
 std::string pair_text(int first, int second) {
-    return std::to_string(first) + "; " + std::to_string(second);
+  return std::to_string(first) + "; " + std::to_string(second);
 }
 
 bool read_pair(const std::string& text, int& first, int& second) {
-    std::vector<int> list;
-    parse_int_list(list, text.c_str());
-    if (list.size() != 2) return false;
-    first = list[0];
-    second = list[1];
-    return true;
+  std::vector<int> list;
+  parse_int_list(list, text.c_str());
+  if (list.size() != 2) return false;
+  first = list[0];
+  second = list[1];
+  return true;
 }
 
 }  // namespace
 
 std::string to_property_text(const math::Point2<int>& value) {
-    return pair_text(value.x(), value.y());
+  return pair_text(value.x(), value.y());
 }
 
 std::string to_property_text(const math::Vector2<int>& value) {
-    return pair_text(value.x(), value.y());
+  return pair_text(value.x(), value.y());
 }
 
 std::string to_property_text(const math::Dimensions2<int>& value) {
-    return pair_text(value.width(), value.height());
+  return pair_text(value.width(), value.height());
 }
 
 std::string to_property_text(const Quib::Color& value) {
-    return std::to_string(value.red) + "; " + std::to_string(value.green) + "; " +
-           std::to_string(value.blue) + "; " + std::to_string(value.alpha);
+  return std::to_string(value.red) + "; " + std::to_string(value.green) + "; " +
+         std::to_string(value.blue) + "; " + std::to_string(value.alpha);
 }
 
 bool read_property_text(const std::string& text, int& value) {
-    value = std::atoi(text.c_str());
-    return true;
+  value = std::atoi(text.c_str());
+  return true;
 }
 
 bool read_property_text(const std::string& text, float& value) {
-    value = static_cast<float>(std::atof(text.c_str()));
-    return true;
+  value = static_cast<float>(std::atof(text.c_str()));
+  return true;
 }
 
 bool read_property_text(const std::string& text, bool& value) {
-    value = text == "true";
-    return true;
+  value = text == "true";
+  return true;
 }
 
 bool read_property_text(const std::string& text, std::string& value) {
-    value = text;
-    return true;
+  value = text;
+  return true;
 }
 
 bool read_property_text(const std::string& text, std::wstring& value) {
-    std::wstring wide;
-    if (!platform::MultiByteToWide(platform::Utf8CodePage, text, wide)) string_to_wide(text, wide);
-    value = std::move(wide);
-    return true;
+  std::wstring wide;
+  if (!platform::MultiByteToWide(platform::Utf8CodePage, text, wide)) string_to_wide(text, wide);
+  value = std::move(wide);
+  return true;
 }
 
 bool read_property_text(const std::string& text, math::Point2<int>& value) {
-    int x = 0, y = 0;
-    if (!read_pair(text, x, y)) return false;
-    value = math::Point2<int>(x, y);
-    return true;
+  int x = 0, y = 0;
+  if (!read_pair(text, x, y)) return false;
+  value = math::Point2<int>(x, y);
+  return true;
 }
 
 bool read_property_text(const std::string& text, math::Vector2<int>& value) {
-    int x = 0, y = 0;
-    if (!read_pair(text, x, y)) return false;
-    value = math::Vector2<int>(x, y);
-    return true;
+  int x = 0, y = 0;
+  if (!read_pair(text, x, y)) return false;
+  value = math::Vector2<int>(x, y);
+  return true;
 }
 
 bool read_property_text(const std::string& text, math::Dimensions2<int>& value) {
-    int width = 0, height = 0;
-    if (!read_pair(text, width, height)) return false;
-    value = math::Dimensions2<int>(width, height);
-    return true;
+  int width = 0, height = 0;
+  if (!read_pair(text, width, height)) return false;
+  value = math::Dimensions2<int>(width, height);
+  return true;
 }
 
 bool read_property_text(const std::string& text, Quib::Color& value) {
-    std::vector<int> list;
-    parse_int_list(list, text.c_str());
-    if (list.size() != 3 && list.size() != 4) return false;
-    value = Quib::Color(list[0], list[1], list[2], list.size() == 4 ? list[3] : 255);
-    return true;
+  std::vector<int> list;
+  parse_int_list(list, text.c_str());
+  if (list.size() != 3 && list.size() != 4) return false;
+  value = Quib::Color(list[0], list[1], list[2], list.size() == 4 ? list[3] : 255);
+  return true;
 }
 
 bool read_property_text(const std::string& text, Quib::Font*& value) {
-    value = find_skin_font(text);
-    return true;
+  value = find_skin_font(text);
+  return true;
 }
 
 bool read_setter_text(const std::string& text, Quib::Color& value) {
-    std::vector<int> list;
-    parse_int_list(list, text.c_str());
-    if (list.size() < 3) return false;
-    value = Quib::Color(list[0], list[1], list[2], list.size() >= 4 ? list[3] : 255);
-    return true;
+  std::vector<int> list;
+  parse_int_list(list, text.c_str());
+  if (list.size() < 3) return false;
+  value = Quib::Color(list[0], list[1], list[2], list.size() >= 4 ? list[3] : 255);
+  return true;
 }
 
 }  // namespace orvan::properties

@@ -28,7 +28,7 @@ std::string to_padded_string(int value);
 // Written forms.
 std::string to_property_text(int value);
 std::string to_property_text(float value);  // as a stream writes a float (%g, 6 digits)
-std::string to_property_text(bool value);  // "true" or "false"
+std::string to_property_text(bool value);   // "true" or "false"
 std::string to_property_text(const std::string& value);
 // Wide text (a player's name) is stored as UTF-8, surrogate pairs as the one
 // character they make; the property file keeps the bytes as they are.
@@ -60,7 +60,7 @@ bool read_property_text(const std::string& text, Quib::Font*& value);
 // the fourth or 255. Every other type reads as above.
 template <typename T>
 bool read_setter_text(const std::string& text, T& value) {
-    return read_property_text(text, value);
+  return read_property_text(text, value);
 }
 bool read_setter_text(const std::string& text, Quib::Color& value);
 

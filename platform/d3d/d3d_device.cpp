@@ -48,9 +48,12 @@ bool StageSources(uint32_t op, uint32_t arg1, uint32_t arg2, bool& texture, bool
     return false;
   };
   switch (op) {
-    case kOpModulate: return take(arg1) && take(arg2);
-    case kOpSelectArg1: return take(arg1);
-    case kOpSelectArg2: return take(arg2);
+    case kOpModulate:
+      return take(arg1) && take(arg2);
+    case kOpSelectArg1:
+      return take(arg1);
+    case kOpSelectArg2:
+      return take(arg2);
     case kOpDisable:
       // A disabled first stage passes the diffuse colour on.
       diffuse = true;
@@ -211,16 +214,13 @@ HResult Device::SetRenderState(RenderState state, uint32_t value) {
 uint32_t Device::GetRenderState(RenderState state) const { return renderStates_[Index(state)]; }
 
 HResult Device::SetTextureStageState(int stage, StageState state, uint32_t value) {
-  if (HResult r = D3DSystem::Get().Call(D3DCall::kSetTextureStageState); r != dderr::kOk)
-    return r;
+  if (HResult r = D3DSystem::Get().Call(D3DCall::kSetTextureStageState); r != dderr::kOk) return r;
   if (stage != 0) return d3derr::kInvalidCall;  // one stage is all the device has
   stageStates_[Index(state)] = value;
   return dderr::kOk;
 }
 
-uint32_t Device::GetTextureStageState(StageState state) const {
-  return stageStates_[Index(state)];
-}
+uint32_t Device::GetTextureStageState(StageState state) const { return stageStates_[Index(state)]; }
 
 HResult Device::SetTexture(int stage, Texture* texture) {
   if (HResult r = D3DSystem::Get().Call(D3DCall::kSetTexture); r != dderr::kOk) return r;
@@ -267,7 +267,8 @@ HResult Device::MakeSetup(SpanSetup& setup, uint32_t& diffuseOr) {
     setup.texelOr = (texColor ? 0u : 0x00FFFFFFu) | (texAlpha ? 0u : 0xFF000000u);
     setup.textureOpaque = texture_->Opaque() || !texAlpha;
     setup.linear = ts(StageState::kMagFilter) == kFilterLinear;
-    if ((ts(StageState::kAddressU) != kAddressClamp || ts(StageState::kAddressV) != kAddressClamp) &&
+    if ((ts(StageState::kAddressU) != kAddressClamp ||
+         ts(StageState::kAddressV) != kAddressClamp) &&
         !warnedUnsupported_) {
       warnedUnsupported_ = true;
       Warn("3-D device: texture addressing other than clamp is drawn clamped");

@@ -54,7 +54,7 @@ class Device {
   HResult MakeSetup(SpanSetup& setup, uint32_t& diffuseOr);
 
   std::atomic<int> refs_{1};
-  DirectDrawSurface* target_;  // one reference owned
+  DirectDrawSurface* target_;   // one reference owned
   Texture* texture_ = nullptr;  // one reference owned
   Viewport viewport_;
   bool inScene_ = false;

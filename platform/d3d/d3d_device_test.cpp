@@ -106,8 +106,8 @@ TEST_F(DeviceTest, TopLeftRuleKeepsLeftAndTopEdgesOnly) {
   // Edges through pixel centres: the left column and top row are in, right and bottom out.
   device->SetRenderState(RenderState::kCullMode, kCullNone);
   ASSERT_EQ(Draw(PrimitiveType::kTriangleStrip, Quad(2, 2, 5, 4)), dderr::kOk);
-  EXPECT_EQ(Covered(), (std::vector<std::pair<int, int>>{
-                           {2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}}));
+  EXPECT_EQ(Covered(),
+            (std::vector<std::pair<int, int>>{{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}}));
 }
 
 TEST_F(DeviceTest, RectangleStripCoversWhatItsTwoTrianglesCover) {
@@ -117,7 +117,8 @@ TEST_F(DeviceTest, RectangleStripCoversWhatItsTwoTrianglesCover) {
     const auto q = Quad(l, t, r, b);
     ASSERT_EQ(Draw(PrimitiveType::kTriangleStrip, q), dderr::kOk);
     const auto strip = Covered();
-    EXPECT_EQ(pipeline.spans.size(), static_cast<size_t>(strip.back().second - strip[0].second + 1));
+    EXPECT_EQ(pipeline.spans.size(),
+              static_cast<size_t>(strip.back().second - strip[0].second + 1));
     for (int y = 0; y < target->Height(); ++y) std::memset(target->Row(y), 0, 4 * 40);
     ASSERT_EQ(Draw(PrimitiveType::kTriangleList, {q[0], q[1], q[2], q[1], q[2], q[3]}), dderr::kOk);
     EXPECT_EQ(Covered(), strip);
@@ -155,8 +156,8 @@ TEST_F(DeviceTest, LineStripWithShortTailDrawsTheLastPixel) {
 
 TEST_F(DeviceTest, SteepAndClippedLines) {
   ASSERT_EQ(Draw(PrimitiveType::kLineList, {{3, 2}, {5, 8}}), dderr::kOk);
-  EXPECT_EQ(Covered(), (std::vector<std::pair<int, int>>{
-                           {3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {5, 7}}));
+  EXPECT_EQ(Covered(),
+            (std::vector<std::pair<int, int>>{{3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {5, 7}}));
   pipeline.spans.clear();
   ASSERT_EQ(Draw(PrimitiveType::kLineList, {{-1e6f, 29}, {1e6f, 29}}), dderr::kOk);
   ASSERT_EQ(pipeline.spans.size(), 1u);
@@ -288,12 +289,12 @@ TEST(Direct3DTest, TexelsDecodeFromEveryFormat) {
   };
   PaletteEntry entries[256] = {};
   entries[7] = {0x12, 0x34, 0x56, 0x80};
-  Palette* palette = Palette::Make(kPaletteCaps8Bit | kPaletteCapsAllow256 | kPaletteCapsAlpha,
-                                   entries);
-  for (const Case& c : {Case{kTexA8R8G8B8, 0x80112233, 0x80112233},
-                        Case{kTexA4R4G4B4, 0x8F3C, 0x88FF33CC},
-                        Case{kTexR5G6B5, 0xF81F, 0xFFFF00FF}, Case{kTexR5G6B5, 0x0841, 0xFF080808},
-                        Case{kTexP8, 7, 0x80123456}}) {
+  Palette* palette =
+      Palette::Make(kPaletteCaps8Bit | kPaletteCapsAllow256 | kPaletteCapsAlpha, entries);
+  for (const Case& c :
+       {Case{kTexA8R8G8B8, 0x80112233, 0x80112233}, Case{kTexA4R4G4B4, 0x8F3C, 0x88FF33CC},
+        Case{kTexR5G6B5, 0xF81F, 0xFFFF00FF}, Case{kTexR5G6B5, 0x0841, 0xFF080808},
+        Case{kTexP8, 7, 0x80123456}}) {
     Texture* t = Texture::Make(2, 2, c.format);
     if (c.format == kTexP8) {
       ASSERT_EQ(t->SetPalette(palette), dderr::kOk);

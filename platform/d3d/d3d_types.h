@@ -127,8 +127,8 @@ struct TextureFormat {
   bool operator==(const TextureFormat&) const = default;
 };
 
-constexpr TextureFormat kTexA8R8G8B8{kPfRgb | kPfAlphaPixels, 32, 0xFF0000, 0xFF00, 0xFF,
-                                     0xFF000000};
+constexpr TextureFormat kTexA8R8G8B8{
+    kPfRgb | kPfAlphaPixels, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 constexpr TextureFormat kTexA4R4G4B4{kPfRgb | kPfAlphaPixels, 16, 0xF00, 0xF0, 0xF, 0xF000};
 constexpr TextureFormat kTexR5G6B5{kPfRgb, 16, 0xF800, 0x7E0, 0x1F, 0};
 constexpr TextureFormat kTexP8{kPfRgb | kPfPaletteIndexed8, 8, 0, 0, 0, 0};

@@ -9,12 +9,13 @@ namespace platform::d3d {
 
 namespace {
 
-constexpr const char* kCallNames[] = {
-    "QueryDirect3D", "CreateDevice",     "GetCaps",      "EnumTextureFormats",
-    "SetViewport",   "Clear",            "SetRenderTarget", "BeginScene",
-    "EndScene",      "SetRenderState",   "SetTextureStageState", "SetTexture",
-    "DrawPrimitive", "CreateTexture",    "CreatePalette", "TextureLock",
-    "TextureUnlock", "SetPalette",       "GetEntries"};
+constexpr const char* kCallNames[] = {"QueryDirect3D",      "CreateDevice",         "GetCaps",
+                                      "EnumTextureFormats", "SetViewport",          "Clear",
+                                      "SetRenderTarget",    "BeginScene",           "EndScene",
+                                      "SetRenderState",     "SetTextureStageState", "SetTexture",
+                                      "DrawPrimitive",      "CreateTexture",        "CreatePalette",
+                                      "TextureLock",        "TextureUnlock",        "SetPalette",
+                                      "GetEntries"};
 static_assert(std::size(kCallNames) == static_cast<size_t>(D3DCall::kCount));
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -107,8 +108,7 @@ HResult Direct3D::CreateDevice(DirectDrawSurface* target, Device** out) {
   return dderr::kOk;
 }
 
-HResult Direct3D::CreateTexture(int width, int height, const TextureFormat& format,
-                                Texture** out) {
+HResult Direct3D::CreateTexture(int width, int height, const TextureFormat& format, Texture** out) {
   if (out == nullptr) return d3derr::kInvalidCall;
   *out = nullptr;
   if (HResult r = D3DSystem::Get().Call(D3DCall::kCreateTexture); r != dderr::kOk) return r;

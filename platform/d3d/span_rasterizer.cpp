@@ -71,8 +71,8 @@ void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int co
               double stepY) {
   const RasterTarget& t = job.target;
   Span span;
-  span.dest = t.base + static_cast<ptrdiff_t>(py) * t.pitch +
-              static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
+  span.dest =
+      t.base + static_cast<ptrdiff_t>(py) * t.pitch + static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
   span.count = count;
   const double x = px, y = py;
   if (job.setup.texels != nullptr) {
@@ -101,8 +101,7 @@ void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int co
 
 }  // namespace
 
-void RasterizeTriangle(const RasterJob& job, const Vertex& va, const Vertex& vb,
-                       const Vertex& vc) {
+void RasterizeTriangle(const RasterJob& job, const Vertex& va, const Vertex& vb, const Vertex& vc) {
   int64_t xs[3], ys[3];
   const Vertex* v[3] = {&va, &vb, &vc};
   for (int i = 0; i < 3; ++i)
@@ -283,7 +282,8 @@ void RasterizeLine(const RasterJob& job, const Vertex& a, const Vertex& b) {
   }
   const int64_t minorLo = xMajor ? t.top : t.left, minorHi = (xMajor ? t.bottom : t.right) - 1;
   auto minorAt = [&](int64_t m) {
-    return static_cast<int64_t>(std::floor(minor0 + (static_cast<double>(m) - major0) * slope + 0.5));
+    return static_cast<int64_t>(
+        std::floor(minor0 + (static_cast<double>(m) - major0) * slope + 0.5));
   };
   // x-major lines give runs along a row, drawn left to right; y-major lines one pixel a row.
   int64_t runStart = first, runMinor = minorAt(first);

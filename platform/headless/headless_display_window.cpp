@@ -7,7 +7,10 @@ namespace platform {
 
 HeadlessDisplayWindow::HeadlessDisplayWindow(int clientWidth, int clientHeight, int clientX,
                                              int clientY)
-    : clientWidth_(clientWidth), clientHeight_(clientHeight), clientX_(clientX), clientY_(clientY) {}
+    : clientWidth_(clientWidth),
+      clientHeight_(clientHeight),
+      clientX_(clientX),
+      clientY_(clientY) {}
 
 void HeadlessDisplayWindow::MoveTo(int clientX, int clientY) {
   clientX_ = clientX;
@@ -17,7 +20,8 @@ void HeadlessDisplayWindow::MoveTo(int clientX, int clientY) {
 void HeadlessDisplayWindow::Present(const PresentedPixels& in) {
   std::lock_guard lock(mutex_);
   ++presents_;
-  if (in.surfaceWidth != frameWidth_ || in.surfaceHeight != frameHeight_ || !(in.format == format_)) {
+  if (in.surfaceWidth != frameWidth_ || in.surfaceHeight != frameHeight_ ||
+      !(in.format == format_)) {
     frameWidth_ = in.surfaceWidth;
     frameHeight_ = in.surfaceHeight;
     format_ = in.format;

@@ -28,7 +28,8 @@ void HeadlessWindowBackend::InjectMouseMove(int x, int y) {
 void HeadlessWindowBackend::InjectMouseButton(MouseButton button, bool down, int clicks) {
   const int x = mouse_x_;
   const int y = mouse_y_;
-  Inject([=](WindowService& s, WindowHandle w) { s.InputMouseButton(w, x, y, button, down, clicks); });
+  Inject(
+      [=](WindowService& s, WindowHandle w) { s.InputMouseButton(w, x, y, button, down, clicks); });
 }
 
 void HeadlessWindowBackend::InjectClick(int x, int y, MouseButton button, int clicks) {
@@ -103,10 +104,20 @@ void HeadlessWindowBackend::ShowNativeWindow(WindowHandle window, ShowCommand co
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   switch (command) {
-    case ShowCommand::Hide: it->second.visible = false; break;
-    case ShowCommand::Show: it->second.visible = true; break;
-    case ShowCommand::Minimize: it->second.visible = true; it->second.minimized = true; break;
-    case ShowCommand::Restore: it->second.visible = true; it->second.minimized = false; break;
+    case ShowCommand::Hide:
+      it->second.visible = false;
+      break;
+    case ShowCommand::Show:
+      it->second.visible = true;
+      break;
+    case ShowCommand::Minimize:
+      it->second.visible = true;
+      it->second.minimized = true;
+      break;
+    case ShowCommand::Restore:
+      it->second.visible = true;
+      it->second.minimized = false;
+      break;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(WindowService, ButtonAtANewPlaceComesAfterAMoveThere) {
   ScopedHeadlessWindows headless;
   const WindowHandle w = MakeWindow();
   headless->InjectMouseMove(10, 20);
-  headless->InjectClick(10, 20);             // same place: no move
+  headless->InjectClick(10, 20);                         // same place: no move
   headless->InjectClick(-5, 30000, MouseButton::Right);  // moved: a move first
   EXPECT_EQ(Pump(w), (std::vector<Seen>{
                          {wm::MouseMove, 0, MakeLParam(10, 20)},
@@ -61,15 +61,17 @@ TEST(WindowService, AProcedureCanBeReplacedAndPutBack) {
   ScopedHeadlessWindows headless;
   std::vector<std::string> calls;
   WindowSpec spec;
-  const WindowHandle w = Windows().CreateWindow(spec, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
-    calls.push_back("first");
-    return 1;
-  });
+  const WindowHandle w =
+      Windows().CreateWindow(spec, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
+        calls.push_back("first");
+        return 1;
+      });
   calls.clear();  // creation already called it
-  WindowProc first = Windows().SetWindowProc(w, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
-    calls.push_back("second");
-    return 2;
-  });
+  WindowProc first =
+      Windows().SetWindowProc(w, [&](WindowHandle, uint32_t, WParam, LParam) -> LResult {
+        calls.push_back("second");
+        return 2;
+      });
   EXPECT_EQ(Windows().SendMessage(w, wm::User, 0, 0), 2);
   EXPECT_EQ(first(w, wm::User, 0, 0), 1);
   Windows().SetWindowProc(w, first);
@@ -193,8 +195,8 @@ TEST(WindowService, FocusMinimiseAndRaise) {
   headless->InjectKey(vk::Control, true);
   headless->InjectMinimize(true);
   EXPECT_EQ(Pump(w), (std::vector<Seen>{{wm::KeyDown, vk::Control, KeyLParam(false, false, false)},
-                                         {wm::Size, size_kind::Minimized, MakeLParam(640, 480)},
-                                         {wm::ActivateApp, 0, 0}}));
+                                        {wm::Size, size_kind::Minimized, MakeLParam(640, 480)},
+                                        {wm::ActivateApp, 0, 0}}));
   EXPECT_TRUE(Windows().GetPlacement(w).minimized);
   EXPECT_FALSE(Windows().IsKeyDown(vk::Control));  // released with the focus
   Windows().ShowWindow(w, ShowCommand::Restore);

@@ -27,7 +27,9 @@ struct Channel {
 }  // namespace
 
 SdlDisplayWindow::SdlDisplayWindow(SDL_Window* window, int width, int height)
-    : window_(window), width_(std::max(width, 1)), height_(std::max(height, 1)),
+    : window_(window),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
       owner_(std::this_thread::get_id()),
       frame_(static_cast<size_t>(width_) * height_, 0xFF000000u) {
   // The frame is drawn in memory already: SDL's software renderer only copies
@@ -121,8 +123,8 @@ bool SdlDisplayWindow::ReadBack(std::vector<uint32_t>& pixels) {
   // The picture is drawn again and read before it is shown.
   Show();
   std::vector<uint32_t> all(static_cast<size_t>(w) * h);
-  const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(),
-                                         w * 4) == 0;
+  const bool read =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4) == 0;
   SDL_RenderPresent(renderer_);
   if (!read) return false;
   if (w == width_ && h == height_) {

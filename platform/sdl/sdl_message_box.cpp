@@ -35,9 +35,15 @@ int ShowSdlMessageBox(const MessageBoxRequest& request) {
   }
   SDL_MessageBoxData data{};
   switch (request.icon) {
-    case MessageBoxIcon::Error: data.flags = SDL_MESSAGEBOX_ERROR; break;
-    case MessageBoxIcon::Warning: data.flags = SDL_MESSAGEBOX_WARNING; break;
-    default: data.flags = SDL_MESSAGEBOX_INFORMATION; break;
+    case MessageBoxIcon::Error:
+      data.flags = SDL_MESSAGEBOX_ERROR;
+      break;
+    case MessageBoxIcon::Warning:
+      data.flags = SDL_MESSAGEBOX_WARNING;
+      break;
+    default:
+      data.flags = SDL_MESSAGEBOX_INFORMATION;
+      break;
   }
 #if SDL_VERSION_ATLEAST(2, 0, 12)
   data.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;

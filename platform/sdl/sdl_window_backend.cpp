@@ -25,9 +25,16 @@ std::u32string Utf32(const char* utf8) {
   while (*p != 0) {
     char32_t c = *p;
     int extra = 0;
-    if (c >= 0xF0) { c &= 0x07; extra = 3; }
-    else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
-    else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
+    if (c >= 0xF0) {
+      c &= 0x07;
+      extra = 3;
+    } else if (c >= 0xE0) {
+      c &= 0x0F;
+      extra = 2;
+    } else if (c >= 0xC0) {
+      c &= 0x1F;
+      extra = 1;
+    }
     ++p;
     for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
     out.push_back(c);
@@ -113,16 +120,35 @@ void SdlWindowBackend::SetNativeCursor(SystemCursor cursor) {
     SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
     switch (cursor) {
       case SystemCursor::Hand:
-      case SystemCursor::Dragging: id = SDL_SYSTEM_CURSOR_HAND; break;
-      case SystemCursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
-      case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
-      case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
-      case SystemCursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
-      case SystemCursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
-      case SystemCursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-      case SystemCursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
-      case SystemCursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
-      default: break;
+      case SystemCursor::Dragging:
+        id = SDL_SYSTEM_CURSOR_HAND;
+        break;
+      case SystemCursor::IBeam:
+        id = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+      case SystemCursor::No:
+        id = SDL_SYSTEM_CURSOR_NO;
+        break;
+      case SystemCursor::SizeAll:
+        id = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+      case SystemCursor::SizeNESW:
+        id = SDL_SYSTEM_CURSOR_SIZENESW;
+        break;
+      case SystemCursor::SizeNS:
+        id = SDL_SYSTEM_CURSOR_SIZENS;
+        break;
+      case SystemCursor::SizeNWSE:
+        id = SDL_SYSTEM_CURSOR_SIZENWSE;
+        break;
+      case SystemCursor::SizeWE:
+        id = SDL_SYSTEM_CURSOR_SIZEWE;
+        break;
+      case SystemCursor::Wait:
+        id = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+      default:
+        break;
     }
     native = SDL_CreateSystemCursor(id);
   }
@@ -157,10 +183,18 @@ void SdlWindowBackend::ShowNativeWindow(WindowHandle window, ShowCommand command
   SDL_Window* native = NativeWindow(window);
   if (native == nullptr) return;
   switch (command) {
-    case ShowCommand::Hide: SDL_HideWindow(native); break;
-    case ShowCommand::Show: SDL_ShowWindow(native); break;
-    case ShowCommand::Minimize: SDL_MinimizeWindow(native); break;
-    case ShowCommand::Restore: SDL_RestoreWindow(native); break;
+    case ShowCommand::Hide:
+      SDL_HideWindow(native);
+      break;
+    case ShowCommand::Show:
+      SDL_ShowWindow(native);
+      break;
+    case ShowCommand::Minimize:
+      SDL_MinimizeWindow(native);
+      break;
+    case ShowCommand::Restore:
+      SDL_RestoreWindow(native);
+      break;
   }
 }
 
@@ -185,7 +219,8 @@ void SdlWindowBackend::SetNativeMouseCapture(WindowHandle, bool capture) {
 
 WindowRect SdlWindowBackend::DesktopRect() {
   SDL_Rect bounds;
-  if (video_ && SDL_GetDisplayBounds(0, &bounds) == 0) return {bounds.x, bounds.y, bounds.w, bounds.h};
+  if (video_ && SDL_GetDisplayBounds(0, &bounds) == 0)
+    return {bounds.x, bounds.y, bounds.w, bounds.h};
   return {0, 0, 1024, 768};
 }
 
@@ -225,17 +260,24 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
       if (w == 0) return;
       MouseButton button;
       switch (event.button.button) {
-        case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
-        case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
-        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+          button = MouseButton::Left;
+          break;
+        case SDL_BUTTON_RIGHT:
+          button = MouseButton::Right;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          button = MouseButton::Middle;
+          break;
+        default:
+          return;
       }
       mouse_x_ = event.button.x;
       mouse_y_ = event.button.y;
       // A third click of a run counts as the first of a new pair.
       const int clicks = event.button.clicks % 2 == 0 ? 2 : 1;
-      service.InputMouseButton(w, mouse_x_, mouse_y_, button,
-                               event.type == SDL_MOUSEBUTTONDOWN, clicks);
+      service.InputMouseButton(w, mouse_x_, mouse_y_, button, event.type == SDL_MOUSEBUTTONDOWN,
+                               clicks);
       return;
     }
     case SDL_MOUSEWHEEL: {
@@ -268,10 +310,18 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
       const WindowHandle w = HandleOf(event.window.windowID);
       if (w == 0) return;
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: service.InputActivate(w, true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: service.InputActivate(w, false); break;
-        case SDL_WINDOWEVENT_CLOSE: service.InputClose(w); break;
-        case SDL_WINDOWEVENT_LEAVE: service.InputMouseLeave(w); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          service.InputActivate(w, true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          service.InputActivate(w, false);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          service.InputClose(w);
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          service.InputMouseLeave(w);
+          break;
         case SDL_WINDOWEVENT_MINIMIZED: {
           const WindowRect rect = service.GetPlacement(w).rect;
           service.InputSize(w, size_kind::Minimized, rect.width, rect.height);
@@ -287,13 +337,19 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
           service.InputSize(w, size_kind::Maximized, rect.width, rect.height);
           break;
         }
-        case SDL_WINDOWEVENT_MOVED: service.InputMove(w, event.window.data1, event.window.data2); break;
-        case SDL_WINDOWEVENT_EXPOSED: service.PostMessage(w, wm::Paint, 0, 0); break;
-        default: break;
+        case SDL_WINDOWEVENT_MOVED:
+          service.InputMove(w, event.window.data1, event.window.data2);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          service.PostMessage(w, wm::Paint, 0, 0);
+          break;
+        default:
+          break;
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -10,7 +10,8 @@ namespace platform::test_support {
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, const char* value);
-  ScopedEnv(std::string name, const std::string& value) : ScopedEnv(std::move(name), value.c_str()) {}
+  ScopedEnv(std::string name, const std::string& value)
+      : ScopedEnv(std::move(name), value.c_str()) {}
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 TempFolder::TempFolder(std::string_view prefix) {
   std::string pattern = (fs::temp_directory_path() / prefix).string() + "_XXXXXX";
   if (!::mkdtemp(pattern.data()))
-    throw std::system_error(errno, std::generic_category(), "cannot make a temporary folder " + pattern);
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot make a temporary folder " + pattern);
   path_ = pattern;
 }
 
@@ -21,8 +22,8 @@ TempFolder::~TempFolder() {
   // A test may have taken the write permission away; give it back so everything goes.
   std::error_code ec;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code ignored;
     if (it->is_directory(ignored) && !it->is_symlink(ignored))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -37,7 +38,8 @@ std::string TempFolder::operator/(std::string_view name) const {
   return path;
 }
 
-ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder) : old_(fs::current_path().string()) {
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder)
+    : old_(fs::current_path().string()) {
   fs::current_path(folder);
 }
 

@@ -73,7 +73,8 @@ TEST(CapturedWarnings, KeepsWarningsAndGivesTheOldSinkBack) {
     CapturedWarnings warnings;
     Warn("no audio device");
     Warn("display mode 24-bit is not offered");
-    EXPECT_EQ(warnings.Texts(), (std::vector<std::string>{"no audio device", "display mode 24-bit is not offered"}));
+    EXPECT_EQ(warnings.Texts(),
+              (std::vector<std::string>{"no audio device", "display mode 24-bit is not offered"}));
     EXPECT_TRUE(warnings.Contains("24-bit"));
     EXPECT_FALSE(warnings.Contains("16-bit"));
     warnings.Clear();

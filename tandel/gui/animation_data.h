@@ -16,7 +16,7 @@ class MemoryImage;
 namespace orvan::tandel {
 
 struct AnimationFrame {
-  math::Point2<int> offset{0, 0};        // drawn relative to the spot's position
+  math::Point2<int> offset{0, 0};  // drawn relative to the spot's position
   math::Point2<int> source_top_left{0, 0};
   math::Point2<int> source_bottom_right{0, 0};  // exclusive
 };

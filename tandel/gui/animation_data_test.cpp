@@ -80,7 +80,8 @@ TEST_F(FrameFileTest, SavedFramesLoadBack) {
 TEST_F(FrameFileTest, ACountOfMinusTwoIsFollowedByTheRealCount) {
   const std::string file = bytes(five_frames());
   const std::size_t header = file.size() - (1 + 4 + 5 * 25 + 8);
-  std::string escaped = file.substr(0, header + 1) + std::string("\xFE\xFF\xFF\xFF\x03\x00\x00\x00", 8) +
+  std::string escaped = file.substr(0, header + 1) +
+                        std::string("\xFE\xFF\xFF\xFF\x03\x00\x00\x00", 8) +
                         file.substr(header + 5, 3 * 25) + file.substr(file.size() - 8);
   write(folder_ / "escaped_anim.dat", escaped);
   AnimationOptimizedData data;

@@ -49,17 +49,23 @@ void Control_Impl_::MouseMove(int mx, int my) {
 
 void Control_Impl_::MouseDown(int mx, int my, int button, int clickCount) {
   Widget::MouseDown(mx, my, button, clickCount);
-  if (button == 0 && clickCount == 1) owner->on_left_press(mx, my);
-  else if (button == 0 && clickCount == 2) owner->on_left_double_click(mx, my);
-  else if (button == 1 && clickCount == 1) owner->on_right_press(mx, my);
-  else if (button == 1 && clickCount == 2) owner->on_right_double_click(mx, my);
+  if (button == 0 && clickCount == 1)
+    owner->on_left_press(mx, my);
+  else if (button == 0 && clickCount == 2)
+    owner->on_left_double_click(mx, my);
+  else if (button == 1 && clickCount == 1)
+    owner->on_right_press(mx, my);
+  else if (button == 1 && clickCount == 2)
+    owner->on_right_double_click(mx, my);
 }
 
 void Control_Impl_::MouseUp(int mx, int my, int button, int clickCount) {
   Widget::MouseUp(mx, my, button, clickCount);
   if (clickCount != 1) return;
-  if (button == 0) owner->on_left_release(mx, my);
-  else if (button == 1) owner->on_right_release(mx, my);
+  if (button == 0)
+    owner->on_left_release(mx, my);
+  else if (button == 1)
+    owner->on_right_release(mx, my);
 }
 
 EventInterest Control_Impl_::accepts_event(const events::Event& event) {
@@ -92,7 +98,8 @@ Control::~Control() {
     impl_->widgetManager->popupWidget = nullptr;
   if (impl_->parent != nullptr) impl_->parent->RemoveWidget(impl_.get());
   // Children still attached lose their parent pointer: the widget goes now.
-  for (Quib::Widget* child : std::vector<Quib::Widget*>(impl_->widgets.begin(), impl_->widgets.end())) {
+  for (Quib::Widget* child :
+       std::vector<Quib::Widget*>(impl_->widgets.begin(), impl_->widgets.end())) {
     if (Control* c = control_of(child)) c->impl_->parent_control = nullptr;
     impl_->RemoveWidget(child);
   }

@@ -151,9 +151,9 @@ TEST(ControlTest, TheHitMaskIsACopyReadByAlpha) {
     int x, y;
     bool inside;
   };
-  for (const Case& c : {Case{10, 10, true}, Case{11, 10, false}, Case{10, 11, true},
-                        Case{11, 11, false}, Case{12, 10, false} /* outside the mask */,
-                        Case{9, 10, false}}) {
+  for (const Case& c :
+       {Case{10, 10, true}, Case{11, 10, false}, Case{10, 11, true}, Case{11, 11, false},
+        Case{12, 10, false} /* outside the mask */, Case{9, 10, false}}) {
     EXPECT_EQ(control.contains({c.x, c.y}), c.inside) << c.x << "," << c.y;
   }
   control.set_hit_mask(nullptr);

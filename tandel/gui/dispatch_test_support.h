@@ -54,8 +54,6 @@ class TestScreen : public screens::Screen {
   ScreenControl root_;
 };
 
-
-
 inline std::string event_name(const events::Event& event) {
   if (dynamic_cast<const PositionEvent*>(&event)) return "move";
   if (dynamic_cast<const SelectPressEvent*>(&event)) return "select_press";
@@ -75,8 +73,10 @@ inline std::string event_name(const events::Event& event) {
 
 inline EventTaken RecordingControl::on_event(const events::Event& event) {
   std::string line = name_ + " " + event_name(event);
-  if (auto* by = dynamic_cast<RecordingControl*>(event.taken_by())) line += " taken by " + by->name();
-  else if (event.taken_by() != nullptr) line += " taken";
+  if (auto* by = dynamic_cast<RecordingControl*>(event.taken_by()))
+    line += " taken by " + by->name();
+  else if (event.taken_by() != nullptr)
+    line += " taken";
   if (log_) log_->push_back(line);
   if (also) also(event);
   return take && take(event);

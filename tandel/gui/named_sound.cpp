@@ -99,7 +99,8 @@ int play_named_sound(const std::string& file_name, bool loop) {
   const SplitPath parts = split_path(name.c_str());
   // A bare name stays beside the program rather than at the file system's root.
   const std::string folder(parts.folder.view());
-  const std::string base = (folder.empty() ? std::string() : folder + "\\") + std::string(parts.name.view());
+  const std::string base =
+      (folder.empty() ? std::string() : folder + "\\") + std::string(parts.name.view());
   const int id = m->LoadSoundByName(base);
   if (id == -1) {
     write_placeholder_wave(base + ".wav");
@@ -118,7 +119,8 @@ int play_named_sound(const std::string& file_name, bool loop) {
 int play_sound_variant(const std::string& file_name, bool loop) {
   const SplitPath parts = split_path(file_name.c_str());
   const std::string folder(parts.folder.view());
-  const std::string base = (folder.empty() ? std::string() : folder + "\\") + std::string(parts.name.view());
+  const std::string base =
+      (folder.empty() ? std::string() : folder + "\\") + std::string(parts.name.view());
   const std::string extension(parts.extension.view());
   std::vector<std::string> variants;
   for (int n = 0;; ++n) {
@@ -178,8 +180,9 @@ void set_sfx_volume_percent(int percent) {
   if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->SetSfxVolume(percent / 100.0);
 }
 int sfx_volume_percent() {
-  return Quib::gQuibAppBase == nullptr ? 0
-                                      : static_cast<int>(std::trunc(Quib::gQuibAppBase->GetSfxVolume() * 100));
+  return Quib::gQuibAppBase == nullptr
+             ? 0
+             : static_cast<int>(std::trunc(Quib::gQuibAppBase->GetSfxVolume() * 100));
 }
 void set_music_volume_percent(int percent) {
   if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->SetMusicVolume(percent / 100.0);

@@ -118,7 +118,7 @@ TEST_F(NamedSoundTest, HandlesStartAtOneAndEndedSoundsAreCleanedUp) {
   EXPECT_TRUE(is_named_sound_playing(first));
   EXPECT_TRUE(set_named_sound_volume(first, 40));
   EXPECT_EQ(named_sound_volume(first), 40);
-  manager_.instances[0]->playing = false;  // it ended
+  manager_.instances[0]->playing = false;                        // it ended
   EXPECT_EQ(play_named_sound("data/sounds/pop.wav", false), 3);  // cleans the table
   EXPECT_TRUE(manager_.instances[0]->released);
   EXPECT_FALSE(stop_named_sound(first));

@@ -23,7 +23,8 @@ RectanglePropertyHolder::RectanglePropertyHolder(const std::string& group_name,
 
 RectanglePropertyHolder::RectanglePropertyHolder(const std::string& group_name,
                                                  const math::Point2<int>& position,
-                                                 const math::Dimensions2<int>& dimensions, bool common)
+                                                 const math::Dimensions2<int>& dimensions,
+                                                 bool common)
     : RectanglePropertyHolderBase(group_name, common) {
   init_(position, dimensions);
 }
@@ -48,7 +49,9 @@ void RectanglePropertyHolder::init_(math::Point2<int> position, math::Dimensions
   (void)value_dimensions(dimensions_name, dimensions);
 }
 
-math::Point2<int> RectanglePropertyHolder::position() { return value_position(position_name, {0, 0}); }
+math::Point2<int> RectanglePropertyHolder::position() {
+  return value_position(position_name, {0, 0});
+}
 
 math::Dimensions2<int> RectanglePropertyHolder::dimensions() {
   return value_dimensions(dimensions_name, {0, 0});

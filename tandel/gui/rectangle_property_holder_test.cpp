@@ -24,8 +24,8 @@ class RectangleHolderTest : public testing::Test {
   }
   ~RectangleHolderTest() override { properties::set_property_manager_registry(nullptr); }
   std::string text(bool common, const std::string& group, const std::string& name) {
-    properties::PropertyManager* m = common ? properties::common_property_manager()
-                                            : properties::lang_property_manager();
+    properties::PropertyManager* m =
+        common ? properties::common_property_manager() : properties::lang_property_manager();
     properties::Properties* g = m->find_group(group);
     if (g == nullptr) return "<no group>";
     properties::Property* p = g->find_own_property(name);
@@ -50,7 +50,8 @@ TEST_F(RectangleHolderTest, MissingPropertiesAreCreatedFromTheDefaults) {
 
 TEST_F(RectangleHolderTest, StoredPropertiesWinOverDefaults) {
   { RectanglePropertyHolder first("root/stored", Point2<int>(3, 4), Dimensions2<int>(5, 6), true); }
-  RectanglePropertyHolder second("root/stored", Point2<int>(30, 40), Dimensions2<int>(50, 60), true);
+  RectanglePropertyHolder second("root/stored", Point2<int>(30, 40), Dimensions2<int>(50, 60),
+                                 true);
   EXPECT_EQ(second.position(), Point2<int>(3, 4));
   EXPECT_EQ(second.dimensions(), Dimensions2<int>(5, 6));
 }

@@ -9,7 +9,9 @@ namespace orvan::tandel {
 
 namespace {
 
-int signed_low(int32_t value) { return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFF); }
+int signed_low(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+}
 int signed_high(int32_t value) {
   return static_cast<int16_t>((static_cast<uint32_t>(value) >> 16) & 0xFFFF);
 }
@@ -43,7 +45,9 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   }
 
   switch (msg) {
-    case message::nc_mouse_move: tooltip_leave_test_(map_point_(lparam)); break;
+    case message::nc_mouse_move:
+      tooltip_leave_test_(map_point_(lparam));
+      break;
     case message::key_down:
     case message::sys_key_down: {
       KeyPressEvent event(input_, key, repeat_bit(lparam));
@@ -120,8 +124,11 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       dispatch(event);
       break;
     }
-    case message::mouse_hover: tooltip_hover_(lparam); break;
-    default: break;
+    case message::mouse_hover:
+      tooltip_hover_(lparam);
+      break;
+    default:
+      break;
   }
 
   // A key shows its previous state during its own dispatch.

@@ -18,7 +18,9 @@ using test::TestScreen;
 
 int32_t at(int x, int y) { return static_cast<int32_t>(platform::MakeLParam(x, y)); }
 
-bool is_press(const events::Event& e) { return dynamic_cast<const SelectPressEvent*>(&e) != nullptr; }
+bool is_press(const events::Event& e) {
+  return dynamic_cast<const SelectPressEvent*>(&e) != nullptr;
+}
 
 // Two stacked screens: "lower" under "upper", each with a button; the
 // buttons overlap at (50, 50).
@@ -49,7 +51,8 @@ class DispatchTest : public testing::Test {
   Log buttons() const {
     Log out;
     for (const auto& line : log_)
-      if (line.rfind("lower_button", 0) == 0 || line.rfind("upper_button", 0) == 0) out.push_back(line);
+      if (line.rfind("lower_button", 0) == 0 || line.rfind("upper_button", 0) == 0)
+        out.push_back(line);
     return out;
   }
 
@@ -66,9 +69,9 @@ TEST_F(DispatchTest, TheUpperControlTakesThePressAndTheLowerOneSeesWhoTookIt) {
   send(message::mouse_move, 0, at(50, 50));
   send(message::left_down);
   // The modal screen's root takes what its controls leave.
-  EXPECT_EQ(buttons(), (Log{"upper_button move", "lower_button move taken",
-                            "upper_button select_press",
-                            "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button move", "lower_button move taken", "upper_button select_press",
+                 "lower_button select_press taken by upper_button"}));
 }
 
 TEST_F(DispatchTest, TheTopScreensRootShutsTheScreensBelowOut) {
@@ -108,8 +111,8 @@ TEST_F(DispatchTest, ASecondEventOfADoubleClickIsDroppedAfterAPushRequest) {
     if (is_press(e)) system_.push_screen(next);
   };
   send(message::left_double_click);
-  EXPECT_EQ(buttons(), (Log{"upper_button select_press",
-                            "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
   system_.tick();
   log_.clear();
   upper_button_.also = nullptr;
@@ -125,10 +128,10 @@ TEST_F(DispatchTest, WithoutARequestADoubleClickIsAPressAndAnOpen) {
   send(message::middle_down);
   send(message::middle_up);
   send(message::right_up);
-  EXPECT_EQ(buttons(), (Log{"upper_button select_press", "upper_button open",
-                            "upper_button context_press", "upper_button context_open",
-                            "upper_button middle_press", "upper_button middle_release",
-                            "upper_button context_release"}));
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "upper_button open", "upper_button context_press",
+                 "upper_button context_open", "upper_button middle_press",
+                 "upper_button middle_release", "upper_button context_release"}));
 }
 
 TEST_F(DispatchTest, MessagesDroppedWhileACommandIsPendingStillUpdateTheState) {
@@ -163,16 +166,20 @@ TEST_F(DispatchTest, KeysShowTheirPreviousStateDuringTheirOwnDispatch) {
 TEST_F(DispatchTest, EventFieldsComeFromTheMessage) {
   std::vector<std::string> fields;
   upper_button_.also = [&](const events::Event& e) {
-    if (auto* w = dynamic_cast<const WheelEvent*>(&e)) fields.push_back("wheel " + std::to_string(w->delta()));
+    if (auto* w = dynamic_cast<const WheelEvent*>(&e))
+      fields.push_back("wheel " + std::to_string(w->delta()));
     if (auto* p = dynamic_cast<const PositionEvent*>(&e))
-      fields.push_back("move " + std::to_string(p->delta().x()) + "," + std::to_string(p->delta().y()) +
-                       " at " + std::to_string(p->position().x()) + "," + std::to_string(p->position().y()));
+      fields.push_back("move " + std::to_string(p->delta().x()) + "," +
+                       std::to_string(p->delta().y()) + " at " + std::to_string(p->position().x()) +
+                       "," + std::to_string(p->position().y()));
     if (auto* c = dynamic_cast<const CharEvent*>(&e))
-      fields.push_back("char " + std::to_string(c->character()) + (c->is_repeat() ? " repeat" : ""));
+      fields.push_back("char " + std::to_string(c->character()) +
+                       (c->is_repeat() ? " repeat" : ""));
     if (auto* k = dynamic_cast<const KeyPressEvent*>(&e))
       fields.push_back("key " + std::to_string(k->key()) + (k->is_repeat() ? " repeat" : ""));
     if (auto* s = dynamic_cast<const SelectPressEvent*>(&e))
-      fields.push_back("press at " + std::to_string(s->position().x()) + "," + std::to_string(s->position().y()));
+      fields.push_back("press at " + std::to_string(s->position().x()) + "," +
+                       std::to_string(s->position().y()));
   };
   lower_button_.interest = [](const events::Event&) { return false; };
   send(message::mouse_move, 0, at(10, 20));
@@ -181,9 +188,9 @@ TEST_F(DispatchTest, EventFieldsComeFromTheMessage) {
   send(message::mouse_wheel, static_cast<uint32_t>(platform::MakeWParam(0, -120)), 0);
   send(message::character, 0x1E9, 1 << 30);  // only the low byte counts
   send(message::sys_key_down, 0x12, 0);
-  EXPECT_EQ(fields, (std::vector<std::string>{"move 10,20 at 10,20", "move -3,-23 at 7,-3",
-                                              "press at 7,-3", "wheel -120", "char 233 repeat",
-                                              "key 18"}));
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"move 10,20 at 10,20", "move -3,-23 at 7,-3", "press at 7,-3",
+                                      "wheel -120", "char 233 repeat", "key 18"}));
 }
 
 TEST_F(DispatchTest, UnknownMessagesMakeNoEvent) {
@@ -202,8 +209,8 @@ TEST_F(DispatchTest, AControlDestroyedDuringTheDispatchIsSkipped) {
   lower_->root().add_child(*doomed);
   upper_button_.also = [&](const events::Event&) { doomed.reset(); };
   send(message::left_down);
-  EXPECT_EQ(buttons(), (Log{"upper_button select_press",
-                            "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
   EXPECT_EQ(doomed, nullptr);
 }
 

@@ -140,7 +140,8 @@ bool Skin::text_exists(const std::string& path) const {
   return static_cast<bool>(texts_.find_node(path));
 }
 
-std::wstring Skin::formatted_text(const std::string& path, const TextReplacements& replacements) const {
+std::wstring Skin::formatted_text(const std::string& path,
+                                  const TextReplacements& replacements) const {
   std::wstring result = text(path);
   if (!text_exists(path)) return result;
   for (const auto& [placeholder, value] : replacements) replace_all(result, placeholder, value);

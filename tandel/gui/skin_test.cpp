@@ -99,8 +99,9 @@ TEST_F(SkinTest, TextsAndPlaceholders) {
   EXPECT_EQ(skin_->text("menu/title"), L"menu/title");  // a missing text shows its key
   EXPECT_TRUE(skin_->text_exists("texts/dlg", "caption"));
   EXPECT_FALSE(skin_->text_exists("texts/dlg/@title"));
-  EXPECT_EQ(skin_->formatted_text("texts/menu/title", {{L"%count%", L"3 %count%"}, {L"%total%", L"9"}}),
-            L"Farm 3 %count% of 9");
+  EXPECT_EQ(
+      skin_->formatted_text("texts/menu/title", {{L"%count%", L"3 %count%"}, {L"%total%", L"9"}}),
+      L"Farm 3 %count% of 9");
   EXPECT_EQ(skin_->formatted_text("menu/%count%", {{L"%count%", L"3"}}), L"menu/%count%");
   // The common skin has no text document.
   EXPECT_EQ(common_->text("texts/dlg/@caption"), L"texts/dlg/@caption");
@@ -123,7 +124,7 @@ TEST_F(SkinTest, SetTextCreatesAndKeepsWideCharacters) {
 TEST_F(SkinTest, TypedReads) {
   EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(10, 20));
   EXPECT_EQ(skin_->dimensions("texts/menu/button"), Dimensions2<int>(30, 40));
-  EXPECT_EQ(skin_->offset("texts/menu/button"), Point2<int>(10, 0));  // "10 20"
+  EXPECT_EQ(skin_->offset("texts/menu/button"), Point2<int>(10, 0));   // "10 20"
   EXPECT_EQ(skin_->position("texts/menu/spaced"), Point2<int>(0, 0));  // three numbers
   EXPECT_EQ(skin_->position("texts/menu/missing"), Point2<int>(0, 0));
   EXPECT_EQ(skin_->color("texts/menu/button"), Quib::Color(255, 0, 0, 255));
@@ -154,8 +155,9 @@ TEST_F(SkinTest, UnreadableNumbersRaiseTheCastError) {
       skin_->int_value("texts/menu/numbers", name);
       ADD_FAILURE() << name;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("Attempt to read incorrect value of parameter '") +
-                                           name + "' on a path 'texts/menu/numbers'");
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Attempt to read incorrect value of parameter '") + name +
+                    "' on a path 'texts/menu/numbers'");
     }
   }
   // A stored property that does not convert raises even with a default.
@@ -166,7 +168,8 @@ TEST_F(SkinTest, UnreadableNumbersRaiseTheCastError) {
 
 TEST_F(SkinTest, AnEditedPropertyWinsOverTheFile) {
   EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(10, 20));
-  properties::Properties* group = properties::property_manager(false)->find_group("texts/menu/button");
+  properties::Properties* group =
+      properties::property_manager(false)->find_group("texts/menu/button");
   ASSERT_NE(group, nullptr);
   group->find_own_property("position")->set_value("70; 80");
   EXPECT_EQ(skin_->position("texts/menu/button"), Point2<int>(70, 80));

@@ -24,9 +24,9 @@ namespace orvan::tandel {
 namespace {
 
 [[noreturn]] void report_cast_error(const std::string& path, const std::string& name) {
-  raise_runtime_error({"Skin", 349, "orvan::tandel::report_cast_error"},
-                      "Attempt to read incorrect value of parameter '" + name + "' on a path '" +
-                          path + "'");
+  raise_runtime_error(
+      {"Skin", 349, "orvan::tandel::report_cast_error"},
+      "Attempt to read incorrect value of parameter '" + name + "' on a path '" + path + "'");
 }
 
 // The whole text as a float: no blank before it, nothing after it.
@@ -200,8 +200,8 @@ std::shared_ptr<Quib::Image> Skin::image_file(const std::string& file, bool no_c
   if (cached != images_.end()) return cached->second;
   std::shared_ptr<Quib::Image> image;
   if (Quib::gQuibAppBase != nullptr) {
-    Quib::DDImage* loaded =
-        Quib::gQuibAppBase->LoadImageFile(localized_data_path(file, program_folder(), postfix_), true);
+    Quib::DDImage* loaded = Quib::gQuibAppBase->LoadImageFile(
+        localized_data_path(file, program_folder(), postfix_), true);
     if (loaded == nullptr) loaded = Quib::gQuibAppBase->LoadImageFile(file, true);
     image.reset(loaded);
   }

@@ -9,9 +9,9 @@ TEST(UtilsTest, FitSizeKeepsTheAspectAndCentres) {
   struct Case {
     int area_w, area_h, w, h, fit_w, fit_h, off_x, off_y;
   };
-  for (const Case& c : {Case{200, 200, 400, 100, 200, 50, 0, 75},
-                        Case{300, 200, 100, 100, 200, 200, 50, 0},
-                        Case{100, 100, 3, 7, 43, 100, 28, 0}}) {
+  for (const Case& c :
+       {Case{200, 200, 400, 100, 200, 50, 0, 75}, Case{300, 200, 100, 100, 200, 200, 50, 0},
+        Case{100, 100, 3, 7, 43, 100, 28, 0}}) {
     math::Point2<int> size(c.w, c.h);
     const math::Point2<int> offset = fit_size({c.area_w, c.area_h}, size);
     EXPECT_EQ(size, math::Point2<int>(c.fit_w, c.fit_h)) << c.w << "x" << c.h;

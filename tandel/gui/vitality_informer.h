@@ -14,7 +14,8 @@ struct VitalityRecord {
 class VitalityToken {
  public:
   VitalityToken() = default;
-  explicit VitalityToken(std::shared_ptr<const VitalityRecord> record) : record_(std::move(record)) {}
+  explicit VitalityToken(std::shared_ptr<const VitalityRecord> record)
+      : record_(std::move(record)) {}
   bool alive() const { return record_ && record_->alive; }
 
  private:

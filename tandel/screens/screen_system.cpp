@@ -125,12 +125,16 @@ void ScreenSystem::run_commands() {
         case ScreenCommand::modal_push:
           if (command.screen != nullptr) do_push_modal_screen(*command.screen);
           break;
-        case ScreenCommand::reserved_replace: throw Exception("NOT IMPLEMENTED");
-        case ScreenCommand::pop: do_pop_screen(); break;
+        case ScreenCommand::reserved_replace:
+          throw Exception("NOT IMPLEMENTED");
+        case ScreenCommand::pop:
+          do_pop_screen();
+          break;
         case ScreenCommand::pop_all:
           while (!impl_->stack.empty()) do_pop_screen();
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -18,7 +18,7 @@ struct ScreenCommand {
     modal_push = 1,
     reserved_replace = 2,  // carrying it out raises "NOT IMPLEMENTED"
     pop = 3,
-    reserved_pop_to = 4,   // never queued
+    reserved_pop_to = 4,  // never queued
     pop_all = 5,
   };
   uint32_t kind = push;

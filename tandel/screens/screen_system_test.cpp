@@ -96,9 +96,9 @@ TEST(ScreenStackTest, TranscriptOfPushesModalPushAndPops) {
   EXPECT_EQ(take(system), (Log{"B after_command_queued"}));
   EXPECT_TRUE(system.has_queued_pop());
   system.tick();
-  EXPECT_EQ(take(system), (Log{"B deactivate", "B leave_top", "sys popped", "A enter_top",
-                               "A activate", "A deactivate", "A leave_top", "sys popped",
-                               "sys update"}));
+  EXPECT_EQ(take(system),
+            (Log{"B deactivate", "B leave_top", "sys popped", "A enter_top", "A activate",
+                 "A deactivate", "A leave_top", "sys popped", "sys update"}));
   EXPECT_TRUE(system.is_empty());
   EXPECT_TRUE(system.no_queued_commands());
   EXPECT_FALSE(system.commands_pending());

@@ -31,7 +31,8 @@ g::ControllerHandle looping(C* controller) {
 
 }  // namespace
 
-Mesh quad_mesh(float x, float y, float w, float h, float z, const std::string& texture, std::uint32_t color) {
+Mesh quad_mesh(float x, float y, float w, float h, float z, const std::string& texture,
+               std::uint32_t color) {
   Mesh mesh;
   mesh.mesh.vertices = {vertex(x, y + h, z, 0, 0, color), vertex(x + w, y + h, z, 1, 0, color),
                         vertex(x, y, z, 0, 1, color), vertex(x + w, y, z, 1, 1, color)};
@@ -40,15 +41,18 @@ Mesh quad_mesh(float x, float y, float w, float h, float z, const std::string& t
   return mesh;
 }
 
-Mesh repeated_triangle_mesh(float x, float y, float size, float z, int count, const std::string& texture) {
+Mesh repeated_triangle_mesh(float x, float y, float size, float z, int count,
+                            const std::string& texture) {
   Mesh mesh;
-  mesh.mesh.vertices = {vertex(x, y + size, z, 0, 0), vertex(x + size, y + size, z, 1, 0), vertex(x, y, z, 0, 1)};
+  mesh.mesh.vertices = {vertex(x, y + size, z, 0, 0), vertex(x + size, y + size, z, 1, 0),
+                        vertex(x, y, z, 0, 1)};
   for (int i = 0; i < count; ++i) mesh.mesh.indices.insert(mesh.mesh.indices.end(), {0, 1, 2});
   mesh.material.texture = texture;
   return mesh;
 }
 
-Mesh morph_triangle_mesh(const std::vector<MeshVertex>& frame0, const std::vector<MeshVertex>& frame1, float period,
+Mesh morph_triangle_mesh(const std::vector<MeshVertex>& frame0,
+                         const std::vector<MeshVertex>& frame1, float period,
                          const std::string& texture) {
   Mesh mesh;
   mesh.morph.frames = {frame0, frame1};
@@ -58,7 +62,8 @@ Mesh morph_triangle_mesh(const std::vector<MeshVertex>& frame0, const std::vecto
   mesh.morph.frame_keys.max_time = period;
   mesh.morph.indices = {0, 1, 2};
   auto* time = new tandel::a3d::MorphTimeController;
-  time->interpolator.reset(new g::LinearFloatInterpolator(float_keys({{0.0f, 0.0f}, {period, period}})));
+  time->interpolator.reset(
+      new g::LinearFloatInterpolator(float_keys({{0.0f, 0.0f}, {period, period}})));
   time->take_key_range();
   mesh.morph.add_controller(looping(time));
   mesh.material.texture = texture;
@@ -72,7 +77,8 @@ void add_alpha_keys(Material& material, const FloatKeys& keys) {
   material.add_controller(looping(alpha));
 }
 
-void add_texture_sequence(Material& material, const std::vector<std::string>& textures, float frame_duration) {
+void add_texture_sequence(Material& material, const std::vector<std::string>& textures,
+                          float frame_duration) {
   material.texture_names = textures;
   auto sequence = std::make_shared<tandel::a3d::TextureSequence>();
   sequence->frame_count = static_cast<std::int32_t>(textures.size());
@@ -86,12 +92,15 @@ void add_texture_sequence(Material& material, const std::vector<std::string>& te
 
 void add_texture_offset(Material& material, const FloatKeys& offset_u) {
   auto* controller = new tandel::a3d::TextureTransformationController;
-  controller->channels[tandel::a3d::TextureTransformationController::offset_u] = float_keys(offset_u);
+  controller->channels[tandel::a3d::TextureTransformationController::offset_u] =
+      float_keys(offset_u);
   controller->take_key_range();
   material.add_controller(looping(controller));
 }
 
-void set_translation(Mesh& mesh, float x, float y, float z) { mesh.transform.default_translation.set(x, y, z); }
+void set_translation(Mesh& mesh, float x, float y, float z) {
+  mesh.transform.default_translation.set(x, y, z);
+}
 
 Animation sample_scene(bool limit_chunks) {
   Animation scene;
@@ -108,9 +117,11 @@ Animation sample_scene(bool limit_chunks) {
   scene.meshes.push_back(std::move(quad));
 
   // In front of the quad: a triangle morphing between two shapes over 1 s.
-  const std::vector<MeshVertex> frame0 = {vertex(200, -150, 1, 0, 0, 0xFFFFFFFF), vertex(400, -150, 1, 1, 0, 0xFFFFFFFF),
+  const std::vector<MeshVertex> frame0 = {vertex(200, -150, 1, 0, 0, 0xFFFFFFFF),
+                                          vertex(400, -150, 1, 1, 0, 0xFFFFFFFF),
                                           vertex(200, -350, 1, 0, 1, 0xFFFFFFFF)};
-  const std::vector<MeshVertex> frame1 = {vertex(260, -120, 1, 0, 0, 0xFF8080FF), vertex(460, -220, 1, 1, 0, 0xFF8080FF),
+  const std::vector<MeshVertex> frame1 = {vertex(260, -120, 1, 0, 0, 0xFF8080FF),
+                                          vertex(460, -220, 1, 1, 0, 0xFF8080FF),
                                           vertex(240, -300, 1, 0, 1, 0xFF8080FF)};
   scene.meshes.push_back(morph_triangle_mesh(frame0, frame1, 1.0f, "checker.png"));
 
@@ -120,8 +131,10 @@ Animation sample_scene(bool limit_chunks) {
 
   // Chunks at the triangle limit (drawn) and one over it (not drawn).
   if (limit_chunks) {
-    scene.meshes.push_back(repeated_triangle_mesh(40, -560, 80, 2, Animation::max_chunk_triangles, "green.png"));
-    scene.meshes.push_back(repeated_triangle_mesh(160, -560, 80, 2, Animation::max_chunk_triangles + 1, "green.png"));
+    scene.meshes.push_back(
+        repeated_triangle_mesh(40, -560, 80, 2, Animation::max_chunk_triangles, "green.png"));
+    scene.meshes.push_back(
+        repeated_triangle_mesh(160, -560, 80, 2, Animation::max_chunk_triangles + 1, "green.png"));
   }
 
   // A named track moving from (100, 100) to (300, 200) over 2 s.

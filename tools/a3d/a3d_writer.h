@@ -25,14 +25,17 @@ using FloatKeys = std::vector<std::pair<float, float>>;
 Mesh quad_mesh(float x, float y, float w, float h, float z, const std::string& texture,
                std::uint32_t color = 0);
 // The same triangle `count` times (the triangle-chunk limit counts them).
-Mesh repeated_triangle_mesh(float x, float y, float size, float z, int count, const std::string& texture);
+Mesh repeated_triangle_mesh(float x, float y, float size, float z, int count,
+                            const std::string& texture);
 // A triangle morphing between two frames over `period` seconds, looping.
-Mesh morph_triangle_mesh(const std::vector<MeshVertex>& frame0, const std::vector<MeshVertex>& frame1,
-                         float period, const std::string& texture);
+Mesh morph_triangle_mesh(const std::vector<MeshVertex>& frame0,
+                         const std::vector<MeshVertex>& frame1, float period,
+                         const std::string& texture);
 
 // Controllers added to a material (each looping over its keys).
 void add_alpha_keys(Material& material, const FloatKeys& keys);
-void add_texture_sequence(Material& material, const std::vector<std::string>& textures, float frame_duration);
+void add_texture_sequence(Material& material, const std::vector<std::string>& textures,
+                          float frame_duration);
 void add_texture_offset(Material& material, const FloatKeys& offset_u);
 void set_translation(Mesh& mesh, float x, float y, float z);
 

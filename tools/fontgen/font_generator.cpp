@@ -201,7 +201,8 @@ bool Generate(const Options& options, Result& result, std::string& error) {
   std::string offsets;
   for (const Glyph& a : glyphs)
     for (const Glyph& b : glyphs) {
-      const int k = font->Kerning(static_cast<unsigned char>(a.ch), static_cast<unsigned char>(b.ch));
+      const int k =
+          font->Kerning(static_cast<unsigned char>(a.ch), static_cast<unsigned char>(b.ch));
       if (k == 0) continue;
       pairs += (pairs.empty() ? "" : " ") + Quote(std::string{a.ch, b.ch});
       offsets += (offsets.empty() ? "" : " ") + std::to_string(std::clamp(k, -128, 127));

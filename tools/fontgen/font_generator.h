@@ -14,7 +14,7 @@ struct Options {
   int shadowX = 1;
   int shadowY = 1;
   std::vector<std::pair<char, char>> charMap;  // from, to
-  std::string outBase;  // writes outBase + ".png" and outBase + ".txt"
+  std::string outBase;                         // writes outBase + ".png" and outBase + ".txt"
   int atlasWidth = 256;
 };
 

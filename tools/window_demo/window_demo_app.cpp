@@ -13,13 +13,14 @@
 namespace window_demo {
 
 void DemoBoard::Draw(Quib::Graphics* g) {
-  g->SetColor(Quib::Color(static_cast<int>(kColor >> 16 & 0xFF), static_cast<int>(kColor >> 8 & 0xFF),
-                          static_cast<int>(kColor & 0xFF)));
+  g->SetColor(Quib::Color(static_cast<int>(kColor >> 16 & 0xFF),
+                          static_cast<int>(kColor >> 8 & 0xFF), static_cast<int>(kColor & 0xFF)));
   g->FillRect(0, 0, width, height);
 }
 
 void DemoBoard::MouseDownCode(int mx, int my, Quib::ClickCode code) {
-  log.push_back("down " + std::to_string(mx) + "," + std::to_string(my) + " " + std::to_string(code));
+  log.push_back("down " + std::to_string(mx) + "," + std::to_string(my) + " " +
+                std::to_string(code));
   Widget::MouseDownCode(mx, my, code);
 }
 

@@ -146,13 +146,15 @@ TEST_F(WindowDemoTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty)
   EXPECT_NE(app_->mainWindow, before);
   EXPECT_TRUE(app_->board.dirty);
   ASSERT_NE(backend_->NativeWindow(app_->mainWindow), nullptr);
-  EXPECT_NE(SDL_GetWindowFlags(backend_->NativeWindow(app_->mainWindow)) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_NE(SDL_GetWindowFlags(backend_->NativeWindow(app_->mainWindow)) & SDL_WINDOW_FULLSCREEN,
+            0u);
   EXPECT_EQ(backend_->NativeWindow(before), nullptr);
   Focus();
   Xdo("key alt+Return");
   Spin(300);
   EXPECT_TRUE(app_->windowed);
-  EXPECT_EQ(SDL_GetWindowFlags(backend_->NativeWindow(app_->mainWindow)) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(SDL_GetWindowFlags(backend_->NativeWindow(app_->mainWindow)) & SDL_WINDOW_FULLSCREEN,
+            0u);
 }
 
 TEST_F(WindowDemoTest, AltF4EndsTheLoopAndTheSettingsAreWritten) {
