@@ -79,7 +79,7 @@ const char* MessageBoxAnswerLabel(int answer) {
 
 int DefaultMessageBoxAnswer(const MessageBoxRequest& request) {
   const std::vector<int> answers = MessageBoxAnswers(request.buttons);
-  const int index = request.default_button;
+  const int index = request.defaultButton;
   return index >= 0 && index < static_cast<int>(answers.size()) ? answers[index] : answers[0];
 }
 

@@ -35,7 +35,7 @@ struct MessageBoxRequest {
   std::string text;
   std::string caption;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
-  int default_button = 0;  // index into the set's buttons
+  int defaultButton = 0;  // index into the set's buttons
   MessageBoxIcon icon = MessageBoxIcon::None;
   void* owner = nullptr;  // the owning window, or none
   bool foreground = false;

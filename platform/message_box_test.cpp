@@ -38,11 +38,11 @@ TEST(MessageBox, ButtonSetsAndLabels) {
 TEST(MessageBox, DefaultButton) {
   platform::MessageBoxRequest request;
   request.buttons = MessageBoxButtons::AbortRetryIgnore;
-  request.default_button = 1;
+  request.defaultButton = 1;
   EXPECT_EQ(platform::DefaultMessageBoxAnswer(request), platform::IdRetry);
-  request.default_button = 3;  // out of range: the first
+  request.defaultButton = 3;  // out of range: the first
   EXPECT_EQ(platform::DefaultMessageBoxAnswer(request), platform::IdAbort);
-  request.default_button = -1;
+  request.defaultButton = -1;
   EXPECT_EQ(platform::DefaultMessageBoxAnswer(request), platform::IdAbort);
 }
 
@@ -68,7 +68,7 @@ TEST(MessageBox, HeadlessAnswersTheDefaultButton) {
   platform::test_support::ScopedEnv headless("VELMORA_HEADLESS", "1");
   platform::MessageBoxRequest request;
   request.buttons = MessageBoxButtons::YesNoCancel;
-  request.default_button = 2;
+  request.defaultButton = 2;
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::ShowMessageBox(request), platform::IdCancel);
   testing::internal::GetCapturedStderr();

@@ -59,20 +59,20 @@ constexpr uint32_t FirstRegistered = 0xC000;
 }  // namespace wm
 
 // wparam of a size message.
-namespace size_kind {
+namespace sizekind {
 constexpr WParam Restored = 0;
 constexpr WParam Minimized = 1;
 constexpr WParam Maximized = 2;
-}  // namespace size_kind
+}  // namespace sizekind
 
 // wparam bits of a mouse message: the buttons and modifier keys held.
-namespace mouse_keys {
+namespace mousekeys {
 constexpr WParam Left = 0x01;
 constexpr WParam Right = 0x02;
 constexpr WParam Shift = 0x04;
 constexpr WParam Control = 0x08;
 constexpr WParam Middle = 0x10;
-}  // namespace mouse_keys
+}  // namespace mousekeys
 
 // One notch of the wheel.
 constexpr int WheelDelta = 120;

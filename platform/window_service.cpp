@@ -23,14 +23,14 @@ WindowHandle WindowService::CreateWindow(const WindowSpec& spec, WindowProc proc
     Warn("no window back end is installed: the window is not made");
     return 0;
   }
-  const WindowHandle handle = next_handle_++;
+  const WindowHandle handle = nextHandle_++;
   if (!backend_->CreateNativeWindow(handle, spec)) return 0;
   Window& window = windows_[handle];
   window.spec = spec;
   window.proc = std::move(proc);
   window.placement.rect = spec.rect;
   window.placement.visible = spec.visible && !spec.helper;
-  window.placement.full_screen = spec.full_screen;
+  window.placement.fullScreen = spec.fullScreen;
   if (window.placement.visible) foreground_ = handle;
   SendMessage(handle, wm::Create, 0, 0);
   return handle;
@@ -49,12 +49,12 @@ void WindowService::DestroyWindow(WindowHandle window) {
   SendMessage(window, wm::Destroy, 0, 0);
   if (backend_ != nullptr) backend_->DestroyNativeWindow(window);
   windows_.erase(window);
-  last_mouse_.erase(window);
+  lastMouse_.erase(window);
   std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
   if (foreground_ == window) foreground_ = 0;
   if (capture_ == window) capture_ = 0;
   InputMouseLeave(window);
-  std::lock_guard<std::mutex> guard(queue_lock_);
+  std::lock_guard<std::mutex> guard(queueLock_);
   std::erase_if(queue_, [&](const WindowMessage& m) { return m.window == window; });
 }
 
@@ -141,10 +141,10 @@ DisplayWindow* WindowService::GetDisplayWindow(WindowHandle window) const {
   return backend_ != nullptr && IsWindow(window) ? backend_->NativeDisplayWindow(window) : nullptr;
 }
 
-void WindowService::NoteInput() { last_input_tick_ = TickCountMs(); }
+void WindowService::NoteInput() { lastInputTick_ = TickCountMs(); }
 
 void WindowService::Post(const WindowMessage& message) {
-  std::lock_guard<std::mutex> guard(queue_lock_);
+  std::lock_guard<std::mutex> guard(queueLock_);
   queue_.push_back(message);
 }
 
@@ -161,7 +161,7 @@ void WindowService::PostToAllWindows(uint32_t message, WParam wparam, LParam lpa
 bool WindowService::PeekMessage(WindowMessage& message) {
   if (backend_ != nullptr) backend_->PollEvents(*this);
   {
-    std::lock_guard<std::mutex> guard(queue_lock_);
+    std::lock_guard<std::mutex> guard(queueLock_);
     if (!queue_.empty()) {
       message = queue_.front();
       queue_.pop_front();
@@ -212,7 +212,7 @@ LResult WindowService::DefaultWindowProc(WindowHandle window, uint32_t message, 
 }
 
 size_t WindowService::QueuedCount() const {
-  std::lock_guard<std::mutex> guard(queue_lock_);
+  std::lock_guard<std::mutex> guard(queueLock_);
   return queue_.size();
 }
 
@@ -241,19 +241,19 @@ void WindowService::KillTimer(WindowHandle window, uintptr_t id) {
 
 WParam WindowService::MouseKeys() const {
   WParam keys = 0;
-  if (buttons_down_[0]) keys |= mouse_keys::Left;
-  if (buttons_down_[1]) keys |= mouse_keys::Right;
-  if (buttons_down_[2]) keys |= mouse_keys::Middle;
-  if (keys_down_[vk::Shift]) keys |= mouse_keys::Shift;
-  if (keys_down_[vk::Control]) keys |= mouse_keys::Control;
+  if (buttonsDown_[0]) keys |= mousekeys::Left;
+  if (buttonsDown_[1]) keys |= mousekeys::Right;
+  if (buttonsDown_[2]) keys |= mousekeys::Middle;
+  if (keysDown_[vk::Shift]) keys |= mousekeys::Shift;
+  if (keysDown_[vk::Control]) keys |= mousekeys::Control;
   return keys;
 }
 
-bool WindowService::AltHeld() const { return keys_down_[vk::Menu] && !keys_down_[vk::Control]; }
+bool WindowService::AltHeld() const { return keysDown_[vk::Menu] && !keysDown_[vk::Control]; }
 
 bool WindowService::MousePosition(WindowHandle window, int& x, int& y) const {
-  if (window == 0 || mouse_window_.load() != window) return false;
-  const LParam packed = mouse_position_.load();
+  if (window == 0 || mouseWindow_.load() != window) return false;
+  const LParam packed = mousePosition_.load();
   x = SignedLowWord(packed);
   y = SignedHighWord(packed);
   return true;
@@ -276,22 +276,22 @@ std::wstring WindowService::ClipboardText() const {
 
 void WindowService::InputMouseLeave(WindowHandle window) {
   WindowHandle expected = window;
-  mouse_window_.compare_exchange_strong(expected, 0);
+  mouseWindow_.compare_exchange_strong(expected, 0);
 }
 
 void WindowService::InputMouseMove(WindowHandle window, int x, int y) {
   NoteInput();
-  last_mouse_[window] = {x, y};
-  mouse_position_ = MakeLParam(x, y);
-  mouse_window_ = window;
+  lastMouse_[window] = {x, y};
+  mousePosition_ = MakeLParam(x, y);
+  mouseWindow_ = window;
   Post({window, wm::MouseMove, MouseKeys(), MakeLParam(x, y)});
 }
 
 void WindowService::InputMouseButton(WindowHandle window, int x, int y, MouseButton button,
                                      bool down, int clicks) {
   NoteInput();
-  auto last = last_mouse_.find(window);
-  if (last == last_mouse_.end() || last->second != std::make_pair(x, y))
+  auto last = lastMouse_.find(window);
+  if (last == lastMouse_.end() || last->second != std::make_pair(x, y))
     InputMouseMove(window, x, y);
   const int index = static_cast<int>(button);
   static constexpr uint32_t kDown[] = {wm::LButtonDown, wm::RButtonDown, wm::MButtonDown};
@@ -300,16 +300,16 @@ void WindowService::InputMouseButton(WindowHandle window, int x, int y, MouseBut
                                          wm::MButtonDoubleClick};
   uint32_t message = down ? kDown[index] : kUp[index];
   auto it = windows_.find(window);
-  if (down && clicks >= 2 && it != windows_.end() && it->second.spec.double_clicks)
+  if (down && clicks >= 2 && it != windows_.end() && it->second.spec.doubleClicks)
     message = kDouble[index];
-  buttons_down_[index] = down;
+  buttonsDown_[index] = down;
   Post({window, message, MouseKeys(), MakeLParam(x, y)});
 }
 
 void WindowService::InputWheel(WindowHandle window, int x, int y, int notches) {
   NoteInput();
-  auto last = last_mouse_.find(window);
-  if (last == last_mouse_.end() || last->second != std::make_pair(x, y))
+  auto last = lastMouse_.find(window);
+  if (last == lastMouse_.end() || last->second != std::make_pair(x, y))
     InputMouseMove(window, x, y);
   // The wheel's coordinates are the desktop's.
   const WindowRect rect = GetPlacement(window).rect;
@@ -317,9 +317,9 @@ void WindowService::InputWheel(WindowHandle window, int x, int y, int notches) {
         MakeLParam(x + rect.x, y + rect.y)});
 }
 
-void WindowService::InputKey(WindowHandle window, int virtual_key, bool down) {
+void WindowService::InputKey(WindowHandle window, int virtualKey, bool down) {
   NoteInput();
-  const int key = virtual_key & 0xFF;
+  const int key = virtualKey & 0xFF;
   // Sided modifiers also hold the plain one.
   auto plain = [](int k) {
     if (k == vk::LShift || k == vk::RShift) return vk::Shift;
@@ -328,12 +328,12 @@ void WindowService::InputKey(WindowHandle window, int virtual_key, bool down) {
     return k;
   };
   const int held = plain(key);
-  const bool was_down = keys_down_[held];
+  const bool was_down = keysDown_[held];
   // Alt itself and keys under Alt are system keys; F10 too.
-  const bool alt = AltHeld() || (held == vk::Menu && down && !keys_down_[vk::Control]);
+  const bool alt = AltHeld() || (held == vk::Menu && down && !keysDown_[vk::Control]);
   const bool system = alt || held == vk::F10 || (!down && held == vk::Menu);
-  keys_down_[held] = down;
-  if (key != held) keys_down_[key] = down;
+  keysDown_[held] = down;
+  if (key != held) keysDown_[key] = down;
   const uint32_t message =
       down ? (system ? wm::SysKeyDown : wm::KeyDown) : (system ? wm::SysKeyUp : wm::KeyUp);
   Post({window, message, static_cast<WParam>(held), KeyLParam(!down, down ? was_down : true, alt)});
@@ -361,8 +361,8 @@ void WindowService::InputActivate(WindowHandle window, bool active) {
   } else {
     if (foreground_ == window) foreground_ = 0;
     // Keys and buttons held when the focus went are released without messages.
-    std::fill(std::begin(keys_down_), std::end(keys_down_), false);
-    std::fill(std::begin(buttons_down_), std::end(buttons_down_), false);
+    std::fill(std::begin(keysDown_), std::end(keysDown_), false);
+    std::fill(std::begin(buttonsDown_), std::end(buttonsDown_), false);
   }
   Post({window, wm::ActivateApp, active ? 1u : 0u, 0});
 }
@@ -372,8 +372,8 @@ void WindowService::InputClose(WindowHandle window) { Post({window, wm::Close, 0
 void WindowService::InputSize(WindowHandle window, WParam kind, int width, int height) {
   auto it = windows_.find(window);
   if (it != windows_.end()) {
-    it->second.placement.minimized = kind == size_kind::Minimized;
-    if (kind != size_kind::Minimized) {
+    it->second.placement.minimized = kind == sizekind::Minimized;
+    if (kind != sizekind::Minimized) {
       it->second.placement.rect.width = width;
       it->second.placement.rect.height = height;
     }
@@ -394,22 +394,22 @@ void WindowService::InputDisplayChange(WindowHandle window, int bits, int width,
   Post({window, wm::DisplayChange, static_cast<WParam>(bits), MakeLParam(width, height)});
 }
 
-bool WindowService::IsKeyDown(int virtual_key) const { return keys_down_[virtual_key & 0xFF]; }
+bool WindowService::IsKeyDown(int virtualKey) const { return keysDown_[virtualKey & 0xFF]; }
 
 void WindowService::Reset() {
   windows_.clear();
   timers_.clear();
   registered_.clear();
-  last_mouse_.clear();
-  last_input_tick_ = 0;
+  lastMouse_.clear();
+  lastInputTick_ = 0;
   foreground_ = 0;
   capture_ = 0;
-  mouse_window_ = 0;
-  mouse_position_ = 0;
+  mouseWindow_ = 0;
+  mousePosition_ = 0;
   cursor_ = SystemCursor::Arrow;
-  std::fill(std::begin(keys_down_), std::end(keys_down_), false);
-  std::fill(std::begin(buttons_down_), std::end(buttons_down_), false);
-  std::lock_guard<std::mutex> guard(queue_lock_);
+  std::fill(std::begin(keysDown_), std::end(keysDown_), false);
+  std::fill(std::begin(buttonsDown_), std::end(buttonsDown_), false);
+  std::lock_guard<std::mutex> guard(queueLock_);
   queue_.clear();
 }
 

@@ -26,16 +26,16 @@ struct WindowRect {
 struct WindowSpec {
   std::wstring title;
   WindowRect rect;  // the client area on the desktop
-  bool full_screen = false;
+  bool fullScreen = false;
   bool topmost = false;
   bool visible = false;
   bool helper = false;         // never shown: receives messages only
-  bool double_clicks = false;  // a second click comes as a double-click message
+  bool doubleClicks = false;   // a second click comes as a double-click message
 };
 
 // The system's screen saver as the idle blanking reads it.
 struct ScreenSaverInfo {
-  int timeout_seconds = 0;
+  int timeoutSeconds = 0;
   bool enabled = false;  // a timeout is set
   bool running = false;  // it shows now
 };
@@ -63,7 +63,7 @@ struct WindowPlacement {
   WindowRect rect;
   bool visible = false;
   bool minimized = false;
-  bool full_screen = false;
+  bool fullScreen = false;
 };
 
 class DisplayWindow;
@@ -132,7 +132,7 @@ class WindowService {
   // The window's presentation target for the display; null without one.
   DisplayWindow* GetDisplayWindow(WindowHandle window) const;
   // The platform tick of the last input any window received.
-  uint64_t LastInputTick() const { return last_input_tick_; }
+  uint64_t LastInputTick() const { return lastInputTick_; }
   // Where the mouse was last seen over the window, in its client
   // coordinates; false when it is over another window or left it. Any thread.
   bool MousePosition(WindowHandle window, int& x, int& y) const;
@@ -173,7 +173,7 @@ class WindowService {
   void InputWheel(WindowHandle window, int x, int y, int notches);
   // Keys under Alt (without Ctrl) and F10 come as system keys; a key that is
   // already down comes again with the repeat bit.
-  void InputKey(WindowHandle window, int virtual_key, bool down);
+  void InputKey(WindowHandle window, int virtualKey, bool down);
   // Each UTF-16 unit of the text is one character message (system character under Alt).
   void InputText(WindowHandle window, std::u32string_view text);
   void InputActivate(WindowHandle window, bool active);
@@ -181,7 +181,7 @@ class WindowService {
   void InputSize(WindowHandle window, WParam kind, int width, int height);
   void InputMove(WindowHandle window, int x, int y);
   void InputDisplayChange(WindowHandle window, int bits, int width, int height);
-  bool IsKeyDown(int virtual_key) const;
+  bool IsKeyDown(int virtualKey) const;
 
   // Forgets every window, message, timer and key state (tests).
   void Reset();
@@ -205,21 +205,21 @@ class WindowService {
 
   WindowBackend* backend_ = nullptr;
   std::map<WindowHandle, Window> windows_;
-  WindowHandle next_handle_ = 0x100;
+  WindowHandle nextHandle_ = 0x100;
   WindowHandle foreground_ = 0;
   WindowHandle capture_ = 0;
-  mutable std::mutex queue_lock_;
+  mutable std::mutex queueLock_;
   std::deque<WindowMessage> queue_;
   std::vector<Timer> timers_;
   std::map<std::wstring, uint32_t> registered_;
-  std::map<WindowHandle, std::pair<int, int>> last_mouse_;
+  std::map<WindowHandle, std::pair<int, int>> lastMouse_;
   // The window under the mouse and the position there, packed as lparam.
-  std::atomic<WindowHandle> mouse_window_{0};
-  std::atomic<LParam> mouse_position_{0};
+  std::atomic<WindowHandle> mouseWindow_{0};
+  std::atomic<LParam> mousePosition_{0};
   SystemCursor cursor_ = SystemCursor::Arrow;
-  bool keys_down_[256] = {};
-  bool buttons_down_[3] = {};
-  uint64_t last_input_tick_ = 0;
+  bool keysDown_[256] = {};
+  bool buttonsDown_[3] = {};
+  uint64_t lastInputTick_ = 0;
 };
 
 // The process's window service.

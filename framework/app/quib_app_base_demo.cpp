@@ -302,7 +302,7 @@ void QuibAppBase::RecordDemoMessage(const platform::WindowMessage& m) {
       break;
     case wm::Size:
       WriteHeader(*this, false, kMinimize);
-      demoBuffer.WriteBoolean(m.wparam == platform::size_kind::Minimized);
+      demoBuffer.WriteBoolean(m.wparam == platform::sizekind::Minimized);
       break;
     case wm::KeyDown:
     case wm::SysKeyDown:

@@ -69,7 +69,7 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
         break;
       case wm::Size:
         if (m.window == mainWindow && !shutDown) {
-          const bool nowMinimized = m.wparam == platform::size_kind::Minimized;
+          const bool nowMinimized = m.wparam == platform::sizekind::Minimized;
           if (nowMinimized != minimized) {
             minimized = nowMinimized;
             if (minimized) {
@@ -80,7 +80,7 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
             }
           }
           UpdateFocusState();
-          if (m.wparam == platform::size_kind::Maximized) SwitchScreenModeA(false);
+          if (m.wparam == platform::sizekind::Maximized) SwitchScreenModeA(false);
         }
         break;
       case wm::SysColorChange:

@@ -213,7 +213,7 @@ TEST_F(InputTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty) {
   EXPECT_NE(app_.mainWindow, before);
   EXPECT_EQ(backend().CreatedCount(), created + 1);
   ASSERT_NE(backend().Find(app_.mainWindow), nullptr);
-  EXPECT_TRUE(backend().Find(app_.mainWindow)->spec.full_screen);
+  EXPECT_TRUE(backend().Find(app_.mainWindow)->spec.fullScreen);
   EXPECT_EQ(backend().Find(before), nullptr);
   EXPECT_TRUE(widget_.dirty);
   EXPECT_EQ(app_.widgetManager->screenImage, app_.ddInterface->GetScreenImage());
@@ -224,7 +224,7 @@ TEST_F(InputTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty) {
   backend().InjectKey(vk::Return, true);
   Deliver();
   EXPECT_TRUE(app_.windowed);
-  EXPECT_FALSE(backend().Find(app_.mainWindow)->spec.full_screen);
+  EXPECT_FALSE(backend().Find(app_.mainWindow)->spec.fullScreen);
 }
 
 TEST_F(InputTest, AltEnterDoesNothingWhenAModeIsUnavailable) {

@@ -417,7 +417,7 @@ void QuibAppBase::IdleCheck(uint32_t now) {
   if (!screenSaverReadOnce || now - lastScreenSaverRead >= 10000) {
     screenSaverReadOnce = true;
     lastScreenSaverRead = now;
-    idleLimit = static_cast<uint32_t>(std::max(saver.timeout_seconds - 2, 1)) * 1000;
+    idleLimit = static_cast<uint32_t>(std::max(saver.timeoutSeconds - 2, 1)) * 1000;
     screenSaverActive = saver.enabled;
     if (!screenSaverActive) screenBlanked = false;
   }

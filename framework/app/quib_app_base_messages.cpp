@@ -54,7 +54,7 @@ platform::MessageBoxRequest MakeRequest(const std::wstring& text, const std::wst
     default:
       break;
   }
-  request.default_button = static_cast<int>((type >> 8) & 0xF);
+  request.defaultButton = static_cast<int>((type >> 8) & 0xF);
   request.owner = reinterpret_cast<void*>(owner);
   return request;
 }

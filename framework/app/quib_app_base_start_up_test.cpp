@@ -125,7 +125,7 @@ TEST_F(StartUpTest, AWindowThatCannotFitStartsInFullScreen) {
   EXPECT_FALSE(app.windowed);
   EXPECT_TRUE(app.windowedModeUnavailable);
   EXPECT_FALSE(app.windowIsWindowedNow);
-  EXPECT_TRUE(windows_->Find(app.mainWindow)->spec.full_screen);
+  EXPECT_TRUE(windows_->Find(app.mainWindow)->spec.fullScreen);
 }
 
 TEST_F(StartUpTest, PreferredPlaceStaysInsideTheWorkArea) {
@@ -224,7 +224,7 @@ TEST_F(StartUpTest, FatalErrorsAndMessageBoxesGoThroughThePlatformBox) {
   EXPECT_EQ(boxes[1].text, "Caf\xC3\xA9?");
   EXPECT_EQ(boxes[1].buttons, platform::MessageBoxButtons::YesNo);
   EXPECT_EQ(boxes[1].icon, platform::MessageBoxIcon::Question);
-  EXPECT_EQ(boxes[1].default_button, 1);
+  EXPECT_EQ(boxes[1].defaultButton, 1);
 }
 
 TEST_F(StartUpTest, ScreenSaverModeLogsInsteadOfShowingBoxes) {
@@ -401,16 +401,16 @@ TEST_F(StartUpTest, ASecondInstanceRaisesTheFirstAndExits) {
   app.commandLine = "game";
   app.StartUp();
   platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Minimize);
-  const int raisedBefore = windows_->Find(app.mainWindow)->raise_count;
+  const int raisedBefore = windows_->Find(app.mainWindow)->raiseCount;
 
   EXPECT_EQ(RunSecondInstance(product, "game"), 0);  // gave way before making a window
   for (int i = 0; i < 3; ++i) app.RunOneStep(nullptr);
-  EXPECT_EQ(windows_->Find(app.mainWindow)->raise_count, raisedBefore + 1);
+  EXPECT_EQ(windows_->Find(app.mainWindow)->raiseCount, raisedBefore + 1);
   EXPECT_FALSE(windows_->Find(app.mainWindow)->minimized);
 
   EXPECT_EQ(RunSecondInstance(product, "game -screensaver"), 3);  // both run
   for (int i = 0; i < 3; ++i) app.RunOneStep(nullptr);
-  EXPECT_EQ(windows_->Find(app.mainWindow)->raise_count, raisedBefore + 1);
+  EXPECT_EQ(windows_->Find(app.mainWindow)->raiseCount, raisedBefore + 1);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void QuibAppBase::CreateMainWindow() {
   }
   platform::WindowSpec spec;
   spec.title = title;
-  spec.double_clicks = true;
+  spec.doubleClicks = true;
   if (playing || windowed) {
     const platform::WindowRect work = windows.WorkArea();
     platform::WindowRect rect{0, 0, width, height};
@@ -45,7 +45,7 @@ void QuibAppBase::CreateMainWindow() {
     windowIsWindowedNow = true;
   } else {
     spec.rect = {0, 0, width, height};
-    spec.full_screen = true;
+    spec.fullScreen = true;
     spec.topmost = true;
     spec.visible = true;
     windowIsWindowedNow = false;
@@ -290,7 +290,7 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
   if (queue) deferredMessages.push_back({window, message, wparam, lparam});
   switch (message) {
     case wm::Size:
-      minimizedNow = wparam == platform::size_kind::Minimized;
+      minimizedNow = wparam == platform::sizekind::Minimized;
       return windows.DefaultWindowProc(window, message, wparam, lparam);
     case wm::SysKeyDown:
       if (wparam != platform::vk::F4) return 0;

@@ -225,7 +225,7 @@ void FlashWidget::MouseMove(int mx, int my) {
 
 void FlashWidget::MouseDown(int mx, int my, int button, int) {
   if (button != 0) return;
-  SendMouse(platform::wm::LButtonDown, platform::mouse_keys::Left, mx, my);
+  SendMouse(platform::wm::LButtonDown, platform::mousekeys::Left, mx, my);
   UpdateCursor();
 }
 
@@ -237,7 +237,7 @@ void FlashWidget::MouseUp(int mx, int my, int button, int) {
 
 void FlashWidget::MouseDrag(int mx, int my) {
   if (widgetManager == nullptr || !widgetManager->IsLeftButtonDown()) return;
-  SendMouse(platform::wm::MouseMove, platform::mouse_keys::Left, mx, my);
+  SendMouse(platform::wm::MouseMove, platform::mousekeys::Left, mx, my);
   UpdateCursor();
 }
 

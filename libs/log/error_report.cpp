@@ -30,7 +30,7 @@ void fill_request(platform::MessageBoxRequest& request, int buttons) {
     request.buttons = platform::MessageBoxButtons::RetryCancel;
   } else if (buttons == (report_abort | report_retry | report_ignore)) {
     request.buttons = platform::MessageBoxButtons::AbortRetryIgnore;
-    request.default_button = 1;  // Retry
+    request.defaultButton = 1;  // Retry
   } else {
     request.buttons = platform::MessageBoxButtons::Ok;
   }

@@ -7,11 +7,11 @@ namespace platform::headless {
 void HeadlessWindowBackend::SetDesktop(int width, int height) { desktop_ = {0, 0, width, height}; }
 
 void HeadlessWindowBackend::SetWorkArea(const WindowRect& rect) {
-  work_area_ = rect;
-  has_work_area_ = true;
+  workArea_ = rect;
+  hasWorkArea_ = true;
 }
 
-WindowRect HeadlessWindowBackend::WorkArea() { return has_work_area_ ? work_area_ : desktop_; }
+WindowRect HeadlessWindowBackend::WorkArea() { return hasWorkArea_ ? workArea_ : desktop_; }
 
 void HeadlessWindowBackend::Inject(Event event) { pending_.emplace_back(0, std::move(event)); }
 
@@ -20,38 +20,38 @@ void HeadlessWindowBackend::InjectFor(WindowHandle window, Event event) {
 }
 
 void HeadlessWindowBackend::InjectMouseMove(int x, int y) {
-  mouse_x_ = x;
-  mouse_y_ = y;
+  mouseX_ = x;
+  mouseY_ = y;
   Inject([x, y](WindowService& s, WindowHandle w) { s.InputMouseMove(w, x, y); });
 }
 
 void HeadlessWindowBackend::InjectMouseButton(MouseButton button, bool down, int clicks) {
-  const int x = mouse_x_;
-  const int y = mouse_y_;
+  const int x = mouseX_;
+  const int y = mouseY_;
   Inject(
       [=](WindowService& s, WindowHandle w) { s.InputMouseButton(w, x, y, button, down, clicks); });
 }
 
 void HeadlessWindowBackend::InjectClick(int x, int y, MouseButton button, int clicks) {
-  mouse_x_ = x;
-  mouse_y_ = y;
+  mouseX_ = x;
+  mouseY_ = y;
   InjectMouseButton(button, true, clicks);
   InjectMouseButton(button, false, clicks);
 }
 
 void HeadlessWindowBackend::InjectWheel(int notches) {
-  const int x = mouse_x_;
-  const int y = mouse_y_;
+  const int x = mouseX_;
+  const int y = mouseY_;
   Inject([=](WindowService& s, WindowHandle w) { s.InputWheel(w, x, y, notches); });
 }
 
-void HeadlessWindowBackend::InjectKey(int virtual_key, bool down) {
-  Inject([=](WindowService& s, WindowHandle w) { s.InputKey(w, virtual_key, down); });
+void HeadlessWindowBackend::InjectKey(int virtualKey, bool down) {
+  Inject([=](WindowService& s, WindowHandle w) { s.InputKey(w, virtualKey, down); });
 }
 
-void HeadlessWindowBackend::InjectKeyPress(int virtual_key) {
-  InjectKey(virtual_key, true);
-  InjectKey(virtual_key, false);
+void HeadlessWindowBackend::InjectKeyPress(int virtualKey) {
+  InjectKey(virtualKey, true);
+  InjectKey(virtualKey, false);
 }
 
 void HeadlessWindowBackend::InjectText(std::u32string_view text) {
@@ -71,7 +71,7 @@ void HeadlessWindowBackend::InjectMinimize(bool minimized) {
     auto it = windows_.find(w);
     if (it != windows_.end()) it->second.minimized = minimized;
     const WindowRect rect = s.GetPlacement(w).rect;
-    s.InputSize(w, minimized ? size_kind::Minimized : size_kind::Restored, rect.width, rect.height);
+    s.InputSize(w, minimized ? sizekind::Minimized : sizekind::Restored, rect.width, rect.height);
     s.InputActivate(w, !minimized);
   });
 }
@@ -94,7 +94,7 @@ bool HeadlessWindowBackend::CreateNativeWindow(WindowHandle window, const Window
   if (!spec.helper)
     native.display = std::make_shared<HeadlessDisplayWindow>(spec.rect.width, spec.rect.height,
                                                              spec.rect.x, spec.rect.y);
-  ++created_count_;
+  ++createdCount_;
   return true;
 }
 
@@ -140,7 +140,7 @@ DisplayWindow* HeadlessWindowBackend::NativeDisplayWindow(WindowHandle window) {
 
 void HeadlessWindowBackend::RaiseNativeWindow(WindowHandle window) {
   auto it = windows_.find(window);
-  if (it != windows_.end()) ++it->second.raise_count;
+  if (it != windows_.end()) ++it->second.raiseCount;
 }
 
 void HeadlessWindowBackend::SetNativeMouseCapture(WindowHandle, bool capture) {
@@ -148,13 +148,13 @@ void HeadlessWindowBackend::SetNativeMouseCapture(WindowHandle, bool capture) {
 }
 
 bool HeadlessWindowBackend::SetNativeClipboard(const std::wstring& text) {
-  if (!clipboard_reachable_) return false;
+  if (!clipboardReachable_) return false;
   clipboard_ = text;
   return true;
 }
 
 bool HeadlessWindowBackend::NativeClipboard(std::wstring& text) {
-  if (!clipboard_reachable_) return false;
+  if (!clipboardReachable_) return false;
   text = clipboard_;
   return true;
 }

@@ -20,7 +20,7 @@ class HeadlessWindowBackend : public WindowBackend {
     WindowSpec spec;
     bool visible = false;
     bool minimized = false;
-    int raise_count = 0;
+    int raiseCount = 0;
     // What the display presented into the window.
     std::shared_ptr<HeadlessDisplayWindow> display;
   };
@@ -28,7 +28,7 @@ class HeadlessWindowBackend : public WindowBackend {
   // The desktop (the work area is the same unless set).
   void SetDesktop(int width, int height);
   void SetWorkArea(const WindowRect& rect);
-  void SetScreenSaver(const ScreenSaverInfo& info) { screen_saver_ = info; }
+  void SetScreenSaver(const ScreenSaverInfo& info) { screenSaver_ = info; }
 
   // Events for the window that has the input: the foreground window, else the
   // newest visible window that is not a helper.
@@ -37,8 +37,8 @@ class HeadlessWindowBackend : public WindowBackend {
   void InjectMouseButton(MouseButton button, bool down, int clicks = 1);
   void InjectClick(int x, int y, MouseButton button = MouseButton::Left, int clicks = 1);
   void InjectWheel(int notches);
-  void InjectKey(int virtual_key, bool down);
-  void InjectKeyPress(int virtual_key);
+  void InjectKey(int virtualKey, bool down);
+  void InjectKeyPress(int virtualKey);
   void InjectText(std::u32string_view text);
   void InjectFocus(bool active);
   void InjectClose();
@@ -52,11 +52,11 @@ class HeadlessWindowBackend : public WindowBackend {
   // What became of the windows.
   const NativeWindow* Find(WindowHandle window) const;
   std::vector<WindowHandle> LiveWindows() const;
-  int CreatedCount() const { return created_count_; }
+  int CreatedCount() const { return createdCount_; }
   SystemCursor NativeCursor() const { return cursor_; }
   // The clipboard: its text, and whether it can be reached at all.
   const std::wstring& Clipboard() const { return clipboard_; }
-  void SetClipboardReachable(bool reachable) { clipboard_reachable_ = reachable; }
+  void SetClipboardReachable(bool reachable) { clipboardReachable_ = reachable; }
   bool MouseCaptured() const { return captured_; }
 
   bool CreateNativeWindow(WindowHandle window, const WindowSpec& spec) override;
@@ -69,7 +69,7 @@ class HeadlessWindowBackend : public WindowBackend {
   WindowRect DesktopRect() override { return desktop_; }
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
-  ScreenSaverInfo ScreenSaver() override { return screen_saver_; }
+  ScreenSaverInfo ScreenSaver() override { return screenSaver_; }
   DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
   void SetNativeCursor(SystemCursor cursor) override { cursor_ = cursor; }
   bool SetNativeClipboard(const std::wstring& text) override;
@@ -83,15 +83,15 @@ class HeadlessWindowBackend : public WindowBackend {
   std::map<WindowHandle, NativeWindow> windows_;
   std::vector<std::pair<WindowHandle, Event>> pending_;
   WindowRect desktop_{0, 0, 1920, 1080};
-  bool has_work_area_ = false;
-  WindowRect work_area_;
-  int mouse_x_ = 0;
-  int mouse_y_ = 0;
-  int created_count_ = 0;
-  ScreenSaverInfo screen_saver_;
+  bool hasWorkArea_ = false;
+  WindowRect workArea_;
+  int mouseX_ = 0;
+  int mouseY_ = 0;
+  int createdCount_ = 0;
+  ScreenSaverInfo screenSaver_;
   SystemCursor cursor_ = SystemCursor::Arrow;
   std::wstring clipboard_;
-  bool clipboard_reachable_ = true;
+  bool clipboardReachable_ = true;
   bool captured_ = false;
 };
 

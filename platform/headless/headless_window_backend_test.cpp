@@ -30,12 +30,12 @@ std::vector<Seen> Pump(WindowHandle only = 0) {
   return seen;
 }
 
-WindowHandle MakeWindow(bool double_clicks = true) {
+WindowHandle MakeWindow(bool doubleClicks = true) {
   WindowSpec spec;
   spec.title = L"main";
   spec.rect = {100, 50, 640, 480};
   spec.visible = true;
-  spec.double_clicks = double_clicks;
+  spec.doubleClicks = doubleClicks;
   return Windows().CreateWindow(spec, nullptr);
 }
 
@@ -47,10 +47,10 @@ TEST(WindowService, ButtonAtANewPlaceComesAfterAMoveThere) {
   headless->InjectClick(-5, 30000, MouseButton::Right);  // moved: a move first
   EXPECT_EQ(Pump(w), (std::vector<Seen>{
                          {wm::MouseMove, 0, MakeLParam(10, 20)},
-                         {wm::LButtonDown, mouse_keys::Left, MakeLParam(10, 20)},
+                         {wm::LButtonDown, mousekeys::Left, MakeLParam(10, 20)},
                          {wm::LButtonUp, 0, MakeLParam(10, 20)},
                          {wm::MouseMove, 0, MakeLParam(-5, 30000)},
-                         {wm::RButtonDown, mouse_keys::Right, MakeLParam(-5, 30000)},
+                         {wm::RButtonDown, mousekeys::Right, MakeLParam(-5, 30000)},
                          {wm::RButtonUp, 0, MakeLParam(-5, 30000)},
                      }));
   EXPECT_EQ(SignedLowWord(MakeLParam(-5, 30000)), -5);
@@ -195,14 +195,14 @@ TEST(WindowService, FocusMinimiseAndRaise) {
   headless->InjectKey(vk::Control, true);
   headless->InjectMinimize(true);
   EXPECT_EQ(Pump(w), (std::vector<Seen>{{wm::KeyDown, vk::Control, KeyLParam(false, false, false)},
-                                        {wm::Size, size_kind::Minimized, MakeLParam(640, 480)},
+                                        {wm::Size, sizekind::Minimized, MakeLParam(640, 480)},
                                         {wm::ActivateApp, 0, 0}}));
   EXPECT_TRUE(Windows().GetPlacement(w).minimized);
   EXPECT_FALSE(Windows().IsKeyDown(vk::Control));  // released with the focus
   Windows().ShowWindow(w, ShowCommand::Restore);
   Windows().SetForegroundWindow(w);
   EXPECT_FALSE(headless->Find(w)->minimized);
-  EXPECT_EQ(headless->Find(w)->raise_count, 1);
+  EXPECT_EQ(headless->Find(w)->raiseCount, 1);
   EXPECT_EQ(Windows().ForegroundWindow(), w);
 }
 

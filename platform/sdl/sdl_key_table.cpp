@@ -123,8 +123,8 @@ int ScancodeToVirtualKey(int scancode) {
   }
 }
 
-int KeyCharacter(int virtual_key, bool ctrl) {
-  switch (virtual_key) {
+int KeyCharacter(int virtualKey, bool ctrl) {
+  switch (virtualKey) {
     case vk::Return:
       return '\r';
     case vk::Back:
@@ -136,7 +136,7 @@ int KeyCharacter(int virtual_key, bool ctrl) {
     default:
       break;
   }
-  if (ctrl && virtual_key >= 'A' && virtual_key <= 'Z') return virtual_key - 'A' + 1;
+  if (ctrl && virtualKey >= 'A' && virtualKey <= 'Z') return virtualKey - 'A' + 1;
   return 0;
 }
 

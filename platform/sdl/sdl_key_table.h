@@ -9,6 +9,6 @@ int ScancodeToVirtualKey(int scancode);
 // The character a key gives on its own as a character message where SDL
 // sends no text (Return, Backspace, Tab, Escape), or with Ctrl held (the
 // control codes 1..26 of the letters); 0 for none.
-int KeyCharacter(int virtual_key, bool ctrl);
+int KeyCharacter(int virtualKey, bool ctrl);
 
 }  // namespace platform::sdl

@@ -72,9 +72,9 @@ SDL_Window* SdlWindowBackend::NativeWindow(WindowHandle window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-WindowHandle SdlWindowBackend::HandleOf(uint32_t sdl_window_id) const {
+WindowHandle SdlWindowBackend::HandleOf(uint32_t sdlWindowId) const {
   for (const auto& [handle, window] : windows_)
-    if (window != nullptr && SDL_GetWindowID(window) == sdl_window_id) return handle;
+    if (window != nullptr && SDL_GetWindowID(window) == sdlWindowId) return handle;
   return 0;
 }
 
@@ -85,7 +85,7 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
   }
   if (!video_) return false;
   Uint32 flags = spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  if (spec.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (spec.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), spec.rect.x, spec.rect.y,
                                         spec.rect.width, spec.rect.height, flags);
@@ -249,9 +249,9 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
     case SDL_MOUSEMOTION: {
       const WindowHandle w = HandleOf(event.motion.windowID);
       if (w == 0) return;
-      mouse_x_ = event.motion.x;
-      mouse_y_ = event.motion.y;
-      service.InputMouseMove(w, mouse_x_, mouse_y_);
+      mouseX_ = event.motion.x;
+      mouseY_ = event.motion.y;
+      service.InputMouseMove(w, mouseX_, mouseY_);
       return;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -272,11 +272,11 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
         default:
           return;
       }
-      mouse_x_ = event.button.x;
-      mouse_y_ = event.button.y;
+      mouseX_ = event.button.x;
+      mouseY_ = event.button.y;
       // A third click of a run counts as the first of a new pair.
       const int clicks = event.button.clicks % 2 == 0 ? 2 : 1;
-      service.InputMouseButton(w, mouse_x_, mouse_y_, button, event.type == SDL_MOUSEBUTTONDOWN,
+      service.InputMouseButton(w, mouseX_, mouseY_, button, event.type == SDL_MOUSEBUTTONDOWN,
                                clicks);
       return;
     }
@@ -285,7 +285,7 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
       if (w == 0 || event.wheel.y == 0) return;
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      service.InputWheel(w, mouse_x_, mouse_y_, notches);
+      service.InputWheel(w, mouseX_, mouseY_, notches);
       return;
     }
     case SDL_KEYDOWN:
@@ -324,17 +324,17 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
           break;
         case SDL_WINDOWEVENT_MINIMIZED: {
           const WindowRect rect = service.GetPlacement(w).rect;
-          service.InputSize(w, size_kind::Minimized, rect.width, rect.height);
+          service.InputSize(w, sizekind::Minimized, rect.width, rect.height);
           break;
         }
         case SDL_WINDOWEVENT_RESTORED: {
           const WindowRect rect = service.GetPlacement(w).rect;
-          service.InputSize(w, size_kind::Restored, rect.width, rect.height);
+          service.InputSize(w, sizekind::Restored, rect.width, rect.height);
           break;
         }
         case SDL_WINDOWEVENT_MAXIMIZED: {
           const WindowRect rect = service.GetPlacement(w).rect;
-          service.InputSize(w, size_kind::Maximized, rect.width, rect.height);
+          service.InputSize(w, sizekind::Maximized, rect.width, rect.height);
           break;
         }
         case SDL_WINDOWEVENT_MOVED:

@@ -50,14 +50,14 @@ class SdlWindowBackend : public WindowBackend {
   void Translate(WindowService& service, const SDL_Event& event);
 
  private:
-  WindowHandle HandleOf(uint32_t sdl_window_id) const;
+  WindowHandle HandleOf(uint32_t sdlWindowId) const;
 
   bool video_ = false;
   std::map<WindowHandle, SDL_Window*> windows_;
   std::map<WindowHandle, std::unique_ptr<SdlDisplayWindow>> displays_;
   std::map<SystemCursor, SDL_Cursor*> cursors_;
-  int mouse_x_ = 0;
-  int mouse_y_ = 0;
+  int mouseX_ = 0;
+  int mouseY_ = 0;
 };
 
 }  // namespace platform::sdl

@@ -46,7 +46,7 @@ class SdlWindowTest : public testing::Test {
     spec.title = L"sdl test \u00e9";
     spec.rect = {50, 60, 320, 240};
     spec.visible = true;
-    spec.double_clicks = true;
+    spec.doubleClicks = true;
     window_ = Windows().CreateWindow(spec, nullptr);
     ASSERT_NE(window_, 0u);
     Pump(200);

@@ -56,7 +56,7 @@ XvfbDisplay::XvfbDisplay() {
     return;
   }
   if (existing != nullptr) old_ = existing;
-  had_old_ = existing != nullptr;
+  hadOld_ = existing != nullptr;
   changed_ = true;
   display_ = ":" + number;
   ::setenv("DISPLAY", display_.c_str(), 1);
@@ -64,7 +64,7 @@ XvfbDisplay::XvfbDisplay() {
 
 XvfbDisplay::~XvfbDisplay() {
   if (changed_) {
-    if (had_old_)
+    if (hadOld_)
       ::setenv("DISPLAY", old_.c_str(), 1);
     else
       ::unsetenv("DISPLAY");

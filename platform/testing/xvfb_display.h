@@ -27,7 +27,7 @@ class XvfbDisplay {
   std::string display_;
   std::string reason_;
   std::string old_;
-  bool had_old_ = false;
+  bool hadOld_ = false;
   bool changed_ = false;
 };
 
