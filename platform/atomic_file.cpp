@@ -35,6 +35,20 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
+bool WriteSyncAndClose(int fd, const void* data, size_t size, int& error) {
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
+  error = ok ? 0 : errno;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  return ok;
+}
+
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return false;
   struct stat info;
@@ -61,19 +75,14 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     why = Describe("cannot create a file beside", path, errno);
     return false;
   }
-  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
-  int failure = errno;
-  if (ok && ::fchmod(fd, 0644) != 0) {
-    ok = false;
+  // mkstemp makes the file private; a replaced file is readable as before.
+  int failure = 0;
+  bool ok = ::fchmod(fd, 0644) == 0;
+  if (!ok) {
     failure = errno;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
+    ::close(fd);
+  } else {
+    ok = WriteSyncAndClose(fd, data, size, failure);
   }
   if (!ok) {
     why = Describe("cannot write", temporary, failure);

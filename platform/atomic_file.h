@@ -12,6 +12,11 @@ namespace platform {
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                        std::string* error = nullptr);
 
+// Writes every byte to the open descriptor, flushes it to the disk and closes it
+// (closed in every case). False with the system's error number in `error` when a
+// step failed.
+[[nodiscard]] bool WriteSyncAndClose(int fd, const void* data, size_t size, int& error);
+
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 

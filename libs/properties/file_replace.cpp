@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "libs/io/file_system.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 
 namespace orvan::properties {
@@ -15,22 +16,6 @@ namespace {
 
 std::string describe(const char* what, const std::string& name, int error) {
   return std::string(what) + " '" + name + "': " + strerror(error);
-}
-
-bool write_all(int fd, const std::string& content) {
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -58,17 +43,8 @@ bool replace_file_contents(const std::string& path, const std::string& content,
     why = describe("cannot create", temporary, errno);
     return false;
   }
-  bool ok = write_all(fd, content);
-  int error = errno;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
+  int error = 0;
+  if (!platform::WriteSyncAndClose(fd, content.data(), content.size(), error)) {
     result.stage = FileReplaceFailure::write;
     why = describe("cannot write", temporary, error);
     ::unlink(temporary.c_str());
