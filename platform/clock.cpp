@@ -6,7 +6,7 @@
 
 namespace platform {
 namespace {
-std::atomic<VirtualClock*> g_virtual{nullptr};
+std::atomic<VirtualClock*> gVirtual{nullptr};
 
 uint64_t RealNowNs() {
   static const auto start = std::chrono::steady_clock::now();
@@ -16,24 +16,24 @@ uint64_t RealNowNs() {
 }
 }  // namespace
 
-void SetVirtualClock(VirtualClock* clock) { g_virtual.store(clock); }
-VirtualClock* GetVirtualClock() { return g_virtual.load(); }
+void SetVirtualClock(VirtualClock* clock) { gVirtual.store(clock); }
+VirtualClock* GetVirtualClock() { return gVirtual.load(); }
 
 uint64_t TickCountMs() {
-  if (VirtualClock* v = g_virtual.load()) return v->NowUs() / 1000;
+  if (VirtualClock* v = gVirtual.load()) return v->NowUs() / 1000;
   return RealNowNs() / 1000000;
 }
 
 // The counter runs in microseconds so virtual and real clocks share one frequency.
 uint64_t PerformanceCounter() {
-  if (VirtualClock* v = g_virtual.load()) return v->NowUs();
+  if (VirtualClock* v = gVirtual.load()) return v->NowUs();
   return RealNowNs() / 1000;
 }
 
 uint64_t PerformanceFrequency() { return 1000000; }
 
 void SleepMs(uint32_t ms) {
-  if (VirtualClock* v = g_virtual.load()) {
+  if (VirtualClock* v = gVirtual.load()) {
     v->AdvanceMs(ms);
     return;
   }

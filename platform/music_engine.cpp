@@ -25,27 +25,27 @@ struct MusicEngine::Channel {
 namespace {
 
 std::mutex g_instanceMutex;
-MusicEngine* g_instance = nullptr;
-int g_uses = 0;
+MusicEngine* gInstance = nullptr;
+int gUses = 0;
 
 }  // namespace
 
 MusicEngine* MusicEngine::Acquire(bool secondGeneration) {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (!g_instance) {
+  if (!gInstance) {
     if (TakeAudioFault(AudioCall::CreateMusicEngine) != AudioResult::Ok) return nullptr;
-    g_instance = new MusicEngine(secondGeneration);
+    gInstance = new MusicEngine(secondGeneration);
   }
-  ++g_uses;
-  return g_instance;
+  ++gUses;
+  return gInstance;
 }
 
 void MusicEngine::Release() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance && --g_uses <= 0) {
-    delete g_instance;
-    g_instance = nullptr;
-    g_uses = 0;
+  if (gInstance && --gUses <= 0) {
+    delete gInstance;
+    gInstance = nullptr;
+    gUses = 0;
   }
 }
 

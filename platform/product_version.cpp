@@ -13,10 +13,10 @@ namespace platform {
 
 std::string BuildProductVersion() { return VELMORA_PRODUCT_VERSION; }
 
-std::string ProductVersionOf(const std::string& program_file) {
+std::string ProductVersionOf(const std::string& programFile) {
   struct stat file_info;
   struct stat self_info;
-  if (::stat(ResolveFileName(program_file).c_str(), &file_info) != 0) return std::string();
+  if (::stat(ResolveFileName(programFile).c_str(), &file_info) != 0) return std::string();
   if (::stat(ProgramPath().c_str(), &self_info) != 0) return std::string();
   if (file_info.st_dev != self_info.st_dev || file_info.st_ino != self_info.st_ino)
     return std::string();

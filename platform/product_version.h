@@ -7,6 +7,6 @@ namespace platform {
 std::string BuildProductVersion();
 // The product version of a program file: the build's version for the running
 // program's own file, empty for any other (Linux programs carry no version block).
-std::string ProductVersionOf(const std::string& program_file);
+std::string ProductVersionOf(const std::string& programFile);
 
 }  // namespace platform

@@ -39,8 +39,8 @@ struct SampleEngine::Channel {
 namespace {
 
 std::mutex g_instanceMutex;
-SampleEngine* g_instance = nullptr;
-int g_uses = 0;
+SampleEngine* gInstance = nullptr;
+int gUses = 0;
 
 int VolumeToAttenuation(int volume) {
   if (volume <= 0) return kAudioVolumeMin;
@@ -64,22 +64,22 @@ bool ReadDiskFile(const char* name, std::vector<uint8_t>* bytes) {
 
 SampleEngine* SampleEngine::Acquire() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (!g_instance) {
+  if (!gInstance) {
     if (TakeAudioFault(AudioCall::CreateSampleEngine) != AudioResult::Ok) return nullptr;
     std::shared_ptr<AudioMixer> mixer;
     if (AudioMixer::AcquireShared(&mixer) != AudioResult::Ok) return nullptr;
-    g_instance = new SampleEngine(std::move(mixer));
+    gInstance = new SampleEngine(std::move(mixer));
   }
-  ++g_uses;
-  return g_instance;
+  ++gUses;
+  return gInstance;
 }
 
 void SampleEngine::Release() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance && --g_uses <= 0) {
-    delete g_instance;
-    g_instance = nullptr;
-    g_uses = 0;
+  if (gInstance && --gUses <= 0) {
+    delete gInstance;
+    gInstance = nullptr;
+    gUses = 0;
   }
 }
 

@@ -4,15 +4,15 @@
 
 namespace platform {
 namespace {
-std::atomic<bool> g_available[3] = {true, true, true};
+std::atomic<bool> gAvailable[3] = {true, true, true};
 }  // namespace
 
 bool ServiceLibraryAvailable(ServiceLibrary library) {
-  return g_available[static_cast<int>(library)].load();
+  return gAvailable[static_cast<int>(library)].load();
 }
 
 void SetServiceLibraryAvailable(ServiceLibrary library, bool available) {
-  g_available[static_cast<int>(library)].store(available);
+  gAvailable[static_cast<int>(library)].store(available);
 }
 
 }  // namespace platform

@@ -85,18 +85,18 @@ std::string_view WithoutCloneSuffixes(std::string_view text) {
   return text;
 }
 
-[[gnu::noinline]] int CaptureStack(void** frames, int max_frames) {
-  if (!frames || max_frames <= 0) return 0;
+[[gnu::noinline]] int CaptureStack(void** frames, int maxFrames) {
+  if (!frames || maxFrames <= 0) return 0;
   // Room for the frames of the capture itself (this function, and whatever
   // stands between it and the unwinder), which are dropped.
   constexpr int own_frames = 8;
-  std::vector<void*> all(static_cast<std::size_t>(max_frames) + own_frames);
+  std::vector<void*> all(static_cast<std::size_t>(maxFrames) + own_frames);
   const int count = ::backtrace(all.data(), static_cast<int>(all.size()));
   void* caller = __builtin_return_address(0);
   int first = 0;
   while (first < count && first < own_frames && all[first] != caller) ++first;
   if (first == count || first == own_frames) first = 0;
-  const int kept = std::min(count - first, max_frames);
+  const int kept = std::min(count - first, maxFrames);
   for (int i = 0; i < kept; ++i) frames[i] = all[first + i];
   return kept;
 }

@@ -7,8 +7,8 @@ namespace platform {
 
 // Captures the calling thread's return addresses, innermost first, into
 // `frames`: frames[0] lies in the function that called CaptureStack. Answers
-// how many were written (at most max_frames).
-int CaptureStack(void** frames, int max_frames);
+// how many were written (at most maxFrames).
+int CaptureStack(void** frames, int maxFrames);
 
 struct SymbolInfo {
   std::string name;           // demangled; empty when unknown

@@ -222,17 +222,17 @@ uint32_t WindowService::RegisterMessage(const std::wstring& name) {
   return it->second;
 }
 
-void WindowService::SetTimer(WindowHandle window, uintptr_t id, uint32_t interval_ms) {
+void WindowService::SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs) {
   if (!IsWindow(window)) return;
-  const uint64_t due = TickCountMs() + interval_ms;
+  const uint64_t due = TickCountMs() + intervalMs;
   for (Timer& timer : timers_) {
     if (timer.window == window && timer.id == id) {
-      timer.interval = interval_ms;
+      timer.interval = intervalMs;
       timer.due = due;
       return;
     }
   }
-  timers_.push_back({window, id, interval_ms, due});
+  timers_.push_back({window, id, intervalMs, due});
 }
 
 void WindowService::KillTimer(WindowHandle window, uintptr_t id) {

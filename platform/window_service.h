@@ -160,7 +160,7 @@ class WindowService {
   // The same name always gets the same number, from wm::FirstRegistered on.
   uint32_t RegisterMessage(const std::wstring& name);
   // Timer messages come every interval (on the platform clock) while the queue is empty.
-  void SetTimer(WindowHandle window, uintptr_t id, uint32_t interval_ms);
+  void SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs);
   void KillTimer(WindowHandle window, uintptr_t id);
 
   // Input, in client coordinates of the window. A button or wheel at another

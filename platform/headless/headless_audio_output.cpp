@@ -5,14 +5,14 @@
 
 namespace platform {
 namespace {
-std::atomic<HeadlessAudioOutput*> g_current{nullptr};
+std::atomic<HeadlessAudioOutput*> gCurrent{nullptr};
 }  // namespace
 
-HeadlessAudioOutput::HeadlessAudioOutput() { g_current.store(this); }
+HeadlessAudioOutput::HeadlessAudioOutput() { gCurrent.store(this); }
 
 HeadlessAudioOutput::~HeadlessAudioOutput() {
   HeadlessAudioOutput* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
+  gCurrent.compare_exchange_strong(self, nullptr);
 }
 
 bool HeadlessAudioOutput::Start(Source source) {
@@ -28,7 +28,7 @@ std::vector<int16_t> HeadlessAudioOutput::Pull(size_t frames) {
   return out;
 }
 
-HeadlessAudioOutput* HeadlessAudioOutput::Current() { return g_current.load(); }
+HeadlessAudioOutput* HeadlessAudioOutput::Current() { return gCurrent.load(); }
 
 void InstallHeadlessAudio() {
   SetAudioOutputFactory([] { return std::make_unique<HeadlessAudioOutput>(); });
