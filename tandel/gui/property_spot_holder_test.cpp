@@ -1,0 +1,78 @@
+#include "tandel/gui/property_spot_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "libs/properties/property_file.h"
+#include "libs/properties/property_manager.h"
+#include "libs/properties/property_manager_registry.h"
+#include "tandel/gui/basic_spot.h"
+#include "tandel/gui/control.h"
+
+namespace orvan::tandel {
+namespace {
+
+using math::Dimensions2;
+using math::Point2;
+using math::Rect2;
+
+class PropertySpotHolderTest : public testing::Test {
+ protected:
+  PropertySpotHolderTest() {
+    registry_[properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
+    registry_[properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
+    properties::set_property_manager_registry(&registry_);
+  }
+  ~PropertySpotHolderTest() override { properties::set_property_manager_registry(nullptr); }
+  properties::Property* property(const std::string& group, const std::string& name) {
+    properties::Properties* g = properties::common_property_manager()->find_group(group);
+    return g ? g->find_own_property(name) : nullptr;
+  }
+  properties::PropertyManagerRegistry registry_;
+};
+
+TEST_F(PropertySpotHolderTest, StoredRectanglePlacesTheSpotAndChangesFollow) {
+  {
+    RectanglePropertyHolder stored("root/spot", Point2<int>(100, 20), Dimensions2<int>(30, 40),
+                                   true);
+  }
+  Control control;
+  control.set_position(Point2<int>(7, 9));
+  BasicSpot spot;
+  PropertySpotHolder holder(&spot, &control, "root/spot", false, true);
+  EXPECT_EQ(spot.position(), Point2<int>(100, 20));
+  EXPECT_EQ(spot.dimensions(), Dimensions2<int>(30, 40));
+  EXPECT_EQ(holder.screen_position(), Point2<int>(107, 29));
+
+  holder.set_position(Point2<int>(5, 6));
+  holder.set_dimensions(Dimensions2<int>(11, 12));
+  EXPECT_EQ(spot.position(), Point2<int>(5, 6));
+  EXPECT_EQ(spot.dimensions(), Dimensions2<int>(11, 12));
+}
+
+TEST_F(PropertySpotHolderTest, WithoutDimensionsTheSizeIsNeverBound) {
+  Control control;
+  BasicSpot spot;
+  spot.set_rect(Rect2(Point2<int>(1, 2), Dimensions2<int>(3, 4)));
+  PropertySpotHolder holder(&spot, &control, "root/label", true,
+                            properties::common_property_manager_id);
+  EXPECT_EQ(spot.position(), Point2<int>(0, 0));  // the new property's default
+  ASSERT_NE(property("root/label", "dimensions"), nullptr);
+  EXPECT_EQ(property("root/label", "dimensions")->value(), "50; 50");
+  holder.set_dimensions(Dimensions2<int>(70, 80));
+  EXPECT_EQ(spot.dimensions(), Dimensions2<int>(3, 4));
+  holder.set_position(Point2<int>(8, 8));
+  EXPECT_EQ(spot.position(), Point2<int>(8, 8));
+}
+
+TEST_F(PropertySpotHolderTest, ShownOnlyWhenTheControlIsOnTheTopScreen) {
+  Control control;  // on no screen at all
+  BasicSpot spot;
+  PropertySpotHolder holder(&spot, &control, "root/hidden", false, true);
+  EXPECT_TRUE(spot.is_visible());
+  EXPECT_FALSE(holder.is_shown());
+}
+
+}  // namespace
+}  // namespace orvan::tandel
