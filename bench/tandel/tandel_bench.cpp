@@ -144,7 +144,7 @@ struct SkinScene {
     registry[orvan::properties::lang_property_manager_id] =
         std::make_shared<TandelPropertyManager>();
     orvan::properties::set_property_manager_registry(&registry);
-    skin = std::make_unique<Skin>(file, "en", "");
+    skin = std::make_unique<Skin>(nullptr, file, "en", "");
     for (int g = 0; g < 100; ++g)
       for (int i = 0; i < 100; ++i)
         paths.push_back("root/group" + std::to_string(g) + "/item" + std::to_string(i));

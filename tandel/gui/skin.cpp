@@ -9,8 +9,10 @@
 #include "libs/config/path_manager.h"
 #include "libs/config/skin_settings.h"
 #include "libs/config/xml_text_table.h"
+#include "libs/core/log_channel.h"
 #include "libs/core/standard_exceptions.h"
 #include "libs/core/text_conversion.h"
+#include "tandel/gui/resource_manager.h"
 
 namespace orvan::tandel {
 
@@ -29,6 +31,21 @@ std::unique_ptr<Skin>& common_holder() {
 std::string& data_root_setting() {
   static std::string root = "data/";
   return root;
+}
+
+std::string& resources_file_setting() {
+  static std::string file = "properties/resources.xml";
+  return file;
+}
+
+// The language's variant of a file: "_" + postfix before the extension.
+std::string language_variant(const std::string& file, const std::string& postfix) {
+  const std::size_t dot = file.rfind('.');
+  const std::size_t separator = file.find_last_of("\\/");
+  const bool has_extension =
+      dot != std::string::npos && (separator == std::string::npos || dot > separator);
+  if (!has_extension) return file + "_" + postfix;
+  return file.substr(0, dot) + "_" + postfix + file.substr(dot);
 }
 
 math::Point2<int>& screen_size_setting() {
@@ -62,16 +79,28 @@ void replace_all(Text& text, const Text& placeholder, const Text& value) {
 Skin* Skin::instance() { return language_holder().get(); }
 Skin* Skin::common_instance() { return common_holder().get(); }
 
-Skin& create_skin() {
-  language_holder() = std::make_unique<Skin>(skin_file_path_setting(), skin_postfix_setting(),
-                                             skin_language_file_setting());
+Skin& create_skin(ResourceManager* resources) {
+  language_holder() = std::make_unique<Skin>(resources, skin_file_path_setting(),
+                                             skin_postfix_setting(), skin_language_file_setting());
   return *language_holder();
 }
 
-Skin& create_common_skin() {
-  common_holder() = std::make_unique<Skin>(common_skin_file_setting(), skin_postfix_setting(),
-                                           std::string(), true);
+Skin& create_common_skin(ResourceManager* resources) {
+  common_holder() = std::make_unique<Skin>(resources, common_skin_file_setting(),
+                                           skin_postfix_setting(), std::string(), true);
   return *common_holder();
+}
+
+Skin& create_skin_and_load(ResourceManager* resources, const std::string& group) {
+  Skin& skin = create_skin(resources);
+  (void)skin.load_resources(group);
+  return skin;
+}
+
+Skin& create_common_skin_and_load(ResourceManager* resources, const std::string& group) {
+  Skin& skin = create_common_skin(resources);
+  (void)skin.load_resources(group);
+  return skin;
 }
 
 void destroy_skin() { language_holder().reset(); }
@@ -84,6 +113,8 @@ void set_skin_language_file(const std::string& path) { skin_language_file_settin
 const std::string& skin_file_path() { return skin_file_path_setting(); }
 const std::string& skin_root_path() { return skin_postfix_setting(); }
 const std::string& skin_language_file() { return skin_language_file_setting(); }
+void set_resources_file(const std::string& path) { resources_file_setting() = path; }
+const std::string& resources_file() { return resources_file_setting(); }
 
 void set_data_root(const std::string& path) {
   std::string root = path;
@@ -97,9 +128,15 @@ math::Point2<int> screen_size() { return screen_size_setting(); }
 
 // --- construction ------------------------------------------------------------------
 
-Skin::Skin(const std::string& skin_file, const std::string& postfix, const std::string& text_file,
-           bool common)
-    : common_(common), postfix_(postfix) {
+Skin::Skin(ResourceManager* resources, const std::string& skin_file, const std::string& postfix,
+           const std::string& text_file, bool common)
+    : common_(common), resources_(resources), postfix_(postfix) {
+  if (!common && resources != nullptr) {
+    // The language variant may well be absent: both results are ignored.
+    const std::string& file = resources_file_setting();
+    (void)resources->ParseResourcesFile(file);
+    (void)resources->ParseResourcesFile(language_variant(file, postfix));
+  }
   load_documents_(skin_file, text_file);
 }
 
@@ -192,6 +229,39 @@ bool Skin::save_texts() {
   if (text_file_.empty()) return false;
   if (needs_utf8(texts_.top_nodes())) texts_.set_encoding(xml::encoding_utf8);
   return texts_.save(text_file_);
+}
+
+// --- resources of the layer's manager ------------------------------------------------
+
+bool Skin::load_resources(const std::string& group) {
+  if (resources_ != nullptr && resources_->LoadResources(group)) return true;
+  const std::string text =
+      resources_ != nullptr ? resources_->GetErrorText() : std::string("Can't load resources");
+  default_error_channel.open_entry() << text << std::endl;
+  raise_runtime_error({"Skin", 496, "orvan::tandel::Skin::load_resources"}, text);
+}
+
+void Skin::unload_resources(const std::string& group) {
+  if (resources_ != nullptr) resources_->UnloadGroup(group);
+}
+
+Quib::MemoryImage* Skin::find_image(const std::string& id) {
+  return resources_ != nullptr ? resources_->GetImage(id).GetMemoryImage() : nullptr;
+}
+
+Quib::MemoryImage* Skin::image(const std::string& id) {
+  if (Quib::MemoryImage* found = find_image(id)) return found;
+  raise_runtime_error({"Skin", 541, "orvan::tandel::Skin::image"},
+                      "Image resource not found: " + id);
+}
+
+Quib::Font* Skin::find_font(const std::string& id) {
+  return resources_ != nullptr ? resources_->GetFont(id) : nullptr;
+}
+
+Quib::Font* Skin::font(const std::string& id) {
+  if (Quib::Font* found = find_font(id)) return found;
+  raise_runtime_error({"Skin", 698, "orvan::tandel::Skin::font"}, "Font resource not found: " + id);
 }
 
 // --- helpers shared by the readers -----------------------------------------------

@@ -15,13 +15,16 @@
 #include "libs/core/point2.h"
 
 namespace Quib {
+class Font;
 class Image;
 class ImageFont;
+class MemoryImage;
 }  // namespace Quib
 
 namespace orvan::tandel {
 
 class AnimationData;
+class ResourceManager;
 
 using TextReplacements = std::map<std::wstring, std::wstring>;
 using PathReplacements = std::map<std::string, std::string>;
@@ -32,13 +35,18 @@ class Skin {
   static Skin* instance();
   static Skin* common_instance();
 
-  Skin(const std::string& skin_file, const std::string& postfix, const std::string& text_file,
-       bool common = false);
+  // The language skin (common false) first has the resource manager parse
+  // the resource description file and its language variant; the common skin
+  // only loads its documents. The manager may be null: then no resource is
+  // ever found.
+  Skin(ResourceManager* resources, const std::string& skin_file, const std::string& postfix,
+       const std::string& text_file, bool common = false);
   Skin(const Skin&) = delete;
   Skin& operator=(const Skin&) = delete;
   ~Skin();
 
   bool is_common() const { return common_; }
+  ResourceManager* resource_manager() const { return resources_; }
   const std::string& postfix() const { return postfix_; }
   const std::map<std::string, std::wstring>& attributes() const { return attributes_; }
 
@@ -84,6 +92,24 @@ class Skin {
   std::shared_ptr<AnimationData> animation_data(Quib::Image* image, bool no_cache = false);
   std::shared_ptr<AnimationData> animation_data(const std::string& file, bool no_cache = false);
   std::shared_ptr<Quib::ImageFont> font_file(const std::string& file);
+  // The font of the resource id held in the value "id" at the node path;
+  // null when that value is empty, an error when the font is not loaded.
+  Quib::Font* font_at(const std::string& path);
+  // The particle description file of a node path: the data root followed by
+  // the value "psi" there.
+  std::string particle_description_file(const std::string& path);
+
+  // --- resources of the layer's manager ------------------------------------
+  // Loads a whole group at once; a failure is logged and raised with the
+  // manager's error text.
+  bool load_resources(const std::string& group);
+  void unload_resources(const std::string& group);
+  // Loaded resources by id: image and font raise when there is none, the
+  // find forms answer null. Nothing is loaded on demand.
+  Quib::MemoryImage* image(const std::string& id);
+  Quib::MemoryImage* find_image(const std::string& id);
+  Quib::Font* font(const std::string& id);
+  Quib::Font* find_font(const std::string& id);
 
  private:
   void load_documents_(const std::string& skin_file, const std::string& text_file);
@@ -92,6 +118,7 @@ class Skin {
   void move_from_other_manager_(const std::string& path, const std::string& name);
 
   bool common_;
+  ResourceManager* resources_;  // not owned
   std::string text_file_;
   std::map<std::string, std::wstring> attributes_;
   xml::Document texts_;
@@ -101,8 +128,11 @@ class Skin {
 };
 
 // The two instances; creating one replaces the one held before.
-Skin& create_skin();
-Skin& create_common_skin();
+Skin& create_skin(ResourceManager* resources);
+Skin& create_common_skin(ResourceManager* resources);
+// The same, then the group loaded at once.
+Skin& create_skin_and_load(ResourceManager* resources, const std::string& group);
+Skin& create_common_skin_and_load(ResourceManager* resources, const std::string& group);
 void destroy_skin();
 void destroy_common_skin();
 
@@ -111,6 +141,9 @@ void set_skin_file_path(const std::string& path);
 void set_common_skin_file_path(const std::string& path);
 void set_skin_postfix(const std::string& postfix);
 void set_skin_language_file(const std::string& path);
+// The resource description file ("properties/resources.xml" until set).
+void set_resources_file(const std::string& path);
+const std::string& resources_file();
 const std::string& skin_file_path();
 const std::string& skin_root_path();
 const std::string& skin_language_file();

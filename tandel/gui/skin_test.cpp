@@ -62,8 +62,8 @@ class SkinTest : public testing::Test {
     set_skin_language_file(folder_ / "xml/en/en.xml");
     set_common_skin_file_path(folder_ / "xml/common_skin.xml");
     set_skin_postfix("en");
-    skin_ = &create_skin();
-    common_ = &create_common_skin();
+    skin_ = &create_skin(nullptr);
+    common_ = &create_common_skin(nullptr);
   }
   ~SkinTest() override {
     destroy_skin();
@@ -116,7 +116,7 @@ TEST_F(SkinTest, SetTextCreatesAndKeepsWideCharacters) {
   skin_->set_text("texts/new/line", L"Line");
   EXPECT_EQ(skin_->text("texts/new/line"), L"Line");
   ASSERT_TRUE(skin_->save_texts());
-  Skin reread("", "en", folder_ / "xml/en/en.xml");
+  Skin reread(nullptr, "", "en", folder_ / "xml/en/en.xml");
   EXPECT_EQ(reread.text("texts/dlg/@caption"), wide);
   EXPECT_EQ(reread.text("texts/new/line"), L"Line");
 }

@@ -245,4 +245,13 @@ std::shared_ptr<Quib::ImageFont> Skin::font_file(const std::string& file) {
   return nullptr;
 }
 
+Quib::Font* Skin::font_at(const std::string& path) {
+  const std::string id = string_value(path, "id");
+  return id.empty() ? nullptr : font(id);
+}
+
+std::string Skin::particle_description_file(const std::string& path) {
+  return data_root() + string_value(path, "psi");
+}
+
 }  // namespace orvan::tandel
