@@ -8,6 +8,7 @@
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
 #include "libs/core/exception.h"
+#include "libs/core/standard_exceptions.h"
 #include "tandel/gui/animation_data.h"
 #include "tandel/gui/skin.h"
 
@@ -284,6 +285,18 @@ AnimationSpot* AnimationSpot::clone() const {
   copy->set_dimensions(dimensions());
   copy->set_exact_position(exact_position());
   return copy;
+}
+
+void load_animation_spot(AnimationSpot& spot, const std::string& path) {
+  Skin* skin = Skin::instance();
+  if (skin == nullptr)
+    raise_logic_error({"AnimationSpot", 0, "orvan::tandel::load_animation_spot"},
+                      "No skin to load the animation spot from: " + path);
+  spot.set_position(skin->position(path));
+  spot.set_image(skin->image(path));
+  spot.set_play_time(skin->float_value(path, "play_time"));
+  spot.set_loop(skin->bool_value(path, "loop"));
+  if (skin->bool_value(path, "additive")) spot.set_additive();
 }
 
 }  // namespace orvan::tandel

@@ -6,6 +6,7 @@
 // about the centre at whole pixels and ignores the angle.
 
 #include <memory>
+#include <string>
 
 #include "framework/graphics/color.h"
 #include "libs/core/vector2.h"
@@ -82,5 +83,11 @@ class AnimationSpot : public BasicSpot {
   bool recompute_frame_();
   std::unique_ptr<State> anim_;
 };
+
+// Sets the spot up from a skin path of the language skin: its position, the
+// loaded image resource whose id is the path itself, the values "play_time"
+// (required), "loop" and "additive". The spot is not started. Raises the
+// skin's errors (a missing image, a missing or bad play time).
+void load_animation_spot(AnimationSpot& spot, const std::string& path);
 
 }  // namespace orvan::tandel
