@@ -83,21 +83,83 @@ inline CellSums LoadCell(const int* cell) {
 
 inline void StoreCell(int* cell, CellSums v) { std::memcpy(cell, &v, sizeof v); }
 
-inline void AddPixel(int* cell, uint32_t p, int weight) {
 #if defined(__SSE2__)
-  // Each byte widened to a 32-bit lane whose high half is 0, so that one
-  // multiply-add of 16-bit pairs gives byte x weight (weight <= 257).
+typedef __m128i CellRegister;
+inline CellRegister ZeroCell() { return _mm_setzero_si128(); }
+inline CellRegister WeighPixel(uint32_t p, int weight) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p));
   const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-  const __m128i sums = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cell)),
-                                     _mm_madd_epi16(lanes, _mm_set1_epi32(weight & 0xFFFF)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), sums);
+  return _mm_madd_epi16(lanes, _mm_set1_epi32(weight & 0xFFFF));
+}
+inline CellRegister AddCells(CellRegister a, CellRegister b) { return _mm_add_epi32(a, b); }
+inline void AddToCell(int* cell, CellRegister v) {
+  __m128i* at = reinterpret_cast<__m128i*>(cell);
+  _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), v));
+}
 #else
+typedef CellSums CellRegister;
+inline CellRegister ZeroCell() { return CellSums{}; }
+inline CellRegister WeighPixel(uint32_t p, int weight) {
   const CellSums channels = {static_cast<int32_t>(p & 0xFF), static_cast<int32_t>((p >> 8) & 0xFF),
                              static_cast<int32_t>((p >> 16) & 0xFF), static_cast<int32_t>(p >> 24)};
-  StoreCell(cell, LoadCell(cell) + channels * weight);
+  return channels * weight;
+}
+inline CellRegister AddCells(CellRegister a, CellRegister b) { return a + b; }
+inline void AddToCell(int* cell, CellRegister v) { StoreCell(cell, LoadCell(cell) + v); }
 #endif
+
+inline void AddPixel(int* cell, uint32_t p, int weight) { AddToCell(cell, WeighPixel(p, weight)); }
+
+// Sums of weighted pixels into a row of cells: the current cell and the one
+// after it are kept in registers, so that a row whose cells move right (as a
+// shrinking row's do) reaches memory once per cell. Any other order still sums
+// right, through memory.
+template <typename Sink>
+class CellAccumulator {
+ public:
+  CellAccumulator(int rowInts, Sink sink) : end_(rowInts), sink_(sink) {}
+  void Add(int cell, uint32_t p, int weight) {
+    if (cell == current_) {
+      first_ = AddCells(first_, WeighPixel(p, weight));
+      return;
+    }
+    if (cell != current_ + 4) {
+      if (cell == current_ + 8) {
+        Store(current_, first_);
+        first_ = second_;
+        current_ += 4;
+      } else {
+        Flush();
+        current_ = cell;
+        first_ = WeighPixel(p, weight);
+        return;
+      }
+      second_ = ZeroCell();
+    }
+    second_ = AddCells(second_, WeighPixel(p, weight));
+  }
+  void Flush() {
+    Store(current_, first_);
+    Store(current_ + 4, second_);
+    first_ = second_ = ZeroCell();
+  }
+
+ private:
+  void Store(int cell, CellRegister v) {
+    if (cell >= 0 && cell < end_) sink_(cell, v);
+  }
+  int end_;
+  Sink sink_;
+  int current_ = -8;
+  CellRegister first_ = ZeroCell(), second_ = ZeroCell();
+};
+
+// v * weight in each lane (v * weight fits 32 bits).
+inline CellSums Weigh(CellRegister v, int weight) {
+  CellSums sums;
+  std::memcpy(&sums, &v, sizeof sums);
+  return sums * weight;
 }
 
 // Adds a whole row of cells times weight into another row (count is a
@@ -235,16 +297,25 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       terms[2 * j + 1] = {std::clamp(col + 1, 0, W - 1), 257 - weightA};
     }
   }
+  // Adds the weighted pixels of source row top + y, shrinking, to the cells
+  // of a row: the sink takes each cell's sums once.
+  const auto shrinkRow = [&](int y, auto sink) {
+    // The cells a row adds to only move right, so the sums of the current
+    // cell and the next stay in registers and reach the sink once each.
+    const uint32_t* srcRow = pixels.Row(top + y);
+    CellAccumulator sums(rowInts, sink);
+    for (int i = 0; i < columns; ++i) {
+      const uint32_t p = srcRow != nullptr ? srcRow[left + i] : pixels.At(left + i, top + y);
+      const ColumnTerm a = terms[2 * i], b = terms[2 * i + 1];
+      if (a.cell >= 0) sums.Add(a.cell, p, a.weight);
+      if (b.cell >= 0 && b.weight != 0) sums.Add(b.cell, p, b.weight);
+    }
+    sums.Flush();
+  };
   // Fills the zeroed grid row of source row top + y.
   const auto horizontalRow = [&](int y, int* row) {
     if (shrinkX) {
-      const uint32_t* srcRow = pixels.Row(top + y);
-      for (int i = 0; i < columns; ++i) {
-        const uint32_t p = srcRow != nullptr ? srcRow[left + i] : pixels.At(left + i, top + y);
-        const ColumnTerm a = terms[2 * i], b = terms[2 * i + 1];
-        if (a.cell >= 0) AddPixel(row + a.cell, p, a.weight);
-        if (b.cell >= 0) AddPixel(row + b.cell, p, b.weight);
-      }
+      shrinkRow(y, [row](int cell, CellRegister v) { AddToCell(row + cell, v); });
     } else {
       int* cell = row + 4;
       for (int j = 0; j < c.width; ++j, cell += 4) {
@@ -256,24 +327,14 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
   };
 
   // Composition of destination row i from its row of 16.16 sums.
+  const SpanKernels::Table& kernels = SpanKernels::Best();
+  const int j0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(c.x), 0, c.width));
+  const int j1 = static_cast<int>(std::clamp<long long>(0LL + width - c.x, j0, c.width));
   const auto composeRow = [&](int i, const int* cell) {
     const long long destY = 0LL + c.y + i;
-    if (destY < 0 || destY >= height) return;
-    uint32_t* d = dest + destY * width;
-    for (int j = 0; j < c.width; ++j, cell += 4) {
-      const long long destX = 0LL + c.x + j;
-      if (destX < 0 || destX >= width || cell[3] <= 0xFFFF) continue;
-      const uint32_t a = static_cast<uint32_t>(cell[3]) >> 16;
-      const uint32_t q = d[destX];
-      auto mix = [a](uint32_t dc, int sum) {
-        return (((dc * (256 - a)) >> 8) + (((static_cast<uint32_t>(sum) >> 16) * a) >> 8)) & 0xFF;
-      };
-      const uint32_t b = mix(q & 0xFF, cell[0]);
-      const uint32_t g = mix((q >> 8) & 0xFF, cell[1]);
-      const uint32_t r = mix((q >> 16) & 0xFF, cell[2]);
-      const uint32_t outA = OverAlpha(q >> 24, a);
-      d[destX] = (outA << 24) | (r << 16) | (g << 8) | b;
-    }
+    if (destY < 0 || destY >= height || j1 <= j0) return;
+    kernels.composeSums(dest + destY * width + c.x + j0, cell + 4 * j0,
+                        static_cast<size_t>(j1 - j0));
   };
 
   // Vertical pass, weights in 1/256. Rows of sums are numbered from 0, row
@@ -309,6 +370,19 @@ void MemoryImage::StretchFiltered(MemoryImage* source, const Rect& c, const Rect
       const bool bInside = !whole && rowB >= 0 && rowB < secondCount;
       if (!aInside && !bInside) continue;
       finishBelow(rowA);
+      if (shrinkX) {
+        // Both ways shrinking: each cell's row sums go straight into the one
+        // or two rows of sums, with no grid row between.
+        int* toA = aInside ? sums(rowA) : nullptr;
+        int* toB = bInside ? sums(rowB) : nullptr;
+        const int weightA = whole ? TruncToInt(r * 256) : TruncToInt((rowB - n) * 256);
+        const int weightB = bInside ? TruncToInt((n + r - rowB) * 256) : 0;
+        shrinkRow(i, [=](int cell, CellRegister v) {
+          if (toA != nullptr) StoreCell(toA + cell, LoadCell(toA + cell) + Weigh(v, weightA));
+          if (toB != nullptr) StoreCell(toB + cell, LoadCell(toB + cell) + Weigh(v, weightB));
+        });
+        continue;
+      }
       std::fill(first, first + rowInts, 0);
       horizontalRow(i, first);
       if (whole) {

@@ -338,12 +338,27 @@ void BlendOverNearest(uint32_t* d, const uint32_t* row, const int32_t* columns, 
   }
 }
 
+void ComposeSums(uint32_t* d, const int32_t* sums, size_t n) {
+  for (size_t i = 0; i < n; ++i, sums += 4) {
+    if (sums[3] <= 0xFFFF) continue;
+    const uint32_t a = static_cast<uint32_t>(sums[3]) >> 16;
+    const uint32_t q = d[i];
+    auto mix = [a](uint32_t dc, int32_t sum) {
+      return (((dc * (256 - a)) >> 8) + (((static_cast<uint32_t>(sum) >> 16) * a) >> 8)) & 0xFF;
+    };
+    const uint32_t b = mix(q & 0xFF, sums[0]);
+    const uint32_t g = mix((q >> 8) & 0xFF, sums[1]);
+    const uint32_t r = mix((q >> 16) & 0xFF, sums[2]);
+    d[i] = (OverAlpha(q >> 24, a) << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
 const Table kScalarTable = {
-    "scalar",     Copy,          Fill,         FillOver,      BlendOpaque,
-    BlendOver,    BlendGrey,     BlendTint,    Add,           AddAlpha,
-    AddTint,      AddTintAlpha,  FetchNearest, FetchBilinear, SampleRotated,
-    Pack565,      Pack555,       Unpack565,    Unpack555,     FetchNearestUV,
-    MixTexels888, MixTexels8888, MixTexels565, MixTexels555,  BlendOverNearest,
+    "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
+    BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
+    FetchNearest,     FetchBilinear,  SampleRotated, Pack565,       Pack555,      Unpack565,
+    Unpack555,        FetchNearestUV, MixTexels888,  MixTexels8888, MixTexels565, MixTexels555,
+    BlendOverNearest, ComposeSums,
 };
 
 bool HasAvx2() {

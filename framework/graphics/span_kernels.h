@@ -102,6 +102,11 @@ struct Table {
   void (*mixTexels555)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
   // blendOver of the nearest fetch: d[i] over-blended with row[columns[i]].
   void (*blendOverNearest)(uint32_t* d, const uint32_t* row, const int32_t* columns, size_t n);
+  // The filtered stretch's composition from four sums per pixel (blue, green,
+  // red, alpha, each 0..0xFFFFFF in 16.16): with a = alpha sum >> 16 (0 leaves
+  // the pixel), each channel ((dC * (256 - a)) >> 8) + (((sum >> 16) * a) >> 8),
+  // alpha dA + (255 - dA) * a / 255.
+  void (*composeSums)(uint32_t* d, const int32_t* sums, size_t n);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -149,6 +149,18 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                 if (r() % 2 == 0) std::sort(columns.begin(), columns.end());
                 t.blendOverNearest(d, s, columns.data(), n);
               });
+    Compare32("composeSums", *form,
+              [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                // Sums as the stretch makes them: whole weights of 257 x 256 at
+                // most, alpha sums at, just below and above the 0x10000 edge.
+                std::vector<int32_t> sums(4 * n);
+                for (size_t i = 0; i < sums.size(); ++i) {
+                  const int32_t edges[] = {0, 0xFFFF, 0x10000, 0xFFFFFF,
+                                           static_cast<int32_t>(r() % 0x1000000)};
+                  sums[i] = edges[r() % 5];
+                }
+                t.composeSums(d, sums.data(), n);
+              });
     Compare32("fetchBilinear", *form,
               [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
                 // The source span as a texture of a few rows; coordinates start and step
