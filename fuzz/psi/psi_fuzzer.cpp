@@ -1,0 +1,65 @@
+// Reads the input as a particle description file, then lets an emitter of it
+// run and draw in both display modes, so whatever numbers the file holds go
+// through every step and drawing path.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/image_host.h"
+#include "framework/graphics/memory_image.h"
+#include "framework/rasterizer/triangle_rasterizer.h"
+#include "platform/user_folders.h"
+#include "platform/warning.h"
+#include "tandel/gui/particle_description.h"
+#include "tandel/gui/particle_manager.h"
+#include "tandel/gui/particle_random.h"
+
+namespace {
+
+struct Host : Quib::ImageHost {
+  bool three_d = false;
+  bool Is3DMode() override { return three_d; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path =
+      platform::TempFolder() + "psi_fuzz_" + std::to_string(getpid()) + ".psi";
+  // The real triangle rasterizer draws the 3-D mode's particles (the default one only records).
+  static const bool ready = [] {
+    platform::SetWarningSink([](std::string_view) {});
+    Quib::InstallSoftwareRasterizer();
+    return true;
+  }();
+  (void)ready;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const orvan::tandel::ParticleDescription d = orvan::tandel::load_particle_description(path);
+
+  Host host;
+  auto image = std::make_shared<Quib::MemoryImage>();
+  image->Create(5, 5);
+  Quib::MemoryImage target;
+  target.Create(48, 48);
+  orvan::tandel::seed_particle_random(1);
+  orvan::tandel::ParticleManager manager;
+  orvan::tandel::ParticleEmitter* e = manager.spawn(image, d, 20.0f, 20.0f);
+  for (int step = 0; step < 40 && manager.is_alive(e); ++step) {
+    if (step % 7 == 3) e->move_to(20.0f + step, 20.0f - step, step % 2 == 0);
+    manager.update(orvan::tandel::ParticleManager::step);
+    if (step % 10 == 9) {
+      host.three_d = !host.three_d;
+      Quib::Graphics g(&target);
+      manager.draw(g);
+    }
+  }
+  return 0;
+}
