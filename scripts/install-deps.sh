@@ -12,6 +12,7 @@ packages=(
   libeigen3-dev
   imagemagick libjpeg-turbo-progs giflib-tools libopenjp2-tools netpbm libgif-dev
   xvfb xauth xdotool
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@ and rounded once, as the emitter does.
 import math
 import os
 import struct
+import sys
 
 
 def f(x):
@@ -210,10 +211,7 @@ def run():
     return rng, e
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, 'sparks.psi'), 'wb') as out:
-        out.write(description_bytes())
+def golden_text():
     rng, e = run()
     lines = ['# seed steps state age remainder live', '%d %d %08x %08x %08x %d' % (
         SEED, STEPS, rng.state, bits(e.age), bits(e.remainder), len(e.parts))]
@@ -224,8 +222,22 @@ def main():
                   p['spin'], p['spin_change'], p['size'], p['size_change']] + p['color'] + \
             p['color_change'] + [p['age'], p['life']]
         lines.append(' '.join('%08x' % bits(v) for v in values))
-    with open(os.path.join(here, 'particle_golden.txt'), 'w') as out:
-        out.write('\n'.join(lines) + '\n')
+    return '\n'.join(lines) + '\n'
+
+
+def main():
+    """Writes the fixtures; with --check, only compares them with a fresh run."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    psi, golden = os.path.join(here, 'sparks.psi'), os.path.join(here, 'particle_golden.txt')
+    if '--check' in sys.argv:
+        with open(psi, 'rb') as a, open(golden) as b:
+            same = a.read() == description_bytes() and b.read() == golden_text()
+        print('fixtures match the model' if same else 'fixtures differ from the model')
+        sys.exit(0 if same else 1)
+    with open(psi, 'wb') as out:
+        out.write(description_bytes())
+    with open(golden, 'w') as out:
+        out.write(golden_text())
 
 
 if __name__ == '__main__':
