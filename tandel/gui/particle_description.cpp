@@ -68,7 +68,7 @@ ParticleDescription load_particle_description(const std::string& file) {
 }
 
 ParticleDescription particle_description_at(Skin& skin, const std::string& path) {
-  return load_particle_description(data_root() + skin.string_value(path, "psi"));
+  return load_particle_description(skin.particle_description_file(path));
 }
 
 }  // namespace orvan::tandel
