@@ -79,13 +79,14 @@ TEST_F(MusicPlaylistTest, OrderModePlaysEachTrackOnceAndWrapsWithFreshIds) {
   MusicPlaylist list;
   ASSERT_TRUE(list.load(list_file("a.ogg\nb.ogg\nc.ogg\n")));
   list.play();
-  EXPECT_EQ(music->calls, (std::vector<std::string>{"load a.ogg", "fade in a.ogg 0 0.002000 once"}));
+  EXPECT_EQ(music->calls,
+            (std::vector<std::string>{"load a.ogg", "fade in a.ogg 0 0.002000 once"}));
   std::vector<std::string> order;
   std::set<int> ids;
   for (int step = 0; step < 5; ++step) {
     const int current = music->song_of(order.empty() ? "a.ogg" : order.back());
     ids.insert(current);
-    list.update();  // still playing: nothing happens
+    list.update();                  // still playing: nothing happens
     music->playing.erase(current);  // the song ends
     list.update();
     const int now = *music->playing.rbegin();
