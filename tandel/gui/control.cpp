@@ -7,7 +7,9 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_flags.h"
 #include "framework/widgets/widget_manager.h"
+#include "tandel/gui/control_property_holder.h"
 #include "tandel/gui/screen_control.h"
+#include "tandel/gui/skin.h"
 #include "tandel/gui/tooltip.h"
 
 namespace orvan::tandel {
@@ -109,7 +111,24 @@ Control::~Control() {
 
 void Control::bind_to_skin_() {
   if (impl_->path.empty()) return;
-  if (skin_binder()) skin_binder()(*this);
+  if (skin_binder())
+    skin_binder()(*this);
+  else
+    bind_to_language_skin(*this);
+}
+
+void Control::bind_to_language_skin(Control& control) {
+  Skin* skin = Skin::instance();
+  const std::string& path = control.path();
+  if (skin == nullptr || path.empty()) return;
+  control.set_position(skin->position(path));
+  control.set_dimensions(skin->dimensions(path));
+  control.impl_->multi_instances = skin->bool_value(path, "multi_instances");
+  // Several controls share this path: none of them is editable.
+  if (control.impl_->multi_instances) return;
+  auto holder = std::make_unique<ControlPropertyHolder>(control, path);
+  bind_control_rectangle(*holder, control);
+  control.impl_->property_holder = std::move(holder);
 }
 
 std::shared_ptr<Tooltip> Control::tooltip() const { return impl_->tooltip; }

@@ -24,6 +24,7 @@ class WidgetContainer;
 namespace orvan::tandel {
 
 class Control;
+class ControlPropertyHolder;
 class Tooltip;
 
 // The control's widget. Only the control creates it.
@@ -49,23 +50,20 @@ class Control_Impl_ : public Quib::Widget {
   std::unique_ptr<Quib::MemoryImage> hit_mask;
   // The editable binding of a control bound to its skin path (set by the
   // skin binding; released before the hit mask).
-  std::unique_ptr<class ControlPropertyHolderBase> property_holder;
+  std::unique_ptr<ControlPropertyHolder> property_holder;
   bool multi_instances = false;
-};
-
-// What a property holder of a control is to the control: something it owns.
-class ControlPropertyHolderBase {
- public:
-  virtual ~ControlPropertyHolderBase() = default;
 };
 
 class Control : public VitalityInformer {
  public:
   // Binds a control made with a non-empty path to its skin: geometry, the
-  // multi-instance flag and the property holder. Installed by the skin layer;
-  // without it a path is only remembered.
+  // multi-instance flag and the property holder. The default binding reads
+  // the language skin (nothing without one); a binder set here replaces it
+  // until it is set back to null.
   using SkinBinder = std::function<void(Control&)>;
   static void set_skin_binder(SkinBinder binder);
+  // The default binding.
+  static void bind_to_language_skin(Control& control);
 
   Control();
   explicit Control(const std::string& path);

@@ -57,7 +57,7 @@ math::Dimensions2<int> RectanglePropertyHolder::dimensions() {
   return value_dimensions(dimensions_name, {0, 0});
 }
 
-void RectanglePropertyHolder::set_text_(const char* name, int a, int b) {
+void RectanglePropertyHolderBase::set_pair_text_(const char* name, int a, int b) {
   properties::Properties* properties = group();
   if (properties == nullptr) return;
   const std::string text = std::to_string(a) + "; " + std::to_string(b);
@@ -69,11 +69,11 @@ void RectanglePropertyHolder::set_text_(const char* name, int a, int b) {
 }
 
 void RectanglePropertyHolder::set_position(const math::Point2<int>& p) {
-  set_text_(position_name, p.x(), p.y());
+  set_pair_text_(position_name, p.x(), p.y());
 }
 
 void RectanglePropertyHolder::set_dimensions(const math::Dimensions2<int>& d) {
-  set_text_(dimensions_name, d.width(), d.height());
+  set_pair_text_(dimensions_name, d.width(), d.height());
 }
 
 }  // namespace orvan::tandel

@@ -27,6 +27,10 @@ class RectanglePropertyHolderBase : public TandelPropertyHolder {
   virtual math::Point2<int> screen_position() = 0;
   // Visible and pickable by the editor.
   virtual bool is_shown() = 0;
+
+ protected:
+  // Sets the pair text ("a; b") of the property, creating it when missing.
+  void set_pair_text_(const char* name, int a, int b);
 };
 
 class RectanglePropertyHolder : public RectanglePropertyHolderBase {
@@ -50,7 +54,6 @@ class RectanglePropertyHolder : public RectanglePropertyHolderBase {
 
  private:
   void init_(math::Point2<int> position, math::Dimensions2<int> dimensions);
-  void set_text_(const char* name, int a, int b);
 };
 
 }  // namespace orvan::tandel

@@ -1,6 +1,9 @@
 #include "tandel/gui/screen_system.h"
 
+#include "framework/app/quib_app_base.h"
+#include "framework/util/app_instance.h"
 #include "framework/widgets/widget_manager.h"
+#include "tandel/gui/basic_screen.h"
 #include "tandel/gui/control.h"
 #include "tandel/gui/screen_control.h"
 #include "tandel/gui/tooltip.h"
@@ -22,6 +25,76 @@ bool repeat_bit(int32_t lparam) { return (static_cast<uint32_t>(lparam) >> 30) &
 ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager) : widget_manager_(widget_manager) {}
 
 ScreenSystem::~ScreenSystem() = default;
+
+// --- screens in the widget tree ---------------------------------------------------
+
+void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
+  auto* basic = dynamic_cast<BasicScreen*>(&screen);
+  if (basic == nullptr) return;
+  basic->before_show();
+  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+  basic->after_show();
+}
+
+void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
+  auto* basic = dynamic_cast<BasicScreen*>(&screen);
+  if (basic == nullptr) return;
+  basic->before_show();
+  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+  ++modal_screens_;
+  basic->after_show();
+}
+
+void ScreenSystem::on_screen_popped() {
+  auto* basic = dynamic_cast<BasicScreen*>(top_screen());
+  if (basic == nullptr) return;
+  Quib::Widget* root = basic->control().widget();
+  if (widget_manager_ != nullptr && widget_manager_->HasWidget(root))
+    widget_manager_->RemoveWidget(root);
+  basic->before_hide();
+  if (basic->is_modal()) --modal_screens_;
+  basic->after_hide();
+}
+
+// --- cursor and display -------------------------------------------------------------
+
+int ScreenSystem::cursor() const {
+  return Quib::gQuibAppBase != nullptr ? Quib::gQuibAppBase->GetCursorId() : 0;
+}
+
+void ScreenSystem::set_cursor(int id) {
+  if (Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->GetCursorId() != id)
+    Quib::gQuibAppBase->SetCursorId(id);
+}
+
+void ScreenSystem::show_cursor(bool show) {
+  if (show) {
+    set_cursor(saved_cursor_);
+  } else {
+    saved_cursor_ = cursor();
+    set_cursor(11);
+  }
+}
+
+void ScreenSystem::switch_screen_mode(bool windowed, bool use_3d) {
+  if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->SwitchScreenMode(windowed, use_3d, false);
+}
+
+void ScreenSystem::enable_custom_cursors(bool enabled) {
+  if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->EnableCustomCursors(enabled);
+}
+
+bool ScreenSystem::custom_cursors_enabled() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->customCursorsEnabled;
+}
+
+bool ScreenSystem::has_working_3d() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->Is3DRecommended();
+}
+
+bool ScreenSystem::is_3d_mode() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->Is3DMode();
+}
 
 math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
   int x = signed_low(lparam);

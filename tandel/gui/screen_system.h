@@ -71,10 +71,34 @@ class ScreenSystem : public screens::ScreenSystem {
   void hide_tooltip();
   const std::shared_ptr<Tooltip>& shown_tooltip() const { return tooltip_; }
 
+  // Modal screens on the stack now.
+  int modal_screen_count() const { return modal_screens_; }
+
+  // The application's cursor; 0 without an application.
+  int cursor() const;
+  // Changes it only when different.
+  void set_cursor(int id);
+  // False remembers the cursor and hides it (id 11); true restores it.
+  void show_cursor(bool show);
+
+  // Display settings of the application (nothing without one).
+  void switch_screen_mode(bool windowed, bool use_3d);
+  void enable_custom_cursors(bool enabled);
+  bool custom_cursors_enabled() const;
+  bool has_working_3d() const;
+  bool is_3d_mode() const;
+
   const Input& input() const { return input_; }
   Input& input() { return input_; }
   // The event being dispatched, or null.
   const events::Event* current_event() const { return current_event_; }
+
+ protected:
+  // A layer screen's shade and root join the widget tree; popping takes
+  // them out again.
+  void on_screen_pushed(screens::Screen& screen) override;
+  void on_modal_screen_pushed(screens::Screen& screen) override;
+  void on_screen_popped() override;
 
  private:
   struct Receiver {
@@ -93,6 +117,8 @@ class ScreenSystem : public screens::ScreenSystem {
   events::Event* current_event_ = nullptr;
   std::shared_ptr<Tooltip> tooltip_;
   int screen_width_ = 800;
+  int saved_cursor_ = 0;
+  int modal_screens_ = 0;
 };
 
 }  // namespace orvan::tandel

@@ -1,0 +1,74 @@
+#pragma once
+// The base of every screen of the layer and the game: a skin path whose
+// resources live as long as the screen, a root control that draws the
+// background and routes Escape, Enter and clicks to the screen, a
+// translucent full-screen shade shown under modal screens, and an optional
+// push effect that animates the screen's appearance.
+
+#include <memory>
+#include <string>
+
+#include "libs/core/point2.h"
+#include "tandel/screens/screen_system.h"
+
+namespace Quib {
+class Graphics;
+}
+
+namespace orvan::tandel {
+
+class Control;
+class PushScreenEffect;
+class PushScreenEffectControl;
+class ScreenSystem;
+class StaticFillRect;
+
+class BasicScreen : public screens::Screen {
+ public:
+  BasicScreen(ScreenSystem& system, const std::string& path);
+  // The root is owned by the screen.
+  BasicScreen(ScreenSystem& system, const std::string& path, std::unique_ptr<Control> root);
+  ~BasicScreen() override;
+
+  void on_activate() override;
+  void on_deactivate() override;
+  void on_enter_top() override;
+  void update() override;
+
+  virtual void before_show();
+  virtual void after_show();
+  virtual void before_hide();
+  virtual void after_hide() {}
+  virtual void on_escape() {}
+  virtual void on_enter() {}
+  virtual void on_click() {}
+  virtual void draw_overlay(Quib::Graphics&) {}
+  virtual void on_mouse_move(int, int) {}
+  // Null: no effect. The screen does not delete the effect.
+  virtual PushScreenEffect* create_push_effect() { return nullptr; }
+  virtual void on_push_effect_finished() {}
+
+  ScreenSystem& screen_system() const;
+  // Raises "There is no control installed." without a root.
+  Control& control() const;
+  const std::string& path() const;
+  // The root control's size.
+  math::Point2<int> size() const;
+  // Shade alpha = truncate(factor * 255 + 0.5).
+  void set_shade(float factor);
+  float shade() const;
+  // The shade under a modal screen.
+  StaticFillRect& shade_control() const;
+  PushScreenEffectControl& effect_control() const;
+  PushScreenEffect* push_effect() const;
+  // Shows or hides the root and, for a modal screen, the shade.
+  void set_shown(bool shown);
+  void set_mouse_transparent(bool transparent);
+
+ private:
+  void end_push_effect_();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvan::tandel

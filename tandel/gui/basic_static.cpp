@@ -1,0 +1,140 @@
+#include "tandel/gui/basic_static.h"
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/image.h"
+#include "framework/widgets/widget_flags.h"
+#include "tandel/gui/skin.h"
+
+namespace orvan::tandel {
+
+struct BasicStatic::Impl {
+  BasicStatic* owner;
+};
+
+BasicStatic::BasicStatic() : impl_(std::make_unique<Impl>(Impl{this})) {}
+BasicStatic::BasicStatic(const std::string& path)
+    : Control(path), impl_(std::make_unique<Impl>(Impl{this})) {}
+BasicStatic::BasicStatic(Control& parent, const std::string& path)
+    : Control(parent, path), impl_(std::make_unique<Impl>(Impl{this})) {}
+BasicStatic::~BasicStatic() = default;
+
+void set_mouse_transparent(Control& control, bool on) {
+  Quib::FlagsMod& mod = control.widget()->widgetFlagsMod;
+  if (on) {
+    mod.addFlags = 0;
+    mod.removeFlags = Quib::WidgetFlag::Mouse;
+  } else {
+    mod.addFlags = Quib::WidgetFlag::Mouse;
+    mod.removeFlags = 0;
+  }
+}
+
+// --- StaticImage ------------------------------------------------------------------
+
+struct StaticImage::Impl {
+  StaticImage* owner;
+  std::string key;
+  Quib::Image* image = nullptr;
+  // Keeps a picture loaded from a file alive.
+  std::shared_ptr<Quib::Image> loaded;
+  float scale = 1.0f;
+};
+
+StaticImage::StaticImage(const std::string& path)
+    : BasicStatic(path), impl_(std::make_unique<Impl>(Impl{this, path})) {
+  reload();
+}
+
+StaticImage::StaticImage(Control& parent, const std::string& path)
+    : BasicStatic(parent, path), impl_(std::make_unique<Impl>(Impl{this, path})) {
+  reload();
+}
+
+StaticImage::StaticImage(Control& parent)
+    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>(Impl{this, {}})) {}
+
+StaticImage::~StaticImage() = default;
+
+void StaticImage::reload() {
+  if (impl_->key.empty()) return;
+  Skin* skin = Skin::instance();
+  if (skin == nullptr) return;
+  std::shared_ptr<Quib::Image> picture;
+  if (skin->value_exist(impl_->key, "path")) picture = skin->image_file_at(impl_->key);
+  impl_->loaded = picture;
+  impl_->image = picture.get();
+  mark_dirty();
+}
+
+void StaticImage::set_image_key(const std::string& key) {
+  if (key == impl_->key) return;
+  impl_->key = key;
+  reload();
+}
+
+const std::string& StaticImage::image_key() const { return impl_->key; }
+
+void StaticImage::set_image(Quib::Image* image) {
+  impl_->image = image;
+  if (image != nullptr) set_dimensions({image->GetWidth(), image->GetHeight()});
+  mark_dirty();
+}
+
+Quib::Image* StaticImage::image() const { return impl_->image; }
+
+math::Dimensions2<int> StaticImage::image_size() const {
+  if (impl_->image == nullptr) return {0, 0};
+  return {impl_->image->GetWidth(), impl_->image->GetHeight()};
+}
+
+void StaticImage::set_scale(float scale) {
+  impl_->scale = scale;
+  mark_dirty();
+}
+
+float StaticImage::scale() const { return impl_->scale; }
+
+void StaticImage::draw(Quib::Graphics& g) {
+  Quib::Image* image = impl_->image;
+  if (image == nullptr) return;
+  const auto d = dimensions();
+  if (impl_->scale == 1.0f) {
+    g.DrawImage(image, 0, 0, Quib::Rect(0, 0, d.width(), d.height()).Intersect(
+                                 Quib::Rect(0, 0, image->GetWidth(), image->GetHeight())));
+  } else {
+    const int w = static_cast<int>(static_cast<float>(d.width()) * impl_->scale);
+    const int h = static_cast<int>(static_cast<float>(d.height()) * impl_->scale);
+    g.DrawImage(image, Quib::Rect(0, 0, w, h),
+                Quib::Rect(0, 0, image->GetWidth(), image->GetHeight()));
+  }
+}
+
+void StaticImage::on_resized() { mark_dirty(); }
+
+// --- StaticFillRect ---------------------------------------------------------------
+
+StaticFillRect::StaticFillRect(const std::string& path) : BasicStatic(path) {}
+StaticFillRect::StaticFillRect(Control& parent) : BasicStatic(parent, std::string()) {}
+StaticFillRect::StaticFillRect(Control& parent, const std::string& path)
+    : BasicStatic(parent, path) {}
+
+void StaticFillRect::set_color(const Quib::Color& color) {
+  color_ = color;
+  widget()->MarkAllDirty();
+}
+
+void StaticFillRect::set_rect(const Quib::Rect& rect) {
+  rect_ = rect;
+  set_dimensions({rect.width, rect.height});
+  widget()->MarkAllDirty();
+}
+
+void StaticFillRect::draw(Quib::Graphics& g) {
+  g.SetDrawMode(Quib::DRAWMODE_NORMAL);
+  g.SetColor(color_);
+  // The fill is not limited to the control's area.
+  g.ResetClip();
+  g.FillRect(rect_);
+}
+
+}  // namespace orvan::tandel
