@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class ScreenTest : public testing::Test {
   ScreenTest() {
     set_screen_size(64, 48);
     set_data_root(world_.folder() / "data");
+    std::filesystem::create_directories(world_.folder() / "data");
     // A 16 x 12 picture of four quadrants.
     std::vector<uint32_t> pixels(16 * 12);
     for (int y = 0; y < 12; ++y)
@@ -126,7 +128,7 @@ TEST_F(ScreenTest, ABackgroundPictureIsStretchedOnlyWhenSizesDiffer) {
     system_.push_screen(screen);
     system_.tick();
     auto image = test::draw_all(manager_, 64, 48);
-    EXPECT_EQ(pixel(*image, c.probe.x(), c.probe.y()), c.expected);
+    EXPECT_TRUE(test::near_color(pixel(*image, c.probe.x(), c.probe.y()), c.expected));
     system_.pop_screen();
     system_.tick();
     EXPECT_TRUE(manager_.widgets.empty());

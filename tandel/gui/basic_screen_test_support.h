@@ -2,6 +2,9 @@
 // Layer screens that write their hooks into a log, and drawing of a whole
 // widget tree into an image.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_manager.h"
 #include "tandel/gui/basic_screen.h"
+#include "tandel/gui/control.h"
 #include "tandel/gui/screen_system.h"
 
 namespace orvan::tandel::test {
@@ -74,6 +78,20 @@ inline std::unique_ptr<Quib::MemoryImage> draw_all(Quib::WidgetManager& manager,
 
 inline uint32_t pixel(Quib::MemoryImage& image, int x, int y) {
   return image.GetBits()[static_cast<size_t>(y) * image.GetWidth() + x];
+}
+
+// Every channel within one step: the framework's blend of an opaque pixel
+// may lose one.
+inline testing::AssertionResult near_color(uint32_t actual, uint32_t expected) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((actual >> shift) & 0xFF);
+    const int e = static_cast<int>((expected >> shift) & 0xFF);
+    if (a - e > 1 || e - a > 1) {
+      return testing::AssertionFailure()
+             << std::hex << "0x" << actual << " is not near 0x" << expected;
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 }  // namespace orvan::tandel::test

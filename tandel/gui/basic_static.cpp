@@ -1,7 +1,7 @@
 #include "tandel/gui/basic_static.h"
 
 #include "framework/graphics/graphics.h"
-#include "framework/graphics/image.h"
+#include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_flags.h"
 #include "tandel/gui/skin.h"
 
@@ -32,26 +32,27 @@ void set_mouse_transparent(Control& control, bool on) {
 // --- StaticImage ------------------------------------------------------------------
 
 struct StaticImage::Impl {
+  Impl(StaticImage* o, std::string k) : owner(o), key(std::move(k)) {}
   StaticImage* owner;
   std::string key;
-  Quib::Image* image = nullptr;
+  Quib::MemoryImage* image = nullptr;
   // Keeps a picture loaded from a file alive.
   std::shared_ptr<Quib::Image> loaded;
   float scale = 1.0f;
 };
 
 StaticImage::StaticImage(const std::string& path)
-    : BasicStatic(path), impl_(std::make_unique<Impl>(Impl{this, path})) {
+    : BasicStatic(path), impl_(std::make_unique<Impl>(this, path)) {
   reload();
 }
 
 StaticImage::StaticImage(Control& parent, const std::string& path)
-    : BasicStatic(parent, path), impl_(std::make_unique<Impl>(Impl{this, path})) {
+    : BasicStatic(parent, path), impl_(std::make_unique<Impl>(this, path)) {
   reload();
 }
 
 StaticImage::StaticImage(Control& parent)
-    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>(Impl{this, {}})) {}
+    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>(this, std::string())) {}
 
 StaticImage::~StaticImage() = default;
 
@@ -62,7 +63,7 @@ void StaticImage::reload() {
   std::shared_ptr<Quib::Image> picture;
   if (skin->value_exist(impl_->key, "path")) picture = skin->image_file_at(impl_->key);
   impl_->loaded = picture;
-  impl_->image = picture.get();
+  impl_->image = dynamic_cast<Quib::MemoryImage*>(picture.get());
   mark_dirty();
 }
 
@@ -74,13 +75,13 @@ void StaticImage::set_image_key(const std::string& key) {
 
 const std::string& StaticImage::image_key() const { return impl_->key; }
 
-void StaticImage::set_image(Quib::Image* image) {
+void StaticImage::set_image(Quib::MemoryImage* image) {
   impl_->image = image;
   if (image != nullptr) set_dimensions({image->GetWidth(), image->GetHeight()});
   mark_dirty();
 }
 
-Quib::Image* StaticImage::image() const { return impl_->image; }
+Quib::MemoryImage* StaticImage::image() const { return impl_->image; }
 
 math::Dimensions2<int> StaticImage::image_size() const {
   if (impl_->image == nullptr) return {0, 0};
@@ -95,7 +96,7 @@ void StaticImage::set_scale(float scale) {
 float StaticImage::scale() const { return impl_->scale; }
 
 void StaticImage::draw(Quib::Graphics& g) {
-  Quib::Image* image = impl_->image;
+  Quib::MemoryImage* image = impl_->image;
   if (image == nullptr) return;
   const auto d = dimensions();
   if (impl_->scale == 1.0f) {

@@ -10,7 +10,7 @@
 #include "tandel/gui/control.h"
 
 namespace Quib {
-class Image;
+class MemoryImage;
 }
 
 namespace orvan::tandel {
@@ -45,8 +45,8 @@ class StaticImage : public BasicStatic {
   void set_image_key(const std::string& key);
   const std::string& image_key() const;
   // Not owned. A picture resizes the control to it; null keeps the size.
-  void set_image(Quib::Image* image);
-  Quib::Image* image() const;
+  void set_image(Quib::MemoryImage* image);
+  Quib::MemoryImage* image() const;
   math::Dimensions2<int> image_size() const;
   void set_scale(float scale);
   float scale() const;

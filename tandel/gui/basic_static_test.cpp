@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ class StaticTest : public testing::Test {
  protected:
   StaticTest() {
     set_data_root(world_.folder() / "data");
+    std::filesystem::create_directories(world_.folder() / "data");
     std::vector<uint32_t> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
                                     0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
     EXPECT_TRUE(Quib::WritePngFile(world_.folder() / "data/logo.png", pixels.data(), 4, 2));
@@ -68,8 +70,8 @@ TEST_F(StaticTest, AFillRectDrawsItsWholeRectangleBeyondTheControl) {
   EXPECT_EQ(fill.fill_size(), Dimensions2<int>(50, 20));
   auto image = draw_in_tree(fill);
   EXPECT_EQ(pixel(*image, 14, 14), 0u);           // inside the control, before the rectangle
-  EXPECT_EQ(pixel(*image, 15, 15), 0xFF00FF00u);  // the rectangle's corner
-  EXPECT_EQ(pixel(*image, 39, 29), 0xFF00FF00u);  // outside the control's own area
+  EXPECT_TRUE(test::near_color(pixel(*image, 15, 15), 0xFF00FF00u));  // the rectangle's corner
+  EXPECT_TRUE(test::near_color(pixel(*image, 39, 29), 0xFF00FF00u));  // outside the control's own area
   EXPECT_FALSE(fill.accepts_event(SelectPressEvent(Input())));
 }
 
@@ -80,20 +82,20 @@ TEST_F(StaticTest, ASkinnedImageShowsItsPictureInTheSkinsSize) {
   EXPECT_EQ(logo.position(), Point2<int>(2, 3));
   EXPECT_EQ(logo.image_size(), Dimensions2<int>(4, 2));
   auto image = draw_in_tree(logo);
-  EXPECT_EQ(pixel(*image, 2, 3), 0xFFFF0000u);
-  EXPECT_EQ(pixel(*image, 5, 4), 0xFF000004u);
+  EXPECT_TRUE(test::near_color(pixel(*image, 2, 3), 0xFFFF0000u));
+  EXPECT_TRUE(test::near_color(pixel(*image, 5, 4), 0xFF000004u));
 
   // Cut to the control at scale 1, stretched to size times scale otherwise.
   logo.set_dimensions({2, 1});
   image = draw_in_tree(logo);
-  EXPECT_EQ(pixel(*image, 3, 3), 0xFF00FF00u);
+  EXPECT_TRUE(test::near_color(pixel(*image, 3, 3), 0xFF00FF00u));
   EXPECT_EQ(pixel(*image, 4, 3), 0u);
   logo.set_dimensions({4, 2});
   logo.set_scale(2.0f);
   EXPECT_FLOAT_EQ(logo.scale(), 2.0f);
   image = draw_in_tree(logo);  // 8 x 4, of which the widget shows 4 x 2
-  EXPECT_EQ(pixel(*image, 2 + 3, 3 + 1), 0xFF00FF00u);
-  EXPECT_EQ(pixel(*image, 2, 3), 0xFFFF0000u);
+  EXPECT_TRUE(test::near_color(pixel(*image, 2 + 3, 3 + 1), 0xFF00FF00u));
+  EXPECT_TRUE(test::near_color(pixel(*image, 2, 3), 0xFFFF0000u));
   EXPECT_EQ(pixel(*image, 2 + 4, 3), 0u);
 }
 

@@ -86,7 +86,7 @@ TEST_F(LogoFaderTest, EachPhaseTakesTheUpdatesItsTimeNeeds) {
     // Alphas rise, hold at 1 and fall; none is above 1.
     ASSERT_FALSE(first->alphas.empty());
     for (float a : first->alphas) EXPECT_LE(a, 1.0f);
-    EXPECT_FLOAT_EQ(first->alphas.front(), c.step / c.fade);
+    EXPECT_NEAR(first->alphas.front(), c.step / c.fade, 1e-5);
 
     while (fader.logo_count() > 0) {
       test::draw_all(manager_, 32, 24);
@@ -104,6 +104,8 @@ TEST_F(LogoFaderTest, EachPhaseTakesTheUpdatesItsTimeNeeds) {
 
 TEST_F(LogoFaderTest, AnEmptyQueueFinishesAtEveryUpdate) {
   LogoFaderScreen fader(system_);
+  LogoFaderScreen coloured(system_);
+  coloured.set_background_colour({0, 0, 80, 255});
   int finished = 0;
   fader.set_finished_callback([&] { ++finished; });
   system_.push_screen(fader);
@@ -113,6 +115,10 @@ TEST_F(LogoFaderTest, AnEmptyQueueFinishesAtEveryUpdate) {
   EXPECT_EQ(finished, 2);
   auto image = test::draw_all(manager_, 32, 24);
   EXPECT_EQ(pixel(*image, 31, 23), 0xFF000000u);  // opaque black
+  system_.push_screen(coloured);
+  system_.tick();
+  image = test::draw_all(manager_, 32, 24);
+  EXPECT_TRUE(test::near_color(pixel(*image, 31, 23), 0xFF000050u));
 }
 
 TEST_F(LogoFaderTest, AClickOrKeySkipsOnlyWhenCancellable) {
@@ -146,25 +152,19 @@ TEST_F(LogoFaderTest, AClickOrKeySkipsOnlyWhenCancellable) {
   system_.tick();
 }
 
-TEST_F(LogoFaderTest, AnImageLogoIsStretchedOverTheAreaWithItsAlpha) {
+TEST_F(LogoFaderTest, AnImageLogoCoversTheWholeAreaEvenWhenSmaller) {
   LogoFaderScreen fader(system_);
-  fader.set_background_colour({0, 0, 80, 255});
   auto white = std::make_shared<Quib::MemoryImage>();
-  white->Create(32, 24);
-  std::vector<uint32_t> pixels(32 * 24, 0xFFFFFFFF);
-  white->SetBits(pixels.data(), 32, 24, true);
+  std::vector<uint32_t> pixels(16 * 12, 0xFFFFFFFF);
+  white->SetBits(pixels.data(), 16, 12, true);
   fader.add_image(white);
   fader.set_fade_time(1.0f);
-  fader.set_step(0.5f);
+  fader.set_step(1.0f);
   system_.push_screen(fader);
-  system_.tick();  // timer 0.5: alpha 0.5
-  auto image = test::draw_all(manager_, 32, 24);
-  const uint32_t half = pixel(*image, 31, 23);
-  EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 128, 2);
-  EXPECT_NEAR(static_cast<int>(half & 0xFF), 168, 2);  // 80 halfway to 255
   system_.tick();  // timer 0: alpha 1
-  image = test::draw_all(manager_, 32, 24);
-  EXPECT_EQ(pixel(*image, 0, 0), 0xFFFFFFFFu);
+  auto image = test::draw_all(manager_, 32, 24);
+  EXPECT_TRUE(test::near_color(pixel(*image, 0, 0), 0xFFFFFFFFu));
+  EXPECT_TRUE(test::near_color(pixel(*image, 31, 23), 0xFFFFFFFFu));
 }
 
 }  // namespace

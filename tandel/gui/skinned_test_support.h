@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "libs/properties/property_file.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
