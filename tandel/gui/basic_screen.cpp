@@ -70,9 +70,7 @@ BasicScreen::~BasicScreen() {
   impl_->shade.reset();
 }
 
-ScreenSystem& BasicScreen::screen_system() const {
-  return static_cast<ScreenSystem&>(*system());
-}
+ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
 Control& BasicScreen::control() const {
   if (!impl_->root) {

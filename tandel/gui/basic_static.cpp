@@ -100,8 +100,9 @@ void StaticImage::draw(Quib::Graphics& g) {
   if (image == nullptr) return;
   const auto d = dimensions();
   if (impl_->scale == 1.0f) {
-    g.DrawImage(image, 0, 0, Quib::Rect(0, 0, d.width(), d.height()).Intersect(
-                                 Quib::Rect(0, 0, image->GetWidth(), image->GetHeight())));
+    g.DrawImage(image, 0, 0,
+                Quib::Rect(0, 0, d.width(), d.height())
+                    .Intersect(Quib::Rect(0, 0, image->GetWidth(), image->GetHeight())));
   } else {
     const int w = static_cast<int>(static_cast<float>(d.width()) * impl_->scale);
     const int h = static_cast<int>(static_cast<float>(d.height()) * impl_->scale);

@@ -69,9 +69,10 @@ TEST_F(StaticTest, AFillRectDrawsItsWholeRectangleBeyondTheControl) {
   EXPECT_EQ(fill.position(), Point2<int>(5, 5));
   EXPECT_EQ(fill.fill_size(), Dimensions2<int>(50, 20));
   auto image = draw_in_tree(fill);
-  EXPECT_EQ(pixel(*image, 14, 14), 0u);           // inside the control, before the rectangle
+  EXPECT_EQ(pixel(*image, 14, 14), 0u);  // inside the control, before the rectangle
   EXPECT_TRUE(test::near_color(pixel(*image, 15, 15), 0xFF00FF00u));  // the rectangle's corner
-  EXPECT_TRUE(test::near_color(pixel(*image, 39, 29), 0xFF00FF00u));  // outside the control's own area
+  EXPECT_TRUE(
+      test::near_color(pixel(*image, 39, 29), 0xFF00FF00u));  // outside the control's own area
   EXPECT_FALSE(fill.accepts_event(SelectPressEvent(Input())));
 }
 

@@ -66,8 +66,7 @@ PropertyControlHolder::PropertyControlHolder(Control& control, const std::string
 
 PropertyControlHolder::PropertyControlHolder(Control& control, const std::string& group_name,
                                              const math::Point2<int>& position,
-                                             const math::Dimensions2<int>& dimensions,
-                                             bool common)
+                                             const math::Dimensions2<int>& dimensions, bool common)
     : RectanglePropertyHolder(group_name, position, dimensions, common), control_(&control) {
   bind_();
 }
@@ -82,9 +81,7 @@ PropertyControlHolder::PropertyControlHolder(Control& control, const std::string
 
 void PropertyControlHolder::bind_() { bind_control_rectangle(*this, *control_); }
 
-math::Point2<int> PropertyControlHolder::screen_position() {
-  return control_->absolute_position();
-}
+math::Point2<int> PropertyControlHolder::screen_position() { return control_->absolute_position(); }
 
 bool PropertyControlHolder::is_shown() {
   return control_->is_visible() && control_->is_on_top_screen();

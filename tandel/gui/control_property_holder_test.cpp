@@ -108,7 +108,8 @@ TEST_F(ControlHolderTest, AScreensHolderPlacesItsControlFromTheStoredTexts) {
   }
   Control control;
   control.set_dimensions({8, 9});
-  PropertyControlHolder holder(control, "screen/ok", std::string(properties::lang_property_manager_id));
+  PropertyControlHolder holder(control, "screen/ok",
+                               std::string(properties::lang_property_manager_id));
   EXPECT_EQ(control.position(), Point2<int>(100, 20));
   // A missing "dimensions" was made from the control's size.
   EXPECT_EQ(SkinnedWorld::lang_property("screen/ok", "dimensions"), "8; 9");

@@ -61,10 +61,9 @@ void ImageLogoFaderObject::draw(Quib::Graphics& g, float alpha) {
   const Quib::Rect area(0, 0, size.x(), size.y());
   // Clipped to the area, not to the picture's own size, so a picture smaller
   // than the area is not cut to its top-left part.
-  g.destImage->BlitStretched(image_.get(), area,
-                             Quib::Rect(0, 0, image_->GetWidth(), image_->GetHeight()), area,
-                             Quib::Color(255, 255, 255, alpha_byte(alpha)), Quib::DRAWMODE_NORMAL,
-                             false);
+  g.destImage->BlitStretched(
+      image_.get(), area, Quib::Rect(0, 0, image_->GetWidth(), image_->GetHeight()), area,
+      Quib::Color(255, 255, 255, alpha_byte(alpha)), Quib::DRAWMODE_NORMAL, false);
 }
 
 FlashLogoFaderObject::FlashLogoFaderObject(const std::string& movie_file)

@@ -76,8 +76,8 @@ TEST_F(PushEffectTest, AnEffectThatEndsAtOnceShowsTheScreenAfterTheFirstDrawnFra
   system_.tick();
   EXPECT_TRUE(log_.empty());
   auto frame = draw();
-  EXPECT_EQ(pixel(*frame, 1, 1), 0xFFFF0000u);   // the effect
-  EXPECT_EQ(pixel(*frame, 10, 10), 0u);          // the screen is hidden
+  EXPECT_EQ(pixel(*frame, 1, 1), 0xFFFF0000u);  // the effect
+  EXPECT_EQ(pixel(*frame, 10, 10), 0u);         // the screen is hidden
   system_.tick();
   EXPECT_EQ(log_, (Log{"effect update", "effect finish", "screen effect_finished"}));
   EXPECT_FALSE(screen.effect.is_running());

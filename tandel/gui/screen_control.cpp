@@ -37,7 +37,8 @@ ScreenControl::ScreenControl(screens::Screen& screen)
     : screen_(&screen), impl_(std::make_unique<Impl>()) {}
 
 ScreenControl::~ScreenControl() {
-  auto* system = basic_screen_ != nullptr ? dynamic_cast<ScreenSystem*>(screen_->system()) : nullptr;
+  auto* system =
+      basic_screen_ != nullptr ? dynamic_cast<ScreenSystem*>(screen_->system()) : nullptr;
   Quib::WidgetManager* manager = system != nullptr ? system->widget_manager() : nullptr;
   if (manager != nullptr && manager->HasWidget(widget())) manager->RemoveWidget(widget());
 }
@@ -79,8 +80,7 @@ void ScreenControl::resolve_background_() {
   // manager.
 
   if (dimensions() == math::Dimensions2<int>(0, 0) && impl_->background_image != nullptr)
-    set_dimensions(
-        {impl_->background_image->GetWidth(), impl_->background_image->GetHeight()});
+    set_dimensions({impl_->background_image->GetWidth(), impl_->background_image->GetHeight()});
 }
 
 bool ScreenControl::screen_is_top() const {
