@@ -167,5 +167,23 @@ TEST_F(LogoFaderTest, AnImageLogoCoversTheWholeAreaEvenWhenSmaller) {
   EXPECT_TRUE(test::near_color(pixel(*image, 31, 23), 0xFFFFFFFFu));
 }
 
+TEST_F(LogoFaderTest, AMovieLogoFadesUnderABlackCover) {
+  FlashLogoFaderObject movie("intro.swf");  // no movie player here: only the cover shows
+  struct Case {
+    float alpha;
+    uint32_t expected;
+  } cases[] = {{0.0f, 0xFF000000u}, {1.0f, 0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    Quib::MemoryImage target;
+    std::vector<uint32_t> pixels(32 * 24, 0xFFFFFFFF);
+    target.SetBits(pixels.data(), 32, 24, true);
+    Quib::Graphics g(&target);
+    movie.draw(g, c.alpha);
+    EXPECT_FLOAT_EQ(movie.alpha(), c.alpha);
+    EXPECT_TRUE(test::near_color(pixel(target, 31, 23), c.expected));
+  }
+}
+
 }  // namespace
 }  // namespace orvan::tandel

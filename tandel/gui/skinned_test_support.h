@@ -23,15 +23,16 @@ inline void write_file(const std::string& path, const std::string& text) {
 }
 
 // The skins live as long as the object; both read the same skin text unless
-// a common one is given.
+// a common one is given. The bodies are the elements inside "texts".
 class SkinnedWorld {
  public:
-  explicit SkinnedWorld(const std::string& skin_body, const std::string& common_body = "") {
+  explicit SkinnedWorld(const std::string& skin_body, const std::string& common_body = "",
+                        const std::string& text_body = "") {
     registry_[properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
     registry_[properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
     properties::set_property_manager_registry(&registry_);
     write_file(folder_ / "xml/en/skin_en.xml", document(skin_body));
-    write_file(folder_ / "xml/en/en.xml", document(""));
+    write_file(folder_ / "xml/en/en.xml", document(text_body));
     write_file(folder_ / "xml/common_skin.xml",
                document(common_body.empty() ? skin_body : common_body));
     set_skin_file_path(folder_ / "xml/en/skin_en.xml");
