@@ -45,6 +45,9 @@ BasicScreen::BasicScreen(ScreenSystem& system, const std::string& path,
     : screens::Screen(system), impl_(std::make_unique<Impl>()) {
   impl_->screen = this;
   impl_->path = path;
+  if (!path.empty()) {
+    if (Skin* skin = Skin::instance()) (void)skin->load_resources(path);
+  }
   impl_->root = root ? std::move(root) : std::make_unique<ScreenControl>(path, *this);
 
   const math::Point2<int> screen = screen_size();
@@ -66,6 +69,9 @@ BasicScreen::~BasicScreen() {
   remove_from(manager, *impl_->shade);
   if (impl_->root) remove_from(manager, *impl_->root);
   impl_->root.reset();
+  if (!impl_->path.empty()) {
+    if (Skin* skin = Skin::instance()) skin->unload_resources(impl_->path);
+  }
   impl_->effect_control.reset();
   impl_->shade.reset();
 }

@@ -17,6 +17,7 @@
 #include "tandel/gui/basic_screen_test_support.h"
 #include "tandel/gui/basic_static.h"
 #include "tandel/gui/dispatch_test_support.h"
+#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/screen_control.h"
 #include "tandel/gui/skinned_test_support.h"
 
@@ -32,6 +33,13 @@ using Log = std::vector<std::string>;
 
 constexpr uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
 
+// The group of the screen "texts/resourced" holds its background picture.
+const char* const manifest =
+    "<?xml version=\"1.0\"?>\n<ResourceManifest>\n"
+    "  <Resources id=\"texts/resourced\">\n"
+    "    <Image id=\"texts/resourced/background\" path=\"%folder%/data/bg.png\"/>\n"
+    "  </Resources>\n</ResourceManifest>\n";
+
 const char* const skin_body =
     "  <main dimensions=\"64,48\"><background-image path=\"bg.png\"/></main>\n"
     "  <exact dimensions=\"16,12\"><background-image path=\"bg.png\"/></exact>\n"
@@ -41,7 +49,8 @@ const char* const skin_body =
     "  <small dimensions=\"8,8\"/>\n"
     "  <scene dimensions=\"20,10\"><backgroundA3D-image path=\"scene\"/></scene>\n"
     "  <named dimensions=\"20,10\"><backgroundA3D-image path=\"named.a3d\"/></named>\n"
-    "  <picture dimensions=\"32,24\"><backgroundA3D-image path=\"data/bg.png\"/></picture>\n";
+    "  <picture dimensions=\"32,24\"><backgroundA3D-image path=\"data/bg.png\"/></picture>\n"
+    "  <resourced dimensions=\"64,48\"/>\n";
 
 // Fills its area with a colour that shows the time it was drawn at.
 class FakeScene : public BackgroundAnimation {
@@ -75,7 +84,8 @@ class ScreenTest : public testing::Test {
   }
 
   Quib::QuibAppBase app_;  // loads the picture files
-  SkinnedWorld world_{skin_body};
+  ResourceManager resources_{&app_};
+  SkinnedWorld world_{skin_body, "", "", &resources_, manifest};
   Quib::WidgetManager manager_{nullptr};
   ScreenSystem system_{&manager_};
   Log log_;
@@ -136,6 +146,26 @@ TEST_F(ScreenTest, ABackgroundPictureIsStretchedOnlyWhenSizesDiffer) {
   // A missing picture draws nothing and raises nothing.
   LoggingScreen missing(system_, "texts/missing", nullptr, "m");
   EXPECT_EQ(static_cast<ScreenControl&>(missing.control()).background_image(), nullptr);
+}
+
+TEST_F(ScreenTest, AScreensResourceGroupLivesAsLongAsTheScreen) {
+  {
+    LoggingScreen screen(system_, "texts/resourced", nullptr, "r");
+    EXPECT_TRUE(resources_.IsGroupLoaded("texts/resourced"));
+    // Without a picture in the skin the group's "<path>/background" is shown.
+    auto& root = static_cast<ScreenControl&>(screen.control());
+    EXPECT_EQ(root.background_image(), Skin::instance()->find_image("texts/resourced/background"));
+    ASSERT_NE(root.background_image(), nullptr);
+    system_.push_screen(screen);
+    system_.tick();
+    auto image = test::draw_all(manager_, 64, 48);
+    EXPECT_TRUE(test::near_color(pixel(*image, 63, 47), white));
+    system_.pop_screen();
+    system_.tick();
+  }
+  EXPECT_FALSE(resources_.IsGroupLoaded("texts/resourced"));
+  LoggingScreen unnamed(system_, "", nullptr, "u");
+  EXPECT_FALSE(resources_.IsGroupLoaded(""));
 }
 
 TEST_F(ScreenTest, AThreeDBackgroundComesFromTheCommonSkinAndAdvancesEachStep) {

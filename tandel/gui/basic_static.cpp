@@ -3,6 +3,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_flags.h"
+#include "tandel/gui/image_spot.h"
 #include "tandel/gui/skin.h"
 
 namespace orvan::tandel {
@@ -32,27 +33,25 @@ void set_mouse_transparent(Control& control, bool on) {
 // --- StaticImage ------------------------------------------------------------------
 
 struct StaticImage::Impl {
-  Impl(StaticImage* o, std::string k) : owner(o), key(std::move(k)) {}
-  StaticImage* owner;
+  explicit Impl(std::string k) : key(std::move(k)) {}
   std::string key;
-  Quib::MemoryImage* image = nullptr;
+  ImageSpot spot;
   // Keeps a picture loaded from a file alive.
   std::shared_ptr<Quib::Image> loaded;
-  float scale = 1.0f;
 };
 
 StaticImage::StaticImage(const std::string& path)
-    : BasicStatic(path), impl_(std::make_unique<Impl>(this, path)) {
+    : BasicStatic(path), impl_(std::make_unique<Impl>(path)) {
   reload();
 }
 
 StaticImage::StaticImage(Control& parent, const std::string& path)
-    : BasicStatic(parent, path), impl_(std::make_unique<Impl>(this, path)) {
+    : BasicStatic(parent, path), impl_(std::make_unique<Impl>(path)) {
   reload();
 }
 
 StaticImage::StaticImage(Control& parent)
-    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>(this, std::string())) {}
+    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>(std::string())) {}
 
 StaticImage::~StaticImage() = default;
 
@@ -60,10 +59,15 @@ void StaticImage::reload() {
   if (impl_->key.empty()) return;
   Skin* skin = Skin::instance();
   if (skin == nullptr) return;
-  std::shared_ptr<Quib::Image> picture;
-  if (skin->value_exist(impl_->key, "path")) picture = skin->image_file_at(impl_->key);
-  impl_->loaded = picture;
-  impl_->image = dynamic_cast<Quib::MemoryImage*>(picture.get());
+  Quib::MemoryImage* picture = nullptr;
+  impl_->loaded.reset();
+  if (skin->value_exist(impl_->key, "path")) {
+    impl_->loaded = skin->image_file_at(impl_->key);
+    picture = dynamic_cast<Quib::MemoryImage*>(impl_->loaded.get());
+  }
+  if (picture == nullptr) picture = skin->find_image(impl_->key);
+  impl_->spot.set_image(picture);
+  impl_->spot.set_dimensions(dimensions());
   mark_dirty();
 }
 
@@ -76,42 +80,28 @@ void StaticImage::set_image_key(const std::string& key) {
 const std::string& StaticImage::image_key() const { return impl_->key; }
 
 void StaticImage::set_image(Quib::MemoryImage* image) {
-  impl_->image = image;
+  impl_->spot.set_image(image);
   if (image != nullptr) set_dimensions({image->GetWidth(), image->GetHeight()});
   mark_dirty();
 }
 
-Quib::MemoryImage* StaticImage::image() const { return impl_->image; }
+Quib::MemoryImage* StaticImage::image() const { return impl_->spot.image(); }
 
-math::Dimensions2<int> StaticImage::image_size() const {
-  if (impl_->image == nullptr) return {0, 0};
-  return {impl_->image->GetWidth(), impl_->image->GetHeight()};
-}
+math::Dimensions2<int> StaticImage::image_size() const { return impl_->spot.image_size(); }
 
 void StaticImage::set_scale(float scale) {
-  impl_->scale = scale;
+  impl_->spot.set_scale(scale);
   mark_dirty();
 }
 
-float StaticImage::scale() const { return impl_->scale; }
+float StaticImage::scale() const { return impl_->spot.scale(); }
 
-void StaticImage::draw(Quib::Graphics& g) {
-  Quib::MemoryImage* image = impl_->image;
-  if (image == nullptr) return;
-  const auto d = dimensions();
-  if (impl_->scale == 1.0f) {
-    g.DrawImage(image, 0, 0,
-                Quib::Rect(0, 0, d.width(), d.height())
-                    .Intersect(Quib::Rect(0, 0, image->GetWidth(), image->GetHeight())));
-  } else {
-    const int w = static_cast<int>(static_cast<float>(d.width()) * impl_->scale);
-    const int h = static_cast<int>(static_cast<float>(d.height()) * impl_->scale);
-    g.DrawImage(image, Quib::Rect(0, 0, w, h),
-                Quib::Rect(0, 0, image->GetWidth(), image->GetHeight()));
-  }
+void StaticImage::draw(Quib::Graphics& g) { impl_->spot.draw(g); }
+
+void StaticImage::on_resized() {
+  impl_->spot.set_dimensions(dimensions());
+  mark_dirty();
 }
-
-void StaticImage::on_resized() { mark_dirty(); }
 
 // --- StaticFillRect ---------------------------------------------------------------
 

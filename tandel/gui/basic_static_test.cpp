@@ -14,6 +14,7 @@
 #include "framework/widgets/widget_flags.h"
 #include "framework/widgets/widget_manager.h"
 #include "tandel/gui/basic_screen_test_support.h"
+#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/skinned_test_support.h"
 
 namespace orvan::tandel {
@@ -27,7 +28,13 @@ const char* const skin_body =
     "  <panel>\n"
     "    <logo position=\"2,3\" dimensions=\"4,2\" path=\"logo.png\"/>\n"
     "    <nothing position=\"1,1\" dimensions=\"5,5\"/>\n"
+    "    <resourced dimensions=\"4,2\"/>\n"
     "  </panel>\n";
+
+const char* const manifest =
+    "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"panel\">\n"
+    "    <Image id=\"texts/panel/resourced\" path=\"%folder%/data/logo.png\"/>\n"
+    "  </Resources>\n</ResourceManifest>\n";
 
 std::unique_ptr<Quib::MemoryImage> solid(int w, int h, uint32_t value) {
   auto image = std::make_unique<Quib::MemoryImage>();
@@ -57,7 +64,8 @@ class StaticTest : public testing::Test {
   ~StaticTest() override { set_data_root("data/"); }
 
   Quib::QuibAppBase app_;
-  test::SkinnedWorld world_{skin_body};
+  ResourceManager resources_{&app_};
+  test::SkinnedWorld world_{skin_body, "", "", &resources_, manifest};
 };
 
 TEST_F(StaticTest, AFillRectDrawsItsWholeRectangleBeyondTheControl) {
@@ -98,6 +106,17 @@ TEST_F(StaticTest, ASkinnedImageShowsItsPictureInTheSkinsSize) {
   EXPECT_TRUE(test::near_color(pixel(*image, 2 + 3, 3 + 1), 0xFF00FF00u));
   EXPECT_TRUE(test::near_color(pixel(*image, 2, 3), 0xFFFF0000u));
   EXPECT_EQ(pixel(*image, 2 + 4, 3), 0u);
+}
+
+TEST_F(StaticTest, WithoutAPictureFileTheKeyNamesAResourceImage) {
+  StaticImage before("texts/panel/resourced");
+  EXPECT_EQ(before.image(), nullptr);  // nothing is loaded on demand
+  ASSERT_TRUE(Skin::instance()->load_resources("panel"));
+  StaticImage after("texts/panel/resourced");
+  EXPECT_EQ(after.image(), Skin::instance()->find_image("texts/panel/resourced"));
+  EXPECT_EQ(after.image_size(), Dimensions2<int>(4, 2));
+  before.reload();
+  EXPECT_EQ(before.image(), after.image());
 }
 
 TEST_F(StaticTest, AnImageWithoutPictureDrawsNothingAndKeepsItsSize) {

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image.h"
+#include "framework/graphics/memory_image.h"
 #include "framework/util/pak_interface.h"
 #include "framework/widgets/widget_manager.h"
 #include "tandel/gui/background_animation.h"
@@ -75,9 +76,9 @@ void ScreenControl::resolve_background_() {
   } else if (language != nullptr && language->value_exist(picture, "path")) {
     impl_->background_file_image = language->image_file_at(picture, true);
     impl_->background_image = impl_->background_file_image.get();
+  } else if (language != nullptr) {
+    impl_->background_image = language->find_image(p + "/background");
   }
-  // The resource image "<path>/background" comes with the layer's resource
-  // manager.
 
   if (dimensions() == math::Dimensions2<int>(0, 0) && impl_->background_image != nullptr)
     set_dimensions({impl_->background_image->GetWidth(), impl_->background_image->GetHeight()});

@@ -22,7 +22,8 @@ bool repeat_bit(int32_t lparam) { return (static_cast<uint32_t>(lparam) >> 30) &
 
 }  // namespace
 
-ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager) : widget_manager_(widget_manager) {}
+ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager, ResourceManager* resource_manager)
+    : widget_manager_(widget_manager), resource_manager_(resource_manager) {}
 
 ScreenSystem::~ScreenSystem() = default;
 

@@ -19,6 +19,7 @@ class WidgetManager;
 namespace orvan::tandel {
 
 class Control;
+class ResourceManager;
 class Tooltip;
 
 // Window message numbers the translator knows.
@@ -48,12 +49,15 @@ constexpr uint32_t application = 0x8000;
 
 class ScreenSystem : public screens::ScreenSystem {
  public:
-  // The manager is the root of the widget tree (not owned; may be null).
-  explicit ScreenSystem(Quib::WidgetManager* widget_manager);
+  // The manager is the root of the widget tree; neither is owned and either
+  // may be null.
+  explicit ScreenSystem(Quib::WidgetManager* widget_manager,
+                        ResourceManager* resource_manager = nullptr);
   ~ScreenSystem() override;
 
   Quib::WidgetManager* widget_manager() const { return widget_manager_; }
   void set_widget_manager(Quib::WidgetManager* manager) { widget_manager_ = manager; }
+  ResourceManager* resource_manager() const { return resource_manager_; }
   // The width tooltips are kept inside.
   void set_screen_width(int width) { screen_width_ = width; }
 
@@ -112,6 +116,7 @@ class ScreenSystem : public screens::ScreenSystem {
   std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
 
   Quib::WidgetManager* widget_manager_;
+  ResourceManager* resource_manager_;
   Input input_;
   std::vector<Receiver> receivers_;
   events::Event* current_event_ = nullptr;

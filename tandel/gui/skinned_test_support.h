@@ -26,8 +26,12 @@ inline void write_file(const std::string& path, const std::string& text) {
 // a common one is given. The bodies are the elements inside "texts".
 class SkinnedWorld {
  public:
+  // The manager, when given, serves both skins' resources; the manifest,
+  // when given, is its resource description, with "%folder%" standing for
+  // the world's folder.
   explicit SkinnedWorld(const std::string& skin_body, const std::string& common_body = "",
-                        const std::string& text_body = "") {
+                        const std::string& text_body = "", ResourceManager* resources = nullptr,
+                        std::string manifest = "") {
     registry_[properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
     registry_[properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
     properties::set_property_manager_registry(&registry_);
@@ -39,12 +43,21 @@ class SkinnedWorld {
     set_skin_language_file(folder_ / "xml/en/en.xml");
     set_common_skin_file_path(folder_ / "xml/common_skin.xml");
     set_skin_postfix("en");
-    create_skin();
-    create_common_skin();
+    saved_resources_file_ = resources_file();
+    if (!manifest.empty()) {
+      for (auto at = manifest.find("%folder%"); at != std::string::npos;
+           at = manifest.find("%folder%"))
+        manifest.replace(at, 8, folder_.Path());
+      write_file(folder_ / "xml/resource.xml", manifest);
+      set_resources_file(folder_ / "xml/resource.xml");
+    }
+    create_skin(resources);
+    create_common_skin(resources);
   }
   ~SkinnedWorld() {
     destroy_skin();
     destroy_common_skin();
+    set_resources_file(saved_resources_file_);
     properties::set_property_manager_registry(nullptr);
   }
   SkinnedWorld(const SkinnedWorld&) = delete;
@@ -72,6 +85,7 @@ class SkinnedWorld {
   }
   properties::PropertyManagerRegistry registry_;
   platform::test_support::TempFolder folder_{"skinned"};
+  std::string saved_resources_file_;
 };
 
 }  // namespace orvan::tandel::test
