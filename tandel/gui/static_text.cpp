@@ -29,15 +29,15 @@ struct StaticText::Impl {
   std::unique_ptr<PropertyControlHolder> holder;
 };
 
-StaticText::StaticText() : impl_(std::make_unique<Impl>()) {
+StaticText::StaticText() : impl_(std::make_unique<Impl>()) { impl_->spot.set_dimensions({0, 0}); }
+
+StaticText::StaticText(Control& parent)
+    : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>()) {
   impl_->spot.set_dimensions({0, 0});
 }
 
-StaticText::StaticText(Control& parent) : BasicStatic(parent, std::string()), impl_(std::make_unique<Impl>()) {
-  impl_->spot.set_dimensions({0, 0});
-}
-
-StaticText::StaticText(const std::string& path) : BasicStatic(path), impl_(std::make_unique<Impl>()) {
+StaticText::StaticText(const std::string& path)
+    : BasicStatic(path), impl_(std::make_unique<Impl>()) {
   impl_->spot.set_dimensions({0, 0});
   if (!path.empty()) load_(path);
 }
@@ -56,17 +56,15 @@ void StaticText::load_(const std::string& path) {
     impl_->holder = std::make_unique<PropertyControlHolder>(
         *this, path, std::string(properties::lang_property_manager_id));
     TextSpot* spot = &impl_->spot;
-    (void)impl_->holder->value(
-        "font", "",
-        properties::make_property_value_updater<const std::string&>(
-            [spot](const std::string& name) {
-              Skin* s = Skin::instance();
-              spot->set_font(s != nullptr ? s->find_font(name) : nullptr);
-            }));
-    (void)impl_->holder->value_color(
-        "color", Quib::Color(0, 0, 0, 255),
-        properties::make_property_value_updater<const Quib::Color&>(
-            [spot](const Quib::Color& c) { spot->set_color(c); }));
+    (void)impl_->holder->value("font", "",
+                               properties::make_property_value_updater<const std::string&>(
+                                   [spot](const std::string& name) {
+                                     Skin* s = Skin::instance();
+                                     spot->set_font(s != nullptr ? s->find_font(name) : nullptr);
+                                   }));
+    (void)impl_->holder->value_color("color", Quib::Color(0, 0, 0, 255),
+                                     properties::make_property_value_updater<const Quib::Color&>(
+                                         [spot](const Quib::Color& c) { spot->set_color(c); }));
     const math::Dimensions2<int> size = impl_->holder->dimensions();
     impl_->spot.set_dimensions(size);
     set_dimensions(size);
