@@ -9,6 +9,8 @@
 #include "libs/properties/property_manager_registry.h"
 #include "tandel/gui/basic_spot.h"
 #include "tandel/gui/control.h"
+#include "tandel/gui/dispatch_test_support.h"
+#include "tandel/gui/screen_system.h"
 
 namespace orvan::tandel {
 namespace {
@@ -67,11 +69,27 @@ TEST_F(PropertySpotHolderTest, WithoutDimensionsTheSizeIsNeverBound) {
 }
 
 TEST_F(PropertySpotHolderTest, ShownOnlyWhenTheControlIsOnTheTopScreen) {
-  Control control;  // on no screen at all
+  Control loose;  // on no screen at all
   BasicSpot spot;
-  PropertySpotHolder holder(&spot, &control, "root/hidden", false, true);
+  PropertySpotHolder nowhere(&spot, &loose, "root/nowhere", false, true);
   EXPECT_TRUE(spot.is_visible());
-  EXPECT_FALSE(holder.is_shown());
+  EXPECT_FALSE(nowhere.is_shown());
+
+  Quib::WidgetManager manager(nullptr);
+  ScreenSystem system(&manager);
+  test::TestScreen lower(system, nullptr, "lower");
+  test::TestScreen upper(system, nullptr, "upper");
+  system.push_screen(lower);
+  system.push_screen(upper);
+  system.tick();
+  Control below, above;
+  lower.root().add_child(below);
+  upper.root().add_child(above);
+  BasicSpot below_spot, above_spot;
+  PropertySpotHolder under(&below_spot, &below, "root/under", false, true);
+  PropertySpotHolder over(&above_spot, &above, "root/over", false, true);
+  EXPECT_FALSE(under.is_shown());
+  EXPECT_TRUE(over.is_shown());
 }
 
 }  // namespace
