@@ -1,6 +1,10 @@
 #include "platform/ddraw.h"
 
+#include <sys/stat.h>
 #include <algorithm>
+#include <ctime>
+
+#include "platform/file_names.h"
 
 namespace platform {
 
@@ -261,6 +265,27 @@ HResult DirectDraw::GetDisplayMode(SurfaceDesc* desc) {
   desc->height = system.ScreenHeight();
   desc->format = system.ScreenFormat();
   return dderr::kOk;
+}
+
+HResult DirectDraw::GetDeviceIdentifier(DeviceIdentifier* out, uint32_t) {
+  if (out == nullptr) return dderr::kInvalidParams;
+  DisplaySystem& system = DisplaySystem::Get();
+  if (HResult r = system.TakeFault("GetDeviceIdentifier"); r != dderr::kOk) return r;
+  *out = system.Machine().adapter;
+  return dderr::kOk;
+}
+
+int DriverFileYear(const std::string& driverName) {
+  if (driverName.find_first_of("/\\") == std::string::npos) {
+    const DisplayMachine& machine = DisplaySystem::Get().Machine();
+    return driverName == machine.adapter.driver ? machine.driverYear : 0;
+  }
+  const std::string path = ResolveFileName(driverName);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return 0;
+  std::tm utc{};
+  if (gmtime_r(&info.st_mtime, &utc) == nullptr) return 0;
+  return utc.tm_year + 1900;
 }
 
 }  // namespace platform

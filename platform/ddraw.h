@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,13 @@ struct DisplayMode {
   bool operator==(const DisplayMode&) const = default;
 };
 
+// Who the display adapter says it is.
+struct DeviceIdentifier {
+  std::string driver;       // the driver file's name
+  std::string description;  // the adapter's description
+  std::array<uint8_t, 16> deviceGuid{};
+};
+
 // The machine the surface service pretends to run on: the desktop, the
 // full-screen modes, the monitor, the video memory and which creation entry
 // points exist. Tests set it before they make a display.
@@ -36,6 +44,12 @@ struct DisplayMachine {
   uint32_t videoMemory = 64u << 20;
   bool hasCreate = true;
   bool hasCreateEx = true;
+  DeviceIdentifier adapter{"swrast.drv",
+                           "Software 3-D adapter",
+                           {0x5d, 0x1e, 0x3a, 0x90, 0x27, 0x4c, 0x11, 0xd3, 0x8b, 0x05, 0x00, 0x60,
+                            0x97, 0x4e, 0x26, 0x01}};
+  // The year of the adapter's driver file (0: its date cannot be read).
+  int driverYear = 2024;
 
   DisplayMachine();
 };
@@ -115,6 +129,7 @@ class DirectDraw {
   HResult FlipToGDISurface();
   HResult GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free);
   HResult GetDisplayMode(SurfaceDesc* desc);
+  HResult GetDeviceIdentifier(DeviceIdentifier* out, uint32_t flags);
 
   bool Exclusive() const { return exclusive_; }
 
@@ -135,5 +150,10 @@ using DirectDrawCreateFn = HResult (*)(DirectDraw** out);
 HResult DirectDrawCreate(DirectDraw** out);
 HResult DirectDrawCreateEx(DirectDraw** out);
 DirectDrawCreateFn FindDirectDrawEntry(const std::string& name);
+
+// The calendar year of a driver file's last write (0 when it cannot be read):
+// a name with a folder is a file on the disk, a bare name one of the display
+// service's own driver files, dated by the machine.
+int DriverFileYear(const std::string& driverName);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "framework/app/d3d_tester.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"

@@ -28,6 +28,7 @@
 
 namespace Quib {
 
+class D3DTester;
 class DDImage;
 class DDInterface;
 class Dialog;
@@ -154,16 +155,20 @@ class QuibAppBase : public ButtonListener,
   virtual bool KeyDownHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
   // The framework's debug keys; true when the key was used.
   virtual bool HandleDebugKey(int key);
-  // What the debug keys reach of the diagnostics; empty here.
-  virtual void ShowVideoStats() {}
-  virtual void TakeScreenshot() {}
-  virtual void DumpImages() {}
+  // What the debug keys reach of the diagnostics (quib_app_base_diagnostics.cpp).
+  // The video statistics box: 3-D verdict, image and sound counts, memory.
+  virtual void ShowVideoStats();
+  // The next "imageN.png" of the data folder's "_screenshots" from the drawn frame.
+  virtual void TakeScreenshot();
+  // The data folder's "_dump": an HTML list of every image with its memory
+  // use, a thumbnail and a copy of each.
+  virtual void DumpImages();
   virtual std::string ProfilerResults() { return std::string(); }
   // 1 once the loading thread's work was handed over, 0 before.
   double GetLoadingProgress() const { return loadingCompletionHandled ? 1.0 : 0.0; }
   void ToggleDisplayOption(bool on);
-  // No capability test reports its failure reason here yet: not known to work.
-  bool HasWorking3D() const { return false; }
+  // A capability test ran and found no failure.
+  bool HasWorking3D() const;
   // Every registered image frees its derived tables (before a display init).
   void ForEachImageB();
   // Every registered image frees all derived data, under the display's lock.
@@ -209,6 +214,9 @@ class QuibAppBase : public ButtonListener,
   int GetFullScreenBits() override { return fullScreenBits; }
   bool IsInSystemPopup() override { return inSystemPopup; }
   bool IsDisplayCursorAllowed() override { return displayCursorAllowed; }
+  // The capability test, once per application (automatic 3-D choice or the
+  // run-the-test switch); the display's 3-D flag follows its outcome.
+  bool RunHardwareTest(DDInterface* display, platform::DisplayWindow* window) override;
   void SetRefreshSyncUnreliable(bool unreliable) override {
     if (unreliable) refreshSyncUnreliable = true;
   }
@@ -250,8 +258,8 @@ class QuibAppBase : public ButtonListener,
   // Screen-saver mode: input ends the program (4 mouse moves, a click or key).
   bool ScreenSaverFilter(platform::WindowHandle window, uint32_t message, platform::WParam wparam,
                          platform::LParam lparam, platform::LResult& result);
-  // The hardware test found 3-D clean (no failure and no warning).
-  bool Is3DRecommended() const { return hardwareTestClean; }
+  // A capability test ran and found neither a failure nor a warning.
+  bool Is3DRecommended() const;
   bool AppHasFocus() override { return hasFocus; }
   std::map<int, Dialog*> dialogMap;
   std::list<Dialog*> dialogList;  // in the order of adding
@@ -259,7 +267,6 @@ class QuibAppBase : public ButtonListener,
   std::string pendingURL;
   uint32_t pendingURLTick = 0;
   bool shutdownAfterURL = false;
-  bool hardwareTestClean = false;
   uint32_t monitorPowerTick = 0;
   struct ScreenSaverState {
     bool closing = false;
@@ -508,6 +515,11 @@ class QuibAppBase : public ButtonListener,
   int refreshSyncCheckCount = 0;
   bool waitForVSync = false;
   bool autoChoose3D = false;
+  bool runHardwareTest = false;
+  // Minimum and recommended video memory in MB for the capability test.
+  uint32_t hardwareTestMinMemory = 6;
+  uint32_t hardwareTestRecMemory = 14;
+  std::unique_ptr<D3DTester> d3dTester;  // the capability test's outcome once it ran
   int cursorId = 0;
   bool modeChanged3D = false;
   Rect screenRect;

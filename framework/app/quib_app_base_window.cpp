@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
+
+#include "framework/app/d3d_tester.h"
 #include "framework/d3d/d3d_interface.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
@@ -63,9 +65,21 @@ void QuibAppBase::CreateMainWindow() {
     };
     ownedDisplay->SetRenderer(std::move(renderer));
     ownedDisplay->is3DMode = true;
+    // A choice stored at an earlier exit is tested again before it is trusted.
+    bool stored3D = false;
+    if (RegistryReadBoolean("Is3D", stored3D)) {
+      if (autoChoose3D) {
+        autoChoose3D = false;
+        runHardwareTest = true;
+      }
+      if (stored3D) runHardwareTest = true;
+      ownedDisplay->is3DMode = stored3D;
+    }
     SetDisplay(ownedDisplay);
   }
   const int result = ResetDisplay();
+  // A new test outcome lets the next start decide afresh.
+  if (d3dTester != nullptr && d3dTester->newResult) RegistryEraseValue(L"Is3D");
   if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
     if (fullScreenModeUnavailable) {
       FatalErrorW(

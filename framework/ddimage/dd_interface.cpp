@@ -355,10 +355,10 @@ void DDInterface::MakeScreenImage() {
   screenImage->SetForcedAlphaFlags(false, false);
 }
 
-bool DDInterface::RunHardwareTest(DisplayWindow*) {
-  // The capability test comes with the 3-D renderer; without it nothing is
-  // tested and 3-D mode is whatever the application chose.
-  return false;
+bool DDInterface::RunHardwareTest(DisplayWindow* targetWindow) {
+  // The host owns the capability test; without one nothing is tested and 3-D
+  // mode is whatever the application chose.
+  return settings->RunHardwareTest(this, targetWindow);
 }
 
 void DDInterface::ClearSurface(DDSurface* surface) {

@@ -7,6 +7,10 @@
 #include "framework/graphics/rect.h"
 #include "framework/graphics/tex_vertex.h"
 
+namespace platform {
+class DisplayWindow;
+}
+
 namespace Quib {
 
 class DDInterface;
@@ -28,6 +32,12 @@ class DisplayHost {
   // The monitor's rate was out of range or unknown: frame timing must not trust it.
   virtual void SetRefreshSyncUnreliable(bool unreliable) = 0;
   virtual void OnHardwareTestNotice() {}
+  // Runs the 3-D capability test when the host wants one and none ran for it
+  // yet, and sets the display's 3-D flag from its outcome; true when the
+  // outcome is new. The display's surface service exists, its surfaces not yet.
+  virtual bool RunHardwareTest(DDInterface* /*display*/, platform::DisplayWindow* /*window*/) {
+    return false;
+  }
   // The window is minimised now: nothing may be drawn through the 3-D back end.
   virtual bool IsMinimized() { return false; }
 };

@@ -234,6 +234,7 @@ HResult Device::SetTexture(int stage, Texture* texture) {
 HResult Device::MakeSetup(SpanSetup& setup, uint32_t& diffuseOr) {
   const auto rs = [&](RenderState s) { return renderStates_[Index(s)]; };
   const auto ts = [&](StageState s) { return stageStates_[Index(s)]; };
+  bool sourceAtFullStrength = false;
   if (rs(RenderState::kAlphaBlendEnable) == 0) {
     setup.blend = BlendMode::kReplace;
   } else {
@@ -244,6 +245,9 @@ HResult Device::MakeSetup(SpanSetup& setup, uint32_t& diffuseOr) {
       setup.blend = BlendMode::kOver;
     else if (src == kBlendSrcAlpha && dst == kBlendOne)
       setup.blend = BlendMode::kAdd;
+    else if (src == kBlendOne && dst == kBlendOne)
+      // Adding the colour unweighted is adding it with an opaque alpha.
+      setup.blend = BlendMode::kAdd, sourceAtFullStrength = true;
     else if (src == kBlendZero && dst == kBlendSrcColor)
       setup.blend = BlendMode::kMultiply;
     else
@@ -273,6 +277,11 @@ HResult Device::MakeSetup(SpanSetup& setup, uint32_t& diffuseOr) {
       warnedUnsupported_ = true;
       Warn("3-D device: texture addressing other than clamp is drawn clamped");
     }
+  }
+  if (sourceAtFullStrength) {
+    diffuseOr |= 0xFF000000u;
+    setup.texelOr |= 0xFF000000u;
+    setup.textureOpaque = true;
   }
   return dderr::kOk;
 }

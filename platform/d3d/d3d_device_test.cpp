@@ -62,12 +62,13 @@ class DeviceTest : public testing::Test {
       }
     return out;
   }
-  static std::vector<Vertex> Quad(float left, float top, float right, float bottom) {
+  static std::vector<Vertex> Quad(float left, float top, float right, float bottom,
+                                  uint32_t color = 0xFFFFFFFF) {
     std::vector<Vertex> q(4);
-    q[0] = {left, top, 0, 1, 0xFFFFFFFF, 0, 0, 0};
-    q[1] = {left, bottom, 0, 1, 0xFFFFFFFF, 0, 0, 1};
-    q[2] = {right, top, 0, 1, 0xFFFFFFFF, 0, 1, 0};
-    q[3] = {right, bottom, 0, 1, 0xFFFFFFFF, 0, 1, 1};
+    q[0] = {left, top, 0, 1, color, 0, 0, 0};
+    q[1] = {left, bottom, 0, 1, color, 0, 0, 1};
+    q[2] = {right, top, 0, 1, color, 0, 1, 0};
+    q[3] = {right, bottom, 0, 1, color, 0, 1, 1};
     return q;
   }
   HResult Draw(PrimitiveType type, const std::vector<Vertex>& v) {
@@ -203,6 +204,15 @@ TEST_F(DeviceTest, StatesBecomeThePipelineSetUp) {
     EXPECT_TRUE(pipeline.setups[0].textureOpaque);
     EXPECT_FALSE(pipeline.setups[0].linear);
   }
+  // (one, one) adds the source unweighted: it is drawn as an opaque add.
+  device->SetRenderState(RenderState::kSrcBlend, kBlendOne);
+  device->SetRenderState(RenderState::kDestBlend, kBlendOne);
+  pipeline.setups.clear();
+  ASSERT_EQ(Draw(PrimitiveType::kTriangleStrip, Quad(0, 0, 4, 4, 0x40FFFFFF)), dderr::kOk);
+  ASSERT_FALSE(pipeline.setups.empty());
+  EXPECT_EQ(pipeline.setups[0].blend, BlendMode::kAdd);
+  EXPECT_EQ(pipeline.setups[0].texelOr & 0xFF000000u, 0xFF000000u);
+  EXPECT_EQ(pipeline.spans[0].color >> 24, 0xFFu);
   device->SetRenderState(RenderState::kDestBlend, kBlendInvSrcColor);
   EXPECT_EQ(Draw(PrimitiveType::kTriangleStrip, Quad(0, 0, 4, 4)), d3derr::kUnsupportedFactorValue);
   device->SetRenderState(RenderState::kDestBlend, kBlendZero);
