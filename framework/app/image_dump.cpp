@@ -17,17 +17,6 @@ namespace Quib {
 
 namespace {
 
-// Pixels lent to the image writers without a copy.
-class BorrowedPixels : public ImageLib::Image {
- public:
-  BorrowedPixels(uint32_t* pixels, int w, int h) {
-    bits = pixels;
-    width = w;
-    height = h;
-  }
-  ~BorrowedPixels() override { bits = nullptr; }
-};
-
 std::string Cell(bool present, const char* label, int64_t bytes) {
   if (!present) return "<TD>&nbsp;</TD>\n";
   return std::string("<TD>") + label + "<BR>" + FormatBytes(bytes) + "</TD>\n";
@@ -187,10 +176,10 @@ void WriteImageDump(const std::string& dumpFolder, const std::vector<MemoryImage
     uint32_t* pixels = copy.GetBits();
     std::vector<uint32_t> thumb = MakeThumbnail(pixels, copy.width, copy.height);
     (void)ImageLib::WriteJPEGImage(
-        folder + "/" + thumbName, BorrowedPixels(thumb.data(), kThumbnailSize, kThumbnailSize), 80);
+        folder + "/" + thumbName, LentPixels(thumb.data(), kThumbnailSize, kThumbnailSize), 80);
     if (pixels != nullptr)
       (void)ImageLib::WritePNGImage(folder + "/" + imageName,
-                                    BorrowedPixels(pixels, copy.width, copy.height));
+                                    LentPixels(pixels, copy.width, copy.height));
   }
 
   out += "<TR>\n<TD>Totals</TD>\n";

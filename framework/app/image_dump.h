@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/imagelib/image.h"
+
 namespace Quib {
 
 class MemoryImage;
@@ -24,6 +26,17 @@ struct ImageMemoryUse {
   int64_t Total() const {
     return bits + surface + palette + nativeAlpha + alphaRuns + additiveRuns + texture;
   }
+};
+
+// Pixels lent to the image writers without a copy; the owner keeps them.
+class LentPixels : public ImageLib::Image {
+ public:
+  LentPixels(uint32_t* pixels, int w, int h) {
+    bits = pixels;
+    width = w;
+    height = h;
+  }
+  ~LentPixels() override { bits = nullptr; }
 };
 
 // The image's forms and their sizes (a surface only for a surface image that

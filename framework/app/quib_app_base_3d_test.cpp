@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "framework/app/app_test_support.h"
+#include "framework/app/d3d_tester.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/d3d/d3d_interface.h"
+#include "framework/d3d/d3d_span_pipeline.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/ddimage/dx_result_name.h"
@@ -75,6 +77,57 @@ TEST_F(App3DTest, FailedDrawFallsBackTo2DAndLeavesTheTextInTheRegistry) {
   EXPECT_FALSE(app.presentFailed);
   EXPECT_EQ(platform::d3d::D3DSystem::Get().TotalCalls(), calls);
   app.Shutdown();
+}
+
+// Draws every blend as a plain copy: a device that does not blend.
+class CopyingPipeline : public platform::d3d::PixelPipeline {
+ public:
+  void DrawSpan(const platform::d3d::SpanSetup& setup, const platform::d3d::Span& span) override {
+    platform::d3d::SpanSetup copy = setup;
+    copy.blend = platform::d3d::BlendMode::kReplace;
+    D3DSpanPipeline::Shared().DrawSpan(copy, span);
+  }
+};
+
+class NoticeApp : public QuibAppBase {
+ public:
+  void OnHardwareTestNotice() override { ++notices; }
+  int notices = 0;
+};
+
+// A choice stored at an earlier exit is tested again; the failed test turns
+// 3-D off, is reported to the application and lets the next start decide.
+TEST_F(App3DTest, AStoredChoiceIsTestedAgainAndAFailedTestStartsIn2D) {
+  const uint32_t yes = 1;
+  ASSERT_EQ(platform::UserRegistry().SetValue("SOFTWARE\\Maker\\ThreeDTest", "Is3D",
+                                              platform::kRegDword, &yes, 4),
+            platform::RegistryStatus::Ok);
+  CopyingPipeline faulty;
+  platform::d3d::D3DSystem::Get().SetPixelPipeline(&faulty);
+  struct Restore {
+    ~Restore() { platform::d3d::D3DSystem::Get().SetPixelPipeline(&D3DSpanPipeline::Shared()); }
+  } restore;
+  {
+    NoticeApp app;
+    app.productName = "ThreeDTest";
+    app.registryKey = "Maker\\ThreeDTest\\";
+    app.commandLine = "game";
+    app.autoChoose3D = true;
+    app.StartUp();
+    EXPECT_FALSE(app.autoChoose3D);
+    EXPECT_TRUE(app.runHardwareTest);
+    ASSERT_NE(app.d3dTester, nullptr);
+    EXPECT_EQ(app.d3dTester->failureReason, "Alpha blend Not Supported");
+    EXPECT_FALSE(app.Is3DMode());
+    EXPECT_FALSE(app.HasWorking3D());
+    EXPECT_EQ(app.notices, 1);
+    uint32_t size = 4;
+    uint32_t value = 0;
+    EXPECT_EQ(platform::UserRegistry().QueryValue("SOFTWARE\\Maker\\ThreeDTest", "Is3D", nullptr,
+                                                  &value, &size),
+              platform::RegistryStatus::ValueNotFound);
+    app.Shutdown();
+  }
 }
 
 TEST_F(App3DTest, WhileMinimisedTheRendererDoesNotBeginAScene) {

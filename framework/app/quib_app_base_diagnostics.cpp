@@ -1,7 +1,6 @@
 // The 3-D capability test's place in the application, and the diagnostic
 // outputs of the debug keys: screenshots, the image dump, video statistics.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -24,17 +23,6 @@
 namespace Quib {
 
 namespace {
-
-// Pixels lent to the PNG writer without a copy.
-class LentPixels : public ImageLib::Image {
- public:
-  LentPixels(uint32_t* pixels, int w, int h) {
-    bits = pixels;
-    width = w;
-    height = h;
-  }
-  ~LentPixels() override { bits = nullptr; }
-};
 
 // The number N of a file named "imageN.png", or -1.
 int ScreenshotNumber(const std::string& name) {
