@@ -180,6 +180,11 @@ bool HTTPTransfer::WaitForSocket(bool readable, bool writable) {
       return false;
     }
     if (fds[0].revents & (POLLIN | POLLOUT | POLLHUP)) return true;
+    if ((fds[1].revents & POLLIN) && !stop_) {
+      // A wake left over from an abort before this transfer: drop it.
+      uint64_t pending = 0;
+      [[maybe_unused]] const ssize_t drained = read(wakeFd_, &pending, sizeof pending);
+    }
   }
   return true;
 }
