@@ -163,7 +163,8 @@ class QuibAppBase : public ButtonListener,
   // The data folder's "_dump": an HTML list of every image with its memory
   // use, a thumbnail and a copy of each.
   virtual void DumpImages();
-  virtual std::string ProfilerResults() { return std::string(); }
+  // The profiler's report for the debug key.
+  virtual std::string ProfilerResults();
   // 1 once the loading thread's work was handed over, 0 before.
   double GetLoadingProgress() const { return loadingCompletionHandled ? 1.0 : 0.0; }
   void ToggleDisplayOption(bool on);

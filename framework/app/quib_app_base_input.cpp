@@ -3,6 +3,7 @@
 // clipboard.
 #include <cstdint>
 
+#include "framework/app/profiler.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/util/string_utils.h"
@@ -214,6 +215,8 @@ void QuibAppBase::UpdateFocusState() {
   }
 }
 
+std::string QuibAppBase::ProfilerResults() { return Profiler::GetReport(); }
+
 bool QuibAppBase::HandleDebugKey(int key) {
   if (widgetManager == nullptr) return false;
   const bool shift = widgetManager->keyDown[vk::Shift];
@@ -229,12 +232,14 @@ bool QuibAppBase::HandleDebugKey(int key) {
       }
       return false;
     case vk::F2:
-      if (profilerRecording) {
+      if (Profiler::IsRunning()) {
+        Profiler::Stop();
         profilerRecording = false;
         MessageBoxA(ProfilerResults(), "Perf Results", 0);
         ClearUpdateBacklog(false);
       } else {
         ClearUpdateBacklog(false);
+        Profiler::Start(false);
         profilerRecording = true;
       }
       return false;

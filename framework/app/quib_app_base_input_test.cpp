@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/app_test_support.h"
+#include "framework/app/profiler.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
@@ -302,10 +303,16 @@ TEST(DebugKeys, Table) {
   EXPECT_TRUE(app.showFPS);
   EXPECT_EQ(app.fpsMode, 0);  // 0 -> 1 -> 0
   keys[vk::Shift] = false;
-  EXPECT_FALSE(app.HandleDebugKey(vk::F2));
-  EXPECT_TRUE(app.profilerRecording);
-  EXPECT_FALSE(app.HandleDebugKey(vk::F2));
-  EXPECT_EQ(boxes.back(), "Perf Results: ");
+  {
+    test::ScopedVirtualClock clock(0);
+    EXPECT_FALSE(app.HandleDebugKey(vk::F2));
+    EXPECT_TRUE(app.profilerRecording);
+    EXPECT_TRUE(Profiler::IsRunning());
+    clock->AdvanceMs(25);
+    EXPECT_FALSE(app.HandleDebugKey(vk::F2));
+    EXPECT_FALSE(Profiler::IsRunning());
+    EXPECT_EQ(boxes.back(), "Perf Results: Total Time: 25.00\n");
+  }
   // Alt+R: a failed re-read clears the held keys.
   keys[vk::Menu] = true;
   keys['Q'] = true;

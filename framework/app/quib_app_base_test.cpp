@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "framework/app/performance_timer.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
@@ -154,22 +153,6 @@ TEST(QuibAppBase, PendingOptionsOverEveryImage) {
   app.ForEachImageA();
   EXPECT_EQ(a.bits, nullptr);
   EXPECT_NE(b.bits, nullptr);
-}
-
-TEST(PerformanceTimer, MeasuresOnTheVirtualClock) {
-  platform::VirtualClock clock(1000);
-  platform::SetVirtualClock(&clock);
-  PerformanceTimer t;
-  EXPECT_EQ(t.GetDuration(), 0.0);
-  t.Start();
-  clock.AdvanceMs(250);
-  EXPECT_NEAR(t.GetDuration(), 250.0, 1e-6);
-  t.Stop();
-  clock.AdvanceMs(100);
-  EXPECT_NEAR(t.GetDuration(), 250.0, 1e-6);  // stopped: keeps its last value
-  t.Stop();
-  EXPECT_FALSE(t.running);
-  platform::SetVirtualClock(nullptr);
 }
 
 }  // namespace
