@@ -342,7 +342,7 @@ TEST_F(AppTest, TheCursorRestingForTheHoverTimeShowsATooltip) {
   app->StartUp();
   show(*app);
   test::TestScreen& screen = app->add_screen("S");
-  auto tip = std::make_shared<Tooltip>();
+  auto tip = std::make_shared<Tooltip>("");
   tip->set_dimensions({20, 10});
   screen.root().set_tooltip(tip);
   app->system.push_screen(screen);

@@ -241,7 +241,7 @@ TEST(EventTest, ACopyHasItsOwnTakenBy) {
 
 class TooltipTest : public DispatchTest {
  protected:
-  std::shared_ptr<Tooltip> tip_ = std::make_shared<Tooltip>();
+  std::shared_ptr<Tooltip> tip_ = std::make_shared<Tooltip>("");
 };
 
 TEST_F(TooltipTest, HoverShowsTheTopScreensTooltipAboveTheCursor) {
