@@ -1,0 +1,36 @@
+#include "animation/background/background_loader.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "animation/a3d/animation.h"
+#include "tandel/gui/background_animation.h"
+
+namespace orvan::tandel::a3d {
+
+namespace {
+
+class SceneBackground : public BackgroundAnimation {
+ public:
+  explicit SceneBackground(std::shared_ptr<Animation> scene) : scene_(std::move(scene)) {}
+  void render(Quib::Graphics& g, int x, int y, float time) override {
+    scene_->render(g, static_cast<float>(x), static_cast<float>(y), time);
+  }
+
+ private:
+  std::shared_ptr<Animation> scene_;
+};
+
+}  // namespace
+
+void install_background_animation_loader() {
+  set_background_animation_loader(
+      [](const std::string& path) -> std::shared_ptr<BackgroundAnimation> {
+        std::shared_ptr<Animation> scene = load_animation(path);
+        if (!scene) return nullptr;
+        return std::make_shared<SceneBackground>(std::move(scene));
+      });
+}
+
+}  // namespace orvan::tandel::a3d
