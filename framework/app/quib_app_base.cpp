@@ -34,6 +34,24 @@ bool gHasVersionLibrary = false;
 bool gHasDisplayLibrary = false;
 bool gHasSoundLibrary = false;
 
+namespace {
+// Constant-initialised, so a maker installed during static start-up stays.
+QuibAppBase::ResourceManagerMaker gResourceManagerMaker = nullptr;
+QuibAppBase::ResourceManagerDeleter gResourceManagerDeleter = nullptr;
+}  // namespace
+
+bool QuibAppBase::SetResourceManagerMaker(ResourceManagerMaker make,
+                                          ResourceManagerDeleter destroy) {
+  const bool had = gResourceManagerMaker != nullptr;
+  gResourceManagerMaker = make;
+  gResourceManagerDeleter = make != nullptr ? destroy : nullptr;
+  return had;
+}
+
+QuibAppBase::ResourceManagerMaker QuibAppBase::GetResourceManagerMaker() {
+  return gResourceManagerMaker;
+}
+
 uint32_t QuibAppBase::TimeGetTime() { return static_cast<uint32_t>(platform::TickCountMs()); }
 
 QuibAppBase::QuibAppBase() {
@@ -63,9 +81,16 @@ QuibAppBase::QuibAppBase() {
   demoPrefix = "quibapp";
   demoFileName = demoPrefix + ".dmo";
   widgetManager = new WidgetManager(this);
+  previousModalDialogPresenter = platform::SetModalDialogPresenter(
+      [this](const platform::ModalDialogRequest& request) { return PresentModalDialog(request); });
+  if (gResourceManagerMaker != nullptr) {
+    resourceManager = gResourceManagerMaker(this);
+    if (resourceManager != nullptr) resourceManagerDeleter = gResourceManagerDeleter;
+  }
 }
 
 QuibAppBase::~QuibAppBase() {
+  platform::SetModalDialogPresenter(std::move(previousModalDialogPresenter));
   Shutdown();
   // Shut down on another thread: the cursor thread is stopped here.
   if (cursorThread.joinable()) {
@@ -86,6 +111,11 @@ QuibAppBase::~QuibAppBase() {
   }
   delete widgetManager;
   widgetManager = nullptr;
+  // Its image handles and sound ids go back while the shared images and the
+  // sound manager still live.
+  if (resourceManager != nullptr && resourceManagerDeleter != nullptr)
+    resourceManagerDeleter(resourceManager);
+  resourceManager = nullptr;
   {
     ScopedCritLock lock(&imageSetLock);
     for (auto& [key, entry] : sharedImageMap) {

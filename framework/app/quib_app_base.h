@@ -22,6 +22,7 @@
 #include "framework/widgets/button_listener.h"
 #include "framework/widgets/dialog_listener.h"
 #include "framework/widgets/widget_host.h"
+#include "platform/modal_dialog.h"
 #include "platform/single_instance.h"
 #include "platform/window_messages.h"
 #include "platform/window_service.h"
@@ -34,6 +35,7 @@ class DDInterface;
 class Dialog;
 class Image;
 class MusicInterface;
+class ResourceManager;
 class SoundManager;
 class Widget;
 class WidgetManager;
@@ -340,6 +342,21 @@ class QuibAppBase : public ButtonListener,
   // name (quoted when it holds blanks), a blank and the parameters.
   std::string commandLine;
 
+  // --- the framework resource manager -------------------------------------
+  // The resources library lies above this one, so the manager is made through
+  // an installed maker: the constructor makes it with this application, the
+  // destructor deletes it with the deleter installed alongside (after the
+  // widgets, before the shared images and the sound manager it releases into).
+  // The framework's maker installs itself; a layer with a derived manager
+  // installs its own before the application is made. Without a maker the
+  // application has no resource manager.
+  using ResourceManagerMaker = ResourceManager* (*)(QuibAppBase* app);
+  using ResourceManagerDeleter = void (*)(ResourceManager* manager);
+  // Answers whether a maker was installed before.
+  static bool SetResourceManagerMaker(ResourceManagerMaker make, ResourceManagerDeleter destroy);
+  static ResourceManagerMaker GetResourceManagerMaker();
+  ResourceManager* resourceManager = nullptr;
+
   // --- owned objects and window state --------------------------------------
   WidgetManager* widgetManager = nullptr;
   std::list<platform::WindowMessage> deferredMessages;
@@ -446,6 +463,10 @@ class QuibAppBase : public ButtonListener,
   virtual int ShowJumpToTimeDialog();
   // The playback key S: the demo's music and sounds off, or back on.
   virtual void ToggleDemoSound();
+  // The platform's modal dialogs while this application lives: drawn over
+  // the current frame of the main window, answered by its keys and mouse
+  // (quib_app_base_modal_dialog.cpp). Closed without a window or a display.
+  platform::ModalDialogAnswer PresentModalDialog(const platform::ModalDialogRequest& request);
   // Set by the close message of the main or the invisible window; a replay's
   // data operations consume nothing from then on.
   bool closedByWindowMessage = false;
@@ -571,6 +592,9 @@ class QuibAppBase : public ButtonListener,
   std::list<DeferredDeletion> deferredDeletions;
   platform::SingleInstanceLock instanceLock;
   uint32_t fastForwardBurstStart = 0;
+  // The deleter that belongs to the maker of this application's manager.
+  ResourceManagerDeleter resourceManagerDeleter = nullptr;
+  platform::ModalDialogPresenter previousModalDialogPresenter;
 };
 
 // Lists the files named prefix, a number and ".dmo" in the current folder and

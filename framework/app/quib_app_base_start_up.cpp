@@ -164,6 +164,7 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
   } else {
     FatalErrorW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") +
                 WidenString(name));
+    // A refused start is a failure to whoever started the program, not 0.
     DoExit(1);
   }
 }

@@ -61,6 +61,20 @@ std::string WithoutTrailingSlash(std::string text) {
 
 }  // namespace
 
+void InstallResourceManager() {
+  QuibAppBase::SetResourceManagerMaker([](QuibAppBase* app) { return new ResourceManager(app); },
+                                       [](ResourceManager* manager) { delete manager; });
+}
+
+namespace {
+// A maker installed by a layer's own start-up code before this one runs stays.
+[[maybe_unused]] const bool gFrameworkMakerInstalled = [] {
+  if (QuibAppBase::GetResourceManagerMaker() != nullptr) return false;
+  InstallResourceManager();
+  return true;
+}();
+}  // namespace
+
 ResourceManager::ResourceManager(QuibAppBase* application) : app(application) {}
 
 ResourceManager::~ResourceManager() {

@@ -171,4 +171,9 @@ class ResourceManager {
   bool IsLoaded(const BaseRes* record) const;
 };
 
+// Makes the framework's manager the one each application creates and deletes.
+// Done at static start-up when no other maker was installed first; a program
+// may call it again to put the framework's manager back.
+void InstallResourceManager();
+
 }  // namespace Quib
