@@ -71,6 +71,15 @@ platform::ModalDialogAnswer QuibAppBase::PresentModalDialog(
       closeAfter = true;
       dialog.Close();
     } else if (message.window == mainWindow && DrawnModalDialog::IsInputMessage(message.message)) {
+      if (widgetManager != nullptr && message.message >= platform::wm::MouseMove &&
+          message.message <= platform::wm::MButtonDoubleClick) {
+        // The window may show the screen scaled: its clicks land where the widgets' do.
+        int x = platform::SignedLowWord(message.lparam);
+        int y = platform::SignedHighWord(message.lparam);
+        widgetManager->RemapMouse(x, y);
+        message.lparam = platform::MakeLParam(x - widgetManager->mouseDestRect.x,
+                                              y - widgetManager->mouseDestRect.y);
+      }
       stale = dialog.HandleMessage(message);
     } else {
       // What is not input goes on as usual (timers, activation, the other window).

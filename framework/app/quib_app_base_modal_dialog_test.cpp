@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/app_test_support.h"
+#include "framework/app/drawn_modal_dialog.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/graphics/graphics.h"
 #include "framework/widgets/widget.h"
@@ -14,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry_store.h"
+#include "platform/system_font.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 
@@ -111,6 +113,27 @@ TEST_F(PresentedDialogTest, MarkerListIsDrawnOverTheFrameAndPickedByKeys) {
   EXPECT_TRUE(Colours(display().Frame()) == Colours(before));
   Deliver();
   EXPECT_EQ(backdrop_.keys, std::vector<int>{});
+}
+
+TEST_F(PresentedDialogTest, ClickOnAScaledWindowPicksTheLineUnderIt) {
+  // The window shows the screen at half size.
+  app_.widgetManager->SetMouseRemap(Rect(0, 0, 640, 480), Rect(0, 0, 320, 240));
+  // The same dialog, to find where "Boss" is drawn on the screen.
+  platform::ModalDialogRequest request;
+  request.caption = "Marker List";
+  request.lines = {"Farm (00:02:30)", "Boss (00:01:40)"};
+  platform::FontDescription face;
+  face.face = "DejaVu Sans";
+  face.height = -13;
+  const auto font = platform::SystemFont::Create(face);
+  const DrawnModalDialog twin(request, 640, 480, font.get());
+  const Rect line = twin.LineRect(1);
+  const int x = twin.PanelRect().x + line.x + line.width / 2;
+  const int y = twin.PanelRect().y + line.y + line.height / 2;
+  backend().InjectClick(x / 2, y / 2, platform::MouseButton::Left, 1);
+  backend().InjectClick(x / 2, y / 2, platform::MouseButton::Left, 2);
+  app_.ShowDemoMarkerList();
+  EXPECT_EQ(app_.fastForwardTarget, 10000);
 }
 
 TEST_F(PresentedDialogTest, JumpToTimeTakesTheTypedTime) {
