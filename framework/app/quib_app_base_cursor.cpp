@@ -7,6 +7,7 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/scoped_crit_lock.h"
+#include "platform/crash_handler.h"
 #include "platform/window_service.h"
 
 namespace Quib {
@@ -85,7 +86,7 @@ void QuibAppBase::StartCursorThread() {
   // The design raises both threads above normal; an ordinary Linux process
   // may not, and the 10 ms period keeps the cursor smooth without it.
   cursorThreadRunning = true;
-  cursorThread = std::thread([this] { CursorThreadProc(); });
+  cursorThread = platform::StartThread([this] { CursorThreadProc(); });
 }
 
 void QuibAppBase::CursorThreadProc() {

@@ -13,6 +13,7 @@
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/clock.h"
+#include "platform/crash_handler.h"
 #include "platform/debugger.h"
 #include "platform/window_service.h"
 
@@ -33,7 +34,7 @@ void QuibAppBase::StartLoadingThread() {
   loadingThreadStarted = true;
   // The main thread yields to the loader until the loop notices it finished.
   mainThreadRaised = true;
-  loadingThread = std::thread([this] {
+  loadingThread = platform::StartThread([this] {
     LoadingThreadProc();
     loadingThreadFinished = true;
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libs/log/main_log.h"
+#include "platform/crash_handler.h"
 #include "platform/user_folders.h"
 
 namespace orvan {
@@ -118,7 +119,14 @@ std::ostream& CallStack(SymbolHandler& handler, std::ostream& stream, int timeou
   const int count = platform::CaptureStack(frames, max_frames + 1);
   int first = count > 0 ? 1 : 0;  // this function's own frame
   const platform::CrashReport* report = handler.context();
-  if (report && report->instruction) {
+  if (report && report->capture && report->capture->frame_count > 0) {
+    // A crash filter runs on a stack of its own: the crashed thread's frames
+    // are the ones taken when it stopped.
+    const platform::CrashCapture& capture = *report->capture;
+    walk->first_exact = report->instruction && capture.frames[0] == report->instruction;
+    for (int i = 0; i < capture.frame_count && i < max_frames; ++i)
+      walk->frames.push_back(capture.frames[i]);
+  } else if (report && report->instruction) {
     for (int i = 0; i < count; ++i) {
       if (frames[i] == report->instruction) {
         first = i;
@@ -127,12 +135,14 @@ std::ostream& CallStack(SymbolHandler& handler, std::ostream& stream, int timeou
       }
     }
   }
-  for (int i = first; i < count && static_cast<int>(walk->frames.size()) < max_frames; ++i)
-    walk->frames.push_back(frames[i]);
+  if (walk->frames.empty()) {
+    for (int i = first; i < count && static_cast<int>(walk->frames.size()) < max_frames; ++i)
+      walk->frames.push_back(frames[i]);
+  }
 
   bool started = false;
   try {
-    std::thread(run_walk, walk).detach();
+    platform::StartThread(run_walk, walk).detach();
     started = true;
   } catch (...) {
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/crash_handler.h"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -186,7 +187,7 @@ CpuInfo::CpuInfo(int processor, int probe_flags) {
   }
   // The thread binds itself before probing; when binding fails it ends
   // without a probe.
-  std::thread worker([this, processor, probe_flags] {
+  std::thread worker = platform::StartThread([this, processor, probe_flags] {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(processor % 32, &set);
