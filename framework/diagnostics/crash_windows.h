@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Quib {
+
+// The windows of the crash reporter, shown through a small service: a
+// windowed back end may draw them; headless, a scripted responder presses
+// their buttons, and without one every window is closed.
+enum class CrashWindowKind {
+  Report,            // "Fatal Error!": the report, "Send Report" and "Close Now"
+  Submit,            // "Error Details": the player's text, "Continue" and "Abort"
+  Progress,          // "Submitting Report": "Please Wait" with dots, "Abort"
+  ConnectionFailed,  // "Connection Failed": Retry and Cancel
+};
+
+struct CrashWindowButton {
+  std::string label;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool enabled = true;
+};
+
+struct CrashWindowRequest {
+  CrashWindowKind kind = CrashWindowKind::Report;
+  std::wstring title;
+  std::wstring message;  // the read-only text at the top
+  std::string text;      // Report: the report shown below the message
+  std::vector<CrashWindowButton> buttons;
+};
+
+struct CrashWindowAnswer {
+  // The label of the pressed button; empty when the window was closed (or,
+  // for the progress window, when nothing was pressed this time).
+  std::string button;
+  std::string userText;  // Submit: the text the player typed
+};
+
+using CrashWindowResponder = std::function<CrashWindowAnswer(const CrashWindowRequest&)>;
+
+// Installs the responder (an empty one restores the default); answers the
+// previous one.
+CrashWindowResponder SetCrashWindowResponder(CrashWindowResponder responder);
+
+// Shows a window and answers how it ended. A disabled button is never
+// reported as pressed.
+CrashWindowAnswer ShowCrashWindow(const CrashWindowRequest& request);
+
+}  // namespace Quib
