@@ -189,7 +189,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
     auto* uc = static_cast<ucontext_t*>(context);
     std::uintptr_t top = reinterpret_cast<std::uintptr_t>(filter_stack + sizeof filter_stack);
     top = (top & ~std::uintptr_t{15}) - sizeof(void*);  // as after a call
-    *reinterpret_cast<std::uintptr_t*>(top) = 0;           // no return address
+    *reinterpret_cast<std::uintptr_t*>(top) = 0;        // no return address
     uc->uc_mcontext.gregs[REG_RSP] = static_cast<greg_t>(top);
     uc->uc_mcontext.gregs[REG_RBP] = 0;
     uc->uc_mcontext.gregs[REG_RIP] =

@@ -194,10 +194,11 @@ bool LookUpSymbol(const void* address, SymbolInfo& info) {
   }
   info.offset = at - reinterpret_cast<std::uintptr_t>(dl.dli_fbase);
   if (info.module.empty()) return false;
-  // dladdr gives the main program's name as it was started; read the file
-  // through /proc/self/exe when the name is not a path.
+  // dladdr gives the main program's name as it was started, relative to a
+  // folder that may no longer be the current one; read the file through
+  // /proc/self/exe unless the name is absolute.
   std::string file = info.module;
-  if (file.find('/') == std::string::npos) file = "/proc/self/exe";
+  if (file[0] != '/') file = "/proc/self/exe";
   const MappedFile& image = module_image(file);
   std::string mangled;
   std::uintptr_t offset = 0;

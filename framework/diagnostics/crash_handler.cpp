@@ -85,7 +85,9 @@ std::vector<CrashWindowButton> report_buttons(bool offer_send, bool send_enabled
 
 }  // namespace
 
-CrashHandler::CrashHandler() { previous_ = platform::SetCrashFilter(&CrashHandler::ExceptionFilter); }
+CrashHandler::CrashHandler() {
+  previous_ = platform::SetCrashFilter(&CrashHandler::ExceptionFilter);
+}
 
 CrashHandler::~CrashHandler() {
   platform::SetCrashFilter(previous_);
@@ -126,8 +128,8 @@ std::string CrashHandler::BuildReport(const platform::CrashReport& crash, std::s
   LogicalAddress where;
   static_cast<void>(GetLogicalAddress(crash.instruction, where));
   report += "Module: " + GetFileNamePart(where.module) + "\r\n";
-  report += Format("Logical Address: %04X:%08llX\r\n\r\n", where.section,
-                   static_cast<ull>(where.offset));
+  report +=
+      Format("Logical Address: %04X:%08llX\r\n\r\n", where.section, static_cast<ull>(where.offset));
   title = Format("Exception at %04X:%08llX", where.section, static_cast<ull>(where.offset));
 
   std::string stack;
@@ -152,8 +154,8 @@ std::string CrashHandler::WalkStackWithSymbols(const platform::CrashCapture& cap
       text += Format("%08llX %08llX %s+%llX\r\n", frame, reinterpret_cast<ull>(pc),
                      info.name.c_str(), static_cast<ull>(info.offset));
     } else {
-      text += logical_line(pc, "%08llX %08llX %04X:%08llX %s\r\n", frame,
-                           reinterpret_cast<ull>(pc));
+      text +=
+          logical_line(pc, "%08llX %08llX %04X:%08llX %s\r\n", frame, reinterpret_cast<ull>(pc));
     }
   }
   return text;
@@ -174,9 +176,9 @@ std::string CrashHandler::GetRegisters(const void* context) {
 #if defined(__x86_64__)
   const greg_t* r = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
   auto v = [r](int index) { return static_cast<ull>(r[index]); };
-  std::string text = Format(
-      "RAX:%016llX RBX:%016llX RCX:%016llX RDX:%016llX RSI:%016llX RDI:%016llX\r\n", v(REG_RAX),
-      v(REG_RBX), v(REG_RCX), v(REG_RDX), v(REG_RSI), v(REG_RDI));
+  std::string text =
+      Format("RAX:%016llX RBX:%016llX RCX:%016llX RDX:%016llX RSI:%016llX RDI:%016llX\r\n",
+             v(REG_RAX), v(REG_RBX), v(REG_RCX), v(REG_RDX), v(REG_RSI), v(REG_RDI));
   text += Format("R8:%016llX R9:%016llX R10:%016llX R11:%016llX\r\n", v(REG_R8), v(REG_R9),
                  v(REG_R10), v(REG_R11));
   text += Format("R12:%016llX R13:%016llX R14:%016llX R15:%016llX\r\n", v(REG_R12), v(REG_R13),
@@ -185,7 +187,8 @@ std::string CrashHandler::GetRegisters(const void* context) {
   // cs, gs, fs and ss share one word, 16 bits each.
   const ull segments = v(REG_CSGSFS);
   text += Format("CS:%04X SS:%04X FS:%04X GS:%04X\r\n", static_cast<unsigned>(segments & 0xFFFF),
-                 static_cast<unsigned>(segments >> 48), static_cast<unsigned>((segments >> 32) & 0xFFFF),
+                 static_cast<unsigned>(segments >> 48),
+                 static_cast<unsigned>((segments >> 32) & 0xFFFF),
                  static_cast<unsigned>((segments >> 16) & 0xFFFF));
   text += Format("Flags:%08llX\r\n\r\n", v(REG_EFL));
   return text;

@@ -42,8 +42,7 @@ std::string BuildCrashUploadRequest(const std::string& host, const std::string& 
   request += " HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=";
   request += kCrashUploadBoundary;
   request += "\r\nUser-Agent: Mozilla/4.0 (compatible; tandel)\r\nHost: " + host +
-             "\r\nContent-Length: " + std::to_string(body.size()) +
-             "\r\nConnection: close\r\n\r\n";
+             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   request += body;
   return request;
 }

@@ -42,11 +42,10 @@ TEST(CrashUpload, BodyAndRequestAreByteExact) {
   // Without a demo and extra fields: the five parts and the closing boundary.
   form.demo.reset();
   form.extraFields.clear();
-  EXPECT_EQ(BuildCrashUploadBody(form),
-            part("prod", "Farm") + part("version", "1.2") +
-                part("usertext", "It froze\r\nthen crashed") +
-                part("errortitle", "Exception at 0001:00000010") +
-                part("errortext", "Exception: ...\r\n") + b + "--\r\n");
+  EXPECT_EQ(BuildCrashUploadBody(form), part("prod", "Farm") + part("version", "1.2") +
+                                            part("usertext", "It froze\r\nthen crashed") +
+                                            part("errortitle", "Exception at 0001:00000010") +
+                                            part("errortext", "Exception: ...\r\n") + b + "--\r\n");
 }
 
 }  // namespace

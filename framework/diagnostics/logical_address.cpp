@@ -46,8 +46,10 @@ bool GetLogicalAddress(const void* address, LogicalAddress& out) {
   Dl_info info{};
   if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname) return false;
   std::string file = info.dli_fname;
-  // The main program is named as it was started; its file is /proc/self/exe.
-  if (file.find('/') == std::string::npos) file = "/proc/self/exe";
+  // The main program is named as it was started, relative to a folder that
+  // may no longer be the current one; its file is /proc/self/exe.
+  const bool main_program = file.empty() || file[0] != '/';
+  if (main_program) file = "/proc/self/exe";
   platform::MappedFile image;
   if (!image.Open(file)) return false;
   Elf64_Ehdr header;
@@ -58,7 +60,7 @@ bool GetLogicalAddress(const void* address, LogicalAddress& out) {
   unsigned section = 0;
   uint64_t offset = 0;
   if (!FindSection(image.Data(), image.Size(), relative, section, offset)) return false;
-  out.module = file == info.dli_fname ? file : platform::ProgramPath();
+  out.module = main_program ? platform::ProgramPath() : file;
   out.section = section;
   out.offset = offset;
   return true;

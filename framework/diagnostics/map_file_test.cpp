@@ -52,8 +52,10 @@ TEST(MapFile, AddressesAreReplacedByNamesAndLines) {
       {"0001:00000008", "0001:00000008"},
       {"0003:00000000", "0003:00000000"},
       // Colons that are not addresses.
-      {"EIP:00401000 Time Loaded: 00:00:05 0001:0000001", "EIP:00401000 Time Loaded: 00:00:05 0001:0000001"},
-      {"0001:00000080 and 0002:00000004", "beta_function\r\n    c:\\src\\alpha.cpp line 20 +0x0 and gamma_data+0x4"},
+      {"EIP:00401000 Time Loaded: 00:00:05 0001:0000001",
+       "EIP:00401000 Time Loaded: 00:00:05 0001:0000001"},
+      {"0001:00000080 and 0002:00000004",
+       "beta_function\r\n    c:\\src\\alpha.cpp line 20 +0x0 and gamma_data+0x4"},
   };
   for (const Case& c : cases) {
     std::string report = c.report;
