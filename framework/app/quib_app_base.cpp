@@ -63,6 +63,7 @@ QuibAppBase::QuibAppBase() {
   productVersion = GetProductVersion(module);
   startDirectory = std::filesystem::path(module).parent_path().string();
   constructionTick = TimeGetTime();
+  RegisterWithCrashHandler();
   ImageLib::LoadJ2KCodec();
   lastDrawTime = constructionTick;
   nextDrawTime = constructionTick;
@@ -90,6 +91,7 @@ QuibAppBase::QuibAppBase() {
 }
 
 QuibAppBase::~QuibAppBase() {
+  UnregisterFromCrashHandler();
   platform::SetModalDialogPresenter(std::move(previousModalDialogPresenter));
   Shutdown();
   // Shut down on another thread: the cursor thread is stopped here.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/ddimage/display_host.h"
+#include "framework/diagnostics/crash_handler.h"
 #include "framework/ddimage/image_handle.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/rect.h"
@@ -142,6 +143,10 @@ class QuibAppBase : public ButtonListener,
   virtual void OnCloseRequest() {}
   void OnHardwareTestNotice() override {}
   virtual std::string GetCrashDemoFileName() { return std::string(); }
+  // The application's lines at the end of a crash report (quib_app_base_crash.cpp).
+  virtual std::string GetCrashReportHeader();
+  // Extra fields of a crash report upload, name to value; none here.
+  virtual void AddCrashReportFields(std::map<std::string, std::string>& /*fields*/) {}
   virtual bool ReservedQuery(int, int) { return false; }
   virtual bool DrawFrame();
   // Presents the screen image (all of it for null).
@@ -361,6 +366,12 @@ class QuibAppBase : public ButtonListener,
   WidgetManager* widgetManager = nullptr;
   std::list<platform::WindowMessage> deferredMessages;
   std::thread::id mainThreadId;
+  // The kernel's id of the thread that built the application (crash reports).
+  long primaryThreadId = 0;
+  // How the crash reporter reaches this application.
+  std::unique_ptr<CrashReportHost> crashReportHost;
+  void RegisterWithCrashHandler();
+  void UnregisterFromCrashHandler();
   bool windowHidden = false;
   std::atomic<bool> shutDown{false};
   bool shutdownPending = false;

@@ -1,0 +1,10 @@
+#include "framework/app/program_objects.h"
+
+namespace Quib {
+
+CrashHandler gCrashHandler;
+PerformanceTimer gFrameRateTimer;
+
+void LinkProgramObjects() {}
+
+}  // namespace Quib

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/app/app_test_support.h"
+#include "framework/app/program_objects.h"
+#include "framework/app/quib_app_base.h"
+#include "framework/util/string_utils.h"
+
+namespace Quib {
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CrashReportHeader, NamesTheProductTheTimeLoadedAndTheMode) {
+  test::ScopedVirtualClock clock(5000);
+  QuibAppBase app;
+  app.productName = "Farm";
+  app.productVersion = "2.5.0.1";
+  struct Case {
+    uint64_t elapsedMs;
+    bool windowed;
+    const char* time;
+    const char* fullscreen;
+  };
+  const Case cases[] = {
+      {0, true, "00:00:00", "No"},
+      {3723999, false, "01:02:03", "Yes"},
+      {(100 * 3600 + 59) * 1000ull, true, "100:00:59", "No"},  // hours are not bounded
+  };
+  for (const Case& c : cases) {
+    clock->SetMs(5000 + c.elapsedMs);
+    app.windowed = c.windowed;
+    EXPECT_EQ(app.GetCrashReportHeader(),
+              std::string("Product: Farm\r\nVersion: 2.5.0.1\r\nTime Loaded: ") + c.time +
+                  "\r\nFullscreen: " + c.fullscreen +
+                  Format("\r\nPrimary ThreadId: %lX\r\n", static_cast<long>(::syscall(SYS_gettid))));
+  }
+}
+
+TEST(CrashReportHeader, TheApplicationIsTheReportersWhileItLives) {
+  {
+    QuibAppBase app;
+    EXPECT_NE(CrashHandler::GetApplication(), nullptr);
+  }
+  EXPECT_EQ(CrashHandler::GetApplication(), nullptr);
+  // The program-wide handler's filter is the process's.
+  EXPECT_EQ(platform::CurrentCrashFilter(), &CrashHandler::ExceptionFilter);
+}
+
+TEST(CrashReportDeathTest, TheCrashParameterWritesTheReportAndClosesTheDemo) {
+  platform::test_support::TempFolder folder("appcrash");
+  platform::test_support::ScopedCurrentFolder current(folder.Path());
+  EXPECT_EXIT(
+      {
+        static QuibAppBase app;
+        app.productName = "Farm";
+        app.demoFileName = "crash.dmo";
+        app.recording = true;
+        app.HandleCommandLineParam("-crash", "");
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  const std::string report = ReadFile("crash.txt");
+  EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u)
+      << report;
+  EXPECT_NE(report.find("\r\r\n\r\r\nProduct: Farm\r\r\nVersion: "), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\r\nFullscreen: No\r\r\nPrimary ThreadId: "), std::string::npos);
+  // The demo recorded so far was written, ending in the crash record.
+  EXPECT_GT(std::filesystem::file_size("crash.dmo"), 0u);
+}
+
+}  // namespace
+}  // namespace Quib
