@@ -3,7 +3,7 @@
 namespace Quib {
 
 CrashHandler gCrashHandler;
-PerformanceTimer gFrameRateTimer;
+PerfTimer gFrameRateTimer;
 
 void LinkProgramObjects() {}
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/app/performance_timer.h"
+#include "framework/app/perf_timer.h"
 #include "framework/diagnostics/crash_handler.h"
 
 namespace Quib {
@@ -9,8 +9,8 @@ namespace Quib {
 // in the reverse order. (The crash upload's texts, server host and window
 // messages are constant-initialised by the crash reporter itself, so they are
 // in place even before these.)
-extern CrashHandler gCrashHandler;       // installs the crash filter
-extern PerformanceTimer gFrameRateTimer;  // the frames-per-second display's timer, all zero
+extern CrashHandler gCrashHandler;  // installs the crash filter
+extern PerfTimer gFrameRateTimer;   // the frames-per-second display's timer, all zero
 
 // Keeps this file's objects in every program that builds an application.
 void LinkProgramObjects();
