@@ -168,7 +168,7 @@ TEST_F(BasicButtonTest, InputMaskLeavesTransparentPixelsOut) {
     math::Point2<int> p;
     bool hit;
   };
-  const Case cases[] = {{{10, 10}, true}, {{17, 29}, true}, {{18, 10}, false},
+  const Case cases[] = {{{10, 10}, true},  {{17, 29}, true}, {{18, 10}, false},
                         {{27, 15}, false}, {{9, 15}, false}, {{30, 15}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());

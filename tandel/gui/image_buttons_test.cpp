@@ -49,7 +49,7 @@ class ImageButtonsTest : public testing::Test {
     std::filesystem::create_directories(world_.folder() / "data");
     for (uint32_t i = 0; i < 8; ++i) {
       std::vector<uint32_t> pixels(4, 0xFF000001u + i);
-      EXPECT_TRUE(Quib::WritePngFile(world_.folder() / "data" / (std::string(looks[i]) + ".png"),
+      EXPECT_TRUE(Quib::WritePngFile(world_.folder() / ("data/" + std::string(looks[i]) + ".png"),
                                      pixels.data(), 2, 2));
     }
     EXPECT_TRUE(Skin::instance()->load_resources("g"));

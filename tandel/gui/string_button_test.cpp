@@ -171,7 +171,7 @@ TEST_F(StringButtonTest, CharacterHandlerTakesEveryPrintableCharacter) {
   StringButtonPropEventListener editor(*button);
   editor.on_begin_edit();
   // The codes of arrow keys are also the codes of '%', '&', ''' and '(' .
-  for (int ch : {'%', '&', '\'', '(', 8, 13, 9, 'x'}) editor.on_char(ch);
+  for (int ch : std::initializer_list<int>{'%', '&', '\'', '(', 8, 13, 9, 'x'}) editor.on_char(ch);
   EXPECT_EQ(Skin::instance()->text("texts/menu/one"), L"a%&'(x_");
   EXPECT_EQ(button->caret(), 6);
 }
