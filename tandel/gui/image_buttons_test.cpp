@@ -55,12 +55,24 @@ class ImageButtonsTest : public testing::Test {
     EXPECT_TRUE(Skin::instance()->load_resources("g"));
     root_.set_dimensions({100, 100});
   }
-  // The colour of the image drawn at the button's origin, 0 when none.
-  uint32_t drawn(Control& button) {
+  // The colour at the button's origin once drawn on an opaque canvas, 0 when
+  // nothing is drawn.
+  static uint32_t drawn(Control& button) {
+    return paint([&](Quib::Graphics& g) { button.draw(g); });
+  }
+  // The same for an image drawn directly.
+  static uint32_t painted(uint32_t argb) {
+    Quib::MemoryImage image;
+    image.Create(1, 1);
+    image.GetBits()[0] = argb;
+    return paint([&](Quib::Graphics& g) { g.DrawImage(&image, 0, 0); });
+  }
+  template <class F>
+  static uint32_t paint(F how) {
     Quib::MemoryImage canvas;
     canvas.Create(4, 4);
     Quib::Graphics g(&canvas);
-    button.draw(g);
+    how(g);
     return canvas.GetBits()[0];
   }
   template <class E>
@@ -89,14 +101,14 @@ TEST_F(ImageButtonsTest, PushButtonWithoutPathDrawsNothingUntilImagesAreSet) {
   button.set_position({10, 10});
   button.set_dimensions({4, 4});
   button.set_normal_image(&normal);
-  EXPECT_EQ(drawn(button), 0xFF0000FFu);
+  EXPECT_EQ(drawn(button), painted(0xFF0000FFu));
   button.set_active_image(&active);
   EXPECT_EQ(button.current_image(), &normal);
   send<PositionEvent>(button, inside_);
-  EXPECT_EQ(drawn(button), 0xFF00FF00u);
+  EXPECT_EQ(drawn(button), painted(0xFF00FF00u));
   // Without a disabled image a disabled button keeps its current look.
   button.disable();
-  EXPECT_EQ(drawn(button), 0xFF00FF00u);
+  EXPECT_EQ(drawn(button), painted(0xFF00FF00u));
 }
 
 TEST_F(ImageButtonsTest, PushButtonStateImages) {
@@ -121,7 +133,7 @@ TEST_F(ImageButtonsTest, PushButtonStateImages) {
     EXPECT_EQ(first_pixel(button.current_image()), 0xFF000000u + s.look);
   }
   button.disable();
-  EXPECT_EQ(drawn(button), 0xFF000004u);
+  EXPECT_EQ(drawn(button), painted(0xFF000004u));
 }
 
 TEST_F(ImageButtonsTest, CheckButtonTogglesOnAReleaseOutsideWithoutTheAction) {
@@ -166,7 +178,7 @@ TEST_F(ImageButtonsTest, DisabledCheckButtonShowsTheUncheckedDisabledImage) {
   ImageCheckButton button(root_, "texts/check");
   button.set_checked(true);
   button.disable();
-  EXPECT_EQ(drawn(button), 0xFF000004u);
+  EXPECT_EQ(drawn(button), painted(0xFF000004u));
   ImageCheckButton bare(root_, "texts/bare");
   bare.disable();
   EXPECT_EQ(drawn(bare), 0u);

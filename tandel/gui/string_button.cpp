@@ -55,14 +55,14 @@ void ResourceFontLoader::load_disabled_font(const std::string& name) {
 StringButton::StringButton(Control& parent, const std::string& path, const std::string& style,
                            std::shared_ptr<StringButtonFontLoader> loader)
     : BasicButton(parent, path),
-      RectanglePropertyHolder(path, properties::lang_property_manager_id),
+      RectanglePropertyHolder(path, std::string(properties::lang_property_manager_id)),
       label_(std::make_unique<Label_>()) {
   load_(path, style, std::move(loader));
 }
 
 StringButton::StringButton(Control& parent, const std::string& path, const std::wstring& label_key)
     : BasicButton(parent, path),
-      RectanglePropertyHolder(path, properties::lang_property_manager_id),
+      RectanglePropertyHolder(path, std::string(properties::lang_property_manager_id)),
       label_(std::make_unique<Label_>()),
       label_key_(to_narrow_string(label_key)) {
   Skin* skin = Skin::instance();

@@ -24,7 +24,7 @@ const char* const skin_body =
     "    <play position=\"10,10\" dimensions=\"30,12\" label=\"Hello\"/>\n"
     "    <wide position=\"10,10\" dimensions=\"30,12\"/>\n"
     "  </menu>\n";
-const char* const text_body = "  <menu><play>farm</play><one>a</one></menu>\n";
+const char* const text_body = "  <menu><play label=\"Hello\">farm</play><one>a</one></menu>\n";
 
 // Every named font is the test image font; an empty name is no font.
 class TestFontLoader : public StringButtonFontLoader {
