@@ -147,7 +147,7 @@ TEST_F(BasicButtonTest, DisabledStateKeepsTheFlags) {
 }
 
 TEST_F(BasicButtonTest, TooltipOnlyWhileHovered) {
-  auto tip = std::make_shared<Tooltip>();
+  auto tip = std::make_shared<Tooltip>("");
   button.set_tooltip(tip);
   EXPECT_EQ(button.tooltip(), nullptr);
   move(inside);
