@@ -16,6 +16,7 @@
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
 #include "tandel/gui/control.h"
+#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/screen_system.h"
 
 namespace orvan::tandel {
@@ -129,7 +130,12 @@ void App_Impl_::poll_hover() {
 
 // --- App ---------------------------------------------------------------------------
 
-App::App() : impl_(std::make_unique<App_Impl_>(*this)) {}
+App::App() : impl_(std::make_unique<App_Impl_>(*this)) {
+  // The layer's resource manager stands in for the framework's.
+  auto* resources = new ResourceManager(this);
+  ReplaceResourceManager(resources, [](Quib::ResourceManager* manager) { delete manager; });
+  impl_->resource_manager = resources;
+}
 
 App::~App() {
   platform::WindowService& windows = platform::Windows();

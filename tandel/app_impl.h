@@ -14,6 +14,7 @@
 namespace orvan::tandel {
 
 class App;
+class ResourceManager;
 class ScreenSystem;
 
 struct QueuedMessage {
@@ -41,6 +42,9 @@ class App_Impl_ {
 
   App* owner;
   ScreenSystem* screen_system = nullptr;
+  // The layer's resource manager, also the framework's (owned by the
+  // framework's application).
+  ResourceManager* resource_manager = nullptr;
   PropertyRegistry registry;
   TandelVisualHoldersManager visual_holders;
   IntervalTimer inactivity_timer;

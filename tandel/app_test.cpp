@@ -21,6 +21,7 @@
 #include "libs/properties/property_manager_registry.h"
 #include "platform/window_service.h"
 #include "tandel/app_impl.h"
+#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/dispatch_test_support.h"
 #include "tandel/gui/screen_system.h"
 #include "tandel/gui/tooltip.h"
@@ -118,6 +119,12 @@ class AppTest : public testing::Test {
   platform::test_support::TempFolder program_{"program"};
   Quib::test::ScopedVirtualClock clock_;
 };
+
+TEST_F(AppTest, TheLayersResourceManagerIsTheFrameworks) {
+  TestApp app;
+  ASSERT_NE(app.impl().resource_manager, nullptr);
+  EXPECT_EQ(static_cast<Quib::ResourceManager*>(app.impl().resource_manager), app.resourceManager);
+}
 
 TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
   struct Case {

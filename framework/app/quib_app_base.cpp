@@ -48,6 +48,13 @@ bool QuibAppBase::SetResourceManagerMaker(ResourceManagerMaker make,
   return had;
 }
 
+void QuibAppBase::ReplaceResourceManager(ResourceManager* manager, ResourceManagerDeleter destroy) {
+  if (resourceManager != nullptr && resourceManagerDeleter != nullptr)
+    resourceManagerDeleter(resourceManager);
+  resourceManager = manager;
+  resourceManagerDeleter = manager != nullptr ? destroy : nullptr;
+}
+
 QuibAppBase::ResourceManagerMaker QuibAppBase::GetResourceManagerMaker() {
   return gResourceManagerMaker;
 }

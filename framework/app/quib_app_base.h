@@ -360,6 +360,9 @@ class QuibAppBase : public ButtonListener,
   // Answers whether a maker was installed before.
   static bool SetResourceManagerMaker(ResourceManagerMaker make, ResourceManagerDeleter destroy);
   static ResourceManagerMaker GetResourceManagerMaker();
+  // Deletes the manager made at construction and adopts this one (a layer's
+  // application with a manager of its own).
+  void ReplaceResourceManager(ResourceManager* manager, ResourceManagerDeleter destroy);
   ResourceManager* resourceManager = nullptr;
 
   // --- owned objects and window state --------------------------------------
