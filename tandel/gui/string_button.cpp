@@ -85,8 +85,8 @@ void StringButton::load_(const std::string& path, const std::string& style,
                        make_property_value_updater<math::Point2<int>>(
                            [this](math::Point2<int> p) { label_->back_offset = p; }));
   (void)value("align", "left", make_property_value_updater<std::string>([this](std::string a) {
-                label_->spot.set_align(a == "center" ? 1 : 0);
-                align_ = a;
+                align_ = std::move(a);
+                label_->spot.set_align(is_centered_() ? 1 : 0);
                 label_->images_valid = false;
               }));
   (void)value("back_image", "", make_property_value_updater<std::string>([this](std::string name) {
@@ -149,7 +149,7 @@ void StringButton::render_() {
   TextSpot& spot = l.spot;
   spot.set_position({0, 0});
   spot.set_font(l.normal_font);
-  if (align_ == "center") {
+  if (is_centered_()) {
     spot.set_dimensions({800, spot.dimensions().height()});
     spot.update_layout();
   } else {
@@ -182,6 +182,11 @@ void StringButton::render_() {
     size = {std::max(w, l.back_image->GetWidth()), std::max(h, l.back_image->GetHeight())};
   Control::set_dimensions(size);
   if (l.store_size) RectanglePropertyHolder::set_dimensions(size);
+}
+
+bool StringButton::is_centered_() const {
+  static const std::string center = "center";
+  return align_ == center;
 }
 
 void StringButton::render_if_invalid_() {

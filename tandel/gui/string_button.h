@@ -97,6 +97,7 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
              std::shared_ptr<StringButtonFontLoader> loader);
   void render_();
   void render_if_invalid_();
+  bool is_centered_() const;
   void show_(int look);
   void end_label_edit_();
 
