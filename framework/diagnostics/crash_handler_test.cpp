@@ -295,10 +295,10 @@ TEST_F(CrashReportDeathTest, ACrashInsideMallocNeverHangs) {
         InstallReporter(host, nullptr, "");
         // Another thread makes the heap take its locks.
         std::thread([] {}).join();
-        auto* block = static_cast<std::size_t*>(std::malloc(24));
-        block[3] = 0x10;  // the size of the chunk after it
-        void* volatile next = std::malloc(1 << 16);
-        std::free(next);
+        // The heap's own check ends a double free inside free().
+        void* volatile block = std::malloc(24);
+        std::free(block);
+        std::free(block);
       },
       testing::KilledBySignal(SIGABRT), "");
 }
