@@ -2,80 +2,58 @@
 // looks from a skin.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/fonts/font.h"
+#include "framework/imagelib_png/png_image.h"
 #include "framework/resources/resource_test_support.h"
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/list_widget.h"
 #include "framework/widgets/slider.h"
 #include "framework/widgets/widget.h"
-#include "libs/config/skin_settings.h"
-#include "libs/properties/property_file.h"
-#include "libs/properties/property_manager_registry.h"
-#include "platform/testing/temp_folder.h"
 #include "tandel/gui/edit_box.h"
 #include "tandel/gui/list_box.h"
 #include "tandel/gui/resource_manager.h"
 #include "tandel/gui/scroll_bar.h"
 #include "tandel/gui/scroll_bar_button.h"
 #include "tandel/gui/skin.h"
+#include "tandel/gui/skinned_test_support.h"
 #include "tandel/gui/slidebar.h"
 
 namespace orvan::tandel {
 namespace {
 
-using platform::test_support::ScopedCurrentFolder;
-using platform::test_support::TempFolder;
+const char* const skin_body =
+    "  <name position=\"10,20\" dimensions=\"200,20\">\n"
+    "    <text color=\"1,2,3\"/><background color=\"9,9,9\"/>\n"
+    "  </name>\n"
+    "  <players position=\"0,0\" dimensions=\"100,50\">\n"
+    "    <select color=\"7,7,7,200\"/>\n"
+    "    <scrollbar dimensions=\"16,50\"><thumb dimensions=\"16,12\"/></scrollbar>\n"
+    "  </players>\n"
+    "  <nofont position=\"0,0\" dimensions=\"100,50\"/>\n"
+    "  <vol position=\"5,6\" dimensions=\"100,10\"/>\n"
+    "  <broken position=\"5,6\" dimensions=\"100,10\"/>\n";
+
+const char* const manifest =
+    "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"Ui\">\n"
+    "    <Font id=\"texts/players/font\" path=\"!sys:DejaVu Sans\" size=\"12\"/>\n"
+    "    <Font id=\"texts/name/font\" path=\"!sys:DejaVu Sans\" size=\"10\"/>\n"
+    "    <Image id=\"texts/vol/thumb\" path=\"%folder%/data/thumb.png\"/>\n"
+    "    <Image id=\"texts/players/scrollbar/thumb_normal\" path=\"%folder%/data/thumb.png\"/>\n"
+    "  </Resources>\n</ResourceManifest>\n";
 
 class SkinnedWidgetsTest : public testing::Test {
  protected:
-  SkinnedWidgetsTest() : here_(folder_.Path()) {
-    saved_postfix_ = skin_postfix_setting();
-    skin_postfix_setting() = "en";
-    registry_[properties::common_property_manager_id] = std::make_shared<TandelPropertyManager>();
-    registry_[properties::lang_property_manager_id] = std::make_shared<TandelPropertyManager>();
-    properties::set_property_manager_registry(&registry_);
-    saved_resources_ = resources_file();
-    saved_skin_ = skin_file_path_setting();
-    set_skin_file_path("xml/en/skin_en.xml");
-    set_skin_language_file("");
-    Quib::test::WriteText(
-        folder_ / "xml/en/skin_en.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<root>\n"
-        "  <name position=\"10,20\" dimensions=\"200,20\">\n"
-        "    <text color=\"1,2,3\"/><background color=\"9,9,9\"/>\n"
-        "  </name>\n"
-        "  <players position=\"0,0\" dimensions=\"100,50\">\n"
-        "    <select color=\"7,7,7,200\"/>\n"
-        "    <scrollbar dimensions=\"16,50\"><thumb dimensions=\"16,12\"/></scrollbar>\n"
-        "  </players>\n"
-        "  <nofont position=\"0,0\" dimensions=\"100,50\"/>\n"
-        "  <vol position=\"5,6\" dimensions=\"100,10\"/>\n"
-        "  <broken position=\"5,6\" dimensions=\"100,10\"/>\n"
-        "</root>\n");
-    Quib::test::WritePicture(folder_ / "data/thumb.png", 8, 10, [](int) { return 0xFF336699u; });
-    Quib::test::WriteText(
-        folder_ / "xml/resource.xml",
-        "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"Ui\">\n"
-        "    <Font id=\"root/players/font\" path=\"!sys:DejaVu Sans\" size=\"12\"/>\n"
-        "    <Font id=\"root/name/font\" path=\"!sys:DejaVu Sans\" size=\"10\"/>\n"
-        "    <Image id=\"root/vol/thumb\" path=\"data/thumb.png\"/>\n"
-        "    <Image id=\"root/players/scrollbar/thumb_normal\" path=\"data/thumb.png\"/>\n"
-        "  </Resources>\n</ResourceManifest>\n");
-    set_resources_file("xml/resource.xml");
-    skin_ = &create_skin(&manager_);
-    EXPECT_TRUE(skin_->load_resources("Ui"));
-  }
-  ~SkinnedWidgetsTest() override {
-    destroy_skin();
-    set_resources_file(saved_resources_);
-    set_skin_file_path(saved_skin_);
-    skin_postfix_setting() = saved_postfix_;
-    properties::set_property_manager_registry(nullptr);
+  SkinnedWidgetsTest() {
+    std::filesystem::create_directories(world_.folder() / "data");
+    const std::vector<uint32_t> thumb(80, 0xFF336699u);
+    EXPECT_TRUE(Quib::WritePngFile(world_.folder() / "data/thumb.png", thumb.data(), 8, 10));
+    EXPECT_TRUE(Skin::instance()->load_resources("Ui"));
   }
 
   template <typename W>
@@ -85,20 +63,14 @@ class SkinnedWidgetsTest : public testing::Test {
     return nullptr;
   }
 
-  TempFolder folder_{"skinned_widgets"};
-  ScopedCurrentFolder here_;
-  std::string saved_postfix_;
   Quib::test::ResourceTestApp app_;
-  properties::PropertyManagerRegistry registry_;
-  std::string saved_resources_;
-  std::string saved_skin_;
   ResourceManager manager_{&app_};
-  Skin* skin_ = nullptr;
+  test::SkinnedWorld world_{skin_body, "", "", &manager_, manifest};
   Quib::Widget parent_;
 };
 
 TEST_F(SkinnedWidgetsTest, EditBoxTakesItsPlaceAndColoursAndReportsChangesOncePerUpdate) {
-  auto box = std::make_unique<EditBox>(parent_, "root/name");
+  auto box = std::make_unique<EditBox>(parent_, "texts/name");
   Quib::EditWidget* w = child<Quib::EditWidget>();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->x, 10);
@@ -120,12 +92,12 @@ TEST_F(SkinnedWidgetsTest, EditBoxTakesItsPlaceAndColoursAndReportsChangesOncePe
   const int first = w->id;
   box.reset();
   EXPECT_EQ(child<Quib::EditWidget>(), nullptr);
-  EditBox again(parent_, "root/name");
+  EditBox again(parent_, "texts/name");
   EXPECT_EQ(child<Quib::EditWidget>()->id, first + 1);
 }
 
 TEST_F(SkinnedWidgetsTest, SlidebarSpeaksInPercent) {
-  Slidebar bar(parent_, "root/vol");
+  Slidebar bar(parent_, "texts/vol");
   Quib::Slider* s = child<Quib::Slider>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->y, 6);
@@ -150,18 +122,18 @@ TEST_F(SkinnedWidgetsTest, MissingThumbOrFontRaisesTheSkinsError) {
     return std::string("nothing raised");
   };
   EXPECT_NE(message([&] {
-              Slidebar bar(parent_, "root/broken");
-            }).find("Image resource not found: root/broken/thumb"),
+              Slidebar bar(parent_, "texts/broken");
+            }).find("Image resource not found: texts/broken/thumb"),
             std::string::npos);
   EXPECT_NE(message([&] {
-              ListBox list(parent_, "root/nofont");
-            }).find("Font resource not found: root/nofont/font"),
+              ListBox list(parent_, "texts/nofont");
+            }).find("Font resource not found: texts/nofont/font"),
             std::string::npos);
   EXPECT_TRUE(parent_.widgets.empty());
 }
 
 TEST_F(SkinnedWidgetsTest, ListBoxShortensLinesAndKeepsTheWholeText) {
-  ListBox list(parent_, "root/players");
+  ListBox list(parent_, "texts/players");
   Quib::ListWidget& w = list.widget();
   EXPECT_EQ(w.colors[Quib::ListWidget::COLOR_SELECT], Quib::Color(7, 7, 7, 200));
   const std::wstring text = L"A rather long name of a player that cannot fit";
@@ -179,7 +151,7 @@ TEST_F(SkinnedWidgetsTest, ListBoxShortensLinesAndKeepsTheWholeText) {
 }
 
 TEST_F(SkinnedWidgetsTest, ListBoxSelectionClicksAndRemovals) {
-  ListBox list(parent_, "root/players");
+  ListBox list(parent_, "texts/players");
   Quib::ListWidget& w = list.widget();
   std::vector<std::string> calls;
   list.set_on_select([&](int i) { calls.push_back("select " + std::to_string(i)); });
@@ -199,7 +171,7 @@ TEST_F(SkinnedWidgetsTest, ListBoxSelectionClicksAndRemovals) {
 }
 
 TEST_F(SkinnedWidgetsTest, ScrollBarComesOnceWhenLinesOverflowAndGoesWhenCleared) {
-  ListBox list(parent_, "root/players");
+  ListBox list(parent_, "texts/players");
   Quib::ListWidget& w = list.widget();
   ScrollBar* bar = nullptr;
   for (int i = 0; i < 8; ++i) {
@@ -223,7 +195,7 @@ TEST_F(SkinnedWidgetsTest, ScrollBarComesOnceWhenLinesOverflowAndGoesWhenCleared
   dynamic_cast<Quib::ButtonWidget*>(bar->upArrow)->buttonListener->OnButtonPressed(1);
   EXPECT_DOUBLE_EQ(bar->value, 2);
   EXPECT_DOUBLE_EQ(w.position, 2);
-  ScrollBarButton three(bar, 3, "root/players/scrollbar/buttons/up");
+  ScrollBarButton three(bar, 3, "texts/players/scrollbar/buttons/up");
   three.buttonListener->OnButtonPressed(3);
   EXPECT_DOUBLE_EQ(bar->value, 1);
   bar->RemoveWidget(&three);
@@ -233,7 +205,7 @@ TEST_F(SkinnedWidgetsTest, ScrollBarComesOnceWhenLinesOverflowAndGoesWhenCleared
 }
 
 TEST_F(SkinnedWidgetsTest, AScrollBarWithoutAListDoesNothing) {
-  ScrollBar bar("root/players/scrollbar");
+  ScrollBar bar("texts/players/scrollbar");
   bar.SetMaxValue(10);
   bar.SetPageSize(2);
   bar.step_down();
