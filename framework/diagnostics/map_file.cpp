@@ -111,6 +111,9 @@ void MapFile::Apply(std::string& report) const {
                      offset - source->first.second);
     }
     report.replace(p - 4, 13, text);
+    // The scan goes on after the name: a name that reads like an address is
+    // not replaced again (a hostile map could make the report grow forever).
+    p = p - 4 + text.size() - 1;
   }
 }
 

@@ -64,6 +64,18 @@ TEST(MapFile, AddressesAreReplacedByNamesAndLines) {
   }
 }
 
+TEST(MapFile, ANameThatReadsLikeAnAddressIsNotReplacedAgain) {
+  // A hostile map naming a symbol after an address made the report grow
+  // without end.
+  std::istringstream text(
+      " 0001:00000010       0001:00000010X0001:00000010  00401010 f   obj.obj\r\n");
+  MapFile map;
+  map.Read(text);
+  std::string report = "at 0001:00000010 end";
+  map.Apply(report);
+  EXPECT_EQ(report, "at 0001:00000010X0001:00000010 end");
+}
+
 TEST(MapFile, HexParsing) {
   uint32_t value = 7;
   EXPECT_TRUE(ParseHex("00aF", value));
