@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/mouse_button_code.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/util/pak_interface.h"
@@ -257,34 +258,7 @@ void QuibAppBase::RecordDemoMessage(const platform::WindowMessage& m) {
     }
     int code = 0;
     bool down = true;
-    switch (msg) {
-      case wm::LButtonDown:
-        code = 1;
-        break;
-      case wm::LButtonDoubleClick:
-        code = 2;
-        break;
-      case wm::RButtonDown:
-        code = -1;
-        break;
-      case wm::RButtonDoubleClick:
-        code = -2;
-        break;
-      case wm::MButtonDown:
-        code = 3;
-        break;
-      case wm::LButtonUp:
-        code = 1, down = false;
-        break;
-      case wm::RButtonUp:
-        code = -1, down = false;
-        break;
-      case wm::MButtonUp:
-        code = 3, down = false;
-        break;
-      default:
-        break;
-    }
+    MouseButtonCode(msg, code, down);
     if (code != 0) {
       WriteHeader(*this, true, kMouseButton);
       demoBuffer.WriteBits(down ? 1 : 0, 1);

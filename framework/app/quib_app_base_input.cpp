@@ -3,6 +3,7 @@
 // clipboard.
 #include <cstdint>
 
+#include "framework/app/mouse_button_code.h"
 #include "framework/app/profiler.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
@@ -139,37 +140,7 @@ void QuibAppBase::DeliverMouseMessage(const platform::WindowMessage& m) {
   }
   ClickCode code = 0;
   bool down = true;
-  switch (m.message) {
-    case wm::LButtonDown:
-      code = 1;
-      break;
-    case wm::LButtonDoubleClick:
-      code = 2;
-      break;
-    case wm::RButtonDown:
-      code = -1;
-      break;
-    case wm::RButtonDoubleClick:
-      code = -2;
-      break;
-    case wm::MButtonDown:
-      code = 3;
-      break;
-    case wm::LButtonUp:
-      code = 1;
-      down = false;
-      break;
-    case wm::RButtonUp:
-      code = -1;
-      down = false;
-      break;
-    case wm::MButtonUp:
-      code = 3;
-      down = false;
-      break;
-    default:
-      return;
-  }
+  if (!MouseButtonCode(m.message, code, down)) return;
   platform::WindowService& windows = platform::Windows();
   if (down) {
     windows.SetMouseCapture(mainWindow);
