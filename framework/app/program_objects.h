@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/app/perf_timer.h"
 #include "framework/diagnostics/crash_handler.h"
+#include "framework/http/http_transfer.h"
 
 namespace Quib {
 
@@ -8,9 +9,12 @@ namespace Quib {
 // program's entry routine, in the order below, and destroyed after it returns,
 // in the reverse order. (The crash upload's texts, server host and window
 // messages are constant-initialised by the crash reporter itself, so they are
-// in place even before these.)
+// in place even before these and outlive them.)
 extern CrashHandler gCrashHandler;  // installs the crash filter
 extern PerfTimer gFrameRateTimer;   // the frames-per-second display's timer, all zero
+// Carries a crash report's "Send Report"; idle at start. Its destructor waits
+// for its worker.
+extern HTTPTransfer gUploadTransfer;
 
 // Keeps this file's objects in every program that builds an application.
 void LinkProgramObjects();

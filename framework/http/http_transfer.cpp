@@ -13,19 +13,19 @@
 #include <climits>
 #include <cstdlib>
 
-#include "framework/app/quib_app_base.h"
 #include "framework/http/http_response_parser.h"
-#include "framework/util/app_instance.h"
-#include "framework/util/buffer.h"
 
 namespace Quib {
 
 namespace {
 
-// The demo record of a transfer's state change.
-constexpr int kTransferRecord = 17;
-
 std::atomic<int32_t> gNextTransferId{1};
+std::atomic<HTTPTransferDemo*> gDemo{nullptr};
+
+bool DemoPlaying() {
+  HTTPTransferDemo* demo = gDemo;
+  return demo != nullptr && demo->IsPlaying();
+}
 
 int32_t NextId() { return gNextTransferId.fetch_add(1); }
 
@@ -43,6 +43,8 @@ bool Retry(int error) { return error == EINTR || error == EAGAIN || error == EWO
 }  // namespace
 
 void HTTPTransfer::RestartIdCounter() { gNextTransferId = 1; }
+
+HTTPTransferDemo* HTTPTransfer::SetDemo(HTTPTransferDemo* demo) { return gDemo.exchange(demo); }
 
 HTTPTransfer::HTTPTransfer() : id_(NextId()) { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
@@ -131,7 +133,7 @@ void HTTPTransfer::PrepareTransfer(const std::string& addressText) {
 
 void HTTPTransfer::StartTransfer() {
   busy_ = true;
-  if (gQuibAppBase != nullptr && gQuibAppBase->playing) return;
+  if (DemoPlaying()) return;
   JoinWorker();
   running_ = true;
   worker_ = std::thread([this] { ThreadProc(); });
@@ -148,7 +150,7 @@ int HTTPTransfer::GetResultCode() {
 }
 
 void HTTPTransfer::WaitFinished() {
-  if (gQuibAppBase != nullptr && gQuibAppBase->playing) {
+  if (DemoPlaying()) {
     // No worker runs and the update cannot advance while we wait: take what
     // the recording saw at this update.
     while (busy_ && ReplayDueState()) {
@@ -304,34 +306,23 @@ void HTTPTransfer::Finish() {
 }
 
 void HTTPTransfer::SyncWithDemo() {
-  QuibAppBase* app = gQuibAppBase;
-  if (app == nullptr) return;
-  if (app->playing) {
+  HTTPTransferDemo* demo = gDemo;
+  if (demo == nullptr) return;
+  if (demo->IsPlaying()) {
     ReplayDueState();
     return;
   }
-  if (!app->recording) return;
   const int state = state_;
   if (state == lastRecordedState_) return;
-  uint32_t id = static_cast<uint32_t>(id_);
-  int code = state;
-  std::string text = state == kRunning ? std::string() : content_;
-  app->DemoSyncTransferResult(id, code, text);
-  lastRecordedState_ = state;
+  if (demo->RecordState(id_, state, state == kRunning ? std::string() : content_))
+    lastRecordedState_ = state;
 }
 
 bool HTTPTransfer::ReplayDueState() {
-  QuibAppBase* app = gQuibAppBase;
-  if (app == nullptr || !app->playing || app->closedByWindowMessage) return false;
-  if (!app->ReadDemoTimeStamp()) return false;
-  if (app->demoEventShort || app->demoCommand != kTransferRecord) return false;
-  // Peek at the id on a copy, so a record of another transfer stays unread.
-  Buffer peek = app->demoBuffer;
-  if (static_cast<int32_t>(peek.ReadBits(32, false)) != id_) return false;
-  uint32_t id = 0;
+  HTTPTransferDemo* demo = gDemo;
   int code = 0;
   std::string text;
-  app->DemoSyncTransferResult(id, code, text);
+  if (demo == nullptr || !demo->ReplayState(id_, code, text)) return false;
   content_ = text;
   lastRecordedState_ = code;
   state_ = code;

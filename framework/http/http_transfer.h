@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "framework/http/http_transfer_demo.h"
+
 namespace Quib {
 
 // Sends one prepared HTTP request and receives the reply on a worker thread,
@@ -62,6 +64,9 @@ class HTTPTransfer {
 
   // Ids start again at 1, as in a freshly started program (demo replay tests).
   static void RestartIdCounter();
+  // The demo every transfer records into and replays from; null for none.
+  // Answers the previous one.
+  static HTTPTransferDemo* SetDemo(HTTPTransferDemo* demo);
 
  protected:
   void PrepareTransfer(const std::string& address);

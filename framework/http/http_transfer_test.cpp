@@ -136,25 +136,13 @@ TEST(HTTPTransferTest, ALongRequestIsSentWhole) {
   EXPECT_EQ(server.requests()[0], request);
 }
 
-// A port that was just free and has no listener.
-int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(s, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  close(s);
-  return ntohs(address.sin_port);
-}
-
 TEST(HTTPTransferTest, FailuresBeforeTheReplyEndInTheirStates) {
   const struct {
     std::string address;
     int state;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", HTTPTransfer::kConnectFailed},
+      {"http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/",
+       HTTPTransfer::kConnectFailed},
       {"http://no-such-host.invalid/", HTTPTransfer::kHostNotFound},
       {"http:///path", HTTPTransfer::kHostNotFound},
       {"http://127.0.0.1:70000/", HTTPTransfer::kConnectFailed},
@@ -196,7 +184,8 @@ TEST(HTTPTransferTest, DestroyingARunningTransferEndsItsWorker) {
   HTTPTransfer transfer;
   transfer.SendRequest(server.Address(), kRequest);
   transfer.Abort();
-  transfer.SendRequest("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", kRequest);
+  transfer.SendRequest("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/",
+                       kRequest);
   EXPECT_EQ(WaitForFinalState(transfer), HTTPTransfer::kConnectFailed);
 }
 
@@ -248,7 +237,8 @@ TEST(HTTPTransferTest, ARecordedTransferReplaysItsStatesWithoutTheNetwork) {
   HTTPTransfer found;
   HTTPTransfer missing;
   // Addresses nobody serves: a real attempt would end in a failure state.
-  found.SendRequest("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", kRequest);
+  found.SendRequest("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/",
+                    kRequest);
   missing.SendRequest("http://replay.invalid/missing", kRequest);
   EXPECT_EQ(found.GetResultCode(), HTTPTransfer::kRunning);
   EXPECT_TRUE(found.IsBusy());

@@ -96,6 +96,21 @@ class LoopbackHttpServer {
 
   bool stopping() const { return stopping_; }
 
+  // A port on 127.0.0.1 that was just free and has no listener.
+  static int ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port = ntohs(address.sin_port);
+    if (s >= 0) close(s);
+    return port;
+  }
+
  private:
   static std::string ReadRequest(int connection) {
     std::string request;
