@@ -10,6 +10,8 @@
 #include "framework/app/app_test_support.h"
 #include "framework/app/program_objects.h"
 #include "framework/app/quib_app_base.h"
+#include "framework/diagnostics/crash_windows.h"
+#include "framework/http/loopback_http_server.h"
 #include "framework/util/string_utils.h"
 
 namespace Quib {
@@ -41,10 +43,11 @@ TEST(CrashReportHeader, NamesTheProductTheTimeLoadedAndTheMode) {
   for (const Case& c : cases) {
     clock->SetMs(5000 + c.elapsedMs);
     app.windowed = c.windowed;
-    EXPECT_EQ(app.GetCrashReportHeader(),
-              std::string("Product: Farm\r\nVersion: 2.5.0.1\r\nTime Loaded: ") + c.time +
-                  "\r\nFullscreen: " + c.fullscreen +
-                  Format("\r\nPrimary ThreadId: %lX\r\n", static_cast<long>(::syscall(SYS_gettid))));
+    EXPECT_EQ(
+        app.GetCrashReportHeader(),
+        std::string("Product: Farm\r\nVersion: 2.5.0.1\r\nTime Loaded: ") + c.time +
+            "\r\nFullscreen: " + c.fullscreen +
+            Format("\r\nPrimary ThreadId: %lX\r\n", static_cast<long>(::syscall(SYS_gettid))));
   }
 }
 
@@ -77,6 +80,52 @@ TEST(CrashReportDeathTest, TheCrashParameterWritesTheReportAndClosesTheDemo) {
   EXPECT_NE(report.find("\r\r\nFullscreen: No\r\r\nPrimary ThreadId: "), std::string::npos);
   // The demo recorded so far was written, ending in the crash record.
   EXPECT_GT(std::filesystem::file_size("crash.dmo"), 0u);
+}
+
+TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {
+  EXPECT_EQ(gUploadTransfer.GetResultCode(), HTTPTransfer::kIdle);
+  platform::test_support::TempFolder folder("appupload");
+  platform::test_support::ScopedCurrentFolder current(folder.Path());
+  test::LoopbackHttpServer server([](int connection, const std::string&) {
+    test::LoopbackHttpServer::SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  ASSERT_NE(server.port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  // The child must reach this process's server, not start one of its own.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        static QuibAppBase app;
+        app.productName = "Farm";
+        app.demoFileName = "crash.dmo";
+        app.recording = true;
+        CrashHandler::SetServerHost(host);
+        SetCrashWindowResponder([](const CrashWindowRequest& request) {
+          if (request.kind == CrashWindowKind::Report) return CrashWindowAnswer{"Send Report", {}};
+          if (request.kind == CrashWindowKind::Submit) return CrashWindowAnswer{"Continue", "cow"};
+          return CrashWindowAnswer{"Cancel", {}};
+        });
+        app.HandleCommandLineParam("-crash", "");
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  GTEST_FLAG_SET(death_test_style, style);
+
+  ASSERT_TRUE(server.WaitForRequests(1));
+  const std::string request = server.requests()[0];
+  EXPECT_EQ(request.rfind("POST /vantor_error.php HTTP/1.1\r\n", 0), 0u) << request;
+  EXPECT_NE(request.find("\r\nHost: " + host + "\r\n"), std::string::npos);
+  // The report as "crash.txt" holds it, each line end there being CR CR LF.
+  std::string report = ReadFile("crash.txt");
+  report.resize(report.size() - 2);
+  for (size_t at = report.find("\r\r\n"); at != std::string::npos; at = report.find("\r\r\n", at))
+    report.erase(at, 1);
+  const std::string parts[] = {
+      "name=\"prod\"\r\n\r\nFarm\r\n", "name=\"usertext\"\r\n\r\ncow\r\n",
+      "name=\"errortext\"\r\n\r\n" + report + "\r\n--",
+      "filename=\"tandel.dmo\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+          ReadFile("crash.dmo") + "\r\n--"};
+  for (const std::string& part : parts) EXPECT_NE(request.find(part), std::string::npos) << part;
 }
 
 }  // namespace

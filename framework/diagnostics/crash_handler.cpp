@@ -298,7 +298,12 @@ void CrashHandler::ShowProgressWindow() {
     if (++ticks % 50 == 0) ++dots;
     request.message = L"Please Wait";
     for (int i = 0; i < dots % 10; ++i) request.message += L" .";
-    if (ShowCrashWindow(request).button == "Abort") transfer->Abort();
+    if (ShowCrashWindow(request).button == "Abort") {
+      // Preparing a transfer clears an abort given before it, and nothing else
+      // would end the wait for a silent server: let the upload thread start it first.
+      join_upload_thread();
+      transfer->Abort();
+    }
     const int state = transfer->GetResultCode();
     if (state == 1 || state == 2) continue;
     if (state == 0 || state == 5) break;

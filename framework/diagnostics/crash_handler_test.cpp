@@ -2,35 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "framework/diagnostics/crash_report_test_support.h"
 #include "framework/diagnostics/crash_upload.h"
 #include "framework/diagnostics/crash_windows.h"
 #include "framework/diagnostics/logical_address.h"
-#include "framework/util/string_utils.h"
-#include "platform/testing/temp_folder.h"
 
 namespace Quib {
 namespace {
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+using namespace test;
 
 // The text between `before` and the next `after`; empty when absent.
 std::string Between(const std::string& text, const std::string& before, const std::string& after) {
@@ -45,42 +30,6 @@ bool IsHex(const std::string& text, size_t min_length = 1) {
   return text.size() >= min_length &&
          text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
-
-long ThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
-
-// The application as the crash reporter sees it; what it is given goes to
-// files, for the test's own process to read after the child died.
-class FileHost : public CrashReportHost {
- public:
-  std::mutex* blockOn = nullptr;  // the header waits for this lock
-  bool recording = true;
-  long mainThread = ThreadId();
-
-  void HideWindow() override { WriteFile("hidden.txt", "yes"); }
-  std::string GetCrashReportHeader() override {
-    if (blockOn) std::lock_guard<std::mutex> wait(*blockOn);
-    return Format("Product: Farm\r\nPrimary ThreadId: %lX\r\n", mainThread);
-  }
-  void CopyToClipboard(const std::string& text) override { WriteFile("clipboard.txt", text); }
-  std::string GetProductName() override { return "Farm"; }
-  std::string GetProductVersion() override { return "1.0.0.0"; }
-  void AddCrashReportFields(std::map<std::string, std::string>& fields) override {
-    fields["level"] = "3";
-  }
-  std::string GetCrashDemoFileName() override { return {}; }
-  bool FinishDemoForCrash(std::string& fileName) override {
-    if (!recording) return false;
-    fileName = "farm.dmo";
-    WriteFile(fileName, std::string("DMO\0\x01\xff", 6));
-    return true;
-  }
-  bool ReadFileForUpload(const std::string& fileName, std::string& bytes) override {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    bytes = ReadFile(fileName);
-    return true;
-  }
-};
 
 // Fails the first request, takes the second: the reporter's Retry path.
 class FileTransport : public CrashUploadTransport {
@@ -128,35 +77,6 @@ volatile long depth_limit = 1L << 40;
   return recurse(block) + block[1];
 }
 
-// The reporter with the file host, in the child.
-void InstallReporter(FileHost& host, FileTransport* transport, const std::string& server) {
-  new CrashHandler;  // lives until the child dies
-  CrashHandler::SetApplication(&host);
-  CrashHandler::SetUploadTransport(transport);
-  CrashHandler::SetServerHost(server);
-  platform::SetCrashWatchdogSeconds(3);
-}
-
-// crash.txt as the report: the line feed written after it, then every
-// CR CR LF of a text-mode file, back to the report's own CR LF.
-std::string ReportOf(std::string file) {
-  EXPECT_GE(file.size(), 2u);
-  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
-  file.resize(file.size() - 2);
-  std::string report;
-  for (size_t i = 0; i < file.size(); ++i) {
-    if (file.compare(i, 3, "\r\r\n") == 0) continue;
-    report += file[i];
-  }
-  return report;
-}
-
-class CrashReportDeathTest : public testing::Test {
- protected:
-  platform::test_support::TempFolder folder_{"crash"};
-  platform::test_support::ScopedCurrentFolder current_{folder_.Path()};
-};
-
 TEST_F(CrashReportDeathTest, AFaultOnAnotherThreadWritesTheNamedReport) {
   // A map file names the crash site: its section and offset in this program.
   LogicalAddress site;
@@ -195,7 +115,8 @@ TEST_F(CrashReportDeathTest, AFaultOnAnotherThreadWritesTheNamedReport) {
   const std::string logical = Between(report, "\r\nLogical Address: ", "\r\n\r\n");
   ASSERT_EQ(logical.rfind("mapped_crash_site+0x", 0), 0u) << report;
   EXPECT_NE(logical.find("\r\n    crash_site.cpp line 42 +0x"), std::string::npos) << logical;
-  const std::string main_thread = Between(report, "\r\n\r\nProduct: Farm\r\nPrimary ThreadId: ", "\r\n");
+  const std::string main_thread =
+      Between(report, "\r\n\r\nProduct: Farm\r\nPrimary ThreadId: ", "\r\n");
   ASSERT_TRUE(IsHex(main_thread)) << report;
   EXPECT_EQ(report.substr(report.size() - main_thread.size() - 2), main_thread + "\r\n");
   EXPECT_NE(thread, main_thread);  // the crash was not on the main thread
@@ -247,9 +168,9 @@ TEST_F(CrashReportDeathTest, TheOnlyButtonTakesTheRowAndClosingEndsTheProcess) {
         host.recording = false;
         InstallReporter(host, nullptr, "");
         SetCrashWindowResponder([](const CrashWindowRequest& request) {
-          std::ofstream("windows.txt") << request.buttons.size() << " " << request.buttons[0].label
-                                       << " " << request.buttons[0].x << " "
-                                       << request.buttons[0].width;
+          std::ofstream("windows.txt")
+              << request.buttons.size() << " " << request.buttons[0].label << " "
+              << request.buttons[0].x << " " << request.buttons[0].width;
           return CrashWindowAnswer{"Close Now", {}};
         });
         std::abort();

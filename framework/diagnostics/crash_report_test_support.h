@@ -1,0 +1,99 @@
+#pragma once
+// What the crash report tests share: the reporter installed in a child
+// process with an application that leaves its traces in files of the current
+// folder, for the test's own process to read after the child died.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "framework/diagnostics/crash_handler.h"
+#include "framework/util/string_utils.h"
+#include "platform/testing/temp_folder.h"
+
+namespace Quib::test {
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline long ThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+// The application as the crash reporter sees it.
+class FileHost : public CrashReportHost {
+ public:
+  std::mutex* blockOn = nullptr;  // the header waits for this lock
+  bool recording = true;
+  long mainThread = ThreadId();
+
+  void HideWindow() override { WriteFile("hidden.txt", "yes"); }
+  std::string GetCrashReportHeader() override {
+    if (blockOn) std::lock_guard<std::mutex> wait(*blockOn);
+    return Format("Product: Farm\r\nPrimary ThreadId: %lX\r\n", mainThread);
+  }
+  void CopyToClipboard(const std::string& text) override { WriteFile("clipboard.txt", text); }
+  std::string GetProductName() override { return "Farm"; }
+  std::string GetProductVersion() override { return "1.0.0.0"; }
+  void AddCrashReportFields(std::map<std::string, std::string>& fields) override {
+    fields["level"] = "3";
+  }
+  std::string GetCrashDemoFileName() override { return {}; }
+  bool FinishDemoForCrash(std::string& fileName) override {
+    if (!recording) return false;
+    fileName = "farm.dmo";
+    WriteFile(fileName, std::string("DMO\0\x01\xff", 6));
+    return true;
+  }
+  bool ReadFileForUpload(const std::string& fileName, std::string& bytes) override {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    bytes = ReadFile(fileName);
+    return true;
+  }
+};
+
+// The reporter with the file host, in the child.
+inline void InstallReporter(FileHost& host, CrashUploadTransport* transport,
+                            const std::string& server) {
+  new CrashHandler;  // lives until the child dies
+  CrashHandler::SetApplication(&host);
+  CrashHandler::SetUploadTransport(transport);
+  CrashHandler::SetServerHost(server);
+  platform::SetCrashWatchdogSeconds(3);
+}
+
+// crash.txt as the report: the line feed written after it, then every
+// CR CR LF of a text-mode file, back to the report's own CR LF.
+inline std::string ReportOf(std::string file) {
+  EXPECT_GE(file.size(), 2u);
+  if (file.size() < 2) return {};
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  file.resize(file.size() - 2);
+  std::string report;
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (file.compare(i, 3, "\r\r\n") == 0) continue;
+    report += file[i];
+  }
+  return report;
+}
+
+// Each test in a fresh current folder.
+class CrashReportDeathTest : public testing::Test {
+ protected:
+  platform::test_support::TempFolder folder_{"crash"};
+  platform::test_support::ScopedCurrentFolder current_{folder_.Path()};
+};
+
+}  // namespace Quib::test
