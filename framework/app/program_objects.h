@@ -9,7 +9,7 @@ namespace Quib {
 // program's entry routine, in the order below, and destroyed after it returns,
 // in the reverse order. (The crash upload's texts, server host and window
 // messages are constant-initialised by the crash reporter itself, so they are
-// in place even before these and outlive them.)
+// in place even before these.)
 extern CrashHandler gCrashHandler;  // installs the crash filter
 extern PerfTimer gFrameRateTimer;   // the frames-per-second display's timer, all zero
 // Carries a crash report's "Send Report"; idle at start. Its destructor waits
