@@ -12,6 +12,7 @@
 #include "tandel/gui/button_images.h"
 #include "tandel/gui/skin.h"
 #include "tandel/gui/text_spot.h"
+#include "tandel/gui/visual_holders_manager.h"
 
 namespace orvan::tandel {
 
@@ -140,6 +141,8 @@ void StringButton::load_(const std::string& path, const std::string& style,
   Skin* skin = Skin::instance();
   if (skin != nullptr && skin->text_exists(path + "/@label"))
     set_text(skin->text(path + "/@label"));
+  if (TandelVisualHoldersManager* editor = TandelVisualHoldersManager::instance())
+    editor->add_listener(this, std::make_shared<StringButtonPropEventListener>(*this));
 }
 
 void StringButton::render_() {
@@ -284,10 +287,6 @@ void StringButton::end_label_edit_() { StringButtonPropEventListener(*this).on_e
 
 // --- in-place label editing ---------------------------------------------------
 
-StringButtonPropEventListener::StringButtonPropEventListener(StringButton& button,
-                                                             std::function<bool()> shift_held)
-    : button_(&button), shift_held_(std::move(shift_held)) {}
-
 std::wstring StringButtonPropEventListener::stored_() const {
   Skin* skin = Skin::instance();
   return skin ? skin->text(button_->label_key()) : std::wstring();
@@ -323,7 +322,7 @@ void StringButtonPropEventListener::on_end_edit() {
   b.set_label_edited(false);
 }
 
-void StringButtonPropEventListener::on_char(int ch) {
+void StringButtonPropEventListener::on_char(wchar_t ch) {
   StringButton& b = *button_;
   // Arrows arrive as key-downs; every printable character is text here.
   if (b.caret() < 0 || ch == 8 || ch == 13 || ch < 32 || ch == 127) return;
@@ -336,7 +335,7 @@ void StringButtonPropEventListener::on_char(int ch) {
 
 void StringButtonPropEventListener::on_key_down(int key) {
   StringButton& b = *button_;
-  if (b.caret() < 0 || (shift_held_ && shift_held_())) return;
+  if (b.caret() < 0 || shift_down()) return;
   std::wstring text = stored_();
   const int caret = std::min(b.caret(), static_cast<int>(text.size()));
   const int length = static_cast<int>(text.size());

@@ -9,6 +9,7 @@
 
 #include "tandel/gui/basic_button.h"
 #include "tandel/gui/rectangle_property_holder.h"
+#include "tandel/gui/visual_holders_event_listener.h"
 
 namespace Quib {
 class Font;
@@ -111,22 +112,19 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
 };
 
 // The in-place label editing of a button whose holder the editor edits.
-class StringButtonPropEventListener {
+// Keys do nothing while the editor holds Shift: its moves win then.
+class StringButtonPropEventListener : public TandelVisualHoldersEventListener {
  public:
-  // shift_held tells whether the editor holds Shift (its moves win then).
-  explicit StringButtonPropEventListener(StringButton& button,
-                                         std::function<bool()> shift_held = {});
-  virtual ~StringButtonPropEventListener() = default;
-  virtual void on_key_down(int key);
-  virtual void on_char(int ch);
-  virtual void on_begin_edit();
-  virtual void on_end_edit();
+  explicit StringButtonPropEventListener(StringButton& button) : button_(&button) {}
+  void on_key_down(int key) override;
+  void on_char(wchar_t ch) override;
+  void on_begin_edit() override;
+  void on_end_edit() override;
 
  private:
   void store_(const std::wstring& text);
   std::wstring stored_() const;
   StringButton* button_;
-  std::function<bool()> shift_held_;
 };
 
 }  // namespace orvan::tandel
