@@ -149,10 +149,10 @@ TEST_F(BridgeTest, TheCallbackKnowsTheGroupsAndHearsTheirChanges) {
     second.reset();
     EXPECT_TRUE(callback.has_holders(group));
   }
-  EXPECT_EQ(window.log, (std::vector<std::string>{
-                            "group_created menu/new", "holder_attached",
-                            "value_changed position 10; -5", "holder_attached",
-                            "holder_detached", "holder_detached"}));
+  EXPECT_EQ(window.log,
+            (std::vector<std::string>{"group_created menu/new", "holder_attached",
+                                      "value_changed position 10; -5", "holder_attached",
+                                      "holder_detached", "holder_detached"}));
   Properties* made = managers_.common().find_group("menu/new");
   EXPECT_FALSE(callback.has_holders(made));
   EXPECT_EQ(known_names().size(), 5u);

@@ -51,7 +51,8 @@ void PropertyWndCallback::forget_removed_groups_() {
     if (std::shared_ptr<PropertyManager> manager = weak.lock())
       for (const auto& [name, group] : manager->groups()) live.insert(group.get());
   std::erase_if(groups_, [&live](Properties* group) { return live.count(group) == 0; });
-  std::erase_if(holder_counts_, [&live](const auto& entry) { return live.count(entry.first) == 0; });
+  std::erase_if(holder_counts_,
+                [&live](const auto& entry) { return live.count(entry.first) == 0; });
   std::erase_if(counted_holders_,
                 [&live](const auto& entry) { return live.count(entry.second) == 0; });
 }

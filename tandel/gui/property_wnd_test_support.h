@@ -91,7 +91,9 @@ class TwoManagers {
   TwoManagers(const TwoManagers&) = delete;
   TwoManagers& operator=(const TwoManagers&) = delete;
 
-  properties::PropertyManager& common() { return *registry_[properties::common_property_manager_id]; }
+  properties::PropertyManager& common() {
+    return *registry_[properties::common_property_manager_id];
+  }
   properties::PropertyManager& lang() { return *registry_[properties::lang_property_manager_id]; }
   // Sets a property, making group and property as needed.
   static void set(properties::PropertyManager& manager, const std::string& group,

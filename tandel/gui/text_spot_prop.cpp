@@ -102,7 +102,7 @@ void TextSpotProp::read_style_() {
       "color", Quib::Color(0, 0, 0, 255),
       make_property_value_updater<Quib::Color>([spot](Quib::Color c) { spot->set_color(c); }));
   // An unknown word leaves the alignment as it was.
-  const auto alignment = [spot](const char* const (&words)[3], void (TextSpot::*set)(int)) {
+  const auto alignment = [spot](const char* const(&words)[3], void (TextSpot::*set)(int)) {
     return make_property_value_updater<std::string>([spot, &words, set](std::string word) {
       for (int i = 0; i < 3; ++i)
         if (word == words[i]) (spot->*set)(i);

@@ -86,12 +86,14 @@ void TandelVisualHoldersManager::Impl::tell_(const std::vector<RectangleProperty
   std::vector<std::shared_ptr<TandelVisualHoldersEventListener>> told;
   for (RectanglePropertyHolderBase* holder : of) {
     auto found = listeners.find(holder);
-    if (found != listeners.end()) told.insert(told.end(), found->second.begin(), found->second.end());
+    if (found != listeners.end())
+      told.insert(told.end(), found->second.begin(), found->second.end());
   }
   for (const auto& listener : told) tell(*listener);
 }
 
-void TandelVisualHoldersManager::Impl::tell_all_(void (TandelVisualHoldersEventListener::*event)()) {
+void TandelVisualHoldersManager::Impl::tell_all_(
+    void (TandelVisualHoldersEventListener::*event)()) {
   std::vector<RectanglePropertyHolderBase*> all;
   for (const auto& [holder, set] : listeners) all.push_back(holder);
   tell_(all, [event](TandelVisualHoldersEventListener& l) { (l.*event)(); });
@@ -114,7 +116,8 @@ void TandelVisualHoldersManager::Impl::closing_steps() {
   }
   std::vector<properties::Properties*> groups;
   if (PropertyWindowBridge::instance().selected_groups(groups))
-    for (size_t i = 0; i < groups.size(); ++i) tell_all_(&TandelVisualHoldersEventListener::on_end_edit);
+    for (size_t i = 0; i < groups.size(); ++i)
+      tell_all_(&TandelVisualHoldersEventListener::on_end_edit);
   undo_steps.clear();
   redo_steps.clear();
 }

@@ -207,8 +207,7 @@ TEST_F(EditorTest, ADestroyedHolderDisappearsFromHoverDragAndHistory) {
   b.reset();
   EXPECT_EQ(impl().hovered, nullptr);
   ASSERT_EQ(impl().undo_steps.size(), 1u);
-  EXPECT_EQ(impl().undo_steps.front()->holders,
-            std::set<RectanglePropertyHolderBase*>{a.get()});
+  EXPECT_EQ(impl().undo_steps.front()->holders, std::set<RectanglePropertyHolderBase*>{a.get()});
   undo();
   EXPECT_EQ(a->position(), Point2<int>(100, 100));
 
@@ -267,8 +266,8 @@ TEST_F(EditorTest, KeysReachTheListenersOfTheSelectedHoldersOnly) {
   input().KeyDown(vk::Shift);
   EXPECT_TRUE(listener_a->shift_down());
   input().KeyUp(vk::Shift);
-  EXPECT_EQ(log, (std::vector<std::string>{"a begin", "a key 81", "a char 113", "a key 17",
-                                           "a key 16"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"a begin", "a key 81", "a char 113", "a key 17", "a key 16"}));
 
   // A right click stops the selected, opens the window on the holder hit
   // (which selects it) and starts the new selection.
@@ -291,8 +290,9 @@ TEST_F(EditorTest, KeysReachTheListenersOfTheSelectedHoldersOnly) {
 
 TEST_F(EditorTest, DrawOutlinesTheHoverAndTheSelectionOnTheirBorders) {
   auto a = holder("a", {10, 10});
-  auto b = holder("b", {100, 10});
-  select({b.get()});
+  // A hidden holder is still drawn while its group is selected.
+  HiddenHolder b("b", {100, 10}, {50, 50}, true);
+  select({&b});
   editor_.open();
   input().MouseMove(20, 20);
   Quib::MemoryImage canvas;
