@@ -11,6 +11,8 @@
 #include "tandel/gui/button_test_support.h"
 #include "tandel/gui/skinned_test_support.h"
 #include "tandel/gui/spot_test_support.h"
+#include "tandel/gui/visual_holders_manager.h"
+#include "tandel/gui/visual_holders_manager_impl.h"
 
 namespace orvan::tandel {
 namespace {
@@ -185,6 +187,28 @@ TEST_F(StringButtonTest, RightOnAOneCharacterLabelDoesNothing) {
   editor.on_key_down(39);
   EXPECT_EQ(Skin::instance()->text("texts/menu/one"), L"a_");
   EXPECT_EQ(button->caret(), 1);
+}
+
+TEST_F(StringButtonTest, TheEditorDrivesTheLabelEditingOfAButton) {
+  TandelVisualHoldersManager editor;
+  TandelVisualHoldersManager::set_instance(&editor);
+  {
+    auto button = make_with_fonts("texts/menu/wide");
+    button->set_label_key("texts/menu/play");
+    RectanglePropertyHolderBase* holder = button.get();
+    ASSERT_EQ(editor.impl().listeners[holder].size(), 1u);
+    TandelVisualHoldersEventListener& editing = **editor.impl().listeners[holder].begin();
+    editing.on_begin_edit();
+    // While the editor holds Shift its moves win: the keys edit nothing.
+    editing.set_shift_down(true);
+    editing.on_key_down(8);
+    EXPECT_EQ(Skin::instance()->text("texts/menu/play"), L"farm_");
+    editing.set_shift_down(false);
+    editing.on_key_down(8);
+    EXPECT_EQ(Skin::instance()->text("texts/menu/play"), L"far_");
+  }
+  EXPECT_TRUE(editor.impl().listeners.empty());
+  TandelVisualHoldersManager::set_instance(nullptr);
 }
 
 TEST_F(StringButtonTest, DestroyingAnEditedButtonTakesTheCaretOut) {
