@@ -46,6 +46,7 @@ constexpr int F2 = 0x71;
 constexpr int F3 = 0x72;
 constexpr int F4 = 0x73;
 constexpr int F8 = 0x77;
+constexpr int F9 = 0x78;
 constexpr int F10 = 0x79;
 constexpr int F11 = 0x7A;
 constexpr int F12 = 0x7B;

@@ -16,6 +16,7 @@
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
 #include "tandel/gui/control.h"
+#include "tandel/gui/property_window_bridge.h"
 #include "tandel/gui/resource_manager.h"
 #include "tandel/gui/screen_system.h"
 
@@ -138,6 +139,8 @@ App::App() : impl_(std::make_unique<App_Impl_>(*this)) {
 }
 
 App::~App() {
+  // The bridge's callback leaves the managers while they are still registered.
+  PropertyWindowBridge::destroy_instance();
   platform::WindowService& windows = platform::Windows();
   if (impl_->hooked_window != 0 && impl_->saved_window_proc &&
       windows.IsWindow(impl_->hooked_window))
@@ -288,17 +291,27 @@ platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
       impl_->request_hover_tracking(hover_time);
       break;
     case message::mouse_hover:
-      if (impl_->screen_system != nullptr)
+      if (impl_->screen_system != nullptr && !TandelVisualHoldersManager::is_editing())
         impl_->screen_system->on_window_message(m, static_cast<uint32_t>(wparam),
                                                 static_cast<int32_t>(lparam));
       break;
     case message::mouse_leave:
       impl_->request_hover_tracking(hover_time);
       break;
+    case message::key_down:
+      if (wparam == platform::vk::F9) {
+        PropertyWindowBridge::instance().toggle_window();
+      } else if (wparam == 'H' && windows.IsKeyDown(platform::vk::Control)) {
+        if (TandelVisualHoldersManager* editor = TandelVisualHoldersManager::instance())
+          editor->toggle();
+      }
+      break;
     default:
       break;
   }
-  if (impl_->screen_system != nullptr && is_queued_input(m))
+  // The editor takes all input while it is open; the game gets none of it.
+  if (impl_->screen_system != nullptr && !TandelVisualHoldersManager::is_editing() &&
+      is_queued_input(m))
     impl_->input_queue.push_back({m, static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
   return result;
 }

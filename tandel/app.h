@@ -1,7 +1,8 @@
 #pragma once
 // The maker's application over the framework's: the two configuration
 // files, a fixed game tick of whole milliseconds run after every framework
-// update, a window procedure that queues input for the next tick, the
+// update, a window procedure that queues input for the next tick and
+// switches the property window (F9) and the holders editor (Ctrl+H), the
 // property-manager registry and a sleep after a long loss of focus.
 
 #include <cstdint>

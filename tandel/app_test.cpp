@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,10 +21,13 @@
 #include "libs/config/path_manager.h"
 #include "libs/core/log_capture_test_support.h"
 #include "libs/properties/property_manager_registry.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_service.h"
 #include "tandel/app_impl.h"
-#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/dispatch_test_support.h"
+#include "tandel/gui/property_window_bridge.h"
+#include "tandel/gui/property_wnd_test_support.h"
+#include "tandel/gui/resource_manager.h"
 #include "tandel/gui/screen_system.h"
 #include "tandel/gui/tooltip.h"
 #include "tandel/gui/utils.h"
@@ -34,6 +39,7 @@ namespace {
 
 using test::Log;
 namespace fs = std::filesystem;
+namespace vk = platform::vk;
 
 // Screens that write their updates into the log, in a system over the
 // application's widget manager.
@@ -90,6 +96,20 @@ class AppTest : public testing::Test {
   static void show(const TestApp& app) {
     platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Show);
     platform::Windows().SetForegroundWindow(app.mainWindow);
+  }
+  // Dispatches what the injected input posted.
+  static void pump() {
+    platform::WindowMessage m;
+    while (platform::Windows().PeekMessage(m)) platform::Windows().DispatchMessage(m);
+  }
+  // Ctrl held while H goes down and up; Control is read when H arrives.
+  void press_ctrl_h() {
+    windows_->InjectKey(platform::vk::Control, true);
+    windows_->InjectKey('H', true);
+    pump();
+    windows_->InjectKey('H', false);
+    windows_->InjectKey(platform::vk::Control, false);
+    pump();
   }
   AppTest()
       : runtime_("runtime"),
@@ -206,6 +226,184 @@ TEST_F(AppTest, TheHoldersEditorListExistsWhenConfigured) {
   EXPECT_EQ(TandelVisualHoldersManager::instance(), &app->impl().visual_holders);
   app.reset();
   EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
+}
+
+// The game's input queue, readable: keys by name, mouse messages by kind.
+std::vector<std::string> queued(const TestApp& app) {
+  const std::map<uint32_t, std::string> kinds = {{message::key_down, "down "},
+                                                 {message::key_up, "up "},
+                                                 {message::mouse_move, "move"},
+                                                 {message::left_down, "press"},
+                                                 {message::left_up, "release"}};
+  std::vector<std::string> names;
+  for (const QueuedMessage& q : app.impl().input_queue) {
+    auto kind = kinds.find(q.message);
+    std::string name = kind != kinds.end() ? kind->second : std::to_string(q.message);
+    if (q.message == message::key_down || q.message == message::key_up)
+      name += q.wparam == vk::Control ? "Ctrl"
+              : q.wparam == vk::F9    ? "F9"
+                                      : std::string(1, static_cast<char>(q.wparam));
+    names.push_back(name);
+  }
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+void configure_editor(const std::string& path, bool on) {
+  write_file(path, std::string("<?xml version=\"1.0\"?><root><app use_visual_property_holders=\"") +
+                       (on ? "true" : "false") + "\"/></root>");
+}
+
+TEST_F(AppTest, CtrlHSwitchesTheHoldersEditorOnlyWhenConfigured) {
+  for (bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "configured" : "not configured");
+    configure_editor(app_file(), configured);
+    auto app = make_app();
+    app->StartUp();
+    show(*app);
+    press_ctrl_h();
+    EXPECT_EQ(app->impl().visual_holders.is_open(), configured);
+    EXPECT_EQ(TandelVisualHoldersManager::is_editing(), configured);
+    windows_->InjectClick(120, 110);
+    windows_->InjectKeyPress('A');
+    pump();
+    if (configured) {
+      // Only what came before the editor opened reaches the game.
+      EXPECT_EQ(queued(*app), (Names{"down Ctrl"}));
+    } else {
+      EXPECT_EQ(queued(*app), (Names{"down Ctrl", "down H", "up H", "up Ctrl", "move", "press",
+                                     "release", "down A", "up A"}));
+    }
+    app->impl().input_queue.clear();
+
+    press_ctrl_h();
+    EXPECT_FALSE(app->impl().visual_holders.is_open());
+    EXPECT_FALSE(TandelVisualHoldersManager::is_editing());
+    // H without Control is a plain key.
+    windows_->InjectKeyPress('H');
+    pump();
+    EXPECT_FALSE(app->impl().visual_holders.is_open());
+    if (configured) {
+      EXPECT_EQ(queued(*app), (Names{"down H", "up H", "up Ctrl", "down H", "up H"}));
+    } else {
+      EXPECT_EQ(queued(*app), (Names{"down Ctrl", "down H", "up H", "up Ctrl", "down H", "up H"}));
+    }
+  }
+}
+
+TEST_F(AppTest, AnEditorOpenAtExitGoesWithTheWidgetTree) {
+  configure_editor(app_file(), true);
+  auto app = make_app();
+  app->StartUp();
+  show(*app);
+  press_ctrl_h();
+  ASSERT_TRUE(TandelVisualHoldersManager::is_editing());
+  app.reset();
+  EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
+  EXPECT_FALSE(TandelVisualHoldersManager::is_editing());
+}
+
+TEST_F(AppTest, WhileTheEditorIsOpenTheRestingCursorShowsNoTooltip) {
+  configure_editor(app_file(), true);
+  auto app = make_app();
+  app->StartUp();
+  show(*app);
+  test::TestScreen& screen = app->add_screen("S");
+  auto tip = std::make_shared<Tooltip>("");
+  tip->set_dimensions({20, 10});
+  screen.root().set_tooltip(tip);
+  app->system.push_screen(screen);
+  clock_->AdvanceMs(33);
+  app->impl().tick();
+  app->impl().visual_holders.open();
+  windows_->InjectMouseMove(300, 200);
+  pump();
+  clock_->AdvanceMs(400);
+  app->impl().poll_hover();
+  EXPECT_EQ(app->system.shown_tooltip(), nullptr);
+  app->impl().visual_holders.close();
+  windows_->InjectMouseMove(301, 200);
+  pump();
+  clock_->AdvanceMs(400);
+  app->impl().poll_hover();
+  EXPECT_EQ(app->system.shown_tooltip(), tip);
+  app->system.hide_tooltip();
+}
+
+// The two property files beside the program, set before start-up, with
+// modification times an hour old so that a write shows.
+class PropertyWindowKeyTest : public AppTest {
+ protected:
+  std::unique_ptr<TestApp> start() {
+    auto app = make_app();
+    app->set_common_properties_file(common_file_);
+    app->set_language_properties_file(lang_file_);
+    app->StartUp();
+    show(*app);
+    return app;
+  }
+  void write_property_files() {
+    write_file(common_file_, "<?xml version=\"1.0\"?><root><play position=\"1; 2\"/></root>");
+    write_file(lang_file_, "<?xml version=\"1.0\"?><root><play font=\"big\"/></root>");
+    for (const std::string& path : {common_file_, lang_file_})
+      fs::last_write_time(path, an_hour_ago_);
+  }
+  void press_f9() {
+    windows_->InjectKeyPress(vk::F9);
+    pump();
+  }
+
+  const std::string common_file_ = program_.Path() + "/xml/properties.xml";
+  const std::string lang_file_ = program_.Path() + "/xml/english.xml";
+  const fs::file_time_type an_hour_ago_ = fs::file_time_type::clock::now() - std::chrono::hours(1);
+};
+
+TEST_F(PropertyWindowKeyTest, WithoutAModuleF9DoesNothingAndWritesNoPropertyFile) {
+  auto app = start();
+  // Both managers have changes that a save would write.
+  test::TwoManagers::set(*properties::common_property_manager(), "root/play", "position", "7; 8");
+  test::TwoManagers::set(*properties::lang_property_manager(), "root/play", "font", "small");
+  for (int press = 0; press < 3; ++press) {
+    press_f9();
+    EXPECT_FALSE(PropertyWindowBridge::instance().is_window_shown());
+  }
+  EXPECT_FALSE(fs::exists(common_file_));
+  EXPECT_FALSE(fs::exists(lang_file_));
+  EXPECT_TRUE(properties::common_property_manager()->modified());
+  // The key still reaches the game.
+  EXPECT_EQ(queued(*app), (Names{"down F9", "up F9", "down F9", "up F9", "down F9", "up F9"}));
+}
+
+TEST_F(PropertyWindowKeyTest, F9ShowsAndTheNextF9HidesAndSavesOnlyTheModifiedManagers) {
+  write_property_files();
+  const std::string lang_before = read_file(lang_file_);
+  test::FakePropertyWnd window;
+  test::InstalledModule module(&window);
+  auto app = start();
+  press_f9();
+  EXPECT_TRUE(PropertyWindowBridge::instance().is_window_shown());
+  EXPECT_EQ(window.log, (Names{"set_callback", "show"}));
+
+  // An edit in the window changes the common tree only.
+  properties::Properties* play = properties::common_property_manager()->find_group("root/play");
+  ASSERT_NE(play, nullptr);
+  ASSERT_NE(window.callback, nullptr);
+  window.callback->set_value(play->find_own_property("position"), "9; 9");
+  EXPECT_EQ(fs::last_write_time(common_file_), an_hour_ago_);  // not written on a change
+  press_f9();
+  EXPECT_FALSE(PropertyWindowBridge::instance().is_window_shown());
+  EXPECT_EQ(window.log.back(), "hide");
+  EXPECT_NE(read_file(common_file_).find("9; 9"), std::string::npos) << read_file(common_file_);
+  EXPECT_NE(fs::last_write_time(common_file_), an_hour_ago_);
+  EXPECT_EQ(read_file(lang_file_), lang_before);
+  EXPECT_EQ(fs::last_write_time(lang_file_), an_hour_ago_);
+  EXPECT_FALSE(properties::common_property_manager()->modified());
+
+  // The application lets the module's window go when it ends.
+  app.reset();
+  EXPECT_EQ(window.callback, nullptr);
+  EXPECT_EQ(window.log.back(), "set_callback null");
 }
 
 // The tick, with the step set by hand and the virtual clock moved by the test.
