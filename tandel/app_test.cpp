@@ -127,6 +127,19 @@ class AppTest : public testing::Test {
     app->set_program_folder(program_.Path());
     return app;
   }
+  // Started and shown, with one screen whose root has a tooltip.
+  std::shared_ptr<Tooltip> start_with_tooltip(TestApp& app) {
+    app.StartUp();
+    show(app);
+    test::TestScreen& screen = app.add_screen("S");
+    auto tip = std::make_shared<Tooltip>("");
+    tip->set_dimensions({20, 10});
+    screen.root().set_tooltip(tip);
+    app.system.push_screen(screen);
+    clock_->AdvanceMs(33);
+    app.impl().tick();
+    return tip;
+  }
   std::string app_file() const { return program_.Path() + "/config/config.cfg.xml"; }
   std::string fallback_user_file() const { return program_.Path() + "/config/config_user.cfg.xml"; }
   std::string user_file() const { return data_.Path() + "/Maker/Game/config/config_user.cfg.xml"; }
@@ -307,27 +320,19 @@ TEST_F(AppTest, AnEditorOpenAtExitGoesWithTheWidgetTree) {
 TEST_F(AppTest, WhileTheEditorIsOpenTheRestingCursorShowsNoTooltip) {
   configure_editor(app_file(), true);
   auto app = make_app();
-  app->StartUp();
-  show(*app);
-  test::TestScreen& screen = app->add_screen("S");
-  auto tip = std::make_shared<Tooltip>("");
-  tip->set_dimensions({20, 10});
-  screen.root().set_tooltip(tip);
-  app->system.push_screen(screen);
-  clock_->AdvanceMs(33);
-  app->impl().tick();
+  auto tip = start_with_tooltip(*app);
+  // The cursor moves to x and rests for the hover time.
+  auto rest_at = [&](int x) {
+    windows_->InjectMouseMove(x, 200);
+    pump();
+    clock_->AdvanceMs(400);
+    app->impl().poll_hover();
+    return app->system.shown_tooltip();
+  };
   app->impl().visual_holders.open();
-  windows_->InjectMouseMove(300, 200);
-  pump();
-  clock_->AdvanceMs(400);
-  app->impl().poll_hover();
-  EXPECT_EQ(app->system.shown_tooltip(), nullptr);
+  EXPECT_EQ(rest_at(300), nullptr);
   app->impl().visual_holders.close();
-  windows_->InjectMouseMove(301, 200);
-  pump();
-  clock_->AdvanceMs(400);
-  app->impl().poll_hover();
-  EXPECT_EQ(app->system.shown_tooltip(), tip);
+  EXPECT_EQ(rest_at(301), tip);
   app->system.hide_tooltip();
 }
 
@@ -544,18 +549,9 @@ TEST_F(AppTest, WindowInputReachesAControlOfAPushedScreen) {
 
 TEST_F(AppTest, TheCursorRestingForTheHoverTimeShowsATooltip) {
   auto app = make_app();
-  app->StartUp();
-  show(*app);
-  test::TestScreen& screen = app->add_screen("S");
-  auto tip = std::make_shared<Tooltip>("");
-  tip->set_dimensions({20, 10});
-  screen.root().set_tooltip(tip);
-  app->system.push_screen(screen);
-  clock_->AdvanceMs(33);
-  app->impl().tick();
+  auto tip = start_with_tooltip(*app);
   windows_->InjectMouseMove(300, 200);
-  platform::WindowMessage m;
-  while (platform::Windows().PeekMessage(m)) platform::Windows().DispatchMessage(m);
+  pump();
   clock_->AdvanceMs(399);
   app->impl().poll_hover();
   EXPECT_EQ(app->system.shown_tooltip(), nullptr);
