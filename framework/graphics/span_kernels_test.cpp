@@ -169,9 +169,17 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                 const Texture texture{s, width, static_cast<int32_t>(n)};
                 const int32_t starts[] = {static_cast<int32_t>(r() % (12 << 16)) - (2 << 16),
                                           static_cast<int32_t>(r()), 0x7FFFF000};
-                const int32_t u = starts[r() % 3], v = starts[r() % 3];
-                const int32_t du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
-                const int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
+                int32_t u = starts[r() % 3], v = starts[r() % 3];
+                int32_t du = static_cast<int32_t>(r() % 0x30000) - 0x18000;
+                int32_t dv = static_cast<int32_t>(r() % 0x10000) - 0x8000;
+                if (r() % 2 == 0) {
+                  // Magnified, mostly along a row near the texture's start, so
+                  // that whole vectors of blocks lie within a few texels.
+                  u = static_cast<int32_t>(r() % (4 << 16));
+                  v = static_cast<int32_t>(r() % (2 << 16));
+                  du = static_cast<int32_t>(r() % 0x10000);
+                  dv = r() % 2 == 0 ? 0 : static_cast<int32_t>(r() % 0x400);
+                }
                 t.fetchBilinear(d, texture, u, v, du, dv, n);
               });
     Compare32(
