@@ -295,6 +295,56 @@ TEST(SpanKernels, PackingAndUnpackingMatchTheScalarForm) {
   }
 }
 
+// The 0x8888 texel mix divides each channel by m = 256 - ((256 - a) * (256 - dA)
+// >> 8): every pair of texel alpha a and pixel alpha dA, with channels at
+// their extremes and in between, so that every divisor meets the largest
+// numerators.
+TEST(SpanKernels, TexelMix8888MatchesTheScalarFormForEveryAlphaPair) {
+  std::mt19937 random(5);
+  const Table& scalar = *ForForm(Form::kScalar);
+  constexpr uint32_t kDest[] = {0xFFFFFF, 0x000000, 0x80FF01};
+  constexpr uint32_t kTexel[] = {0xFFFFFF, 0xFFFFFF, 0x01FF80};
+  for (const Table* form : VectorForms()) {
+    for (bool premultiplied : {false, true}) {
+      for (uint32_t dA = 0; dA < 256; ++dA) {
+        std::vector<uint32_t> dest, texels;
+        for (uint32_t a = 0; a < 256; ++a) {
+          for (size_t k = 0; k < std::size(kDest); ++k) {
+            dest.push_back(dA << 24 | kDest[k]);
+            texels.push_back(a << 24 | kTexel[k]);
+          }
+          dest.push_back(dA << 24 | (static_cast<uint32_t>(random()) & 0xFFFFFFu));
+          texels.push_back(a << 24 | (static_cast<uint32_t>(random()) & 0xFFFFFFu));
+        }
+        std::vector<uint32_t> expected = dest, actual = dest;
+        scalar.mixTexels8888(expected.data(), texels.data(), texels.size(), premultiplied);
+        form->mixTexels8888(actual.data(), texels.data(), texels.size(), premultiplied);
+        ASSERT_EQ(expected, actual) << form->name << " dA " << dA << " premultiplied "
+                                    << premultiplied;
+      }
+    }
+  }
+}
+
+// The vector forms of that mix take x / m as q = (x >> 1) * r >> 18 with
+// r = floor(2^19 / m) from a single-precision quotient, raised by one where
+// the remainder x - q * m (taken in 16 bits) reaches m. Exact for every m of a
+// mixed pixel (9..256) and every numerator below 2^17.
+TEST(SpanKernels, TexelMix8888QuotientsByReciprocalAreExact) {
+  int wrong = 0;
+  for (uint32_t m = 9; m <= 256; ++m) {
+    const uint32_t r = static_cast<uint32_t>(524288.0f / static_cast<float>(m));
+    ASSERT_EQ(r, 524288u / m) << "m " << m;
+    for (uint32_t x = 0; x < (1u << 17); ++x) {
+      uint32_t q = ((x >> 1) * r) >> 18;
+      const auto rest = static_cast<int16_t>(static_cast<uint16_t>(x - q * m));
+      if (rest >= static_cast<int32_t>(m)) ++q;
+      if (q != x / m && ++wrong <= 5) ADD_FAILURE() << "x " << x << " m " << m << " q " << q;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(SpanKernels, WorkedValues) {
   const Table& k = Best();
   // The over blend's carry: 0x80FFFFFF over 0xFF010101.
