@@ -263,10 +263,20 @@ inline uint32_t TexelSource(uint32_t q, uint32_t a, bool premultiplied) {
   return premultiplied ? q & 0xFFFFFFu : WeightPixel(q & 0xFFFFFFu, a);
 }
 
-void MixTexels888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+// Which pixels the texel mixes leave and store: mixTexels by the sample's
+// alpha, mixWeighted by the weighted texel's code.
+struct ByAlpha {
+  static bool Leaves(uint32_t a) { return a <= 8; }
+};
+struct ByCode {
+  static bool Leaves(uint32_t a) { return a == 255; }
+};
+
+template <typename Choice>
+void MixTexels888Of(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t q = s[i], a = q >> 24;
-    if (a <= 8) continue;
+    if (Choice::Leaves(a)) continue;
     if (a >= 240) {
       d[i] = q | 0xFF000000u;
       continue;
@@ -275,10 +285,11 @@ void MixTexels888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) 
   }
 }
 
-void MixTexels8888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+template <typename Choice>
+void MixTexels8888Of(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t q = s[i], a = q >> 24;
-    if (a <= 8) continue;
+    if (Choice::Leaves(a)) continue;
     if (a >= 240) {
       d[i] = q | 0xFF000000u;
       continue;
@@ -296,11 +307,11 @@ void MixTexels8888(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied)
   }
 }
 
-template <uint32_t kRedBlue16, uint32_t kGreen16, typename Packer>
+template <typename Choice, uint32_t kRedBlue16, uint32_t kGreen16, typename Packer>
 void MixTexels16(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied, Packer pack) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t q = s[i], a = q >> 24;
-    if (a <= 8) continue;
+    if (Choice::Leaves(a)) continue;
     if (a >= 240) {
       d[i] = static_cast<uint16_t>(pack(q));
       continue;
@@ -320,13 +331,20 @@ inline uint32_t PackPixel555(uint32_t c) {
   return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x3E0u) | ((c >> 3) & 0x1Fu);
 }
 
-void MixTexels565(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
-  MixTexels16<0xF81Fu, 0x7E0u>(d, s, n, premultiplied, PackPixel565);
+template <typename Choice>
+void MixTexels565Of(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  MixTexels16<Choice, 0xF81Fu, 0x7E0u>(d, s, n, premultiplied, PackPixel565);
 }
 
-void MixTexels555(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
-  MixTexels16<0x7C1Fu, 0x3E0u>(d, s, n, premultiplied, PackPixel555);
+template <typename Choice>
+void MixTexels555Of(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied) {
+  MixTexels16<Choice, 0x7C1Fu, 0x3E0u>(d, s, n, premultiplied, PackPixel555);
 }
+
+constexpr auto& MixTexels888 = MixTexels888Of<ByAlpha>;
+constexpr auto& MixTexels8888 = MixTexels8888Of<ByAlpha>;
+constexpr auto& MixTexels565 = MixTexels565Of<ByAlpha>;
+constexpr auto& MixTexels555 = MixTexels555Of<ByAlpha>;
 
 void BlendOverNearest(uint32_t* d, const uint32_t* row, const int32_t* columns, size_t n) {
   constexpr size_t kPiece = 64;
@@ -353,12 +371,59 @@ void ComposeSums(uint32_t* d, const int32_t* sums, size_t n) {
   }
 }
 
+// --- The triangle fill's coloured texels ---------------------------------
+
+// An interpolant below zero counts as 0.
+inline uint32_t NonNegative(uint32_t v) { return static_cast<int32_t>(v) < 0 ? 0u : v; }
+
+inline uint32_t Factor(const Table::Modulation& m, int k, uint32_t v) {
+  switch (m.factors) {
+    case Table::Factors::kTint:
+      return m.c[k];
+    case Table::Factors::kShade:
+      return NonNegative(v) >> 16;
+    default:
+      return (m.c[k] * NonNegative(v)) >> 24;
+  }
+}
+
+// Each channel (in place) times its factor >> 8, masked; alpha dropped.
+inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb) {
+  return ((((c & kRed) * fr) >> 8) & kRed) | ((((c & kGreen) * fg) >> 8) & kGreen) |
+         ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
+}
+
+void ModulateTexels(uint32_t* out, const uint32_t* s, size_t n, const Table::Modulation& m) {
+  uint32_t v[4];
+  for (int k = 0; k < 4; ++k) v[k] = static_cast<uint32_t>(m.start[k]);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = s[i];
+    uint32_t f[4];
+    for (int k = 0; k < 4; ++k) {
+      f[k] = Factor(m, k, v[k]);
+      v[k] += static_cast<uint32_t>(m.step[k]);
+    }
+    const uint32_t alpha = m.sampleAlpha ? q >> 24 : 255;
+    if (alpha <= 8) {
+      out[i] = 0xFF000000u;
+      continue;
+    }
+    const uint32_t weight = (alpha * f[0]) >> 8;
+    uint32_t colour = ScaleChannels(q, f[1], f[2], f[3]);
+    if (m.scaleByAlpha) colour = ScaleChannels(colour, f[0], f[0], f[0]);
+    out[i] = ((weight < 240 ? weight : 240) << 24) | colour;
+  }
+}
+
 const Table kScalarTable = {
     "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
     BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
     FetchNearest,     FetchBilinear,  SampleRotated, Pack565,       Pack555,      Unpack565,
     Unpack555,        FetchNearestUV, MixTexels888,  MixTexels8888, MixTexels565, MixTexels555,
     BlendOverNearest, ComposeSums,
+    // The triangle fill's coloured texels.
+    ModulateTexels, MixTexels888Of<ByCode>, MixTexels8888Of<ByCode>, MixTexels565Of<ByCode>,
+    MixTexels555Of<ByCode>,
 };
 
 bool HasAvx2() {

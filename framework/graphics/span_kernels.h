@@ -107,6 +107,34 @@ struct Table {
   // the pixel), each channel ((dC * (256 - a)) >> 8) + (((sum >> 16) * a) >> 8),
   // alpha dA + (255 - dA) * a / 255.
   void (*composeSums)(uint32_t* d, const int32_t* sums, size_t n);
+
+  // --- The triangle fill's coloured texels ---------------------------------
+  // modulateTexels turns fetched texels into weighted ones: the colour
+  // factors fa, fr, fg, fb scale the texel as weight = (alpha * fa) >> 8 and
+  // each channel ((c << shift) * f >> 8) masked in place, 32-bit products that
+  // wrap; with scaleByAlpha the colour is scaled so once more by fa. alpha is
+  // the texel's with sampleAlpha (8 or less: the pixel is left, top byte
+  // 0xFF out), else 255. Out: min(weight, 240) << 24 | colour.
+  // The factors: kTint the colour c itself; from interpolants v (8.16, starting
+  // at start and stepping by step per pixel, sums wrapping at 32 bits), with
+  // v' = v below zero taken as 0: kShade v' >> 16, kShadeTint (c * v') >> 24.
+  // c, start and step are in a, r, g, b order.
+  enum class Factors { kTint, kShade, kShadeTint };
+  struct Modulation {
+    Factors factors;
+    bool sampleAlpha;
+    bool scaleByAlpha;
+    uint32_t c[4];
+    int32_t start[4];
+    int32_t step[4];
+  };
+  void (*modulateTexels)(uint32_t* out, const uint32_t* s, size_t n, const Modulation& m);
+  // The mix of the mixTexels kernels for weighted texels: top byte 255 leaves
+  // the pixel, 240 to 254 stores, below 240 mixes at that weight (0 included).
+  void (*mixWeighted888)(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  void (*mixWeighted8888)(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  void (*mixWeighted565)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  void (*mixWeighted555)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -211,6 +211,52 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
           }
           t.fetchNearestUV(d, texture, u, v, du, dv, r() % 2 == 0 ? 0u : 0xFF000000u, n);
         });
+    for (int factors = 0; factors < 3; ++factors) {
+      Compare32(
+          "modulateTexels", *form,
+          [factors](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+            // Interpolants inside the channel range, and anywhere (a sliver's
+            // steps wrap and go below zero).
+            Table::Modulation m{static_cast<Table::Factors>(factors), r() % 2 == 0, r() % 2 == 0,
+                                {}, {}, {}};
+            const bool wild = r() % 3 == 0;
+            for (int k = 0; k < 4; ++k) {
+              m.c[k] = Byte(r);
+              m.start[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x1000000);
+              m.step[k] = wild ? static_cast<int32_t>(r())
+                               : static_cast<int32_t>(r() % 0x20000) - 0x10000;
+            }
+            // In place, as the fill routines call it, or into d.
+            if (r() % 2 == 0) {
+              t.modulateTexels(d, s, n, m);
+            } else {
+              std::copy(s, s + n, d);
+              t.modulateTexels(d, d, n, m);
+            }
+          });
+    }
+    for (bool premultiplied : {false, true}) {
+      Compare32("mixWeighted888", *form,
+                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                std::mt19937&) { t.mixWeighted888(d, s, n, premultiplied); });
+      Compare32("mixWeighted8888", *form,
+                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                std::mt19937&) { t.mixWeighted8888(d, s, n, premultiplied); });
+      Compare32(
+          "mixWeighted565", *form,
+          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+            std::vector<uint16_t> narrow(d, d + n);
+            t.mixWeighted565(narrow.data(), s, n, premultiplied);
+            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+          });
+      Compare32(
+          "mixWeighted555", *form,
+          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
+            std::vector<uint16_t> narrow(d, d + n);
+            t.mixWeighted555(narrow.data(), s, n, premultiplied);
+            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+          });
+    }
     for (bool premultiplied : {false, true}) {
       Compare32("mixTexels888", *form,
                 [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,

@@ -29,6 +29,7 @@ struct Layout565 {
   static constexpr uint32_t kGreen = 0x7E0u;
   static constexpr auto kPackSpan = &SpanKernels::Table::pack565;
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels565;
+  static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted565;
   static uint32_t Pack(uint32_t c) { return Pack565(c); }
   // Packs straight from 8.16 channel interpolants.
   static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
@@ -41,6 +42,7 @@ struct Layout555 {
   static constexpr uint32_t kGreen = 0x3E0u;
   static constexpr auto kPackSpan = &SpanKernels::Table::pack555;
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels555;
+  static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted555;
   static uint32_t Pack(uint32_t c) { return Pack555(c); }
   static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
     return ((r >> 9) & 0x7C00u) | ((g >> 14) & 0x3E0u) | ((b >> 19) & 0x1Fu);
@@ -57,9 +59,8 @@ inline uint32_t DestinationTerm(uint32_t d, uint32_t weight) {
          ((((d & Layout::kGreen) * f) >> 5) & Layout::kGreen);
 }
 
-// Textured pixels: the source handed to Mix already carries its weight (the
-// nearest families weight it, the bilinear ones come premultiplied), so the
-// mix adds the destination term alone to its packing.
+// Textured pixels are stored and mixed by the span kernels (the mix adds the
+// destination term to the packed source); vertex colours pixel by pixel here.
 template <typename Layout>
 struct Format16 {
   using Pixel = uint16_t;
@@ -69,16 +70,8 @@ struct Format16 {
                         int32_t count) {
     (kernels.*Layout::kPackSpan)(pixels, texels, static_cast<size_t>(count));
   }
-  static void MixSpan(const SpanKernels::Table& kernels, uint16_t* pixels, const uint32_t* texels,
-                      int32_t count, bool premultiplied) {
-    (kernels.*Layout::kMixSpan)(pixels, texels, static_cast<size_t>(count), premultiplied);
-  }
-  static void Store(uint16_t* pixel, uint32_t colour) {
-    *pixel = static_cast<uint16_t>(Layout::Pack(colour));
-  }
-  static void Mix(uint16_t* pixel, uint32_t source, uint32_t weight) {
-    *pixel = static_cast<uint16_t>(Layout::Pack(source) + DestinationTerm<Layout>(*pixel, weight));
-  }
+  static constexpr auto kMixSpan = Layout::kMixSpan;
+  static constexpr auto kMixWeightedSpan = Layout::kMixWeightedSpan;
 
   // Vertex colours are packed straight from the 8.16 interpolants.
   static void StoreShaded(uint16_t* pixel, uint32_t r, uint32_t g, uint32_t b) {

@@ -24,29 +24,12 @@ namespace Raster {
 // counts as 0 (read as unsigned it would be a huge factor).
 inline uint32_t NonNegative(int32_t value) { return static_cast<uint32_t>(value & ~(value >> 31)); }
 
-// Scales red and blue in one product and green in another: each channel becomes
-// floor(channel * weight / 256).
-inline uint32_t WeightPixel(uint32_t c, uint32_t weight) {
-  return ((((c & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu) |
-         ((((c & 0xFF00u) * weight) >> 8) & 0xFF00u);
-}
-
-// Scales each channel by its own factor, in place under its mask; drops alpha.
-inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb) {
-  return ((((c & 0xFF0000u) * fr) >> 8) & 0xFF0000u) | ((((c & 0xFF00u) * fg) >> 8) & 0xFF00u) |
-         ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
-}
-
 // --- Texel fetches -------------------------------------------------------
 
 // Both fetches also take whole spans from the span kernels: n samples from
 // (u, v) stepping by (du, dv), each ORed with orMask.
 struct NearestTexel {
-  static constexpr bool kWholeSpans = true;
   static constexpr bool kPremultiplied = false;
-  QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
-    return FetchNearest(texture, value[kSlotU], value[kSlotV]);
-  }
   static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
                         const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
                         int32_t count, uint32_t orMask) {
@@ -56,11 +39,7 @@ struct NearestTexel {
 };
 
 struct BilinearTexel {
-  static constexpr bool kWholeSpans = true;
   static constexpr bool kPremultiplied = true;
-  QUIB_RASTER_INLINE static uint32_t Fetch(const RasterTexture& texture, const int32_t* value) {
-    return SampleTextureBilinear(value[kSlotU], value[kSlotV], texture);
-  }
   static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
                         const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
                         int32_t count, uint32_t orMask) {
@@ -71,37 +50,37 @@ struct BilinearTexel {
   }
 };
 
-template <typename Fetch>
-constexpr bool FetchesWholeSpans() {
-  if constexpr (requires { Fetch::kWholeSpans; }) {
-    return Fetch::kWholeSpans;
-  } else {
-    return false;
-  }
-}
-
 // --- Colour factors: alpha fa and channels fr, fg, fb, each normally 0..255 ---
+// Each set describes its factors to the span kernels' modulateTexels, which
+// weights whole spans of texels by them.
 
-struct Factors {
-  uint32_t a;
-  uint32_t r;
-  uint32_t g;
-  uint32_t b;
-};
+using Modulation = SpanKernels::Table::Modulation;
+using ModulationFactors = SpanKernels::Table::Factors;
 
 struct NoFactors {
   static constexpr bool kApplies = false;
   static constexpr bool kShaded = false;
-  static Factors Get(const RasterColor&, const int32_t*) { return {255, 255, 255, 255}; }
 };
+
+inline Modulation ModulationOf(ModulationFactors factors, const RasterColor& c,
+                               const int32_t* value, const int32_t* gradient) {
+  Modulation m{factors, false, false, {}, {}, {}};
+  const int32_t channels[4] = {c.a, c.r, c.g, c.b};
+  for (int k = 0; k < 4; ++k) {
+    m.c[k] = static_cast<uint32_t>(channels[k]);
+    m.start[k] = value[kSlotA + k];
+    m.step[k] = gradient[kSlotA + k];
+  }
+  return m;
+}
 
 // The draw colour.
 struct TintFactors {
   static constexpr bool kApplies = true;
   static constexpr bool kShaded = false;
-  static Factors Get(const RasterColor& c, const int32_t*) {
-    return {static_cast<uint32_t>(c.a), static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g),
-            static_cast<uint32_t>(c.b)};
+  static Modulation Get(const RasterColor& c, const int32_t*, const int32_t*) {
+    const int32_t none[kSlotCount] = {};
+    return ModulationOf(ModulationFactors::kTint, c, none, none);
   }
 };
 
@@ -109,9 +88,8 @@ struct TintFactors {
 struct ShadeFactors {
   static constexpr bool kApplies = true;
   static constexpr bool kShaded = true;
-  static Factors Get(const RasterColor&, const int32_t* value) {
-    return {NonNegative(value[kSlotA]) >> 16, NonNegative(value[kSlotR]) >> 16,
-            NonNegative(value[kSlotG]) >> 16, NonNegative(value[kSlotB]) >> 16};
+  static Modulation Get(const RasterColor& c, const int32_t* value, const int32_t* gradient) {
+    return ModulationOf(ModulationFactors::kShade, c, value, gradient);
   }
 };
 
@@ -119,11 +97,8 @@ struct ShadeFactors {
 struct ShadeTintFactors {
   static constexpr bool kApplies = true;
   static constexpr bool kShaded = true;
-  static Factors Get(const RasterColor& c, const int32_t* value) {
-    return {(static_cast<uint32_t>(c.a) * NonNegative(value[kSlotA])) >> 24,
-            (static_cast<uint32_t>(c.r) * NonNegative(value[kSlotR])) >> 24,
-            (static_cast<uint32_t>(c.g) * NonNegative(value[kSlotG])) >> 24,
-            (static_cast<uint32_t>(c.b) * NonNegative(value[kSlotB])) >> 24};
+  static Modulation Get(const RasterColor& c, const int32_t* value, const int32_t* gradient) {
+    return ModulationOf(ModulationFactors::kShadeTint, c, value, gradient);
   }
 };
 
@@ -147,7 +122,6 @@ struct OpaqueStore32 {
   using Pixel = uint32_t;
   // Opaque spans are fetched straight into the row with the alpha set.
   static constexpr uint32_t kFetchMask = 0xFF000000u;
-  static void Store(uint32_t* pixel, uint32_t colour) { *pixel = colour | 0xFF000000u; }
   static void StoreSpan(const SpanKernels::Table&, uint32_t*, const uint32_t*, int32_t) {}
   // The integer parts of 8.16 channel interpolants.
   static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
@@ -158,15 +132,8 @@ struct OpaqueStore32 {
 
 // 32-bit RGB pixels: the top byte is always written as 0xFF.
 struct Format888 : OpaqueStore32 {
-  static void MixSpan(const SpanKernels::Table& kernels, uint32_t* pixels, const uint32_t* texels,
-                      int32_t count, bool premultiplied) {
-    kernels.mixTexels888(pixels, texels, static_cast<size_t>(count), premultiplied);
-  }
-
-  // source already carries the weight; the destination gets (255 - weight) / 256.
-  static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
-    *pixel = (source + WeightPixel(*pixel, 255 - weight)) | 0xFF000000u;
-  }
+  static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels888;
+  static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted888;
 
   // Vertex colours (8.16 interpolants r, g, b; alpha 8.16 between 8.0 and 240.0):
   // each channel floor(c * k / 256) + floor(d * (255 - k) / 256), k = alpha >> 16.
@@ -180,50 +147,58 @@ struct Format888 : OpaqueStore32 {
   }
 };
 
-// The step of every textured routine: fetch, skip test, factors, then the
-// pixel format's store (weight 240 or more) or mix.
+// The step of every textured routine, a whole span at a time in pieces: the
+// fetch, the colour factors (modulateTexels: weight and colour, and the skip
+// test), then the pixel format's store (weight 240 or more) or mix. The mix
+// weights the colour itself in the nearest families; the bilinear samples
+// come premultiplied.
 template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlpha,
           SourceRule kSource>
 struct TexturedStep {
-  static constexpr int32_t kSpanPiece = FetchesWholeSpans<Fetch>() ? 64 : 0;
-  // Without colour factors the span kernels draw whole spans: a sample's
-  // colour is stored or mixed as it comes.
-  static constexpr bool kWholeSpans = !FactorSet::kApplies && FetchesWholeSpans<Fetch>();
+  static constexpr bool kWholeSpans = true;
   static constexpr int32_t kWholePiece = 256;
+  static constexpr bool kPremultiplied = kSource == SourceRule::kScaledByAlphaFactor;
 
   TexturedStep(const RasterTexture& t, const RasterColor& c) : texture(t), color(c) {}
 
   const RasterTexture& texture;
   const RasterColor& color;
-  // The texels of the span piece being drawn, when the fetch takes whole spans
-  // (left unset: every piece is fetched before it is read).
-  uint32_t texels[kWholeSpans ? kWholePiece : (kSpanPiece > 0 ? kSpanPiece : 1)];
-  int32_t next = 0;
+  // The texels of the span piece being drawn (left unset: every piece is
+  // fetched before it is read).
+  uint32_t texels[kWholePiece];
   const SpanKernels::Table& kernels = SpanKernels::Best();
-
-  void BeginSpan(const int32_t* value, const int32_t* gradient, int32_t count) {
-    if constexpr (kSpanPiece > 0) {
-      Fetch::FetchSpan(kernels, texels, texture, value[kSlotU], value[kSlotV], gradient[kSlotU],
-                       gradient[kSlotV], count, 0);
-    }
-    next = 0;
-  }
 
   void Span(typename Format::Pixel* pixel, const int32_t* value, const int32_t* gradient,
             int32_t count) {
     uint32_t u = static_cast<uint32_t>(value[kSlotU]), v = static_cast<uint32_t>(value[kSlotV]);
     const int32_t du = gradient[kSlotU], dv = gradient[kSlotV];
+    Modulation modulation{};
+    if constexpr (FactorSet::kApplies) {
+      modulation = FactorSet::Get(color, value, gradient);
+      modulation.sampleAlpha = kAlpha == AlphaSource::kSample;
+      modulation.scaleByAlpha = kSource == SourceRule::kScaledByAlphaFactor;
+    }
     while (count > 0) {
       const int32_t piece = std::min(count, kWholePiece);
       const int32_t su = static_cast<int32_t>(u), sv = static_cast<int32_t>(v);
-      if constexpr (kAlpha == AlphaSource::kOpaque && Format::kFetchMask != 0) {
+      const size_t n = static_cast<size_t>(piece);
+      if constexpr (FactorSet::kApplies) {
+        Fetch::FetchSpan(kernels, texels, texture, su, sv, du, dv, piece, 0);
+        kernels.modulateTexels(texels, texels, n, modulation);
+        (kernels.*Format::kMixWeightedSpan)(pixel, texels, n, kPremultiplied);
+        for (int k = 0; k < 4; ++k) {
+          modulation.start[k] = static_cast<int32_t>(static_cast<uint32_t>(modulation.start[k]) +
+                                                     static_cast<uint32_t>(modulation.step[k]) *
+                                                         static_cast<uint32_t>(piece));
+        }
+      } else if constexpr (kAlpha == AlphaSource::kOpaque && Format::kFetchMask != 0) {
         Fetch::FetchSpan(kernels, pixel, texture, su, sv, du, dv, piece, Format::kFetchMask);
       } else {
         Fetch::FetchSpan(kernels, texels, texture, su, sv, du, dv, piece, 0);
         if constexpr (kAlpha == AlphaSource::kOpaque) {
           Format::StoreSpan(kernels, pixel, texels, piece);
         } else {
-          Format::MixSpan(kernels, pixel, texels, piece, Fetch::kPremultiplied);
+          (kernels.*Format::kMixSpan)(pixel, texels, n, Fetch::kPremultiplied);
         }
       }
       pixel += piece;
@@ -231,37 +206,6 @@ struct TexturedStep {
       u += static_cast<uint32_t>(du) * static_cast<uint32_t>(piece);
       v += static_cast<uint32_t>(dv) * static_cast<uint32_t>(piece);
     }
-  }
-
-  void operator()(typename Format::Pixel* pixel, const int32_t* value) {
-    uint32_t texel;
-    if constexpr (kSpanPiece > 0) {
-      texel = texels[next++];
-    } else {
-      texel = Fetch::Fetch(texture, value);
-    }
-    uint32_t alpha = 255;
-    if constexpr (kAlpha == AlphaSource::kSample) {
-      alpha = texel >> 24;
-      if (alpha <= 8) return;
-    }
-    uint32_t weight = alpha;
-    uint32_t colour = texel & 0xFFFFFFu;
-    if constexpr (FactorSet::kApplies) {
-      const Factors f = FactorSet::Get(color, value);
-      weight = (alpha * f.a) >> 8;
-      colour = ScaleChannels(texel, f.r, f.g, f.b);
-      if constexpr (kSource == SourceRule::kScaledByAlphaFactor) {
-        colour = ScaleChannels(colour, f.a, f.a, f.a);
-      }
-    }
-    if (weight >= 240) {
-      Format::Store(pixel, colour);
-      return;
-    }
-    uint32_t source = colour;
-    if constexpr (kSource == SourceRule::kWeightOnMix) source = WeightPixel(colour, weight);
-    Format::Mix(pixel, source, weight);
   }
 };
 

@@ -33,14 +33,8 @@ inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uin
 
 // Pixels stored with alpha 255 at weight 240 or more, else composed.
 struct Format8888 : OpaqueStore32 {
-  static void MixSpan(const SpanKernels::Table& kernels, uint32_t* pixels, const uint32_t* texels,
-                      int32_t count, bool premultiplied) {
-    kernels.mixTexels8888(pixels, texels, static_cast<size_t>(count), premultiplied);
-  }
-
-  static void Mix(uint32_t* pixel, uint32_t source, uint32_t weight) {
-    Over8888(pixel, weight, (source >> 16) & 0xFFu, (source >> 8) & 0xFFu, source & 0xFFu);
-  }
+  static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels8888;
+  static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted8888;
 
   // The source terms take the 8.16 channels at different precisions: red with
   // its whole fraction, green with the top 8 bits of it, blue by its integer part.

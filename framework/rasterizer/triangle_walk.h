@@ -83,17 +83,6 @@ struct Attributes {
   static constexpr int kLast = kTextured ? kSlotCount : kSlotU;
 };
 
-// The piece of a span a step prepares at once (Step::kSpanPiece), or 0 for a
-// step that works pixel by pixel.
-template <typename Step>
-constexpr int32_t SpanPiece() {
-  if constexpr (requires { Step::kSpanPiece; }) {
-    return Step::kSpanPiece;
-  } else {
-    return 0;
-  }
-}
-
 // A step that draws whole spans itself (Step::kWholeSpans true): the walk
 // calls step.Span(firstPixel, attributes, gradient, count) once per span.
 template <typename Step>
@@ -190,17 +179,6 @@ inline void WalkTriangle(const RasterVertex* vertices, void* destBits, int32_t p
         Pixel* pixel = row + (cL >> 16);
         if constexpr (DrawsWholeSpans<Step>()) {
           step.Span(pixel, value, gradient, count);
-        } else if constexpr (SpanPiece<Step>() > 0) {
-          // The step takes the span in pieces, each prepared at once.
-          while (count > 0) {
-            const int32_t piece = std::min(count, SpanPiece<Step>());
-            step.BeginSpan(value, gradient, piece);
-            for (int32_t k = 0; k < piece; ++k, ++pixel) {
-              step(pixel, value);
-              for (int s = kFirst; s < kLast; ++s) value[s] = Add32(value[s], gradient[s]);
-            }
-            count -= piece;
-          }
         } else {
           for (; count > 0; --count, ++pixel) {
             step(pixel, value);
