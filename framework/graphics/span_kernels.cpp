@@ -415,6 +415,84 @@ void ModulateTexels(uint32_t* out, const uint32_t* s, size_t n, const Table::Mod
   }
 }
 
+// Calls put(i, alpha, r, g, b) for each pixel whose alpha is above 8.0.
+template <typename Put>
+void ShadeSpan(size_t n, const int32_t* start, const int32_t* step, Put put) {
+  uint32_t v[4];
+  for (int k = 0; k < 4; ++k) v[k] = static_cast<uint32_t>(start[k]);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t alpha = static_cast<int32_t>(v[0]);
+    if (alpha > 0x80000) put(i, alpha, NonNegative(v[1]), NonNegative(v[2]), NonNegative(v[3]));
+    for (int k = 0; k < 4; ++k) v[k] += static_cast<uint32_t>(step[k]);
+  }
+}
+
+inline uint32_t ShadedOpaque(uint32_t r, uint32_t g, uint32_t b) {
+  return 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
+         ((b >> 16) & 0xFFu);
+}
+
+void Shade888(uint32_t* d, size_t n, const int32_t* start, const int32_t* step) {
+  ShadeSpan(n, start, step, [d](size_t i, int32_t alpha, uint32_t r, uint32_t g, uint32_t b) {
+    if (alpha > 0xF00000) {
+      d[i] = ShadedOpaque(r, g, b);
+      return;
+    }
+    const uint32_t k = static_cast<uint32_t>(alpha) >> 16, p = d[i];
+    const auto channel = [&](uint32_t c, int shift) {
+      return ((((c >> 16) & 0xFFu) * k) >> 8) + ((((p >> shift) & 0xFFu) * (255 - k)) >> 8);
+    };
+    d[i] = 0xFF000000u | (channel(r, 16) << 16) | (channel(g, 8) << 8) | channel(b, 0);
+  });
+}
+
+void Shade8888(uint32_t* d, size_t n, const int32_t* start, const int32_t* step) {
+  ShadeSpan(n, start, step, [d](size_t i, int32_t alpha, uint32_t r, uint32_t g, uint32_t b) {
+    if (alpha > 0xF00000) {
+      d[i] = ShadedOpaque(r, g, b);
+      return;
+    }
+    const uint32_t k = static_cast<uint32_t>(alpha) >> 16, p = d[i], dA = p >> 24;
+    const uint32_t keep = 256 - k;
+    const uint32_t m = 256 - ((keep * (256 - dA)) >> 8);
+    if (m == 0) return;
+    const auto channel = [&](int shift, uint32_t s) {
+      return ((keep * ((((p >> shift) & 0xFFu) * dA) >> 8) + 256 * s) / m) & 0xFFu;
+    };
+    d[i] = (((m - 1) & 0xFFu) << 24) | (channel(16, (r * k) >> 24) << 16) |
+           (channel(8, ((g >> 8) * k) >> 16) << 8) | channel(0, ((b >> 16) * k) >> 8);
+  });
+}
+
+template <uint32_t kRedBlue16, uint32_t kGreen16, typename Packer, typename ChannelPacker>
+void Shade16(uint16_t* d, size_t n, const int32_t* start, const int32_t* step, Packer pack,
+             ChannelPacker packChannels) {
+  ShadeSpan(n, start, step, [&](size_t i, int32_t alpha, uint32_t r, uint32_t g, uint32_t b) {
+    if (alpha > 0xF00000) {
+      d[i] = static_cast<uint16_t>(packChannels(r, g, b));
+      return;
+    }
+    const uint32_t k = static_cast<uint32_t>(alpha) >> 16, p = d[i], f = (255 - k) >> 3;
+    const uint32_t redBlue = ((((r & kRed) | (b >> 16)) * k) >> 8) & kRedBlue;
+    const uint32_t green = (((g & kRed) * k) >> 16) & kGreen;
+    const uint32_t term =
+        ((((p & kRedBlue16) * f) >> 5) & kRedBlue16) | ((((p & kGreen16) * f) >> 5) & kGreen16);
+    d[i] = static_cast<uint16_t>(pack(redBlue | green) + term);
+  });
+}
+
+void Shade565(uint16_t* d, size_t n, const int32_t* start, const int32_t* step) {
+  Shade16<0xF81Fu, 0x7E0u>(d, n, start, step, PackPixel565, [](uint32_t r, uint32_t g, uint32_t b) {
+    return ((r >> 8) & 0xF800u) | ((g >> 13) & 0x7E0u) | ((b >> 19) & 0x1Fu);
+  });
+}
+
+void Shade555(uint16_t* d, size_t n, const int32_t* start, const int32_t* step) {
+  Shade16<0x7C1Fu, 0x3E0u>(d, n, start, step, PackPixel555, [](uint32_t r, uint32_t g, uint32_t b) {
+    return ((r >> 9) & 0x7C00u) | ((g >> 14) & 0x3E0u) | ((b >> 19) & 0x1Fu);
+  });
+}
+
 const Table kScalarTable = {
     "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
     BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
@@ -423,7 +501,7 @@ const Table kScalarTable = {
     BlendOverNearest, ComposeSums,
     // The triangle fill's coloured texels.
     ModulateTexels, MixTexels888Of<ByCode>, MixTexels8888Of<ByCode>, MixTexels565Of<ByCode>,
-    MixTexels555Of<ByCode>,
+    MixTexels555Of<ByCode>, Shade888, Shade8888, Shade565, Shade555,
 };
 
 bool HasAvx2() {

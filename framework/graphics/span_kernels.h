@@ -135,6 +135,23 @@ struct Table {
   void (*mixWeighted8888)(uint32_t* d, const uint32_t* s, size_t n, bool premultiplied);
   void (*mixWeighted565)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
   void (*mixWeighted555)(uint16_t* d, const uint32_t* s, size_t n, bool premultiplied);
+  // The triangle fill's vertex colours: interpolants a, r, g, b (8.16, from
+  // start stepping by step per pixel, sums wrapping at 32 bits; r, g, b below
+  // zero taken as 0). Alpha (signed) 8.0 or less leaves the pixel, above 240.0
+  // stores the integer parts opaque; between, k = alpha >> 16 mixes:
+  // 0x888 each channel floor(c * k / 256) + floor(dC * (255 - k) / 256),
+  // alpha 0xFF;
+  // 0x8888 the mix of mixTexels8888 at a = k with the source terms
+  // (r * k) >> 24, ((g >> 8) * k) >> 16, ((b >> 16) * k) >> 8 (32-bit
+  // products that wrap);
+  // 5-6-5 and 5-5-5 the packed source (((r & 0xFF0000) | (b >> 16)) * k >> 8
+  // masked 0xFF00FF, ((g & 0xFF0000) * k >> 16) masked 0xFF00) plus the
+  // destination term of mixTexels565 and mixTexels555; the store packs the
+  // interpolants' top bits.
+  void (*shade888)(uint32_t* d, size_t n, const int32_t* start, const int32_t* step);
+  void (*shade8888)(uint32_t* d, size_t n, const int32_t* start, const int32_t* step);
+  void (*shade565)(uint16_t* d, size_t n, const int32_t* start, const int32_t* step);
+  void (*shade555)(uint16_t* d, size_t n, const int32_t* start, const int32_t* step);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

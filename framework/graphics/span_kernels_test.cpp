@@ -235,6 +235,50 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
             }
           });
     }
+    // Vertex colours: alphas that start at and step across 8.0 and 240.0,
+    // channels in range, and interpolants anywhere (a sliver's wrap).
+    const auto interpolants = [](std::mt19937& r, int32_t* start, int32_t* step) {
+      const bool wild = r() % 4 == 0;
+      const int32_t alphaStarts[] = {0x80000, 0x80001, 0xF00000, 0xF00001, -0x10000,
+                                     static_cast<int32_t>(r() % 0x1000000)};
+      for (int k = 0; k < 4; ++k) {
+        start[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x1000000);
+        step[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x40000) - 0x20000;
+      }
+      if (!wild || r() % 2 == 0) {
+        start[0] = alphaStarts[r() % 6];
+        step[0] = static_cast<int32_t>(r() % 0x40000) - 0x20000;
+      }
+      if (r() % 3 == 0) step[0] = static_cast<int32_t>(r() % 3) - 1;
+    };
+    Compare32("shade888", *form,
+              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                int32_t start[4], step[4];
+                interpolants(r, start, step);
+                t.shade888(d, n, start, step);
+              });
+    Compare32("shade8888", *form,
+              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                int32_t start[4], step[4];
+                interpolants(r, start, step);
+                t.shade8888(d, n, start, step);
+              });
+    Compare32("shade565", *form,
+              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                int32_t start[4], step[4];
+                interpolants(r, start, step);
+                std::vector<uint16_t> narrow(d, d + n);
+                t.shade565(narrow.data(), n, start, step);
+                for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+              });
+    Compare32("shade555", *form,
+              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                int32_t start[4], step[4];
+                interpolants(r, start, step);
+                std::vector<uint16_t> narrow(d, d + n);
+                t.shade555(narrow.data(), n, start, step);
+                for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+              });
     for (bool premultiplied : {false, true}) {
       Compare32("mixWeighted888", *form,
                 [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,

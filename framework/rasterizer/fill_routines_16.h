@@ -23,44 +23,26 @@ inline uint32_t Pack555(uint32_t c) {
 
 namespace Raster {
 
-// The bit layout of one 16-bit format.
+// The span kernels of one 16-bit format.
 struct Layout565 {
-  static constexpr uint32_t kRedBlue = 0xF81Fu;
-  static constexpr uint32_t kGreen = 0x7E0u;
   static constexpr auto kPackSpan = &SpanKernels::Table::pack565;
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels565;
   static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted565;
-  static uint32_t Pack(uint32_t c) { return Pack565(c); }
-  // Packs straight from 8.16 channel interpolants.
-  static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
-    return ((r >> 8) & 0xF800u) | ((g >> 13) & 0x7E0u) | ((b >> 19) & 0x1Fu);
-  }
+  static constexpr auto kShadeSpan = &SpanKernels::Table::shade565;
 };
 
 struct Layout555 {
-  static constexpr uint32_t kRedBlue = 0x7C1Fu;
-  static constexpr uint32_t kGreen = 0x3E0u;
   static constexpr auto kPackSpan = &SpanKernels::Table::pack555;
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels555;
   static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted555;
-  static uint32_t Pack(uint32_t c) { return Pack555(c); }
-  static uint32_t PackChannels(uint32_t r, uint32_t g, uint32_t b) {
-    return ((r >> 9) & 0x7C00u) | ((g >> 14) & 0x3E0u) | ((b >> 19) & 0x1Fu);
-  }
+  static constexpr auto kShadeSpan = &SpanKernels::Table::shade555;
 };
 
-// The destination term of a mix at weight w: each field of d becomes
-// floor(field * f / 32) with f = (255 - w) >> 3. The split masks keep the blue
-// product (at most 31 * 31) below the red field. For 5-5-5 they also drop bit 15.
-template <typename Layout>
-inline uint32_t DestinationTerm(uint32_t d, uint32_t weight) {
-  const uint32_t f = (255 - weight) >> 3;
-  return ((((d & Layout::kRedBlue) * f) >> 5) & Layout::kRedBlue) |
-         ((((d & Layout::kGreen) * f) >> 5) & Layout::kGreen);
-}
-
-// Textured pixels are stored and mixed by the span kernels (the mix adds the
-// destination term to the packed source); vertex colours pixel by pixel here.
+// The span kernels store and mix: a mix adds to the packed source each packed
+// field of the destination times ((255 - w) >> 3) / 32, red and blue in one
+// product (the split masks keep the blue product below the red field; for
+// 5-5-5 they also drop bit 15); vertex colours are packed straight from the
+// 8.16 interpolants.
 template <typename Layout>
 struct Format16 {
   using Pixel = uint16_t;
@@ -72,20 +54,7 @@ struct Format16 {
   }
   static constexpr auto kMixSpan = Layout::kMixSpan;
   static constexpr auto kMixWeightedSpan = Layout::kMixWeightedSpan;
-
-  // Vertex colours are packed straight from the 8.16 interpolants.
-  static void StoreShaded(uint16_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
-    *pixel = static_cast<uint16_t>(Layout::PackChannels(r, g, b));
-  }
-  // The source is weighted from the interpolants' integer parts, red and blue
-  // in one product, then packed and added to the destination term.
-  static void MixShaded(uint16_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
-    const uint32_t weight = alpha >> 16;
-    const uint32_t redBlue = ((((r & 0xFF0000u) | (b >> 16)) * weight) >> 8) & 0xFF00FFu;
-    const uint32_t green = (((g & 0xFF0000u) * weight) >> 16) & 0xFF00u;
-    *pixel = static_cast<uint16_t>(Layout::Pack(redBlue | green) +
-                                   DestinationTerm<Layout>(*pixel, weight));
-  }
+  static constexpr auto kShadeSpan = Layout::kShadeSpan;
 };
 
 using Format565 = Format16<Layout565>;

@@ -2,12 +2,13 @@
 // Fill routines for 32-bit RGB destinations (format 0x888), and the 32-bit
 // routines that block shares with the 0x8888 block.
 //
-// Each routine is the span walk specialised with one per-pixel step; the step is
-// put together at compile time from a texel fetch, a set of colour factors, the
-// source of the pixel's alpha, the store rule of its family and the pixel
-// format's store and mix. The other formats (fill_routines_8888.h,
-// fill_routines_16.h) reuse the fetches, factors and step with their own pixel
-// format. Every pixel a 0x888 routine writes gets the top byte 0xFF.
+// Each routine is the span walk specialised with one step that draws whole
+// spans through the span kernels; the step is put together at compile time
+// from a texel fetch, a set of colour factors, the source of the pixel's
+// alpha, the store rule of its family and the pixel format's kernels. The
+// other formats (fill_routines_8888.h, fill_routines_16.h) reuse the fetches,
+// factors and step with their own pixel format. Every pixel a 0x888 routine
+// writes gets the top byte 0xFF.
 
 #include <algorithm>
 #include <cstdint>
@@ -19,10 +20,6 @@
 
 namespace Quib {
 namespace Raster {
-
-// An interpolated colour channel that the walk's truncations carried below zero
-// counts as 0 (read as unsigned it would be a huge factor).
-inline uint32_t NonNegative(int32_t value) { return static_cast<uint32_t>(value & ~(value >> 31)); }
 
 // --- Texel fetches -------------------------------------------------------
 
@@ -123,28 +120,13 @@ struct OpaqueStore32 {
   // Opaque spans are fetched straight into the row with the alpha set.
   static constexpr uint32_t kFetchMask = 0xFF000000u;
   static void StoreSpan(const SpanKernels::Table&, uint32_t*, const uint32_t*, int32_t) {}
-  // The integer parts of 8.16 channel interpolants.
-  static void StoreShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b) {
-    *pixel = 0xFF000000u | (((r >> 16) & 0xFFu) << 16) | (((g >> 16) & 0xFFu) << 8) |
-             ((b >> 16) & 0xFFu);
-  }
 };
 
 // 32-bit RGB pixels: the top byte is always written as 0xFF.
 struct Format888 : OpaqueStore32 {
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels888;
   static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted888;
-
-  // Vertex colours (8.16 interpolants r, g, b; alpha 8.16 between 8.0 and 240.0):
-  // each channel floor(c * k / 256) + floor(d * (255 - k) / 256), k = alpha >> 16.
-  static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
-    const uint32_t k = alpha >> 16;
-    const uint32_t d = *pixel;
-    const auto channel = [&](uint32_t c, int shift) {
-      return ((((c >> 16) & 0xFFu) * k) >> 8) + ((((d >> shift) & 0xFFu) * (255 - k)) >> 8);
-    };
-    *pixel = 0xFF000000u | (channel(r, 16) << 16) | (channel(g, 8) << 8) | channel(b, 0);
-  }
+  static constexpr auto kShadeSpan = &SpanKernels::Table::shade888;
 };
 
 // The step of every textured routine, a whole span at a time in pieces: the
@@ -239,24 +221,20 @@ struct NoStep {
   void operator()(Pixel*, const int32_t*) const {}
 };
 
-// Interpolated vertex colour: stored opaque above alpha 240.0, left alone at
-// 8.0 or below, mixed between by the pixel format's rule. The alpha is compared
-// signed and a colour channel below zero counts as 0: next to a vertex whose
-// channel is 0 the walk's truncations can carry an interpolant a few units
-// below zero, which read unsigned would store opaque speckles.
+// Interpolated vertex colour, a whole span per call: stored opaque above
+// alpha 240.0, left alone at 8.0 or below, mixed between by the pixel format's
+// rule. The alpha is compared signed and a colour channel below zero counts as
+// 0: next to a vertex whose channel is 0 the walk's truncations can carry an
+// interpolant a few units below zero, which read unsigned would store opaque
+// speckles.
 template <typename Format>
 struct ShadeStep {
-  void operator()(typename Format::Pixel* pixel, const int32_t* value) const {
-    const int32_t alpha = value[kSlotA];
-    if (alpha <= 0x80000) return;
-    const uint32_t r = NonNegative(value[kSlotR]);
-    const uint32_t g = NonNegative(value[kSlotG]);
-    const uint32_t b = NonNegative(value[kSlotB]);
-    if (alpha > 0xF00000) {
-      Format::StoreShaded(pixel, r, g, b);
-      return;
-    }
-    Format::MixShaded(pixel, r, g, b, static_cast<uint32_t>(alpha));
+  static constexpr bool kWholeSpans = true;
+  const SpanKernels::Table& kernels = SpanKernels::Best();
+  void Span(typename Format::Pixel* pixel, const int32_t* value, const int32_t* gradient,
+            int32_t count) const {
+    (kernels.*Format::kShadeSpan)(pixel, static_cast<size_t>(count), value + kSlotA,
+                                  gradient + kSlotA);
   }
 };
 

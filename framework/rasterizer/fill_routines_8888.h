@@ -11,37 +11,18 @@
 namespace Quib {
 namespace Raster {
 
-// Composes a source of coverage sa (source terms sr, sg, sb, each already
-// weighted by sa) over a pixel with alpha: the new alpha is n - 1 with
+// Pixels stored with alpha 255 at weight 240 or more, else composed over the
+// pixel with its alpha: the new alpha is n - 1 with
 // n = 256 - (256 - sa)(256 - da) / 256, each channel
-// ((256 - sa) * (dc * da / 256) + 256 * s) / n.
-//
-// n is 0 only for coverage 0 over a fully transparent pixel: nothing is added
-// to nothing, so the pixel stays as it was instead of dividing by zero.
-inline void Over8888(uint32_t* pixel, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
-  const uint32_t d = *pixel;
-  const uint32_t da = d >> 24;
-  const uint32_t keep = 256 - sa;
-  const uint32_t n = 256 - ((keep * (256 - da)) >> 8);
-  if (n == 0) return;
-  const auto channel = [&](uint32_t dc, uint32_t s) {
-    return ((keep * ((dc * da) >> 8) + 256 * s) / n) & 0xFFu;
-  };
-  *pixel = (((n - 1) & 0xFFu) << 24) | (channel((d >> 16) & 0xFFu, sr) << 16) |
-           (channel((d >> 8) & 0xFFu, sg) << 8) | channel(d & 0xFFu, sb);
-}
-
-// Pixels stored with alpha 255 at weight 240 or more, else composed.
+// ((256 - sa) * (dc * da / 256) + 256 * s) / n. n is 0 only for coverage 0
+// over a fully transparent pixel: nothing is added to nothing, so the pixel
+// stays as it was instead of dividing by zero. Vertex colours take the 8.16
+// channels at different precisions: red with its whole fraction, green with
+// the top 8 bits of it, blue by its integer part.
 struct Format8888 : OpaqueStore32 {
   static constexpr auto kMixSpan = &SpanKernels::Table::mixTexels8888;
   static constexpr auto kMixWeightedSpan = &SpanKernels::Table::mixWeighted8888;
-
-  // The source terms take the 8.16 channels at different precisions: red with
-  // its whole fraction, green with the top 8 bits of it, blue by its integer part.
-  static void MixShaded(uint32_t* pixel, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
-    const uint32_t sa = alpha >> 16;
-    Over8888(pixel, sa, (r * sa) >> 24, ((g >> 8) * sa) >> 16, ((b >> 16) * sa) >> 8);
-  }
+  static constexpr auto kShadeSpan = &SpanKernels::Table::shade8888;
 };
 
 template <typename FactorSet, AlphaSource kAlpha>

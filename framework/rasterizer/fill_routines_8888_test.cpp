@@ -248,10 +248,13 @@ TEST(Fill8888, TexturedWithBlending) {
 // Any pixel the composition writes stays a valid 0xAARRGGBB value over every
 // destination alpha and every coverage: n never reaches 0 unless both are 0.
 TEST(Fill8888, CompositionNeverDividesByZero) {
+  const SpanKernels::Table& kernels = SpanKernels::Best();
   for (uint32_t sa = 0; sa < 240; ++sa) {
     for (uint32_t da = 0; da < 256; ++da) {
       uint32_t pixel = (da << 24) | 0x405060u;
-      Raster::Over8888(&pixel, sa, 0, 0, 0);
+      // A black source of weight sa, as the tinted and shaded families mix it.
+      const uint32_t source = sa << 24;
+      kernels.mixWeighted8888(&pixel, &source, 1, true);
       if (sa == 0 && da == 0) {
         EXPECT_EQ(pixel, 0x00405060u);
       } else if (sa == 0) {
