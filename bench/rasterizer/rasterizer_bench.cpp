@@ -1,6 +1,7 @@
 // Fill rate of the software triangle rasterizer per routine family and per
 // destination format (0x888, 0x8888, 0x565, 0x555) on an 800x600 target, side
-// by side with pixman's transformed composite and SDL2's software
+// by side with pixman's transformed composite (plain, and through a solid mask
+// of the draw colour for the tinted families) and SDL2's software
 // SDL_RenderGeometry into the same formats. Every case covers the whole target
 // with one textured (or vertex-coloured) quad: the counter is Mpixels/s.
 
@@ -131,7 +132,10 @@ const bool registered = [] {
 
 // --- pixman: the texture composited through a scaling matrix ---------------
 
-void BM_PixmanTransformed(benchmark::State& state) {
+// With tinted, the texture goes through a solid mask of the tinted families'
+// draw colour with component alpha: each channel times its own factor, the
+// peer of the tinted families.
+void PixmanTransformed(benchmark::State& state, bool tinted) {
   const bool alpha = state.range(0) != 0;
   const bool bilinear = state.range(1) != 0;
   const DestinationFormat& format = kFormats[state.range(2)];
@@ -147,16 +151,26 @@ void BM_PixmanTransformed(benchmark::State& state) {
   pixman_image_set_transform(src, &transform);
   pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr,
                           0);
-  const pixman_op_t op = alpha || bilinear ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+  const pixman_op_t op = alpha || bilinear || tinted ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+  pixman_image_t* mask = nullptr;
+  if (tinted) {
+    const pixman_color_t tint = {200 * 257, 180 * 257, 255 * 257, 160 * 257};
+    mask = pixman_image_create_solid_fill(&tint);
+    pixman_image_set_component_alpha(mask, 1);
+  }
   for (auto _ : state) {
-    pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(dest.data());
     benchmark::ClobberMemory();
   }
+  if (mask != nullptr) pixman_image_unref(mask);
   pixman_image_unref(src);
   pixman_image_unref(dst);
   SetRate(state);
 }
+
+void BM_PixmanTransformed(benchmark::State& state) { PixmanTransformed(state, false); }
+void BM_PixmanTransformedTinted(benchmark::State& state) { PixmanTransformed(state, true); }
 // The three peer cases (opaque, alpha, alpha with bilinear or texture) in every
 // format: 0 for 32-bit RGB, 1 with alpha, 2 for 5-6-5, 3 for 5-5-5.
 void PeerCases(benchmark::internal::Benchmark* b) {
@@ -168,6 +182,10 @@ void PeerCases(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_PixmanTransformed)
+    ->ArgNames({"alpha", "bilinear", "format"})
+    ->Apply(PeerCases)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanTransformedTinted)
     ->ArgNames({"alpha", "bilinear", "format"})
     ->Apply(PeerCases)
     ->Unit(benchmark::kMillisecond);
