@@ -82,6 +82,14 @@ uint32_t Byte(std::mt19937& r) {
   return picks[r() % 6];
 }
 
+// Runs a 16-bit kernel on the low halves of the n destination words.
+template <typename Kernel>
+void OnLowHalves(uint32_t* d, size_t n, Kernel kernel) {
+  std::vector<uint16_t> narrow(d, d + n);
+  kernel(narrow.data());
+  for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+}
+
 TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
   const std::vector<const Table*> forms = VectorForms();
   ASSERT_FALSE(forms.empty());
@@ -217,14 +225,14 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
           [factors](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
             // Interpolants inside the channel range, and anywhere (a sliver's
             // steps wrap and go below zero).
-            Table::Modulation m{static_cast<Table::Factors>(factors), r() % 2 == 0, r() % 2 == 0,
-                                {}, {}, {}};
+            Table::Modulation m{
+                static_cast<Table::Factors>(factors), r() % 2 == 0, r() % 2 == 0, {}, {}, {}};
             const bool wild = r() % 3 == 0;
             for (int k = 0; k < 4; ++k) {
               m.c[k] = Byte(r);
               m.start[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x1000000);
-              m.step[k] = wild ? static_cast<int32_t>(r())
-                               : static_cast<int32_t>(r() % 0x20000) - 0x10000;
+              m.step[k] =
+                  wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x20000) - 0x10000;
             }
             // In place, as the fill routines call it, or into d.
             if (r() % 2 == 0) {
@@ -239,8 +247,8 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
     // channels in range, and interpolants anywhere (a sliver's wrap).
     const auto interpolants = [](std::mt19937& r, int32_t* start, int32_t* step) {
       const bool wild = r() % 4 == 0;
-      const int32_t alphaStarts[] = {0x80000, 0x80001, 0xF00000, 0xF00001, -0x10000,
-                                     static_cast<int32_t>(r() % 0x1000000)};
+      const int32_t alphaStarts[] = {0x80000,  0x80001,  0xF00000,
+                                     0xF00001, -0x10000, static_cast<int32_t>(r() % 0x1000000)};
       for (int k = 0; k < 4; ++k) {
         start[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x1000000);
         step[k] = wild ? static_cast<int32_t>(r()) : static_cast<int32_t>(r() % 0x40000) - 0x20000;
@@ -251,78 +259,55 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
       }
       if (r() % 3 == 0) step[0] = static_cast<int32_t>(r() % 3) - 1;
     };
-    Compare32("shade888", *form,
-              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-                int32_t start[4], step[4];
-                interpolants(r, start, step);
-                t.shade888(d, n, start, step);
-              });
-    Compare32("shade8888", *form,
-              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-                int32_t start[4], step[4];
-                interpolants(r, start, step);
-                t.shade8888(d, n, start, step);
-              });
-    Compare32("shade565", *form,
-              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-                int32_t start[4], step[4];
-                interpolants(r, start, step);
-                std::vector<uint16_t> narrow(d, d + n);
-                t.shade565(narrow.data(), n, start, step);
-                for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-              });
-    Compare32("shade555", *form,
-              [&](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
-                int32_t start[4], step[4];
-                interpolants(r, start, step);
-                std::vector<uint16_t> narrow(d, d + n);
-                t.shade555(narrow.data(), n, start, step);
-                for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-              });
-    for (bool premultiplied : {false, true}) {
-      Compare32("mixWeighted888", *form,
-                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
-                                std::mt19937&) { t.mixWeighted888(d, s, n, premultiplied); });
-      Compare32("mixWeighted8888", *form,
-                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
-                                std::mt19937&) { t.mixWeighted8888(d, s, n, premultiplied); });
+    using Shade32 = void (*Table::*)(uint32_t*, size_t, const int32_t*, const int32_t*);
+    using Shade16 = void (*Table::*)(uint16_t*, size_t, const int32_t*, const int32_t*);
+    const std::pair<const char*, Shade32> shades32[] = {{"shade888", &Table::shade888},
+                                                        {"shade8888", &Table::shade8888}};
+    const std::pair<const char*, Shade16> shades16[] = {{"shade565", &Table::shade565},
+                                                        {"shade555", &Table::shade555}};
+    for (const auto& [name, shade] : shades32) {
       Compare32(
-          "mixWeighted565", *form,
-          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-            std::vector<uint16_t> narrow(d, d + n);
-            t.mixWeighted565(narrow.data(), s, n, premultiplied);
-            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-          });
-      Compare32(
-          "mixWeighted555", *form,
-          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-            std::vector<uint16_t> narrow(d, d + n);
-            t.mixWeighted555(narrow.data(), s, n, premultiplied);
-            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
+          name, *form,
+          [&, shade](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+            int32_t start[4], step[4];
+            interpolants(r, start, step);
+            (t.*shade)(d, n, start, step);
           });
     }
+    for (const auto& [name, shade] : shades16) {
+      Compare32(
+          name, *form,
+          [&, shade](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+            int32_t start[4], step[4];
+            interpolants(r, start, step);
+            OnLowHalves(d, n, [&](uint16_t* narrow) { (t.*shade)(narrow, n, start, step); });
+          });
+    }
+    // The texel mixes by the sample's alpha and by the weighted texel's code.
+    using Mix32 = void (*Table::*)(uint32_t*, const uint32_t*, size_t, bool);
+    using Mix16 = void (*Table::*)(uint16_t*, const uint32_t*, size_t, bool);
+    const std::pair<const char*, Mix32> mixes32[] = {{"mixTexels888", &Table::mixTexels888},
+                                                     {"mixTexels8888", &Table::mixTexels8888},
+                                                     {"mixWeighted888", &Table::mixWeighted888},
+                                                     {"mixWeighted8888", &Table::mixWeighted8888}};
+    const std::pair<const char*, Mix16> mixes16[] = {{"mixTexels565", &Table::mixTexels565},
+                                                     {"mixTexels555", &Table::mixTexels555},
+                                                     {"mixWeighted565", &Table::mixWeighted565},
+                                                     {"mixWeighted555", &Table::mixWeighted555}};
     for (bool premultiplied : {false, true}) {
-      Compare32("mixTexels888", *form,
-                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
-                                std::mt19937&) { t.mixTexels888(d, s, n, premultiplied); });
-      Compare32("mixTexels8888", *form,
-                [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
-                                std::mt19937&) { t.mixTexels8888(d, s, n, premultiplied); });
-      // The 16-bit pixels in the low halves of the destination words.
-      Compare32(
-          "mixTexels565", *form,
-          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-            std::vector<uint16_t> narrow(d, d + n);
-            t.mixTexels565(narrow.data(), s, n, premultiplied);
-            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-          });
-      Compare32(
-          "mixTexels555", *form,
-          [premultiplied](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937&) {
-            std::vector<uint16_t> narrow(d, d + n);
-            t.mixTexels555(narrow.data(), s, n, premultiplied);
-            for (size_t i = 0; i < n; ++i) d[i] = narrow[i];
-          });
+      for (const auto& [name, mix] : mixes32) {
+        Compare32(name, *form,
+                  [premultiplied, mix](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                       std::mt19937&) { (t.*mix)(d, s, n, premultiplied); });
+      }
+      for (const auto& [name, mix] : mixes16) {
+        Compare32(name, *form,
+                  [premultiplied, mix](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                                       std::mt19937&) {
+                    OnLowHalves(d, n,
+                                [&](uint16_t* narrow) { (t.*mix)(narrow, s, n, premultiplied); });
+                  });
+      }
     }
   }
 }
@@ -409,8 +394,8 @@ TEST(SpanKernels, TexelMix8888MatchesTheScalarFormForEveryAlphaPair) {
         std::vector<uint32_t> expected = dest, actual = dest;
         scalar.mixTexels8888(expected.data(), texels.data(), texels.size(), premultiplied);
         form->mixTexels8888(actual.data(), texels.data(), texels.size(), premultiplied);
-        ASSERT_EQ(expected, actual) << form->name << " dA " << dA << " premultiplied "
-                                    << premultiplied;
+        ASSERT_EQ(expected, actual)
+            << form->name << " dA " << dA << " premultiplied " << premultiplied;
       }
     }
   }
