@@ -15,7 +15,6 @@
 
 #include "framework/graphics/span_kernels.h"
 #include "framework/rasterizer/raster_types.h"
-#include "framework/rasterizer/texel_fetch.h"
 #include "framework/rasterizer/triangle_walk.h"
 
 namespace Quib {
@@ -26,7 +25,6 @@ namespace Raster {
 // Both fetches also take whole spans from the span kernels: n samples from
 // (u, v) stepping by (du, dv), each ORed with orMask.
 struct NearestTexel {
-  static constexpr bool kPremultiplied = false;
   static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
                         const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
                         int32_t count, uint32_t orMask) {
@@ -36,7 +34,6 @@ struct NearestTexel {
 };
 
 struct BilinearTexel {
-  static constexpr bool kPremultiplied = true;
   static void FetchSpan(const SpanKernels::Table& kernels, uint32_t* out,
                         const RasterTexture& texture, int32_t u, int32_t v, int32_t du, int32_t dv,
                         int32_t count, uint32_t orMask) {
@@ -131,14 +128,14 @@ struct Format888 : OpaqueStore32 {
 
 // The step of every textured routine, a whole span at a time in pieces: the
 // fetch, the colour factors (modulateTexels: weight and colour, and the skip
-// test), then the pixel format's store (weight 240 or more) or mix. The mix
-// weights the colour itself in the nearest families; the bilinear samples
-// come premultiplied.
+// test), then the pixel format's store (weight 240 or more) or mix.
 template <typename Format, typename Fetch, typename FactorSet, AlphaSource kAlpha,
           SourceRule kSource>
 struct TexturedStep {
   static constexpr bool kWholeSpans = true;
   static constexpr int32_t kWholePiece = 256;
+  // The bilinear samples come premultiplied: the mixes take their colour as
+  // the source term.
   static constexpr bool kPremultiplied = kSource == SourceRule::kScaledByAlphaFactor;
 
   TexturedStep(const RasterTexture& t, const RasterColor& c) : texture(t), color(c) {}
@@ -180,7 +177,7 @@ struct TexturedStep {
         if constexpr (kAlpha == AlphaSource::kOpaque) {
           Format::StoreSpan(kernels, pixel, texels, piece);
         } else {
-          (kernels.*Format::kMixSpan)(pixel, texels, n, Fetch::kPremultiplied);
+          (kernels.*Format::kMixSpan)(pixel, texels, n, kPremultiplied);
         }
       }
       pixel += piece;
