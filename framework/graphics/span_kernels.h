@@ -107,6 +107,13 @@ struct Table {
   // the pixel), each channel ((dC * (256 - a)) >> 8) + (((sum >> 16) * a) >> 8),
   // alpha dA + (255 - dA) * a / 255.
   void (*composeSums)(uint32_t* d, const int32_t* sums, size_t n);
+
+  // The software 3-D device's colour products, each channel rounded:
+  // round(x * y / 255) taken as (t + (t >> 8)) >> 8 with t = x * y + 128.
+  // out[i] = in[i] x c, alpha too; out may be in.
+  void (*modulate)(uint32_t* out, const uint32_t* in, size_t n, uint32_t c);
+  // d[i] = d[i] x s[i]; alpha too, or the destination's kept when keepAlpha.
+  void (*modulatePixels)(uint32_t* d, const uint32_t* s, size_t n, bool keepAlpha);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };
