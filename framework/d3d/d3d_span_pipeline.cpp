@@ -1,11 +1,6 @@
 #include "framework/d3d/d3d_span_pipeline.h"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Quib {
 
@@ -17,41 +12,6 @@ using platform::d3d::SpanSetup;
 using platform::d3d::TargetFormat;
 
 constexpr int kChunk = 256;
-
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline uint32_t Modulate(uint32_t t, uint32_t d) {
-  return (Mul255(t >> 24, d >> 24) << 24) | (Mul255((t >> 16) & 255, (d >> 16) & 255) << 16) |
-         (Mul255((t >> 8) & 255, (d >> 8) & 255) << 8) | Mul255(t & 255, d & 255);
-}
-
-}  // namespace
-
-void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color) {
-  int i = 0;
-#if defined(__SSE2__)
-  // Eight channels of two pixels per half: round(t * d / 255) as (x + (x >> 8)) >> 8, x = t d +
-  // 128.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i d = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
-  const __m128i half = _mm_set1_epi16(128);
-  auto mul = [&](__m128i t) {
-    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), half);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-  for (; i + 4 <= n; i += 4) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i lo = mul(_mm_unpacklo_epi8(t, zero)), hi = mul(_mm_unpackhi_epi8(t, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; i < n; ++i) out[i] = Modulate(in[i], color);
-}
-
-namespace {
 
 inline int32_t Clamp(int64_t v, int32_t hi) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi));
@@ -103,11 +63,16 @@ void FetchBilinear(uint32_t* out, const SpanSetup& st, Walker& w, int n) {
   }
 }
 
-void Multiply(uint32_t* d, const uint32_t* s, int n) {
+// The Gouraud colours of n pixels, each channel clamped to 0..255, stepping
+// the 16.16 sums along.
+void WalkColours(uint32_t* out, int n, const Span& span, int32_t& a, int32_t& r, int32_t& g,
+                 int32_t& b) {
   for (int i = 0; i < n; ++i) {
-    const uint32_t p = d[i], q = s[i];
-    d[i] = (p & 0xFF000000u) | (Mul255((p >> 16) & 255, (q >> 16) & 255) << 16) |
-           (Mul255((p >> 8) & 255, (q >> 8) & 255) << 8) | Mul255(p & 255, q & 255);
+    out[i] = (static_cast<uint32_t>(std::clamp(a >> 16, 0, 255)) << 24) |
+             (static_cast<uint32_t>(std::clamp(r >> 16, 0, 255)) << 16) |
+             (static_cast<uint32_t>(std::clamp(g >> 16, 0, 255)) << 8) |
+             static_cast<uint32_t>(std::clamp(b >> 16, 0, 255));
+    a += span.da, r += span.dr, g += span.dg, b += span.db;
   }
 }
 
@@ -154,7 +119,7 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
         // One texel per pixel along a row: the texture row is the source.
         s = st.texels + static_cast<ptrdiff_t>(row) * st.texWidth + col;
         if (!white) {
-          ModulateSpan(src, s, n, span.color);
+          k_.modulate(src, s, static_cast<size_t>(n), span.color);
           s = src;
         }
       } else {
@@ -163,26 +128,15 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
         else
           FetchPoint(src, st, w, n);
         if (span.gouraud) {
-          for (int i = 0; i < n; ++i) {
-            const uint32_t c = (static_cast<uint32_t>(std::clamp(a >> 16, 0, 255)) << 24) |
-                               (static_cast<uint32_t>(std::clamp(r >> 16, 0, 255)) << 16) |
-                               (static_cast<uint32_t>(std::clamp(g >> 16, 0, 255)) << 8) |
-                               static_cast<uint32_t>(std::clamp(b >> 16, 0, 255));
-            src[i] = Modulate(src[i], c);
-            a += span.da, r += span.dr, g += span.dg, b += span.db;
-          }
+          uint32_t colours[kChunk];
+          WalkColours(colours, n, span, a, r, g, b);
+          k_.modulatePixels(src, colours, static_cast<size_t>(n), false);
         } else if (!white) {
-          ModulateSpan(src, src, n, span.color);
+          k_.modulate(src, src, static_cast<size_t>(n), span.color);
         }
       }
     } else if (span.gouraud) {
-      for (int i = 0; i < n; ++i) {
-        src[i] = (static_cast<uint32_t>(std::clamp(a >> 16, 0, 255)) << 24) |
-                 (static_cast<uint32_t>(std::clamp(r >> 16, 0, 255)) << 16) |
-                 (static_cast<uint32_t>(std::clamp(g >> 16, 0, 255)) << 8) |
-                 static_cast<uint32_t>(std::clamp(b >> 16, 0, 255));
-        a += span.da, r += span.dr, g += span.dg, b += span.db;
-      }
+      WalkColours(src, n, span, a, r, g, b);
     } else {
       const uint32_t c = span.color;
       if (st.blend == BlendMode::kReplace || (st.blend == BlendMode::kOver && (c >> 24) == 255)) {
@@ -215,7 +169,7 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
             k_.addAlpha(d, s, count);
           break;
         case BlendMode::kMultiply:
-          Multiply(d, s, n);
+          k_.modulatePixels(d, s, count, true);
           break;
       }
     }

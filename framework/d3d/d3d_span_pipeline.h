@@ -6,7 +6,8 @@ namespace Quib {
 
 // The pixel work of the software 3-D device: texture fetch (point or
 // bilinear, clamped), modulation by the diffuse colour and the blend, with the
-// span kernels doing the blends and the 5-6-5 / 5-5-5 packing. Arithmetic:
+// span kernels doing the colour products, the blends and the 5-6-5 / 5-5-5
+// packing. Arithmetic:
 // - modulation t x d is round(t * d / 255) per channel (white leaves texels alone);
 // - (source alpha, inverse source alpha) is the kernels' blend onto an opaque
 //   target, so untinted point-sampled blits equal the software image's blits;
@@ -15,8 +16,6 @@ namespace Quib {
 // - (zero, source colour) multiplies each channel, round(dC * sC / 255);
 // - bilinear sampling weights the 2 x 2 texels by 8-bit fractions per channel
 //   (straight alpha), sampling at the pixel centre minus half a texel.
-// out[i] = in[i] x colour per channel, round(t * c / 255); out may be in.
-void ModulateSpan(uint32_t* out, const uint32_t* in, int n, uint32_t color);
 
 class D3DSpanPipeline : public platform::d3d::PixelPipeline {
  public:

@@ -14,30 +14,6 @@ uint32_t Next(uint32_t& state) {
   return state;
 }
 
-uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-TEST(D3DSpanPipeline, ModulateRoundsEachChannelOfTheProduct) {
-  uint32_t seed = 7;
-  for (int n = 0; n < 20; ++n) {
-    std::vector<uint32_t> in(static_cast<size_t>(n)), out(in.size());
-    for (uint32_t& p : in) p = Next(seed);
-    const uint32_t c = Next(seed);
-    ModulateSpan(out.data(), in.data(), n, c);
-    for (int i = 0; i < n; ++i) {
-      uint32_t want = 0;
-      for (int k = 0; k < 32; k += 8)
-        want |= Mul255((in[static_cast<size_t>(i)] >> k) & 255, (c >> k) & 255) << k;
-      EXPECT_EQ(out[static_cast<size_t>(i)], want) << n << " " << i;
-    }
-  }
-  std::vector<uint32_t> same = {0x80FF4010, 0x12345678};
-  ModulateSpan(same.data(), same.data(), 2, 0xFFFFFFFF);
-  EXPECT_EQ(same, (std::vector<uint32_t>{0x80FF4010, 0x12345678}));
-}
-
 // Every blend, sampling and target format gives the same pixels with the
 // scalar kernels as with the fastest ones.
 TEST(D3DSpanPipeline, FastestKernelsDrawWhatTheScalarOnesDraw) {

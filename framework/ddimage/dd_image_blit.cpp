@@ -9,6 +9,7 @@
 
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/span_kernels.h"
 
 namespace Quib {
 
@@ -411,13 +412,25 @@ bool DDImage::CopyBlit(MemoryImage* src, int x, int y, const Rect& srcRect) {
     const uint32_t* values = src->GetDisplayFormatBits(display);
     const bool wide = lockedDesc.format.bitCount == 32;
     const bool keyed = src->hasTransparency;
+    const bool plain = !keyed && !src->IsPalettized();
+    const SpanKernels::Table& kernels = SpanKernels::Best();
+    // Whole rows of a source as wide as the surface's rows: one copy.
+    if (plain && wide && srcRect.x == 0 && srcRect.width == src->width &&
+        lockedDesc.pitch == srcRect.width * 4) {
+      kernels.copy(reinterpret_cast<uint32_t*>(PixelAt(lockedDesc, x, y)),
+                   values + static_cast<long long>(srcRect.y) * src->width,
+                   static_cast<size_t>(srcRect.width) * static_cast<size_t>(srcRect.height));
+      Unlock();
+      return true;
+    }
     uint32_t buffer[256];
     for (int j = 0; j < srcRect.height; ++j) {
       uint8_t* row = PixelAt(lockedDesc, x, y + j);
       const long long base = static_cast<long long>(srcRect.y + j) * src->width + srcRect.x;
-      if (!keyed && !src->IsPalettized()) {
+      if (plain) {
         if (wide)
-          CopyRun(reinterpret_cast<uint32_t*>(row), values + base, srcRect.width);
+          kernels.copy(reinterpret_cast<uint32_t*>(row), values + base,
+                       static_cast<size_t>(srcRect.width));
         else
           CopyRun(reinterpret_cast<uint16_t*>(row), values + base, srcRect.width);
         continue;

@@ -431,6 +431,30 @@ TEST_F(BlitTest, LongRunsSplitAndCanBeEnteredAnywhere) {
   }
 }
 
+// The copy path takes a band of whole rows into a surface of the source's
+// width as one block: the same values as row by row into a wider surface, and
+// the rows around the band untouched.
+TEST_F(BlitTest, CopyPathOfWholeRowsMatchesRowByRow) {
+  Open(kFormatRgb32);
+  std::vector<uint32_t> pixels(16 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507u + 0x102030u);
+  MemoryImage source(&host);
+  source.SetBits(pixels.data(), 16, 4, true);
+  DDImage* block = Dest(0xFF000000, 16, 6);
+  DDImage* rows = Dest(0xFF000000, 20, 6);
+  block->Blit(&source, 0, 3, Rect(0, 1, 16, 2), Color(255, 255, 255), 0);
+  rows->Blit(&source, 0, 3, Rect(0, 1, 16, 2), Color(255, 255, 255), 0);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(Raw(block, x, y), Raw(rows, x, y)) << x << "," << y;
+      if (y == 3 || y == 4)
+        EXPECT_EQ(Raw(block, x, y) & 0xFFFFFF, pixels[(y - 2) * 16 + x] & 0xFFFFFF) << x;
+      else
+        EXPECT_EQ(Raw(block, x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    }
+}
+
 // Mirrored drawing through the drawing context's clipping takes the cut
 // columns from the other end of the source.
 TEST_F(BlitTest, MirroredThroughTheDrawingContext) {

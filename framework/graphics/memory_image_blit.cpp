@@ -66,46 +66,49 @@ inline void WithSourceSpan(const SourcePixels& src, const uint32_t* bits, long l
 // The alpha classes of the run table: transparent, opaque, translucent.
 inline int AlphaClass(uint32_t alpha) { return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2); }
 
-// A copy of a few pixels between different images.
-inline void CopyShort(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
-  for (int k = 0; k < n; ++k) d[k] = s[k];
+// The source's pixels are all opaque, as its alpha flags say once they are
+// brought up to date from the pixels (forced flags may say otherwise).
+bool KnownOpaque(MemoryImage& source) {
+  source.UpdateAlphaFlags();
+  return !source.forcedAlphaFlags && !source.bitsChanged && !source.hasTransparency &&
+         !source.hasTranslucency;
 }
 
 void FastBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source, const BlitArea& a) {
   const SpanKernels::Table& kernels = SpanKernels::Best();
+  // Built here for the image's own use (and its memory report) whatever path
+  // the blit takes.
   const uint8_t* runs = source.GetAlphaRunTable();
   const SourcePixels src(&source);
   const uint32_t* bits = src.Row(0);
   const int srcW = source.width;
-  // A blit within one image may overlap itself: its copies must move.
+  // A blit within one image may overlap itself: its copies must move, run by
+  // run as the table gives them.
   const bool selfBlit = &source == &destImage;
+  if (bits != nullptr && !selfBlit) {
+    // blendOpaque leaves clear pixels, copies opaque ones and blends the rest,
+    // as the runs would, so each row is one call.
+    const bool opaque = KnownOpaque(source);
+    const long long dStride = destImage.width;
+    const uint32_t* s = bits + static_cast<long long>(a.srcY) * srcW + a.srcX;
+    uint32_t* d = dest + static_cast<long long>(a.destY) * dStride + a.destX;
+    if (opaque && a.width == srcW && a.width == dStride) {
+      kernels.copy(d, s, static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+      return;
+    }
+    for (int row = 0; row < a.height; ++row, s += srcW, d += dStride) {
+      if (opaque)
+        kernels.copy(d, s, static_cast<size_t>(a.width));
+      else
+        kernels.blendOpaque(d, s, static_cast<size_t>(a.width));
+    }
+    return;
+  }
   for (int row = 0; row < a.height; ++row) {
     const uint8_t* run = runs + static_cast<long long>(a.srcY + row) * srcW + a.srcX;
     uint32_t* d = dest + static_cast<long long>(a.destY + row) * destImage.width + a.destX;
     const long long sBase = static_cast<long long>(a.srcY + row) * srcW + a.srcX;
     int i = 0;
-    if (bits != nullptr) {
-      // Straight from the bits: short opaque runs are copied in place rather
-      // than through a call.
-      const uint32_t* s = bits + sBase;
-      while (i < a.width) {
-        const int kind = AlphaClass(s[i] >> 24);
-        int end = i + std::min(a.width - i, std::max<int>(run[i], 1));
-        while (end < a.width && AlphaClass(s[end] >> 24) == kind)
-          end += std::min(a.width - end, std::max<int>(run[end], 1));
-        const int n = end - i;
-        if (kind == 1) {
-          if (n <= 32 && !selfBlit)
-            CopyShort(d + i, s + i, n);
-          else
-            kernels.copy(d + i, s + i, static_cast<size_t>(n));
-        } else if (kind == 2) {
-          kernels.blendOpaque(d + i, s + i, static_cast<size_t>(n));
-        }
-        i = end;
-      }
-      continue;
-    }
     while (i < a.width) {
       // Runs of one class follow each other where a run was cut at 255.
       const int kind = AlphaClass(src.At(sBase + i) >> 24);

@@ -8,6 +8,7 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_draw_test_support.h"
+#include "framework/graphics/span_kernels.h"
 #include "framework/testing/allocation_counter.h"
 
 namespace Quib {
@@ -102,6 +103,56 @@ TEST(MemoryImageBlit, FastPathFollowsSourceRunsAcrossTheRectangle) {
   // Source 1..5: opaque blue, two transparent, two translucent green (a = 128).
   EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF000000,
                                                  0xFF000000, 0xFF007F00, 0xFF007F00, 0xFF000000}));
+}
+
+TEST(MemoryImageBlit, FastPathFollowsThePixelsWhateverTheSourceFlagsSay) {
+  // Whole images of one width (one copy of the block when the source is known
+  // opaque), a part into a wider image, and a source whose forced flags call it
+  // opaque though it holds clear and translucent pixels. The reference is the
+  // scalar opaque-destination blend of each row: clear pixels leave the
+  // destination, opaque ones are copied.
+  struct Case {
+    const char* name;
+    int srcW, srcH, destW, destH;
+    Rect from;
+    int x, y;
+    bool opaqueSource, forceOpaqueFlags;
+  };
+  const Case cases[] = {
+      {"opaque, whole block", 9, 5, 9, 5, Rect(0, 0, 9, 5), 0, 0, true, false},
+      {"opaque, rows of a wider image", 9, 5, 13, 7, Rect(1, 1, 7, 3), 4, 2, true, false},
+      {"opaque, same width but a part", 9, 5, 9, 5, Rect(2, 0, 7, 5), 0, 0, true, false},
+      {"mixed, whole block", 9, 5, 9, 5, Rect(0, 0, 9, 5), 0, 0, false, false},
+      {"mixed under forced opaque flags", 9, 5, 9, 5, Rect(0, 0, 9, 5), 0, 0, false, true},
+      {"mixed rows, forced flags", 9, 5, 12, 6, Rect(0, 1, 9, 4), 3, 2, false, true},
+  };
+  const SpanKernels::Table& scalar = *SpanKernels::ForForm(SpanKernels::Form::kScalar);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> source(static_cast<size_t>(c.srcW) * c.srcH);
+    for (size_t i = 0; i < source.size(); ++i) {
+      const uint32_t alphas[] = {0xFF, 0x00, 0x80, 0xFF, 0x01, 0xFE, 0xFF};
+      const uint32_t a = c.opaqueSource ? 0xFF : alphas[i % 7];
+      source[i] = (a << 24) | static_cast<uint32_t>((i * 0x9E3779u) & 0xFFFFFF);
+    }
+    std::vector<uint32_t> dest(static_cast<size_t>(c.destW) * c.destH);
+    for (size_t i = 0; i < dest.size(); ++i)
+      dest[i] = 0xFF000000u | static_cast<uint32_t>((i * 0x3C6EF3u + 0x1234) & 0xFFFFFF);
+    std::unique_ptr<MemoryImage> src(MakeImage(source, c.srcW, c.srcH));
+    if (c.forceOpaqueFlags) src->SetForcedAlphaFlags(false, false);
+    MemoryImage img(nullptr);
+    img.SetBits(dest.data(), c.destW, c.destH, true);
+    img.SetForcedAlphaFlags(false, false);
+    img.Blit(src.get(), c.x, c.y, c.from, kWhite, DRAWMODE_NORMAL);
+
+    std::vector<uint32_t> expected = dest;
+    for (int row = 0; row < c.from.height; ++row)
+      scalar.blendOpaque(&expected[static_cast<size_t>(c.y + row) * c.destW + c.x],
+                         &source[static_cast<size_t>(c.from.y + row) * c.srcW + c.from.x],
+                         static_cast<size_t>(c.from.width));
+    EXPECT_EQ(Pixels(img), expected);
+    EXPECT_TRUE(drawtest::SentinelIntact(img));
+  }
 }
 
 TEST(MemoryImageBlit, TintsWorkedByHand) {

@@ -493,6 +493,29 @@ void Shade555(uint16_t* d, size_t n, const int32_t* start, const int32_t* step) 
   });
 }
 
+// round(x * y / 255) of two channels.
+inline uint32_t Product255(uint32_t x, uint32_t y) {
+  const uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t ModulatePixel(uint32_t p, uint32_t q) {
+  return (Product255(p >> 24, q >> 24) << 24) |
+         (Product255((p >> 16) & 0xFF, (q >> 16) & 0xFF) << 16) |
+         (Product255((p >> 8) & 0xFF, (q >> 8) & 0xFF) << 8) | Product255(p & 0xFF, q & 0xFF);
+}
+
+void Modulate(uint32_t* out, const uint32_t* in, size_t n, uint32_t c) {
+  for (size_t i = 0; i < n; ++i) out[i] = ModulatePixel(in[i], c);
+}
+
+void ModulatePixels(uint32_t* d, const uint32_t* s, size_t n, bool keepAlpha) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t m = ModulatePixel(d[i], s[i]);
+    d[i] = keepAlpha ? (d[i] & 0xFF000000u) | (m & 0xFFFFFFu) : m;
+  }
+}
+
 const Table kScalarTable = {
     "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
     BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
@@ -502,6 +525,8 @@ const Table kScalarTable = {
     // The triangle fill's coloured texels.
     ModulateTexels, MixTexels888Of<ByCode>, MixTexels8888Of<ByCode>, MixTexels565Of<ByCode>,
     MixTexels555Of<ByCode>, Shade888, Shade8888, Shade565, Shade555,
+    // The software 3-D device's colour products.
+    Modulate, ModulatePixels,
 };
 
 bool HasAvx2() {

@@ -152,6 +152,12 @@ struct Table {
   void (*shade8888)(uint32_t* d, size_t n, const int32_t* start, const int32_t* step);
   void (*shade565)(uint16_t* d, size_t n, const int32_t* start, const int32_t* step);
   void (*shade555)(uint16_t* d, size_t n, const int32_t* start, const int32_t* step);
+  // The software 3-D device's colour products, each channel rounded:
+  // round(x * y / 255) taken as (t + (t >> 8)) >> 8 with t = x * y + 128.
+  // out[i] = in[i] x c, alpha too; out may be in.
+  void (*modulate)(uint32_t* out, const uint32_t* in, size_t n, uint32_t c);
+  // d[i] = d[i] x s[i]; alpha too, or the destination's kept when keepAlpha.
+  void (*modulatePixels)(uint32_t* d, const uint32_t* s, size_t n, bool keepAlpha);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -294,6 +294,19 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                                                      {"mixTexels555", &Table::mixTexels555},
                                                      {"mixWeighted565", &Table::mixWeighted565},
                                                      {"mixWeighted555", &Table::mixWeighted555}};
+    Compare32("modulate", *form,
+              [](const Table& t, uint32_t* d, const uint32_t* s, size_t n, std::mt19937& r) {
+                const uint32_t a = Byte(r), red = Byte(r), green = Byte(r);
+                t.modulate(d, s, n, (a << 24) | (red << 16) | (green << 8) | Byte(r));
+              });
+    Compare32("modulate in place", *form,
+              [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+                t.modulate(d, d, n, static_cast<uint32_t>(r()));
+              });
+    for (bool keepAlpha : {false, true})
+      Compare32("modulatePixels", *form,
+                [keepAlpha](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
+                            std::mt19937&) { t.modulatePixels(d, s, n, keepAlpha); });
     for (bool premultiplied : {false, true}) {
       for (const auto& [name, mix] : mixes32) {
         Compare32(name, *form,
@@ -418,6 +431,40 @@ TEST(SpanKernels, TexelMix8888QuotientsByReciprocalAreExact) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(SpanKernels, ModulateRoundsEachChannelOfTheProduct) {
+  std::vector<const Table*> forms = VectorForms();
+  forms.push_back(ForForm(Form::kScalar));
+  const auto rounded = [](uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8)
+      out |= ((((a >> k) & 255) * ((b >> k) & 255) * 2 + 255) / 510) << k;
+    return out;
+  };
+  for (const Table* form : forms) {
+    SCOPED_TRACE(form->name);
+    std::mt19937 random(7);
+    for (size_t n = 0; n < 20; ++n) {
+      std::vector<uint32_t> in(n), out(n), d(n);
+      for (uint32_t& p : in) p = static_cast<uint32_t>(random());
+      for (uint32_t& p : d) p = static_cast<uint32_t>(random());
+      const uint32_t c = static_cast<uint32_t>(random());
+      form->modulate(out.data(), in.data(), n, c);
+      std::vector<uint32_t> all = d, kept = d;
+      form->modulatePixels(all.data(), in.data(), n, false);
+      form->modulatePixels(kept.data(), in.data(), n, true);
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(out[i], rounded(in[i], c)) << n << " " << i;
+        EXPECT_EQ(all[i], rounded(d[i], in[i])) << n << " " << i;
+        EXPECT_EQ(kept[i], (d[i] & 0xFF000000u) | (all[i] & 0xFFFFFFu)) << n << " " << i;
+      }
+    }
+    // White leaves pixels alone, in place too.
+    std::vector<uint32_t> same = {0x80FF4010, 0x12345678};
+    form->modulate(same.data(), same.data(), 2, 0xFFFFFFFF);
+    EXPECT_EQ(same, (std::vector<uint32_t>{0x80FF4010, 0x12345678}));
+  }
 }
 
 TEST(SpanKernels, WorkedValues) {
