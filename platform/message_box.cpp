@@ -23,9 +23,9 @@ MessageBoxPresenter& presenter_slot() {
 
 void log_box(const MessageBoxRequest& request) {
   std::string buttons;
-  for (int answer : MessageBoxAnswers(request.buttons)) {
+  for (const std::string& label : MessageBoxLabels(request)) {
     if (!buttons.empty()) buttons += '|';
-    buttons += MessageBoxAnswerLabel(answer);
+    buttons += label;
   }
   std::fprintf(stderr, "message box \"%s\" [%s]:\n%s\n", request.caption.c_str(), buttons.c_str(),
                request.text.c_str());
@@ -75,6 +75,16 @@ const char* MessageBoxAnswerLabel(int answer) {
       return "Continue";
   }
   return "?";
+}
+
+std::vector<std::string> MessageBoxLabels(const MessageBoxRequest& request) {
+  std::vector<std::string> labels;
+  for (int answer : MessageBoxAnswers(request.buttons)) {
+    const size_t at = labels.size();
+    labels.push_back(at < request.labels.size() ? request.labels[at]
+                                                : MessageBoxAnswerLabel(answer));
+  }
+  return labels;
 }
 
 int DefaultMessageBoxAnswer(const MessageBoxRequest& request) {

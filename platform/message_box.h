@@ -37,6 +37,9 @@ struct MessageBoxRequest {
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
   int defaultButton = 0;  // index into the set's buttons
   MessageBoxIcon icon = MessageBoxIcon::None;
+  // Labels that replace the set's own, left to right; a button without one
+  // keeps its own. The answers stay those of the set.
+  std::vector<std::string> labels;
   void* owner = nullptr;  // the owning window, or none
   bool foreground = false;
   bool topmost = false;
@@ -46,6 +49,8 @@ struct MessageBoxRequest {
 std::vector<int> MessageBoxAnswers(MessageBoxButtons buttons);
 // The label of an answer's button ("OK", "Retry" ...).
 const char* MessageBoxAnswerLabel(int answer);
+// The labels the request's buttons show, left to right.
+std::vector<std::string> MessageBoxLabels(const MessageBoxRequest& request);
 // The answer of the request's default button (the first when out of range).
 int DefaultMessageBoxAnswer(const MessageBoxRequest& request);
 

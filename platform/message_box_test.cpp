@@ -64,6 +64,26 @@ TEST(MessageBox, ResponderAnswersAndEveryBoxIsLogged) {
   EXPECT_TRUE(platform::SetMessageBoxResponder(nullptr));
 }
 
+TEST(MessageBox, LabelsReplaceTheSetsOwnButAnswersStay) {
+  platform::MessageBoxRequest request;
+  request.caption = "Crash";
+  request.buttons = MessageBoxButtons::YesNoCancel;
+  // Fewer labels than buttons: the rest keep their own; extra ones are unused.
+  request.labels = {"Send Report", "Close Now"};
+  EXPECT_EQ(platform::MessageBoxLabels(request),
+            (std::vector<std::string>{"Send Report", "Close Now", "Cancel"}));
+  request.labels = {"A", "B", "C", "D"};
+  EXPECT_EQ(platform::MessageBoxLabels(request), (std::vector<std::string>{"A", "B", "C"}));
+  request.labels = {"Send Report", "Close Now"};
+  platform::SetMessageBoxResponder(
+      [](const platform::MessageBoxRequest&) { return platform::IdNo; });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::ShowMessageBox(request), platform::IdNo);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "message box \"Crash\" [Send Report|Close Now|Cancel]:\n\n");
+  platform::SetMessageBoxResponder(nullptr);
+}
+
 TEST(MessageBox, HeadlessAnswersTheDefaultButton) {
   platform::test_support::ScopedEnv headless("VELMORA_HEADLESS", "1");
   platform::MessageBoxRequest request;

@@ -296,6 +296,7 @@ void CrashHandler::ShowProgressWindow() {
     // The window's two timers: the state every 20 ms, a dot every second.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (++ticks % 50 == 0) ++dots;
+    request.elapsedMs += 20;
     request.message = L"Please Wait";
     for (int i = 0; i < dots % 10; ++i) request.message += L" .";
     if (ShowCrashWindow(request).button == "Abort") {
@@ -315,6 +316,7 @@ void CrashHandler::ShowProgressWindow() {
     failed.message = failure_text;
     failed.buttons = {{"Retry", 0, 0, 0, 0, true}, {"Cancel", 0, 0, 0, 0, true}};
     if (ShowCrashWindow(failed).button != "Retry") break;
+    request.elapsedMs = 0;
     start_upload_thread();
   }
   join_upload_thread();

@@ -89,6 +89,30 @@ inline std::string ReportOf(std::string file) {
   return report;
 }
 
+// The request the server must receive for the report in "crash.txt", written
+// out byte by byte rather than by the code under test.
+inline std::string ExpectedRequest(const std::string& host, const std::string& userText) {
+  const std::string report = ReportOf(ReadFile("crash.txt"));
+  const std::string logical = report.substr(report.find("Logical Address: ") + 17, 13);
+  const std::string b = "-----------------------------7d3e1f30eec";
+  auto part = [&](const char* name, const std::string& value) {
+    return b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  };
+  const std::string body =
+      part("level", "3") + part("prod", "Farm") + part("version", "1.0.0.0") +
+      part("usertext", userText) + part("errortitle", "Exception at " + logical) +
+      part("errortext", report) + b +
+      "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"tandel.dmo\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\n" +
+      std::string("DMO\0\x01\xff", 6) + "\r\n" + b + "--\r\n";
+  return "POST /vantor_error.php HTTP/1.1\r\n"
+         "Content-Type: multipart/form-data; boundary=---------------------------7d3e1f30eec\r\n"
+         "User-Agent: Mozilla/4.0 (compatible; tandel)\r\n"
+         "Host: " +
+         host + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
 // Each test in a fresh current folder.
 class CrashReportDeathTest : public testing::Test {
  protected:

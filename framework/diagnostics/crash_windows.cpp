@@ -1,7 +1,9 @@
 #include "framework/diagnostics/crash_windows.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "framework/util/string_utils.h"
+#include "platform/message_box.h"
 
 namespace Quib {
 namespace {
@@ -16,18 +18,68 @@ CrashWindowResponder& responder() {
   return current;
 }
 
-const char* kind_name(CrashWindowKind kind) {
-  switch (kind) {
-    case CrashWindowKind::Report:
-      return "report";
-    case CrashWindowKind::Submit:
-      return "submit";
-    case CrashWindowKind::Progress:
-      return "progress";
-    case CrashWindowKind::ConnectionFailed:
-      return "connection failed";
+// The fixed set whose own labels are these, else the first with as many
+// buttons; the window's labels are shown on it in any case.
+platform::MessageBoxButtons box_buttons(const std::vector<std::string>& labels) {
+  using Set = platform::MessageBoxButtons;
+  const Set sets[] = {Set::Ok,    Set::OkCancel,    Set::AbortRetryIgnore, Set::YesNoCancel,
+                      Set::YesNo, Set::RetryCancel, Set::CancelTryContinue};
+  for (Set set : sets) {
+    platform::MessageBoxRequest own;
+    own.buttons = set;
+    if (platform::MessageBoxLabels(own) == labels) return set;
   }
-  return "window";
+  if (labels.size() <= 1) return Set::Ok;
+  return labels.size() == 2 ? Set::OkCancel : Set::YesNoCancel;
+}
+
+std::string box_text(const CrashWindowRequest& request) {
+  std::string text = NarrowString(request.message);
+  if (request.text.empty()) return text;
+  text += "\n\n";
+  for (size_t i = 0; i < request.text.size(); ++i) {
+    if (request.text.compare(i, 2, "\r\n") != 0) text += request.text[i];
+  }
+  return text;
+}
+
+// Without a responder a window becomes a platform message box: the player
+// sees it where the back end can show one, and only its buttons can answer.
+CrashWindowAnswer show_as_message_box(const CrashWindowRequest& request) {
+  switch (request.kind) {
+    case CrashWindowKind::Submit:
+      // A message box takes no typed text: the report goes without the
+      // player's description, as if the field had been left empty.
+      return {"Continue", {}};
+    case CrashWindowKind::Progress:
+      // A box would block the polling, so nothing is shown; as nobody can
+      // press "Abort", a silent server is given up after a while.
+      if (request.elapsedMs >= kUnattendedUploadMs) return {"Abort", {}};
+      return {};
+    case CrashWindowKind::Report:
+    case CrashWindowKind::ConnectionFailed:
+      break;
+  }
+  std::vector<std::string> labels;  // a box cannot show a disabled button
+  for (const CrashWindowButton& button : request.buttons) {
+    if (button.enabled) labels.push_back(button.label);
+  }
+  if (labels.empty()) return {};
+  platform::MessageBoxRequest box;
+  box.caption = NarrowString(request.title);
+  box.text = box_text(request);
+  box.buttons = box_buttons(labels);
+  box.labels = labels;
+  // The last button closes the window ("Close Now", "Cancel"): a box that
+  // nobody answers sends nothing and retries nothing.
+  box.defaultButton = static_cast<int>(labels.size()) - 1;
+  if (request.kind == CrashWindowKind::Report) box.icon = platform::MessageBoxIcon::Error;
+  const int pressed = platform::ShowMessageBox(box);
+  const std::vector<int> answers = platform::MessageBoxAnswers(box.buttons);
+  for (size_t i = 0; i < answers.size() && i < labels.size(); ++i) {
+    if (answers[i] == pressed) return {labels[i], {}};
+  }
+  return {};
 }
 
 }  // namespace
@@ -44,13 +96,7 @@ CrashWindowAnswer ShowCrashWindow(const CrashWindowRequest& request) {
     std::lock_guard<std::mutex> guard(responder_lock());
     current = responder();
   }
-  if (!current) {
-    if (request.kind != CrashWindowKind::Progress)
-      std::fprintf(stderr, "crash window (%s) closed: nobody to answer it\n",
-                   kind_name(request.kind));
-    return {};
-  }
-  CrashWindowAnswer answer = current(request);
+  CrashWindowAnswer answer = current ? current(request) : show_as_message_box(request);
   for (const CrashWindowButton& button : request.buttons) {
     if (button.label == answer.button) {
       if (!button.enabled) answer.button.clear();

@@ -6,8 +6,9 @@
 namespace Quib {
 
 // The windows of the crash reporter, shown through a small service: a
-// windowed back end may draw them; headless, a scripted responder presses
-// their buttons, and without one every window is closed.
+// scripted responder (tests) presses their buttons; without one they become
+// the platform's message boxes, which a windowed back end shows to the player
+// and a headless one answers with the default button, the one that closes.
 enum class CrashWindowKind {
   Report,            // "Fatal Error!": the report, "Send Report" and "Close Now"
   Submit,            // "Error Details": the player's text, "Continue" and "Abort"
@@ -27,6 +28,7 @@ struct CrashWindowRequest {
   std::wstring message;  // the read-only text at the top
   std::string text;      // Report: the report shown below the message
   std::vector<CrashWindowButton> buttons;
+  int elapsedMs = 0;  // Progress: how long the current upload has been waited for
 };
 
 struct CrashWindowAnswer {
@@ -41,6 +43,10 @@ using CrashWindowResponder = std::function<CrashWindowAnswer(const CrashWindowRe
 // Installs the responder (an empty one restores the default); answers the
 // previous one.
 CrashWindowResponder SetCrashWindowResponder(CrashWindowResponder responder);
+
+// How long an upload is waited for when there is no progress window whose
+// "Abort" a person could press.
+constexpr int kUnattendedUploadMs = 120 * 1000;
 
 // Shows a window and answers how it ended. A disabled button is never
 // reported as pressed.

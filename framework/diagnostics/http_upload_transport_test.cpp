@@ -18,6 +18,8 @@ namespace {
 
 using namespace test;
 
+const char* const kPlayerText = "It froze\r\nafter I sold the cow \xe9";
+
 // How the scripted player answers, set in the child before the crash.
 struct Script {
   std::vector<std::string> failureAnswers;  // "Retry" or "Cancel", one per failure box
@@ -42,7 +44,7 @@ CrashWindowAnswer Player(const CrashWindowRequest& request) {
       return {"Send Report", {}};
     case CrashWindowKind::Submit:
       log << "\n";
-      return {"Continue", "It froze\r\nafter I sold the cow \xe9"};
+      return {"Continue", kPlayerText};
     case CrashWindowKind::Progress:
       if (!repeated) log << "\n";
       if (gScript.abortAfterPolls > 0 && ++polls == gScript.abortAfterPolls) {
@@ -86,30 +88,6 @@ void CrashAndSend(const std::string& server, const Script& script, bool slowUplo
   raise(SIGSEGV);
 }
 
-// The request the server must receive for the report in "crash.txt", written
-// out byte by byte rather than by the code under test.
-std::string ExpectedRequest(const std::string& host) {
-  const std::string report = ReportOf(ReadFile("crash.txt"));
-  const std::string logical = report.substr(report.find("Logical Address: ") + 17, 13);
-  const std::string b = "-----------------------------7d3e1f30eec";
-  auto part = [&](const char* name, const std::string& value) {
-    return b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-  };
-  const std::string body =
-      part("level", "3") + part("prod", "Farm") + part("version", "1.0.0.0") +
-      part("usertext", "It froze\r\nafter I sold the cow \xe9") +
-      part("errortitle", "Exception at " + logical) + part("errortext", report) + b +
-      "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"tandel.dmo\"\r\n"
-      "Content-Type: application/octet-stream\r\n\r\n" +
-      std::string("DMO\0\x01\xff", 6) + "\r\n" + b + "--\r\n";
-  return "POST /vantor_error.php HTTP/1.1\r\n"
-         "Content-Type: multipart/form-data; boundary=---------------------------7d3e1f30eec\r\n"
-         "User-Agent: Mozilla/4.0 (compatible; tandel)\r\n"
-         "Host: " +
-         host + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
 TEST_F(CrashReportDeathTest, SendReportReachesTheServerByteExactAfterARetry) {
   std::atomic<int> served{0};
   LoopbackHttpServer server([&](int connection, const std::string&) {
@@ -123,7 +101,7 @@ TEST_F(CrashReportDeathTest, SendReportReachesTheServerByteExactAfterARetry) {
   EXPECT_EXIT(CrashAndSend(host, {{"Retry"}, 0}), testing::KilledBySignal(SIGSEGV), "");
 
   ASSERT_TRUE(server.WaitForRequests(2));
-  const std::string expected = ExpectedRequest(host);
+  const std::string expected = ExpectedRequest(host, kPlayerText);
   const std::vector<std::string> requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0], expected);

@@ -22,15 +22,17 @@ bool HasDisplay() {
 int ShowSdlMessageBox(const MessageBoxRequest& request) {
   if (!HasDisplay()) return 0;
   const std::vector<int> answers = MessageBoxAnswers(request.buttons);
+  const std::vector<std::string> labels = MessageBoxLabels(request);
   const int default_answer = DefaultMessageBoxAnswer(request);
   std::vector<SDL_MessageBoxButtonData> buttons;
-  for (int answer : answers) {
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const int answer = answers[i];
     SDL_MessageBoxButtonData button{};
     if (answer == default_answer) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     if (answer == IdCancel || (answers.size() == 1 && answer == IdOk))
       button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     button.buttonid = answer;
-    button.text = MessageBoxAnswerLabel(answer);
+    button.text = labels[i].c_str();
     buttons.push_back(button);
   }
   SDL_MessageBoxData data{};
