@@ -33,12 +33,22 @@ platform::MessageBoxButtons box_buttons(const std::vector<std::string>& labels) 
   return labels.size() == 2 ? Set::OkCancel : Set::YesNoCancel;
 }
 
+// A box grows with its text and cannot scroll: a long report is cut so that
+// the buttons stay on the screen (the whole one is in the file and is sent).
+constexpr int kBoxReportLines = 36;
+
 std::string box_text(const CrashWindowRequest& request) {
   std::string text = NarrowString(request.message);
   if (request.text.empty()) return text;
   text += "\n\n";
+  int lines = 0;
   for (size_t i = 0; i < request.text.size(); ++i) {
-    if (request.text.compare(i, 2, "\r\n") != 0) text += request.text[i];
+    if (request.text.compare(i, 2, "\r\n") == 0) continue;
+    text += request.text[i];
+    if (request.text[i] == '\n' && ++lines == kBoxReportLines && i + 1 < request.text.size()) {
+      text += "...";
+      break;
+    }
   }
   return text;
 }

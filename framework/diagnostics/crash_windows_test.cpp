@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -129,6 +130,21 @@ TEST_F(CrashWindowBoxTest, TheReportBoxHoldsTheMessageAndTheReport) {
   EXPECT_EQ(boxes_[1].text, "Failed to connect to server.");
 }
 
+TEST_F(CrashWindowBoxTest, ALongReportIsCutInTheBoxOnly) {
+  CrashWindowRequest request = ReportWindow(true);
+  std::string lines;
+  for (int i = 1; i <= 36; ++i) lines += Format("line %d\n", i);
+  request.text.clear();
+  for (int i = 1; i <= 36; ++i) request.text += Format("line %d\r\n", i);
+  ShowPressing(request, "Close Now");  // exactly as many lines as fit
+  request.text += "line 37\r\n";
+  ShowPressing(request, "Close Now");
+  ASSERT_EQ(boxes_.size(), 2u);
+  const std::string message = "An unexpected error has occured!\n\n";
+  EXPECT_EQ(boxes_[0].text, message + lines);
+  EXPECT_EQ(boxes_[1].text, message + lines + "...");
+}
+
 TEST_F(CrashWindowBoxTest, ABoxNobodyAnswersClosesTheWindow) {
   // Headless: no responder, no presenter, the default button answers.
   EXPECT_EQ(ShowCrashWindow(ReportWindow(true)).button, "Close Now");
@@ -187,6 +203,8 @@ std::string ReportBox(const std::string& labels, const std::string& pressed) {
   std::string report;
   for (char c : ReportOf(ReadFile("crash.txt")))
     if (c != '\r') report += c;
+  // Short enough to be shown whole.
+  EXPECT_LT(std::count(report.begin(), report.end(), '\n'), 36);
   return "Fatal Error! [" + labels + "] " + pressed + "\nAn unexpected error has occured!\n\n" +
          report + "\n--\n";
 }
