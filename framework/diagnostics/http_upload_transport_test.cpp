@@ -28,6 +28,7 @@ struct Script {
 Script gScript;
 
 // Logs every window but repeated progress polls to "windows.txt": its kind,
+// the time waited at a first progress poll,
 // then the failure box's title, message and buttons.
 CrashWindowAnswer Player(const CrashWindowRequest& request) {
   static int failures = 0;
@@ -46,7 +47,8 @@ CrashWindowAnswer Player(const CrashWindowRequest& request) {
       log << "\n";
       return {"Continue", kPlayerText};
     case CrashWindowKind::Progress:
-      if (!repeated) log << "\n";
+      // The first poll of each upload: the time waited starts again.
+      if (!repeated) log << " " << request.elapsedMs << "\n";
       if (gScript.abortAfterPolls > 0 && ++polls == gScript.abortAfterPolls) {
         log << "abort\n";
         return {"Abort", {}};
@@ -109,15 +111,16 @@ TEST_F(CrashReportDeathTest, SendReportReachesTheServerByteExactAfterARetry) {
   // Report, submit, progress, the failure box answered with Retry, progress
   // again until the upload was taken.
   EXPECT_EQ(ReadFile("windows.txt"),
-            "0\n1\n2\n3 Connection Failed: Failed to connect to server. [Retry] [Cancel] Retry\n"
-            "2\n");
+            "0\n1\n2 20\n3 Connection Failed: Failed to connect to server. [Retry] [Cancel] Retry\n"
+            "2 20\n");
 }
 
 TEST_F(CrashReportDeathTest, ARefusedUploadOffersRetryUntilCancelled) {
   const std::string host = "127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort());
   EXPECT_EXIT(CrashAndSend(host, {{"Retry", "Cancel"}, 0}), testing::KilledBySignal(SIGSEGV), "");
   const std::string failed = "3 Connection Failed: Failed to connect to server. [Retry] [Cancel] ";
-  EXPECT_EQ(ReadFile("windows.txt"), "0\n1\n2\n" + failed + "Retry\n2\n" + failed + "Cancel\n");
+  EXPECT_EQ(ReadFile("windows.txt"),
+            "0\n1\n2 20\n" + failed + "Retry\n2 20\n" + failed + "Cancel\n");
 }
 
 TEST_F(CrashReportDeathTest, AbortEndsAnUploadToASilentServer) {
@@ -133,7 +136,7 @@ TEST_F(CrashReportDeathTest, AbortEndsAnUploadToASilentServer) {
   // demo and has not started the transfer: the abort must not be lost.
   EXPECT_EXIT(CrashAndSend(host, {{}, 1}, true), testing::KilledBySignal(SIGSEGV), "");
   // No failure box: the aborted upload closes the progress window.
-  EXPECT_EQ(ReadFile("windows.txt"), "0\n1\n2\nabort\n");
+  EXPECT_EQ(ReadFile("windows.txt"), "0\n1\n2 20\nabort\n");
 }
 
 }  // namespace
