@@ -28,8 +28,8 @@ struct Script {
 Script gScript;
 
 // Logs every window but repeated progress polls to "windows.txt": its kind,
-// the time waited at a first progress poll,
-// then the failure box's title, message and buttons.
+// the time waited at a first progress poll, the failure box's title, message
+// and buttons.
 CrashWindowAnswer Player(const CrashWindowRequest& request) {
   static int failures = 0;
   static int polls = 0;
