@@ -6,13 +6,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 
 #include "framework/diagnostics/crash_handler.h"
+#include "framework/http/loopback_http_server.h"
 #include "framework/util/string_utils.h"
 #include "platform/testing/temp_folder.h"
 
@@ -111,6 +114,21 @@ inline std::string ExpectedRequest(const std::string& host, const std::string& u
          "Host: " +
          host + "\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A server that is down for a moment: the first upload gets an error, the
+// ones after it are taken.
+inline LoopbackHttpServer::Reply DownOnceThenOk() {
+  auto served = std::make_shared<std::atomic<int>>(0);
+  return [served](int connection, const std::string&) {
+    LoopbackHttpServer::SendAll(connection, ++*served == 1
+                                                ? "HTTP/1.1 503 Service Unavailable\r\n\r\n"
+                                                : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  };
+}
+
+inline std::string HostOf(const LoopbackHttpServer& server) {
+  return "127.0.0.1:" + std::to_string(server.port());
 }
 
 // Each test in a fresh current folder.

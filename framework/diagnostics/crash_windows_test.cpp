@@ -210,14 +210,9 @@ std::string ReportBox(const std::string& labels, const std::string& pressed) {
 }
 
 TEST_F(CrashReportDeathTest, SendReportFromTheBoxReachesTheServerWithoutUserText) {
-  std::atomic<int> served{0};
-  LoopbackHttpServer server([&](int connection, const std::string&) {
-    LoopbackHttpServer::SendAll(connection, ++served == 1
-                                                ? "HTTP/1.1 503 Service Unavailable\r\n\r\n"
-                                                : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  });
+  LoopbackHttpServer server(DownOnceThenOk());
   ASSERT_NE(server.port(), 0);
-  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string host = HostOf(server);
   EXPECT_EXIT(CrashAnsweringBoxes(host, {"Send Report", "Retry"}), testing::KilledBySignal(SIGSEGV),
               "");
 
@@ -236,7 +231,7 @@ TEST_F(CrashReportDeathTest, CloseNowInTheBoxSendsNothing) {
     LoopbackHttpServer::SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   });
   ASSERT_NE(server.port(), 0);
-  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string host = HostOf(server);
   EXPECT_EXIT(CrashAnsweringBoxes(host, {"Close Now"}), testing::KilledBySignal(SIGSEGV), "");
   EXPECT_EQ(ReadFile("boxes.txt"), ReportBox("Send Report|Close Now", "Close Now"));
   server.Stop();

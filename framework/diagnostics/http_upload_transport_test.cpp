@@ -91,15 +91,9 @@ void CrashAndSend(const std::string& server, const Script& script, bool slowUplo
 }
 
 TEST_F(CrashReportDeathTest, SendReportReachesTheServerByteExactAfterARetry) {
-  std::atomic<int> served{0};
-  LoopbackHttpServer server([&](int connection, const std::string&) {
-    // The first upload meets a server that is down for a moment.
-    LoopbackHttpServer::SendAll(connection, ++served == 1
-                                                ? "HTTP/1.1 503 Service Unavailable\r\n\r\n"
-                                                : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  });
+  LoopbackHttpServer server(DownOnceThenOk());
   ASSERT_NE(server.port(), 0);
-  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string host = HostOf(server);
   EXPECT_EXIT(CrashAndSend(host, {{"Retry"}, 0}), testing::KilledBySignal(SIGSEGV), "");
 
   ASSERT_TRUE(server.WaitForRequests(2));
@@ -131,7 +125,7 @@ TEST_F(CrashReportDeathTest, AbortEndsAnUploadToASilentServer) {
       LoopbackHttpServer::SendAll(connection, "HTTP/1.1 500 Internal Server Error\r\n\r\n");
   });
   ASSERT_NE(server.port(), 0);
-  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string host = HostOf(server);
   // "Abort" at the first poll, while the upload thread is still reading the
   // demo and has not started the transfer: the abort must not be lost.
   EXPECT_EXIT(CrashAndSend(host, {{}, 1}, true), testing::KilledBySignal(SIGSEGV), "");
