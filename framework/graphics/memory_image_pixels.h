@@ -58,6 +58,9 @@ inline int TruncToInt(double v) {
   return static_cast<int>(v);
 }
 
+inline int FloorToInt(double v) { return TruncToInt(std::floor(v)); }
+inline int CeilToInt(double v) { return TruncToInt(std::ceil(v)); }
+
 inline int ClampToInt(long long v) {
   return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -116,6 +119,156 @@ TEST(MemoryImageStretch, FilteredEnlargingWorkedByHand) {
   dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite, 0,
                      false);
   EXPECT_EQ(Pixel(dest, 1, 0), 0xFF545454u);
+}
+
+// The filtered stretch as first written, two whole grids of int sums: the
+// reference the drawing routine must match bit for bit.
+void ReferenceStretchFiltered(std::vector<uint32_t>& dest, int destW, int destH,
+                              const std::vector<uint32_t>& src, int W, int H, const Rect& c,
+                              const RectD& s) {
+  const auto trunc = [](double v) { return static_cast<int>(v); };
+  const int left = std::max(trunc(std::floor(s.x)), 0);
+  const int top = std::max(trunc(std::floor(s.y)), 0);
+  const int columns = std::min(trunc(std::ceil(s.x - left + s.width)), W - left);
+  const int rows = std::min(trunc(std::ceil(s.y - top + s.height)), H - top);
+  if (columns < 1 || rows < 1) return;
+  const int cells = c.width + 4, rowInts = cells * 4;
+  std::vector<int> first(static_cast<size_t>(rows) * rowInts);
+  std::vector<int> second(static_cast<size_t>(c.height + 2) * rowInts);
+  const auto addPixel = [](int* cell, uint32_t p, int weight) {
+    for (int k = 0; k < 4; ++k) cell[k] += static_cast<int>((p >> (8 * k)) & 0xFF) * weight;
+  };
+  const auto addRow = [rowInts](int* to, const int* from, int weight) {
+    for (int k = 0; k < rowInts; ++k) to[k] += from[k] * weight;
+  };
+  if (c.width <= s.width) {
+    const double r = c.width / s.width;
+    for (int i = 0; i < columns; ++i) {
+      const double n = r * i + (left - s.x) * r + 1;
+      const int cellA = trunc(n), cellB = trunc(n + r);
+      const bool whole = cellA == cellB;
+      const int weightA = whole ? trunc(r * 257) : trunc((cellB - n) * 257);
+      const int weightB = whole ? 0 : trunc((n + r - cellB) * 257);
+      for (int y = 0; y < rows; ++y) {
+        const uint32_t p = src[static_cast<size_t>(top + y) * W + left + i];
+        int* row = &first[static_cast<size_t>(y) * rowInts];
+        if (cellA >= 0 && cellA < cells) addPixel(row + cellA * 4, p, weightA);
+        if (!whole && cellB >= 0 && cellB < cells) addPixel(row + cellB * 4, p, weightB);
+      }
+    }
+  } else {
+    const double k = c.width == 1 ? s.width / c.width : (s.width - 1) / (c.width - 1);
+    for (int j = 0; j < c.width; ++j) {
+      const double pos = j * k + s.x;
+      const int col = trunc(std::floor(pos));
+      const int weightA = trunc((1 - (pos - std::floor(pos))) * 257);
+      const int colA = std::clamp(col, 0, W - 1), colB = std::clamp(col + 1, 0, W - 1);
+      for (int y = 0; y < rows; ++y) {
+        int* cell = &first[static_cast<size_t>(y) * rowInts + (j + 1) * 4];
+        addPixel(cell, src[static_cast<size_t>(top + y) * W + colA], weightA);
+        addPixel(cell, src[static_cast<size_t>(top + y) * W + colB], 257 - weightA);
+      }
+    }
+  }
+  if (c.height <= s.height) {
+    const double r = c.height / s.height;
+    for (int i = 0; i < rows; ++i) {
+      const double n = r * i + (top - s.y) * r + 1;
+      const int rowA = trunc(n), rowB = trunc(std::floor(n + r));
+      const int* from = &first[static_cast<size_t>(i) * rowInts];
+      const auto add = [&](int row, int weight) {
+        if (row >= 0 && row < c.height + 2)
+          addRow(&second[static_cast<size_t>(row) * rowInts], from, weight);
+      };
+      if (rowA == trunc(n + r)) {
+        add(rowA, trunc(r * 256));
+      } else {
+        add(rowA, trunc((rowB - n) * 256));
+        add(rowB, trunc((n + r - rowB) * 256));
+      }
+    }
+  } else {
+    const double step = c.height == 1 ? s.height / c.height : (s.height - 1) / (c.height - 1);
+    for (int i = 0; i < c.height; ++i) {
+      const double t = i * step + (s.y - std::floor(s.y));
+      const int weightA = trunc((1 - (t - std::floor(t))) * 256);
+      const int rowA = std::clamp(trunc(std::floor(t)), 0, rows - 1);
+      const int rowB = std::min(rowA + 1, rows - 1);
+      int* to = &second[static_cast<size_t>(i + 1) * rowInts];
+      addRow(to, &first[static_cast<size_t>(rowA) * rowInts], weightA);
+      addRow(to, &first[static_cast<size_t>(rowB) * rowInts], 256 - weightA);
+    }
+  }
+  for (int i = 0; i < c.height; ++i) {
+    const int y = c.y + i;
+    if (y < 0 || y >= destH) continue;
+    for (int j = 0; j < c.width; ++j) {
+      const int x = c.x + j;
+      const int* cell = &second[static_cast<size_t>(i + 1) * rowInts + (j + 1) * 4];
+      if (x < 0 || x >= destW || cell[3] <= 0xFFFF) continue;
+      const uint32_t a = static_cast<uint32_t>(cell[3]) >> 16;
+      uint32_t& q = dest[static_cast<size_t>(y) * destW + x];
+      uint32_t out = 0;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t dc = (q >> (8 * k)) & 0xFF, sc = static_cast<uint32_t>(cell[k]) >> 16;
+        out |= ((((dc * (256 - a)) >> 8) + ((sc * a) >> 8)) & 0xFF) << (8 * k);
+      }
+      const uint32_t dA = q >> 24;
+      q = out | ((dA + (255 - dA) * a / 255) << 24);
+    }
+  }
+}
+
+TEST(MemoryImageStretch, FilteredMatchesTheTwoGridReference) {
+  // Random sizes each way (shrinking, enlarging, one to one), source
+  // rectangles with fractions and partly outside their image, destinations
+  // partly outside theirs, translucent and clear pixels, palettized sources.
+  std::mt19937 random(125);
+  const auto real = [&random](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  const auto pixel = [&random] {
+    const uint32_t alphas[] = {0, 0xFF, 0xFF, 0x80, 0x01, static_cast<uint32_t>(random() & 0xFF)};
+    return (alphas[random() % 6] << 24) | (static_cast<uint32_t>(random()) & 0xFFFFFFu);
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int W = 1 + static_cast<int>(random() % 40), H = 1 + static_cast<int>(random() % 40);
+    std::vector<uint32_t> src(static_cast<size_t>(W) * H);
+    const bool fewColours = round % 5 == 0;
+    for (uint32_t& p : src)
+      p = fewColours ? 0xFF000000u * (random() % 2) + (random() % 3) : pixel();
+    const int destW = 1 + static_cast<int>(random() % 48),
+              destH = 1 + static_cast<int>(random() % 48);
+    std::vector<uint32_t> background(static_cast<size_t>(destW) * destH);
+    for (uint32_t& p : background) p = pixel();
+    Rect c(static_cast<int>(random() % 20) - 8, static_cast<int>(random() % 20) - 8,
+           1 + static_cast<int>(random() % 60), 1 + static_cast<int>(random() % 60));
+    const double sw = round % 7 == 0 ? real(0.2, 2.0) : real(0.5, W + 2.0);
+    const double sh = round % 7 == 1 ? real(0.2, 2.0) : real(0.5, H + 2.0);
+    RectD s(round % 4 == 0 ? real(-2.0, 1.0) : real(0.0, W - 0.1),
+            round % 4 == 1 ? real(-2.0, 1.0) : real(0.0, H - 0.1), sw, sh);
+    if (round % 3 == 2) {
+      // Whole source pixels at whole ratios, as most draws are.
+      const int x = static_cast<int>(random() % W), y = static_cast<int>(random() % H);
+      const int w = W - x, h = H - y;
+      const double ratios[] = {0.5, 2.0, 1.0, 1.0 / 3, 3.0};
+      s = RectD(x, y, w, h);
+      c.width = std::max(1, static_cast<int>(w * ratios[random() % 5]));
+      c.height = std::max(1, static_cast<int>(h * ratios[random() % 5]));
+    }
+    auto source = MakeImage(src, W, H);
+    if (fewColours) {
+      ASSERT_TRUE(source->Palettize());
+    }
+    auto dest = MakeImage(background, destW, destH);
+    dest->StretchFiltered(source.get(), c, s, kWhite, 0);
+    std::vector<uint32_t> expected = background;
+    ReferenceStretchFiltered(expected, destW, destH, src, W, H, c, s);
+    ASSERT_EQ(Pixels(*dest), expected)
+        << "round " << round << " source " << W << "x" << H << " s " << s.x << "," << s.y << " "
+        << s.width << "x" << s.height << " c " << c.x << "," << c.y << " " << c.width << "x"
+        << c.height;
+  }
 }
 
 TEST(MemoryImageStretch, RefusedSourcesAndPalettizedSources) {

@@ -516,6 +516,32 @@ void ModulatePixels(uint32_t* d, const uint32_t* s, size_t n, bool keepAlpha) {
   }
 }
 
+void WeighRows(uint16_t* out, const uint32_t* const* rows, const uint16_t* weights, size_t count,
+               size_t n) {
+  for (size_t k = 0; k < 4 * n; ++k) {
+    uint32_t sum = 0;
+    for (size_t r = 0; r < count; ++r)
+      sum += ((rows[r][k / 4] >> (8 * (k % 4))) & 0xFF) * weights[r];
+    out[k] = static_cast<uint16_t>(sum);
+  }
+}
+
+void ComposeColumns(uint32_t* d, const uint16_t* in, const int32_t* starts, const uint16_t* weights,
+                    size_t taps, size_t n) {
+  for (size_t j = 0; j < n; ++j) {
+    const uint16_t* from = in + 4 * (starts != nullptr ? static_cast<ptrdiff_t>(starts[j])
+                                                       : 2 * static_cast<ptrdiff_t>(j));
+    int32_t sums[4];
+    for (size_t c = 0; c < 4; ++c) {
+      uint32_t sum = 0;
+      for (size_t t = 0; t < taps; ++t)
+        sum += uint32_t{from[4 * t + c]} * weights[4 * (t * n + j) + c];
+      sums[c] = static_cast<int32_t>(sum);
+    }
+    ComposeSums(d + j, sums, 1);
+  }
+}
+
 const Table kScalarTable = {
     "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
     BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
@@ -527,6 +553,8 @@ const Table kScalarTable = {
     MixTexels555Of<ByCode>, Shade888, Shade8888, Shade565, Shade555,
     // The software 3-D device's colour products.
     Modulate, ModulatePixels,
+    // The filtered stretch.
+    WeighRows, ComposeColumns,
 };
 
 bool HasAvx2() {

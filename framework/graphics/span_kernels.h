@@ -158,6 +158,20 @@ struct Table {
   void (*modulate)(uint32_t* out, const uint32_t* in, size_t n, uint32_t c);
   // d[i] = d[i] x s[i]; alpha too, or the destination's kept when keepAlpha.
   void (*modulatePixels)(uint32_t* d, const uint32_t* s, size_t n, bool keepAlpha);
+
+  // The filtered stretch's two passes, in 16-bit lanes (sums taken modulo
+  // 2^16 and 2^32). weighRows, the vertical pass: out[k] = sum over r < count
+  // of byte k of rows[r] (the bytes of n pixels) times weights[r], for each of
+  // the 4n bytes.
+  void (*weighRows)(uint16_t* out, const uint32_t* const* rows, const uint16_t* weights,
+                    size_t count, size_t n);
+  // composeColumns, the horizontal pass and the composition: over lanes of
+  // four (a pixel's channels), sums[4j + c] = sum over t < taps of
+  // in[4 (starts[j] + t) + c] times weights[4 (t n + j) + c] (each below 2^24;
+  // taps is even), composed into d[j] as composeSums does. Null starts stand
+  // for starts[j] = 2j.
+  void (*composeColumns)(uint32_t* d, const uint16_t* in, const int32_t* starts,
+                         const uint16_t* weights, size_t taps, size_t n);
 };
 
 enum class Form { kScalar, kSse2, kAvx2 };

@@ -494,5 +494,66 @@ TEST(SpanKernels, WorkedValues) {
   EXPECT_EQ(d, 0x40FFC090u);
 }
 
+TEST(SpanKernels, StretchPassesMatchTheScalarForm) {
+  // Rows start anywhere in their buffers; weights take any 16-bit value, so
+  // that the sums wrap as well as stay in range.
+  std::mt19937 random(36);
+  const Table& scalar = *ForForm(Form::kScalar);
+  const auto any16 = [&random] {
+    const uint16_t picks[] = {0, 1, 255, 256, 257, 0xFFFF, static_cast<uint16_t>(random())};
+    return picks[random() % 7];
+  };
+  for (const Table* form : VectorForms()) {
+    for (size_t n = 0; n <= kMaxLength; ++n) {
+      for (int round = 0; round < 8; ++round) {
+        const size_t count = random() % 11;
+        std::vector<uint32_t> pixels((n + kMaxOffset) * (count + 1));
+        for (uint32_t& p : pixels) p = RandomPixel(random);
+        std::vector<const uint32_t*> rows(count);
+        std::vector<uint16_t> weights(count);
+        for (size_t r = 0; r < count; ++r) {
+          rows[r] = pixels.data() + r * (n + kMaxOffset) + random() % (kMaxOffset + 1);
+          weights[r] = round % 2 == 0 ? static_cast<uint16_t>(random() % 257) : any16();
+          if (round % 4 == 1 && r > 0) weights[r] = weights[0];  // rows of one weight
+        }
+        const size_t offset = random() % 8;
+        std::vector<uint16_t> expected(4 * n + 16, 0xBEEF), actual = expected;
+        scalar.weighRows(expected.data() + offset, rows.data(), weights.data(), count, n);
+        form->weighRows(actual.data() + offset, rows.data(), weights.data(), count, n);
+        ASSERT_EQ(expected, actual) << form->name << " weighRows n " << n << " rows " << count;
+      }
+    }
+    Compare32(
+        "composeColumns", *form,
+        [](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
+          // Lanes up to 255 x 256 and each cell's weights adding up to
+          // 257 at most, as the stretch has them: sums below 2^24, alpha
+          // sums often just below or above 0x10000.
+          const size_t taps = 2 * (r() % 5), span = 2 * n + taps + 8;
+          std::vector<uint16_t> in(4 * span), weights(4 * n * taps + 4);
+          // Some spans are opaque throughout, their weights adding up to 256
+          // or 257: alpha 255 everywhere.
+          const bool opaque = taps > 0 && r() % 3 == 0;
+          for (size_t k = 0; k < in.size(); ++k) {
+            const uint16_t picks[] = {0, 255, 256, 0xFF00, static_cast<uint16_t>(r() % 0xFF01)};
+            in[k] = opaque && k % 4 == 3 ? 0xFF00 : picks[r() % 5];
+          }
+          std::vector<int32_t> starts(n);
+          for (size_t j = 0; j < n; ++j) {
+            starts[j] = static_cast<int32_t>(r() % (span - taps + 1));
+            uint32_t left = opaque ? 256 + r() % 2 : r() % 4 == 0 ? 1 + r() % 3 : 257;
+            for (size_t k = 0; k < taps; ++k) {
+              const uint32_t w = k + 1 == taps ? left : r() % (left + 1);
+              left -= w;
+              std::fill_n(&weights[4 * (k * n + j)], 4, static_cast<uint16_t>(w));
+            }
+          }
+          // Null starts: the cells' lanes side by side, two per cell.
+          const bool pairs = r() % 3 == 0;
+          t.composeColumns(d, in.data(), pairs ? nullptr : starts.data(), weights.data(), taps, n);
+        });
+  }
+}
+
 }  // namespace
 }  // namespace Quib::SpanKernels
