@@ -39,6 +39,10 @@ class LoopbackHttpServer {
       return;
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
+    // Tests fork crashing children while the server runs: the fork must not
+    // find the serving thread half-started, holding the allocator's locks.
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_changed_.wait(lock, [&] { return idle_; });
   }
 
   ~LoopbackHttpServer() {
@@ -137,7 +141,16 @@ class LoopbackHttpServer {
 
   void Serve() {
     while (!stopping_) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_ = true;
+      }
+      idle_changed_.notify_all();
       const int connection = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_ = false;
+      }
       if (connection < 0) return;
       const std::string request = ReadRequest(connection);
       {
@@ -157,6 +170,8 @@ class LoopbackHttpServer {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable received_;
+  bool idle_ = false;  // waiting in accept
+  std::condition_variable idle_changed_;
   std::vector<std::string> requests_;
 };
 
