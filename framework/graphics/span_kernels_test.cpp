@@ -155,6 +155,17 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                 std::vector<int32_t> columns(n);
                 for (int32_t& c : columns) c = static_cast<int32_t>(r() % (n == 0 ? 1 : n));
                 if (r() % 2 == 0) std::sort(columns.begin(), columns.end());
+                if (r() % 2 == 0 && n > 0) {
+                  // Columns as a stretch steps them (halved, magnified, the
+                  // same size), clamped to the last, at times one out of step.
+                  const double steps[] = {2.0, 0.5, 0.25, 1.0, 1.5, 0.75};
+                  const double step = steps[r() % 6];
+                  const double start = static_cast<double>(r() % 8);
+                  for (size_t j = 0; j < n; ++j)
+                    columns[j] = std::min(static_cast<int32_t>(start + step * static_cast<double>(j)),
+                                          static_cast<int32_t>(n - 1));
+                  if (r() % 3 == 0) columns[r() % n] = static_cast<int32_t>(r() % n);
+                }
                 t.blendOverNearest(d, s, columns.data(), n);
               });
     Compare32("composeSums", *form,
