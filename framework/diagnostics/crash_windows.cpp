@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "framework/util/string_utils.h"
+#include "platform/code_page.h"
 #include "platform/message_box.h"
 
 namespace Quib {
@@ -37,20 +37,37 @@ platform::MessageBoxButtons box_buttons(const std::vector<std::string>& labels) 
 // the buttons stay on the screen (the whole one is in the file and is sent).
 constexpr int kBoxReportLines = 36;
 
+// The box shows UTF-8.
+std::string box_utf8(const std::wstring& text) {
+  std::string out;
+  (void)platform::WideToMultiByte(platform::Utf8CodePage, text, out);
+  return out;
+}
+
+// A report line as UTF-8: names from the disk usually are already; anything
+// else is taken as Latin-1, the program's narrow text.
+std::string box_utf8(const std::string& bytes) {
+  std::wstring wide;
+  if (platform::MultiByteToWide(platform::Utf8CodePage, bytes, wide)) return bytes;
+  (void)platform::MultiByteToWide(platform::Latin1CodePage, bytes, wide);
+  return box_utf8(wide);
+}
+
 std::string box_text(const CrashWindowRequest& request) {
-  std::string text = NarrowString(request.message);
+  std::string text = box_utf8(request.message);
   if (request.text.empty()) return text;
   text += "\n\n";
+  std::string line;
   int lines = 0;
   for (size_t i = 0; i < request.text.size(); ++i) {
     if (request.text.compare(i, 2, "\r\n") == 0) continue;
-    text += request.text[i];
-    if (request.text[i] == '\n' && ++lines == kBoxReportLines && i + 1 < request.text.size()) {
-      text += "...";
-      break;
-    }
+    line += request.text[i];
+    if (request.text[i] != '\n') continue;
+    text += box_utf8(line);
+    line.clear();
+    if (++lines == kBoxReportLines && i + 1 < request.text.size()) return text + "...";
   }
-  return text;
+  return text + box_utf8(line);
 }
 
 // Without a responder a window becomes a platform message box: the player
@@ -76,7 +93,7 @@ CrashWindowAnswer show_as_message_box(const CrashWindowRequest& request) {
   }
   if (labels.empty()) return {};
   platform::MessageBoxRequest box;
-  box.caption = NarrowString(request.title);
+  box.caption = box_utf8(request.title);
   box.text = box_text(request);
   box.buttons = box_buttons(labels);
   box.labels = labels;

@@ -129,6 +129,19 @@ TEST_F(CrashWindowBoxTest, TheReportBoxHoldsTheMessageAndTheReport) {
   EXPECT_EQ(boxes_[1].text, "Failed to connect to server.");
 }
 
+// The box shows UTF-8: wide texts are encoded, a report line from the disk that
+// is UTF-8 already stays, one in Latin-1 is converted.
+TEST_F(CrashWindowBoxTest, TheBoxShowsItsTextsInUtf8) {
+  CrashWindowRequest request = ReportWindow(true);
+  request.title = L"Erreur fatale \u00e9";
+  request.message = L"Caf\u00e9";
+  request.text = "Module: /home/jos\xC3\xA9/farm\r\nUser: Ren\xE9\r\n";
+  ShowPressing(request, "Close Now");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Erreur fatale \xC3\xA9");
+  EXPECT_EQ(boxes_[0].text, "Caf\xC3\xA9\n\nModule: /home/jos\xC3\xA9/farm\nUser: Ren\xC3\xA9\n");
+}
+
 TEST_F(CrashWindowBoxTest, ALongReportIsCutInTheBoxOnly) {
   CrashWindowRequest request = ReportWindow(true);
   std::string lines;
