@@ -135,11 +135,11 @@ TEST_F(CrashWindowBoxTest, TheBoxShowsItsTextsInUtf8) {
   CrashWindowRequest request = ReportWindow(true);
   request.title = L"Erreur fatale \u00e9";
   request.message = L"Caf\u00e9";
-  request.text = "Module: /home/jos\xC3\xA9/farm\r\nUser: Ren\xE9\r\n";
+  request.text = "Module: jos\xC3\xA9/farm\r\nUser: Ren\xE9\r\n";
   ShowPressing(request, "Close Now");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, "Erreur fatale \xC3\xA9");
-  EXPECT_EQ(boxes_[0].text, "Caf\xC3\xA9\n\nModule: /home/jos\xC3\xA9/farm\nUser: Ren\xC3\xA9\n");
+  EXPECT_EQ(boxes_[0].text, "Caf\xC3\xA9\n\nModule: jos\xC3\xA9/farm\nUser: Ren\xC3\xA9\n");
 }
 
 TEST_F(CrashWindowBoxTest, ALongReportIsCutInTheBoxOnly) {
