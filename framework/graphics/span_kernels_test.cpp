@@ -425,23 +425,70 @@ TEST(SpanKernels, TexelMix8888MatchesTheScalarFormForEveryAlphaPair) {
   }
 }
 
-// The vector forms of that mix take x / m as q = (x >> 1) * r >> 18 with
-// r = floor(2^19 / m) from a single-precision quotient, raised by one where
-// the remainder x - q * m (taken in 16 bits) reaches m. Exact for every m of a
-// mixed pixel (9..256) and every numerator below 2^17.
+// The vector forms of that mix take x / m as q = x * r >> k with r = floor(2^k / m)
+// from a single-precision quotient, raised by one where the remainder
+// x - q * m (taken in 16 bits) reaches m: below 2^17 (premultiplied sources)
+// as (x >> 1) * r >> 18 with k = 19, below 2^16 (sources weighted by their
+// alpha) with k = 16. Exact for every m of a mixed pixel (9..256).
 TEST(SpanKernels, TexelMix8888QuotientsByReciprocalAreExact) {
-  int wrong = 0;
-  for (uint32_t m = 9; m <= 256; ++m) {
-    const uint32_t r = static_cast<uint32_t>(524288.0f / static_cast<float>(m));
-    ASSERT_EQ(r, 524288u / m) << "m " << m;
-    for (uint32_t x = 0; x < (1u << 17); ++x) {
-      uint32_t q = ((x >> 1) * r) >> 18;
-      const auto rest = static_cast<int16_t>(static_cast<uint16_t>(x - q * m));
-      if (rest >= static_cast<int32_t>(m)) ++q;
-      if (q != x / m && ++wrong <= 5) ADD_FAILURE() << "x " << x << " m " << m << " q " << q;
+  struct Case {
+    uint32_t numerators;
+    uint32_t k;
+    bool halved;
+  };
+  for (const Case c : {Case{1u << 17, 19, true}, Case{1u << 16, 16, false}}) {
+    int wrong = 0;
+    for (uint32_t m = 9; m <= 256; ++m) {
+      const float power = static_cast<float>(1u << c.k);
+      const uint32_t r = static_cast<uint32_t>(power / static_cast<float>(m));
+      ASSERT_EQ(r, (1u << c.k) / m) << "m " << m;
+      for (uint32_t x = 0; x < c.numerators; ++x) {
+        uint32_t q = c.halved ? ((x >> 1) * r) >> (c.k - 1) : (x * r) >> c.k;
+        const auto rest = static_cast<int16_t>(static_cast<uint16_t>(x - q * m));
+        if (rest >= static_cast<int32_t>(m)) ++q;
+        if (q != x / m && ++wrong <= 5)
+          ADD_FAILURE() << "k " << c.k << " x " << x << " m " << m << " q " << q;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "k " << c.k;
+  }
+}
+
+// Long spans whose destination is opaque in some runs of pixels and
+// translucent in others, as a picture drawn over a half transparent layer is:
+// the 0x8888 mixes take the two kinds apart in groups of vectors.
+TEST(SpanKernels, TexelMix8888OverOpaqueAndTranslucentRunsMatchesTheScalarForm) {
+  std::mt19937 random(11);
+  const Table& scalar = *ForForm(Form::kScalar);
+  using Mix32 = void (*Table::*)(uint32_t*, const uint32_t*, size_t, bool);
+  const std::pair<const char*, Mix32> mixes[] = {{"mixTexels8888", &Table::mixTexels8888},
+                                                 {"mixWeighted8888", &Table::mixWeighted8888}};
+  for (const Table* form : VectorForms()) {
+    for (const auto& [name, mix] : mixes) {
+      for (bool premultiplied : {false, true}) {
+        for (size_t n : {size_t{511}, size_t{512}, size_t{520}, size_t{1029}, size_t{2048}}) {
+          std::vector<uint32_t> dest(n), texels(n);
+          // Runs of 1 to 24 pixels, each opaque or not.
+          uint32_t runAlpha = 255;
+          size_t runLeft = 0;
+          for (size_t i = 0; i < n; ++i) {
+            if (runLeft == 0) {
+              runLeft = 1 + random() % 24;
+              runAlpha = random() % 2 ? 255 : static_cast<uint32_t>(random() & 0xFF);
+            }
+            --runLeft;
+            dest[i] = runAlpha << 24 | (static_cast<uint32_t>(random()) & 0xFFFFFFu);
+            texels[i] = static_cast<uint32_t>(random());
+          }
+          std::vector<uint32_t> expected = dest, actual = dest;
+          (scalar.*mix)(expected.data(), texels.data(), n, premultiplied);
+          (form->*mix)(actual.data(), texels.data(), n, premultiplied);
+          ASSERT_EQ(expected, actual) << name << " " << form->name << " n " << n
+                                      << " premultiplied " << premultiplied;
+        }
+      }
     }
   }
-  EXPECT_EQ(wrong, 0);
 }
 
 TEST(SpanKernels, ModulateRoundsEachChannelOfTheProduct) {
