@@ -456,7 +456,8 @@ TEST(SpanKernels, TexelMix8888QuotientsByReciprocalAreExact) {
 
 // Long spans whose destination is opaque in some runs of pixels and
 // translucent in others, as a picture drawn over a half transparent layer is:
-// the 0x8888 mixes take the two kinds apart in groups of vectors.
+// vector by vector the 0x8888 mixes take their form for opaque pixels or the
+// general one.
 TEST(SpanKernels, TexelMix8888OverOpaqueAndTranslucentRunsMatchesTheScalarForm) {
   std::mt19937 random(11);
   const Table& scalar = *ForForm(Form::kScalar);
