@@ -67,12 +67,15 @@ Plane MakePlane(double xa, double ya, double xb, double yb, double xc, double yc
 
 double Channel(uint32_t color, int shift) { return static_cast<double>((color >> shift) & 0xFF); }
 
-void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int count, double stepX,
+uint8_t* PixelAt(const RasterTarget& t, int px, int py) {
+  return t.base + static_cast<ptrdiff_t>(py) * t.pitch + static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
+}
+
+// The span of count pixels from (px, py), stepping (stepX, stepY) per pixel.
+Span MakeSpan(const RasterJob& job, const Attributes& at, int px, int py, int count, double stepX,
               double stepY) {
-  const RasterTarget& t = job.target;
   Span span;
-  span.dest =
-      t.base + static_cast<ptrdiff_t>(py) * t.pitch + static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
+  span.dest = PixelAt(job.target, px, py);
   span.count = count;
   const double x = px, y = py;
   if (job.setup.texels != nullptr) {
@@ -96,7 +99,12 @@ void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int co
     span.dg = step(at.g);
     span.db = step(at.b);
   }
-  job.pipeline->DrawSpan(job.setup, span);
+  return span;
+}
+
+void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int count, double stepX,
+              double stepY) {
+  job.pipeline->DrawSpan(job.setup, MakeSpan(job, at, px, py, count, stepX, stepY));
 }
 
 }  // namespace
@@ -215,8 +223,16 @@ bool RasterizeRectangle(const RasterJob& job, const Vertex& v0, const Vertex& v1
     at.u = MakePlane(px[0], py[0], px[1], py[1], px[2], py[2], v0.u, v1.u, v2.u);
     at.v = MakePlane(px[0], py[0], px[1], py[1], px[2], py[2], v0.v, v1.v, v2.v);
   }
-  for (int row = rowFirst; row <= rowLast; ++row)
-    EmitSpan(job, at, colFirst, row, colLast - colFirst + 1, 1.0, 0.0);
+  // Only the row and v change from row to row: u does not depend on y (its
+  // plane's dy is 0, the left corners sharing x and u) and the steps are those
+  // along a row.
+  Span span = MakeSpan(job, at, colFirst, rowFirst, colLast - colFirst + 1, 1.0, 0.0);
+  const double column = colFirst, h = job.setup.texHeight;
+  for (int row = rowFirst; row <= rowLast; ++row) {
+    span.dest = PixelAt(t, colFirst, row);
+    if (job.setup.texels != nullptr) span.v = Fixed(at.v.At(column, row) * h);
+    job.pipeline->DrawSpan(job.setup, span);
+  }
   return true;
 }
 
