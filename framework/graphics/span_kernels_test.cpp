@@ -162,8 +162,9 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                   const double step = steps[r() % 6];
                   const double start = static_cast<double>(r() % 8);
                   for (size_t j = 0; j < n; ++j)
-                    columns[j] = std::min(static_cast<int32_t>(start + step * static_cast<double>(j)),
-                                          static_cast<int32_t>(n - 1));
+                    columns[j] =
+                        std::min(static_cast<int32_t>(start + step * static_cast<double>(j)),
+                                 static_cast<int32_t>(n - 1));
                   if (r() % 3 == 0) columns[r() % n] = static_cast<int32_t>(r() % n);
                 }
                 t.blendOverNearest(d, s, columns.data(), n);
@@ -484,8 +485,8 @@ TEST(SpanKernels, TexelMix8888OverOpaqueAndTranslucentRunsMatchesTheScalarForm) 
           std::vector<uint32_t> expected = dest, actual = dest;
           (scalar.*mix)(expected.data(), texels.data(), n, premultiplied);
           (form->*mix)(actual.data(), texels.data(), n, premultiplied);
-          ASSERT_EQ(expected, actual) << name << " " << form->name << " n " << n
-                                      << " premultiplied " << premultiplied;
+          ASSERT_EQ(expected, actual)
+              << name << " " << form->name << " n " << n << " premultiplied " << premultiplied;
         }
       }
     }

@@ -68,7 +68,8 @@ Plane MakePlane(double xa, double ya, double xb, double yb, double xc, double yc
 double Channel(uint32_t color, int shift) { return static_cast<double>((color >> shift) & 0xFF); }
 
 uint8_t* PixelAt(const RasterTarget& t, int px, int py) {
-  return t.base + static_cast<ptrdiff_t>(py) * t.pitch + static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
+  return t.base + static_cast<ptrdiff_t>(py) * t.pitch +
+         static_cast<ptrdiff_t>(px) * t.bytesPerPixel;
 }
 
 // The span of count pixels from (px, py), stepping (stepX, stepY) per pixel.
