@@ -12,6 +12,7 @@ namespace Quib::SpanKernels {
 #if defined(__x86_64__)
 extern const Table kSse2Table;
 extern const Table kAvx2Table;
+extern const Table kAvx512Table;
 #endif
 
 namespace {
@@ -565,6 +566,15 @@ bool HasAvx2() {
 #endif
 }
 
+bool HasAvx512() {
+#if defined(__x86_64__)
+  return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 const Table* ForForm(Form form) {
@@ -576,6 +586,8 @@ const Table* ForForm(Form form) {
       return &kSse2Table;
     case Form::kAvx2:
       return HasAvx2() ? &kAvx2Table : nullptr;
+    case Form::kAvx512:
+      return HasAvx512() ? &kAvx512Table : nullptr;
 #endif
     default:
       return nullptr;
@@ -584,6 +596,7 @@ const Table* ForForm(Form form) {
 
 const Table& Best() {
   static const Table* const best = [] {
+    if (const Table* t = ForForm(Form::kAvx512)) return t;
     if (const Table* t = ForForm(Form::kAvx2)) return t;
     if (const Table* t = ForForm(Form::kSse2)) return t;
     return &kScalarTable;

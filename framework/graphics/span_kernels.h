@@ -5,7 +5,8 @@
 // 3-D device) can share them. Pixels are 0xAARRGGBB words; n is the pixel count
 // (0 allowed); source and destination never overlap partly (copy allows n
 // equal pointers). Each kernel exists in a scalar form, the reference, and in
-// SSE2 and AVX2 forms that give the same result bit for bit.
+// SSE2 and AVX2 forms (the AVX2 one built twice) that give the same result bit
+// for bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -174,7 +175,8 @@ struct Table {
                          const uint16_t* weights, size_t taps, size_t n);
 };
 
-enum class Form { kScalar, kSse2, kAvx2 };
+// kAvx512 is the AVX2 code built for processors with AVX-512 (F, VL, BW).
+enum class Form { kScalar, kSse2, kAvx2, kAvx512 };
 
 // The fastest form this processor runs, chosen once.
 const Table& Best();

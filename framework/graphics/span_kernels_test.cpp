@@ -26,7 +26,7 @@ uint32_t RandomPixel(std::mt19937& random) {
 // The vector forms this machine runs.
 std::vector<const Table*> VectorForms() {
   std::vector<const Table*> forms;
-  for (Form f : {Form::kSse2, Form::kAvx2})
+  for (Form f : {Form::kSse2, Form::kAvx2, Form::kAvx512})
     if (const Table* t = ForForm(f)) forms.push_back(t);
   return forms;
 }
