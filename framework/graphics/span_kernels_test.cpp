@@ -554,6 +554,84 @@ TEST(SpanKernels, WorkedValues) {
   EXPECT_EQ(d, 0x40FFC090u);
 }
 
+// Every form (scalar last), each fetch taken once alone and once at the same
+// place across a span long enough for the vector loops.
+template <typename Fetch>
+void ExpectFetchInEveryForm(const Fetch& fetch, uint32_t expected, const char* what) {
+  std::vector<const Table*> forms = VectorForms();
+  forms.push_back(ForForm(Form::kScalar));
+  for (const Table* form : forms) {
+    for (size_t n : {size_t{1}, size_t{19}}) {
+      std::vector<uint32_t> out(n, kGuard);
+      fetch(*form, out.data(), n);
+      EXPECT_EQ(out, std::vector<uint32_t>(n, expected)) << what << ", " << form->name << ", " << n;
+    }
+  }
+}
+
+TEST(SpanKernels, NearestFetchReadsByLinearIndexOnly) {
+  std::vector<uint32_t> texels(64);
+  for (int i = 0; i < 64; ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  std::vector<uint32_t> big(256 * 256, 0xFF000000u);
+  big.back() = 0xFF123456u;
+  const struct {
+    const char* what;
+    Texture texture;
+    int32_t u, v;
+    uint32_t expected;
+  } cases[] = {
+      {"inside", {texels.data(), 8, 64}, 0x2FFFF, 0x10000, 0xFF00000Au},
+      {"u past the row reads the next", {texels.data(), 8, 64}, 8 << 16, 0, 0xFF000008u},
+      {"column 65535 is past the size", {texels.data(), 8, 64}, -1, 0, 0},
+      {"row 8 is past the size", {texels.data(), 8, 64}, 0, 8 << 16, 0},
+      {"row 65535 is past the size", {texels.data(), 8, 64}, 0, -1, 0},
+      {"u = -1 in row 0 of a 256-wide texture is index 65535", {big.data(), 256, 256 * 256}, -1, 0,
+       0xFF123456u},
+  };
+  for (const auto& c : cases) {
+    ExpectFetchInEveryForm(
+        [&](const Table& k, uint32_t* out, size_t n) {
+          k.fetchNearestUV(out, c.texture, c.u, c.v, 0, 0, 0, n);
+        },
+        c.expected, c.what);
+  }
+}
+
+TEST(SpanKernels, BilinearFetchWorkedValues) {
+  const uint32_t white = 0xFFFFFFFF;
+  const std::vector<uint32_t> whiteClear = {white, 0x00FFFFFF};
+  const std::vector<uint32_t> blueRed = {0xFF0000FF, 0x00FF0000};
+  const std::vector<uint32_t> allWhite(16, white);
+  // 2 x 3: only the first texel of row 1 is opaque, then the last one too.
+  std::vector<uint32_t> rows = {0, 0, white, 0, 0, 0};
+  std::vector<uint32_t> rowsBoth = {0, 0, white, white, 0, 0};
+  const struct {
+    const char* what;
+    const std::vector<uint32_t>* texels;
+    int width;
+    int32_t u, v;
+    uint32_t expected;
+  } cases[] = {
+      {"half way to a clear texel", &whiteClear, 2, 0x10000, 0x8000, 0x7F7E7E7E},
+      {"clear red never bleeds", &blueRed, 2, 0x10000, 0x8000, 0x7F00007E},
+      {"texel centre", &allWhite, 4, 0x18000, 0x18000, 0xFEFDFDFD},
+      {"one unit right of the centre", &allWhite, 4, 0x18001, 0x18000, 0xFEFDFDFD},
+      {"top edge fades", &allWhite, 4, 0x18000, 0, 0x7F7E7E7E},
+      {"far above the texture", &allWhite, 4, 0x18000, -0x8001, 0},
+      {"right of row 0's end: the first texel of row 1", &rows, 2, 0x20000, 0x8000, 0x7F7E7E7E},
+      {"left of row 2's start: the last texel of row 1", &rows, 2, 0, 0x28000, 0},
+      {"left of row 2's start, that texel opaque", &rowsBoth, 2, 0, 0x28000, 0x7F7E7E7E},
+  };
+  for (const auto& c : cases) {
+    const Texture texture{c.texels->data(), c.width, static_cast<int32_t>(c.texels->size())};
+    ExpectFetchInEveryForm(
+        [&](const Table& k, uint32_t* out, size_t n) {
+          k.fetchBilinear(out, texture, c.u, c.v, 0, 0, n);
+        },
+        c.expected, c.what);
+  }
+}
+
 TEST(SpanKernels, StretchPassesMatchTheScalarForm) {
   // Rows start anywhere in their buffers; weights take any 16-bit value, so
   // that the sums wrap as well as stay in range.
