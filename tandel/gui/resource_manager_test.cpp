@@ -21,7 +21,6 @@
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/testing/temp_folder.h"
-#include "tandel/gui/particle_description.h"
 #include "tandel/gui/skin.h"
 
 namespace orvan::tandel {
@@ -293,10 +292,6 @@ TEST_F(SkinResourcesTest, LookUpsByIdAfterTheGroupIsLoaded) {
     EXPECT_STREQ(e.what(), "Font resource not found: GONE");
   }
   EXPECT_EQ(skin.particle_description_file("root/spark"), "data/fx/spark.psi");
-  std::string psi(128, '\0');
-  psi[4] = 42;  // particles per second
-  WriteText(folder_ / "data/fx/spark.psi", psi);
-  EXPECT_EQ(skin.particle_description("root/spark").emission, 42);
   skin.unload_resources("Common");
   EXPECT_EQ(skin.find_image("LOGO"), nullptr);
 }

@@ -25,7 +25,6 @@ namespace orvan::tandel {
 
 class AnimationData;
 class ResourceManager;
-struct ParticleDescription;
 
 using TextReplacements = std::map<std::wstring, std::wstring>;
 using PathReplacements = std::map<std::string, std::string>;
@@ -99,8 +98,6 @@ class Skin {
   // The particle description file of a node path: the data root followed by
   // the value "psi" there.
   std::string particle_description_file(const std::string& path);
-  // The description read from that file.
-  ParticleDescription particle_description(const std::string& path);
 
   // --- resources of the layer's manager ------------------------------------
   // Loads a whole group at once; a failure is logged and raised with the

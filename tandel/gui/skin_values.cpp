@@ -16,7 +16,6 @@
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/gui/animation_data.h"
-#include "tandel/gui/particle_description.h"
 #include "tandel/gui/skin.h"
 #include "tandel/gui/utils.h"
 
@@ -253,10 +252,6 @@ Quib::Font* Skin::font_at(const std::string& path) {
 
 std::string Skin::particle_description_file(const std::string& path) {
   return data_root() + string_value(path, "psi");
-}
-
-ParticleDescription Skin::particle_description(const std::string& path) {
-  return load_particle_description(particle_description_file(path));
 }
 
 }  // namespace orvan::tandel
