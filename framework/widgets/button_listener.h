@@ -16,8 +16,9 @@ class ButtonListener {
   virtual void OnButtonMouseMove(int /*id*/, int /*x*/, int /*y*/) {}
 
  protected:
-  // Listeners are never deleted through this interface.
-  ~ButtonListener() = default;
+  // Never deleted through this interface; virtual so that a listener
+  // class that others derive from can still be owned by its own type.
+  virtual ~ButtonListener() = default;
 };
 
 }  // namespace Quib

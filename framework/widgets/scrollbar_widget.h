@@ -12,7 +12,9 @@ class ScrollListener {
   virtual void OnScrollPosition(int /*scrollbarId*/, double /*value*/) {}
 
  protected:
-  ~ScrollListener() = default;
+  // Never deleted through this interface; virtual so that a listener
+  // class that others derive from can still be owned by its own type.
+  virtual ~ScrollListener() = default;
 };
 
 // A flat grey scroll bar with two arrow buttons (its children): a value
