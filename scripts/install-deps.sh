@@ -14,6 +14,7 @@ packages=(
   imagemagick libjpeg-turbo-progs giflib-tools libopenjp2-tools netpbm libgif-dev
   xvfb xauth xdotool
   python3
+  librsvg2-bin libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do

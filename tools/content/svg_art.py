@@ -1,0 +1,663 @@
+"""Writes the game's own pictures as SVG: flat cartoon shapes with one outline weight
+and one palette, where no clip art fits (plants by growth stage, soil ridges, fences,
+creatures and their animation frames, barrels and boxes by level, panels, buttons,
+backgrounds). make(name, arg, width, height) gives the SVG text of one picture.
+"""
+import math
+
+OUTLINE = "#4a3426"
+STROKE = 3
+PALETTE = {
+    "sky_top": "#6fb7ee", "sky_bottom": "#d4efff", "grass": "#78c04a", "grass_dark": "#5a9e35",
+    "hill": "#9ad46a", "soil": "#a8703f", "soil_dark": "#8a5a30", "soil_light": "#c08a55",
+    "wood": "#c98a4b", "wood_dark": "#9c6532", "leaf": "#4caf3c", "leaf_dark": "#2f8a2a",
+    "stem": "#3f9a34", "water": "#4aa8e8", "metal": "#7d8a96", "paper": "#fbf1d2",
+    "paper_dark": "#e8d3a0", "gold": "#f7c633", "red": "#e8434f", "white": "#ffffff",
+}
+
+
+def _svg(width, height, body, view=None):
+    view = view or f"0 0 {width} {height}"
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+            f'viewBox="{view}" preserveAspectRatio="none">{body}</svg>')
+
+
+def _o(width=STROKE):
+    return f'stroke="{OUTLINE}" stroke-width="{width}" stroke-linejoin="round" stroke-linecap="round"'
+
+
+def _gradient(gid, top, bottom, vertical=True):
+    x2, y2 = ("0", "1") if vertical else ("1", "0")
+    return (f'<linearGradient id="{gid}" x1="0" y1="0" x2="{x2}" y2="{y2}">'
+            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
+            f'</linearGradient>')
+
+
+def _cloud(x, y, s):
+    return (f'<g transform="translate({x},{y}) scale({s})" fill="#ffffff">'
+            '<ellipse cx="0" cy="0" rx="40" ry="22"/><ellipse cx="30" cy="-14" rx="30" ry="26"/>'
+            '<ellipse cx="62" cy="0" rx="36" ry="20"/><ellipse cx="28" cy="8" rx="50" ry="16"/></g>')
+
+
+def _tuft(x, y, s=1.0):
+    c = PALETTE["grass_dark"]
+    return (f'<path transform="translate({x},{y}) scale({s})" d="M-8 0 L-5 -14 L-2 0 L1 -18 L4 0 '
+            f'L7 -12 L10 0 Z" fill="{c}"/>')
+
+
+# --- backgrounds -----------------------------------------------------------------
+
+def _sky(w, h, horizon):
+    body = "<defs>" + _gradient("sky", PALETTE["sky_top"], PALETTE["sky_bottom"]) + "</defs>"
+    body += f'<rect width="{w}" height="{horizon + 40}" fill="url(#sky)"/>'
+    body += _cloud(110, 70, 1.0) + _cloud(470, 50, 1.3) + _cloud(690, 110, 0.8)
+    body += (f'<path d="M0 {horizon} Q160 {horizon - 70} 330 {horizon - 10} T640 {horizon - 20} '
+             f'T{w} {horizon - 30} V{h} H0 Z" fill="{PALETTE["hill"]}"/>')
+    body += f'<rect y="{horizon}" width="{w}" height="{h - horizon}" fill="{PALETTE["grass"]}"/>'
+    return body
+
+
+def _fence_row(x0, x1, y, post_gap=56, height=46):
+    body = ""
+    w = PALETTE["wood"]
+    body += f'<rect x="{x0}" y="{y + 10}" width="{x1 - x0}" height="9" rx="3" fill="{w}" {_o(2.5)}/>'
+    body += f'<rect x="{x0}" y="{y + 28}" width="{x1 - x0}" height="9" rx="3" fill="{w}" {_o(2.5)}/>'
+    x = x0 + 8
+    while x < x1:
+        body += (f'<path d="M{x} {y + height} V{y + 6} L{x + 7} {y - 4} L{x + 14} {y + 6} '
+                 f'V{y + height} Z" fill="{w}" {_o(2.5)}/>')
+        x += post_gap
+    return body
+
+
+def farm_background(w, h, arg):
+    """The farm: sky, hills, a fence and a big tilled field for the ridges."""
+    body = _sky(w, h, 200)
+    for x in range(20, w, 70):
+        body += _tuft(x, 232 + (x * 7) % 11, 1.1)
+    body += _fence_row(0, w, 190)
+    # the field
+    body += (f'<rect x="40" y="250" width="{w - 80}" height="{h - 290}" rx="26" '
+             f'fill="{PALETTE["soil"]}" {_o()}/>')
+    for i in range(7):
+        y = 268 + i * 42
+        body += (f'<path d="M60 {y + 30} Q{w / 2} {y + 22} {w - 60} {y + 30}" fill="none" '
+                 f'stroke="{PALETTE["soil_dark"]}" stroke-width="4" stroke-linecap="round" opacity="0.5"/>')
+    for i in range(40):
+        x = 60 + (i * 97) % (w - 120)
+        y = 270 + (i * 53) % (h - 330)
+        body += f'<ellipse cx="{x}" cy="{y}" rx="3" ry="2" fill="{PALETTE["soil_dark"]}" opacity="0.6"/>'
+    for x in range(10, w, 90):
+        body += _tuft(x, h - 14 + (x * 3) % 7, 1.2)
+    return _svg(w, h, body)
+
+
+def meadow_background(w, h, arg):
+    """A sunny meadow for the menus."""
+    body = _sky(w, h, 330)
+    body += f'<circle cx="700" cy="80" r="46" fill="{PALETTE["gold"]}" opacity="0.9"/>'
+    body += (f'<path d="M0 420 Q200 370 420 410 T{w} 400 V{h} H0 Z" fill="{PALETTE["grass_dark"]}" '
+             'opacity="0.35"/>')
+    colours = ["#ffffff", "#f7d23a", "#e8434f", "#b377e0", "#ff9ad5"]
+    for i in range(60):
+        x = (i * 137) % w
+        y = 360 + (i * 71) % (h - 370)
+        c = colours[i % len(colours)]
+        body += f'<circle cx="{x}" cy="{y}" r="{3 + i % 3}" fill="{c}"/>'
+        body += _tuft(x + 20, y + 12, 0.9)
+    body += _fence_row(0, 300, 300, 50, 40)
+    return _svg(w, h, body)
+
+
+def town_background(w, h, arg):
+    """A village square: houses around a cobbled place."""
+    body = _sky(w, h, 260)
+    houses = [(40, 150, "#e9a25c", "#c0392b"), (230, 120, "#f4d58d", "#8e44ad"),
+              (430, 140, "#9fd3e6", "#d35400"), (610, 150, "#f1b8c8", "#27ae60")]
+    for x, top, wall, roof in houses:
+        body += f'<rect x="{x}" y="{top + 60}" width="150" height="130" fill="{wall}" {_o()}/>'
+        body += f'<path d="M{x - 14} {top + 64} L{x + 75} {top} L{x + 164} {top + 64} Z" fill="{roof}" {_o()}/>'
+        body += f'<rect x="{x + 58}" y="{top + 120}" width="36" height="70" rx="6" fill="#8a5a30" {_o(2.5)}/>'
+        for wx in (x + 16, x + 104):
+            body += f'<rect x="{wx}" y="{top + 84}" width="30" height="28" fill="#cdeaff" {_o(2.5)}/>'
+            body += f'<path d="M{wx + 15} {top + 84} V{top + 112} M{wx} {top + 98} H{wx + 30}" {_o(2)}/>'
+    body += f'<path d="M0 440 H{w} V{h} H0 Z" fill="#d9c7a3"/>'
+    for i in range(90):
+        x = (i * 89) % w
+        y = 450 + (i * 37) % (h - 460)
+        body += f'<ellipse cx="{x}" cy="{y}" rx="14" ry="7" fill="#c4ae86" stroke="#a8916a" stroke-width="1.5"/>'
+    return _svg(w, h, body)
+
+
+def map_background(w, h, arg):
+    """The world map: a parchment with a painted land."""
+    body = "<defs>" + _gradient("sea", "#7cc6f0", "#4a9fd8") + "</defs>"
+    body += f'<rect width="{w}" height="{h}" fill="url(#sea)"/>'
+    body += (f'<path d="M90 120 Q200 40 380 90 T650 80 Q760 160 720 300 T600 520 Q420 580 250 520 '
+             f'T80 380 Q40 240 90 120 Z" fill="#a5d672" {_o(4)}/>')
+    for x, y in ((200, 200), (330, 330), (480, 220), (600, 400), (300, 460), (520, 140)):
+        body += f'<path d="M{x - 30} {y + 20} L{x} {y - 30} L{x + 30} {y + 20} Z" fill="#8bbf5a" {_o(2.5)}/>'
+    body += (f'<path d="M150 260 C260 240 300 380 400 330 S560 260 620 340" fill="none" '
+             f'stroke="#c79a5c" stroke-width="6" stroke-dasharray="12 10"/>')
+    return _svg(w, h, body)
+
+
+def logo(w, h, arg):
+    """The game's title over a sunflower."""
+    body = _flower_head(w * 0.18, h * 0.5, h * 0.32, "sunflower")
+    body += (f'<text x="{w * 0.58}" y="{h * 0.6}" text-anchor="middle" font-family="DejaVu Serif" '
+             f'font-weight="bold" font-size="{h * 0.42}" fill="{PALETTE["gold"]}" stroke="{OUTLINE}" '
+             f'stroke-width="{h * 0.025}" paint-order="stroke">{arg or "Velmora"}</text>')
+    body += (f'<text x="{w * 0.58}" y="{h * 0.88}" text-anchor="middle" font-family="DejaVu Sans" '
+             f'font-size="{h * 0.14}" fill="#ffffff" stroke="{OUTLINE}" stroke-width="{h * 0.012}" '
+             f'paint-order="stroke">Flower Farm</text>')
+    return _svg(w, h, body)
+
+
+def studio_logo(w, h, arg):
+    body = f'<rect width="{w}" height="{h}" fill="#ffffff"/>'
+    body += f'<circle cx="{w / 2}" cy="{h * 0.4}" r="{h * 0.2}" fill="{PALETTE["leaf"]}" {_o(5)}/>'
+    body += (f'<path d="M{w / 2} {h * 0.55} C{w / 2 - 40} {h * 0.4} {w / 2 - 20} {h * 0.28} {w / 2} {h * 0.25} '
+             f'C{w / 2 + 20} {h * 0.28} {w / 2 + 40} {h * 0.4} {w / 2} {h * 0.55} Z" fill="#ffffff" {_o(3)}/>')
+    body += (f'<text x="{w / 2}" y="{h * 0.78}" text-anchor="middle" font-family="DejaVu Sans" '
+             f'font-weight="bold" font-size="{h * 0.08}" fill="{OUTLINE}">ORVANWORKS</text>')
+    return _svg(w, h, body)
+
+
+# --- panels and buttons ------------------------------------------------------------
+
+def panel(w, h, arg):
+    """A parchment panel with a wooden frame, for nine-slice use (corners of 24 px)."""
+    body = "<defs>" + _gradient("p", PALETTE["paper"], PALETTE["paper_dark"]) + "</defs>"
+    body += f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="18" fill="{PALETTE["wood"]}" {_o()}/>'
+    body += f'<rect x="11" y="11" width="{w - 22}" height="{h - 22}" rx="12" fill="url(#p)" {_o(2)}/>'
+    for x, y in ((16, 16), (w - 16, 16), (16, h - 16), (w - 16, h - 16)):
+        body += f'<circle cx="{x}" cy="{y}" r="3.5" fill="{PALETTE["metal"]}" {_o(1.5)}/>'
+    return _svg(w, h, body)
+
+
+def scroll(w, h, arg):
+    """An unrolled paper scroll: the dialogue screens' background."""
+    body = "<defs>" + _gradient("p", PALETTE["paper"], PALETTE["paper_dark"]) + "</defs>"
+    body += f'<rect x="24" y="30" width="{w - 48}" height="{h - 60}" fill="url(#p)" {_o()}/>'
+    for y in (6, h - 54):
+        body += f'<rect x="8" y="{y}" width="{w - 16}" height="48" rx="24" fill="{PALETTE["paper_dark"]}" {_o()}/>'
+        body += f'<ellipse cx="20" cy="{y + 24}" rx="10" ry="20" fill="{PALETTE["wood"]}" {_o(2.5)}/>'
+        body += f'<ellipse cx="{w - 20}" cy="{y + 24}" rx="10" ry="20" fill="{PALETTE["wood"]}" {_o(2.5)}/>'
+    return _svg(w, h, body)
+
+
+BUTTON_COLOURS = {"normal": ("#7cc95a", "#4f9a34"), "over": ("#9ade76", "#62b043"),
+                  "down": ("#5aa53d", "#3f7f2a"), "disabled": ("#c2c2b8", "#9a9a90")}
+
+
+def button(w, h, arg):
+    """A rounded wooden-edged button in one of its states (normal, over, down, disabled)."""
+    top, bottom = BUTTON_COLOURS.get(arg or "normal", BUTTON_COLOURS["normal"])
+    dy = 2 if arg == "down" else 0
+    body = "<defs>" + _gradient("b", top, bottom) + "</defs>"
+    body += f'<rect x="3" y="{5}" width="{w - 6}" height="{h - 8}" rx="{h / 2 - 4}" fill="{OUTLINE}" opacity="0.35"/>'
+    body += f'<rect x="3" y="{2 + dy}" width="{w - 6}" height="{h - 8}" rx="{h / 2 - 4}" fill="url(#b)" {_o()}/>'
+    body += (f'<rect x="{h / 3}" y="{6 + dy}" width="{w - h / 1.5}" height="{(h - 8) / 3}" rx="{h / 6}" '
+             'fill="#ffffff" opacity="0.35"/>')
+    return _svg(w, h, body)
+
+
+def round_button(w, h, arg):
+    """A round icon button: arg is the icon (home, menu, tools, back, close)."""
+    r = min(w, h) / 2 - 3
+    cx, cy = w / 2, h / 2
+    body = "<defs>" + _gradient("b", "#7fd4e0", "#3a9fb0") + "</defs>"
+    body += f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#b)" {_o()}/>'
+    s = r / 20
+    icon = {
+        "home": "M-10 2 L0 -9 L10 2 M-7 0 V10 H7 V0",
+        "menu": "M-9 -6 H9 M-9 0 H9 M-9 6 H9",
+        "tools": "M-8 8 L4 -4 M2 -9 A6 6 0 1 0 9 -2 L5 -2 L2 -5 Z",
+        "back": "M6 -9 L-5 0 L6 9",
+        "close": "M-7 -7 L7 7 M7 -7 L-7 7",
+        "forward": "M-6 -9 L5 0 L-6 9",
+    }.get(arg or "menu")
+    body += (f'<path transform="translate({cx},{cy}) scale({s})" d="{icon}" fill="none" stroke="#ffffff" '
+             f'stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"/>')
+    return _svg(w, h, body)
+
+
+def progress(w, h, arg):
+    """A progress bar: its empty frame ("back") or its fill ("fill")."""
+    if arg == "fill":
+        body = "<defs>" + _gradient("f", "#9be36a", "#4fa82e") + "</defs>"
+        body += f'<rect x="0" y="0" width="{w}" height="{h}" rx="{h / 2}" fill="url(#f)"/>'
+        body += f'<rect x="{h / 2}" y="{h * 0.18}" width="{w - h}" height="{h * 0.22}" rx="{h * 0.1}" fill="#ffffff" opacity="0.4"/>'
+    else:
+        body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="#6b4a30" {_o()}/>'
+    return _svg(w, h, body)
+
+
+def cursor(w, h, arg):
+    """Cursor pictures: arrow, hand, can (watering), sword, basket."""
+    s = w / 32
+    if arg == "hand":
+        shape = (f'<path d="M11 30 C6 24 3 19 5 17 C7 15 9 17 11 20 V6 C11 3 15 3 15 6 V14 '
+                 f'C15 11 19 11 19 14 V15 C19 12 23 12 23 15 V16 C23 13 27 13 27 16 V23 C27 27 24 30 21 30 Z" '
+                 f'fill="#ffe3c4" {_o(1.8)}/>')
+    elif arg == "can":
+        shape = (f'<path d="M6 14 H20 V28 H6 Z" fill="{PALETTE["water"]}" {_o(1.8)}/>'
+                 f'<path d="M20 18 L29 9 L31 11 L22 22" fill="{PALETTE["water"]}" {_o(1.8)}/>'
+                 f'<path d="M9 14 C9 6 17 6 17 14" fill="none" {_o(1.8)}/>')
+    elif arg == "sword":
+        shape = (f'<path d="M3 3 L8 3 L22 17 L19 20 L5 6 Z" fill="#dfe6ee" {_o(1.6)}/>'
+                 f'<path d="M17 22 L24 15 M21 19 L28 26 L26 28 L19 21" fill="{PALETTE["wood"]}" {_o(1.8)}/>')
+    elif arg == "basket":
+        shape = (f'<path d="M4 14 H28 L25 28 H7 Z" fill="{PALETTE["wood"]}" {_o(1.8)}/>'
+                 f'<path d="M9 14 C9 4 23 4 23 14" fill="none" {_o(2)}/>'
+                 f'<path d="M8 19 H24 M9 24 H23" {_o(1.2)}/>')
+    else:
+        shape = (f'<path d="M3 2 L3 24 L9 18 L13 28 L17 26 L13 17 L21 17 Z" fill="#ffffff" {_o(2)}/>')
+    return _svg(w, h, f'<g transform="scale({s})">{shape}</g>')
+
+
+# --- the field ---------------------------------------------------------------------
+
+def ridge(w, h, arg):
+    """A raised bed of soil; "empty" for a ridge not yet installed (a dashed outline)."""
+    if arg == "empty":
+        body = (f'<rect x="4" y="{h * 0.3}" width="{w - 8}" height="{h * 0.6}" rx="{h * 0.3}" '
+                f'fill="#ffffff" fill-opacity="0.15" stroke="#ffffff" stroke-width="3" stroke-dasharray="10 8"/>')
+        return _svg(w, h, body)
+    body = "<defs>" + _gradient("r", PALETTE["soil_light"], PALETTE["soil_dark"]) + "</defs>"
+    body += f'<rect x="3" y="{h * 0.25}" width="{w - 6}" height="{h * 0.7}" rx="{h * 0.32}" fill="url(#r)" {_o()}/>'
+    body += (f'<path d="M{h * 0.4} {h * 0.42} Q{w / 2} {h * 0.32} {w - h * 0.4} {h * 0.42}" fill="none" '
+             f'stroke="#d9a36e" stroke-width="3" stroke-linecap="round" opacity="0.8"/>')
+    for i in range(int(w / 30)):
+        x = 15 + i * 30 + (i * 7) % 11
+        body += f'<ellipse cx="{x}" cy="{h * (0.6 + (i % 3) * 0.08)}" rx="3" ry="2" fill="{PALETTE["soil_dark"]}"/>'
+    return _svg(w, h, body)
+
+
+def fence(w, h, arg):
+    """A fence section as wide as the picture."""
+    return _svg(w, h, _fence_row(0, w, h * 0.12, 48, h * 0.85))
+
+
+def _flower_head(cx, cy, r, kind):
+    if kind == "daisy":
+        petals = "".join(
+            f'<ellipse cx="{cx}" cy="{cy - r * 0.62}" rx="{r * 0.2}" ry="{r * 0.42}" '
+            f'transform="rotate({a} {cx} {cy})" fill="#ffffff" {_o(1.6)}/>' for a in range(0, 360, 24))
+        return petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.3}" fill="{PALETTE["gold"]}" {_o(1.8)}/>'
+    if kind == "sunflower":
+        petals = "".join(
+            f'<ellipse cx="{cx}" cy="{cy - r * 0.66}" rx="{r * 0.18}" ry="{r * 0.42}" '
+            f'transform="rotate({a} {cx} {cy})" fill="{PALETTE["gold"]}" {_o(1.6)}/>' for a in range(0, 360, 20))
+        seeds = f'<circle cx="{cx}" cy="{cy}" r="{r * 0.38}" fill="#7a4a22" {_o(1.8)}/>'
+        for i in range(10):
+            a = i * 2.4
+            rr = r * 0.1 * math.sqrt(i + 1)
+            seeds += f'<circle cx="{cx + rr * math.cos(a):.1f}" cy="{cy + rr * math.sin(a):.1f}" r="{r * 0.04}" fill="#4a2c12"/>'
+        return petals + seeds
+    if kind == "tulip":
+        return (f'<path d="M{cx - r * 0.5} {cy - r * 0.5} L{cx - r * 0.25} {cy - r * 0.15} L{cx} {cy - r * 0.6} '
+                f'L{cx + r * 0.25} {cy - r * 0.15} L{cx + r * 0.5} {cy - r * 0.5} '
+                f'C{cx + r * 0.6} {cy + r * 0.2} {cx + r * 0.3} {cy + r * 0.45} {cx} {cy + r * 0.45} '
+                f'C{cx - r * 0.3} {cy + r * 0.45} {cx - r * 0.6} {cy + r * 0.2} {cx - r * 0.5} {cy - r * 0.5} Z" '
+                f'fill="{PALETTE["red"]}" {_o(1.8)}/>')
+    if kind == "bellflower":
+        out = ""
+        for dx, dy in ((-0.45, -0.2), (0.4, -0.45), (0.0, 0.25)):
+            x, y = cx + dx * r, cy + dy * r
+            out += (f'<path d="M{x - r * 0.28} {y + r * 0.25} Q{x - r * 0.22} {y - r * 0.3} {x} {y - r * 0.3} '
+                    f'Q{x + r * 0.22} {y - r * 0.3} {x + r * 0.28} {y + r * 0.25} L{x + r * 0.14} {y + r * 0.15} '
+                    f'L{x} {y + r * 0.28} L{x - r * 0.14} {y + r * 0.15} Z" fill="#8e7be6" {_o(1.6)}/>')
+        return out
+    if kind == "rose":
+        return (f'<circle cx="{cx}" cy="{cy}" r="{r * 0.48}" fill="#e83f6f" {_o(1.8)}/>'
+                f'<path d="M{cx - r * 0.25} {cy} A{r * 0.25} {r * 0.25} 0 1 1 {cx + r * 0.2} {cy + r * 0.1} '
+                f'M{cx - r * 0.05} {cy - r * 0.1} A{r * 0.1} {r * 0.1} 0 1 1 {cx + r * 0.05} {cy + r * 0.05}" '
+                f'fill="none" stroke="#a8224a" stroke-width="2"/>')
+    # chamomile-like small bloom
+    return f'<circle cx="{cx}" cy="{cy}" r="{r * 0.4}" fill="#ff9ad5" {_o(1.6)}/>'
+
+
+def _leaf(x, y, length, angle, colour=None):
+    colour = colour or PALETTE["leaf"]
+    return (f'<path transform="translate({x},{y}) rotate({angle})" d="M0 0 C{length * 0.3} {-length * 0.35} '
+            f'{length * 0.75} {-length * 0.3} {length} 0 C{length * 0.7} {length * 0.25} {length * 0.3} '
+            f'{length * 0.22} 0 0 Z" fill="{colour}" {_o(1.8)}/>')
+
+
+def plant(w, h, arg):
+    """A plant of kind "kind,stage": stage 0 a seed in a mound, 1 a sprout, 2 a young plant,
+    3 a bud, 4 in bloom, 5 withered."""
+    kind, _, stage = (arg or "daisy,4").partition(",")
+    stage = int(stage or 4)
+    W, H = 100, 120
+    body = f'<ellipse cx="50" cy="108" rx="42" ry="10" fill="{PALETTE["soil_dark"]}" {_o(2.5)}/>'
+    body += f'<ellipse cx="50" cy="105" rx="34" ry="6" fill="{PALETTE["soil_light"]}" opacity="0.7"/>'
+    if stage == 0:
+        body += f'<ellipse cx="50" cy="102" rx="6" ry="4" fill="#f0dca0" {_o(1.8)}/>'
+        return _svg(w, h, body, f"0 0 {W} {H}")
+    heights = {1: 28, 2: 55, 3: 72, 4: 80, 5: 62}
+    top = 104 - heights.get(stage, 80)
+    stem = PALETTE["stem"] if stage != 5 else "#9a8a3a"
+    leaf = PALETTE["leaf"] if stage != 5 else "#b5a24a"
+    bend = 0 if stage != 5 else 14
+    body += (f'<path d="M50 104 Q{50 + bend} {(top + 104) / 2} {50 + bend * 1.6} {top}" fill="none" '
+             f'stroke="{OUTLINE}" stroke-width="7" stroke-linecap="round"/>'
+             f'<path d="M50 104 Q{50 + bend} {(top + 104) / 2} {50 + bend * 1.6} {top}" fill="none" '
+             f'stroke="{stem}" stroke-width="4" stroke-linecap="round"/>')
+    if stage == 1:
+        body += _leaf(50, 84, 20, -150, leaf) + _leaf(50, 84, 20, -30, leaf)
+        return _svg(w, h, body, f"0 0 {W} {H}")
+    body += _leaf(50, 92, 26, -160, leaf) + _leaf(50, 86, 26, -20, leaf)
+    if stage >= 3:
+        body += _leaf(50, 70, 22, -150, leaf) + _leaf(50, 66, 22, -30, leaf)
+    tx, ty = 50 + bend * 1.6, top
+    if stage == 3:
+        colour = {"daisy": "#ffffff", "sunflower": PALETTE["gold"], "tulip": PALETTE["red"],
+                  "bellflower": "#8e7be6", "rose": "#e83f6f"}.get(kind, "#ff9ad5")
+        body += (f'<path d="M{tx - 8} {ty + 6} Q{tx - 9} {ty - 10} {tx} {ty - 16} Q{tx + 9} {ty - 10} '
+                 f'{tx + 8} {ty + 6} Z" fill="{colour}" {_o(1.8)}/>')
+        body += _leaf(tx, ty + 6, 10, -120) + _leaf(tx, ty + 6, 10, -60)
+    elif stage == 4:
+        r = 26 if kind != "sunflower" else 30
+        body += _flower_head(tx, ty - r * 0.3, r, kind)
+    elif stage == 5:
+        body += f'<circle cx="{tx}" cy="{ty}" r="9" fill="#9a7a4a" {_o(1.8)}/>'
+    return _svg(w, h, body, f"0 0 {W} {H}")
+
+
+def flower(w, h, arg):
+    """A picked flower (product icon): the bloom and a bit of stem."""
+    kind = arg or "daisy"
+    body = (f'<path d="M50 96 Q48 70 50 50" fill="none" stroke="{OUTLINE}" stroke-width="7" stroke-linecap="round"/>'
+            f'<path d="M50 96 Q48 70 50 50" fill="none" stroke="{PALETTE["stem"]}" stroke-width="4" stroke-linecap="round"/>')
+    body += _leaf(49, 78, 20, -30)
+    body += _flower_head(50, 38, 32 if kind != "sunflower" else 36, kind)
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def bouquet(w, h, arg):
+    """A bouquet: a paper cone holding blooms of the kinds listed in arg ("daisy+tulip+rose")."""
+    kinds = (arg or "daisy+tulip+rose").split("+")
+    body = ""
+    spots = [(38, 34), (62, 32), (50, 22), (30, 48), (70, 46), (50, 42)]
+    for i, (x, y) in enumerate(spots[:max(3, len(kinds) * 2)]):
+        body += _leaf(x, y + 10, 18, -90 - (x - 50) * 2)
+    for i, (x, y) in enumerate(spots[:max(3, len(kinds) * 2)]):
+        body += _flower_head(x, y, 17, kinds[i % len(kinds)])
+    body += (f'<path d="M24 52 L76 52 L54 112 L46 112 Z" fill="#f3e3b8" {_o(2.5)}/>'
+             f'<path d="M36 66 Q50 74 64 66" fill="none" stroke="{PALETTE["red"]}" stroke-width="5"/>')
+    return _svg(w, h, body, "0 0 100 120")
+
+
+def barrel(w, h, arg):
+    """A water barrel; arg is its level 1-3 (bigger and with more hoops)."""
+    level = int(arg or 1)
+    body = (f'<path d="M20 14 Q12 60 20 106 H80 Q88 60 80 14 Z" fill="{PALETTE["wood"]}" {_o()}/>')
+    for x in (35, 50, 65):
+        body += f'<path d="M{x} 14 Q{x - (50 - x) * 0.15} 60 {x} 106" fill="none" stroke="{PALETTE["wood_dark"]}" stroke-width="2"/>'
+    hoops = {1: (30, 90), 2: (28, 60, 92), 3: (24, 46, 74, 96)}[max(1, min(3, level))]
+    hoop = PALETTE["metal"] if level < 3 else PALETTE["gold"]
+    for y in hoops:
+        body += f'<path d="M17 {y} Q50 {y + 5} 83 {y}" fill="none" stroke="{OUTLINE}" stroke-width="8"/>'
+        body += f'<path d="M17 {y} Q50 {y + 5} 83 {y}" fill="none" stroke="{hoop}" stroke-width="5"/>'
+    body += f'<ellipse cx="50" cy="14" rx="30" ry="8" fill="{PALETTE["water"]}" {_o()}/>'
+    return _svg(w, h, body, "0 0 100 116")
+
+
+def box(w, h, arg):
+    """A storage crate; arg is its level 1-3."""
+    level = int(arg or 1)
+    wood = {1: "#d9a05b", 2: "#c98a4b", 3: "#b97a3b"}[max(1, min(3, level))]
+    body = f'<rect x="8" y="20" width="84" height="76" rx="4" fill="{wood}" {_o()}/>'
+    body += f'<path d="M8 44 H92 M8 72 H92" {_o(2.5)}/>'
+    body += f'<path d="M14 26 L86 90 M86 26 L14 90" stroke="{PALETTE["wood_dark"]}" stroke-width="5"/>'
+    if level >= 2:
+        for x in (8, 88):
+            body += f'<rect x="{x}" y="20" width="4" height="76" fill="{PALETTE["metal"]}" {_o(1.5)}/>'
+    if level >= 3:
+        body += f'<rect x="40" y="10" width="20" height="14" rx="3" fill="{PALETTE["gold"]}" {_o(2)}/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def well(w, h, arg):
+    """A stone well with a little roof; "pail" for the pail alone."""
+    if arg == "pail":
+        body = (f'<path d="M20 30 H80 L72 92 H28 Z" fill="{PALETTE["metal"]}" {_o()}/>'
+                f'<path d="M22 30 C22 0 78 0 78 30" fill="none" {_o(3)}/>'
+                f'<ellipse cx="50" cy="30" rx="30" ry="7" fill="{PALETTE["water"]}" {_o(2.5)}/>')
+        return _svg(w, h, body, "0 0 100 100")
+    body = f'<path d="M20 16 L50 0 L80 16 Z" fill="#c0392b" {_o()}/>'
+    body += f'<path d="M26 16 V70 M74 16 V70" stroke="{OUTLINE}" stroke-width="7"/>'
+    body += f'<path d="M26 16 V70 M74 16 V70" stroke="{PALETTE["wood"]}" stroke-width="4"/>'
+    body += f'<path d="M26 36 H74" {_o(2.5)}/><circle cx="50" cy="36" r="5" fill="{PALETTE["wood_dark"]}" {_o(2)}/>'
+    body += f'<path d="M50 36 V54" stroke="{OUTLINE}" stroke-width="1.5"/>'
+    body += f'<rect x="14" y="66" width="72" height="48" rx="6" fill="#b8b8b0" {_o()}/>'
+    for y in (78, 92, 106):
+        for x in range(18 + (y % 2) * 8, 84, 16):
+            body += f'<rect x="{x}" y="{y - 10}" width="14" height="10" rx="2" fill="#cfcfc8" stroke="#8a8a84" stroke-width="1.5"/>'
+    body += f'<ellipse cx="50" cy="66" rx="36" ry="7" fill="{PALETTE["water"]}" {_o(2.5)}/>'
+    return _svg(w, h, body, "0 0 100 116")
+
+
+def icon(w, h, arg):
+    """Small icons: coin, water, day, storage, heart, star, lock, check, seed."""
+    body = ""
+    if arg == "coin":
+        body = (f'<circle cx="50" cy="50" r="42" fill="{PALETTE["gold"]}" {_o(5)}/>'
+                f'<circle cx="50" cy="50" r="30" fill="none" stroke="#d9a51c" stroke-width="4"/>'
+                f'<text x="50" y="66" text-anchor="middle" font-family="DejaVu Serif" font-weight="bold" '
+                f'font-size="44" fill="#b8860b">$</text>')
+    elif arg == "water":
+        body = f'<path d="M50 8 C50 8 16 50 16 66 A34 34 0 0 0 84 66 C84 50 50 8 50 8 Z" fill="{PALETTE["water"]}" {_o(5)}/>'
+        body += '<ellipse cx="36" cy="64" rx="7" ry="12" fill="#ffffff" opacity="0.6"/>'
+    elif arg == "day":
+        body = f'<circle cx="50" cy="50" r="24" fill="{PALETTE["gold"]}" {_o(4)}/>'
+        for a in range(0, 360, 45):
+            body += (f'<path transform="rotate({a} 50 50)" d="M50 8 L50 20" stroke="{OUTLINE}" stroke-width="9" stroke-linecap="round"/>'
+                     f'<path transform="rotate({a} 50 50)" d="M50 8 L50 20" stroke="{PALETTE["gold"]}" stroke-width="5" stroke-linecap="round"/>')
+    elif arg == "storage":
+        return box(w, h, "1")
+    elif arg == "heart":
+        body = (f'<path d="M50 88 C10 60 8 30 28 20 C40 14 48 22 50 30 C52 22 60 14 72 20 C92 30 90 60 50 88 Z" '
+                f'fill="{PALETTE["red"]}" {_o(5)}/>')
+    elif arg == "star":
+        pts = " ".join(f"{50 + (40 if i % 2 == 0 else 17) * math.sin(i * math.pi / 5):.1f},"
+                       f"{54 - (40 if i % 2 == 0 else 17) * math.cos(i * math.pi / 5):.1f}" for i in range(10))
+        body = f'<polygon points="{pts}" fill="{PALETTE["gold"]}" {_o(5)}/>'
+    elif arg == "lock":
+        body = (f'<path d="M32 46 V32 A18 18 0 0 1 68 32 V46" fill="none" {_o(9)}/>'
+                f'<rect x="22" y="44" width="56" height="46" rx="8" fill="{PALETTE["gold"]}" {_o(5)}/>')
+    elif arg == "check":
+        body = f'<path d="M18 52 L40 74 L84 24" fill="none" stroke="{PALETTE["leaf_dark"]}" stroke-width="14" stroke-linecap="round" stroke-linejoin="round"/>'
+    elif arg == "medal":
+        body = (f'<path d="M30 4 L44 40 L56 40 L44 4 Z" fill="{PALETTE["red"]}" {_o(3)}/>'
+                f'<path d="M70 4 L56 40 L44 40 L56 4 Z" fill="#3b7de0" {_o(3)}/>'
+                f'<circle cx="50" cy="64" r="30" fill="{PALETTE["gold"]}" {_o(4)}/>')
+        pts = " ".join(f"{50 + (18 if i % 2 == 0 else 8) * math.sin(i * math.pi / 5):.1f},"
+                       f"{66 - (18 if i % 2 == 0 else 8) * math.cos(i * math.pi / 5):.1f}" for i in range(10))
+        body += f'<polygon points="{pts}" fill="#fff3b0" {_o(2)}/>'
+    else:
+        body = f'<circle cx="50" cy="50" r="40" fill="{PALETTE["leaf"]}" {_o(5)}/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def girl(w, h, arg):
+    """The farmer girl's portrait (arg "helper": with her little helper beside her)."""
+    body = f'<circle cx="50" cy="50" r="47" fill="#bfe6f7" {_o(3)}/>'
+    body += f'<path d="M14 96 Q50 64 86 96 Z" fill="#e86f8f" {_o(3)}/>'
+    body += f'<path d="M24 48 Q22 14 50 12 Q78 14 76 48 Q78 72 70 78 H30 Q22 72 24 48 Z" fill="#a0522d" {_o(3)}/>'
+    body += f'<ellipse cx="50" cy="50" rx="21" ry="24" fill="#ffe0c4" {_o(3)}/>'
+    body += f'<path d="M29 40 Q40 20 70 38 Q60 28 50 27 Q36 26 29 40 Z" fill="#a0522d" {_o(2)}/>'
+    for x in (42, 58):
+        body += f'<ellipse cx="{x}" cy="50" rx="3.5" ry="4.5" fill="#3a2a1e"/><circle cx="{x + 1}" cy="48.5" r="1.2" fill="#fff"/>'
+    body += f'<path d="M43 62 Q50 68 57 62" fill="none" {_o(2.2)}/>'
+    body += '<circle cx="37" cy="59" r="4" fill="#ff9aa8" opacity="0.6"/><circle cx="63" cy="59" r="4" fill="#ff9aa8" opacity="0.6"/>'
+    body += f'<path d="M28 22 Q50 0 72 22 Q50 16 28 22 Z" fill="{PALETTE["gold"]}" {_o(2)}/>'
+    if arg == "helper":
+        body += f'<circle cx="84" cy="78" r="13" fill="#8fd14f" {_o(2.5)}/>'
+        body += '<circle cx="80" cy="76" r="2" fill="#222"/><circle cx="88" cy="76" r="2" fill="#222"/>'
+        body += f'<path d="M80 83 Q84 86 88 83" fill="none" {_o(1.5)}/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def person(w, h, arg):
+    """A townsperson portrait; arg picks hair, shirt and hat: "name,hair,shirt,hat"."""
+    name, hair, shirt, hat = ((arg or "x,#5a3a1e,#3b7de0,none").split(",") + ["none"] * 4)[:4]
+    body = f'<rect x="2" y="2" width="96" height="116" rx="12" fill="#f7ecd0" {_o(3)}/>'
+    body += f'<path d="M12 118 Q50 74 88 118 Z" fill="{shirt}" {_o(3)}/>'
+    body += f'<ellipse cx="50" cy="52" rx="24" ry="27" fill="#ffd8b8" {_o(3)}/>'
+    body += f'<path d="M26 48 Q28 20 50 20 Q72 20 74 48 Q64 34 50 34 Q36 34 26 48 Z" fill="{hair}" {_o(2.5)}/>'
+    for x in (41, 59):
+        body += f'<ellipse cx="{x}" cy="53" rx="3.2" ry="4" fill="#2a1e14"/><circle cx="{x + 1}" cy="51.5" r="1.1" fill="#fff"/>'
+    body += f'<path d="M42 66 Q50 72 58 66" fill="none" {_o(2.2)}/>'
+    body += f'<ellipse cx="50" cy="60" rx="3" ry="2.5" fill="#f0b090"/>'
+    if hat == "straw":
+        body += f'<ellipse cx="50" cy="27" rx="38" ry="9" fill="#f0d070" {_o(2.5)}/><path d="M32 27 Q34 6 50 6 Q66 6 68 27 Z" fill="#f0d070" {_o(2.5)}/>'
+    elif hat == "cap":
+        body += f'<path d="M26 32 Q28 12 50 12 Q72 12 74 32 Z" fill="{PALETTE["red"]}" {_o(2.5)}/><path d="M70 30 L90 34 L72 36 Z" fill="{PALETTE["red"]}" {_o(2)}/>'
+    elif hat == "beard":
+        body += f'<path d="M28 60 Q30 96 50 96 Q70 96 72 60 Q62 74 50 74 Q38 74 28 60 Z" fill="#e8e8e8" {_o(2.5)}/>'
+    elif hat == "bun":
+        body += f'<circle cx="50" cy="18" r="10" fill="{hair}" {_o(2.5)}/>'
+    return _svg(w, h, body, "0 0 100 120")
+
+
+# --- creatures (frame strips: frames side by side) ----------------------------------
+
+def _creature(kind, direction, t, anim):
+    """One frame of a creature facing right (or up/down), t in [0, 1)."""
+    bob = math.sin(t * 2 * math.pi)
+    squash = 1 + 0.06 * bob
+    if anim == "hit":
+        squash = 1 - 0.12 * math.sin(t * math.pi)
+    body = ""
+    if kind == "snail":
+        body += (f'<path d="M14 54 Q14 44 24 44 L70 44 Q84 44 84 34 Q84 24 90 26 Q94 30 92 44 Q92 56 78 58 L22 58 '
+                 f'Q14 58 14 54 Z" fill="#f1c27a" {_o(2.5)} transform="translate({bob * 2},0) scale({squash},1)"/>')
+        body += (f'<circle cx="{44 + bob}" cy="34" r="20" fill="#c47a3a" {_o(2.5)}/>'
+                 f'<path d="M{44 + bob} 34 m-12 0 a12 12 0 1 1 12 12 a7 7 0 1 1 -7 -7" fill="none" stroke="{OUTLINE}" stroke-width="2.5"/>')
+        for dx in (0, 6):
+            body += f'<path d="M{86 + dx} 28 L{88 + dx} {14 + bob * 2}" {_o(2)}/><circle cx="{88 + dx}" cy="{13 + bob * 2}" r="3" fill="#222"/>'
+    elif kind == "caterpillar":
+        for i in range(5):
+            x = 20 + i * 14
+            y = 44 - abs(math.sin(t * 2 * math.pi + i * 0.9)) * 8
+            body += f'<circle cx="{x}" cy="{y}" r="11" fill="{PALETTE["leaf"] if i % 2 else "#8fd14f"}" {_o(2.5)}/>'
+            body += f'<path d="M{x - 4} {y + 10} V{y + 15} M{x + 4} {y + 10} V{y + 15}" {_o(2)}/>'
+        hy = 38 - abs(bob) * 4
+        body += f'<circle cx="92" cy="{hy}" r="13" fill="#8fd14f" {_o(2.5)}/>'
+        body += f'<circle cx="96" cy="{hy - 3}" r="3" fill="#222"/><path d="M90 {hy - 12} L86 {hy - 22} M96 {hy - 12} L100 {hy - 22}" {_o(2)}/>'
+        body += f'<path d="M92 {hy + 5} Q97 {hy + 8} 101 {hy + 4}" fill="none" {_o(1.8)}/>'
+    elif kind == "ladybug":
+        leg = 4 * bob
+        for x in (42, 54, 66):
+            body += f'<path d="M{x} 52 L{x - 4 + leg} 62 M{x} 36 L{x - 4 - leg} 26" {_o(2.5)}/>'
+        body += f'<ellipse cx="54" cy="44" rx="26" ry="20" fill="{PALETTE["red"]}" {_o(2.5)}/>'
+        body += f'<path d="M30 44 H80" {_o(2)}/>'
+        for x, y in ((44, 36), (60, 34), (48, 52), (66, 52)):
+            body += f'<circle cx="{x}" cy="{y}" r="4" fill="#222"/>'
+        body += f'<circle cx="84" cy="44" r="11" fill="#222" {_o(2)}/><circle cx="88" cy="40" r="2.5" fill="#fff"/>'
+    elif kind == "mole":
+        rise = {"move": 0, "stand": 0, "eat": 3 * bob, "hit": 8 * math.sin(t * math.pi)}.get(anim, 0)
+        body += f'<ellipse cx="50" cy="62" rx="40" ry="10" fill="{PALETTE["soil_dark"]}" {_o(2.5)}/>'
+        body += (f'<path d="M22 62 Q20 {22 + rise} 50 {20 + rise} Q80 {22 + rise} 78 62 Z" fill="#6b5a58" {_o(2.5)}/>')
+        body += f'<ellipse cx="50" cy="{44 + rise}" rx="8" ry="6" fill="#ff9aa8" {_o(2)}/>'
+        body += f'<circle cx="42" cy="{34 + rise}" r="3" fill="#111"/><circle cx="58" cy="{34 + rise}" r="3" fill="#111"/>'
+        body += f'<ellipse cx="30" cy="60" rx="9" ry="5" fill="#ffb6c1" {_o(2)}/><ellipse cx="70" cy="60" rx="9" ry="5" fill="#ffb6c1" {_o(2)}/>'
+        return body
+    elif kind == "helper":
+        step = 6 * bob
+        body += f'<path d="M44 62 L{40 + step} 76 M56 62 L{60 - step} 76" {_o(4)}/>'
+        body += f'<ellipse cx="50" cy="48" rx="18" ry="20" fill="#8fd14f" {_o(2.5)}/>'
+        body += f'<circle cx="50" cy="24" r="14" fill="#ffe0c4" {_o(2.5)}/>'
+        body += f'<circle cx="54" cy="22" r="2.2" fill="#222"/><circle cx="62" cy="22" r="2.2" fill="#222"/>'
+        body += f'<path d="M36 16 Q50 2 64 16 Z" fill="{PALETTE["gold"]}" {_o(2)}/>'
+        body += f'<path d="M66 44 L{78 + step} 36" {_o(4)}/>'
+        return body
+    if anim == "eat":
+        body += f'<circle cx="98" cy="50" r="{3 + 2 * abs(bob)}" fill="{PALETTE["leaf"]}" {_o(1.5)}/>'
+    return body
+
+
+def creature(w, h, arg):
+    """A strip of frames: "kind,anim,direction,frames". Directions right, up, down,
+    right_up and right_down; the frames of one move cycle side by side."""
+    kind, anim, direction, frames = (arg.split(",") + ["4"])[:4]
+    frames = int(frames)
+    fw = w // frames
+    # a side view, tilted towards where it goes
+    rotation = {"right": 0, "up": -28, "down": 28, "right_up": -14, "right_down": 14}[direction]
+    if kind in ("mole",):
+        rotation = 0
+    if kind == "helper":
+        rotation = 0
+    body = ""
+    for i in range(frames):
+        t = i / frames
+        inner = _creature(kind, direction, t, anim)
+        flip = ""
+        if kind == "helper" and direction == "up":
+            flip = " translate(100,0) scale(-1,1)"
+        body += (f'<g transform="translate({i * 100},0) rotate({rotation} 50 50){flip}">{inner}</g>')
+    return _svg(w, h, body, f"0 0 {frames * 100} 100")
+
+
+def weather(w, h, arg):
+    """Weather overlays of the farm: "sun" (warm light) or "rain" (streaks)."""
+    if arg == "rain":
+        body = f'<rect width="{w}" height="{h}" fill="#46607a" opacity="0.22"/>'
+        for i in range(160):
+            x = (i * 53) % w
+            y = (i * 97) % h
+            body += f'<path d="M{x} {y} l-6 16" stroke="#dfefff" stroke-width="2" opacity="0.6"/>'
+    else:
+        body = "<defs><radialGradient id='s' cx='0.9' cy='0' r='1'><stop offset='0' stop-color='#fff3a0' stop-opacity='0.5'/><stop offset='1' stop-color='#fff3a0' stop-opacity='0'/></radialGradient></defs>"
+        body += f'<rect width="{w}" height="{h}" fill="url(#s)"/>'
+    return _svg(w, h, body)
+
+
+def glow(w, h, arg):
+    """A soft highlight (selection, hover)."""
+    colour = arg or "#fff6a0"
+    body = (f"<defs><radialGradient id='g'><stop offset='0' stop-color='{colour}' stop-opacity='0.9'/>"
+            f"<stop offset='1' stop-color='{colour}' stop-opacity='0'/></radialGradient></defs>"
+            f'<ellipse cx="{w / 2}" cy="{h / 2}" rx="{w / 2}" ry="{h / 2}" fill="url(#g)"/>')
+    return _svg(w, h, body)
+
+
+def obstacle(w, h, arg):
+    """Field obstacles: stone, stump, bush, haystack."""
+    if arg == "stump":
+        body = (f'<path d="M20 40 V80 Q50 92 80 80 V40 Z" fill="{PALETTE["wood"]}" {_o()}/>'
+                f'<ellipse cx="50" cy="40" rx="30" ry="12" fill="#e0b07a" {_o()}/>'
+                f'<ellipse cx="50" cy="40" rx="16" ry="6" fill="none" stroke="{PALETTE["wood_dark"]}" stroke-width="2"/>')
+    elif arg == "bush":
+        body = ""
+        for x, y, r in ((30, 60, 22), (70, 60, 22), (50, 42, 26), (50, 66, 24)):
+            body += f'<circle cx="{x}" cy="{y}" r="{r}" fill="{PALETTE["leaf"]}" {_o()}/>'
+        for x, y in ((38, 50), (62, 56), (50, 70), (44, 34)):
+            body += f'<circle cx="{x}" cy="{y}" r="4" fill="{PALETTE["red"]}" {_o(1.5)}/>'
+    elif arg == "haystack":
+        body = (f'<path d="M10 86 Q14 20 50 14 Q86 20 90 86 Z" fill="#f0d070" {_o()}/>'
+                f'<path d="M24 40 Q50 30 76 40 M18 60 Q50 50 82 60" fill="none" stroke="#c9a640" stroke-width="3"/>')
+    else:
+        body = (f'<path d="M12 80 Q8 44 36 30 Q60 18 82 40 Q96 60 88 80 Z" fill="#a9a9a1" {_o()}/>'
+                f'<path d="M30 44 Q44 36 58 40" fill="none" stroke="#ffffff" stroke-width="4" opacity="0.5"/>')
+    return _svg(w, h, body, "0 0 100 100")
+
+
+GENERATORS = {
+    "farm_background": farm_background, "meadow_background": meadow_background,
+    "town_background": town_background, "map_background": map_background, "logo": logo,
+    "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
+    "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
+    "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "barrel": barrel,
+    "box": box, "well": well, "icon": icon, "girl": girl, "person": person,
+    "creature": creature, "weather": weather, "glow": glow, "obstacle": obstacle,
+}
+
+
+def make(name, arg, width, height):
+    return GENERATORS[name](width, height, arg)
