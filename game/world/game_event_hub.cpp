@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tandel/gui/named_sound.h"
+#include "tandel/skin/named_sound.h"
 
 namespace orvan::velmora {
 

@@ -1,0 +1,80 @@
+#include "game/world/aura.h"
+
+#include <cerrno>
+#include <climits>
+#include <algorithm>
+#include <cstdlib>
+
+#include "libs/io/istream.h"
+#include "libs/io/ostream.h"
+#include "libs/io/stream_primitives.h"
+
+namespace orvan::velmora {
+
+namespace {
+
+int to_int(const std::string& text) {
+  errno = 0;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+float to_float(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+int take_int(std::string& name, char marker, int fallback) {
+  std::string value;
+  return take_name_parameter(name, value, marker) ? to_int(value) : fallback;
+}
+
+float take_float(std::string& name, char marker, float fallback) {
+  std::string value;
+  return take_name_parameter(name, value, marker) ? to_float(value) : fallback;
+}
+
+}  // namespace
+
+std::size_t find_number_end(const std::string& text, std::size_t from) {
+  std::size_t i = std::min(from, text.size());
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
+  return i;
+}
+
+bool take_name_parameter(std::string& text, std::string& value, char marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return false;
+  const std::size_t end = find_number_end(text, at + 1);
+  if (end == at + 1) return false;
+  value = text.substr(at + 1, end - at - 1);
+  text.erase(at, end - at);
+  return true;
+}
+
+int take_aura_number(std::string& name) { return take_int(name, '@', 0); }
+float take_life_factor(std::string& name) { return take_float(name, '*', 1.0f); }
+float take_speed_factor(std::string& name) { return take_float(name, '#', 1.0f); }
+int take_prize_draws(std::string& name) { return take_int(name, '$', 0); }
+float take_attack_factor(std::string& name) { return take_float(name, '+', 1.0f); }
+
+bool Aura::parse(std::string& name) {
+  *this = Aura();
+  number_ = take_aura_number(name);
+  if (number_ == 0) return false;
+  life_k_ = take_life_factor(name);
+  speed_k_ = take_speed_factor(name);
+  prize_draws_ = take_prize_draws(name);
+  attack_k_ = take_attack_factor(name);
+  return true;
+}
+
+void Aura::write(io::OStream& out) const {
+  out << std::int32_t{0} << number_ << life_k_ << speed_k_ << prize_draws_ << attack_k_;
+}
+
+void Aura::read(io::IStream& in) {
+  std::int32_t version = 0;
+  in >> version >> number_ >> life_k_ >> speed_k_ >> prize_draws_ >> attack_k_;
+}
+
+}  // namespace orvan::velmora

@@ -1,0 +1,272 @@
+#include "game/world/game.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/objects/product.h"
+#include "game/objects/quest_item.h"
+#include "game/objects/water.h"
+#include "game/objects/weapon.h"
+#include "libs/io/factory.h"
+#include "libs/io/stream_primitives.h"
+#include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
+
+namespace orvan::velmora {
+
+namespace {
+
+constexpr std::int32_t holder_version = 0;
+// The location whose purse is kept apart from the main one.
+constexpr const char* special_purse_location = "location_5";
+constexpr const char* combo_group = "root/combo_set";
+// A hand-edited count beyond this is data gone wrong, not a combo table.
+constexpr std::int32_t max_combos = 10000;
+// At most this many items go when a bug item is reset.
+constexpr int bug_item_reset_take = 1000;
+
+Factory<GameHolder> game_holder_factory{GameHolder::factory_name};
+
+Game::FarmMaker& farm_maker() {
+  static Game::FarmMaker maker;
+  return maker;
+}
+
+Game::TownMaker& town_maker() {
+  static Game::TownMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+// --- GameHolder ----------------------------------------------------------------------
+
+void GameHolder::write(io::OStream& out) const { io::write_int32(out, holder_version); }
+
+void GameHolder::read(io::IStream& in) {
+  std::int32_t version = 0;
+  io::read_int32(in, version);
+}
+
+// --- construction --------------------------------------------------------------------
+
+void Game::set_farm_maker(FarmMaker maker) { farm_maker() = std::move(maker); }
+void Game::set_town_maker(TownMaker maker) { town_maker() = std::move(maker); }
+
+Game::Game() {
+  events_.add_listener(&skill_events_);
+  holder_ = std::make_shared<GameHolder>(this);
+}
+
+Game::~Game() {
+  events_.remove_listener(&skill_events_);
+  if (holder_ && holder_->game() == this) holder_->set_game(nullptr);
+}
+
+// --- location --------------------------------------------------------------------------
+
+void Game::set_location(const std::string& name) {
+  location_ = name;
+  farm_visit_ = false;
+  town_visit_ = false;
+  Water::set_location_price(name);
+}
+
+std::shared_ptr<Farm> Game::farm(const std::string& location) {
+  auto found = farms_.find(location);
+  if (found == farms_.end()) {
+    if (!farm_maker()) return nullptr;
+    found = farms_.emplace(location, farm_maker()(*this, location)).first;
+  }
+  return found->second.farm;
+}
+
+FarmServices* Game::farm_services(const std::string& location) {
+  auto found = farms_.find(location);
+  if (found == farms_.end()) {
+    farm(location);
+    found = farms_.find(location);
+    if (found == farms_.end()) return nullptr;
+  }
+  return found->second.services.get();
+}
+
+std::shared_ptr<SimpleTown> Game::town(const std::string& location) {
+  auto found = towns_.find(location);
+  if (found == towns_.end()) {
+    if (!town_maker()) return nullptr;
+    found = towns_.emplace(location, town_maker()(*this, location)).first;
+  }
+  return found->second.town;
+}
+
+bool Game::all_town_quests_done() const {
+  return std::all_of(towns_.begin(), towns_.end(), [](const auto& entry) {
+    return !entry.second.services || entry.second.services->all_quests_done();
+  });
+}
+
+std::shared_ptr<Farm> Game::enter_current_farm() {
+  farm_visit_ = true;
+  return current_farm();
+}
+
+void Game::leave_current_farm() { farm_visit_ = false; }
+
+std::shared_ptr<SimpleTown> Game::enter_current_town() {
+  town_visit_ = true;
+  return current_town();
+}
+
+void Game::enable_farm(const std::string& name) {
+  enabled_farms_.insert(name);
+  new_location_ = true;
+}
+
+void Game::disable_farm(const std::string& name) {
+  enabled_farms_.erase(name);
+  if (name == location_ && town_visit_) town_visit_ = false;
+}
+
+void Game::disable_town(const std::string& name) { enabled_towns_.erase(name); }
+
+// --- purses ------------------------------------------------------------------------------
+
+std::int32_t Game::money() const {
+  return location_ == special_purse_location ? special_money_ : money_;
+}
+
+std::int32_t Game::total_earned() const {
+  return location_ == special_purse_location ? special_total_earned_ : total_earned_;
+}
+
+void Game::set_money(std::int32_t money) {
+  (location_ == special_purse_location ? special_money_ : money_) = money;
+}
+
+void Game::add_money(std::int32_t delta) {
+  const bool special = location_ == special_purse_location;
+  std::int32_t& money = special ? special_money_ : money_;
+  std::int32_t& earned = special ? special_total_earned_ : total_earned_;
+  const std::int64_t sum = std::int64_t{money} + delta;
+  money = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, INT32_MAX));
+  if (delta > 0) {
+    earned = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{earned} + delta, INT32_MAX));
+  }
+}
+
+// --- experience ------------------------------------------------------------------------------
+
+void Game::spend_points(std::int32_t count) {
+  if (count >= 0 && points_ >= count) points_ -= count;
+}
+
+// --- items ---------------------------------------------------------------------------------------
+
+InventoryManager& Game::inventory_for(const InventoryItem& item) {
+  if (item.kept_on_farm()) {
+    if (FarmServices* farm = current_farm_services()) return farm->inventory();
+  }
+  return inventory_;
+}
+
+void Game::add_item(const InventoryItemPtr& item) {
+  if (!item) return;
+  if (auto* product = dynamic_cast<const Product*>(item.get()); product && !product->bonuses().empty())
+    return;
+  inventory_for(*item).add(item);
+  auto left = bug_items_left_.find(item->name());
+  if (left != bug_items_left_.end() && --left->second <= 0) {
+    bug_items_total_.erase(left->first);
+    bug_items_left_.erase(left);
+  }
+}
+
+int Game::take_items(const InventoryItem& item, int count) {
+  return inventory_for(item).take(item, count);
+}
+
+void Game::refresh_inventories() {
+  inventory_.sweep();
+  if (location_.empty()) return;
+  if (FarmServices* farm = current_farm_services()) farm->inventory().sweep();
+}
+
+std::string Game::weapon_name() const { return weapon_ ? weapon_->name() : std::string(); }
+
+// --- bug items -------------------------------------------------------------------------------------
+
+void Game::enable_bug_item(const std::string& name, std::int32_t count) {
+  if (!item_creator_.has(name)) {
+    QuestItem prototype;
+    prototype.set_name(name);
+    item_creator_.add_prototype(prototype);
+  }
+  bug_items_left_[name] += count;
+  bug_items_total_[name] += count;
+}
+
+void Game::reset_bug_item(const std::string& name) {
+  QuestItem prototype;
+  prototype.set_name(name);
+  if (!item_creator_.has(name)) item_creator_.add_prototype(prototype);
+  take_items(prototype, bug_item_reset_take);
+  bug_items_left_[name] = 0;
+  bug_items_total_[name] = 0;
+}
+
+std::int32_t Game::bug_item_left(const std::string& name) const {
+  auto found = bug_items_left_.find(name);
+  return found == bug_items_left_.end() ? 0 : found->second;
+}
+
+std::int32_t Game::bug_item_total(const std::string& name) const {
+  auto found = bug_items_total_.find(name);
+  return found == bug_items_total_.end() ? 0 : found->second;
+}
+
+// --- medals, combos, days ----------------------------------------------------------------------------
+
+std::string Game::pop_queued_medal() {
+  if (queued_medals_.empty()) return std::string();
+  std::string name = std::move(queued_medals_.front());
+  queued_medals_.pop_front();
+  return name;
+}
+
+void Game::bind_combos() {
+  combo_binding_ = std::make_shared<tandel::TandelPropertyHolder>(combo_group, true);
+  combo_count_ = combo_binding_->value_int(
+      "combos_count", 0, properties::make_value_updater<int>(&combo_count_, [this] { rebuild_combos_(); }));
+  rebuild_combos_();
+}
+
+void Game::rebuild_combos_() {
+  combos_.clear();
+  properties::PropertyManager* manager = properties::common_property_manager();
+  const std::int32_t count = std::min(combo_count_, max_combos);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    char index[16];
+    std::snprintf(index, sizeof index, "%05d", static_cast<int>(i));
+    const std::string group = std::string(combo_group) + "/combo." + index;
+    Combo combo;
+    // A missing step keeps the defaults; binding it would create its group.
+    if (manager && manager->find_group(group)) {
+      tandel::TandelPropertyHolder step(group, true);
+      // The data spells the hits property so.
+      combo.hits = step.value_int("comobos_count", 0);
+      combo.damage = step.value_float("damage", 1.0f);
+    }
+    combos_.push_back(combo);
+  }
+  std::stable_sort(combos_.begin(), combos_.end(),
+                   [](const Combo& a, const Combo& b) { return a.hits < b.hits; });
+}
+
+void Game::finish_day() {
+  ++day_;
+  if (FarmServices* farm = current_farm_services()) farm->finish_day();
+  inventory_.day_end();
+}
+
+}  // namespace orvan::velmora

@@ -1,0 +1,54 @@
+#include "game/world/game_utilities.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace orvan::velmora {
+
+int direction_between(const WayMap::NodeIndex& a, const WayMap::NodeIndex& b) {
+  if (a.column == b.column) {
+    if (b.row > a.row) return direction_down;
+    if (b.row < a.row) return direction_up;
+    return direction_none;
+  }
+  if (a.row == b.row) return b.column > a.column ? direction_right : direction_left;
+  if (b.column > a.column) return b.row > a.row ? direction_right_down : direction_right_up;
+  return b.row > a.row ? direction_left_down : direction_left_up;
+}
+
+std::string direction_name(int code) {
+  static const char* const names[] = {"left",    "right",    "up",        "down",
+                                      "left_up", "right_up", "left_down", "right_down"};
+  if (code < 0 || code >= 8) return std::string();
+  return names[code];
+}
+
+void split_list(std::vector<std::string>& out, std::string_view text) {
+  out.clear();
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = text.find(';', begin);
+    if (end == std::string_view::npos) break;
+    out.emplace_back(text.substr(begin, end - begin));
+    begin = end + 1;
+    while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  }
+  if (begin < text.size()) out.emplace_back(text.substr(begin));
+}
+
+void parse_int_words(std::vector<int>& out, std::string_view text) {
+  out.clear();
+  std::istringstream words{std::string(text)};
+  int value = 0;
+  while (words >> value) out.push_back(value);
+}
+
+float degrees_to_radians(float degrees) { return degrees / 180.0f * 3.1415927f; }
+
+math::Vector2<float> rotate_vector(const math::Vector2<float>& v, float radians) {
+  const float c = std::cos(radians);
+  const float s = std::sin(radians);
+  return math::Vector2<float>(v.x() * c - v.y() * s, v.y() * c + v.x() * s);
+}
+
+}  // namespace orvan::velmora

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers the game's parts share: the direction between two grid
+// nodes, the text list parsers of the game data and two angle helpers.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/world/way_map.h"
+#include "libs/core/vector2.h"
+
+namespace orvan::velmora {
+
+// Direction codes; rows grow downward, so up is a smaller row.
+enum Direction : int {
+  direction_left = 0,
+  direction_right = 1,
+  direction_up = 2,
+  direction_down = 3,
+  direction_left_up = 4,
+  direction_right_up = 5,
+  direction_left_down = 6,
+  direction_right_down = 7,
+  direction_none = 8,
+};
+
+int direction_between(const WayMap::NodeIndex& a, const WayMap::NodeIndex& b);
+// "left" ... "right_down" for 0 ... 7; empty for any other code.
+std::string direction_name(int code);
+
+// Splits at every ';' (an element may be empty); after each ';' the
+// characters with codes 0 to 32 are skipped; the rest after the last ';' is
+// an element only when it is not empty.
+void split_list(std::vector<std::string>& out, std::string_view text);
+
+// The whitespace-separated integers at the start of the text, up to the
+// first that cannot be read. Not the property layer's one-separator parser
+// (where "10 20" reads as 10 and 0).
+void parse_int_words(std::vector<int>& out, std::string_view text);
+
+float degrees_to_radians(float degrees);
+math::Vector2<float> rotate_vector(const math::Vector2<float>& v, float radians);
+
+}  // namespace orvan::velmora
