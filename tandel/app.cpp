@@ -15,10 +15,10 @@
 #include "platform/clock.h"
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
-#include "tandel/gui/control.h"
-#include "tandel/gui/property_window_bridge.h"
-#include "tandel/gui/resource_manager.h"
-#include "tandel/gui/screen_system.h"
+#include "tandel/controls/control.h"
+#include "tandel/editor/property_window_bridge.h"
+#include "tandel/skin/resource_manager.h"
+#include "tandel/controls/screen_system.h"
 
 namespace orvan::tandel {
 

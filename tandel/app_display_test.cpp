@@ -17,9 +17,9 @@
 #include "platform/window_service.h"
 #include "tandel/app.h"
 #include "tandel/app_impl.h"
-#include "tandel/gui/control.h"
-#include "tandel/gui/screen_control.h"
-#include "tandel/gui/screen_system.h"
+#include "tandel/controls/control.h"
+#include "tandel/controls/screen_control.h"
+#include "tandel/controls/screen_system.h"
 
 namespace orvan::tandel {
 namespace {

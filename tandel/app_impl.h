@@ -8,7 +8,7 @@
 #include "libs/core/interval_timer.h"
 #include "libs/log/rate_statistics.h"
 #include "platform/window_service.h"
-#include "tandel/gui/visual_holders_manager.h"
+#include "tandel/editor/visual_holders_manager.h"
 #include "tandel/property_registry.h"
 
 namespace orvan::tandel {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "animation/a3d/animation.h"
-#include "tandel/gui/background_animation.h"
+#include "tandel/controls/background_animation.h"
 
 namespace orvan::tandel::a3d {
 

@@ -15,7 +15,7 @@
 #include "framework/rasterizer/triangle_rasterizer.h"
 #include "framework/rasterizer/triangle_routines.h"
 #include "platform/testing/temp_folder.h"
-#include "tandel/gui/background_animation.h"
+#include "tandel/controls/background_animation.h"
 #include "tools/a3d/a3d_writer.h"
 
 namespace orvan::tandel::a3d {

@@ -11,8 +11,8 @@
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/rasterizer/triangle_rasterizer.h"
-#include "tandel/gui/particle_manager.h"
-#include "tandel/gui/particle_random.h"
+#include "tandel/particles/particle_manager.h"
+#include "tandel/particles/particle_random.h"
 
 namespace {
 

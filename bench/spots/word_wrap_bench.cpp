@@ -13,7 +13,7 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/fonts/image_font.h"
 #include "framework/imagelib_png/png_image.h"
-#include "tandel/gui/word_wrap.h"
+#include "tandel/spots/word_wrap.h"
 
 namespace {
 

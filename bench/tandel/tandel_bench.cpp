@@ -18,10 +18,10 @@
 #include "platform/window_messages.h"
 #include "tandel/app.h"
 #include "tandel/app_impl.h"
-#include "tandel/gui/control.h"
-#include "tandel/gui/screen_control.h"
-#include "tandel/gui/screen_system.h"
-#include "tandel/gui/skin.h"
+#include "tandel/controls/control.h"
+#include "tandel/controls/screen_control.h"
+#include "tandel/controls/screen_system.h"
+#include "tandel/skin/skin.h"
 
 namespace {
 

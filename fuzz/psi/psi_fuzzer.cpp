@@ -15,9 +15,9 @@
 #include "framework/rasterizer/triangle_rasterizer.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
-#include "tandel/gui/particle_description.h"
-#include "tandel/gui/particle_manager.h"
-#include "tandel/gui/particle_random.h"
+#include "tandel/particles/particle_description.h"
+#include "tandel/particles/particle_manager.h"
+#include "tandel/particles/particle_random.h"
 
 namespace {
 

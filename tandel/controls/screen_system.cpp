@@ -1,0 +1,324 @@
+#include "tandel/controls/screen_system.h"
+
+#include "framework/app/quib_app_base.h"
+#include "framework/util/app_instance.h"
+#include "framework/widgets/widget_manager.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/control.h"
+#include "tandel/controls/screen_control.h"
+#include "tandel/controls/tooltip.h"
+
+namespace orvan::tandel {
+
+namespace {
+
+int signed_low(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+}
+int signed_high(int32_t value) {
+  return static_cast<int16_t>((static_cast<uint32_t>(value) >> 16) & 0xFFFF);
+}
+bool repeat_bit(int32_t lparam) { return (static_cast<uint32_t>(lparam) >> 30) & 1; }
+
+}  // namespace
+
+ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager, ResourceManager* resource_manager)
+    : widget_manager_(widget_manager), resource_manager_(resource_manager) {}
+
+ScreenSystem::~ScreenSystem() = default;
+
+// --- screens in the widget tree ---------------------------------------------------
+
+void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
+  auto* basic = dynamic_cast<BasicScreen*>(&screen);
+  if (basic == nullptr) return;
+  basic->before_show();
+  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+  basic->after_show();
+}
+
+void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
+  auto* basic = dynamic_cast<BasicScreen*>(&screen);
+  if (basic == nullptr) return;
+  basic->before_show();
+  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+  ++modal_screens_;
+  basic->after_show();
+}
+
+void ScreenSystem::on_screen_popped() {
+  auto* basic = dynamic_cast<BasicScreen*>(top_screen());
+  if (basic == nullptr) return;
+  Quib::Widget* root = basic->control().widget();
+  if (widget_manager_ != nullptr && widget_manager_->HasWidget(root))
+    widget_manager_->RemoveWidget(root);
+  basic->before_hide();
+  if (basic->is_modal()) --modal_screens_;
+  basic->after_hide();
+}
+
+// --- cursor and display -------------------------------------------------------------
+
+int ScreenSystem::cursor() const {
+  return Quib::gQuibAppBase != nullptr ? Quib::gQuibAppBase->GetCursorId() : 0;
+}
+
+void ScreenSystem::set_cursor(int id) {
+  if (Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->GetCursorId() != id)
+    Quib::gQuibAppBase->SetCursorId(id);
+}
+
+void ScreenSystem::show_cursor(bool show) {
+  if (show) {
+    set_cursor(saved_cursor_);
+  } else {
+    saved_cursor_ = cursor();
+    set_cursor(11);
+  }
+}
+
+void ScreenSystem::switch_screen_mode(bool windowed, bool use_3d) {
+  if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->SwitchScreenMode(windowed, use_3d, false);
+}
+
+void ScreenSystem::enable_custom_cursors(bool enabled) {
+  if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->EnableCustomCursors(enabled);
+}
+
+bool ScreenSystem::custom_cursors_enabled() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->customCursorsEnabled;
+}
+
+bool ScreenSystem::has_working_3d() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->Is3DRecommended();
+}
+
+bool ScreenSystem::is_3d_mode() const {
+  return Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->Is3DMode();
+}
+
+math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
+  int x = signed_low(lparam);
+  int y = signed_high(lparam);
+  if (widget_manager_ != nullptr) widget_manager_->RemapMouse(x, y);
+  return {x, y};
+}
+
+void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  const bool key_down = msg == message::key_down || msg == message::sys_key_down;
+  const bool key_up = msg == message::key_up || msg == message::sys_key_up;
+  const int key = static_cast<int>(wparam);
+
+  if (!no_queued_commands()) {
+    // The message makes no event, but the state it reports stays true: a lost
+    // key-up must not leave a key held, nor a lost move a stale position.
+    if (msg == message::mouse_move) input_.set_position(map_point_(lparam));
+    if (key_down) input_.set_key_down(key, true);
+    if (key_up) input_.set_key_down(key, false);
+    return;
+  }
+
+  switch (msg) {
+    case message::nc_mouse_move:
+      tooltip_leave_test_(map_point_(lparam));
+      break;
+    case message::key_down:
+    case message::sys_key_down: {
+      KeyPressEvent event(input_, key, repeat_bit(lparam));
+      dispatch(event);
+      break;
+    }
+    case message::key_up:
+    case message::sys_key_up: {
+      KeyReleaseEvent event(input_, key);
+      dispatch(event);
+      break;
+    }
+    case message::character:
+    case message::sys_character: {
+      CharEvent event(input_, static_cast<uint8_t>(wparam & 0xFF), repeat_bit(lparam));
+      dispatch(event);
+      break;
+    }
+    case message::mouse_move: {
+      const math::Point2<int> point = map_point_(lparam);
+      tooltip_leave_test_(point);
+      const math::Point2<int> previous = input_.position();
+      input_.set_position(point);
+      PositionEvent event(input_, point - previous);
+      dispatch(event);
+      break;
+    }
+    case message::left_down: {
+      SelectPressEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::left_up: {
+      SelectReleaseEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::left_double_click: {
+      SelectPressEvent press(input_);
+      dispatch(press);
+      OpenEvent_ open(input_);
+      dispatch(open);
+      break;
+    }
+    case message::right_down: {
+      ContextPressEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::right_up: {
+      ContextReleaseEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::right_double_click: {
+      ContextPressEvent press(input_);
+      dispatch(press);
+      ContextOpenEvent open(input_);
+      dispatch(open);
+      break;
+    }
+    case message::middle_down: {
+      MiddlePressEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::middle_up: {
+      MiddleReleaseEvent event(input_);
+      dispatch(event);
+      break;
+    }
+    case message::mouse_wheel: {
+      WheelEvent event(input_, signed_high(static_cast<int32_t>(wparam)));
+      dispatch(event);
+      break;
+    }
+    case message::mouse_hover:
+      tooltip_hover_(lparam);
+      break;
+    default:
+      break;
+  }
+
+  // A key shows its previous state during its own dispatch.
+  if (key_down) input_.set_key_down(key, true);
+  if (key_up) input_.set_key_down(key, false);
+}
+
+void ScreenSystem::collect_(Control& control, std::vector<Receiver>& out) {
+  if (!control.is_enabled() || !control.is_visible()) return;
+  const auto& children = control.widget()->widgets;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Control* child = control_of(*it)) collect_(*child, out);
+  }
+  if (control.accepts_event(*current_event_)) out.push_back({&control, control.vitality()});
+}
+
+void ScreenSystem::dispatch(events::Event& event) {
+  if (!no_queued_commands()) return;
+  // The list is taken out for the dispatch, so a nested dispatch gets its own.
+  std::vector<Receiver> receivers;
+  receivers.swap(receivers_);
+  receivers.clear();
+  events::Event* const outer_event = current_event_;
+  struct Cleanup {
+    ScreenSystem& system;
+    std::vector<Receiver>& list;
+    events::Event* outer;
+    ~Cleanup() {
+      list.clear();
+      if (system.receivers_.capacity() < list.capacity()) system.receivers_.swap(list);
+      system.current_event_ = outer;
+    }
+  } cleanup{*this, receivers, outer_event};
+  current_event_ = &event;
+
+  if (widget_manager_ != nullptr) {
+    const auto& top = widget_manager_->widgets;
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+      if (Control* control = control_of(*it)) collect_(*control, receivers);
+    }
+  }
+  event.set_taken_by(nullptr);
+  for (Receiver& receiver : receivers) {
+    if (!receiver.token.alive()) continue;
+    if (receiver.control->on_event(event) && event.taken_by() == nullptr)
+      event.set_taken_by(receiver.control);
+  }
+}
+
+void ScreenSystem::tooltip_leave_test_(math::Point2<int> point) {
+  if (tooltip_ && !tooltip_->contains(point)) hide_tooltip();
+}
+
+std::shared_ptr<Tooltip> ScreenSystem::find_tooltip_(Control& control, math::Point2<int> point) {
+  if (!control.is_enabled() || !control.is_visible() || !control.contains(point)) return nullptr;
+  const auto& children = control.widget()->widgets;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Control* child = control_of(*it)) {
+      if (auto found = find_tooltip_(*child, point)) return found;
+    }
+  }
+  return control.tooltip();
+}
+
+void ScreenSystem::tooltip_hover_(int32_t lparam) {
+  if (tooltip_ && (widget_manager_ == nullptr || widget_manager_->popupWidget == nullptr))
+    tooltip_.reset();  // the manager dropped its popup on a click outside it
+  const math::Point2<int> point = map_point_(lparam);
+  if (tooltip_ && tooltip_->contains(point)) return;
+  std::shared_ptr<Tooltip> found;
+  if (widget_manager_ != nullptr) {
+    const auto& top = widget_manager_->widgets;
+    for (auto it = top.rbegin(); it != top.rend() && !found; ++it) {
+      Control* control = control_of(*it);
+      if (control == nullptr) continue;
+      found = find_tooltip_(*control, point);
+      // Screens below the top one never show tooltips.
+      if (!found && dynamic_cast<ScreenControl*>(control) != nullptr) break;
+    }
+  }
+  if (!found) {
+    hide_tooltip();
+    return;
+  }
+  show_tooltip(found, point.x(), point.y());
+}
+
+void ScreenSystem::set_tooltip(std::shared_ptr<Tooltip> tooltip) {
+  std::shared_ptr<Tooltip> previous = std::move(tooltip_);
+  tooltip_ = std::move(tooltip);
+  if (widget_manager_ == nullptr) return;
+  widget_manager_->RemovePopup();
+  if (tooltip_) widget_manager_->AddPopup(tooltip_->widget());
+}
+
+void ScreenSystem::show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y) {
+  if (!tooltip) {
+    hide_tooltip();
+    return;
+  }
+  set_tooltip(tooltip);
+  const auto d = tooltip->dimensions();
+  int px = x - d.width() / 2;
+  if (px < 0) px = 0;
+  if (px + d.width() > screen_width_) px = screen_width_ - d.width();
+  int py = y - d.height() + 2;
+  if (py < 0) py = 0;
+  const math::Point2<int> offset = tooltip->offset();
+  tooltip->set_position({px - offset.x(), py - offset.y()});
+}
+
+void ScreenSystem::hide_tooltip() {
+  if (!tooltip_) return;
+  // The tooltip may die with the last reference: its widget leaves first.
+  std::shared_ptr<Tooltip> shown = std::move(tooltip_);
+  if (widget_manager_ != nullptr) widget_manager_->RemovePopup();
+}
+
+}  // namespace orvan::tandel

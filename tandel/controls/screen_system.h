@@ -1,0 +1,129 @@
+#pragma once
+// The layer's screen system: the screen stack of orvan::screens together
+// with the input translator, which turns window messages into events and
+// offers each event to the interested controls of every stacked screen.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tandel/controls/events.h"
+#include "tandel/controls/input.h"
+#include "tandel/controls/vitality_informer.h"
+#include "tandel/screens/screen_system.h"
+
+namespace Quib {
+class WidgetManager;
+}
+
+namespace orvan::tandel {
+
+class Control;
+class ResourceManager;
+class Tooltip;
+
+// Window message numbers the translator knows.
+namespace message {
+constexpr uint32_t nc_mouse_move = 0x00A0;
+constexpr uint32_t key_down = 0x0100;
+constexpr uint32_t key_up = 0x0101;
+constexpr uint32_t character = 0x0102;
+constexpr uint32_t sys_key_down = 0x0104;
+constexpr uint32_t sys_key_up = 0x0105;
+constexpr uint32_t sys_character = 0x0106;
+constexpr uint32_t mouse_move = 0x0200;
+constexpr uint32_t left_down = 0x0201;
+constexpr uint32_t left_up = 0x0202;
+constexpr uint32_t left_double_click = 0x0203;
+constexpr uint32_t right_down = 0x0204;
+constexpr uint32_t right_up = 0x0205;
+constexpr uint32_t right_double_click = 0x0206;
+constexpr uint32_t middle_down = 0x0207;
+constexpr uint32_t middle_up = 0x0208;
+constexpr uint32_t mouse_wheel = 0x020A;
+constexpr uint32_t mouse_last = 0x020D;
+constexpr uint32_t mouse_hover = 0x02A1;
+constexpr uint32_t mouse_leave = 0x02A3;
+constexpr uint32_t application = 0x8000;
+}  // namespace message
+
+class ScreenSystem : public screens::ScreenSystem {
+ public:
+  // The manager is the root of the widget tree; neither is owned and either
+  // may be null.
+  explicit ScreenSystem(Quib::WidgetManager* widget_manager,
+                        ResourceManager* resource_manager = nullptr);
+  ~ScreenSystem() override;
+
+  Quib::WidgetManager* widget_manager() const { return widget_manager_; }
+  void set_widget_manager(Quib::WidgetManager* manager) { widget_manager_ = manager; }
+  ResourceManager* resource_manager() const { return resource_manager_; }
+  // The width tooltips are kept inside.
+  void set_screen_width(int width) { screen_width_ = width; }
+
+  // Translates one window message and dispatches what it makes. While a
+  // screen command is queued no event is made, but the cursor position and
+  // the key flags still follow the message.
+  void on_window_message(uint32_t message, uint32_t wparam, int32_t lparam);
+  // Offers the event to every visible, enabled, interested control, from the
+  // topmost down and children before their parent; the first that takes it
+  // is its taken-by. Nothing while screen commands are queued.
+  void dispatch(events::Event& event);
+
+  void show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y);
+  void set_tooltip(std::shared_ptr<Tooltip> tooltip);
+  void hide_tooltip();
+  const std::shared_ptr<Tooltip>& shown_tooltip() const { return tooltip_; }
+
+  // Modal screens on the stack now.
+  int modal_screen_count() const { return modal_screens_; }
+
+  // The application's cursor; 0 without an application.
+  int cursor() const;
+  // Changes it only when different.
+  void set_cursor(int id);
+  // False remembers the cursor and hides it (id 11); true restores it.
+  void show_cursor(bool show);
+
+  // Display settings of the application (nothing without one).
+  void switch_screen_mode(bool windowed, bool use_3d);
+  void enable_custom_cursors(bool enabled);
+  bool custom_cursors_enabled() const;
+  bool has_working_3d() const;
+  bool is_3d_mode() const;
+
+  const Input& input() const { return input_; }
+  Input& input() { return input_; }
+  // The event being dispatched, or null.
+  const events::Event* current_event() const { return current_event_; }
+
+ protected:
+  // A layer screen's shade and root join the widget tree; popping takes
+  // them out again.
+  void on_screen_pushed(screens::Screen& screen) override;
+  void on_modal_screen_pushed(screens::Screen& screen) override;
+  void on_screen_popped() override;
+
+ private:
+  struct Receiver {
+    Control* control;
+    VitalityToken token;
+  };
+  math::Point2<int> map_point_(int32_t lparam) const;
+  void collect_(Control& control, std::vector<Receiver>& out);
+  void tooltip_leave_test_(math::Point2<int> point);
+  void tooltip_hover_(int32_t lparam);
+  std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
+
+  Quib::WidgetManager* widget_manager_;
+  ResourceManager* resource_manager_;
+  Input input_;
+  std::vector<Receiver> receivers_;
+  events::Event* current_event_ = nullptr;
+  std::shared_ptr<Tooltip> tooltip_;
+  int screen_width_ = 800;
+  int saved_cursor_ = 0;
+  int modal_screens_ = 0;
+};
+
+}  // namespace orvan::tandel

@@ -1,0 +1,272 @@
+#include "tandel/controls/screen_system.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/widgets/widget_manager.h"
+#include "platform/window_messages.h"
+#include "tandel/controls/dispatch_test_support.h"
+#include "tandel/controls/tooltip.h"
+
+namespace orvan::tandel {
+namespace {
+
+using test::Log;
+using test::RecordingControl;
+using test::TestScreen;
+
+int32_t at(int x, int y) { return static_cast<int32_t>(platform::MakeLParam(x, y)); }
+
+bool is_press(const events::Event& e) {
+  return dynamic_cast<const SelectPressEvent*>(&e) != nullptr;
+}
+
+// Two stacked screens: "lower" under "upper", each with a button; the
+// buttons overlap at (50, 50).
+class DispatchTest : public testing::Test {
+ protected:
+  DispatchTest() : manager_(nullptr), system_(&manager_) {
+    lower_ = std::make_unique<TestScreen>(system_, nullptr, "lower");
+    upper_ = std::make_unique<TestScreen>(system_, nullptr, "upper");
+    system_.push_screen(*lower_);
+    system_.push_modal_screen(*upper_);
+    system_.tick();
+    for (auto* b : {&lower_button_, &upper_button_}) {
+      b->set_dimensions({100, 100});
+      b->take = is_press;
+    }
+    lower_->root().add_child(lower_button_);
+    upper_->root().add_child(upper_button_);
+  }
+  ~DispatchTest() override {
+    upper_.reset();
+    lower_.reset();
+  }
+
+  void send(uint32_t message, uint32_t wparam = 0, int32_t lparam = 0) {
+    system_.on_window_message(message, wparam, lparam);
+  }
+  // The events of the buttons only.
+  Log buttons() const {
+    Log out;
+    for (const auto& line : log_)
+      if (line.rfind("lower_button", 0) == 0 || line.rfind("upper_button", 0) == 0)
+        out.push_back(line);
+    return out;
+  }
+
+  Log log_;
+  Quib::WidgetManager manager_;
+  ScreenSystem system_;
+  std::unique_ptr<TestScreen> lower_, upper_;
+  RecordingControl lower_button_{&log_, "lower_button"};
+  RecordingControl upper_button_{&log_, "upper_button"};
+};
+
+TEST_F(DispatchTest, TheUpperControlTakesThePressAndTheLowerOneSeesWhoTookIt) {
+  // Under a modal screen the lower screen's root does not block.
+  send(message::mouse_move, 0, at(50, 50));
+  send(message::left_down);
+  // The modal screen's root takes what its controls leave.
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button move", "lower_button move taken", "upper_button select_press",
+                 "lower_button select_press taken by upper_button"}));
+}
+
+TEST_F(DispatchTest, TheTopScreensRootShutsTheScreensBelowOut) {
+  // A plain push over the modal screen: its root takes everything first.
+  TestScreen top(system_, nullptr, "top");
+  RecordingControl top_button(&log_, "top_button");
+  top_button.set_dimensions({10, 10});
+  top.root().add_child(top_button);
+  system_.push_screen(top);
+  system_.tick();
+  send(message::left_down);
+  EXPECT_EQ(log_, (Log{"top_button select_press", "upper_button select_press taken",
+                       "lower_button select_press taken"}));
+}
+
+TEST_F(DispatchTest, HiddenOrDisabledSubtreesAreSkipped) {
+  RecordingControl inner(&log_, "upper_button_inner");
+  upper_button_.add_child(inner);
+  upper_button_.hide();
+  send(message::left_down);
+  EXPECT_EQ(buttons(), (Log{"lower_button select_press taken"}));
+  log_.clear();
+  upper_button_.set_visible(true);
+  upper_button_.disable();
+  send(message::left_down);
+  EXPECT_EQ(buttons(), (Log{"lower_button select_press taken"}));
+  log_.clear();
+  upper_button_.set_enabled(true);
+  send(message::left_down);
+  EXPECT_EQ(buttons(), (Log{"upper_button_inner select_press", "upper_button select_press",
+                            "lower_button select_press taken by upper_button"}));
+}
+
+TEST_F(DispatchTest, ASecondEventOfADoubleClickIsDroppedAfterAPushRequest) {
+  TestScreen next(system_, nullptr, "next");
+  upper_button_.also = [&](const events::Event& e) {
+    if (is_press(e)) system_.push_screen(next);
+  };
+  send(message::left_double_click);
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
+  system_.tick();
+  log_.clear();
+  upper_button_.also = nullptr;
+}
+
+TEST_F(DispatchTest, WithoutARequestADoubleClickIsAPressAndAnOpen) {
+  upper_button_.interest = [](const events::Event& e) {
+    return dynamic_cast<const CursorEvent*>(&e) != nullptr;
+  };
+  lower_button_.interest = [](const events::Event&) { return false; };
+  send(message::left_double_click);
+  send(message::right_double_click);
+  send(message::middle_down);
+  send(message::middle_up);
+  send(message::right_up);
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "upper_button open", "upper_button context_press",
+                 "upper_button context_open", "upper_button middle_press",
+                 "upper_button middle_release", "upper_button context_release"}));
+}
+
+TEST_F(DispatchTest, MessagesDroppedWhileACommandIsPendingStillUpdateTheState) {
+  TestScreen next(system_, nullptr, "next");
+  send(message::key_down, 0x41, 0);
+  system_.push_screen(next);
+  log_.clear();
+  send(message::mouse_move, 0, at(30, 40));
+  send(message::key_up, 0x41, 0);
+  send(message::key_down, 0x42, 0);
+  send(message::left_down);
+  EXPECT_TRUE(log_.empty());  // no event while the push waits
+  EXPECT_EQ(system_.input().position(), math::Point2<int>(30, 40));
+  EXPECT_FALSE(system_.input().is_key_down(0x41));
+  EXPECT_TRUE(system_.input().is_key_down(0x42));
+  system_.tick();
+}
+
+TEST_F(DispatchTest, KeysShowTheirPreviousStateDuringTheirOwnDispatch) {
+  std::vector<bool> seen;
+  upper_button_.also = [&](const events::Event& e) {
+    if (auto* k = dynamic_cast<const KeyEvent*>(&e)) seen.push_back(k->is_down(k->key()));
+  };
+  lower_button_.interest = [](const events::Event&) { return false; };
+  send(message::key_down, 0x41, 0);
+  send(message::key_down, 0x41, 1 << 30);
+  send(message::key_up, 0x41, 0);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(system_.input().is_key_down(0x41));
+}
+
+TEST_F(DispatchTest, EventFieldsComeFromTheMessage) {
+  std::vector<std::string> fields;
+  upper_button_.also = [&](const events::Event& e) {
+    if (auto* w = dynamic_cast<const WheelEvent*>(&e))
+      fields.push_back("wheel " + std::to_string(w->delta()));
+    if (auto* p = dynamic_cast<const PositionEvent*>(&e))
+      fields.push_back("move " + std::to_string(p->delta().x()) + "," +
+                       std::to_string(p->delta().y()) + " at " + std::to_string(p->position().x()) +
+                       "," + std::to_string(p->position().y()));
+    if (auto* c = dynamic_cast<const CharEvent*>(&e))
+      fields.push_back("char " + std::to_string(c->character()) +
+                       (c->is_repeat() ? " repeat" : ""));
+    if (auto* k = dynamic_cast<const KeyPressEvent*>(&e))
+      fields.push_back("key " + std::to_string(k->key()) + (k->is_repeat() ? " repeat" : ""));
+    if (auto* s = dynamic_cast<const SelectPressEvent*>(&e))
+      fields.push_back("press at " + std::to_string(s->position().x()) + "," +
+                       std::to_string(s->position().y()));
+  };
+  lower_button_.interest = [](const events::Event&) { return false; };
+  send(message::mouse_move, 0, at(10, 20));
+  send(message::mouse_move, 0, at(7, -3));
+  send(message::left_down, 0, at(500, 500));  // a click has no place of its own
+  send(message::mouse_wheel, static_cast<uint32_t>(platform::MakeWParam(0, -120)), 0);
+  send(message::character, 0x1E9, 1 << 30);  // only the low byte counts
+  send(message::sys_key_down, 0x12, 0);
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"move 10,20 at 10,20", "move -3,-23 at 7,-3", "press at 7,-3",
+                                      "wheel -120", "char 233 repeat", "key 18"}));
+}
+
+TEST_F(DispatchTest, UnknownMessagesMakeNoEvent) {
+  for (uint32_t m : {0x0000u, 0x0209u, 0x020Bu, 0x020Cu, 0x0103u, 0x0107u, 0x8001u, 0xFFFFu,
+                     message::nc_mouse_move}) {
+    send(m, 0x41, at(5, 5));
+  }
+  EXPECT_TRUE(log_.empty());
+  // A key code beyond the table changes nothing.
+  send(message::key_down, 0x1234, 0);
+  EXPECT_FALSE(system_.input().is_key_down(0x1234 & 0xFF));
+}
+
+TEST_F(DispatchTest, AControlDestroyedDuringTheDispatchIsSkipped) {
+  auto doomed = std::make_unique<RecordingControl>(&log_, "doomed");
+  lower_->root().add_child(*doomed);
+  upper_button_.also = [&](const events::Event&) { doomed.reset(); };
+  send(message::left_down);
+  EXPECT_EQ(buttons(),
+            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(doomed, nullptr);
+}
+
+TEST_F(DispatchTest, ModifierQueriesReadTheKeyFlags) {
+  Input input;
+  KeyboardEvent event(input);
+  EXPECT_FALSE(event.any_modifier_down());
+  input.set_key_down(0x5C, true);
+  EXPECT_TRUE(event.any_modifier_down());
+  EXPECT_TRUE(event.modifiers_down({false, false, false, true}));
+  EXPECT_FALSE(event.modifiers_down({true, true, true, false}));
+  input.set_key_down(0x11, true);
+  EXPECT_TRUE(event.modifiers_down({false, true, false, false}));
+}
+
+TEST(EventTest, ACopyHasItsOwnTakenBy) {
+  Input input;
+  SelectPressEvent press(input);
+  Control c1, c2;
+  press.set_taken_by(&c1);
+  SelectPressEvent copy(press);
+  EXPECT_EQ(copy.taken_by(), &c1);
+  copy.set_taken_by(&c2);
+  EXPECT_EQ(press.taken_by(), &c1);
+  events::ActivatedEvent activated(7);
+  EXPECT_EQ(activated.id(), 7);
+}
+
+class TooltipTest : public DispatchTest {
+ protected:
+  std::shared_ptr<Tooltip> tip_ = std::make_shared<Tooltip>("");
+};
+
+TEST_F(TooltipTest, HoverShowsTheTopScreensTooltipAboveTheCursor) {
+  tip_->set_dimensions({40, 20});
+  upper_button_.set_tooltip(tip_);
+  send(message::mouse_hover, 0, at(50, 50));
+  EXPECT_EQ(system_.shown_tooltip(), tip_);
+  EXPECT_EQ(manager_.popupWidget, tip_->widget());
+  EXPECT_EQ(tip_->position(), math::Point2<int>(30, 32));
+  // Near the left edge it stays on the screen.
+  send(message::mouse_hover, 0, at(5, 5));
+  EXPECT_EQ(tip_->position(), math::Point2<int>(0, 0));
+  // Leaving it hides it.
+  send(message::mouse_move, 0, at(300, 300));
+  EXPECT_EQ(system_.shown_tooltip(), nullptr);
+  EXPECT_EQ(manager_.popupWidget, nullptr);
+}
+
+TEST_F(TooltipTest, ALowerScreensTooltipIsNeverShown) {
+  tip_->set_dimensions({40, 20});
+  lower_button_.set_tooltip(tip_);
+  upper_button_.hide();
+  send(message::mouse_hover, 0, at(50, 50));
+  EXPECT_EQ(system_.shown_tooltip(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvan::tandel
