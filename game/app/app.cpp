@@ -1,0 +1,125 @@
+#include "game/app/app.h"
+
+#include <cmath>
+
+#include "framework/app/app_pak_interface.h"
+#include "framework/ddimage/dd_image.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/graphics.h"
+#include "framework/widgets/widget_manager.h"
+#include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
+#include "game/app/data_paths.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/start_files.h"
+#include "libs/config/path_manager.h"
+#include "libs/core/log_channel.h"
+#include "libs/core/text_conversion.h"
+#include "tandel/app_impl.h"
+#include "tandel/skin/music_playlist.h"
+
+namespace orvan::velmora {
+
+App::App()
+    : cursor_(make_picture_cursor()),
+      screen_system_(std::make_unique<FarmScreenSystem>(widgetManager, impl().resource_manager,
+                                                        *cursor_, this)),
+      play_list_(std::make_unique<tandel::MusicPlaylist>()) {
+  // Without the archive every file comes from the disk.
+  (void)Quib::AppPakInterface().MountPak("xml.pak");
+  companyName = company_name;
+  productName = product_name;
+  productVersion = product_version;
+  string_to_wide(productName, title);
+  registryKey = std::string(company_name) + "\\" + product_name;
+  refreshSyncedUpdates = true;
+  runHardwareTest = true;
+  set_publisher_subfolder(publisher_folder());
+  tandel::set_product_subfolder(std::string(company_name) + "/" + product_name + "/" +
+                                publisher_subfolder());
+  tandel::init_paths();
+}
+
+App::~App() {
+  shutdown_listeners_.clear();
+  play_list_.reset();
+  screen_system_.reset();
+  cursor_.reset();
+}
+
+void App::OnShutdownStarting() {
+  // A copy: a listener may remove itself or others while the list runs.
+  const auto listeners = shutdown_listeners_;
+  for (const auto& [id, listener] : listeners)
+    if (listener) listener();
+}
+
+void App::OnLostFocus() { set_paused(true); }
+
+void App::Redraw(const Quib::Rect* rect) {
+  if (ddInterface != nullptr && cursor_ != nullptr && cursor_->custom_cursor()) {
+    if (Quib::Image* screen = ddInterface->GetScreenImage()) {
+      Quib::Graphics g(screen);
+      cursor_->draw(g);
+      cursor_drawn_ = true;
+    }
+  }
+  tandel::App::Redraw(rect);
+  // The picture stays in the screen image: the next frame draws everything
+  // again so that no trace of it is left behind.
+  if (cursor_drawn_ && widgetManager != nullptr) {
+    widgetManager->MarkAllDirty();
+    cursor_drawn_ = false;
+  }
+}
+
+bool App::RunUpdates() {
+  play_list_->update();
+  return tandel::App::RunUpdates();
+}
+
+bool App::RunOneStep(bool* updated) {
+  const bool result = tandel::App::RunOneStep(updated);
+  if (loop_step_hook_) loop_step_hook_();
+  return result;
+}
+
+bool App::is_finished() {
+  return screen_system_->is_empty() && screen_system_->no_queued_commands();
+}
+
+tandel::ScreenSystem* App::screen_system() { return screen_system_.get(); }
+
+void App::StartUp() {
+  tandel::App::StartUp();
+  const float dt = tandel::config_dt;
+  const float step = clamped_game_step(dt);
+  if (step != dt) {
+    default_warning_channel.open_entry()
+        << "configuration value \"app/@dt\" = " << dt << " is outside [" << min_game_step << ", "
+        << max_game_step << "]; " << step << " is used instead" << std::endl;
+    set_update_step_ms(static_cast<uint64_t>(std::trunc(static_cast<double>(step) * 1000.0)));
+  }
+}
+
+bool App::StartUpPathHook(const std::string& path) {
+  return keep_current_folder_ || tandel::App::StartUpPathHook(path);
+}
+
+FarmScreenSystem& App::farm_screen_system() { return *screen_system_; }
+CustomCursor& App::cursor_manager() { return *cursor_; }
+
+tandel::MusicPlaylist& App::play_list() { return *play_list_; }
+tandel::ResourceManager* App::resource_manager() const { return impl().resource_manager; }
+
+int32_t App::add_shutdown_listener(std::function<void()> listener) {
+  const int32_t id = next_listener_id_++;
+  shutdown_listeners_[id] = std::move(listener);
+  return id;
+}
+
+void App::remove_shutdown_listener(int32_t id) { shutdown_listeners_.erase(id); }
+
+void App::apply_custom_cursor_option() { cursor_->set_custom_cursor(option_custom_cursor()); }
+
+}  // namespace orvan::velmora

@@ -1,0 +1,59 @@
+#include "game/app/custom_cursor.h"
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/resource_manager.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr const char* cursor_group = "cursor";
+constexpr const char* cursor_image = "data/cursors/normal";
+
+class PictureCursor : public CustomCursor {
+ public:
+  void set_custom_cursor(bool on) override {
+    on_ = on;
+    if (on) {
+      image_ = ResourceManager::instance().get_image(cursor_group, cursor_image);
+    } else {
+      image_ = nullptr;
+      ResourceManager::instance().remove_group(cursor_group);
+    }
+  }
+  bool custom_cursor() const override { return on_; }
+  void set_position(math::Point2<int> position) override { position_ = position; }
+  math::Point2<int> position() const override { return position_; }
+
+  void draw(Quib::Graphics& g) override {
+    if (!on_) return;
+    const int x = position_.x();
+    const int y = position_.y();
+    if (image_ != nullptr) {
+      g.DrawImage(image_, x, y);
+      return;
+    }
+    // A 12-row arrow: a black edge around a white body.
+    const Quib::Color saved = g.GetColor();
+    for (int row = 0; row < 12; ++row) {
+      g.SetColor(Quib::Color(cursor_outline_color));
+      g.FillRect(x, y + row, row + 1, 1);
+      if (row >= 2) {
+        g.SetColor(Quib::Color(cursor_fill_color));
+        g.FillRect(x + 1, y + row, row - 1, 1);
+      }
+    }
+    g.SetColor(saved);
+  }
+
+ private:
+  bool on_ = false;
+  math::Point2<int> position_;
+  Quib::MemoryImage* image_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<CustomCursor> make_picture_cursor() { return std::make_unique<PictureCursor>(); }
+
+}  // namespace orvan::velmora

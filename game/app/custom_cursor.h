@@ -1,0 +1,38 @@
+#pragma once
+// The picture the game draws as its mouse cursor instead of the system's,
+// on top of everything in every frame. The game's cursor manager with its
+// cursor kinds takes this place when it lands; until then the shell draws
+// one picture: "data/cursors/normal" of the group "cursor", or a small
+// arrow when that image is missing.
+
+#include <memory>
+
+#include "libs/core/point2.h"
+
+namespace Quib {
+class Graphics;
+}
+
+namespace orvan::velmora {
+
+class CustomCursor {
+ public:
+  virtual ~CustomCursor() = default;
+  // On: the picture is loaded; off: it is dropped (with its group).
+  virtual void set_custom_cursor(bool on) = 0;
+  virtual bool custom_cursor() const = 0;
+  // In window coordinates.
+  virtual void set_position(math::Point2<int> position) = 0;
+  virtual math::Point2<int> position() const = 0;
+  // Nothing while off.
+  virtual void draw(Quib::Graphics& g) = 0;
+};
+
+// The shell's own picture.
+std::unique_ptr<CustomCursor> make_picture_cursor();
+
+// The arrow's colours, for tests that look for it.
+inline constexpr uint32_t cursor_outline_color = 0xFF000000;
+inline constexpr uint32_t cursor_fill_color = 0xFFFFFFFF;
+
+}  // namespace orvan::velmora

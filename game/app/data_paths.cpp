@@ -1,0 +1,125 @@
+#include "game/app/data_paths.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "libs/config/skin_settings.h"
+#include "libs/io/file_system.h"
+#include "platform/user_folders.h"
+
+namespace orvan::velmora {
+namespace {
+
+struct Cache {
+  std::optional<std::string> default_scores;
+  std::optional<std::string> profiles;
+  std::optional<std::string> old_profiles;
+  std::string publisher;
+  std::unique_ptr<tandel::xml::Document> items;
+  std::unique_ptr<tandel::xml::Document> skills;
+  std::map<std::string, std::unique_ptr<tandel::xml::Document>> locations;
+};
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+// The new path of a player file; the old copy is brought over when only it exists.
+std::string with_copy_over(const std::string& file_name) {
+  const std::string fresh = profiles_folder() + "/" + file_name;
+  const std::string old = old_profiles_folder() + "/" + file_name;
+  if (!path_exists(fresh.c_str()) && path_exists(old.c_str()))
+    (void)copy_file_making_dirs(old.c_str(), fresh.c_str(), false);
+  return fresh;
+}
+
+}  // namespace
+
+std::string data_path(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+const std::string& xml_root() {
+  static const std::string root = "xml";
+  return root;
+}
+
+const std::string& default_scores_path() {
+  std::optional<std::string>& value = cache().default_scores;
+  if (!value) {
+    const std::string skin = tandel::skin_postfix_setting();
+    value = xml_root() + "/" + skin + "/default_scores_" + skin + ".xml";
+  }
+  return *value;
+}
+
+std::string location_xml_path(const std::string& name) {
+  return xml_root() + "/locations/" + data_path(name) + ".xml";
+}
+
+std::string location_quests_path(const std::string& name) {
+  return xml_root() + "/locations/" + data_path(name) + "_quests.xml";
+}
+
+const std::string& items_xml_path() {
+  static const std::string path = xml_root() + "/locations/items.xml";
+  return path;
+}
+
+const std::string& skills_xml_path() {
+  static const std::string path = xml_root() + "/locations/skills.xml";
+  return path;
+}
+
+void set_publisher_subfolder(const std::string& name) { cache().publisher = name; }
+const std::string& publisher_subfolder() { return cache().publisher; }
+
+std::string user_data_folder() {
+  return platform::UserDataFolder() + "/Orvanworks/VelmoraGrand/";
+}
+
+const std::string& profiles_folder() {
+  std::optional<std::string>& value = cache().profiles;
+  if (!value) value = user_data_folder() + data_path(cache().publisher) + "/profiles";
+  return *value;
+}
+
+const std::string& old_profiles_folder() {
+  std::optional<std::string>& value = cache().old_profiles;
+  if (!value) value = user_data_folder() + "profiles";
+  return *value;
+}
+
+std::string users_id_path() { return with_copy_over("users.id"); }
+std::string last_logged_user_path() { return with_copy_over("last_logged_user.dat"); }
+std::string high_score_file_path(const std::string& name) { return with_copy_over(name + ".hs"); }
+
+const tandel::xml::Document& items_xml() {
+  auto& doc = cache().items;
+  if (!doc) doc = std::make_unique<tandel::xml::Document>(items_xml_path());
+  return *doc;
+}
+
+const tandel::xml::Document& skills_xml() {
+  auto& doc = cache().skills;
+  if (!doc) doc = std::make_unique<tandel::xml::Document>(skills_xml_path());
+  return *doc;
+}
+
+const tandel::xml::Document& location_xml(const std::string& name) {
+  const std::string key = data_path(name);
+  auto& slot = cache().locations[key];
+  if (!slot) {
+    slot = std::make_unique<tandel::xml::Document>();
+    (void)slot->load(location_xml_path(key));
+  }
+  return *slot;
+}
+
+void reset_data_paths() { cache() = Cache(); }
+
+}  // namespace orvan::velmora

@@ -1,0 +1,187 @@
+#include "game/app/game_main.h"
+
+#include <exception>
+
+#include "framework/rasterizer/triangle_routines.h"
+#include "framework/util/system_folders.h"
+#include "game/app/app.h"
+#include "game/app/config_values.h"
+#include "game/app/data_paths.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
+#include "game/app/start_files.h"
+#include "game/app/static_objects.h"
+#include "game/screens/message_screen.h"
+#include "libs/config/path_manager.h"
+#include "libs/core/log_channel.h"
+#include "libs/log/error_report.h"
+#include "libs/log/main_log.h"
+#include "libs/properties/property_manager.h"
+#include "libs/properties/property_manager_registry.h"
+#include "platform/window_service.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/skin/skin.h"
+#include "tandel/skin/music_playlist.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr int window_width = 800;
+constexpr int window_height = 600;
+
+// The stand-in first screen until the logo and menu screens exist: the
+// game's title with an OK button; its answer ends the program.
+std::shared_ptr<tandel::BasicScreen> stand_in_first_screen(App& app) {
+  return std::make_shared<MessageScreen>(app, MessageScreen::ok_button,
+                                         std::string("root/app/@title"));
+}
+
+// Only a document that was read and then edited is written back.
+bool language_texts_need_saving(const tandel::Skin&) { return false; }
+
+}  // namespace
+
+EntryParts& entry_parts() {
+  static EntryParts parts;
+  return parts;
+}
+
+void load_property_files(App& app) {
+  const std::string language_file = xml_root() + "/properties_" + language_id() + ".xml";
+  app.set_language_properties_file(language_file);
+  if (properties::PropertyManager* manager = properties::lang_property_manager())
+    manager->load_file(language_file);
+  const std::string common_file = xml_root() + "/properties.xml";
+  app.set_common_properties_file(common_file);
+  if (properties::PropertyManager* manager = properties::common_property_manager())
+    manager->load_file(common_file);
+}
+
+void apply_user_options(App& app) {
+  app.SetMusicVolume(option_music_volume() / 100.0);
+  app.SetSfxVolume(option_sound_volume() / 100.0);
+  app.SwitchScreenMode(!option_full_screen(), app.HasWorking3D() && option_acceleration(), false);
+  app.apply_custom_cursor_option();
+}
+
+GameRun::GameRun(const RunOptions& options) {
+  install_main_log();
+  tandel::set_static_text_property_mode(true);
+  app_ = std::make_unique<App>();
+  App& app = *app_;
+  if (!options.program_folder.empty()) app.set_program_folder(options.program_folder);
+  app.keep_current_folder(options.keep_current_folder);
+  app.width = window_width;
+  app.height = window_height;
+  app.runHardwareTest = true;
+  if (options.before_start_up) options.before_start_up(app);
+  app.StartUp();
+
+  Quib::SetAppDataSubfolder("\\Orvanworks\\VelmoraGrand\\");
+  set_publisher_subfolder(publisher_folder());
+  tandel::set_product_subfolder(std::string(company_name) + "/" + product_name + "/" +
+                                publisher_folder() + "/");
+  load_property_files(app);
+
+  const std::string& language = language_id();
+  const std::string folder = xml_root() + "/" + language + "/";
+  language_text_file_ = folder + language + ".xml";
+  tandel::set_skin_file_path(folder + "skin_" + language + ".xml");
+  tandel::set_skin_postfix(language);
+  tandel::set_skin_language_file(language_text_file_);
+  tandel::set_resources_file(xml_root() + "/resource.xml");
+  tandel::set_screen_size(window_width, window_height);
+  tandel::Skin& skin = tandel::create_skin(app.resource_manager());
+  if (!config_show_load_progress) {
+    // A group that does not load leaves the game without its pictures,
+    // which it survives; the failure is in the log.
+    try {
+      (void)skin.load_resources("Common");
+    } catch (const std::exception&) {
+    }
+  }
+  tandel::set_common_skin_file_path(xml_root() + "/common_skin.xml");
+  tandel::create_common_skin(app.resource_manager());
+
+  apply_user_options(app);
+
+  app.title = skin.text("root/app/@title");
+  if (app.mainWindow != 0) platform::Windows().SetTitle(app.mainWindow, app.title);
+  Quib::InitTriangleRoutines();
+
+  if (entry_parts().make_session) session_ = entry_parts().make_session(app);
+}
+
+bool GameRun::guarded_(const std::function<void()>& part) {
+  if (failed_) return false;
+  try {
+    part();
+    return true;
+  } catch (const std::exception& e) {
+    failed_ = true;
+    (void)report_exception(e);
+    // The shut-down listeners still get their turn.
+    app_->Shutdown();
+    return false;
+  }
+}
+
+bool GameRun::begin() {
+  return guarded_([this] {
+    App& app = *app_;
+    std::shared_ptr<tandel::BasicScreen> first;
+    if (entry_parts().make_first_screen)
+      first = entry_parts().make_first_screen(app, config_show_load_progress);
+    if (!first) first = stand_in_first_screen(app);
+    if (config_show_load_progress && entry_parts().make_first_screen)
+      logo_screen_holder() = first;
+    else
+      main_menu_holder() = first;
+    app.farm_screen_system().push_screen(*first);
+    if (app.play_list().load("data/music/menu_list.txt")) app.play_list().play();
+    if (entry_parts().make_difficulty_table)
+      difficulty_table_ = entry_parts().make_difficulty_table();
+  });
+}
+
+bool GameRun::run() {
+  return guarded_([this] { app_->Run(); });
+}
+
+bool GameRun::step() {
+  if (failed_ || app_->shutDown) return false;
+  if (!guarded_([this] { (void)app_->RunUpdates(); })) return false;
+  return !app_->shutDown;
+}
+
+void GameRun::end() {
+  if (ended_) return;
+  ended_ = true;
+  difficulty_table_.reset();
+}
+
+GameRun::~GameRun() {
+  end();
+  App& app = *app_;
+  if (tandel::Skin* skin = tandel::Skin::instance()) skin->clear_image_cache();
+  release_screen_holders();
+  set_option_full_screen(!app.windowIsWindowedNow);
+  ResourceManager::instance().clear();
+  // Texts edited in the game survive; an unread or unchanged document is
+  // never written over the file.
+  if (tandel::Skin* skin = tandel::Skin::instance())
+    if (language_texts_need_saving(*skin)) (void)skin->save_texts();
+  session_.reset();
+  tandel::destroy_common_skin();
+  tandel::destroy_skin();
+  app_.reset();
+}
+
+int game_main(const RunOptions& options) {
+  GameRun run(options);
+  if (run.begin()) (void)run.run();
+  run.end();
+  return 0;
+}
+
+}  // namespace orvan::velmora

@@ -1,0 +1,87 @@
+#pragma once
+// The life of the program: the application built, the framework started,
+// the texts, properties and skins of the language loaded, the player's
+// options applied, the session made, the first screen queued, the menu
+// music started and the main loop run; then everything released and saved
+// in a fixed order. `GameRun` holds the steps so that a test can drive the
+// loop turn by turn between start-up and release.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvan::tandel {
+class BasicScreen;
+}
+
+namespace orvan::velmora {
+
+class App;
+
+// What later parts of the game plug into the entry routine.
+struct EntryParts {
+  // The game session, made after the options are applied; destroying it
+  // saves the running game and the profile.
+  std::function<std::shared_ptr<void>(App&)> make_session;
+  // The first screen: the logo screen when the load progress is shown,
+  // else the main menu. Without one a message screen titled with the
+  // game's name stands in; its answer ends the program.
+  std::function<std::shared_ptr<tandel::BasicScreen>(App&, bool show_load_progress)>
+      make_first_screen;
+  // The difficulty table, alive around the main loop.
+  std::function<std::shared_ptr<void>()> make_difficulty_table;
+};
+EntryParts& entry_parts();
+
+// The loaded skin of the language and the player's options.
+void load_property_files(App& app);
+void apply_user_options(App& app);
+
+struct RunOptions {
+  // Set: the configuration files are looked for there instead of beside
+  // the program.
+  std::string program_folder;
+  // The data folder was chosen already: the run stays in the current folder.
+  bool keep_current_folder = false;
+  // Before the framework starts (tests choose the back ends' details here).
+  std::function<void(App&)> before_start_up;
+};
+
+class GameRun {
+ public:
+  // Every start-up step up to the session.
+  explicit GameRun(const RunOptions& options = {});
+  // The release sequence.
+  ~GameRun();
+  GameRun(const GameRun&) = delete;
+  GameRun& operator=(const GameRun&) = delete;
+
+  App& app() { return *app_; }
+  // The first screen, the menu music and the difficulty table; false when
+  // that failed (reported).
+  bool begin();
+  // The framework's run (window shown, loop until shut-down); false when a
+  // failure ended it (reported).
+  bool run();
+  // One loop turn; false once the program is finished or failed.
+  bool step();
+  // The difficulty table is dropped.
+  void end();
+  bool failed() const { return failed_; }
+
+ private:
+  // Runs the part; a standard exception is reported once and ends the run.
+  bool guarded_(const std::function<void()>& part);
+
+  std::unique_ptr<App> app_;
+  std::shared_ptr<void> session_;
+  std::shared_ptr<void> difficulty_table_;
+  std::string language_text_file_;
+  bool failed_ = false;
+  bool ended_ = false;
+};
+
+// The entry routine; 0.
+int game_main(const RunOptions& options = {});
+
+}  // namespace orvan::velmora

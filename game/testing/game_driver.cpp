@@ -1,0 +1,261 @@
+#include "game/testing/game_driver.h"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <typeinfo>
+
+#include "framework/app/app_test_support.h"
+#include "game/app/app.h"
+#include "game/app/data_paths.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/game_main.h"
+#include "game/app/start_files.h"
+#include "libs/config/path_manager.h"
+#include "platform/ddraw.h"
+#include "platform/headless/headless_audio_output.h"
+#include "platform/headless/headless_display_window.h"
+#include "platform/headless/headless_window_backend.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
+#include "tandel/controls/basic_screen.h"
+
+namespace orvan::velmora::testing {
+namespace fs = std::filesystem;
+
+std::vector<DataFile> minimal_data() {
+  return {
+      {"xml/language_id.xml", "<?xml version=\"1.0\"?>\n<language lang=\"en\"/>\n"},
+      {"xml/en/skin_en.xml",
+       "<?xml version=\"1.0\"?>\n"
+       "<root>\n"
+       "  <app title=\"Velmora Test\"/>\n"
+       "  <button><ok label=\"OK\"/><yes label=\"Yes\"/><no label=\"No\"/></button>\n"
+       "  <delimiter text=\",\"/>\n"
+       "</root>\n"},
+      {"xml/en/en.xml", "<?xml version=\"1.0\"?>\n<root/>\n"},
+  };
+}
+
+namespace {
+
+void write_file(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string demangled(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string result = status == 0 && name != nullptr ? name : type.name();
+  std::free(name);
+  return result;
+}
+
+}  // namespace
+
+struct GameDriver::Impl {
+  platform::test_support::TempFolder data{"velmora-data"};
+  platform::test_support::TempFolder user{"velmora-user"};
+  platform::test_support::TempFolder runtime{"velmora-runtime"};
+  platform::test_support::ScopedEnv data_home{"XDG_DATA_HOME", user.Path()};
+  platform::test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", user.Path() + "/config"};
+  platform::test_support::ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", runtime.Path()};
+  platform::headless::ScopedHeadlessWindows windows;
+  Quib::test::ScopedVirtualClock clock{100000};
+  std::string previous_folder = fs::current_path().string();
+  platform::MessageBoxResponder previous_responder;
+  std::vector<platform::MessageBoxRequest> boxes;
+  std::multimap<uint64_t, std::function<void()>> actions;
+  std::unique_ptr<GameRun> run;
+  bool ended = false;
+  bool finished = false;
+};
+
+GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
+  Impl& s = *impl_;
+  tandel::reset_paths();
+  reset_data_paths();
+  reset_start_files();
+  platform::DisplaySystem::Get().Reset();
+  platform::InstallHeadlessAudio();
+  s.previous_responder = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
+    impl_->boxes.push_back(r);
+    return static_cast<int>(platform::IdOk);
+  });
+  for (const DataFile& file : options.data) write_file(s.data / file.path, file.content);
+  for (const DataFile& file : options.user_files)
+    write_file(user_folder() + file.path, file.content);
+  fs::current_path(s.data.Path());
+
+  RunOptions run_options;
+  run_options.program_folder = s.data.Path();
+  run_options.keep_current_folder = true;
+  run_options.before_start_up = [this](App& app) {
+    app.enforceSingleInstance = false;
+    app.set_loop_step_hook([this] { impl_->clock->AdvanceMs(1); });
+  };
+  s.run = std::make_unique<GameRun>(run_options);
+  if (options.after_start_up) options.after_start_up(s.run->app());
+  if (options.queue_first_screen && !s.run->begin()) s.ended = true;
+  // Shown and focused, as Run does before its loop.
+  App& app = s.run->app();
+  platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Show);
+  platform::Windows().SetForegroundWindow(app.mainWindow);
+}
+
+GameDriver::~GameDriver() {
+  finish();
+  std::error_code ec;
+  fs::current_path(impl_->previous_folder, ec);
+  platform::SetMessageBoxResponder(impl_->previous_responder);
+  tandel::reset_paths();
+  reset_data_paths();
+  reset_start_files();
+}
+
+App& GameDriver::app() { return impl_->run->app(); }
+GameRun& GameDriver::run() { return *impl_->run; }
+platform::headless::HeadlessWindowBackend& GameDriver::windows() {
+  return impl_->windows.backend();
+}
+
+void GameDriver::at(uint64_t tick, std::function<void()> action) {
+  impl_->actions.emplace(tick, std::move(action));
+}
+
+void GameDriver::key_at(uint64_t tick, int virtual_key) {
+  at(tick, [this, virtual_key] { windows().InjectKeyPress(virtual_key); });
+}
+
+void GameDriver::click_at(uint64_t tick, int x, int y) {
+  at(tick, [this, x, y] { windows().InjectClick(x, y); });
+}
+
+void GameDriver::move_at(uint64_t tick, int x, int y) {
+  at(tick, [this, x, y] { windows().InjectMouseMove(x, y); });
+}
+
+void GameDriver::leave_at(uint64_t tick) {
+  at(tick, [this] { windows().InjectMouseLeave(); });
+}
+
+uint64_t GameDriver::tick() const { return impl_->run->app().farm_screen_system().ticks(); }
+
+bool GameDriver::ended() const { return impl_->ended || impl_->finished; }
+
+bool GameDriver::run_to_tick(uint64_t target) {
+  Impl& s = *impl_;
+  while (!ended() && tick() < target) {
+    // What is due at the next tick goes in before the loop turns that make it.
+    const uint64_t next = tick() + 1;
+    for (auto it = s.actions.begin(); it != s.actions.end() && it->first <= next;) {
+      auto action = std::move(it->second);
+      it = s.actions.erase(it);
+      action();
+    }
+    const uint64_t before = tick();
+    while (!ended() && tick() == before) {
+      if (!s.run->step()) s.ended = true;
+    }
+  }
+  return !ended();
+}
+
+bool GameDriver::run_ticks(uint64_t count) { return run_to_tick(tick() + count); }
+
+void GameDriver::finish() {
+  Impl& s = *impl_;
+  if (s.finished || !s.run) return;
+  s.finished = true;
+  s.run->end();
+  s.run.reset();
+}
+
+std::vector<StackEntry> GameDriver::stack() const {
+  std::vector<StackEntry> out;
+  if (!impl_->run) return out;
+  for (screens::Screen* screen : impl_->run->app().farm_screen_system().stack()) {
+    StackEntry entry;
+    if (screen != nullptr) {
+      entry.type = demangled(typeid(*screen));
+      if (auto* basic = dynamic_cast<tandel::BasicScreen*>(screen)) entry.path = basic->path();
+      entry.modal = screen->is_modal();
+    }
+    out.push_back(entry);
+  }
+  return out;
+}
+
+namespace {
+const platform::HeadlessDisplayWindow* display_of(GameDriver& driver) {
+  if (const auto* window = driver.windows().Find(driver.app().mainWindow))
+    return window->display.get();
+  return nullptr;
+}
+}  // namespace
+
+std::vector<uint32_t> GameDriver::frame() const {
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
+  if (display == nullptr) return {};
+  std::vector<uint32_t> pixels = display->Frame();
+  const platform::PixelFormat format = display->FrameFormat();
+  for (uint32_t& p : pixels) {
+    if (format == platform::kFormatBgr32)
+      p = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    else
+      p &= 0xFFFFFF;
+  }
+  return pixels;
+}
+
+int GameDriver::frame_width() const {
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
+  return display != nullptr ? display->FrameWidth() : 0;
+}
+
+int GameDriver::frame_height() const {
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
+  return display != nullptr ? display->FrameHeight() : 0;
+}
+
+uint32_t GameDriver::pixel(int x, int y) const {
+  const int w = frame_width();
+  const std::vector<uint32_t> pixels = frame();
+  if (x < 0 || y < 0 || x >= w || w == 0 || y >= frame_height()) return 0;
+  return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+}
+
+const std::vector<platform::MessageBoxRequest>& GameDriver::message_boxes() const {
+  return impl_->boxes;
+}
+
+const std::string& GameDriver::data_folder() const { return impl_->data.Path(); }
+
+std::string GameDriver::user_folder() const {
+  return impl_->user.Path() + "/Orvanworks/VelmoraGrand/";
+}
+
+std::string GameDriver::read_data_file(const std::string& path) const {
+  return read_file(impl_->data / path);
+}
+
+std::string GameDriver::read_user_file(const std::string& path) const {
+  return read_file(user_folder() + path);
+}
+
+}  // namespace orvan::velmora::testing

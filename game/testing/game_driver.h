@@ -1,0 +1,121 @@
+#pragma once
+// The scenario runner of the game's tests: boots the real application (the
+// entry routine's start-up) on a temporary data folder and a temporary
+// per-user folder, with the headless window back end and a virtual clock,
+// then runs the real main loop tick by tick.
+//
+//   GameDriver game;                        // minimal data, default options
+//   game.key_at(3, platform::vk::Return);   // Enter, delivered at tick 3
+//   game.run_to_tick(5);
+//   EXPECT_EQ(game.stack().size(), 0u);
+//   game.finish();                          // the release sequence, now
+//
+// Ticks are the game's fixed steps (33 ms with the default configuration),
+// counted from 0 at start-up; input scheduled "at" tick N reaches the
+// screens at the start of tick N, before they update. Drawing happens in
+// the loop as in a real run; `frame` reads the last presented 800x600
+// picture. Message boxes (error reports) are answered with OK and kept.
+// One driver at a time: it changes the current folder and process-wide
+// settings for its lifetime and restores them.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace platform::headless {
+class HeadlessWindowBackend;
+}
+
+namespace orvan::velmora {
+class App;
+class GameRun;
+}  // namespace orvan::velmora
+
+namespace orvan::velmora::testing {
+
+// A file of the temporary data folder: its path there and its bytes.
+struct DataFile {
+  std::string path;
+  std::string content;
+};
+
+// What a start needs: language "en", a skin with the title "Velmora Test",
+// the button texts and an empty text document.
+std::vector<DataFile> minimal_data();
+
+struct DriverOptions {
+  std::vector<DataFile> data = minimal_data();
+  // Files of the per-user product folder (".../Orvanworks/VelmoraGrand/").
+  std::vector<DataFile> user_files;
+  // Runs after start-up, before the first screen is queued.
+  std::function<void(App&)> after_start_up;
+  // False: nothing is queued (a test pushes its own screens).
+  bool queue_first_screen = true;
+};
+
+// A screen of the stack: its type ("orvan::velmora::MessageScreen") and
+// skin path ("root/message_screen"); null entries (holes) are "".
+struct StackEntry {
+  std::string type;
+  std::string path;
+  bool modal = false;
+  bool operator==(const StackEntry&) const = default;
+};
+
+class GameDriver {
+ public:
+  explicit GameDriver(DriverOptions options = {});
+  ~GameDriver();
+  GameDriver(const GameDriver&) = delete;
+  GameDriver& operator=(const GameDriver&) = delete;
+
+  App& app();
+  GameRun& run();
+  platform::headless::HeadlessWindowBackend& windows();
+
+  // --- input, delivered at the start of the given tick --------------------
+  void key_at(uint64_t tick, int virtual_key);
+  void click_at(uint64_t tick, int x, int y);
+  void move_at(uint64_t tick, int x, int y);
+  void leave_at(uint64_t tick);
+  // Anything else, run just before that tick.
+  void at(uint64_t tick, std::function<void()> action);
+
+  // --- running ---------------------------------------------------------------
+  // Runs until `tick` ticks have run in all; false when the program ended
+  // (the screen stack emptied, a failure, a close) before.
+  bool run_to_tick(uint64_t tick);
+  bool run_ticks(uint64_t count);
+  uint64_t tick() const;
+  // The program ended its loop.
+  bool ended() const;
+  // The release sequence now (the destructor does it otherwise); the
+  // files it writes can be read afterwards.
+  void finish();
+
+  // --- reading back ----------------------------------------------------------
+  std::vector<StackEntry> stack() const;
+  // The last presented frame, 0x00RRGGBB per pixel, row after row; empty
+  // before the first present.
+  std::vector<uint32_t> frame() const;
+  int frame_width() const;
+  int frame_height() const;
+  uint32_t pixel(int x, int y) const;
+  const std::vector<platform::MessageBoxRequest>& message_boxes() const;
+  const std::string& data_folder() const;
+  // The per-user product folder, with a trailing "/".
+  std::string user_folder() const;
+  std::string read_data_file(const std::string& path) const;
+  std::string read_user_file(const std::string& path) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvan::velmora::testing
