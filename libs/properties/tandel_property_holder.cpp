@@ -78,7 +78,7 @@ Pair pair_value(TandelPropertyHolder& holder, const std::string& name, const Pai
                 const properties::UpdaterPtr& updater) {
   if (!holder.group()) return default_value;
   std::vector<int> list;
-  properties::parse_int_list(
+  properties::parse_separated_int_list(
       list, holder.value(name, properties::to_property_text(default_value), updater).c_str());
   return list.size() < 2 ? Pair(0, 0) : Pair(list[0], list[1]);
 }
@@ -108,7 +108,7 @@ Quib::Color TandelPropertyHolder::value_color(const std::string& name,
                                               const properties::UpdaterPtr& updater) {
   if (!group()) return default_value;
   std::vector<int> list;
-  properties::parse_int_list(
+  properties::parse_separated_int_list(
       list, value(name, properties::to_property_text(default_value), updater).c_str());
   if (list.size() < 3) return Quib::Color(0, 0, 0, 255);
   return Quib::Color(list[0], list[1], list[2], list.size() >= 4 ? list[3] : 255);

@@ -11,7 +11,7 @@
 
 namespace orvan::properties {
 
-void parse_int_list(std::vector<int>& out, const char* text) {
+void parse_separated_int_list(std::vector<int>& out, const char* text) {
   out.clear();
   if (!text) return;
   std::istringstream stream(text);
@@ -58,7 +58,7 @@ std::string pair_text(int first, int second) {
 
 bool read_pair(const std::string& text, int& first, int& second) {
   std::vector<int> list;
-  parse_int_list(list, text.c_str());
+  parse_separated_int_list(list, text.c_str());
   if (list.size() != 2) return false;
   first = list[0];
   second = list[1];
@@ -134,7 +134,7 @@ bool read_property_text(const std::string& text, math::Dimensions2<int>& value) 
 
 bool read_property_text(const std::string& text, Quib::Color& value) {
   std::vector<int> list;
-  parse_int_list(list, text.c_str());
+  parse_separated_int_list(list, text.c_str());
   if (list.size() != 3 && list.size() != 4) return false;
   value = Quib::Color(list[0], list[1], list[2], list.size() == 4 ? list[3] : 255);
   return true;
@@ -147,7 +147,7 @@ bool read_property_text(const std::string& text, Quib::Font*& value) {
 
 bool read_setter_text(const std::string& text, Quib::Color& value) {
   std::vector<int> list;
-  parse_int_list(list, text.c_str());
+  parse_separated_int_list(list, text.c_str());
   if (list.size() < 3) return false;
   value = Quib::Color(list[0], list[1], list[2], list.size() >= 4 ? list[3] : 255);
   return true;

@@ -20,7 +20,8 @@ namespace orvan::properties {
 // character that is not a blank; stops at the first integer that cannot be
 // read. Blanks alone do not separate: "10 20" gives 10 and 0, the digit 2
 // being taken as the separator. Never fails; what was read stays in out.
-void parse_int_list(std::vector<int>& out, const char* text);
+// (Not the game's reader of blank-separated positions: that one splits "10 20".)
+void parse_separated_int_list(std::vector<int>& out, const char* text);
 
 // The decimal text zero-filled to at least five characters (7 gives 00007).
 std::string to_padded_string(int value);

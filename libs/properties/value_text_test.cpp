@@ -7,7 +7,7 @@
 namespace orvan::properties {
 namespace {
 
-TEST(ParseIntList, ReadsNumbersSeparatedByOneNonBlankCharacter) {
+TEST(ParseSeparatedIntList, ReadsNumbersSeparatedByOneNonBlankCharacter) {
   struct Case {
     const char* text;
     std::vector<int> expected;
@@ -28,11 +28,11 @@ TEST(ParseIntList, ReadsNumbersSeparatedByOneNonBlankCharacter) {
   };
   for (const Case& c : cases) {
     std::vector<int> out{42};
-    parse_int_list(out, c.text);
+    parse_separated_int_list(out, c.text);
     EXPECT_EQ(out, c.expected) << '"' << c.text << '"';
   }
   std::vector<int> out{1};
-  parse_int_list(out, nullptr);
+  parse_separated_int_list(out, nullptr);
   EXPECT_TRUE(out.empty());
 }
 
