@@ -21,7 +21,9 @@ import shlex
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import svg_art  # noqa: E402
 import mod_writer  # noqa: E402
@@ -68,6 +70,61 @@ def read_table(path):
     return rows
 
 
+def quest_texts(root, town):
+    """(path, attribute, text) of every text of one quests document."""
+    out = []
+
+    def dialog(level, element):
+        n = 0
+        for item in element:
+            if item.tag not in ("phrase", "question"):
+                continue
+            n += 1
+            if item.tag == "phrase":
+                out.append((f"{level}/phrase_{n}", "text", item.get("text", "")))
+                continue
+            question = f"{level}/question"
+            out.append((question, "text", item.get("text", "")))
+            for k, answer in enumerate(item.findall("answer"), 1):
+                out.append((f"{question}/answer_{k}", "text", answer.get("text", "")))
+                nested = answer.find("dialog")
+                if nested is not None:
+                    dialog(f"{question}/answer_{k}", nested)
+
+    for quest in root:
+        qpath = f"root/quests/{town}/quests/{quest.tag}"
+        out.append((qpath, "header", quest.get("header", "")))
+        sub_quests = quest.find("sub_quests")
+        for sub in (sub_quests if sub_quests is not None else []):
+            spath = f"{qpath}/sub_quests/{sub.tag}"
+            out.append((spath, "header", sub.get("header", "")))
+            d = sub.find("dialog")
+            if d is not None:
+                dialog(f"{spath}/dialog", d)
+    return out
+
+
+def merge_quest_texts(text_document, quest_files):
+    """The language text document with the quests' texts added where it has none."""
+    root = ET.fromstring(text_document)
+    for name, data in quest_files:
+        town = name[:-len("_quests.xml")]
+        for path, attribute, text in quest_texts(ET.fromstring(data), town):
+            parts = path.split("/")
+            if parts[0] != root.tag:
+                raise BuildError(f"text document root is '{root.tag}', not '{parts[0]}'")
+            node = root
+            for part in parts[1:]:
+                child = node.find(part)
+                if child is None:
+                    child = ET.SubElement(node, part)
+                node = child
+            if attribute not in node.attrib:
+                node.set(attribute, text)
+    ET.indent(root, "  ")
+    return b'<?xml version="1.0" encoding="utf-8"?>\n' + ET.tostring(root, encoding="utf-8") + b"\n"
+
+
 class Builder:
     def __init__(self, args):
         self.src = os.path.abspath(args.source)
@@ -95,14 +152,32 @@ class Builder:
             return
         self.tasks.append((rel, key, action))
 
+    # The language text documents get the texts of every town's quests, at the paths
+    # where the game looks for them (root/quests/<town>/quests/<quest>/...).
+    def texts(self):
+        folder = os.path.join(self.src, "xml", "locations")
+        quest_files = sorted(f for f in os.listdir(folder) if f.endswith("_quests.xml"))
+        sources = [open(os.path.join(folder, f), "rb").read() for f in quest_files]
+        for language in sorted(os.listdir(os.path.join(self.src, "xml"))):
+            path = os.path.join(self.src, "xml", language, language + ".xml")
+            if not os.path.isfile(path):
+                continue
+            rel = os.path.relpath(path, self.src)
+            data = open(path, "rb").read()
+            key = digest("texts", data, *quest_files, *sources)
+            self.add(rel, key, lambda rel=rel, data=data: self.write(
+                rel, merge_quest_texts(data, zip(quest_files, sources))))
+
     # Sources copied as they are.
-    def copy_folder(self, folder):
+    def copy_folder(self, folder, skip=()):
         root = os.path.join(self.src, folder)
         for base, dirs, files in os.walk(root):
             dirs.sort()
             for name in sorted(files):
                 path = os.path.join(base, name)
                 rel = os.path.relpath(path, self.src)
+                if rel in skip:
+                    continue
                 with open(path, "rb") as f:
                     data = f.read()
                 self.add(rel, digest("copy", data), lambda rel=rel, data=data: self.write(rel, data))
@@ -277,7 +352,8 @@ def main():
     args = parser.parse_args()
     try:
         b = Builder(args)
-        b.copy_folder("xml")
+        b.texts()
+        b.copy_folder("xml", skip=set(b.made))
         b.copy_folder("data")
         b.art()
         b.sounds()

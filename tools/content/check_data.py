@@ -4,6 +4,7 @@ resource manifest, the skins and the play lists name present, both archives made
 Prints one line per failure and a closing "N passed, N failed" line."""
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -30,6 +31,24 @@ def exists_any(tree, rel, extensions):
     if os.path.splitext(rel)[1]:
         return os.path.isfile(path)
     return any(os.path.isfile(path + e) for e in extensions)
+
+
+def lint(xmllint, path):
+    """None when the file is well-formed XML. The game's documents may hold several
+    top-level elements; such a file is checked as the content of one element."""
+    done = subprocess.run([xmllint, "--noout", path], capture_output=True)
+    if done.returncode == 0:
+        return None
+    if b"Extra content at the end of the document" not in done.stderr:
+        return done.stderr.decode(errors="replace").strip()
+    with open(path, "rb") as f:
+        data = f.read()
+    m = re.match(rb"\s*<\?xml[^>]*\?>", data)
+    declaration = m.group(0) if m else b""
+    body = data[len(declaration):] if m else data
+    wrapped = declaration + b"<document>" + body + b"</document>"
+    done = subprocess.run([xmllint, "--noout", "-"], input=wrapped, capture_output=True)
+    return None if done.returncode == 0 else done.stderr.decode(errors="replace").strip()
 
 
 def manifest_files(path):
@@ -74,8 +93,8 @@ def main():
     c.check(len(xml_files) > 0, "XML files in the tree")
     if xmllint:
         for path in sorted(xml_files):
-            done = subprocess.run([xmllint, "--noout", path], capture_output=True, text=True)
-            c.check(done.returncode == 0, f"well-formed {path}: {done.stderr.strip()}")
+            error = lint(xmllint, path)
+            c.check(error is None, f"well-formed {path}: {error}")
 
     manifest = os.path.join(tree, "xml", "resource.xml")
     c.check(os.path.isfile(manifest), "xml/resource.xml")

@@ -235,7 +235,7 @@ def progress(w, h, arg):
 
 
 def cursor(w, h, arg):
-    """Cursor pictures: arrow, hand, can (watering), sword, basket."""
+    """Cursor pictures: arrow, hand, can (watering), sword, basket, coin, bubble."""
     s = w / 32
     if arg == "hand":
         shape = (f'<path d="M11 30 C6 24 3 19 5 17 C7 15 9 17 11 20 V6 C11 3 15 3 15 6 V14 '
@@ -252,6 +252,12 @@ def cursor(w, h, arg):
         shape = (f'<path d="M4 14 H28 L25 28 H7 Z" fill="{PALETTE["wood"]}" {_o(1.8)}/>'
                  f'<path d="M9 14 C9 4 23 4 23 14" fill="none" {_o(2)}/>'
                  f'<path d="M8 19 H24 M9 24 H23" {_o(1.2)}/>')
+    elif arg == "coin":
+        shape = (f'<circle cx="16" cy="16" r="12" fill="{PALETTE["gold"]}" {_o(2)}/>'
+                 f'<circle cx="16" cy="16" r="8" fill="none" stroke="#d9a51c" stroke-width="1.6"/>')
+    elif arg == "bubble":
+        shape = (f'<path d="M4 6 Q4 2 8 2 H26 Q30 2 30 6 V18 Q30 22 26 22 H14 L8 29 L9 22 H8 Q4 22 4 18 Z" '
+                 f'fill="#ffffff" {_o(1.8)}/><path d="M10 10 H24 M10 15 H20" {_o(1.6)}/>')
     else:
         shape = (f'<path d="M3 2 L3 24 L9 18 L13 28 L17 26 L13 17 L21 17 Z" fill="#ffffff" {_o(2)}/>')
     return _svg(w, h, f'<g transform="scale({s})">{shape}</g>')
