@@ -95,7 +95,16 @@ def farm_background(w, h, arg):
 def meadow_background(w, h, arg):
     """A sunny meadow for the menus."""
     body = _sky(w, h, 330)
-    body += f'<circle cx="700" cy="80" r="46" fill="{PALETTE["gold"]}" opacity="0.9"/>'
+    body = body.replace(_cloud(690, 110, 0.8), "")
+    for a in range(0, 360, 30):
+        body += (f'<path transform="rotate({a} 700 84)" d="M700 22 V34" stroke="{PALETTE["gold"]}" '
+                 'stroke-width="6" stroke-linecap="round"/>')
+    body += f'<circle cx="700" cy="84" r="42" fill="{PALETTE["gold"]}" {_o(3)}/>'
+    # a red barn on the far hill
+    body += f'<rect x="560" y="236" width="120" height="84" fill="#d0473c" {_o()}/>'
+    body += f'<path d="M548 242 L620 196 L692 242 Z" fill="#8e3a2e" {_o()}/>'
+    body += f'<rect x="598" y="262" width="44" height="58" fill="#f4e6c8" {_o(2.5)}/>'
+    body += f'<path d="M598 262 L642 320 M642 262 L598 320" {_o(2.5)}/>'
     body += (f'<path d="M0 420 Q200 370 420 410 T{w} 400 V{h} H0 Z" fill="{PALETTE["grass_dark"]}" '
              'opacity="0.35"/>')
     colours = ["#ffffff", "#f7d23a", "#e8434f", "#b377e0", "#ff9ad5"]
@@ -530,6 +539,29 @@ def person(w, h, arg):
     return _svg(w, h, body, "0 0 100 120")
 
 
+def figure(w, h, arg):
+    """A townsperson standing, full body, on a transparent ground: "name,hair,shirt,hat"."""
+    name, hair, shirt, hat = ((arg or "x,#5a3a1e,#3b7de0,none").split(",") + ["none"] * 4)[:4]
+    body = '<ellipse cx="50" cy="192" rx="30" ry="7" fill="#000000" opacity="0.18"/>'
+    body += f'<path d="M40 150 V186 M60 150 V186" stroke="{OUTLINE}" stroke-width="11" stroke-linecap="round"/>'
+    body += f'<path d="M40 150 V186 M60 150 V186" stroke="#5a4a3a" stroke-width="7" stroke-linecap="round"/>'
+    body += f'<ellipse cx="38" cy="188" rx="9" ry="5" fill="#3a2a1e" {_o(2)}/><ellipse cx="62" cy="188" rx="9" ry="5" fill="#3a2a1e" {_o(2)}/>'
+    body += f'<path d="M28 84 Q50 74 72 84 L80 156 H20 Z" fill="{shirt}" {_o()}/>'
+    body += f'<path d="M28 88 Q16 110 20 132" fill="none" stroke="{OUTLINE}" stroke-width="11" stroke-linecap="round"/>'
+    body += f'<path d="M28 88 Q16 110 20 132" fill="none" stroke="{shirt}" stroke-width="7" stroke-linecap="round"/>'
+    body += f'<path d="M72 88 Q86 104 80 128" fill="none" stroke="{OUTLINE}" stroke-width="11" stroke-linecap="round"/>'
+    body += f'<path d="M72 88 Q86 104 80 128" fill="none" stroke="{shirt}" stroke-width="7" stroke-linecap="round"/>'
+    body += f'<circle cx="20" cy="134" r="6" fill="#ffd8b8" {_o(2)}/><circle cx="80" cy="130" r="6" fill="#ffd8b8" {_o(2)}/>'
+    body += f'<path d="M30 120 H70" stroke="{OUTLINE}" stroke-width="2" opacity="0.5"/>'
+    head = person(100, 120, arg)
+    inner = head[head.index(">") + 1:-len("</svg>")]
+    # the portrait without its card: drop the first element (the card) and the shoulders
+    parts = inner.split("/>", 2)
+    inner = parts[2] if len(parts) == 3 else inner
+    body += f'<g transform="translate(-5,4) scale(1.1)">{inner}</g>'
+    return _svg(w, h, body, "0 0 100 200")
+
+
 # --- creatures (frame strips: frames side by side) ----------------------------------
 
 def _creature(kind, direction, t, anim):
@@ -660,7 +692,7 @@ GENERATORS = {
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "barrel": barrel,
-    "box": box, "well": well, "icon": icon, "girl": girl, "person": person,
+    "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "glow": glow, "obstacle": obstacle,
 }
 
