@@ -686,6 +686,89 @@ def obstacle(w, h, arg):
     return _svg(w, h, body, "0 0 100 100")
 
 
+EMBLEMS = {
+    "coin": lambda: icon(100, 100, "coin"),
+    "star": lambda: icon(100, 100, "star"),
+    "heart": lambda: icon(100, 100, "heart"),
+    "water": lambda: icon(100, 100, "water"),
+    "check": lambda: icon(100, 100, "check"),
+    "flower": lambda: flower(100, 100, "daisy"),
+    "tulip": lambda: flower(100, 100, "tulip"),
+    "bouquet": lambda: bouquet(100, 100, "tulip+daisy+rose"),
+    "sword": lambda: cursor(100, 100, "sword"),
+    "bug": lambda: creature(100, 100, "ladybug,stand,right,1"),
+    "snail": lambda: creature(100, 100, "snail,stand,right,1"),
+    "helper": lambda: creature(100, 100, "helper,stand,right,1"),
+    "target": lambda: _svg(100, 100, "".join(
+        f'<circle cx="50" cy="50" r="{r}" fill="{c}" {_o(3)}/>'
+        for r, c in ((42, "#ffffff"), (30, PALETTE["red"]), (18, "#ffffff"), (7, PALETTE["red"])))),
+    "bolt": lambda: _svg(100, 100, f'<path d="M58 6 L24 56 H48 L40 94 L78 40 H54 Z" fill="{PALETTE["gold"]}" {_o(4)}/>'),
+    "shield": lambda: _svg(100, 100, f'<path d="M50 8 L86 20 Q86 70 50 94 Q14 70 14 20 Z" fill="#3b7de0" {_o(4)}/>'
+                                     f'<path d="M50 22 V80 M28 40 H72" stroke="#ffffff" stroke-width="8"/>'),
+}
+
+
+def _inner(svg):
+    """The drawing of an SVG text of ours, with its view box size."""
+    head, rest = svg.split(">", 1)
+    view = head.split('viewBox="')[1].split('"')[0].split()
+    return rest[:-len("</svg>")], float(view[2]), float(view[3])
+
+
+def _emblem(name, cx, cy, size):
+    inner, vw, vh = _inner(EMBLEMS[name]())
+    scale = size / max(vw, vh)
+    return (f'<g transform="translate({cx - vw * scale / 2},{cy - vh * scale / 2}) scale({scale})">'
+            f'{inner}</g>')
+
+
+MEDAL_METALS = {1: ("#e0a36a", "#a8672e"), 2: ("#e6e9ee", "#9aa3ad"), 3: ("#ffd84a", "#d9a51c")}
+
+
+def medal(w, h, arg):
+    """A medal: "emblem,level[,overed]"; bronze, silver and gold for levels 1 to 3."""
+    emblem, level, *rest = arg.split(",")
+    light, dark = MEDAL_METALS[int(level)]
+    body = ""
+    if rest and rest[0] == "overed":
+        body += ("<defs><radialGradient id='h'><stop offset='0.6' stop-color='#fff6a0' stop-opacity='0.9'/>"
+                 "<stop offset='1' stop-color='#fff6a0' stop-opacity='0'/></radialGradient></defs>"
+                 '<circle cx="50" cy="64" r="48" fill="url(#h)"/>')
+    body += (f'<path d="M30 2 L44 40 L56 40 L42 2 Z" fill="{PALETTE["red"]}" {_o(3)}/>'
+             f'<path d="M70 2 L56 40 L44 40 L58 2 Z" fill="#3b7de0" {_o(3)}/>')
+    body += "<defs>" + _gradient("m", light, dark) + "</defs>"
+    body += f'<circle cx="50" cy="66" r="32" fill="url(#m)" {_o(4)}/>'
+    body += f'<circle cx="50" cy="66" r="24" fill="none" stroke="{dark}" stroke-width="2.5"/>'
+    body += _emblem(emblem, 50, 66, 34)
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def badge(w, h, arg):
+    """A round skill badge: "emblem[,disabled]"."""
+    emblem, *rest = arg.split(",")
+    disabled = bool(rest) and rest[0] == "disabled"
+    top, bottom = ("#d8d8d0", "#a8a8a0") if disabled else ("#fff3c4", "#f0c95a")
+    body = "<defs>" + _gradient("b", top, bottom) + "</defs>"
+    body += f'<circle cx="50" cy="50" r="44" fill="url(#b)" {_o(4)}/>'
+    body += _emblem(emblem, 50, 50, 58)
+    if disabled:
+        body += '<circle cx="50" cy="50" r="44" fill="#808080" opacity="0.45"/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def prize(w, h, arg):
+    """Things that drop on the field: gold, crystal, exp, water."""
+    if arg == "crystal":
+        body = (f'<path d="M50 8 L80 36 L50 94 L20 36 Z" fill="#8fe3f7" {_o(4)}/>'
+                f'<path d="M20 36 H80 M50 8 L38 36 L50 94 L62 36 Z" fill="none" {_o(2)}/>')
+        return _svg(w, h, body, "0 0 100 100")
+    if arg == "exp":
+        inner, _, _ = _inner(icon(100, 100, "star"))
+        return _svg(w, h, inner + '<text x="50" y="62" text-anchor="middle" font-family="DejaVu Sans" '
+                    'font-weight="bold" font-size="22" fill="#8a5a00">XP</text>', "0 0 100 100")
+    return icon(w, h, {"gold": "coin", "water": "water"}.get(arg, "star"))
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "map_background": map_background, "logo": logo,
@@ -693,7 +776,7 @@ GENERATORS = {
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
-    "creature": creature, "weather": weather, "glow": glow, "obstacle": obstacle,
+    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "glow": glow, "obstacle": obstacle,
 }
 
 
