@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Tests of the data pipeline's own formats: quest text paths and tracker modules."""
+import os
+import struct
+import sys
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_data  # noqa: E402
+import mod_writer  # noqa: E402
+
+QUESTS = b"""<quests>
+  <q header="Q">
+    <sub_quests>
+      <s holder="a" header="S">
+        <dialog>
+          <phrase talker="a" text="one"/>
+          <question talker="a" text="ask">
+            <answer text="yes"/>
+            <answer text="more">
+              <dialog>
+                <phrase talker="a" text="nested"/>
+              </dialog>
+            </answer>
+          </question>
+          <ignored text="x"/>
+          <phrase talker="a" text="three"/>
+        </dialog>
+      </s>
+    </sub_quests>
+  </q>
+</quests>"""
+
+
+class QuestTextsTest(unittest.TestCase):
+    def test_paths_count_every_item_of_a_level(self):
+        texts = build_data.quest_texts(ET.fromstring(QUESTS), "town")
+        base = "root/quests/town/quests/q"
+        d = base + "/sub_quests/s/dialog"
+        self.assertEqual(texts, [
+            (base, "header", "Q"),
+            (base + "/sub_quests/s", "header", "S"),
+            (d + "/phrase_1", "text", "one"),
+            (d + "/question", "text", "ask"),
+            (d + "/question/answer_1", "text", "yes"),
+            (d + "/question/answer_2", "text", "more"),
+            (d + "/question/answer_2/phrase_1", "text", "nested"),
+            (d + "/phrase_3", "text", "three"),
+        ])
+
+    def test_merge_keeps_texts_the_document_already_has(self):
+        doc = (b'<root><quests><town><quests><q header="Own"/></quests></town></quests>'
+               b'<app title="T"/></root>')
+        merged = ET.fromstring(build_data.merge_quest_texts(doc, [("town_quests.xml", QUESTS)]))
+        self.assertEqual(merged.find("quests/town/quests/q").get("header"), "Own")
+        self.assertEqual(merged.find("quests/town/quests/q/sub_quests/s/dialog/phrase_3").get("text"),
+                         "three")
+        self.assertEqual(merged.find("app").get("title"), "T")
+
+
+SONG = """title: Test
+bpm: 120
+seed: 5
+lead: bell
+order: A B A
+section A
+chords: C Am F G
+section B
+chords: F#m D E7 A
+"""
+
+
+class ModWriterTest(unittest.TestCase):
+    def test_module_layout(self):
+        data = mod_writer.song_to_mod(SONG)
+        self.assertEqual(data[1080:1084], b"M.K.")
+        order_count, restart = data[950], data[951]
+        order = list(data[952:952 + order_count])
+        self.assertEqual((order_count, restart, order), (3, 127, [0, 1, 0]))
+        sample_bytes = sum(struct.unpack(">H", data[20 + 30 * i + 22:20 + 30 * i + 24])[0] * 2
+                           for i in range(31))
+        self.assertEqual(len(data), 1084 + 2 * 1024 + sample_bytes)
+
+    def test_same_song_same_bytes(self):
+        self.assertEqual(mod_writer.song_to_mod(SONG), mod_writer.song_to_mod(SONG))
+
+    def test_bad_songs_are_refused(self):
+        for text in (SONG.replace("chords: C Am F G", "chords: C Am F"),
+                     SONG.replace("Am", "Hm"),
+                     SONG.replace("order: A B A", "order: A C"),
+                     SONG.replace("lead: bell", "lead: tuba")):
+            with self.assertRaises(mod_writer.SongError):
+                mod_writer.song_to_mod(text)
+
+
+if __name__ == "__main__":
+    unittest.main()
