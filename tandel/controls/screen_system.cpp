@@ -150,6 +150,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::left_down: {
+      popup_press_test_();
       SelectPressEvent event(input_);
       dispatch(event);
       break;
@@ -160,6 +161,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::left_double_click: {
+      popup_press_test_();
       SelectPressEvent press(input_);
       dispatch(press);
       OpenEvent_ open(input_);
@@ -167,6 +169,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::right_down: {
+      popup_press_test_();
       ContextPressEvent event(input_);
       dispatch(event);
       break;
@@ -177,6 +180,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::right_double_click: {
+      popup_press_test_();
       ContextPressEvent press(input_);
       dispatch(press);
       ContextOpenEvent open(input_);
@@ -184,6 +188,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::middle_down: {
+      popup_press_test_();
       MiddlePressEvent event(input_);
       dispatch(event);
       break;
@@ -312,6 +317,33 @@ void ScreenSystem::show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y) 
   if (py < 0) py = 0;
   const math::Point2<int> offset = tooltip->offset();
   tooltip->set_position({px - offset.x(), py - offset.y()});
+}
+
+Control* ScreenSystem::shown_popup() const {
+  return popup_ != nullptr && popup_alive_.alive() ? popup_ : nullptr;
+}
+
+void ScreenSystem::show_popup(Control& control) {
+  remove_popup();
+  popup_ = &control;
+  popup_alive_ = control.vitality();
+  if (widget_manager_ == nullptr) return;
+  widget_manager_->AddWidget(control.widget());
+  // A tooltip shown now stays above it.
+  if (tooltip_) widget_manager_->BringToFront(tooltip_->widget());
+}
+
+void ScreenSystem::remove_popup() {
+  Control* shown = shown_popup();
+  popup_ = nullptr;
+  popup_alive_ = {};
+  if (shown == nullptr || widget_manager_ == nullptr) return;
+  if (shown->widget()->parent == widget_manager_) widget_manager_->RemoveWidget(shown->widget());
+}
+
+void ScreenSystem::popup_press_test_() {
+  Control* shown = shown_popup();
+  if (shown != nullptr && !shown->contains(input_.position())) remove_popup();
 }
 
 void ScreenSystem::hide_tooltip() {

@@ -75,6 +75,14 @@ class ScreenSystem : public screens::ScreenSystem {
   void hide_tooltip();
   const std::shared_ptr<Tooltip>& shown_tooltip() const { return tooltip_; }
 
+  // Shows the control (not owned, placed by the caller) above the screens
+  // until a press falls outside it or remove_popup. It keeps apart from the
+  // tooltips, which come and go while it stays. A second popup replaces it.
+  void show_popup(Control& control);
+  void remove_popup();
+  // The popup shown now, or null.
+  Control* shown_popup() const;
+
   // Modal screens on the stack now.
   int modal_screen_count() const { return modal_screens_; }
 
@@ -114,6 +122,7 @@ class ScreenSystem : public screens::ScreenSystem {
   void tooltip_leave_test_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
   std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
+  void popup_press_test_();
 
   Quib::WidgetManager* widget_manager_;
   ResourceManager* resource_manager_;
@@ -121,6 +130,8 @@ class ScreenSystem : public screens::ScreenSystem {
   std::vector<Receiver> receivers_;
   events::Event* current_event_ = nullptr;
   std::shared_ptr<Tooltip> tooltip_;
+  Control* popup_ = nullptr;
+  VitalityToken popup_alive_;
   int screen_width_ = 800;
   int saved_cursor_ = 0;
   int modal_screens_ = 0;

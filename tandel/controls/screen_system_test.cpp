@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/widgets/widget_manager.h"
@@ -266,6 +267,69 @@ TEST_F(TooltipTest, ALowerScreensTooltipIsNeverShown) {
   upper_button_.hide();
   send(message::mouse_hover, 0, at(50, 50));
   EXPECT_EQ(system_.shown_tooltip(), nullptr);
+}
+
+bool in_manager(const Quib::WidgetManager& manager, const Control& control) {
+  const auto& top = manager.widgets;
+  return std::find(top.begin(), top.end(), control.widget()) != top.end();
+}
+
+TEST_F(TooltipTest, APopupStaysWhileTooltipsComeAndGoAndLeavesOnAPressOutsideIt) {
+  Control popup;
+  popup.set_position({200, 200});
+  popup.set_dimensions({50, 50});
+  system_.show_popup(popup);
+  EXPECT_EQ(system_.shown_popup(), &popup);
+  EXPECT_TRUE(in_manager(manager_, popup));
+
+  tip_->set_dimensions({40, 20});
+  upper_button_.set_tooltip(tip_);
+  send(message::mouse_hover, 0, at(50, 50));
+  EXPECT_EQ(system_.shown_tooltip(), tip_);
+  send(message::mouse_move, 0, at(210, 210));
+  EXPECT_EQ(system_.shown_tooltip(), nullptr);
+  EXPECT_EQ(system_.shown_popup(), &popup);
+  EXPECT_TRUE(in_manager(manager_, popup));
+
+  // A press inside keeps it, one outside takes it away.
+  for (uint32_t press : {message::left_down, message::right_down}) {
+    send(press, 0, at(210, 210));
+    EXPECT_EQ(system_.shown_popup(), &popup);
+  }
+  send(message::mouse_move, 0, at(50, 50));
+  send(message::left_down, 0, at(50, 50));
+  EXPECT_EQ(system_.shown_popup(), nullptr);
+  EXPECT_FALSE(in_manager(manager_, popup));
+}
+
+TEST_F(TooltipTest, ShowingAPopupOverAShownTooltipKeepsTheTooltipOnTop) {
+  tip_->set_dimensions({40, 20});
+  upper_button_.set_tooltip(tip_);
+  send(message::mouse_hover, 0, at(50, 50));
+  Control popup;
+  system_.show_popup(popup);
+  EXPECT_EQ(system_.shown_tooltip(), tip_);
+  EXPECT_EQ(manager_.widgets.back(), tip_->widget());
+  EXPECT_EQ(manager_.popupWidget, tip_->widget());
+  // A second popup replaces the first.
+  Control other;
+  system_.show_popup(other);
+  EXPECT_FALSE(in_manager(manager_, popup));
+  EXPECT_EQ(system_.shown_popup(), &other);
+  system_.remove_popup();
+  EXPECT_FALSE(in_manager(manager_, other));
+  EXPECT_EQ(system_.shown_tooltip(), tip_);
+}
+
+TEST_F(TooltipTest, APopupThatDiesWhileShownIsNoLongerShown) {
+  {
+    Control popup;
+    system_.show_popup(popup);
+  }
+  EXPECT_EQ(system_.shown_popup(), nullptr);
+  system_.remove_popup();
+  send(message::left_down, 0, at(5, 5));
+  EXPECT_EQ(system_.shown_popup(), nullptr);
 }
 
 }  // namespace
