@@ -37,7 +37,9 @@ std::shared_ptr<tandel::BasicScreen> stand_in_first_screen(App& app) {
 }
 
 // Only a document that was read and then edited is written back.
-bool language_texts_need_saving(const tandel::Skin&) { return false; }
+bool language_texts_need_saving(const tandel::Skin& skin) {
+  return skin.texts_loaded() && skin.texts_changed();
+}
 
 }  // namespace
 

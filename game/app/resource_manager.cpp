@@ -110,8 +110,9 @@ std::shared_ptr<tandel::AnimationSpot> make_animation_spot(const std::string& sk
 void draw_image_alpha(Quib::Graphics& g, Quib::MemoryImage* image, float x, float y, float alpha,
                       int right_limit, int bottom_limit) {
   if (image == nullptr || !(alpha > 0.0f)) return;
-  int dx = static_cast<int>(x + g.transX + 0.5f);
-  int dy = static_cast<int>(y + g.transY + 0.5f);
+  // Rounded half up also left of the edge: x = -10 cuts exactly 10 columns.
+  int dx = static_cast<int>(std::floor(x + g.transX + 0.5f));
+  int dy = static_cast<int>(std::floor(y + g.transY + 0.5f));
   Quib::Rect source(0, 0, image->GetWidth(), image->GetHeight());
   if (dx < 0) {
     source.x = -dx;
