@@ -149,7 +149,7 @@ void Skin::load_documents_(const std::string& skin_file, const std::string& text
   }
   if (!text_file.empty()) {
     text_file_ = text_file;
-    (void)texts_.load(text_file);
+    texts_loaded_ = texts_.load(text_file);
   }
 }
 
@@ -187,6 +187,7 @@ std::wstring Skin::formatted_text(const std::string& path,
 
 void Skin::set_text(const std::string& path, const std::wstring& value) {
   if (path.empty()) return;
+  if (!text_exists(path) || text(path) != value) texts_changed_ = true;
   std::string node, name;
   const bool is_attribute = split_reference(path, node, name);
   if (!text_exists(path)) {

@@ -26,7 +26,17 @@ namespace orvan::tandel {
 class AnimationData;
 class ResourceManager;
 
-using TextReplacements = std::map<std::wstring, std::wstring>;
+// Placeholders ("%price%") and their values, replaced in key order.
+struct TextReplacements : std::map<std::wstring, std::wstring> {
+  using std::map<std::wstring, std::wstring>::map;
+  void set(const std::wstring& placeholder, const std::wstring& value) {
+    (*this)[placeholder] = value;
+  }
+  // Plain decimal digits, no separators.
+  void set_number(const std::wstring& placeholder, int value) {
+    (*this)[placeholder] = std::to_wstring(value);
+  }
+};
 using PathReplacements = std::map<std::string, std::string>;
 
 class Skin {
@@ -60,6 +70,10 @@ class Skin {
     return text_exists(path + "/@" + name);
   }
   void set_text(const std::string& path, const std::wstring& value);
+  // Whether the text document was read at creation, and whether a text got
+  // a new value since (only then is there anything to save).
+  bool texts_loaded() const { return texts_loaded_; }
+  bool texts_changed() const { return texts_changed_; }
   // Written as UTF-8 when a text holds a character the code page lacks.
   bool save_texts();
 
@@ -122,6 +136,8 @@ class Skin {
   std::string text_file_;
   std::map<std::string, std::wstring> attributes_;
   xml::Document texts_;
+  bool texts_loaded_ = false;
+  bool texts_changed_ = false;
   std::string postfix_;
   std::map<std::string, std::shared_ptr<Quib::Image>> images_;
   std::map<std::string, std::shared_ptr<AnimationData>> animations_;
