@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import wave
 import sys
 import xml.etree.ElementTree as ET
 
@@ -114,6 +115,17 @@ def main():
             if "path" in element.attrib:
                 rel = "data/" + element.attrib["path"]
                 c.check(exists_any(tree, rel, IMAGE_EXTENSIONS), f"{rel} named in {skin}")
+
+    # Every sound plays: a mono or stereo PCM file with samples in it.
+    for base, _, files in os.walk(os.path.join(tree, "data")):
+        for name in sorted(f for f in files if f.endswith(".wav")):
+            path = os.path.join(base, name)
+            try:
+                with wave.open(path) as w:
+                    ok = w.getnchannels() in (1, 2) and w.getsampwidth() == 2 and w.getnframes() > 100
+            except (wave.Error, EOFError):
+                ok = False
+            c.check(ok, f"sound {path}")
 
     for playlist in ("menu_list.txt", "game_list.txt"):
         path = os.path.join(tree, "data", "music", playlist)
