@@ -406,6 +406,16 @@ def bouquet(w, h, arg):
     return _svg(w, h, body, "0 0 100 120")
 
 
+def bouquet_wrap(w, h, arg):
+    """The paper cone and ribbon a bouquet's flowers are put into; arg is the paper colour."""
+    paper = arg or "#f3e3b8"
+    body = (f'<path d="M10 30 L90 30 L58 116 L42 116 Z" fill="{paper}" {_o(2.5)}/>'
+            f'<path d="M10 30 L50 44 L90 30" fill="none" stroke="{OUTLINE}" stroke-width="1.5" opacity="0.5"/>'
+            f'<path d="M30 70 Q50 80 70 70" fill="none" stroke="{PALETTE["red"]}" stroke-width="6"/>'
+            f'<path d="M50 76 L38 96 M50 76 L62 96" stroke="{PALETTE["red"]}" stroke-width="4" stroke-linecap="round"/>')
+    return _svg(w, h, body, "0 0 100 120")
+
+
 def barrel(w, h, arg):
     """A water barrel; arg is its level 1-3 (bigger and with more hoops)."""
     level = int(arg or 1)
@@ -774,7 +784,7 @@ GENERATORS = {
     "town_background": town_background, "map_background": map_background, "logo": logo,
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
-    "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "barrel": barrel,
+    "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "glow": glow, "obstacle": obstacle,
 }
