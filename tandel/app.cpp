@@ -138,6 +138,8 @@ App::App() : impl_(std::make_unique<App_Impl_>(*this)) {
   impl_->resource_manager = resources;
 }
 
+ResourceManager* App::resource_manager() const { return impl_->resource_manager; }
+
 App::~App() {
   // The bridge's callback leaves the managers while they are still registered.
   PropertyWindowBridge::destroy_instance();

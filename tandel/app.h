@@ -15,6 +15,7 @@ namespace orvan::tandel {
 
 class App_Impl_;
 class PropertyRegistry;
+class ResourceManager;
 class ScreenSystem;
 
 class App : public Quib::QuibAppBase {
@@ -46,6 +47,8 @@ class App : public Quib::QuibAppBase {
   platform::LResult window_proc(platform::WindowHandle window, uint32_t message,
                                 platform::WParam wparam, platform::LParam lparam);
   PropertyRegistry& property_registry();
+  // The layer's resource manager, which stands in for the framework's.
+  ResourceManager* resource_manager() const;
 
   // The configuration files: the application's beside the program, the
   // player's in the user folder and its fallback beside the program.

@@ -155,8 +155,8 @@ class AppTest : public testing::Test {
 
 TEST_F(AppTest, TheLayersResourceManagerIsTheFrameworks) {
   TestApp app;
-  ASSERT_NE(app.impl().resource_manager, nullptr);
-  EXPECT_EQ(static_cast<Quib::ResourceManager*>(app.impl().resource_manager), app.resourceManager);
+  ASSERT_NE(app.resource_manager(), nullptr);
+  EXPECT_EQ(static_cast<Quib::ResourceManager*>(app.resource_manager()), app.resourceManager);
 }
 
 TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {

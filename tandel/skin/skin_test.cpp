@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -105,6 +106,22 @@ TEST_F(SkinTest, TextsAndPlaceholders) {
   EXPECT_EQ(skin_->formatted_text("menu/%count%", {{L"%count%", L"3"}}), L"menu/%count%");
   // The common skin has no text document.
   EXPECT_EQ(common_->text("texts/dlg/@caption"), L"texts/dlg/@caption");
+}
+
+TEST_F(SkinTest, ReplacementsSetTextsAndPlainNumbers) {
+  struct Case {
+    int number;
+    const wchar_t* text;
+  };
+  for (const Case& c : {Case{0, L"0"}, Case{1234567, L"1234567"}, Case{-42, L"-42"},
+                        Case{INT_MIN, L"-2147483648"}}) {
+    TextReplacements r;
+    r.set(L"%total%", L"old");
+    r.set(L"%total%", L"\u0141ad");  // a second set replaces the value
+    r.set_number(L"%count%", c.number);
+    EXPECT_EQ(skin_->formatted_text("texts/menu/title", r),
+              L"Farm " + std::wstring(c.text) + L" of \u0141ad");
+  }
 }
 
 TEST_F(SkinTest, SetTextCreatesAndKeepsWideCharacters) {

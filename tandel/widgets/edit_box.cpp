@@ -75,6 +75,13 @@ void EditField::Draw(Quib::Graphics* g) {
   Quib::EditWidget::Draw(g);
 }
 
+// The indices are the framework's own.
+static_assert(int{EditBox::background_color} == Quib::EditWidget::COLOR_BKG &&
+              int{EditBox::outline_color} == Quib::EditWidget::COLOR_OUTLINE &&
+              int{EditBox::text_color} == Quib::EditWidget::COLOR_TEXT &&
+              int{EditBox::selection_color} == Quib::EditWidget::COLOR_HILITE &&
+              int{EditBox::selected_text_color} == Quib::EditWidget::COLOR_HILITE_TEXT);
+
 EditBox::EditBox(Quib::WidgetContainer& parent, const std::string& skin_path) {
   const uint32_t id = impl::edit_boxes().add(this);
   impl_ = std::make_unique<Impl>(parent, skin_path, id);
@@ -102,6 +109,12 @@ void EditBox::set_font(Quib::Font* font) {
 }
 void EditBox::set_max_chars(int count) { impl_->widget.maxChars = count; }
 void EditBox::set_max_width(int pixels) { impl_->widget.maxPixels = pixels; }
+void EditBox::set_color(ColorIndex index, const Quib::Color& color) {
+  impl_->widget.SetColor(index, color);
+}
+Quib::Color EditBox::color(ColorIndex index) const {
+  return impl_->widget.GetColorOr(index, Quib::Color(0, 0, 0, 255));
+}
 void EditBox::set_on_change(std::function<void()> on_change) {
   impl_->on_change = std::move(on_change);
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/graphics/color.h"
+
 namespace Quib {
 class Font;
 class WidgetContainer;
@@ -27,6 +29,16 @@ class EditBox {
   void set_max_chars(int count);
   // The text's pixel width limit, -1 for none.
   void set_max_width(int pixels);
+  // The field's colours by the framework's index; the skin sets them first.
+  enum ColorIndex {
+    background_color = 0,
+    outline_color = 1,
+    text_color = 2,
+    selection_color = 3,
+    selected_text_color = 4,
+  };
+  void set_color(ColorIndex index, const Quib::Color& color);
+  Quib::Color color(ColorIndex index) const;
   // Called at the next update after the text changed, once per update.
   void set_on_change(std::function<void()> on_change);
   // Whether a key may reach the field; every key by default.

@@ -96,6 +96,22 @@ TEST_F(SkinnedWidgetsTest, EditBoxTakesItsPlaceAndColoursAndReportsChangesOncePe
   EXPECT_EQ(child<Quib::EditWidget>()->id, first + 1);
 }
 
+TEST_F(SkinnedWidgetsTest, EditBoxColoursAreSetAfterTheSkinsOnes) {
+  EditBox box(parent_, "texts/name");
+  Quib::EditWidget* w = child<Quib::EditWidget>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(box.color(EditBox::text_color), Quib::Color(1, 2, 3, 255));
+  const Quib::Color red(200, 0, 0, 255), blue(0, 0, 200, 128), white(255, 255, 255, 255);
+  box.set_color(EditBox::text_color, red);
+  box.set_color(EditBox::selection_color, blue);
+  box.set_color(EditBox::selected_text_color, white);
+  EXPECT_EQ(w->colors[Quib::EditWidget::COLOR_TEXT], red);
+  EXPECT_EQ(w->colors[Quib::EditWidget::COLOR_HILITE], blue);
+  EXPECT_EQ(w->colors[Quib::EditWidget::COLOR_HILITE_TEXT], white);
+  EXPECT_EQ(box.color(EditBox::selection_color), blue);
+  EXPECT_EQ(w->colors[Quib::EditWidget::COLOR_BKG], Quib::Color(9, 9, 9, 255));
+}
+
 TEST_F(SkinnedWidgetsTest, SlidebarSpeaksInPercent) {
   Slidebar bar(parent_, "texts/vol");
   Quib::Slider* s = child<Quib::Slider>();
