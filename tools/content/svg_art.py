@@ -138,17 +138,61 @@ def town_background(w, h, arg):
     return _svg(w, h, body)
 
 
+MAP_TOWNS = [(210, 420), (330, 250), (520, 180), (630, 370), (450, 500)]
+
+
+def _tree(x, y, s=1.0):
+    return (f'<path d="M{x} {y} V{y - 10 * s}" stroke="{OUTLINE}" stroke-width="{4 * s}"/>'
+            f'<circle cx="{x}" cy="{y - 18 * s}" r="{12 * s}" fill="{PALETTE["leaf"]}" {_o(2)}/>')
+
+
 def map_background(w, h, arg):
-    """The world map: a parchment with a painted land."""
+    """The world map: an island with forests, hills, a river and the roads between the towns."""
     body = "<defs>" + _gradient("sea", "#7cc6f0", "#4a9fd8") + "</defs>"
     body += f'<rect width="{w}" height="{h}" fill="url(#sea)"/>'
-    body += (f'<path d="M90 120 Q200 40 380 90 T650 80 Q760 160 720 300 T600 520 Q420 580 250 520 '
-             f'T80 380 Q40 240 90 120 Z" fill="#a5d672" {_o(4)}/>')
-    for x, y in ((200, 200), (330, 330), (480, 220), (600, 400), (300, 460), (520, 140)):
-        body += f'<path d="M{x - 30} {y + 20} L{x} {y - 30} L{x + 30} {y + 20} Z" fill="#8bbf5a" {_o(2.5)}/>'
-    body += (f'<path d="M150 260 C260 240 300 380 400 330 S560 260 620 340" fill="none" '
-             f'stroke="#c79a5c" stroke-width="6" stroke-dasharray="12 10"/>')
+    for i in range(26):
+        x, y = (i * 131) % w, 20 + (i * 89) % (h - 40)
+        body += f'<path d="M{x} {y} q8 -6 16 0 t16 0" fill="none" stroke="#ffffff" stroke-width="2" opacity="0.6"/>'
+    island = ("M90 120 Q200 40 380 90 T650 80 Q760 160 720 300 T600 520 Q420 580 250 520 "
+              "T80 380 Q40 240 90 120 Z")
+    body += f'<path d="{island}" fill="#f1dfa8" {_o(4)} transform="translate(400 300) scale(1.04) translate(-400 -300)"/>'
+    body += f'<path d="{island}" fill="#a5d672" {_o(3)}/>'
+    body += (f'<path d="M520 70 C500 160 430 200 440 290 S380 420 300 540" fill="none" stroke="{OUTLINE}" '
+             'stroke-width="16" stroke-linecap="round"/>'
+             '<path d="M520 70 C500 160 430 200 440 290 S380 420 300 540" fill="none" stroke="#6cc0f0" '
+             'stroke-width="11" stroke-linecap="round"/>')
+    for x, y in ((150, 200), (620, 150), (680, 230)):
+        body += (f'<path d="M{x - 40} {y + 25} L{x} {y - 35} L{x + 40} {y + 25} Z" fill="#b8a88a" {_o(3)}/>'
+                 f'<path d="M{x - 14} {y - 14} L{x} {y - 35} L{x + 14} {y - 14} L{x + 6} {y - 10} L{x} {y - 16} '
+                 f'L{x - 6} {y - 10} Z" fill="#ffffff" {_o(1.5)}/>')
+    for cx, cy in ((250, 180), (560, 460), (170, 320), (380, 400)):
+        for i in range(7):
+            body += _tree(cx + (i * 23) % 60 - 30, cy + (i * 37) % 40 - 10, 0.9)
+    path = " ".join(f"{'M' if i == 0 else 'L'}{x} {y}" for i, (x, y) in enumerate(MAP_TOWNS))
+    body += (f'<path d="{path}" fill="none" stroke="#c79a5c" stroke-width="6" stroke-dasharray="12 9" '
+             'stroke-linecap="round"/>')
+    for x, y in MAP_TOWNS:
+        body += f'<ellipse cx="{x}" cy="{y + 18}" rx="34" ry="12" fill="#8bbf5a" opacity="0.8"/>'
+    body += (f'<g transform="translate(720 520)"><circle r="34" fill="{PALETTE["paper"]}" {_o(3)}/>'
+             f'<path d="M0 -28 L8 0 L0 28 L-8 0 Z" fill="{PALETTE["red"]}" {_o(2)}/>'
+             f'<text y="-38" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" font-size="14" '
+             f'fill="{OUTLINE}">N</text></g>')
     return _svg(w, h, body)
+
+
+def map_town(w, h, arg):
+    """A town on the world map: "open", "closed" or "current"."""
+    roof = {"open": PALETTE["red"], "current": PALETTE["gold"]}.get(arg, "#9a9a90")
+    wall = "#f4e6c8" if arg != "closed" else "#c8c8c0"
+    body = ""
+    for x, y, s in ((30, 58, 1.0), (62, 52, 1.2), (48, 70, 0.9)):
+        body += (f'<g transform="translate({x},{y}) scale({s})"><rect x="-12" y="-14" width="24" height="18" '
+                 f'fill="{wall}" {_o(2)}/><path d="M-16 -12 L0 -28 L16 -12 Z" fill="{roof}" {_o(2)}/>'
+                 f'<rect x="-4" y="-6" width="8" height="10" fill="#8a5a30"/></g>')
+    if arg == "closed":
+        inner, _, _ = _inner(icon(100, 100, "lock"))
+        body += f'<g transform="translate(50,10) scale(0.34)">{inner}</g>'
+    return _svg(w, h, body, "0 0 100 100")
 
 
 def logo(w, h, arg):
@@ -781,7 +825,7 @@ def prize(w, h, arg):
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "map_background": map_background, "logo": logo,
+    "town_background": town_background, "map_background": map_background, "map_town": map_town, "logo": logo,
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
