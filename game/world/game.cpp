@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/objects/item_resources.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/water.h"
@@ -58,7 +59,39 @@ Game::Game() {
   holder_ = std::make_shared<GameHolder>(this);
 }
 
+Game::Game(const std::string& name) : Game() {
+  name_ = name;
+  const CommonParam& common = CommonParam::instance();
+  money_ = total_earned_ = common.gold_at_start();
+  experience_levels_ = build_exp_levels(skills_document());
+  item_creator_.load(holder_);
+  skill_events_.load_events();
+
+  auto sword = std::make_shared<Weapon>();
+  sword->set_name("simple_sword");
+  add_item(sword);
+
+  enable_farm("location_1");
+  set_location("location_1");
+  for (const std::string& plant : common.vegetations_at_start()) {
+    InventoryItemPtr item = item_creator_.create(plant);
+    if (!item) continue;
+    add_item(item);
+    if (FarmServices* farm = current_farm_services()) farm->add_vegetation(item);
+  }
+  const std::string water_name = Water().name();
+  for (int i = 0; i < common.water_at_start(); ++i) {
+    InventoryItemPtr water = item_creator_.create(water_name);
+    add_item(water ? water : std::make_shared<Water>());
+  }
+  set_location("");
+
+  for (const char* mark : {"shop_well_1", "shop_well_2", "shop_well_3", "treemark_1"}) set_mark(mark);
+  bind_combos();
+}
+
 Game::~Game() {
+  CommonParam::instance().release();
   events_.remove_listener(&skill_events_);
   if (holder_ && holder_->game() == this) holder_->set_game(nullptr);
 }
@@ -75,7 +108,8 @@ void Game::set_location(const std::string& name) {
 std::shared_ptr<Farm> Game::farm(const std::string& location) {
   auto found = farms_.find(location);
   if (found == farms_.end()) {
-    if (!farm_maker()) return nullptr;
+    // The world map has no farm.
+    if (location.empty() || !farm_maker()) return nullptr;
     found = farms_.emplace(location, farm_maker()(*this, location)).first;
   }
   return found->second.farm;
@@ -94,7 +128,7 @@ FarmServices* Game::farm_services(const std::string& location) {
 std::shared_ptr<SimpleTown> Game::town(const std::string& location) {
   auto found = towns_.find(location);
   if (found == towns_.end()) {
-    if (!town_maker()) return nullptr;
+    if (location.empty() || !town_maker()) return nullptr;
     found = towns_.emplace(location, town_maker()(*this, location)).first;
   }
   return found->second.town;
@@ -156,6 +190,23 @@ void Game::add_money(std::int32_t delta) {
 }
 
 // --- experience ------------------------------------------------------------------------------
+
+void Game::add_experience(std::int32_t amount) {
+  experience_ = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::int64_t{experience_} + amount, 0, INT32_MAX));
+  // A table rebuilt for a harder difficulty never takes a level back.
+  const std::int32_t reached = std::max(level_, exp_level_of(experience_levels_, experience_));
+  points_ += reached - level_;
+  level_ = reached;
+}
+
+void Game::set_difficulty(Difficult difficulty) {
+  reset_mark(difficult_name(difficulty_));
+  difficulty_ = difficulty;
+  if (DifficultParams* params = difficult_params()) params->set_current(static_cast<int>(difficulty));
+  experience_levels_ = build_exp_levels(skills_document());
+  set_mark(difficult_name(difficulty_));
+}
 
 void Game::spend_points(std::int32_t count) {
   if (count >= 0 && points_ >= count) points_ -= count;

@@ -17,6 +17,7 @@
 #include "game/objects/item_creator.h"
 #include "game/objects/skill_events.h"
 #include "game/objects/skills.h"
+#include "game/world/balance_tables.h"
 #include "game/world/game_event_hub.h"
 #include "libs/io/object.h"
 
@@ -111,6 +112,9 @@ class Game {
   static void set_farm_maker(FarmMaker maker);
   static void set_town_maker(TownMaker maker);
 
+  // A new game of the named mode ("adventure"): start money, the first
+  // weapon, the first farm with its start plants and water, the first marks.
+  explicit Game(const std::string& name);
   // An empty game that a saved game is read into.
   Game();
   Game(const Game&) = delete;
@@ -169,6 +173,11 @@ class Game {
   // Takes the points only when that many are left.
   void spend_points(std::int32_t count);
   const std::vector<std::int32_t>& experience_levels() const { return experience_levels_; }
+
+  Difficult difficulty() const { return difficulty_; }
+  // Moves the difficulty's mark, selects the difficulty's factors and
+  // rebuilds the experience levels; experience, level and points stay.
+  void set_difficulty(Difficult difficulty);
 
   // --- items -----------------------------------------------------------------------
   InventoryManager& inventory() { return inventory_; }
@@ -239,6 +248,7 @@ class Game {
   std::int32_t experience_ = 0;
   std::int32_t level_ = 0;
   std::int32_t points_ = 0;
+  Difficult difficulty_ = Difficult::casual;
   std::vector<std::int32_t> experience_levels_;
   Skills skills_;
   std::list<std::string> queued_medals_;

@@ -1,0 +1,137 @@
+#pragma once
+// Player profiles: each has a name, a decimal id naming its folder under
+// the profiles folder ("<id>/user.dat" and the saved games), the one-time
+// hints it has seen, the game modes it has played and its medals.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvan::io {
+class IStream;
+class OStream;
+}  // namespace orvan::io
+
+namespace orvan::velmora {
+
+class Medal;
+using MedalList = std::vector<std::shared_ptr<Medal>>;
+
+// How a profile's medal list is stored and completed; the medals install
+// theirs. Without them a list is stored as an empty one and read past.
+struct MedalListOperations {
+  std::function<void(io::OStream&, const MedalList&)> write;
+  std::function<void(io::IStream&, MedalList&)> read;
+  std::function<void(MedalList&)> fill_missing;
+};
+void set_medal_list_operations(MedalListOperations operations);
+
+class User {
+ public:
+  static constexpr std::int32_t record_version = 2;
+
+  User(std::string name, std::string id) : name_(std::move(name)), id_(std::move(id)) {}
+
+  const std::string& name() const { return name_; }
+  const std::string& id() const { return id_; }
+
+  void add_shown_hint(const std::string& key) { shown_hints_.insert(key); }
+  bool has_shown_hint(const std::string& key) const { return shown_hints_.count(key) != 0; }
+  void clear_shown_hints() { shown_hints_.clear(); }
+  const std::set<std::string>& shown_hints() const { return shown_hints_; }
+
+  void add_played_mode(const std::string& mode) { played_modes_.insert(mode); }
+  bool has_played_mode(const std::string& mode) const { return played_modes_.count(mode) != 0; }
+
+  MedalList& medals() { return medals_; }
+  const MedalList& medals() const { return medals_; }
+  // Appends a medal of every kind the list lacks.
+  void fill_missing_medals();
+
+  // The content of "user.dat": version, shown hints, played modes (from
+  // version 1), medals (from version 2).
+  void write(io::OStream& out) const;
+  void read(io::IStream& in);
+
+ private:
+  std::string name_;
+  std::string id_;
+  std::set<std::string> shown_hints_;
+  std::set<std::string> played_modes_;
+  MedalList medals_;
+};
+
+// The list of profiles kept in "users.id".
+class UserRegistry {
+ public:
+  struct Entry {
+    std::string name;
+    std::string id;
+  };
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  const std::set<std::string>& names() const { return names_; }
+  std::int32_t next_id() const { return next_id_; }
+
+  // The first entry of that name, or null.
+  const Entry* find(const std::string& name) const;
+  // A new entry with the next id; the id counter never goes back.
+  const Entry& add(const std::string& name);
+  // The first entry of that name is overwritten by the last one, which goes.
+  bool remove(const std::string& name);
+
+  // Entries whose id is not a plain decimal number are dropped: an id names
+  // a folder that deleting a profile removes.
+  bool load(const std::string& path);
+  bool save(const std::string& path) const;
+
+  const std::string& last_user() const { return last_user_; }
+  void set_last_user(const std::string& name) { last_user_ = name; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::set<std::string> names_;
+  std::int32_t next_id_ = 0;
+  std::string last_user_;
+};
+
+// Loading, creating, deleting and saving profiles in one profiles folder.
+// Files of an earlier profiles folder, when given, are copied over the
+// first time they are needed and missing here.
+class UserManager {
+ public:
+  explicit UserManager(std::string profiles_folder, std::string old_profiles_folder = {});
+
+  // Null when no profile has the name. A profile whose record is missing
+  // or damaged keeps its id, folder and saved games: the damaged file is
+  // kept aside and the profile starts again from a new record.
+  std::shared_ptr<User> load_user(const std::string& name);
+  std::shared_ptr<User> create_user(const std::string& name);
+  // Removes the profile's folder with its saved games.
+  void delete_user(const std::string& name);
+  bool save_user(const User& user);
+
+  const std::set<std::string>& names() const { return registry_.names(); }
+  const UserRegistry& registry() const { return registry_; }
+  // Read afresh; empty when the file is missing or unreadable.
+  std::string last_user();
+  void set_last_user(const std::string& name);
+
+  std::string users_id_path() const;
+  std::string last_logged_user_path() const;
+  std::string profile_folder(const std::string& id) const;
+  std::string user_dat_path(const std::string& id) const;
+
+ private:
+  // Copies the file from the old folder when only that one has it.
+  void adopt_old_file_(const std::string& relative) const;
+
+  std::string folder_;
+  std::string old_folder_;
+  UserRegistry registry_;
+};
+
+}  // namespace orvan::velmora

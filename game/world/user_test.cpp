@@ -1,0 +1,232 @@
+#include "game/world/user.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/world/record_file.h"
+#include "libs/io/istream.h"
+#include "libs/io/ostream.h"
+#include "libs/io/container_io.h"
+#include "libs/io/stream_primitives.h"
+#include "platform/testing/temp_folder.h"
+
+namespace orvan::velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The medals' side of the profile record as a stand-in: three kinds, each
+// stored as the number 7 after the list's version and count.
+constexpr std::size_t medal_kinds = 3;
+
+MedalListOperations stand_in_medals() {
+  MedalListOperations ops;
+  ops.write = [](io::OStream& out, const MedalList& list) {
+    out << std::int32_t{0} << static_cast<std::int32_t>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) out << std::int32_t{7};
+  };
+  ops.read = [](io::IStream& in, MedalList& list) {
+    list.clear();
+    std::int32_t version = 0, count = 0;
+    in >> version >> count;
+    if (count == -2) in >> count;
+    for (std::int32_t i = 0; i < count && !in.fail(); ++i) {
+      std::int32_t mark = 0;
+      in >> mark;
+      if (!in.fail()) list.push_back(nullptr);
+    }
+  };
+  ops.fill_missing = [](MedalList& list) {
+    while (list.size() < medal_kinds) list.push_back(nullptr);
+  };
+  return ops;
+}
+
+class Profiles : public ::testing::Test {
+ protected:
+  void SetUp() override { set_medal_list_operations(stand_in_medals()); }
+  void TearDown() override { set_medal_list_operations({}); }
+
+  std::string profiles() const { return home / "profiles"; }
+  platform::test_support::TempFolder home;
+};
+
+TEST_F(Profiles, IdsAreNeverReused) {
+  UserManager users(profiles());
+  EXPECT_EQ(users.create_user("Anna")->id(), "0");
+  EXPECT_EQ(users.create_user("Boris")->id(), "1");
+  users.delete_user("Anna");
+  EXPECT_EQ(users.create_user("Clara")->id(), "2");
+  // A fresh manager reads what was saved.
+  UserManager again(profiles());
+  EXPECT_EQ(again.names(), (std::set<std::string>{"Boris", "Clara"}));
+  EXPECT_EQ(again.create_user("Dora")->id(), "3");
+}
+
+TEST_F(Profiles, FilesMatchTheirRecordsByteForByte) {
+  UserManager users(profiles());
+  users.create_user("Anna");
+  auto user = users.create_user("Ёжик 🌻");  // outside Latin-1, stored as given
+  EXPECT_EQ(file_bytes(users.users_id_path()), file_bytes(TESTDATA_DIR "/users.id"));
+
+  user->add_shown_hint("town_talker");
+  user->add_shown_hint("bug_beetle");
+  user->add_played_mode("adventure");
+  EXPECT_EQ(user->medals().size(), medal_kinds);
+  ASSERT_TRUE(users.save_user(*user));
+  EXPECT_EQ(file_bytes(users.user_dat_path("1")), file_bytes(TESTDATA_DIR "/user.dat"));
+
+  UserManager again(profiles());
+  auto back = again.load_user("Ёжик 🌻");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->id(), "1");
+  EXPECT_TRUE(back->has_shown_hint("bug_beetle"));
+  EXPECT_TRUE(back->has_played_mode("adventure"));
+  EXPECT_EQ(back->medals().size(), medal_kinds);
+  again.set_last_user("Ёжик 🌻");
+  EXPECT_EQ(UserManager(profiles()).last_user(), "Ёжик 🌻");
+}
+
+TEST_F(Profiles, OlderRecordsReadWithTheirFieldsMissing) {
+  struct Case {
+    std::int32_t version;
+    bool modes;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.version);
+    const std::string bytes = record_bytes([&](io::OStream& out) {
+      out << c.version << std::set<std::string>{"hint"} << std::set<std::string>{"adventure"};
+    });
+    User user("A", "0");
+    ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { user.read(in); }));
+    EXPECT_TRUE(user.has_shown_hint("hint"));
+    EXPECT_EQ(user.has_played_mode("adventure"), c.modes);
+    EXPECT_TRUE(user.medals().empty());
+  }
+}
+
+TEST_F(Profiles, DamagedRecordKeepsTheProfileFolderAndItsSaves) {
+  const std::string whole = file_bytes(TESTDATA_DIR "/user.dat");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool present;
+  };
+  const Case cases[] = {
+      {"cut inside the hints", whole.substr(0, 40), true},
+      {"cut inside the medals", whole.substr(0, whole.size() - 2), true},
+      {"not an object stream", "garbage", true},
+      {"missing", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::test_support::TempFolder folder;
+    const std::string root = folder / "profiles";
+    UserManager users(root);
+    users.create_user("Anna");
+    const std::string save = root + "/0/saved_games/adventure/slot_0.game";
+    put_bytes(save, "saved game");
+    if (c.present) put_bytes(users.user_dat_path("0"), c.bytes);
+
+    auto user = users.load_user("Anna");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->id(), "0");
+    EXPECT_TRUE(user->shown_hints().empty());
+    EXPECT_EQ(user->medals().size(), medal_kinds);
+    EXPECT_EQ(file_bytes(save), "saved game");
+    EXPECT_EQ(users.registry().entries().size(), 1u);
+    EXPECT_EQ(users.registry().next_id(), 1);
+    if (c.present) {
+      EXPECT_EQ(file_bytes(users.user_dat_path("0") + ".damaged"), c.bytes);
+    }
+    // The profile reads cleanly from now on.
+    User reread("Anna", "0");
+    EXPECT_TRUE(read_record_file(users.user_dat_path("0"),
+                                 [&](io::IStream& in) { reread.read(in); }));
+  }
+}
+
+TEST_F(Profiles, DeletingSwapsInTheLastEntryAndRemovesTheFolder) {
+  UserManager users(profiles());
+  for (const char* name : {"A", "B", "C"}) users.save_user(*users.create_user(name));
+  const std::string folder = users.profile_folder("0");
+  put_bytes(folder + "/saved_games/adventure/slots.dat", "x");
+  ::chmod((folder + "/saved_games/adventure").c_str(), 0500);
+  users.delete_user("A");
+  EXPECT_FALSE(fs::exists(folder));
+  ASSERT_EQ(users.registry().entries().size(), 2u);
+  EXPECT_EQ(users.registry().entries()[0].name, "C");
+  EXPECT_EQ(users.registry().entries()[1].name, "B");
+  users.delete_user("nobody");
+  EXPECT_EQ(users.names(), (std::set<std::string>{"B", "C"}));
+  EXPECT_EQ(users.load_user("A"), nullptr);
+}
+
+TEST_F(Profiles, SameNameTwiceActsOnTheFirst) {
+  UserManager users(profiles());
+  users.create_user("Twin");
+  users.create_user("Twin");
+  EXPECT_EQ(users.load_user("Twin")->id(), "0");
+  users.delete_user("Twin");
+  EXPECT_EQ(users.registry().entries().at(0).id, "1");
+}
+
+TEST_F(Profiles, RegistryWithBadIdsOrABackwardCounter) {
+  const std::string bytes = record_bytes([](io::OStream& out) {
+    out << std::int32_t{1} << std::int32_t{3};
+    out << std::string("A") << std::string("0") << std::string("Evil") << std::string("../..")
+        << std::string("B") << std::string("4");
+  });
+  put_bytes(profiles() + "/users.id", bytes);
+  UserManager users(profiles());
+  EXPECT_EQ(users.names(), (std::set<std::string>{"A", "B"}));
+  EXPECT_EQ(users.create_user("C")->id(), "5");
+}
+
+TEST_F(Profiles, MissingFilesAndTheOldFolder) {
+  UserManager fresh(profiles());
+  EXPECT_EQ(fresh.registry().next_id(), 0);
+  EXPECT_EQ(fresh.last_user(), "");
+
+  const std::string old_root = home / "old_profiles";
+  {
+    UserManager old(old_root);
+    auto user = old.create_user("Anna");
+    user->add_shown_hint("seen");
+    old.save_user(*user);
+    old.set_last_user("Anna");
+  }
+  UserManager users(home / "new_profiles", old_root);
+  EXPECT_EQ(users.last_user(), "Anna");
+  auto anna = users.load_user("Anna");
+  ASSERT_NE(anna, nullptr);
+  EXPECT_TRUE(anna->has_shown_hint("seen"));
+  EXPECT_TRUE(fs::exists(users.user_dat_path("0")));
+}
+
+TEST(ProfilesWithoutMedals, ListStoredEmptyAndReadPast) {
+  User user("A", "0");
+  user.add_shown_hint("h");
+  const std::string bytes = record_bytes([&](io::OStream& out) { user.write(out); });
+  User back("A", "0");
+  ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { back.read(in); }));
+  EXPECT_TRUE(back.has_shown_hint("h"));
+  EXPECT_TRUE(back.medals().empty());
+}
+
+}  // namespace
+}  // namespace orvan::velmora
