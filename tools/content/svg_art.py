@@ -195,6 +195,18 @@ def map_town(w, h, arg):
     return _svg(w, h, body, "0 0 100 100")
 
 
+def map_farm(w, h, arg):
+    """A farm on the world map: a red barn by a little field ("disabled": greyed)."""
+    barn, field = ("#d0473c", PALETTE["soil"]) if arg != "disabled" else ("#a8a8a0", "#b8b0a0")
+    glow = '<circle cx="50" cy="56" r="46" fill="#fff6a0" opacity="0.6"/>' if arg == "active" else ""
+    body = glow + (f'<rect x="46" y="58" width="44" height="26" rx="4" fill="{field}" {_o(2.5)}/>'
+                   f'<path d="M52 66 H84 M52 74 H84" stroke="{PALETTE["leaf"]}" stroke-width="4"/>'
+                   f'<rect x="12" y="44" width="36" height="40" fill="{barn}" {_o(2.5)}/>'
+                   f'<path d="M8 48 L30 26 L52 48 Z" fill="#8e3a2e" {_o(2.5)}/>'
+                   f'<rect x="24" y="62" width="12" height="22" fill="#f4e6c8" {_o(2)}/>')
+    return _svg(w, h, body, "0 0 100 100")
+
+
 def logo(w, h, arg):
     """The game's title over a sunflower."""
     body = _flower_head(w * 0.18, h * 0.5, h * 0.32, "sunflower")
@@ -825,7 +837,7 @@ def prize(w, h, arg):
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "map_background": map_background, "map_town": map_town, "logo": logo,
+    "town_background": town_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo,
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
