@@ -146,6 +146,30 @@ def _tree(x, y, s=1.0):
             f'<circle cx="{x}" cy="{y - 18 * s}" r="{12 * s}" fill="{PALETTE["leaf"]}" {_o(2)}/>')
 
 
+def shop_background(w, h, arg):
+    """The florist's stall where bouquets are tied: a striped awning over a wooden counter."""
+    body = f'<rect width="{w}" height="{h}" fill="#f6ead0"/>'
+    for x in range(0, w, 40):
+        body += f'<rect x="{x}" y="0" width="20" height="{h * 0.55}" fill="#efdcb4"/>'
+    stripes = ""
+    for i, x in enumerate(range(0, w, 80)):
+        colour = PALETTE["red"] if i % 2 == 0 else "#ffffff"
+        stripes += (f'<path d="M{x} 0 H{x + 80} V96 Q{x + 60} 120 {x + 40} 96 Q{x + 20} 120 {x} 96 Z" '
+                    f'fill="{colour}" {_o(2.5)}/>')
+    body += stripes
+    body += f'<rect x="0" y="{h * 0.55}" width="{w}" height="{h * 0.45}" fill="{PALETTE["wood"]}" {_o()}/>'
+    for i in range(1, 6):
+        y = h * 0.55 + i * h * 0.075
+        body += f'<path d="M0 {y} H{w}" stroke="{PALETTE["wood_dark"]}" stroke-width="3"/>'
+    for i in range(10):
+        x = 30 + i * 80
+        body += f'<circle cx="{x}" cy="{h * 0.55 + 20 + (i % 3) * 90}" r="3" fill="{PALETTE["wood_dark"]}"/>'
+    for x in (60, 700):
+        inner, _, _ = _inner(plant(100, 120, ("tulip" if x < 400 else "daisy") + ",4"))
+        body += f'<g transform="translate({x - 40},{h * 0.55 - 96}) scale(0.8)">{inner}</g>'
+    return _svg(w, h, body)
+
+
 def map_background(w, h, arg):
     """The world map: an island with forests, hills, a river and the roads between the towns."""
     body = "<defs>" + _gradient("sea", "#7cc6f0", "#4a9fd8") + "</defs>"
@@ -837,7 +861,7 @@ def prize(w, h, arg):
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo,
+    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo,
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
