@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 
@@ -94,6 +95,7 @@ Read read_list(const std::string& bytes) {
 }
 
 TEST(QuestElementTest, ListStreamCounts) {
+  testing_support::CaptureSink quiet;
   using N = std::vector<std::string>;
   struct Case {
     const char* what;

@@ -63,9 +63,9 @@ void Quests::write(io::OStream& out) const {
 }
 
 void Quests::read(io::IStream& in) {
+  quests_.clear();
   std::int32_t version = 0;
   if (!read_quest_version(in, quests_version, version)) return;
-  quests_.clear();
   std::uint32_t count = 0;
   if (!read_quest_count(in, count, false)) return;
   for (std::uint32_t i = 0; i < count; ++i) {
