@@ -42,12 +42,20 @@ class PropertyControlHolder : public RectanglePropertyHolder {
   PropertyControlHolder(Control& control, const std::string& group_name, bool common);
   PropertyControlHolder(Control& control, const std::string& group_name,
                         const std::string& manager_id);
+  // A literal identifier would otherwise be taken for the bool form.
+  PropertyControlHolder(Control& control, const std::string& group_name, const char* manager_id)
+      : PropertyControlHolder(control, group_name, std::string(manager_id ? manager_id : "")) {}
   PropertyControlHolder(Control& control, const std::string& group_name,
                         const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
                         bool common);
   PropertyControlHolder(Control& control, const std::string& group_name,
                         const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
                         const std::string& manager_id);
+  PropertyControlHolder(Control& control, const std::string& group_name,
+                        const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
+                        const char* manager_id)
+      : PropertyControlHolder(control, group_name, position, dimensions,
+                              std::string(manager_id ? manager_id : "")) {}
 
   math::Point2<int> screen_position() override;
   bool is_shown() override;

@@ -108,8 +108,8 @@ TEST_F(ControlHolderTest, AScreensHolderPlacesItsControlFromTheStoredTexts) {
   }
   Control control;
   control.set_dimensions({8, 9});
-  PropertyControlHolder holder(control, "screen/ok",
-                               std::string(properties::lang_property_manager_id));
+  // A literal identifier names the language manager, not the bool form.
+  PropertyControlHolder holder(control, "screen/ok", "lang_property_manager_id");
   EXPECT_EQ(control.position(), Point2<int>(100, 20));
   // A missing "dimensions" was made from the control's size.
   EXPECT_EQ(SkinnedWorld::lang_property("screen/ok", "dimensions"), "8; 9");
@@ -124,6 +124,11 @@ TEST_F(ControlHolderTest, AScreensHolderPlacesItsControlFromTheStoredTexts) {
                               true);
   EXPECT_EQ(other.position(), Point2<int>(4, 5));
   EXPECT_EQ(other.dimensions(), Dimensions2<int>(50, 6));
+  Control third;
+  PropertyControlHolder literal(third, "screen/third", Point2<int>(7, 8), Dimensions2<int>(9, 9),
+                                properties::lang_property_manager_id);
+  EXPECT_EQ(literal.manager_id(), properties::lang_property_manager_id);
+  EXPECT_EQ(SkinnedWorld::lang_property("screen/third", "position"), "7; 8");
 }
 
 TEST_F(ControlHolderTest, TheEditorSeesOnlyWhatIsShownOnTheTopScreen) {

@@ -17,6 +17,9 @@ class RectanglePropertyHolderBase : public TandelPropertyHolder {
       : TandelPropertyHolder(group_name, common) {}
   RectanglePropertyHolderBase(const std::string& group_name, const std::string& manager_id)
       : TandelPropertyHolder(group_name, manager_id) {}
+  // A literal identifier would otherwise be taken for the bool form.
+  RectanglePropertyHolderBase(const std::string& group_name, const char* manager_id)
+      : TandelPropertyHolder(group_name, manager_id) {}
   ~RectanglePropertyHolderBase() override = default;
 
   virtual math::Point2<int> position() = 0;
@@ -38,11 +41,18 @@ class RectanglePropertyHolder : public RectanglePropertyHolderBase {
   // Defaults (0, 0) and (50, 50).
   RectanglePropertyHolder(const std::string& group_name, bool common);
   RectanglePropertyHolder(const std::string& group_name, const std::string& manager_id);
+  // A literal identifier would otherwise be taken for the bool form.
+  RectanglePropertyHolder(const std::string& group_name, const char* manager_id)
+      : RectanglePropertyHolder(group_name, std::string(manager_id ? manager_id : "")) {}
   // A side of the default size not above 0 becomes 50.
   RectanglePropertyHolder(const std::string& group_name, const math::Point2<int>& position,
                           const math::Dimensions2<int>& dimensions, bool common);
   RectanglePropertyHolder(const std::string& group_name, const math::Point2<int>& position,
                           const math::Dimensions2<int>& dimensions, const std::string& manager_id);
+  RectanglePropertyHolder(const std::string& group_name, const math::Point2<int>& position,
+                          const math::Dimensions2<int>& dimensions, const char* manager_id)
+      : RectanglePropertyHolder(group_name, position, dimensions,
+                                std::string(manager_id ? manager_id : "")) {}
   ~RectanglePropertyHolder() override;
 
   math::Point2<int> position() override;

@@ -48,6 +48,27 @@ TEST_F(RectangleHolderTest, MissingPropertiesAreCreatedFromTheDefaults) {
   EXPECT_TRUE(one_side.is_shown());
 }
 
+TEST_F(RectangleHolderTest, ALiteralManagerIdBindsThatManager) {
+  const char* lang = properties::lang_property_manager_id;
+  const char* common = properties::common_property_manager_id;
+  RectanglePropertyHolder a("root/a", "lang_property_manager_id");
+  RectanglePropertyHolder b("root/b", Point2<int>(1, 2), Dimensions2<int>(3, 4), lang);
+  RectanglePropertyHolder c("root/c", common);
+  RectanglePropertyHolder d("root/d", Point2<int>(1, 2), Dimensions2<int>(3, 4),
+                            "common_property_manager_id");
+  struct Case {
+    const RectanglePropertyHolder& holder;
+    const char* group;
+    bool common;
+  };
+  for (const Case& k : {Case{a, "root/a", false}, Case{b, "root/b", false}, Case{c, "root/c", true},
+                        Case{d, "root/d", true}}) {
+    EXPECT_EQ(k.holder.manager_id(), k.common ? common : lang) << k.group;
+    EXPECT_NE(text(k.common, k.group, "position"), "<no group>") << k.group;
+    EXPECT_EQ(text(!k.common, k.group, "position"), "<no group>") << k.group;
+  }
+}
+
 TEST_F(RectangleHolderTest, StoredPropertiesWinOverDefaults) {
   { RectanglePropertyHolder first("root/stored", Point2<int>(3, 4), Dimensions2<int>(5, 6), true); }
   RectanglePropertyHolder second("root/stored", Point2<int>(30, 40), Dimensions2<int>(50, 60),
