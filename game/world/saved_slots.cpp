@@ -1,0 +1,47 @@
+#include "game/world/saved_slots.h"
+
+#include <algorithm>
+
+#include "libs/io/istream.h"
+#include "libs/io/ostream.h"
+#include "libs/io/stream_primitives.h"
+
+namespace orvan::velmora {
+
+void SaveSlotInfo::write(io::OStream& out) const {
+  out << std::int32_t{0} << difficulty << day << time_low << time_high;
+}
+
+void SaveSlotInfo::read(io::IStream& in) {
+  std::int32_t version = 0;
+  in >> version >> difficulty >> day >> time_low >> time_high;
+}
+
+SavedSlots::SavedSlots() : slots_(initial_count) {}
+
+bool SavedSlots::has_saved_slot() const {
+  return std::any_of(slots_.begin(), slots_.end(),
+                     [](const SaveSlotInfo& s) { return !s.is_empty(); });
+}
+
+void SavedSlots::write(io::OStream& out) const {
+  out << std::int32_t{0} << static_cast<std::int32_t>(slots_.size());
+  for (const SaveSlotInfo& slot : slots_) slot.write(out);
+}
+
+void SavedSlots::read(io::IStream& in) {
+  std::int32_t version = 0;
+  in >> version;
+  slots_.clear();
+  std::int32_t count = 0;
+  in >> count;
+  if (count == -2) in >> count;
+  // Records are appended as they come: a false count costs nothing.
+  for (std::int32_t i = 0; i < count && !in.fail(); ++i) {
+    SaveSlotInfo slot;
+    slot.read(in);
+    if (!in.fail()) slots_.push_back(slot);
+  }
+}
+
+}  // namespace orvan::velmora
