@@ -7,6 +7,7 @@
   sounds/sounds.txt sounds synthesised with sox      <tree>/data/sounds/...wav
   music/*.song      tracker modules                  <tree>/data/music/...mod
   fonts/fonts.txt   image fonts made by fontgen      <tree>/data/fonts/...
+  particles/particles.txt  particle emitters         <tree>/data/particles/...psi
 
 Every product is remembered with a hash of what made it, so a second run only
 redoes what changed. Files packed carry one fixed time, so the archives are the
@@ -27,6 +28,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import svg_art  # noqa: E402
 import mod_writer  # noqa: E402
+import particles  # noqa: E402
 
 FIXED_TIME = 1577836800  # 2020-01-01, stored in the archives for every file
 SOX_RATE = "22050"
@@ -269,6 +271,20 @@ class Builder:
             self.add(rel, key, lambda rel=rel, text=text, path=path:
                      self.write(rel, mod_writer.song_to_mod(text, path)))
 
+    # Particle emitters: "output: settings", written as 128-byte descriptions.
+    def particles(self):
+        table = os.path.join(self.src, "particles", "particles.txt")
+        for number, line in read_table(table):
+            rel, sep, settings = line.partition(":")
+            if not sep:
+                raise BuildError(f"{table}:{number}: expected 'output: settings'")
+            try:
+                data = particles.description(settings)
+            except (particles.ParticleError, ValueError) as e:
+                raise BuildError(f"{table}:{number}: {e}")
+            rel = rel.strip() + ".psi"
+            self.add(rel, digest("particles", data), lambda rel=rel, data=data: self.write(rel, data))
+
     # Image fonts: "output: fontgen options".
     def fonts(self):
         fontgen = os.path.abspath(self.args.fontgen)
@@ -358,6 +374,7 @@ def main():
         b.art()
         b.sounds()
         b.music()
+        b.particles()
         b.fonts()
         b.execute()
         b.prune()

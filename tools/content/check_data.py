@@ -115,6 +115,10 @@ def main():
             if "path" in element.attrib:
                 rel = "data/" + element.attrib["path"]
                 c.check(exists_any(tree, rel, IMAGE_EXTENSIONS), f"{rel} named in {skin}")
+            if "psi" in element.attrib:
+                path = os.path.join(tree, "data", element.attrib["psi"])
+                c.check(os.path.isfile(path) and os.path.getsize(path) == 128,
+                        f"particles {path} named in {skin}")
 
     # Every sound plays: a mono or stereo PCM file with samples in it.
     for base, _, files in os.walk(os.path.join(tree, "data")):

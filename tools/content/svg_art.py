@@ -859,6 +859,21 @@ def prize(w, h, arg):
     return icon(w, h, {"gold": "coin", "water": "water"}.get(arg, "star"))
 
 
+def particle(w, h, arg):
+    """White particle pictures, tinted by the emitter: dot, star, petal."""
+    if arg == "star":
+        pts = " ".join(f"{50 + (46 if i % 2 == 0 else 12) * math.sin(i * math.pi / 4):.1f},"
+                       f"{50 - (46 if i % 2 == 0 else 12) * math.cos(i * math.pi / 4):.1f}" for i in range(8))
+        body = f'<polygon points="{pts}" fill="#ffffff"/>'
+    elif arg == "petal":
+        body = '<ellipse cx="50" cy="50" rx="22" ry="44" fill="#ffffff"/>'
+    else:
+        body = ("<defs><radialGradient id='d'><stop offset='0' stop-color='#ffffff'/>"
+                "<stop offset='1' stop-color='#ffffff' stop-opacity='0'/></radialGradient></defs>"
+                '<circle cx="50" cy="50" r="50" fill="url(#d)"/>')
+    return _svg(w, h, body, "0 0 100 100")
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo,
@@ -866,7 +881,7 @@ GENERATORS = {
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
-    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "glow": glow, "obstacle": obstacle,
+    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "glow": glow, "obstacle": obstacle,
 }
 
 

@@ -7,6 +7,7 @@
 #include "framework/resources/resource_manager.h"
 #include "framework/resources/resource_test_support.h"
 #include "platform/testing/temp_folder.h"
+#include "tandel/particles/particle_description.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ TEST_F(GameData, ImageFontsMeasureText) {
     // Every letter has a glyph: the width grows with each one.
     EXPECT_GT(font->StringWidth(L"Velmora Flower Farm"), font->StringWidth(L"Velmora"));
     EXPECT_GT(font->StringWidth(L"Velmora"), 0);
+  }
+}
+
+TEST_F(GameData, ParticleDescriptionsRead) {
+  for (const char* name : {"sparkle", "quest_sparkle", "coins", "drops", "petals", "confetti"}) {
+    SCOPED_TRACE(name);
+    const auto d =
+        orvan::tandel::load_particle_description(std::string("data/particles/") + name + ".psi");
+    EXPECT_GT(d.emission, 0);
+    EXPECT_TRUE(d.emitter_lifetime == -1.0f || d.emitter_lifetime > 0.0f);
   }
 }
 
