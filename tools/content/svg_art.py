@@ -243,6 +243,14 @@ def logo(w, h, arg):
     return _svg(w, h, body)
 
 
+def title_screen(w, h, arg):
+    """The meadow with the game's title over it."""
+    meadow, _, _ = _inner(meadow_background(800, 600, ""))
+    title, _, _ = _inner(logo(520, 200, ""))
+    body = meadow + f'<g transform="translate(140,40)">{title}</g>'
+    return _svg(w, h, body, "0 0 800 600")
+
+
 def studio_logo(w, h, arg):
     body = f'<rect width="{w}" height="{h}" fill="#ffffff"/>'
     body += f'<circle cx="{w / 2}" cy="{h * 0.4}" r="{h * 0.2}" fill="{PALETTE["leaf"]}" {_o(5)}/>'
@@ -876,7 +884,7 @@ def particle(w, h, arg):
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo,
+    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
     "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
