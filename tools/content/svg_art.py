@@ -273,6 +273,14 @@ def panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def price_panel(w, h, arg):
+    """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed)."""
+    wood, board = (PALETTE["wood"], PALETTE["paper"]) if arg != "cant" else ("#a8a8a0", "#e4e4dc")
+    body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="12" fill="{wood}" {_o()}/>'
+            f'<rect x="9" y="9" width="{w - 18}" height="{h - 18}" rx="8" fill="{board}" {_o(2)}/>')
+    return _svg(w, h, body)
+
+
 def scroll(w, h, arg):
     """An unrolled paper scroll: the dialogue screens' background."""
     body = "<defs>" + _gradient("p", PALETTE["paper"], PALETTE["paper_dark"]) + "</defs>"
@@ -885,7 +893,7 @@ def particle(w, h, arg):
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
-    "studio_logo": studio_logo, "panel": panel, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "price_panel": price_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
