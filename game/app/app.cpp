@@ -12,6 +12,7 @@
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/start_files.h"
+#include "libs/config/config_file.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
@@ -92,6 +93,11 @@ tandel::ScreenSystem* App::screen_system() { return screen_system_.get(); }
 
 void App::StartUp() {
   tandel::App::StartUp();
+  // A player's option that does not read is in the file with its default
+  // from the start, not only after a clean exit.
+  check_user_options();
+  const std::string user_path = user_config_path();
+  (void)tandel::user_config().save(user_path.c_str());
   const float dt = tandel::config_dt;
   const float step = clamped_game_step(dt);
   if (step != dt) {

@@ -36,6 +36,16 @@ void set_option_sound_volume(int value) { config_sound_volume = value; }
 
 bool cheats_enabled() { return config_cheats_enabled; }
 
+void check_user_options() {
+  for (const tandel::UserConfigValue<int>* value :
+       {&config_music_volume, &config_sound_volume, &config_show_capacity})
+    (void)value->get();
+  for (const tandel::UserConfigValue<bool>* value :
+       {&config_full_screen, &config_acceleration, &config_custom_cursor, &config_game_warnings,
+        &config_debug_fast_upgrade})
+    (void)value->get();
+}
+
 float clamped_game_step(float dt) {
   if (std::isnan(dt)) return 0.032f;
   if (dt < min_game_step) return min_game_step;

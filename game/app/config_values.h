@@ -39,6 +39,10 @@ void set_option_sound_volume(int value);
 
 bool cheats_enabled();
 
+// Reads every option once: a text that does not convert is replaced by its
+// default in the store (and logged).
+void check_user_options();
+
 // The game step in seconds that "app/@dt" may ask for: a hand-edited value
 // outside [min_game_step, max_game_step] (or not a number) is brought inside.
 inline constexpr float min_game_step = 0.005f;

@@ -37,8 +37,9 @@ void ResourceManager::set_instance(std::shared_ptr<ResourceManager> manager) {
 }
 
 Quib::QuibAppBase* ResourceManager::app_() {
-  if (app_ptr_ == nullptr) app_ptr_ = Quib::gQuibAppBase;
-  return app_ptr_;
+  // The application of the moment: a cache that outlives one application
+  // (tests run several) must not keep a pointer to it.
+  return Quib::gQuibAppBase;
 }
 
 Quib::MemoryImage* ResourceManager::get_image(const std::string& group, const std::string& path) {

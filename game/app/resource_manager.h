@@ -45,7 +45,6 @@ class ResourceManager {
 
   std::map<std::string, std::map<std::string, std::shared_ptr<Quib::MemoryImage>>> images_;
   std::map<std::string, std::map<std::string, std::shared_ptr<Quib::ImageFont>>> fonts_;
-  Quib::QuibAppBase* app_ptr_ = nullptr;
 };
 
 // An animation spot described by the properties at the skin path

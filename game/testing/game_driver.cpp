@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,14 +31,14 @@ namespace fs = std::filesystem;
 std::vector<DataFile> minimal_data() {
   return {
       {"xml/language_id.xml", "<?xml version=\"1.0\"?>\n<language lang=\"en\"/>\n"},
-      {"xml/en/skin_en.xml",
+      {"xml/en/skin_en.xml", "<?xml version=\"1.0\"?>\n<root/>\n"},
+      {"xml/en/en.xml",
        "<?xml version=\"1.0\"?>\n"
        "<root>\n"
        "  <app title=\"Velmora Test\"/>\n"
        "  <button><ok label=\"OK\"/><yes label=\"Yes\"/><no label=\"No\"/></button>\n"
        "  <delimiter text=\",\"/>\n"
        "</root>\n"},
-      {"xml/en/en.xml", "<?xml version=\"1.0\"?>\n<root/>\n"},
   };
 }
 
@@ -88,7 +89,15 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   tandel::reset_paths();
   reset_data_paths();
   reset_start_files();
-  platform::DisplaySystem::Get().Reset();
+  // A desktop of the game's size: full screen presents the picture as it
+  // is drawn (a larger desktop would scale it), and a window covers it.
+  s.windows.backend().SetDesktop(800, 600);
+  // The surfaces see the same desktop as the windows, as in the program.
+  platform::DisplayMachine machine;
+  const platform::WindowRect desktop = platform::Windows().DesktopRect();
+  machine.desktopWidth = desktop.width;
+  machine.desktopHeight = desktop.height;
+  platform::DisplaySystem::Get().Reset(machine);
   platform::InstallHeadlessAudio();
   s.previous_responder = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
     impl_->boxes.push_back(r);
@@ -104,6 +113,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   run_options.keep_current_folder = true;
   run_options.before_start_up = [this](App& app) {
     app.enforceSingleInstance = false;
+    // Not the test program's own arguments.
+    app.commandLine = "velmora";
     app.set_loop_step_hook([this] { impl_->clock->AdvanceMs(1); });
   };
   s.run = std::make_unique<GameRun>(run_options);
@@ -209,14 +220,28 @@ const platform::HeadlessDisplayWindow* display_of(GameDriver& driver) {
 std::vector<uint32_t> GameDriver::frame() const {
   auto& self = const_cast<GameDriver&>(*this);
   const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
-  if (display == nullptr) return {};
-  std::vector<uint32_t> pixels = display->Frame();
+  if (display == nullptr || display->FrameWidth() == 0) return {};
+  const std::vector<uint32_t> whole = display->Frame();
   const platform::PixelFormat format = display->FrameFormat();
-  for (uint32_t& p : pixels) {
-    if (format == platform::kFormatBgr32)
-      p = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-    else
-      p &= 0xFFFFFF;
+  const int whole_width = display->FrameWidth();
+  const int whole_height = display->FrameHeight();
+  // A windowed run presents the whole desktop: the window's client area is cut out.
+  const int w = std::min(self.app().width, whole_width);
+  const int h = std::min(self.app().height, whole_height);
+  const int left = whole_width > w ? std::clamp(display->ClientX(), 0, whole_width - w) : 0;
+  const int top = whole_height > h ? std::clamp(display->ClientY(), 0, whole_height - h) : 0;
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = whole[static_cast<size_t>(top + y) * static_cast<size_t>(whole_width) +
+                         static_cast<size_t>(left + x)];
+      if (format == platform::kFormatBgr32)
+        p = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+      else
+        p &= 0xFFFFFF;
+      pixels.push_back(p);
+    }
   }
   return pixels;
 }
@@ -224,19 +249,19 @@ std::vector<uint32_t> GameDriver::frame() const {
 int GameDriver::frame_width() const {
   auto& self = const_cast<GameDriver&>(*this);
   const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
-  return display != nullptr ? display->FrameWidth() : 0;
+  return display != nullptr ? std::min(self.app().width, display->FrameWidth()) : 0;
 }
 
 int GameDriver::frame_height() const {
   auto& self = const_cast<GameDriver&>(*this);
   const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
-  return display != nullptr ? display->FrameHeight() : 0;
+  return display != nullptr ? std::min(self.app().height, display->FrameHeight()) : 0;
 }
 
 uint32_t GameDriver::pixel(int x, int y) const {
   const int w = frame_width();
   const std::vector<uint32_t> pixels = frame();
-  if (x < 0 || y < 0 || x >= w || w == 0 || y >= frame_height()) return 0;
+  if (x < 0 || y < 0 || x >= w || w == 0 || y >= frame_height() || pixels.empty()) return 0;
   return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
 }
 

@@ -15,7 +15,8 @@
 // screens at the start of tick N, before they update. Drawing happens in
 // the loop as in a real run; `frame` reads the last presented 800x600
 // picture. Message boxes (error reports) are answered with OK and kept.
-// One driver at a time: it changes the current folder and process-wide
+// The headless desktop is 800x600, so the game always fills it as in full
+// screen, whatever the options say. One driver at a time: it changes the current folder and process-wide
 // settings for its lifetime and restores them.
 
 #include <cstdint>
@@ -44,8 +45,8 @@ struct DataFile {
   std::string content;
 };
 
-// What a start needs: language "en", a skin with the title "Velmora Test",
-// the button texts and an empty text document.
+// What a start needs: language "en", an empty skin and a text document
+// with the title "Velmora Test" and the button texts.
 std::vector<DataFile> minimal_data();
 
 struct DriverOptions {
@@ -100,7 +101,8 @@ class GameDriver {
 
   // --- reading back ----------------------------------------------------------
   std::vector<StackEntry> stack() const;
-  // The last presented frame, 0x00RRGGBB per pixel, row after row; empty
+  // The last presented frame (the window's client area of a windowed run),
+  // 0x00RRGGBB per pixel, row after row; empty
   // before the first present.
   std::vector<uint32_t> frame() const;
   int frame_width() const;

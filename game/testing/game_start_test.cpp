@@ -1,0 +1,284 @@
+// The program's start-up, loop and shut-down, run through the scenario runner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "framework/graphics/graphics.h"
+#include "game/app/app.h"
+#include "game/app/config_values.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/game_main.h"
+#include "game/app/static_objects.h"
+#include "game/testing/game_driver.h"
+#include "libs/core/log_capture_test_support.h"
+#include "platform/headless/headless_window_backend.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/control.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+// A first screen that fills the window red and does what the test asks at
+// each of its updates.
+class ProbeScreen : public tandel::BasicScreen {
+ public:
+  explicit ProbeScreen(App& app) : tandel::BasicScreen(app.farm_screen_system(), "root/probe") {
+    control().set_dimensions({800, 600});
+  }
+  void update() override {
+    tandel::BasicScreen::update();
+    ++updates;
+    if (on_update) on_update(updates);
+  }
+  void draw_overlay(Quib::Graphics& g) override {
+    g.SetColor(Quib::Color(255, 0, 0, 255));
+    g.FillRect(0, 0, 800, 600);
+  }
+  std::function<void(int)> on_update;
+  int updates = 0;
+};
+
+class GameStartTest : public ::testing::Test {
+ protected:
+  GameStartTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = [this](App& app, bool) {
+      auto screen = std::make_shared<ProbeScreen>(app);
+      probe = screen;
+      if (on_probe_update) screen->on_update = on_probe_update;
+      return screen;
+    };
+  }
+  ~GameStartTest() override { entry_parts() = EntryParts(); }
+
+  std::function<void(int)> on_probe_update;
+  std::weak_ptr<ProbeScreen> probe;
+};
+
+// The lines of an element's block, attributes without their order.
+std::map<std::string, std::map<std::string, std::string>> elements_of(const std::string& text) {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  std::string current;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    from = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("  <", 0) == 0) {
+      current = line.substr(3);
+      out[current];
+    } else if (line.rfind("    ", 0) == 0) {
+      std::string attribute = line.substr(4);
+      if (attribute.size() >= 2 && attribute.compare(attribute.size() - 2, 2, "/>") == 0)
+        attribute.resize(attribute.size() - 2);
+      const size_t eq = attribute.find('=');
+      out[current][attribute.substr(0, eq)] = attribute.substr(eq + 1);
+    }
+  }
+  return out;
+}
+
+std::string without_carriage_returns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
+  GameDriver game;
+  ASSERT_TRUE(game.run_to_tick(2));
+  EXPECT_EQ(without_carriage_returns(game.read_user_file("config/config_user.cfg.xml")),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+            "<root>\n"
+            "  <options\n"
+            "    music_volume=\"50\"\n"
+            "    sound_volume=\"100\"\n"
+            "    full_screen=\"true\"\n"
+            "    acceleration=\"true\"\n"
+            "    custom_cursor=\"true\"\n"
+            "    game_warnings=\"true\"\n"
+            "    show_capacity=\"1\"\n"
+            "    debug_fast_upgrade=\"false\"/>\n"
+            "</root>\n");
+  const std::string app_file = game.read_data_file("config/config.cfg.xml");
+  EXPECT_EQ(app_file.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", 0), 0u);
+  using Attributes = std::map<std::string, std::string>;
+  const std::map<std::string, Attributes> expected = {
+      {"app",
+       {{"dt", "\"0.0320000015\""},
+        {"use_visual_property_holders", "\"false\""},
+        {"mouse_hover_time", "\"-1\""}}},
+      {"debug",
+       {{"debug_keys", "\"false\""},
+        {"show_load_progress", "\"true\""},
+        {"debug_quests", "\"false\""},
+        {"product_placement", "\"false\""},
+        {"cheats_enabled", "\"false\""}}}};
+  EXPECT_EQ(elements_of(app_file), expected) << app_file;
+
+  EXPECT_EQ(game.app().title, L"Velmora Test");
+  EXPECT_EQ(game.windows().Find(game.app().mainWindow)->spec.title, L"Velmora Test");
+  EXPECT_EQ(game.app().update_step_ms(), 33u);
+  EXPECT_EQ(game.app().width, 800);
+  EXPECT_EQ(game.app().height, 600);
+  EXPECT_EQ(game.stack(), (std::vector<StackEntry>{{"orvan::velmora::testing::(anonymous "
+                                                    "namespace)::ProbeScreen",
+                                                    "root/probe", false}}));
+}
+
+TEST_F(GameStartTest, TheGameStepFollowsDtWithinItsRange) {
+  struct Case {
+    const char* dt;
+    uint64_t step;
+  };
+  for (const Case& c : {Case{"0.05", 51}, Case{"0.032", 33}, Case{"0", 5}, Case{"-2", 5},
+                        Case{"30", 251}}) {
+    DriverOptions options;
+    options.data.push_back(
+        {"config/config.cfg.xml",
+         std::string("<?xml version=\"1.0\"?>\n<root><app dt=\"") + c.dt + "\"/></root>\n"});
+    GameDriver game(options);
+    EXPECT_EQ(game.app().update_step_ms(), c.step) << c.dt;
+  }
+}
+
+TEST_F(GameStartTest, AChangedOptionIsWrittenBackAndReadNextTime) {
+  std::string saved;
+  {
+    GameDriver game;
+    game.at(1, [] { set_option_music_volume(70); });
+    ASSERT_TRUE(game.run_to_tick(2));
+    game.finish();
+    saved = game.read_user_file("config/config_user.cfg.xml");
+  }
+  EXPECT_NE(saved.find("music_volume=\"70\""), std::string::npos) << saved;
+  DriverOptions options;
+  options.user_files.push_back({"config/config_user.cfg.xml", saved});
+  GameDriver again(options);
+  EXPECT_EQ(option_music_volume(), 70);
+}
+
+TEST_F(GameStartTest, AGarbledUserFileStartsWithDefaultsAndIsWrittenAgain) {
+  DriverOptions options;
+  options.user_files.push_back(
+      {"config/config_user.cfg.xml",
+       "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"loud\" sound_volume=\"80\"/>\n"
+       "  <options2 full"});
+  testing_support::CaptureSink log;
+  GameDriver game(options);
+  EXPECT_EQ(option_music_volume(), 50);
+  EXPECT_EQ(option_sound_volume(), 80);
+  const std::string file = game.read_user_file("config/config_user.cfg.xml");
+  EXPECT_NE(file.find("music_volume=\"50\""), std::string::npos) << file;
+  const bool warned = std::any_of(log.entries.begin(), log.entries.end(), [](const auto& e) {
+    return e.text.find("options/@music_volume") != std::string::npos;
+  });
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(GameStartTest, PoppingTheLastScreenEndsTheLoopAtTheNextTick) {
+  on_probe_update = [this](int updates) {
+    if (updates == 3) probe.lock()->screen_system().pop_screen();
+  };
+  GameDriver game;
+  EXPECT_FALSE(game.run_to_tick(10));
+  EXPECT_EQ(game.tick(), 4u);
+  EXPECT_TRUE(game.app().shutDown);
+  EXPECT_TRUE(game.message_boxes().empty());
+}
+
+TEST_F(GameStartTest, ShutDownListenersRunOnceEachInIdOrder) {
+  std::vector<int> calls;
+  on_probe_update = [this](int updates) {
+    if (updates == 2) probe.lock()->screen_system().pop_screen();
+  };
+  DriverOptions options;
+  options.after_start_up = [&calls](App& app) {
+    for (int i = 0; i < 4; ++i) app.add_shutdown_listener([&calls, i] { calls.push_back(i); });
+    app.remove_shutdown_listener(2);
+  };
+  GameDriver game(options);
+  EXPECT_FALSE(game.run_to_tick(10));
+  game.finish();
+  EXPECT_EQ(calls, (std::vector<int>{0, 1, 3}));
+}
+
+// Stands for the game session: records its end, which is when it saves.
+struct SessionProbe {
+  explicit SessionProbe(bool* saved) : saved_(saved) {}
+  ~SessionProbe() { *saved_ = true; }
+  bool* saved_;
+};
+
+TEST_F(GameStartTest, AFailingScreenIsReportedOnceAndTheReleaseOrderStillRuns) {
+  bool session_saved = false;
+  entry_parts().make_session = [&session_saved](App&) {
+    return std::make_shared<SessionProbe>(&session_saved);
+  };
+  on_probe_update = [](int updates) {
+    if (updates == 2) throw std::runtime_error("the probe broke");
+  };
+  GameDriver game;
+  EXPECT_FALSE(game.run_to_tick(10));
+  EXPECT_TRUE(game.run().failed());
+  ASSERT_EQ(game.message_boxes().size(), 1u);
+  const platform::MessageBoxRequest& box = game.message_boxes()[0];
+  EXPECT_EQ(box.text.rfind("the probe broke\n\n", 0), 0u) << box.text;
+  EXPECT_NE(box.text.find("Recent log entries ("), std::string::npos) << box.text;
+  EXPECT_FALSE(session_saved);
+  game.finish();
+  EXPECT_TRUE(session_saved);
+  EXPECT_TRUE(probe.expired());
+  EXPECT_FALSE(main_menu_holder());
+  EXPECT_FALSE(logo_screen_holder());
+  // Full screen, as the headless run ended, is what the file keeps.
+  EXPECT_NE(game.read_user_file("config/config_user.cfg.xml").find("full_screen=\"1\""),
+            std::string::npos);
+}
+
+TEST_F(GameStartTest, TheSystemCursorIsShownOutsideAndHiddenInsideOncePerCrossing) {
+  GameDriver game;
+  game.move_at(2, 100, 100);
+  game.leave_at(5);
+  game.leave_at(6);
+  game.move_at(8, 120, 100);
+  game.move_at(9, 130, 100);
+  ASSERT_TRUE(game.run_to_tick(4));
+  const FarmScreenSystem& screens = game.app().farm_screen_system();
+  EXPECT_FALSE(screens.system_cursor_shown());
+  EXPECT_TRUE(screens.cursor_control_attached());
+  ASSERT_TRUE(game.run_to_tick(7));
+  EXPECT_TRUE(screens.system_cursor_shown());
+  ASSERT_TRUE(game.run_to_tick(10));
+  EXPECT_FALSE(screens.system_cursor_shown());
+  EXPECT_EQ(screens.system_cursor_changes(), 3);
+}
+
+TEST_F(GameStartTest, WithTheCustomCursorOffTheSystemCursorStays) {
+  DriverOptions options;
+  options.user_files.push_back({"config/config_user.cfg.xml",
+                                "<?xml version=\"1.0\"?>\n<root><options custom_cursor=\"false\" "
+                                "full_screen=\"false\"/></root>\n"});
+  GameDriver game(options);
+  game.move_at(2, 100, 100);
+  ASSERT_TRUE(game.run_to_tick(4));
+  EXPECT_TRUE(game.app().farm_screen_system().system_cursor_shown());
+  EXPECT_EQ(game.app().farm_screen_system().system_cursor_changes(), 0);
+  EXPECT_EQ(game.pixel(100, 100), 0xFF0000u);
+}
+
+TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverything) {
+  GameDriver game;
+  game.move_at(2, 200, 150);
+  ASSERT_TRUE(game.run_to_tick(6));
+  ASSERT_EQ(game.frame_width(), 800);
+  EXPECT_EQ(game.pixel(200, 150), 0x000000u);  // the arrow's edge
+  EXPECT_EQ(game.pixel(203, 157), 0xFFFFFFu);  // its body
+  EXPECT_EQ(game.pixel(300, 300), 0xFF0000u);  // the screen around it
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing
