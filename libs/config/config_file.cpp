@@ -29,6 +29,7 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
 
 bool ConfigFile::load(const char* path) {
   elements_.clear();
+  values_loaded_ = false;
   Quib::XMLParser parser;
   if (!path || !parser.Open(path)) return false;
   Quib::XmlItem item;
@@ -165,6 +166,7 @@ void ConfigFile::unregister_value(BasicConfigValue* value) {
 }
 
 bool ConfigFile::load_values() {
+  values_loaded_ = true;
   bool wrote = false;
   // A value's load may not change the list, but a copy costs nothing here.
   const std::vector<BasicConfigValue*> values = values_;

@@ -69,6 +69,9 @@ class ConfigFile {
   void unregister_value(BasicConfigValue* value);
   // Loads every registered value in order; true when any of them wrote.
   bool load_values();
+  // Whether load_values ran since the last load: a value registered later
+  // reads the file at once.
+  bool values_loaded() const { return values_loaded_; }
 
   const ElementTable& elements() const { return elements_; }
   const std::vector<BasicConfigValue*>& registered_values() const { return values_; }
@@ -76,6 +79,7 @@ class ConfigFile {
  private:
   std::vector<BasicConfigValue*> values_;
   ElementTable elements_;
+  bool values_loaded_ = false;
 };
 
 // The two files, created on first use (during static construction).

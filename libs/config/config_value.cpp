@@ -50,6 +50,7 @@ template <class T>
 ConfigValueReadOnly<T>::ConfigValueReadOnly(const char* key, T default_value)
     : default_(default_value), key_(key ? key : "") {
   app_config().register_value(this);
+  if (app_config().values_loaded()) (void)load();
 }
 
 template <class T>

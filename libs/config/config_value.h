@@ -9,7 +9,8 @@
 namespace orvan::tandel {
 
 // A setting of the application's file, read once when the file is loaded.
-// T is bool, int or float. Before `load` it answers false, 0 or 0.0.
+// T is bool, int or float. Before `load` it answers false, 0 or 0.0; one
+// made after the file's values were loaded reads the file at once.
 template <class T>
 class ConfigValueReadOnly : public BasicConfigValue {
  public:

@@ -67,6 +67,27 @@ TEST_F(ConfigValues, ApplicationFileGainsTheLibraryDefaults) {
   EXPECT_FALSE(app_config().load_values());
 }
 
+TEST_F(ConfigValues, AValueMadeAfterStartUpReadsTheFileAtOnce) {
+  write_bytes(path("app.xml"), "<root><test there=\"4\" bad=\"x\"/></root>");
+  ASSERT_TRUE(app_config().load(path("app.xml").c_str()));
+  (void)app_config().load_values();
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  for (const Case& c : {Case{"test/@there", 4}, Case{"test/@missing", 9}, Case{"test/@bad", 9}}) {
+    ConfigValueReadOnly<int> late(c.key, 9);
+    EXPECT_EQ(late.get(), c.expected) << c.key;
+    EXPECT_EQ(text_of(app_config(), c.key), std::to_string(c.expected)) << c.key;
+  }
+  ConfigValueReadOnly<float> late_float("test/@step", 0.5f);
+  EXPECT_EQ(late_float.get(), 0.5f);
+  // A file loaded again has not had its values read yet.
+  ASSERT_TRUE(app_config().load(path("app.xml").c_str()));
+  ConfigValueReadOnly<int> early("test/@there", 9);
+  EXPECT_EQ(early.get(), 0);
+}
+
 TEST_F(ConfigValues, HandEditedApplicationValuesAreRead) {
   write_bytes(path("app.xml"),
               "<root><app dt=\"0.05\" mouse_hover_time=\"400\"/><debug debug_keys=\"1\"/></root>");

@@ -82,10 +82,16 @@ class Factory : public AbstractFactory {
     if (object) delete static_cast<T*>(static_cast<io::Object*>(object));
   }
   void* create_obj() override { return as_object(new T); }
+  // A class that cannot be copied (one holding a unique_ptr) is still
+  // registered; copying it is then the unsupported operation.
   void* uninitialized_copy(void* memory, const void* source) override {
-    if (!memory) return nullptr;
-    const T& from = *static_cast<const T*>(static_cast<const io::Object*>(source));
-    return as_object(::new (memory) T(from));
+    if constexpr (std::is_copy_constructible_v<T>) {
+      if (!memory) return nullptr;
+      const T& from = *static_cast<const T*>(static_cast<const io::Object*>(source));
+      return as_object(::new (memory) T(from));
+    } else {
+      return AbstractFactory::uninitialized_copy(memory, source);
+    }
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "libs/io/io_test_support.h"
 #include "libs/io/object_stream_test_support.h"
 
@@ -35,6 +37,31 @@ TEST(Factory, CreatesCopiesAndDestroys) {
   factory.destroy(made);
   factory.destroy(static_cast<io::Object*>(copy));
   factory.destroy(nullptr);
+}
+
+// The private-record style: the state behind a unique_ptr, no copy.
+class Holder : public io::Object {
+ public:
+  Holder() : record_(std::make_unique<int>(5)) {}
+  int value() const { return *record_; }
+  void write(io::OStream&) const override {}
+  void read(io::IStream&) override {}
+
+ private:
+  std::unique_ptr<int> record_;
+};
+
+TEST(Factory, AClassThatCannotBeCopiedIsMadeButNotCopied) {
+  CaptureSink sink;
+  Factory<Holder> factory("class orvan::Holder");
+  EXPECT_EQ(find_factory("class orvan::Holder"), &factory);
+  auto* made = static_cast<Holder*>(static_cast<io::Object*>(factory.create_obj()));
+  EXPECT_EQ(made->value(), 5);
+  void* memory = factory.allocate();
+  ASSERT_NE(memory, nullptr);
+  EXPECT_THROW(factory.uninitialized_copy(memory, static_cast<io::Object*>(made)), FactoryExc);
+  ::operator delete(memory);
+  factory.destroy(static_cast<io::Object*>(made));
 }
 
 TEST(Factory, TableLooksUpByNameAndByClass) {
