@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/ddimage/surface_rows.h"
 #include "framework/graphics/span_kernels.h"
+
+// The baseline row walks, built here with the blits that use their run loops
+// directly; the AVX2 ones come from their own file.
+#define SURFACE_ROWS_TABLE kBaseRows
+#define SURFACE_ROWS_NAME "base"
+#include "framework/ddimage/surface_rows.inc"
 
 namespace Quib {
 
@@ -19,349 +22,13 @@ bool IsOpaqueWhite(const Color& c) {
   return c.red == 255 && c.green == 255 && c.blue == 255 && c.alpha == 255;
 }
 
-constexpr uint32_t kSpread565 = 0x07E0F81F;
-constexpr uint32_t kSpread555 = 0x03E07C1F;
+// The run loops and the setup, shared with the row walks.
+using namespace SurfaceRows;
 
-inline uint32_t Spread(uint32_t p, uint32_t k) { return (p | (p << 16)) & k; }
-inline uint32_t Fold(uint32_t u) { return (u | (u >> 16)) & 0xFFFF; }
-
-// The destination layouts the row loops are specialised for.
-enum class Dest { k32, kSpread16, kGeneric16 };
-
-// What a blit needs of the destination and the colour, worked out once a call.
-struct BlitSetup {
-  Dest kind;
-  uint32_t k;        // spread mask of a 5-6-5 or 5-5-5 destination, else 0
-  uint32_t mask[3];  // red, green, blue masks of the surface
-  uint32_t shift[3];
-  uint32_t bits[3];
-  uint32_t max[3];  // largest value of each channel
-  bool tinted;
-  bool grey;
-  uint32_t cC[3];  // the colour's channels times its alpha / 255
-  uint32_t ca;
-
-  BlitSetup(const platform::SurfaceDesc& desc, const DDInterface& d, const Color& color) {
-    const bool wide = desc.format.bitCount == 32;
-    k = wide                              ? 0
-        : desc.format.greenMask == 0x07E0 ? kSpread565
-        : desc.format.greenMask == 0x03E0 ? kSpread555
-                                          : 0;
-    kind = wide ? Dest::k32 : k != 0 ? Dest::kSpread16 : Dest::kGeneric16;
-    mask[0] = desc.format.redMask;
-    mask[1] = desc.format.greenMask;
-    mask[2] = desc.format.blueMask;
-    shift[0] = static_cast<uint32_t>(d.redShift);
-    shift[1] = static_cast<uint32_t>(d.greenShift);
-    shift[2] = static_cast<uint32_t>(d.blueShift);
-    bits[0] = static_cast<uint32_t>(d.redBits);
-    bits[1] = static_cast<uint32_t>(d.greenBits);
-    bits[2] = static_cast<uint32_t>(d.blueBits);
-    for (int c = 0; c < 3; ++c) max[c] = (1u << std::min(bits[c], 31u)) - 1;
-    tinted = !IsOpaqueWhite(color);
-    ca = static_cast<uint32_t>(std::clamp(color.alpha, 0, 255));
-    cC[0] = static_cast<uint32_t>(std::clamp(color.red, 0, 255)) * ca / 255;
-    cC[1] = static_cast<uint32_t>(std::clamp(color.green, 0, 255)) * ca / 255;
-    cC[2] = static_cast<uint32_t>(std::clamp(color.blue, 0, 255)) * ca / 255;
-    grey = cC[0] == cC[1] && cC[1] == cC[2];
-  }
-};
-
-// Row loops over n pixels: d the destination (uint32_t or uint16_t), s the
-// display-format values. Written as plain loops over arrays that the compiler
-// vectorises (this file is built with -O3), each in a baseline and an AVX2
-// form chosen when the program starts. Integer arithmetic only, so every form
-// gives the same pixels.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SURFACE_ROWS __attribute__((target_clones("avx2", "default")))
-#else
-#define SURFACE_ROWS
-#endif
-// The run loops go whole into each form of the row walks that call them.
-#define RUN_LOOP inline __attribute__((always_inline))
-
-template <typename Pixel>
-void CopyRun(Pixel* d, const uint32_t* s, int n) {
-  if constexpr (sizeof(Pixel) == 4) {
-    std::memcpy(d, s, static_cast<size_t>(n) * 4);
-  } else {
-    for (int i = 0; i < n; ++i) d[i] = static_cast<Pixel>(s[i]);
-  }
-}
-
-// Opaque white: each pixel blended by its own alpha (s is premultiplied).
-RUN_LOOP void BlendWhiteRun(const BlitSetup& b, void* dest, const uint32_t* s, int n) {
-  if (b.kind == Dest::k32) {
-    auto* d = static_cast<uint32_t*>(dest);
-    for (int i = 0; i < n; ++i) {
-      const uint32_t v = d[i], f = 256 - (s[i] >> 24);
-      d[i] = ((((v & 0xFF00FF) * f) >> 8) & 0xFF00FF) + s[i] + ((((v & 0xFF00) * f) >> 8) & 0xFF00);
-    }
-  } else if (b.kind == Dest::kSpread16) {
-    auto* d = static_cast<uint16_t*>(dest);
-    const uint32_t k = b.k;
-    for (int i = 0; i < n; ++i) {
-      const uint32_t f = (256 - (s[i] >> 24)) >> 3;
-      d[i] = static_cast<uint16_t>(Fold(((Spread(d[i], k) * f) >> 5) & k) + (s[i] & 0xFFFF));
-    }
-  } else {
-    auto* d = static_cast<uint16_t*>(dest);
-    for (int i = 0; i < n; ++i) {
-      const uint32_t f = 256 - (s[i] >> 24);
-      uint32_t out = s[i];
-      for (uint32_t m : b.mask) out += (((d[i] & m) * f) >> 8) & m;
-      d[i] = static_cast<uint16_t>(out);
-    }
-  }
-}
-
-// A colour other than opaque white on an opaque run at colour alpha 255.
-RUN_LOOP void TintCopyRun(const BlitSetup& b, void* dest, const uint32_t* s, int n) {
-  const uint32_t c0 = b.cC[0];
-  if (b.grey && b.kind == Dest::kSpread16) {
-    auto* d = static_cast<uint16_t*>(dest);
-    const uint32_t k = b.k, c5 = c0 >> 3;
-    for (int i = 0; i < n; ++i)
-      d[i] = static_cast<uint16_t>(Fold(((Spread(s[i] & 0xFFFF, k) * c5) >> 5) & k));
-  } else if (b.grey && b.kind == Dest::k32) {
-    auto* d = static_cast<uint32_t*>(dest);
-    for (int i = 0; i < n; ++i)
-      d[i] =
-          ((((s[i] & 0xFF00FF) * c0) >> 8) & 0xFF00FF) | ((((s[i] & 0xFF00) * c0) >> 8) & 0xFF00);
-  } else {
-    const uint32_t m0 = b.mask[0], m1 = b.mask[1], m2 = b.mask[2];
-    const uint32_t k0 = b.cC[0], k1 = b.cC[1], k2 = b.cC[2];
-    const auto one = [=](uint32_t v) {
-      return ((((v & m0) * k0) >> 8) & m0) + ((((v & m1) * k1) >> 8) & m1) +
-             ((((v & m2) * k2) >> 8) & m2);
-    };
-    if (b.kind == Dest::k32) {
-      auto* d = static_cast<uint32_t*>(dest);
-      for (int i = 0; i < n; ++i) d[i] = one(s[i]);
-    } else {
-      auto* d = static_cast<uint16_t*>(dest);
-      for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(one(s[i]));
-    }
-  }
-}
-
-// A colour other than opaque white: each pixel blended by a' = a * ca / 255.
-RUN_LOOP void TintBlendRun(const BlitSetup& b, void* dest, const uint32_t* s, int n) {
-  const uint32_t ca = b.ca, c0 = b.cC[0];
-  if (b.grey && b.kind == Dest::kSpread16) {
-    auto* d = static_cast<uint16_t*>(dest);
-    const uint32_t k = b.k, c5 = c0 >> 3;
-    for (int i = 0; i < n; ++i) {
-      const uint32_t f = (256 - (s[i] >> 24) * ca / 255) >> 3;
-      d[i] = static_cast<uint16_t>(
-          Fold(((Spread(d[i], k) * f + Spread(s[i] & 0xFFFF, k) * c5) >> 5) & k));
-    }
-  } else if (b.grey && b.kind == Dest::k32) {
-    auto* d = static_cast<uint32_t*>(dest);
-    for (int i = 0; i < n; ++i) {
-      const uint32_t f = 256 - (s[i] >> 24) * ca / 255, v = d[i];
-      d[i] = ((((v & 0xFF00FF) * f + (s[i] & 0xFF00FF) * c0) >> 8) & 0xFF00FF) |
-             ((((v & 0xFF00) * f + (s[i] & 0xFF00) * c0) >> 8) & 0xFF00);
-    }
-  } else {
-    const uint32_t m0 = b.mask[0], m1 = b.mask[1], m2 = b.mask[2];
-    const uint32_t k0 = b.cC[0], k1 = b.cC[1], k2 = b.cC[2];
-    const auto one = [=](uint32_t v, uint32_t p) {
-      const uint32_t f = 256 - (p >> 24) * ca / 255;
-      return (((v & m0) * f + (p & m0) * k0) >> 8 & m0) +
-             (((v & m1) * f + (p & m1) * k1) >> 8 & m1) +
-             (((v & m2) * f + (p & m2) * k2) >> 8 & m2);
-    };
-    if (b.kind == Dest::k32) {
-      auto* d = static_cast<uint32_t*>(dest);
-      for (int i = 0; i < n; ++i) d[i] = one(d[i], s[i]);
-    } else {
-      auto* d = static_cast<uint16_t*>(dest);
-      for (int i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(one(d[i], s[i]));
-    }
-  }
-}
-
-// Additive: each channel of the (premultiplied) source added and capped at the
-// channel's largest value, which is what the display's saturation tables hold.
-template <typename Pixel>
-RUN_LOOP void AddRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n) {
-#if defined(__SSE2__)
-  if constexpr (sizeof(Pixel) == 4) {
-    // 8-bit channels: a saturating byte add, with the pixel's top byte 0.
-    if (!b.tinted && b.bits[0] == 8 && b.bits[1] == 8 && b.bits[2] == 8 &&
-        (b.mask[0] | b.mask[1] | b.mask[2]) == 0xFFFFFF) {
-      const __m128i low = _mm_set1_epi32(0xFFFFFF);
-      int i = 0;
-      for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_and_si128(_mm_adds_epu8(v, p), low));
-      }
-      for (; i < n; ++i) {
-        uint32_t out = 0;
-        for (int c = 0; c < 24; c += 8)
-          out |= std::min(((d[i] >> c) & 0xFF) + ((s[i] >> c) & 0xFF), 255u) << c;
-        d[i] = out;
-      }
-      return;
-    }
-  }
-#endif
-  const uint32_t m0 = b.mask[0], m1 = b.mask[1], m2 = b.mask[2];
-  const uint32_t h0 = b.shift[0], h1 = b.shift[1], h2 = b.shift[2];
-  const uint32_t x0 = b.max[0], x1 = b.max[1], x2 = b.max[2];
-  if (!b.tinted) {
-    for (int i = 0; i < n; ++i) {
-      const uint32_t v = d[i], p = s[i];
-      d[i] = static_cast<Pixel>((std::min(((v & m0) + (p & m0)) >> h0, x0) << h0) |
-                                (std::min(((v & m1) + (p & m1)) >> h1, x1) << h1) |
-                                (std::min(((v & m2) + (p & m2)) >> h2, x2) << h2));
-    }
-    return;
-  }
-  const uint32_t k0 = b.cC[0], k1 = b.cC[1], k2 = b.cC[2];
-  for (int i = 0; i < n; ++i) {
-    const uint32_t v = d[i], p = s[i];
-    d[i] =
-        static_cast<Pixel>((std::min(((v & m0) >> h0) + ((((p & m0) >> h0) * k0) >> 8), x0) << h0) |
-                           (std::min(((v & m1) >> h1) + ((((p & m1) >> h1) * k1) >> 8), x1) << h1) |
-                           (std::min(((v & m2) >> h2) + ((((p & m2) >> h2) * k2) >> 8), x2) << h2));
-  }
-}
-
-// Multiply: each destination channel scaled by the source's, m / (m + 1) at
-// the channel's largest value m. A colour other than opaque white first tints
-// the source channel (channel / 255), then its alpha fades the factor toward
-// m + 1, so alpha 0 leaves the destination as it was.
-template <typename Pixel>
-RUN_LOOP void MultiplyRun(const BlitSetup& b, Pixel* d, const uint32_t* s, int n,
-                          const Color& color) {
-  uint32_t tint[3] = {255, 255, 255};
-  if (b.tinted) {
-    tint[0] = static_cast<uint32_t>(std::clamp(color.red, 0, 255));
-    tint[1] = static_cast<uint32_t>(std::clamp(color.green, 0, 255));
-    tint[2] = static_cast<uint32_t>(std::clamp(color.blue, 0, 255));
-  }
-  for (int i = 0; i < n; ++i) {
-    uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t m = b.mask[c], h = b.shift[c];
-      uint32_t f = (s[i] & m) >> h;
-      if (b.tinted) {
-        // max + 1 is the factor that keeps the destination.
-        f = f * tint[c] / 255;
-        f = b.max[c] + 1 - (b.max[c] + 1 - f) * b.ca / 255;
-      }
-      out |= ((((d[i] & m) >> h) * f) >> b.bits[c]) << h;
-    }
-    d[i] = static_cast<Pixel>(out);
-  }
-}
-
-// Direct path: the ARGB source blended by its own alpha, every pixel.
-template <typename Pixel>
-RUN_LOOP void DirectRun(const BlitSetup& b, bool rgbOrder, Pixel* d, const uint32_t* s, int n) {
-  if constexpr (sizeof(Pixel) == 2) {
-    if (rgbOrder && b.kind == Dest::kSpread16) {
-      const uint32_t k = b.k;
-      const bool is565 = k == kSpread565;
-      for (int i = 0; i < n; ++i) {
-        const uint32_t p = s[i], a5 = p >> 27;
-        const uint32_t S = is565 ? ((p & 0xFC00) << 11) | ((p >> 8) & 0xF800) | ((p >> 3) & 0x1F)
-                                 : ((p & 0xF800) << 10) | ((p >> 9) & 0x7C00) | ((p >> 3) & 0x1F);
-        uint32_t D = Spread(d[i], k);
-        D = (D + (((S - D) * a5) >> 5)) & k;
-        d[i] = static_cast<Pixel>(Fold(D));
-      }
-      return;
-    }
-  } else {
-    if (rgbOrder) {
-      for (int i = 0; i < n; ++i) {
-        const uint32_t p = s[i], a = p >> 24, v = d[i];
-        const uint32_t rb =
-            (((((p & 0xFF00FF) - (v & 0xFF00FF)) * a) >> 8) + (v & 0xFF00FF)) & 0xFF00FF;
-        const uint32_t g = (((((p & 0xFF00) - (v & 0xFF00)) * a) >> 8) + (v & 0xFF00)) & 0xFF00;
-        d[i] = rb | g;
-      }
-      return;
-    }
-  }
-  // Masks of the source channels blue (bits 0-7), green, red.
-  const uint32_t m[3] = {b.mask[2], b.mask[1], b.mask[0]};
-  for (int i = 0; i < n; ++i) {
-    const uint32_t p = s[i], a = p >> 24, v = d[i];
-    uint32_t out = 0;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t ch = (p >> (8 * c)) & 0xFF;
-      const uint32_t t = sizeof(Pixel) == 2
-                             ? ((ch * a * m[c]) >> 8) + (v & m[c]) * (256 - a) + (m[c] >> 1)
-                             : (((ch * a) >> 8) * m[c]) + (v & m[c]) * (256 - a) + (m[c] >> 1);
-      out += (t >> 8) & m[c];
-    }
-    d[i] = static_cast<Pixel>(out);
-  }
-}
-
-// One row of the run path for a plain source drawn left to right: whole runs
-// copied, skipped or blended.
-SURFACE_ROWS void RunRowForward(const BlitSetup& b, uint8_t* row, const uint32_t* s,
-                                const uint8_t* runs, int width) {
-  const bool wide = b.kind == Dest::k32;
-  const int bytes = wide ? 4 : 2;
-  int i = 0;
-  while (i < width) {
-    const int n = std::min<int>(std::max<int>(runs[i], 1), width - i);
-    const uint32_t a = s[i] >> 24;
-    void* d = row + static_cast<long long>(i) * bytes;
-    if (a != 0) {
-      if (!b.tinted) {
-        if (a == 255 && wide)
-          CopyRun(static_cast<uint32_t*>(d), s + i, n);
-        else if (a == 255)
-          CopyRun(static_cast<uint16_t*>(d), s + i, n);
-        else
-          BlendWhiteRun(b, d, s + i, n);
-      } else if (a == 255 && b.ca == 255) {
-        TintCopyRun(b, d, s + i, n);
-      } else {
-        TintBlendRun(b, d, s + i, n);
-      }
-    }
-    i += n;
-  }
-}
-
-// One row of the additive or multiply walk for a plain source drawn left to
-// right: black runs skipped.
-SURFACE_ROWS void AddRowForward(const BlitSetup& b, bool multiply, const Color& color, uint8_t* row,
-                                const uint32_t* s, const uint8_t* runs, int width) {
-  const bool wide = b.kind == Dest::k32;
-  int i = 0;
-  while (i < width) {
-    const int n = std::min<int>(std::max<int>(runs[i], 1), width - i);
-    if ((s[i] & 0xFFFFFF) != 0) {
-      if (wide && multiply)
-        MultiplyRun(b, reinterpret_cast<uint32_t*>(row) + i, s + i, n, color);
-      else if (multiply)
-        MultiplyRun(b, reinterpret_cast<uint16_t*>(row) + i, s + i, n, color);
-      else if (wide)
-        AddRun(b, reinterpret_cast<uint32_t*>(row) + i, s + i, n);
-      else
-        AddRun(b, reinterpret_cast<uint16_t*>(row) + i, s + i, n);
-    }
-    i += n;
-  }
-}
-
-SURFACE_ROWS void DirectRow(const BlitSetup& b, bool rgbOrder, uint8_t* row, const uint32_t* s,
-                            int n) {
-  if (b.kind == Dest::k32)
-    DirectRun(b, rgbOrder, reinterpret_cast<uint32_t*>(row), s, n);
-  else
-    DirectRun(b, rgbOrder, reinterpret_cast<uint16_t*>(row), s, n);
+BlitSetup SetupFor(const platform::SurfaceDesc& desc, const DDInterface& d, const Color& color) {
+  const int shifts[3] = {d.redShift, d.greenShift, d.blueShift};
+  const int bits[3] = {d.redBits, d.greenBits, d.blueBits};
+  return BlitSetup(desc.format, shifts, bits, color);
 }
 
 // The source values of n pixels from base + i, in the order they are
@@ -469,7 +136,8 @@ bool DDImage::RunBlit(MemoryImage* src, int x, int y, const Rect& srcRect, const
   if (drawable) {
     const uint32_t* values = src->GetDisplayFormatBits(display);
     const uint8_t* runs = src->GetAlphaRunTable();
-    const BlitSetup setup(lockedDesc, *display, color);
+    const BlitSetup setup = SetupFor(lockedDesc, *display, color);
+    const SurfaceRows::Table& rows = SurfaceRows::Best();
     const bool wide = setup.kind == Dest::k32;
     const int bytes = wide ? 4 : 2;
     uint32_t buffer[256];
@@ -477,7 +145,7 @@ bool DDImage::RunBlit(MemoryImage* src, int x, int y, const Rect& srcRect, const
       uint8_t* row = PixelAt(lockedDesc, x, y + j);
       const long long base = static_cast<long long>(srcRect.y + j) * src->width + srcRect.x;
       if (!mirrored && !src->IsPalettized()) {
-        RunRowForward(setup, row, values + base, runs + base, srcRect.width);
+        rows.runRowForward(setup, row, values + base, runs + base, srcRect.width);
         continue;
       }
       int i = 0;
@@ -517,20 +185,21 @@ bool DDImage::DirectBlit(MemoryImage* src, int x, int y, const Rect& srcRect) {
   bool drawable;
   if (!BeginSurfaceDraw(drawable)) return false;
   if (drawable) {
-    const BlitSetup setup(lockedDesc, *display, Color(255, 255, 255));
+    const BlitSetup setup = SetupFor(lockedDesc, *display, Color(255, 255, 255));
+    const SurfaceRows::Table& rows = SurfaceRows::Best();
     const bool rgbOrder = gDisplayHasRgbOrder;
     uint32_t buffer[256];
     for (int j = 0; j < srcRect.height; ++j) {
       uint8_t* row = PixelAt(lockedDesc, x, y + j);
       const long long base = static_cast<long long>(srcRect.y + j) * src->width + srcRect.x;
       if (!palettized) {
-        DirectRow(setup, rgbOrder, row, argb + base, srcRect.width);
+        rows.directRow(setup, rgbOrder, row, argb + base, srcRect.width);
         continue;
       }
       const int bytes = setup.kind == Dest::k32 ? 4 : 2;
       for (int i = 0; i < srcRect.width; i += 256) {
         const int n = std::min(256, srcRect.width - i);
-        DirectRow(setup, rgbOrder, row + static_cast<long long>(i) * bytes,
+        rows.directRow(setup, rgbOrder, row + static_cast<long long>(i) * bytes,
                   RunValues(src, src->colorTable, base, i, n, false, buffer), n);
       }
     }
@@ -550,14 +219,15 @@ bool DDImage::AddBlit(Image* source, int x, int y, const Rect& srcRect, const Co
   const uint8_t* runs = src->GetAdditiveRunTable(display);
   const int depth = lockedDesc.format.bitCount;
   if (lockedDesc.pixels != nullptr && (depth == 16 || depth == 32)) {
-    const BlitSetup setup(lockedDesc, *display, color);
+    const BlitSetup setup = SetupFor(lockedDesc, *display, color);
+    const SurfaceRows::Table& rows = SurfaceRows::Best();
     const int bytes = depth / 8;
     uint32_t buffer[256];
     for (int j = 0; j < srcRect.height; ++j) {
       uint8_t* row = PixelAt(lockedDesc, x, y + j);
       const long long base = static_cast<long long>(srcRect.y + j) * src->width + srcRect.x;
       if (!mirrored && !src->IsPalettized()) {
-        AddRowForward(setup, multiply, color, row, values + base, runs + base, srcRect.width);
+        rows.addRowForward(setup, multiply, color, row, values + base, runs + base, srcRect.width);
         continue;
       }
       int i = 0;
