@@ -181,6 +181,23 @@ bool WindowService::PeekMessage(WindowMessage& message) {
   return false;
 }
 
+void WindowBackend::WaitEvents(uint32_t timeoutMs) {
+  if (GetVirtualClock() == nullptr) SleepMs(timeoutMs);
+}
+
+void WindowService::WaitMessage(uint32_t timeoutMs) {
+  if (timeoutMs == 0 || QueuedCount() > 0) return;
+  const uint64_t now = TickCountMs();
+  for (const Timer& timer : timers_) {
+    if (timer.due <= now) return;
+    timeoutMs = static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, timer.due - now));
+  }
+  if (backend_ != nullptr)
+    backend_->WaitEvents(timeoutMs);
+  else if (GetVirtualClock() == nullptr)
+    SleepMs(timeoutMs);
+}
+
 LResult WindowService::DispatchMessage(const WindowMessage& message) {
   return SendMessage(message.window, message.message, message.wparam, message.lparam);
 }

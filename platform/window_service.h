@@ -88,6 +88,10 @@ class WindowBackend {
   virtual WindowRect WorkArea() = 0;
   // Hands every waiting native event to the service's Input calls.
   virtual void PollEvents(WindowService& service) = 0;
+  // Blocks until a native event waits or timeoutMs passed, whichever is first
+  // (events stay for PollEvents). Without native events: a sleep on the
+  // platform clock, none under a virtual clock (tests move its time).
+  virtual void WaitEvents(uint32_t timeoutMs);
   virtual ScreenSaverInfo ScreenSaver() { return {}; }
   // Where the display presents into the window; null when it cannot.
   virtual DisplayWindow* NativeDisplayWindow(WindowHandle /*window*/) { return nullptr; }
@@ -150,6 +154,9 @@ class WindowService {
   // Takes the next message: queued ones first, then a due timer. The back
   // end's waiting events are translated first.
   bool PeekMessage(WindowMessage& message);
+  // Waits until a message may be waiting or timeoutMs passed: returns at once
+  // when one is queued, and no later than the next timer is due.
+  void WaitMessage(uint32_t timeoutMs);
   LResult DispatchMessage(const WindowMessage& message);
   LResult SendMessage(WindowHandle window, uint32_t message, WParam wparam, LParam lparam);
   // What happens to a message its procedure leaves alone: Alt+F4 posts Close,

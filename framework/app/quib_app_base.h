@@ -410,6 +410,8 @@ class QuibAppBase : public ButtonListener,
   uint32_t accumulatorTimeStamp = 0;
   uint32_t lastInputTime = 0;
   int sleepCount = 0;
+  // How long the last timed pass that ended early would have waited.
+  uint32_t pendingWaitMs = 0;
   std::atomic<int> drawCount{0};
   int updateCount = 0;
   int updateState = 0;  // 0 pump, 1 update due, 2 updated, 3 done

@@ -104,7 +104,10 @@ bool QuibAppBase::RunOneStep(bool* updated) {
     if (!ProcessDeferredMessage(true)) updateState = 1;
   } else if (stepMode == 0) {
     const int before = updateCount;
-    UpdateTimed(false);
+    // Where the timed pass would wait, the loop waits for the next message
+    // until then instead of going straight back to pumping: an idle window
+    // takes next to no processor time, and input still ends the wait at once.
+    if (!UpdateTimed(false)) platform::Windows().WaitMessage(pendingWaitMs);
     if (updated != nullptr && updateCount != before) *updated = true;
   } else if (stepMode == 1) {
     stepMode = 2;
@@ -240,7 +243,10 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       } else {
         const int wait = static_cast<int>(frameTime - updateTimeAccumulator);
         if (wait > 0) {
-          if (!allowSleep) return false;
+          if (!allowSleep) {
+            pendingWaitMs = static_cast<uint32_t>(wait);
+            return false;
+          }
           ++sleepCount;
           platform::SleepMs(static_cast<uint32_t>(wait));
           slept = static_cast<uint32_t>(wait);
@@ -251,7 +257,10 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       int extra = 2 * static_cast<int>(TimeGetTime() - now - slept) - static_cast<int>(slept);
       extra = std::min(extra, 250);
       if (extra >= 0) {
-        if (!allowSleep) return false;
+        if (!allowSleep) {
+          pendingWaitMs = static_cast<uint32_t>(extra);
+          return false;
+        }
         platform::SleepMs(static_cast<uint32_t>(extra));
       }
     }

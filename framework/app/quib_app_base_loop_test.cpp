@@ -81,6 +81,39 @@ TEST_F(LoopTest, AStallAddsOnlyTheCappedBacklogSpreadOverFrames) {
   EXPECT_EQ(app_.MostUpdatesBetweenFrames(), 9);
 }
 
+// Records the waits the loop asks of the window back end.
+class WaitRecordingBackend : public platform::headless::HeadlessWindowBackend {
+ public:
+  std::vector<uint32_t> waits;
+  void WaitEvents(uint32_t timeoutMs) override {
+    waits.push_back(timeoutMs);
+    HeadlessWindowBackend::WaitEvents(timeoutMs);
+  }
+};
+
+TEST_F(LoopTest, AnIdlePassWaitsForInputUntilTheNextUpdateIsDue) {
+  WaitRecordingBackend backend;
+  platform::WindowBackend* previous = platform::Windows().InstallBackend(&backend);
+  RunFor(100);
+  Drain();
+  app_.ClearUpdateBacklog(false);
+  clock_->AdvanceMs(3);
+  backend.waits.clear();
+  const int updates = app_.updateCount;
+  Drain();
+  // 3 of the 10 ms have passed: every idle pass waits the other 7.
+  EXPECT_EQ(app_.updateCount, updates);
+  ASSERT_FALSE(backend.waits.empty());
+  EXPECT_EQ(std::count(backend.waits.begin(), backend.waits.end(), 7u),
+            static_cast<long>(backend.waits.size()));
+  // Input ends the wait at once: with a message queued the back end is not asked.
+  backend.waits.clear();
+  platform::Windows().PostMessage(app_.mainWindow, platform::wm::User, 0, 0);
+  platform::Windows().WaitMessage(7);
+  EXPECT_TRUE(backend.waits.empty());
+  platform::Windows().InstallBackend(previous);
+}
+
 TEST_F(LoopTest, QuarterSpeedAllowsTwoUpdatesBetweenFrames) {
   app_.speedFactor = 0.25;
   RunFor(1000);

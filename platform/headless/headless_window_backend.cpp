@@ -181,6 +181,10 @@ void HeadlessWindowBackend::PollEvents(WindowService& service) {
   }
 }
 
+void HeadlessWindowBackend::WaitEvents(uint32_t timeoutMs) {
+  if (pending_.empty()) WindowBackend::WaitEvents(timeoutMs);
+}
+
 ScopedHeadlessWindows::ScopedHeadlessWindows() {
   Windows().Reset();
   previous_ = Windows().InstallBackend(&backend_);

@@ -69,6 +69,8 @@ class HeadlessWindowBackend : public WindowBackend {
   WindowRect DesktopRect() override { return desktop_; }
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
+  // Injected events end the wait at once.
+  void WaitEvents(uint32_t timeoutMs) override;
   ScreenSaverInfo ScreenSaver() override { return screenSaver_; }
   DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
   void SetNativeCursor(SystemCursor cursor) override { cursor_ = cursor; }

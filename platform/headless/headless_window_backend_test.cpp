@@ -57,6 +57,50 @@ TEST(WindowService, ButtonAtANewPlaceComesAfterAMoveThere) {
   EXPECT_EQ(SignedHighWord(MakeLParam(-5, -30000)), -30000);
 }
 
+// Records the waits handed to the back end.
+class WaitRecordingBackend : public headless::HeadlessWindowBackend {
+ public:
+  std::vector<uint32_t> waits;
+  void WaitEvents(uint32_t timeoutMs) override { waits.push_back(timeoutMs); }
+};
+
+TEST(WindowService, AWaitEndsAtOnceForAQueuedMessageAndNoLaterThanTheNextTimer) {
+  Windows().Reset();
+  WaitRecordingBackend backend;
+  WindowBackend* previous = Windows().InstallBackend(&backend);
+  VirtualClock clock(1000);
+  SetVirtualClock(&clock);
+  const WindowHandle w = MakeWindow();
+  struct Case {
+    uint32_t timer;  // 0: none
+    bool queued;
+    uint32_t asked;
+    std::vector<uint32_t> waits;
+  };
+  const Case cases[] = {
+      {0, false, 10, {10}}, {4, false, 10, {4}}, {40, false, 10, {10}},
+      {0, true, 10, {}},    {0, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    backend.waits.clear();
+    if (c.timer != 0) Windows().SetTimer(w, 7, c.timer);
+    if (c.queued) Windows().PostMessage(w, wm::User, 0, 0);
+    Windows().WaitMessage(c.asked);
+    EXPECT_EQ(backend.waits, c.waits) << c.timer << " " << c.queued << " " << c.asked;
+    Windows().KillTimer(w, 7);
+    Pump();
+  }
+  // A timer already due: no wait either.
+  backend.waits.clear();
+  Windows().SetTimer(w, 7, 5);
+  clock.AdvanceMs(6);
+  Windows().WaitMessage(10);
+  EXPECT_TRUE(backend.waits.empty());
+  SetVirtualClock(nullptr);
+  Windows().Reset();
+  Windows().InstallBackend(previous);
+}
+
 TEST(WindowService, AProcedureCanBeReplacedAndPutBack) {
   ScopedHeadlessWindows headless;
   std::vector<std::string> calls;

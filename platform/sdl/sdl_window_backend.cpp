@@ -244,6 +244,15 @@ void SdlWindowBackend::PollEvents(WindowService& service) {
   while (SDL_PollEvent(&event) != 0) Translate(service, event);
 }
 
+void SdlWindowBackend::WaitEvents(uint32_t timeoutMs) {
+  if (!video_) {
+    WindowBackend::WaitEvents(timeoutMs);
+    return;
+  }
+  // The event stays in SDL's queue for PollEvents.
+  (void)SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+}
+
 void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION: {
@@ -301,6 +310,11 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
       }
       return;
     }
+    case SDL_QUIT:
+      // SIGINT, SIGTERM or the session ending: every window is asked to
+      // close, as its close button would, so the program ends cleanly.
+      service.PostToAllWindows(wm::Close, 0, 0);
+      return;
     case SDL_TEXTINPUT: {
       const WindowHandle w = HandleOf(event.text.windowID);
       if (w != 0) service.InputText(w, Utf32(event.text.text));

@@ -40,6 +40,7 @@ class SdlWindowBackend : public WindowBackend {
   WindowRect DesktopRect() override;
   WindowRect WorkArea() override;
   void PollEvents(WindowService& service) override;
+  void WaitEvents(uint32_t timeoutMs) override;
   ScreenSaverInfo ScreenSaver() override;
   DisplayWindow* NativeDisplayWindow(WindowHandle window) override;
   void SetNativeCursor(SystemCursor cursor) override;

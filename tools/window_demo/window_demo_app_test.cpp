@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -165,6 +167,23 @@ TEST_F(WindowDemoTest, AltF4EndsTheLoopAndTheSettingsAreWritten) {
   EXPECT_TRUE(app_->closedByWindowMessage);
   EXPECT_EQ(app_->settingsWritten, 1);
   EXPECT_FALSE(app_->RunOneStep(nullptr));
+}
+
+// kill -TERM, Ctrl+C in the terminal and a session logout end the program
+// as closing its window does.
+TEST_F(WindowDemoTest, SigtermAndSigintEndTheLoopAndTheSettingsAreWritten) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    if (signal != SIGTERM) SetUp();  // a new application in a new window
+    app_->settingsRead = true;
+    ASSERT_EQ(::kill(::getpid(), signal), 0);
+    Spin(300);
+    EXPECT_TRUE(app_->IsShutDown());
+    EXPECT_TRUE(app_->closedByWindowMessage);
+    EXPECT_EQ(app_->settingsWritten, 1);
+    EXPECT_FALSE(app_->RunOneStep(nullptr));
+    TearDown();
+  }
 }
 
 TEST_F(WindowDemoTest, AScreenshotEqualsTheLastPresentedFrame) {
