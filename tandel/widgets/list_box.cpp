@@ -98,6 +98,10 @@ ListBox::ListBox(Quib::WidgetContainer& parent, const std::string& skin_path) {
 
 ListBox::~ListBox() {
   impl::list_boxes().erase(impl_->id);
+  // The scroll bar leaves the list while the list is still whole: its unlink
+  // reads the list's widget.
+  if (impl_->scroll_bar) impl_->scroll_bar->set_list(nullptr);
+  impl_->scroll_bar.reset();
   impl_.reset();
 }
 

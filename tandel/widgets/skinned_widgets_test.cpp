@@ -220,6 +220,38 @@ TEST_F(SkinnedWidgetsTest, ScrollBarComesOnceWhenLinesOverflowAndGoesWhenCleared
   EXPECT_EQ(w.scrollbar, nullptr);
 }
 
+// A list that keeps a share of its scroll bar, as a screen may.
+class SharingListBox : public ListBox {
+ public:
+  SharingListBox(Quib::WidgetContainer& parent, std::shared_ptr<ScrollBar>& kept)
+      : ListBox(parent, "texts/players"), kept_(kept) {}
+  std::shared_ptr<ScrollBar> create_scroll_bar() override {
+    kept_ = ListBox::create_scroll_bar();
+    return kept_;
+  }
+
+ private:
+  std::shared_ptr<ScrollBar>& kept_;
+};
+
+TEST_F(SkinnedWidgetsTest, AListGoesWithItsScrollBarStillShown) {
+  for (bool share : {false, true}) {
+    std::shared_ptr<ScrollBar> kept;
+    auto list = share ? std::make_unique<SharingListBox>(parent_, kept)
+                      : std::make_unique<ListBox>(parent_, "texts/players");
+    for (int i = 0; i < 8; ++i) list->add_line(L"line " + std::to_wstring(i));
+    ASSERT_NE(list->scroll_bar(), nullptr);
+    list.reset();
+    EXPECT_EQ(child<Quib::ListWidget>(), nullptr);
+    if (share) {
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->parent, nullptr);
+      kept->step_down();  // no list any more: nothing happens
+      EXPECT_DOUBLE_EQ(kept->value, 0);
+    }
+  }
+}
+
 TEST_F(SkinnedWidgetsTest, AScrollBarWithoutAListDoesNothing) {
   ScrollBar bar("texts/players/scrollbar");
   bar.SetMaxValue(10);
