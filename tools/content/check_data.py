@@ -72,6 +72,98 @@ def manifest_files(path):
                     yield "Image", default + element.attrib[extra]
 
 
+def property_groups(path):
+    """Group name -> attributes of a property file, repeated elements numbered."""
+    groups = {}
+    counters = {}
+
+    def walk(element, prefix):
+        name = element.tag
+        group = f"{prefix}/{name}" if prefix else name
+        if group.endswith("."):
+            counters[group] = counters.get(group, 0) + 1
+            group += f"{counters[group]:05d}"
+        if element.attrib:
+            groups[group] = dict(element.attrib)
+        for child in element:
+            walk(child, group)
+
+    walk(ET.parse(path).getroot(), "")
+    return groups
+
+
+def split_list(text):
+    return [t.strip() for t in text.split(";") if t.strip()]
+
+
+def cross_references(c, tree):
+    """Names that one file gives and another must know."""
+    xml = os.path.join(tree, "xml")
+    common = property_groups(os.path.join(xml, "properties.xml"))
+    skin = ET.parse(os.path.join(xml, "en", "skin_en.xml")).getroot()
+    texts = ET.parse(os.path.join(xml, "en", "en.xml")).getroot()
+    plants = {g.split("/")[2] for g in common if g.startswith("root/vegetations/") and g.count("/") == 2}
+    products = {g.split("/")[2] for g in common if g.startswith("root/products/") and g.count("/") == 2}
+    c.check(len(plants) > 0 and len(products) > 0, "plants and products defined")
+
+    def plant_known(name, where):
+        c.check(name in plants, f"plant {name} of {where} defined under root/vegetations")
+
+    for name in split_list(common.get("root/common", {}).get("vegetations_at_start", "")):
+        plant_known(name, "vegetations_at_start")
+    for plant in sorted(plants):
+        g = common[f"root/vegetations/{plant}"]
+        for key in ("upgrade_to_vegetation", "degrade_to_vegetation"):
+            if g.get(key):
+                plant_known(g[key], f"{plant}/{key}")
+        c.check(skin.find(f"vegetations/{plant}") is not None, f"skin picture of plant {plant}")
+        c.check(texts.find("item_names") is not None and plant in texts.find("item_names").attrib,
+                f"English name of plant {plant}")
+    for g, attrs in common.items():
+        if g.startswith("root/vegetations/") and "product" in attrs:
+            c.check(attrs["product"] in products, f"product {attrs['product']} of {g} defined")
+    for product in sorted(products):
+        c.check(skin.find(f"products/{product}") is not None, f"skin picture of product {product}")
+
+    locations = os.path.join(xml, "locations")
+    items = ET.fromstring(b"<document>" + re.sub(rb"^\s*<\?xml[^>]*\?>", b"", open(
+        os.path.join(locations, "items.xml"), "rb").read()) + b"</document>")
+    wells = {w.tag for w in items.find("items/wells")}
+    for name in sorted(f for f in os.listdir(locations) if re.fullmatch(r"location_\d+\.xml", f)):
+        farm = ET.parse(os.path.join(locations, name)).getroot()
+        obstacles = {d.get("name") for d in farm.findall("dynamic_obstacle")}
+        for storage in ("water_storage", "product_storage"):
+            for level in farm.find(storage) or []:
+                c.check(level.get("object") in obstacles, f"{name}: {storage} object {level.get('object')}")
+        well = farm.find("well_object")
+        for key, value in (well.attrib.items() if well is not None else []):
+            c.check(value in obstacles, f"{name}: well_object {key}={value} is a dynamic obstacle")
+            if key.startswith("well"):
+                c.check(value in wells, f"{name}: well {value} in items.xml")
+        for plant in split_list(farm.find("buy_vegetation_set").get("vegetations", "")):
+            plant_known(plant, name)
+        for d in farm.findall("dynamic_obstacle") + farm.findall("obstacle") + list(farm.find("marks_obstacle") or []):
+            image = d.get("image", "")
+            if image and image != "none":
+                c.check(exists_any(tree, image, IMAGE_EXTENSIONS), f"{name}: picture {image}")
+        town = name[:-4]
+        quests_path = os.path.join(locations, town + "_quests.xml")
+        if not os.path.isfile(quests_path):
+            continue
+        quests = ET.parse(quests_path).getroot()
+        for element in quests.iter():
+            person = element.get("holder") or element.get("talker")
+            if person:
+                c.check(exists_any(tree, f"data/game/towns/quests/talkers/{person}", IMAGE_EXTENSIONS),
+                        f"{town}: portrait of {person}")
+            if element.get("holder"):
+                c.check(exists_any(tree, f"data/game/towns/quests/{person}", IMAGE_EXTENSIONS),
+                        f"{town}: figure of {person}")
+            if element.tag in ("enable_buy_vegetation", "add_vegetation", "remove_vegetation"):
+                for plant in split_list(element.get("name", "")):
+                    plant_known(plant, f"{town} quests")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tree", required=True)
@@ -130,6 +222,9 @@ def main():
             except (wave.Error, EOFError):
                 ok = False
             c.check(ok, f"sound {path}")
+
+    if os.path.isdir(os.path.join(tree, "xml")):
+        cross_references(c, tree)
 
     for playlist in ("menu_list.txt", "game_list.txt"):
         path = os.path.join(tree, "data", "music", playlist)

@@ -6,6 +6,8 @@
 #include "framework/fonts/font.h"
 #include "framework/resources/resource_manager.h"
 #include "framework/resources/resource_test_support.h"
+#include "libs/config/xml_document.h"
+#include "libs/properties/property_file.h"
 #include "platform/testing/temp_folder.h"
 #include "tandel/particles/particle_description.h"
 
@@ -61,6 +63,62 @@ TEST_F(GameData, ParticleDescriptionsRead) {
         orvan::tandel::load_particle_description(std::string("data/particles/") + name + ".psi");
     EXPECT_GT(d.emission, 0);
     EXPECT_TRUE(d.emitter_lifetime == -1.0f || d.emitter_lifetime > 0.0f);
+  }
+}
+
+std::wstring attribute(const orvan::tandel::xml::Document& doc, const std::string& path,
+                       const std::string& name) {
+  std::wstring value;
+  return doc.get_attribute(path, name, value) ? value : L"(missing)";
+}
+
+TEST_F(GameData, DocumentsReadAsTheGameReadsThem) {
+  using orvan::tandel::xml::Document;
+  const Document items("xml/locations/items.xml");
+  EXPECT_EQ(items.top_nodes().size(), 2u);  // "weapons" and "items"
+  EXPECT_EQ(attribute(items, "weapons/simple_sword", "cursor"), L"attack");
+  EXPECT_EQ(attribute(items, "items/wells/well_1", "pail"), L"pail_1");
+
+  const Document farm("xml/locations/location_1.xml");
+  EXPECT_EQ(attribute(farm, "farm/well_object", "well"), L"well_1");
+  EXPECT_NE(attribute(farm, "farm/shop/buy", "items"), L"(missing)");
+
+  const Document quests("xml/locations/location_1_quests.xml");
+  EXPECT_EQ(attribute(quests, "quests/welcome/sub_quests/meet_mayor", "holder"), L"mayor");
+
+  const Document texts("xml/en/en.xml");
+  EXPECT_EQ(attribute(texts, "root/app", "title"), L"Velmora: Flower Farm");
+  std::wstring phrase;
+  EXPECT_TRUE(texts.get_attribute(
+      "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/phrase_1", "text", phrase));
+  EXPECT_FALSE(phrase.empty());
+}
+
+TEST_F(GameData, PropertyTreesHoldTheirGroups) {
+  struct Case {
+    const char* file;
+    const char* group;
+    const char* property;
+    const char* value;
+  };
+  for (const Case& c : {
+           Case{"xml/properties.xml", "root/common", "gold_at_start", "100"},
+           Case{"xml/properties.xml", "root/bugs/snail/anims/move", "anim_cols", "4"},
+           Case{"xml/properties.xml",
+                "root/locations/location_1/bug_arriver/waves/wave.00001/group.00001", "bugs",
+                "snail"},
+           Case{"xml/properties.xml", "root/vegetations/daisy_1", "upgrade_to_vegetation",
+                "daisy_2"},
+           Case{"xml/properties_en.xml", "root/button_styles/normal", "normal_font", "FONT_BUTTON"},
+       }) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.group);
+    orvan::tandel::TandelPropertyManager manager;
+    ASSERT_TRUE(manager.load(c.file));
+    orvan::properties::Properties* group = manager.find_group(c.group);
+    ASSERT_NE(group, nullptr);
+    orvan::properties::Property* property = group->find_own_property(c.property);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->value(), c.value);
   }
 }
 
