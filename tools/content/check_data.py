@@ -122,6 +122,10 @@ def cross_references(c, tree):
     for g, attrs in common.items():
         if g.startswith("root/vegetations/") and "product" in attrs:
             c.check(attrs["product"] in products, f"product {attrs['product']} of {g} defined")
+    for g, attrs in sorted(common.items()):
+        if "/quest_holders/" in g:
+            c.check(exists_any(tree, "data/game/towns/quests/" + attrs.get("image", ""), IMAGE_EXTENSIONS),
+                    f"picture of the quest giver {g}")
     for product in sorted(products):
         c.check(skin.find(f"products/{product}") is not None, f"skin picture of product {product}")
 
