@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,18 @@ namespace {
 
 class GameAppTest : public testing::Test {
  protected:
-  GameAppTest() { tandel::reset_paths(); }
-  ~GameAppTest() override { tandel::reset_paths(); }
+  // In an empty folder: the application mounts the data archive it finds
+  // in the current folder, for the rest of the process.
+  GameAppTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(program_.Path());
+    tandel::reset_paths();
+  }
+  ~GameAppTest() override {
+    tandel::reset_paths();
+    std::filesystem::current_path(previous_);
+  }
+  std::filesystem::path previous_;
+  platform::test_support::TempFolder program_{"program"};
   platform::test_support::TempFolder user_{"user"};
   platform::test_support::ScopedEnv user_env_{"XDG_DATA_HOME", user_.Path()};
   platform::headless::ScopedHeadlessWindows windows_;
