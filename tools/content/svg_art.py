@@ -281,6 +281,22 @@ def price_panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def hud_bar(w, h, arg):
+    """The game screen's bottom panel: a parchment strip in a wooden frame with the
+    counters' icons (coins, flowers, water, day) in round holders."""
+    body = panel(w, h, "")
+    body = body[body.index(">") + 1:-len("</svg>")]
+    icons = ["coin", "storage", "water", "day"] if arg != "loc5" else ["star", "storage", "water", "day"]
+    for i, name in enumerate(icons):
+        cx = 150 + i * 140
+        body += f'<circle cx="{cx}" cy="{h / 2}" r="{h * 0.3}" fill="#ffffff" opacity="0.7" {_o(2)}/>'
+        inner, vw, vh = _inner(icon(100, 100, name))
+        size = h * 0.42
+        body += (f'<g transform="translate({cx - size / 2},{h / 2 - size / 2}) scale({size / vw})">'
+                 f'{inner}</g>')
+    return _svg(w, h, body)
+
+
 def scroll(w, h, arg):
     """An unrolled paper scroll: the dialogue screens' background."""
     body = "<defs>" + _gradient("p", PALETTE["paper"], PALETTE["paper_dark"]) + "</defs>"
@@ -893,7 +909,7 @@ def particle(w, h, arg):
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
-    "studio_logo": studio_logo, "panel": panel, "price_panel": price_panel, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
