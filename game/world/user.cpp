@@ -106,21 +106,26 @@ bool UserRegistry::remove(const std::string& name) {
 bool UserRegistry::load(const std::string& path) {
   entries_.clear();
   names_.clear();
-  return read_record_file(path, [&](io::IStream& in) {
-    std::int32_t next = 0;
-    in >> next;
-    if (in.fail()) return;
-    next_id_ = next;
-    io::read_sequence(in, entries_, [](io::IStream& s, Entry& entry) { s >> entry.name >> entry.id; });
-    std::erase_if(entries_, [](const Entry& e) { return !is_decimal_id(e.id); });
-    for (const Entry& entry : entries_) {
-      names_.insert(entry.name);
-      // A counter behind the ids in use would give a new profile a folder
-      // that belongs to another one.
-      const long long used = std::stoll(entry.id);
-      if (used >= next_id_) next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
-    }
-  });
+  return read_record_file(path, [&](io::IStream& in) { read(in); });
+}
+
+void UserRegistry::read(io::IStream& in) {
+  entries_.clear();
+  names_.clear();
+  std::int32_t next = 0;
+  in >> next;
+  if (in.fail()) return;
+  // Ids are folder names of decimal digits: the counter never goes below 0.
+  next_id_ = std::max(next, std::int32_t{0});
+  io::read_sequence(in, entries_, [](io::IStream& s, Entry& entry) { s >> entry.name >> entry.id; });
+  std::erase_if(entries_, [](const Entry& e) { return !is_decimal_id(e.id); });
+  for (const Entry& entry : entries_) {
+    names_.insert(entry.name);
+    // A counter behind the ids in use would give a new profile a folder
+    // that belongs to another one.
+    const long long used = std::stoll(entry.id);
+    if (used >= next_id_) next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
+  }
 }
 
 bool UserRegistry::save(const std::string& path) const {

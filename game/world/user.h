@@ -86,6 +86,8 @@ class UserRegistry {
   // Entries whose id is not a plain decimal number are dropped: an id names
   // a folder that deleting a profile removes.
   bool load(const std::string& path);
+  // The content of "users.id" (after the stream header).
+  void read(io::IStream& in);
   bool save(const std::string& path) const;
 
   const std::string& last_user() const { return last_user_; }

@@ -177,6 +177,8 @@ bool WayMap::find_path(Path& out, const WayMap& grid, const NodeIndex& from, con
   }
 
   // Walk back from the goal, first matching neighbour in the fixed order.
+  // The goal's distance is the route's node count: one allocation at most.
+  out.reserve(static_cast<std::size_t>(std::max(dist[at(to.column, to.row)], 1)));
   NodeIndex current = to;
   for (;;) {
     out.push_back(current);

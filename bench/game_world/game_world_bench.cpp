@@ -1,0 +1,101 @@
+// Route searches on the farm's walk grid (33 x 41 nodes, 30% of them
+// blocked): searches per second and heap allocations per search. The farm
+// searches whenever a creature or the helper picks a new target, so many
+// searches can fall into one tick.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "game/world/way_map.h"
+#include "platform/random.h"
+
+namespace {
+
+std::atomic<long long> allocations{0};
+
+}  // namespace
+
+// The counting replacement pairs malloc with free; the compiler cannot see
+// that every operator delete here meets memory of this operator new.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using orvan::velmora::WayMap;
+
+struct Field {
+  WayMap grid;
+  std::vector<WayMap::NodeIndex> free_nodes;
+};
+
+Field make_field(unsigned seed) {
+  Field field;
+  field.grid.resize(800, 600, 25, 15);
+  platform::srand(seed);
+  for (int c = 0; c < field.grid.columns(); ++c) {
+    for (int r = 0; r < field.grid.rows(); ++r) {
+      if (platform::rand() % 100 < 30) {
+        field.grid.mark_rect(field.grid.cell_to_point(c, r), orvan::math::Dimensions2<int>(0, 0));
+      } else {
+        field.free_nodes.push_back({c, r});
+      }
+    }
+  }
+  return field;
+}
+
+void BM_FindPath(benchmark::State& state) {
+  const Field field = make_field(7);
+  WayMap::Path path;
+  std::size_t next = 0;
+  long long found = 0;
+  const long long before = allocations.load();
+  for (auto _ : state) {
+    const auto& from = field.free_nodes[next % field.free_nodes.size()];
+    const auto& to = field.free_nodes[(next * 7919 + 13) % field.free_nodes.size()];
+    ++next;
+    found += WayMap::find_path(path, field.grid, from, to);
+    benchmark::DoNotOptimize(path.data());
+  }
+  const long long made = allocations.load() - before;
+  state.counters["searches"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+  state.counters["allocs/search"] =
+      static_cast<double>(made) / static_cast<double>(state.iterations());
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FindPath);
+
+// A fresh path vector per search, as a caller that keeps none would do.
+void BM_FindPathFreshList(benchmark::State& state) {
+  const Field field = make_field(7);
+  std::size_t next = 0;
+  const long long before = allocations.load();
+  for (auto _ : state) {
+    const auto& from = field.free_nodes[next % field.free_nodes.size()];
+    const auto& to = field.free_nodes[(next * 7919 + 13) % field.free_nodes.size()];
+    ++next;
+    WayMap::Path path;
+    benchmark::DoNotOptimize(WayMap::find_path(path, field.grid, from, to));
+  }
+  state.counters["searches"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+  state.counters["allocs/search"] = static_cast<double>(allocations.load() - before) /
+                                    static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FindPathFreshList);
+
+}  // namespace
+
+BENCHMARK_MAIN();

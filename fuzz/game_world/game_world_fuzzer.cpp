@@ -1,0 +1,96 @@
+// Reads the input as one of the game's small records (chosen by its first
+// byte), then uses what was read the way the game does.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/world/hint_queue.h"
+#include "game/world/record_file.h"
+#include "game/world/saved_slots.h"
+#include "game/world/user.h"
+#include "game/world/way_map.h"
+#include "libs/core/log_channel.h"
+#include "libs/io/istream.h"
+#include "libs/io/ostream.h"
+
+namespace {
+
+using orvan::velmora::HintQueue;
+using orvan::velmora::record_bytes;
+using orvan::velmora::read_record_bytes;
+using orvan::velmora::SavedSlots;
+using orvan::velmora::User;
+using orvan::velmora::UserRegistry;
+using orvan::velmora::WayMap;
+
+// Logs are dropped: the fuzzer is about the readers, not the text.
+class QuietSink : public orvan::LogSink {
+ public:
+  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
+};
+
+void use_grid(WayMap& grid) {
+  WayMap::Path path;
+  WayMap::find_path(path, grid, {0, 0}, {grid.columns() - 1, grid.rows() - 1});
+  const int id = grid.add_object(orvan::math::Point2<int>(40, 40), 30);
+  grid.mark_rect(orvan::math::Point2<int>(10, 10), orvan::math::Dimensions2<int>(60, 30));
+  WayMap::find_path(path, grid, {1, 1}, {grid.columns() / 2, grid.rows() / 2});
+  grid.unmark_rect(orvan::math::Point2<int>(10, 10), orvan::math::Dimensions2<int>(60, 30));
+  for (int i = 0; i <= id; ++i) grid.remove_object(i);
+  WayMap::Cell cell;
+  grid.find_free_cell_near({2, 2}, 3, cell);
+  grid.is_area_free(2, 2, 60);
+  record_bytes([&](orvan::io::OStream& out) { grid.write(out); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static QuietSink sink;
+  static bool installed = (orvan::set_log_sink(&sink), true);
+  (void)installed;
+  if (size == 0) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 5) {
+    case 0: {
+      User user("fuzz", "0");
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { user.read(in); });
+      record_bytes([&](orvan::io::OStream& out) { user.write(out); });
+      break;
+    }
+    case 1: {
+      UserRegistry registry;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { registry.read(in); });
+      registry.add("new");
+      for (const auto& entry : registry.entries()) registry.find(entry.name);
+      break;
+    }
+    case 2: {
+      HintQueue queue;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { queue.read(in); });
+      User user("fuzz", "0");
+      const auto keys = queue.queues();
+      for (const auto& [key, hints] : keys) {
+        queue.show_pending(user, key, [](const std::string&, const orvan::math::Point2<int>*) {
+          return std::make_shared<int>(0);
+        });
+      }
+      record_bytes([&](orvan::io::OStream& out) { queue.write(out); });
+      break;
+    }
+    case 3: {
+      WayMap grid;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { grid.read(in); });
+      use_grid(grid);
+      break;
+    }
+    case 4: {
+      SavedSlots slots;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { slots.read(in); });
+      slots.has_saved_slot();
+      record_bytes([&](orvan::io::OStream& out) { slots.write(out); });
+      break;
+    }
+  }
+  return 0;
+}
