@@ -202,10 +202,12 @@ class Builder:
             rel = rel + ".png"
             if source.startswith("gen:"):
                 name, _, arg = source[4:].partition(":")
+                if name not in svg_art.GENERATORS:
+                    raise BuildError(f"{table}:{number}: no generated picture '{name}'")
                 try:
                     svg = svg_art.make(name, arg, int(width), int(height))
-                except KeyError as e:
-                    raise BuildError(f"{table}:{number}: no generated picture {e}")
+                except Exception as e:  # a generator's fault, reported with its line
+                    raise BuildError(f"{table}:{number}: {type(e).__name__}: {e}")
                 keep = False
             else:
                 path = os.path.join(self.src, "art", source)

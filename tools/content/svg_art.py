@@ -118,23 +118,65 @@ def meadow_background(w, h, arg):
     return _svg(w, h, body)
 
 
+def _sign(x, y, text, width=120):
+    return (f'<rect x="{x - width / 2}" y="{y - 14}" width="{width}" height="28" rx="6" fill="{PALETTE["paper"]}" '
+            f'{_o(2.5)}/><text x="{x}" y="{y + 6}" text-anchor="middle" font-family="DejaVu Sans" '
+            f'font-weight="bold" font-size="16" fill="{OUTLINE}">{text}</text>')
+
+
+def _house(x, top, wall, roof, width=150):
+    body = f'<rect x="{x}" y="{top + 60}" width="{width}" height="130" fill="{wall}" {_o()}/>'
+    body += (f'<path d="M{x - 14} {top + 64} L{x + width / 2} {top} L{x + width + 14} {top + 64} Z" '
+             f'fill="{roof}" {_o()}/>')
+    body += (f'<rect x="{x + width / 2 - 18}" y="{top + 120}" width="36" height="70" rx="6" fill="#8a5a30" '
+             f'{_o(2.5)}/><circle cx="{x + width / 2 + 10}" cy="{top + 158}" r="3" fill="{PALETTE["gold"]}"/>')
+    for wx in (x + 16, x + width - 46):
+        body += f'<rect x="{wx}" y="{top + 84}" width="30" height="28" fill="#cdeaff" {_o(2.5)}/>'
+        body += f'<path d="M{wx + 15} {top + 84} V{top + 112} M{wx} {top + 98} H{wx + 30}" {_o(2)}/>'
+    return body
+
+
 def town_background(w, h, arg):
-    """A village square: houses around a cobbled place."""
+    """The village square: the town hall, the florist's shop, old Tom's farmhouse and the
+    trader's stall around a cobbled place with a fountain."""
     body = _sky(w, h, 260)
-    houses = [(40, 150, "#e9a25c", "#c0392b"), (230, 120, "#f4d58d", "#8e44ad"),
-              (430, 140, "#9fd3e6", "#d35400"), (610, 150, "#f1b8c8", "#27ae60")]
-    for x, top, wall, roof in houses:
-        body += f'<rect x="{x}" y="{top + 60}" width="150" height="130" fill="{wall}" {_o()}/>'
-        body += f'<path d="M{x - 14} {top + 64} L{x + 75} {top} L{x + 164} {top + 64} Z" fill="{roof}" {_o()}/>'
-        body += f'<rect x="{x + 58}" y="{top + 120}" width="36" height="70" rx="6" fill="#8a5a30" {_o(2.5)}/>'
-        for wx in (x + 16, x + 104):
-            body += f'<rect x="{wx}" y="{top + 84}" width="30" height="28" fill="#cdeaff" {_o(2.5)}/>'
-            body += f'<path d="M{wx + 15} {top + 84} V{top + 112} M{wx} {top + 98} H{wx + 30}" {_o(2)}/>'
+    # town hall with a clock and a flag
+    body += _house(20, 130, "#e9d2a8", "#8e44ad", 170)
+    body += f'<circle cx="105" cy="168" r="16" fill="#ffffff" {_o(2.5)}/><path d="M105 158 V168 H113" {_o(2)}/>'
+    body += f'<path d="M105 130 V92" {_o(3)}/><path d="M105 92 L135 100 L105 108 Z" fill="{PALETTE["red"]}" {_o(2)}/>'
+    body += _sign(105, 199, "Town Hall", 130)
+    # florist with flower boxes
+    body += _house(235, 140, "#f7d6e0", "#e8434f")
+    for bx in (251, 339):
+        for k, colour in enumerate(("#e8434f", "#f7c633", "#b377e0", "#ffffff")):
+            body += f'<circle cx="{bx + 2 + k * 9}" cy="250" r="5" fill="{colour}" {_o(1.5)}/>'
+        body += f'<rect x="{bx - 4}" y="252" width="38" height="12" fill="{PALETTE["wood"]}" {_o(2)}/>'
+    body += _sign(310, 188, "Florist", 110)
+    # old Tom's farmhouse with hay bales
+    body += _house(430, 150, "#9fd3e6", "#c0392b")
+    for hx in (590, 600):
+        body += f'<rect x="{hx}" y="{300 + (hx - 590) * 2}" width="40" height="32" rx="8" fill="#f0d070" {_o(2.5)}/>'
+    # the trader's stall
+    body += f'<rect x="640" y="250" width="140" height="90" fill="{PALETTE["wood"]}" {_o()}/>'
+    for i, x in enumerate(range(632, 788, 26)):
+        colour = "#27ae60" if i % 2 == 0 else "#ffffff"
+        body += f'<path d="M{x} 210 H{x + 26} V244 Q{x + 13} 256 {x} 244 Z" fill="{colour}" {_o(2)}/>'
+    body += f'<path d="M636 250 V214 M784 250 V214" {_o(4)}/>'
+    for k in range(5):
+        body += f'<circle cx="{660 + k * 25}" cy="262" r="9" fill="{("#e8434f", "#f7c633", "#8fd14f")[k % 3]}" {_o(2)}/>'
+    body += _sign(710, 300, "Trader", 100)
+    # the square
     body += f'<path d="M0 440 H{w} V{h} H0 Z" fill="#d9c7a3"/>'
     for i in range(90):
         x = (i * 89) % w
         y = 450 + (i * 37) % (h - 460)
         body += f'<ellipse cx="{x}" cy="{y}" rx="14" ry="7" fill="#c4ae86" stroke="#a8916a" stroke-width="1.5"/>'
+    body += f'<ellipse cx="400" cy="520" rx="90" ry="30" fill="#b8b8b0" {_o()}/>'
+    body += f'<ellipse cx="400" cy="514" rx="74" ry="20" fill="{PALETTE["water"]}" {_o(2)}/>'
+    body += f'<path d="M400 514 V470" stroke="{OUTLINE}" stroke-width="9"/><path d="M400 514 V470" stroke="#b8b8b0" stroke-width="5"/>'
+    body += f'<path d="M400 470 Q380 480 372 500 M400 470 Q420 480 428 500" fill="none" stroke="#9ad6f7" stroke-width="4"/>'
+    for x in (20, 200, 600, 780):
+        body += _tuft(x, 444, 1.2)
     return _svg(w, h, body)
 
 
