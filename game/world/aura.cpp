@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/graphics/memory_image.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/spots/animation_spot.h"
 
 namespace orvan::velmora {
 
@@ -66,6 +69,26 @@ bool Aura::parse(std::string& name) {
   prize_draws_ = take_prize_draws(name);
   attack_k_ = take_attack_factor(name);
   return true;
+}
+
+std::shared_ptr<tandel::AnimationSpot> Aura::make_animation(const ImageLookup& images) {
+  if (number_ == 0) return nullptr;
+  tandel::TandelPropertyHolder holder("root/aura/aura_" + std::to_string(number_), true);
+  const std::string file = holder.value("image", "");
+  Quib::MemoryImage* image = images ? images("common", file) : nullptr;
+  if (!image) return nullptr;
+  const float play_time = holder.value_float("play_time", 1.0f);
+  // A strip has one row at least, whatever the property says.
+  const int rows = std::max(1, holder.value_int("rows", 1));
+  offset_ = holder.value_position("offset", math::Point2<int>(0, 0));
+  image->numCols = 1;
+  image->numRows = rows;
+  auto spot = std::make_shared<tandel::AnimationSpot>();
+  spot->set_image(image);
+  spot->set_play_time(play_time);
+  spot->set_loop(true);
+  spot->play();
+  return spot;
 }
 
 void Aura::write(io::OStream& out) const {

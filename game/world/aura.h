@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "libs/core/point2.h"
@@ -14,7 +16,19 @@ class IStream;
 class OStream;
 }  // namespace orvan::io
 
+namespace Quib {
+class MemoryImage;
+}
+
+namespace orvan::tandel {
+class AnimationSpot;
+}
+
 namespace orvan::velmora {
+
+// The game's image cache: the image of a path in a group, or null.
+using ImageLookup =
+    std::function<Quib::MemoryImage*(const std::string& group, const std::string& path)>;
 
 // The first index at or after `from` that holds neither a digit nor '.'.
 std::size_t find_number_end(const std::string& text, std::size_t from);
@@ -34,6 +48,11 @@ class Aura {
   // Reads '@' from the name; when it is 0 nothing else is read and the
   // answer is false. Otherwise reads '*', '#', '$' and '+' in turn.
   bool parse(std::string& name);
+
+  // The looping aura animation of "root/aura/aura_<number>": its "image" in
+  // the group "common", "play_time" and "rows" of the strip; its "offset"
+  // becomes offset(). Empty for number 0 or a missing image.
+  std::shared_ptr<tandel::AnimationSpot> make_animation(const ImageLookup& images);
 
   int number() const { return number_; }
   float life_k() const { return life_k_; }

@@ -8,6 +8,9 @@
 #include "game/world/aura.h"
 #include "game/world/record_file.h"
 #include "game/world/tween.h"
+#include "framework/graphics/memory_image.h"
+#include "libs/properties/property_manager_registry.h"
+#include "tandel/spots/animation_spot.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 
@@ -161,6 +164,45 @@ TEST(NameParameters, AuraRecordRoundTrips) {
   EXPECT_FLOAT_EQ(back.speed_k(), 0.5f);
   EXPECT_EQ(back.prize_draws(), 3);
   EXPECT_FLOAT_EQ(back.attack_k(), 1.25f);
+}
+
+TEST(NameParameters, AuraAnimationFromItsProperties) {
+  properties::PropertyManagerRegistry registry;
+  auto common = std::make_shared<properties::PropertyManager>();
+  registry[properties::common_property_manager_id] = common;
+  properties::set_property_manager_registry(&registry);
+  auto* group = common->add_group("root/aura/aura_2");
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"image", "aura2.png"},
+                                    {"play_time", "0.5"},
+                                    {"rows", "4"},
+                                    {"offset", "3; -2"}})
+    group->add_property(std::make_shared<properties::Property>(name, value));
+  Quib::MemoryImage strip;
+  strip.Create(10, 40);
+  std::vector<std::string> asked;
+  const ImageLookup images = [&](const std::string& g, const std::string& path) {
+    asked.push_back(g + ":" + path);
+    return path == "aura2.png" ? &strip : nullptr;
+  };
+
+  std::string name = "bug@2";
+  Aura aura;
+  ASSERT_TRUE(aura.parse(name));
+  auto spot = aura.make_animation(images);
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(asked, Strings{"common:aura2.png"});
+  EXPECT_TRUE(spot->is_playing());
+  EXPECT_EQ(spot->image(), &strip);
+  EXPECT_FLOAT_EQ(spot->play_time(), 0.5f);
+  EXPECT_EQ(strip.numRows, 4);
+  EXPECT_EQ(aura.offset(), math::Point2<int>(3, -2));
+
+  std::string other = "bug@3";  // no image under aura_3
+  Aura missing;
+  missing.parse(other);
+  EXPECT_EQ(missing.make_animation(images), nullptr);
+  EXPECT_EQ(Aura().make_animation(images), nullptr);
+  properties::set_property_manager_registry(nullptr);
 }
 
 }  // namespace
