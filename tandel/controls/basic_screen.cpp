@@ -64,6 +64,7 @@ BasicScreen::BasicScreen(ScreenSystem& system, const std::string& path,
 }
 
 BasicScreen::~BasicScreen() {
+  screen_system().basic_screen_dying_(*this);
   Quib::WidgetManager* manager = manager_of(*this);
   remove_from(manager, *impl_->effect_control);
   remove_from(manager, *impl_->shade);

@@ -223,6 +223,42 @@ TEST_F(ScreenTest, ModalCountsChangeAroundTheShowAndHideHooks) {
   EXPECT_EQ(*it++, dialog.control().widget());
 }
 
+TEST_F(ScreenTest, ADialogClosedByPopAndResetLeavesTheTreeAndTheModalCount) {
+  LoggingScreen main(system_, "texts/main", &log_, "main");
+  system_.push_screen(main);
+  system_.tick();
+  // Closed the natural way, with the pop queued or already run, or dying
+  // while covered by another dialog.
+  enum Close { pop_then_reset, reset_on_top, reset_under_another };
+  for (Close close : {pop_then_reset, reset_on_top, reset_under_another}) {
+    auto dialog = std::make_unique<LoggingScreen>(system_, "texts/dialog", &log_, "dialog");
+    EXPECT_EQ(dialog->shade_control().color().alpha, 128) << close;
+    system_.push_modal_screen(*dialog);
+    system_.tick();
+    std::unique_ptr<LoggingScreen> cover;
+    if (close == reset_under_another) {
+      cover = std::make_unique<LoggingScreen>(system_, "texts/small", &log_, "cover");
+      system_.push_modal_screen(*cover);
+      system_.tick();
+      EXPECT_EQ(system_.modal_screen_count(), 2) << close;
+    }
+    if (close == pop_then_reset) system_.pop_screen();
+    const Quib::Widget* root = dialog->control().widget();
+    const Quib::Widget* shade = dialog->shade_control().widget();
+    dialog.reset();
+    EXPECT_EQ(system_.modal_screen_count(), cover ? 1 : 0) << close;
+    EXPECT_FALSE(manager_.HasWidget(const_cast<Quib::Widget*>(root))) << close;
+    EXPECT_FALSE(manager_.HasWidget(const_cast<Quib::Widget*>(shade))) << close;
+    system_.tick();
+    cover.reset();
+    system_.tick();
+    EXPECT_EQ(system_.modal_screen_count(), 0) << close;
+    EXPECT_EQ(system_.top_screen(), &main) << close;
+  }
+  LoggingScreen next(system_, "texts/dialog", &log_, "next");
+  EXPECT_EQ(next.shade_control().color().alpha, 128);
+}
+
 TEST_F(ScreenTest, ACoveredScreenStaysInTheTreeButNeitherDrawsNorUpdates) {
   LoggingScreen main(system_, "texts/main", &log_, "main");
   LoggingScreen cover(system_, "texts/dialog", &log_, "cover");

@@ -57,6 +57,17 @@ void ScreenSystem::on_screen_popped() {
   basic->after_hide();
 }
 
+void ScreenSystem::basic_screen_dying_(BasicScreen& screen) {
+  if (!contains(screen)) return;
+  Quib::Widget* root = screen.control().widget();
+  if (widget_manager_ != nullptr && widget_manager_->HasWidget(root))
+    widget_manager_->RemoveWidget(root);
+  // Only the layer's own hooks can run in a destructor.
+  screen.BasicScreen::before_hide();
+  if (screen.is_modal()) --modal_screens_;
+  screen.BasicScreen::after_hide();
+}
+
 // --- cursor and display -------------------------------------------------------------
 
 int ScreenSystem::cursor() const {

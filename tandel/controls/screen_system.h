@@ -18,6 +18,7 @@ class WidgetManager;
 
 namespace orvan::tandel {
 
+class BasicScreen;
 class Control;
 class ResourceManager;
 class Tooltip;
@@ -113,6 +114,12 @@ class ScreenSystem : public screens::ScreenSystem {
   void on_screen_popped() override;
 
  private:
+  friend class BasicScreen;
+  // A basic screen that dies while on the stack leaves its hole behind: the
+  // pop that meets the hole later cannot tell what it held, so the screen's
+  // own hide steps and the modal count are settled now.
+  void basic_screen_dying_(BasicScreen& screen);
+
   struct Receiver {
     Control* control;
     VitalityToken token;
