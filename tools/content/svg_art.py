@@ -948,6 +948,43 @@ def particle(w, h, arg):
     return _svg(w, h, body, "0 0 100 100")
 
 
+def _framed(x, y, w, h, svg, cover=True):
+    """A picture in a rounded frame: scaled to cover the frame, or to fit it over a light sky."""
+    inner, vw, vh = _inner(svg)
+    clip = f"c{x}_{y}"
+    k = max(w / vw, h / vh) if cover else min(w / vw, h / vh)
+    dx, dy = x + (w - vw * k) / 2, y + (h - vh * k) / 2
+    backdrop = "" if cover else f'<rect x="{x}" y="{y}" width="{w}" height="{h}" fill="{PALETTE["sky_bottom"]}"/>'
+    return (f'<clipPath id="{clip}"><rect x="{x}" y="{y}" width="{w}" height="{h}" rx="10"/></clipPath>'
+            f'<g clip-path="url(#{clip})">{backdrop}<g transform="translate({dx},{dy}) scale({k})">'
+            f'{inner}</g></g><rect x="{x}" y="{y}" width="{w}" height="{h}" rx="10" fill="none" {_o(5)}/>')
+
+
+def _letter(x, y, s):
+    return (f'<g transform="translate({x},{y}) scale({s})"><rect x="-40" y="-28" width="80" height="56" '
+            f'fill="#ffffff" {_o(3)}/><path d="M-40 -28 L0 6 L40 -28" fill="none" {_o(3)}/>'
+            f'<circle cx="0" cy="6" r="8" fill="{PALETTE["red"]}" {_o(2)}/></g>')
+
+
+def comic_page(w, h, arg):
+    """A story page of two framed pictures over paper; the game writes the text below them."""
+    body = f'<rect width="{w}" height="{h}" fill="{PALETTE["paper"]}"/>'
+    if arg == "town":
+        left = town_background(800, 600, "")
+        right = person(100, 120, "mayor,#7a7a7a,#6a3d9a,beard")
+    elif arg == "win":
+        left = farm_background(800, 600, "")
+        right = bouquet(100, 120, "sunflower+tulip+rose")
+    else:
+        left = meadow_background(800, 600, "")
+        right = girl(100, 100, "")
+    body += _framed(30, 30, 440, 400, left)
+    body += _framed(490, 30, 280, 400, right, cover=False)
+    if arg not in ("town", "win"):
+        body += _letter(630, 360, 0.9)
+    return _svg(w, h, body)
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
@@ -955,7 +992,7 @@ GENERATORS = {
     "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
-    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "glow": glow, "obstacle": obstacle,
+    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "obstacle": obstacle,
 }
 
 
