@@ -10,6 +10,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import build_data  # noqa: E402
 import mod_writer  # noqa: E402
+import particles  # noqa: E402
 
 QUESTS = b"""<quests>
   <q header="Q">
@@ -93,6 +94,25 @@ class ModWriterTest(unittest.TestCase):
                      SONG.replace("lead: bell", "lead: tuba")):
             with self.assertRaises(mod_writer.SongError):
                 mod_writer.song_to_mod(text)
+
+
+class ParticlesTest(unittest.TestCase):
+    def test_description_fields_at_their_offsets(self):
+        data = particles.description("normal=1 emission=40 lifetime=-1 direction=90 speed=20,60 "
+                                     "colour_end=0.5,0.25,1,0")
+        self.assertEqual(len(data), 128)
+        self.assertEqual(struct.unpack_from("<Iif", data, 0), (0x20000, 40, -1.0))
+        self.assertAlmostEqual(struct.unpack_from("<f", data, 20)[0], 1.5707963, places=6)
+        self.assertEqual(struct.unpack_from("<2f", data, 32), (20.0, 60.0))
+        self.assertEqual(struct.unpack_from("<4f", data, 104), (0.5, 0.25, 1.0, 0.0))
+
+    def test_additive_by_default(self):
+        self.assertEqual(struct.unpack_from("<I", particles.description("emission=5"), 0)[0], 0)
+
+    def test_bad_settings_are_refused(self):
+        for settings in ("bogus=1", "speed=1", "emission", "colour_start=1,1,1"):
+            with self.assertRaises(particles.ParticleError):
+                particles.description(settings)
 
 
 if __name__ == "__main__":
