@@ -1,0 +1,146 @@
+// The program in a real window: started as a person starts it, on the
+// project's data, it opens its window, draws, and ends cleanly when the
+// window is closed and when it is told to stop (SIGTERM). Needs a display:
+// a private Xvfb is started when none is set.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/xvfb_display.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::test_support::XvfbDisplay;
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits (on real time: the program runs on its own) until the check holds.
+template <class Check>
+bool eventually(Check check, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return check();
+}
+
+class VelmoraWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (xvfb_->Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb_->Reason();
+    if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    // Windowed: the player's options say so.
+    const fs::path options = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/config";
+    fs::create_directories(options);
+    std::ofstream(options / "config_user.cfg.xml")
+        << "<?xml version=\"1.0\"?>\n<root><options full_screen=\"false\"/></root>\n";
+  }
+
+  // Starts the program with its output in a file.
+  pid_t start() {
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(),
+                                    "XDG_RUNTIME_DIR=" + user_.Path(), "SDL_AUDIODRIVER=dummy",
+                                    "SDL_FRAMEBUFFER_ACCELERATION=0"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+          entry.rfind("VELMORA_HEADLESS=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VELMORA_PROGRAM;
+    std::vector<char*> argv = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                   envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+  }
+
+  // The exit status once the program ended, -1 when it did not end in time.
+  static int wait_for_end(pid_t pid, int seconds) {
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  static bool window_shown() {
+    return XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora > /dev/null 2>&1") == 0;
+  }
+
+  // The frames the run drew, from the statistics it writes at its end.
+  int drawn_frames() const {
+    const std::string out = read_file(output_);
+    const size_t at = out.find("Draw Count    = ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 16));
+  }
+
+  static XvfbDisplay* xvfb_;
+  platform::test_support::TempFolder user_{"velmora-window"};
+  std::string output_ = user_.Path() + "/output.txt";
+};
+
+XvfbDisplay* VelmoraWindowTest::xvfb_ = nullptr;
+
+TEST_F(VelmoraWindowTest, EndsCleanlyWhenItsWindowIsClosed) {
+  const pid_t pid = start();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
+  // Alt+F4 on the focused window is the close a person makes.
+  XvfbDisplay::Run(
+      "xdotool search --onlyvisible --name Velmora windowfocus --sync key alt+F4 > /dev/null 2>&1");
+  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_GT(drawn_frames(), 0) << read_file(output_);
+}
+
+TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
+  const pid_t pid = start();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
+  ASSERT_TRUE(eventually([this] { return fs::exists(user_.Path() + "/Orvanworks"); }, 10));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_GT(drawn_frames(), 0) << read_file(output_);
+}
+
+}  // namespace
