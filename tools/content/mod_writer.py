@@ -156,17 +156,19 @@ def parse_song(text):
     return song
 
 
-def _make_melody(chords, rnd):
-    """A melody over the chords: chord tones on the beats, scale steps between."""
+def _make_melody(chords, rnd, key):
+    """A melody over the chords in the major key given: chord tones on the beats
+    (one of the two nearest, so it moves), scale steps between."""
     rhythms = [
         [1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0],
         [1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0],
         [1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0],
         [1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0],
     ]
-    scale = [o * 12 + s for o in (4, 5) for s in MAJOR] + [72]
+    scale = sorted({o * 12 + (key + s) % 12 for o in (4, 5) for s in MAJOR} | {72 + key % 12})
+    scale = [n for n in scale if 60 <= n <= 81]
     tokens = []
-    pos = scale.index(60 + 4)
+    pos = len(scale) // 2
     for bar, (root, shape) in enumerate(chords):
         rhythm = rnd.choice(rhythms) if bar % 2 == 0 else rhythms[bar % len(rhythms)]
         tones = {(root + s) % 12 for s in shape}
@@ -175,9 +177,9 @@ def _make_melody(chords, rnd):
                 tokens.append(".")
                 continue
             if row % 4 == 0:
-                # nearest chord tone to where the melody is
-                candidates = [i for i, n in enumerate(scale) if n % 12 in tones]
-                pos = min(candidates, key=lambda i: (abs(i - pos), rnd.random()))
+                candidates = sorted((i for i, n in enumerate(scale) if n % 12 in tones),
+                                    key=lambda i: abs(i - pos))
+                pos = rnd.choice(candidates[:2]) if len(candidates) > 1 else candidates[0]
             else:
                 pos = max(0, min(len(scale) - 1, pos + rnd.choice((-1, 1, 1, -2, 2))))
             tokens.append(scale[pos])
@@ -196,6 +198,9 @@ def song_to_mod(text, name="song"):
     if song["lead"] not in ("marimba", "flute", "bell"):
         raise SongError(f"{name}: unknown lead '{song['lead']}'")
     rnd = random.Random(song["seed"])
+    # the song's key: the first chord's root, or its relative major when that chord is minor
+    first_root, first_shape = song["sections"][song["order"][0]]["chords"][0]
+    key = (first_root + (3 if first_shape[1] == 3 else 0)) % 12
     lead = index[song["lead"]]
     lead_cycle = samples[lead - 1][2]
 
@@ -205,7 +210,7 @@ def song_to_mod(text, name="song"):
         if section_name in section_pattern:
             continue
         section = song["sections"][section_name]
-        melody = section["melody"] or _make_melody(section["chords"], rnd)
+        melody = section["melody"] or _make_melody(section["chords"], rnd, key)
         rows = [[(0, 0, 0, 0)] * 4 for _ in range(64)]
 
         def put(r, ch, sample, period, effect=0, param=0):
