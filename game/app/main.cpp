@@ -1,8 +1,8 @@
 // The game's program: `velmora [--data <folder>] [framework options]`.
 // The data folder (default: the program's own folder) becomes the current
 // folder before anything is read. A real window opens when a display can
-// be opened; otherwise, or with VELMORA_HEADLESS set, the program runs
-// headless. SIGTERM and SIGINT end the run as a window close does.
+// be opened; with VELMORA_HEADLESS set the program runs headless (without
+// either it says so and starts nothing). SIGTERM and SIGINT end the run as a window close does.
 
 #include <unistd.h>
 
@@ -60,7 +60,13 @@ int main(int argc, char** argv) {
     platform::sdl::InstallSdlMessageBox();
     platform::InstallSdlAudio();
   } else {
-    std::printf("velmora: no display is used; running headless\n");
+    if (!want_headless) {
+      std::printf(
+          "velmora: no display can be opened (is DISPLAY set?); nothing is started. "
+          "VELMORA_HEADLESS=1 runs the game without one.\n");
+      return 0;
+    }
+    std::printf("velmora: running headless\n");
     platform::Windows().InstallBackend(&headless);
     platform::InstallHeadlessAudio();
   }
