@@ -1,6 +1,5 @@
 #include "tandel/app.h"
 
-#include <sched.h>
 #include <cfenv>
 #include <cmath>
 
@@ -49,22 +48,15 @@ void clear_widget_tree(Quib::WidgetContainer& container) {
 
 }  // namespace
 
-bool pin_to_first_processor() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(0, &set);
-  if (sched_setaffinity(0, sizeof(set), &set) == 0) return true;
-  default_warning_channel.open_entry() << "Cannot pin the main thread to processor 0" << std::endl;
-  return false;
-}
-
 // --- App_Impl_ -------------------------------------------------------------------
 
 App_Impl_::App_Impl_(App& app) : owner(&app) {
   tick_clock.start();
   inactivity_timer.start();
   inactivity_timer.pause();
-  (void)pin_to_first_processor();
+  // No processor affinity: the platform clock reads the same on every
+  // processor, and threads made later (the loading worker, the sound) would
+  // inherit a pinned mask and share one processor with the game loop.
   tick_rate.restart_interval();
 }
 

@@ -70,8 +70,4 @@ class App_Impl_ {
   bool cursor_known = false;  // no hover before the first move in the window
 };
 
-// Pins the calling thread to the first processor; false (and logged) when
-// the system refuses.
-bool pin_to_first_processor();
-
 }  // namespace orvan::tandel

@@ -1,6 +1,7 @@
 #include "tandel/app.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,9 +9,10 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <string>
-
 #include <stdexcept>
+#include <string>
+#include <thread>
+
 #include "framework/app/app_test_support.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
@@ -157,6 +159,28 @@ TEST_F(AppTest, TheLayersResourceManagerIsTheFrameworks) {
   TestApp app;
   ASSERT_NE(app.resource_manager(), nullptr);
   EXPECT_EQ(static_cast<Quib::ResourceManager*>(app.resource_manager()), app.resourceManager);
+}
+
+// The processors the program may use, taken before any application was made.
+const cpu_set_t program_processors = [] {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) CPU_ZERO(&set);
+  return set;
+}();
+
+TEST_F(AppTest, AThreadMadeAfterTheApplicationMayRunOnEveryProcessor) {
+  const cpu_set_t before = program_processors;
+  ASSERT_GT(CPU_COUNT(&before), 0);
+  TestApp app;
+  cpu_set_t main_after, thread_after;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(main_after), &main_after), 0);
+  int got = -1;
+  std::thread worker([&] { got = sched_getaffinity(0, sizeof(thread_after), &thread_after); });
+  worker.join();
+  ASSERT_EQ(got, 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &main_after));
+  EXPECT_TRUE(CPU_EQUAL(&before, &thread_after));
 }
 
 TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
