@@ -12,6 +12,7 @@
 #include "game/objects/storage_items.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
+#include "game/world/balance_tables.h"
 #include "game/world/game.h"
 #include "libs/core/exception.h"
 #include "libs/io/factory.h"
@@ -59,6 +60,25 @@ TEST_F(ItemsTest, ShopPricesFollowTheSkillFactorsWithinTheirLimits) {
   skills.apply_effect("sell_goods", 0.5f);       // limit 0.1 from the levels' sum
   EXPECT_FLOAT_EQ(skills.skill_factor("sell_goods"), 1.1f);
   EXPECT_EQ(sell_goods_price(stick, skills), 8);  // 7.7
+}
+
+TEST_F(ItemsTest, ShopPricesFollowTheDifficultyInForce) {
+  world.set_property("root/difficult/dif_1_hardcore", "buy_price", "1.25");
+  world.set_property("root/difficult/dif_1_hardcore", "sell_price", "0.5");
+  Weapon fork;
+  fork.set_name("fork");  // price 120
+  Skills skills(world.skills());
+  DifficultParams params;
+  struct Case {
+    int difficulty;
+    int buy, sell;
+  };
+  const Case cases[] = {{0, 120, 120}, {1, 150, 60}, {5, 120, 120}};
+  for (const Case& c : cases) {
+    params.set_current(c.difficulty);
+    EXPECT_EQ(buy_goods_price(fork, skills), c.buy) << c.difficulty;
+    EXPECT_EQ(sell_goods_price(fork, skills), c.sell) << c.difficulty;
+  }
 }
 
 TEST_F(ItemsTest, WeaponsComeFromTheirDefinitionOncePerName) {
