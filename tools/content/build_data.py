@@ -358,12 +358,34 @@ class Builder:
             run([mkpak, stage, os.path.join(os.path.abspath(self.args.paks), archive)])
 
 
+def place_beside(tree, made, folder):
+    """Copies the tree's files into the program's folder where they differ: some readers
+    look for files on the disk only, and the program writes its own files there too."""
+    for rel in sorted(made):
+        source = os.path.join(tree, rel)
+        target = os.path.join(folder, rel)
+        with open(source, "rb") as f:
+            data = f.read()
+        try:
+            with open(target, "rb") as f:
+                if f.read() == data:
+                    continue
+        except OSError:
+            pass
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        tmp = target + ".tmp"
+        with open(tmp, "wb") as f:
+            f.write(data)
+        os.replace(tmp, target)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True, help="the content folder")
     parser.add_argument("--tree", required=True, help="where the data tree is written")
     parser.add_argument("--work", required=True, help="folder for intermediate files")
-    parser.add_argument("--paks", required=True, help="where main.pak and xml.pak go")
+    parser.add_argument("--paks", required=True,
+                        help="the program's folder: main.pak, xml.pak and the tree's files go there")
     parser.add_argument("--mkpak", required=True)
     parser.add_argument("--fontgen", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
@@ -382,6 +404,7 @@ def main():
         b.prune()
         b.save_cache()
         b.pack()
+        place_beside(b.tree, b.made, os.path.abspath(args.paks))
     except BuildError as e:
         print(f"content: {e}", file=sys.stderr)
         return 1

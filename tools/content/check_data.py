@@ -182,6 +182,12 @@ def main():
         path = os.path.join(args.paks, name)
         c.check(os.path.isfile(path) and os.path.getsize(path) > 0, f"archive {path}")
 
+    # The tree's files lie beside the program too (some readers look on the disk only).
+    missing = [os.path.relpath(os.path.join(base, f), tree)
+               for base, _, files in os.walk(tree) for f in files
+               if not os.path.isfile(os.path.join(args.paks, os.path.relpath(os.path.join(base, f), tree)))]
+    c.check(not missing, f"the tree's files beside the program (missing: {missing[:5]})")
+
     xmllint = shutil.which("xmllint")
     c.check(xmllint is not None, "xmllint found (Debian package libxml2-utils)")
     xml_files = []
