@@ -72,6 +72,16 @@ def manifest_files(path):
                     yield "Image", default + element.attrib[extra]
 
 
+def module_seconds(path):
+    """How long a tracker module plays, as the module player reads it; 0 when it cannot."""
+    player = shutil.which("openmpt123")
+    if player is None:
+        return 0
+    done = subprocess.run([player, "--info", path], capture_output=True, text=True)
+    m = re.search(r"Duration\.*:\s*(\d+):(\d+(?:\.\d+)?)", done.stdout + done.stderr)
+    return int(m.group(1)) * 60 + float(m.group(2)) if m else 0
+
+
 def property_groups(path):
     """Group name -> attributes of a property file, repeated elements numbered."""
     groups = {}
@@ -244,7 +254,10 @@ def main():
                 tracks = [line.strip() for line in f if line.strip()]
             c.check(len(tracks) > 0, f"tracks in {playlist}")
             for track in tracks:
-                c.check(os.path.isfile(os.path.join(tree, track)), f"{track} named in {playlist}")
+                path = os.path.join(tree, track)
+                c.check(os.path.isfile(path), f"{track} named in {playlist}")
+                if os.path.isfile(path) and track.endswith(".mod"):
+                    c.check(module_seconds(path) >= 20, f"{track} plays for 20 seconds or more")
 
     print(f"{c.passed} passed, {c.failed} failed")
     return 1 if c.failed else 0
