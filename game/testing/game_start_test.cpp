@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -278,6 +280,32 @@ TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverything) {
   EXPECT_EQ(game.pixel(200, 150), 0x000000u);  // the arrow's edge
   EXPECT_EQ(game.pixel(203, 157), 0xFFFFFFu);  // its body
   EXPECT_EQ(game.pixel(300, 300), 0xFF0000u);  // the screen around it
+}
+
+TEST_F(GameStartTest, TheLanguageTextsAreWrittenBackOnlyWhenOneChanged) {
+  struct Case {
+    bool file_there;
+    bool edited;
+    bool written;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, true, false}}) {
+    DriverOptions options;
+    if (!c.file_there)
+      options.data.erase(std::remove_if(options.data.begin(), options.data.end(),
+                                        [](const DataFile& f) { return f.path == "xml/en/en.xml"; }),
+                         options.data.end());
+    GameDriver game(options);
+    const std::string before = game.read_data_file("xml/en/en.xml");
+    if (c.edited) tandel::Skin::instance()->set_text("root/app/@title", L"Edited Title");
+    ASSERT_TRUE(game.run_to_tick(2));
+    game.finish();
+    const std::string after = game.read_data_file("xml/en/en.xml");
+    EXPECT_EQ(after != before, c.written) << c.file_there << c.edited << "\n" << after;
+    if (c.written) {
+      EXPECT_NE(after.find("Edited Title"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(game.data_folder() + "/xml/en/en.xml.tmp"));
+  }
 }
 
 }  // namespace
