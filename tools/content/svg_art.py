@@ -366,6 +366,18 @@ def button(w, h, arg):
     return _svg(w, h, body)
 
 
+def checkbox(w, h, arg):
+    """A check box: "state[,checked]" with the states normal, active, selected, disabled."""
+    state, _, checked = (arg or "normal").partition(",")
+    fill = {"normal": "#ffffff", "active": "#fff6c8", "selected": "#f0e0a0", "disabled": "#d8d8d0"}[state]
+    body = f'<rect x="6" y="6" width="88" height="88" rx="16" fill="{fill}" {_o(6)}/>'
+    if checked:
+        colour = PALETTE["leaf_dark"] if state != "disabled" else "#9a9a90"
+        body += (f'<path d="M22 52 L42 72 L80 26" fill="none" stroke="{colour}" stroke-width="14" '
+                 'stroke-linecap="round" stroke-linejoin="round"/>')
+    return _svg(w, h, body, "0 0 100 100")
+
+
 def round_button(w, h, arg):
     """A round icon button: arg is the icon (home, menu, tools, back, close)."""
     r = min(w, h) / 2 - 3
@@ -989,7 +1001,7 @@ GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "scroll": scroll, "button": button,
-    "round_button": round_button, "progress": progress, "cursor": cursor, "ridge": ridge,
+    "round_button": round_button, "checkbox": checkbox, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "obstacle": obstacle,
