@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "framework/graphics/memory_image.h"
+#include "game/world/change_capacity_object.h"
 #include "game/world/way_map.h"
 #include "platform/random.h"
 
@@ -95,6 +97,27 @@ void BM_FindPathFreshList(benchmark::State& state) {
                                     static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FindPathFreshList);
+
+// A storage indicator recomposed for a new fill: 64 x 64 content and mask.
+void BM_ComposeIndicator(benchmark::State& state) {
+  Quib::MemoryImage content, mask;
+  content.Create(64, 64);
+  mask.Create(64, 64);
+  for (int i = 0; i < 64 * 64; ++i) {
+    content.GetBits()[i] = 0x80000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    mask.GetBits()[i] = static_cast<std::uint32_t>((i * 7) & 0xFF) << 24;
+  }
+  orvan::velmora::ChangeCapacityObject indicator(nullptr, &content, &mask, 64);
+  float progress = 0;
+  for (auto _ : state) {
+    progress = progress >= 1 ? 0.01f : progress + 0.01f;
+    indicator.set_progress(progress);
+    benchmark::DoNotOptimize(indicator.composed());
+  }
+  state.counters["composes"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeIndicator);
 
 }  // namespace
 

@@ -86,6 +86,7 @@ Game::Game(const std::string& name) : Game() {
   }
   set_location("");
 
+  hint_queue_.enqueue("town_location_1", "town_talker");
   for (const char* mark : {"shop_well_1", "shop_well_2", "shop_well_3", "treemark_1"}) set_mark(mark);
   bind_combos();
 }
@@ -99,9 +100,9 @@ Game::~Game() {
 // --- location --------------------------------------------------------------------------
 
 void Game::set_location(const std::string& name) {
-  location_ = name;
-  farm_visit_ = false;
-  town_visit_ = false;
+  location_.name = name;
+  location_.farm_visit = false;
+  location_.town_visit = false;
   Water::set_location_price(name);
 }
 
@@ -141,14 +142,14 @@ bool Game::all_town_quests_done() const {
 }
 
 std::shared_ptr<Farm> Game::enter_current_farm() {
-  farm_visit_ = true;
+  location_.farm_visit = true;
   return current_farm();
 }
 
-void Game::leave_current_farm() { farm_visit_ = false; }
+void Game::leave_current_farm() { location_.farm_visit = false; }
 
 std::shared_ptr<SimpleTown> Game::enter_current_town() {
-  town_visit_ = true;
+  location_.town_visit = true;
   return current_town();
 }
 
@@ -159,7 +160,7 @@ void Game::enable_farm(const std::string& name) {
 
 void Game::disable_farm(const std::string& name) {
   enabled_farms_.erase(name);
-  if (name == location_ && town_visit_) town_visit_ = false;
+  if (name == location_.name && location_.town_visit) location_.town_visit = false;
 }
 
 void Game::disable_town(const std::string& name) { enabled_towns_.erase(name); }
@@ -167,19 +168,19 @@ void Game::disable_town(const std::string& name) { enabled_towns_.erase(name); }
 // --- purses ------------------------------------------------------------------------------
 
 std::int32_t Game::money() const {
-  return location_ == special_purse_location ? special_money_ : money_;
+  return location_.name == special_purse_location ? special_money_ : money_;
 }
 
 std::int32_t Game::total_earned() const {
-  return location_ == special_purse_location ? special_total_earned_ : total_earned_;
+  return location_.name == special_purse_location ? special_total_earned_ : total_earned_;
 }
 
 void Game::set_money(std::int32_t money) {
-  (location_ == special_purse_location ? special_money_ : money_) = money;
+  (location_.name == special_purse_location ? special_money_ : money_) = money;
 }
 
 void Game::add_money(std::int32_t delta) {
-  const bool special = location_ == special_purse_location;
+  const bool special = location_.name == special_purse_location;
   std::int32_t& money = special ? special_money_ : money_;
   std::int32_t& earned = special ? special_total_earned_ : total_earned_;
   const std::int64_t sum = std::int64_t{money} + delta;
@@ -239,7 +240,7 @@ int Game::take_items(const InventoryItem& item, int count) {
 
 void Game::refresh_inventories() {
   inventory_.sweep();
-  if (location_.empty()) return;
+  if (location_.name.empty()) return;
   if (FarmServices* farm = current_farm_services()) farm->inventory().sweep();
 }
 

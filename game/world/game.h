@@ -19,6 +19,8 @@
 #include "game/objects/skills.h"
 #include "game/world/balance_tables.h"
 #include "game/world/game_event_hub.h"
+#include "game/world/hint_queue.h"
+#include "game/world/location_visit.h"
 #include "libs/io/object.h"
 
 namespace orvan::tandel {
@@ -126,26 +128,28 @@ class Game {
   // --- location ---------------------------------------------------------------
   // The empty name stands for the world map.
   void set_location(const std::string& name);
-  const std::string& current_location() const { return location_; }
-  bool is_farm_visit() const { return farm_visit_; }
-  bool is_town_visit() const { return town_visit_; }
+  const std::string& current_location() const { return location_.name; }
+  bool is_farm_visit() const { return location_.farm_visit; }
+  bool is_town_visit() const { return location_.town_visit; }
+  // The location record as saved games hold it.
+  LocationVisit& location() { return location_; }
 
   std::shared_ptr<Farm> farm(const std::string& location);
-  std::shared_ptr<Farm> current_farm() { return farm(location_); }
+  std::shared_ptr<Farm> current_farm() { return farm(location_.name); }
   FarmServices* farm_services(const std::string& location);
-  FarmServices* current_farm_services() { return farm_services(location_); }
+  FarmServices* current_farm_services() { return farm_services(location_.name); }
   bool has_farm(const std::string& location) const { return farms_.count(location) != 0; }
   const std::map<std::string, FarmEntry>& farms() const { return farms_; }
 
   std::shared_ptr<SimpleTown> town(const std::string& location);
-  std::shared_ptr<SimpleTown> current_town() { return town(location_); }
+  std::shared_ptr<SimpleTown> current_town() { return town(location_.name); }
   const std::map<std::string, TownEntry>& towns() const { return towns_; }
   bool all_town_quests_done() const;
 
   std::shared_ptr<Farm> enter_current_farm();
   void leave_current_farm();
   std::shared_ptr<SimpleTown> enter_current_town();
-  void leave_current_town() { town_visit_ = false; }
+  void leave_current_town() { location_.town_visit = false; }
 
   void enable_farm(const std::string& name);
   void disable_farm(const std::string& name);
@@ -201,6 +205,7 @@ class Game {
   Skills& skills() { return skills_; }
   SkillEvents& skill_events() { return skill_events_; }
   GameEventHub& events() { return events_; }
+  HintQueue& hint_queue() { return hint_queue_; }
   const std::shared_ptr<GameHolder>& holder() const { return holder_; }
 
   // --- bug items ---------------------------------------------------------------------
@@ -258,14 +263,13 @@ class Game {
   SkillEvents skill_events_{skills_};
   std::map<std::string, TownEntry> towns_;
   std::map<std::string, FarmEntry> farms_;
-  std::string location_;
-  bool farm_visit_ = false;
-  bool town_visit_ = false;
+  LocationVisit location_;
   std::set<std::string> enabled_farms_;
   std::set<std::string> enabled_towns_;
   std::map<std::string, std::int32_t> bug_items_left_;
   std::map<std::string, std::int32_t> bug_items_total_;
   std::set<std::string> spare_names_;
+  HintQueue hint_queue_;
   std::vector<Combo> combos_;
   bool intro_shown_ = false;
   bool new_location_ = false;

@@ -48,6 +48,7 @@ TEST_F(GameTest, ANewGameStartsOnTheWorldMapWithItsFirstPossessions) {
   EXPECT_TRUE(game.item_creator().has("well_1"));
   EXPECT_FALSE(game.skill_events().events().empty());
   EXPECT_EQ(game.holder()->game(), &game);
+  EXPECT_EQ(game.hint_queue().queues().at("town_location_1"), std::list<std::string>{"town_talker"});
 }
 
 TEST_F(GameTest, LocationFiveKeepsAPurseOfItsOwn) {
