@@ -196,15 +196,21 @@ class KeyReleaseEvent : public KeyEvent {
   KeyReleaseEvent(const Input& input, int key) : KeyEvent(input, key, false) {}
 };
 
+// A typed character, given as the UTF-16 code unit of the message.
 class CharEvent : public KeyboardEvent {
  public:
-  CharEvent(const Input& input, uint8_t character, bool repeat)
-      : KeyboardEvent(input), character_(character), repeat_(repeat) {}
-  uint8_t character() const { return character_; }
+  CharEvent(const Input& input, uint32_t code_unit, bool repeat)
+      : KeyboardEvent(input),
+        unit_(code_unit <= 0xFFFF ? static_cast<wchar_t>(code_unit) : L'?'),
+        repeat_(repeat) {}
+  // The character in the one-byte code page: "?" above U+00FF.
+  uint8_t character() const { return unit_ <= 0xFF ? static_cast<uint8_t>(unit_) : '?'; }
+  // The whole code unit, for receivers that take wide text.
+  wchar_t wide_character() const { return unit_; }
   bool is_repeat() const { return repeat_; }
 
  private:
-  uint8_t character_;
+  wchar_t unit_;
   bool repeat_;
 };
 

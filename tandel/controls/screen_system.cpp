@@ -147,7 +147,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     }
     case message::character:
     case message::sys_character: {
-      CharEvent event(input_, static_cast<uint8_t>(wparam & 0xFF), repeat_bit(lparam));
+      CharEvent event(input_, wparam, repeat_bit(lparam));
       dispatch(event);
       break;
     }

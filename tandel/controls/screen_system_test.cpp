@@ -187,11 +187,37 @@ TEST_F(DispatchTest, EventFieldsComeFromTheMessage) {
   send(message::mouse_move, 0, at(7, -3));
   send(message::left_down, 0, at(500, 500));  // a click has no place of its own
   send(message::mouse_wheel, static_cast<uint32_t>(platform::MakeWParam(0, -120)), 0);
-  send(message::character, 0x1E9, 1 << 30);  // only the low byte counts
+  send(message::character, 0xE9, 1 << 30);
   send(message::sys_key_down, 0x12, 0);
   EXPECT_EQ(fields,
             (std::vector<std::string>{"move 10,20 at 10,20", "move -3,-23 at 7,-3", "press at 7,-3",
                                       "wheel -120", "char 233 repeat", "key 18"}));
+}
+
+TEST_F(DispatchTest, CharactersAboveTheCodePageArriveAsAQuestionMarkWithTheirWideUnit) {
+  struct Case {
+    uint32_t wparam;
+    int narrow;
+    wchar_t wide;
+  };
+  const Case cases[] = {
+      {'a', 'a', L'a'},         {0xE9, 0xE9, 0xE9},        {0xFF, 0xFF, 0xFF},
+      {0x100, '?', 0x100},      {0x141, '?', 0x141},       {0x20AC, '?', 0x20AC},
+      {0xFFFF, '?', 0xFFFF},    {0x10141, '?', L'?'},
+  };
+  for (const Case& c : cases) {
+    int narrow = -1;
+    wchar_t wide = 0;
+    upper_button_.also = [&](const events::Event& e) {
+      if (auto* ch = dynamic_cast<const CharEvent*>(&e)) {
+        narrow = ch->character();
+        wide = ch->wide_character();
+      }
+    };
+    send(message::character, c.wparam, 0);
+    EXPECT_EQ(narrow, c.narrow) << std::hex << c.wparam;
+    EXPECT_EQ(wide, c.wide) << std::hex << c.wparam;
+  }
 }
 
 TEST_F(DispatchTest, UnknownMessagesMakeNoEvent) {
