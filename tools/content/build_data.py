@@ -240,15 +240,26 @@ class Builder:
             rel, sep, effects = line.partition(":")
             if not sep or not effects.strip():
                 raise BuildError(f"{table}:{number}: expected 'output: sox effects'")
-            rel = rel.strip() + ".wav"
+            rel = rel.strip()
             chain = [shlex.split(part) for part in effects.split("|")]
+            if rel.endswith(".ogg"):
+                # an Ogg Vorbis track (for the music player), with a fixed stream serial
+                oggenc = require("oggenc", "vorbis-tools")
+                self.add(rel, digest("ogg", chain), lambda rel=rel, chain=chain:
+                         self.ogg(sox, oggenc, rel, chain))
+                continue
+            rel += ".wav"
             key = digest("sound", chain)
             self.add(rel, key, lambda rel=rel, chain=chain: self.sound(sox, rel, chain))
 
     def sound(self, sox, rel, chain):
         os.makedirs(os.path.dirname(self.out(rel)), exist_ok=True)
+        self.sound_to(sox, self.out(rel), chain)
+
+    def sound_to(self, sox, out, chain):
+        rel = os.path.relpath(out, self.tree)
         if len(chain) == 1:
-            run([sox, "-R", "-n", "-r", SOX_RATE, "-c", "1", "-b", "16", self.out(rel)] + chain[0])
+            run([sox, "-R", "-n", "-r", SOX_RATE, "-c", "1", "-b", "16", out] + chain[0])
             return
         # Several parts one after another: each made alone, then joined.
         parts = []
@@ -257,7 +268,14 @@ class Builder:
             os.makedirs(os.path.dirname(part), exist_ok=True)
             run([sox, "-R", "-n", "-r", SOX_RATE, "-c", "1", "-b", "16", part] + effects)
             parts.append(part)
-        run([sox, "-R"] + parts + [self.out(rel)])
+        run([sox, "-R"] + parts + [out])
+
+    def ogg(self, sox, oggenc, rel, chain):
+        wav = os.path.join(self.work, "ogg_parts", rel.replace("/", "_") + ".wav")
+        os.makedirs(os.path.dirname(wav), exist_ok=True)
+        self.sound_to(sox, wav, chain)
+        os.makedirs(os.path.dirname(self.out(rel)), exist_ok=True)
+        run([oggenc, "-Q", "--serial", "4242", "-q", "3", "-o", self.out(rel), wav])
 
     # Music: songs written as text, turned into tracker modules.
     def music(self):

@@ -226,7 +226,7 @@ def main():
         for element in ET.parse(path).getroot().iter():
             if "path" in element.attrib:
                 rel = "data/" + element.attrib["path"]
-                c.check(exists_any(tree, rel, IMAGE_EXTENSIONS), f"{rel} named in {skin}")
+                c.check(exists_any(tree, rel, IMAGE_EXTENSIONS + (".wav", ".ogg")), f"{rel} named in {skin}")
             if "psi" in element.attrib:
                 path = os.path.join(tree, "data", element.attrib["psi"])
                 c.check(os.path.isfile(path) and os.path.getsize(path) == 128,

@@ -366,6 +366,23 @@ def button(w, h, arg):
     return _svg(w, h, body)
 
 
+def slider(w, h, arg):
+    """A volume slider: its "track" or its "thumb"."""
+    if arg == "thumb":
+        body = (f'<circle cx="{w / 2}" cy="{h / 2}" r="{min(w, h) / 2 - 3}" fill="{PALETTE["gold"]}" {_o(3)}/>'
+                f'<circle cx="{w / 2 - 3}" cy="{h / 2 - 3}" r="{min(w, h) / 6}" fill="#ffffff" opacity="0.6"/>')
+    else:
+        body = f'<rect x="3" y="{h / 2 - 6}" width="{w - 6}" height="12" rx="6" fill="{PALETTE["wood_dark"]}" {_o(2.5)}/>'
+    return _svg(w, h, body)
+
+
+def field(w, h, arg):
+    """A sunken white field for typing or for a list."""
+    body = (f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="8" fill="#fffdf4" {_o(2.5)}/>'
+            f'<rect x="6" y="6" width="{w - 12}" height="6" rx="3" fill="{PALETTE["paper_dark"]}" opacity="0.6"/>')
+    return _svg(w, h, body)
+
+
 def checkbox(w, h, arg):
     """A check box: "state[,checked]" with the states normal, active, selected, disabled."""
     state, _, checked = (arg or "normal").partition(",")
@@ -1001,7 +1018,7 @@ GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "scroll": scroll, "button": button,
-    "round_button": round_button, "checkbox": checkbox, "progress": progress, "cursor": cursor, "ridge": ridge,
+    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "obstacle": obstacle,
