@@ -38,6 +38,9 @@ class SubQuest {
  public:
   explicit SubQuest(Quest* quest = nullptr, std::string name = {})
       : quest_(quest), name_(std::move(name)) {}
+  // Its dialogue's questions point back at this object.
+  SubQuest(const SubQuest&) = delete;
+  SubQuest& operator=(const SubQuest&) = delete;
 
   Quest* quest() const { return quest_; }
   void set_quest(Quest* quest) { quest_ = quest; }
@@ -81,6 +84,9 @@ class Quest {
 
   explicit Quest(Quests* collection = nullptr, std::string name = {})
       : collection_(collection), name_(std::move(name)) {}
+  // Its sub-quests point back at this object.
+  Quest(const Quest&) = delete;
+  Quest& operator=(const Quest&) = delete;
 
   Quests* collection() const { return collection_; }
   void set_collection(Quests* collection) { collection_ = collection; }

@@ -50,8 +50,7 @@ void QuestDialogAnswer::run_actions(QuestsEvents& events) const {
   // A copy: the game's handlers may change this answer.
   const QuestElements actions = actions_;
   for (const QuestElement& action : actions) {
-    if (!sub_quest || !sub_quest->execute_own_action(events, action))
-      events.execute_action(action);
+    if (!sub_quest || !sub_quest->execute_own_action(events, action)) events.execute_action(action);
   }
 }
 

@@ -73,6 +73,9 @@ class QuestDialogAnswer {
 class QuestDialogQuestion {
  public:
   explicit QuestDialogQuestion(SubQuest* sub_quest = nullptr) : sub_quest_(sub_quest) {}
+  // Its answers point back at this object.
+  QuestDialogQuestion(const QuestDialogQuestion&) = delete;
+  QuestDialogQuestion& operator=(const QuestDialogQuestion&) = delete;
 
   SubQuest* sub_quest() const { return sub_quest_; }
   void set_sub_quest(SubQuest* sub_quest) { sub_quest_ = sub_quest; }

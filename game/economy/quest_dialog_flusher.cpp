@@ -58,8 +58,7 @@ void write_quest_attribute(std::ostream& out, const std::string& name, const std
   out << ' ' << name << "=\"" << escaped(value) << '"';
 }
 
-void write_quest_attribute(std::ostream& out, const std::string& name,
-                           const std::wstring& value) {
+void write_quest_attribute(std::ostream& out, const std::string& name, const std::wstring& value) {
   write_quest_attribute(out, name, to_narrow_string(value));
 }
 

@@ -37,12 +37,10 @@ TEST(QuestDialogTest, VisitExtendsTheKeyByEachItemsTextPath) {
     keys.push_back(key);
   }
   const std::string base = "root/quests/town/quests/q/sub_quests/s/dialog";
-  EXPECT_EQ(keys, (Log{base + "/phrase_1/@text", base + "/phrase_2/@text",
-                       base + "/phrase_3/@text", base + "/question/@text",
-                       base + "/phrase_5/@text", base}));
-  EXPECT_EQ(recorder.seen,
-            (Log{"phrase a " + keys[0], "phrase b " + keys[1], "phrase c " + keys[2],
-                 "question d", "phrase e " + keys[4]}));
+  EXPECT_EQ(keys, (Log{base + "/phrase_1/@text", base + "/phrase_2/@text", base + "/phrase_3/@text",
+                       base + "/question/@text", base + "/phrase_5/@text", base}));
+  EXPECT_EQ(recorder.seen, (Log{"phrase a " + keys[0], "phrase b " + keys[1], "phrase c " + keys[2],
+                                "question d", "phrase e " + keys[4]}));
   EXPECT_EQ(dialog.phrase_at(3), nullptr);
   EXPECT_EQ(dialog.question_at(3), question);
   EXPECT_EQ(dialog.question_at(5), nullptr);

@@ -38,9 +38,8 @@ bool QuestElement::integer(const std::string& attribute, std::int32_t& out) cons
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
     value = std::min(limit, value * 10 + (text[at] - '0'));
   if (negative) value = -value;
-  out = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
+  out = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   return true;
 }
 

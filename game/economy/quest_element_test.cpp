@@ -18,12 +18,18 @@ TEST(QuestElementTest, TypedAccess) {
     bool boolean;
   };
   const Case cases[] = {
-      {"12", 12, false},         {"12abc", 12, false},
-      {"-7", -7, false},         {"+3", 3, false},
-      {"abc", 0, false},         {"", 0, false},
-      {" 5", 0, false},          {"-", 0, false},
-      {"true", 0, true},         {"True", 0, false},
-      {"true ", 0, false},       {"99999999999", 2147483647, false},
+      {"12", 12, false},
+      {"12abc", 12, false},
+      {"-7", -7, false},
+      {"+3", 3, false},
+      {"abc", 0, false},
+      {"", 0, false},
+      {" 5", 0, false},
+      {"-", 0, false},
+      {"true", 0, true},
+      {"True", 0, false},
+      {"true ", 0, false},
+      {"99999999999", 2147483647, false},
       {"-99999999999", -2147483647 - 1, false},
   };
   for (const Case& c : cases) {
@@ -65,7 +71,8 @@ TEST(QuestElementTest, Equals) {
 struct Bytes {
   std::string data;
   Bytes& i32(std::int32_t v) {
-    for (int i = 0; i < 4; ++i) data += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      data += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
     return *this;
   }
   Bytes& str(const std::string& s) {
@@ -90,7 +97,8 @@ Read read_list(const std::string& bytes) {
   QuestElements elements{QuestElement("stale")};
   read_quest_elements(in, elements);
   Read read{{}, in.fail()};
-  for (const auto& e : elements) read.names.push_back(e.name() + ":" + e.attributes().begin()->second);
+  for (const auto& e : elements)
+    read.names.push_back(e.name() + ":" + e.attributes().begin()->second);
   return read;
 }
 
@@ -112,9 +120,11 @@ TEST(QuestElementTest, ListStreamCounts) {
       {"-3", three(Bytes().i32(-3)), {N{}, true}},
       {"-2 then -5", three(Bytes().i32(-2).i32(-5)), {N{}, true}},
       {"more than the bytes left", Bytes().i32(1000).element("a", "k", "1").data, {N{}, true}},
-      {"short by one element", Bytes().i32(4).element("a", "k", "1").element("b", "k", "2").data + "\1\0",
+      {"short by one element",
+       Bytes().i32(4).element("a", "k", "1").element("b", "k", "2").data + "\1\0",
        {N{"a:1", "b:2"}, true}},
-      {"version 1", Bytes().i32(2).element("a", "k", "1").i32(1).str("b").i32(0).data,
+      {"version 1",
+       Bytes().i32(2).element("a", "k", "1").i32(1).str("b").i32(0).data,
        {N{"a:1"}, true}},
       {"negative attribute count", Bytes().i32(1).i32(0).str("a").i32(-1).data, {N{}, true}},
       {"empty", "", {N{}, true}},

@@ -30,8 +30,9 @@ TEST(QuestEngine, EnablesQuestsInNameOrderWithTheirPendingSubQuests) {
   events.holding = {"have_mark mark=gate", "day_delay delay=2 id=gate_wait"};
   alpha->set_status(quest_status_done);
   quests.check_quests(events);
-  EXPECT_EQ(events.log, (Log{"condition have_mark mark=gate", "condition day_delay delay=2 id=gate_wait",
-                             "quest beta", "enable beta/b1", "quest zeta", "enable zeta/z1"}));
+  EXPECT_EQ(events.log,
+            (Log{"condition have_mark mark=gate", "condition day_delay delay=2 id=gate_wait",
+                 "quest beta", "enable beta/b1", "quest zeta", "enable zeta/z1"}));
 
   // Enabled quests are never looked at again, whatever their conditions say.
   events.log.clear();
@@ -104,7 +105,12 @@ TEST(QuestEngine, RunsItsOwnActionsOnTheRunningSubQuest) {
       {E("next_sub_quest", {{"name", "b"}}), 0, true, {"enable q/b", "disable q/a"}, 0, L"", false},
       {E("next_sub_quest", {{"name", "zz"}}), 0, true, {"disable q/a"}, 0, L"", false},
       {E("next_sub_quest"), 0, true, {}, 0, L"", false},
-      {E("open_next_sub_quest", {{"name", "b"}}), 0, true, {"enable q/b", "disable q/a"}, 0, L"",
+      {E("open_next_sub_quest", {{"name", "b"}}),
+       0,
+       true,
+       {"enable q/b", "disable q/a"},
+       0,
+       L"",
        true},
       {E("open_next_sub_quest", {{"name", "zz"}}), 0, true, {"disable q/a"}, 0, L"", false},
       {E("open_next_sub_quest"), 0, true, {}, 0, L"", false},

@@ -75,12 +75,11 @@ using TextForm = std::function<std::string(const std::wstring&)>;
 inline void describe_dialog(std::ostringstream& out, const QuestDialog& dialog,
                             const std::string& indent, const TextForm& text) {
   for (const QuestDialogItem& item : dialog.items()) {
-    if (item.phrase) out << indent << "phrase " << item.phrase->talker << ": "
-                         << text(item.phrase->text) << '\n';
+    if (item.phrase)
+      out << indent << "phrase " << item.phrase->talker << ": " << text(item.phrase->text) << '\n';
     if (!item.question) continue;
     const QuestDialogQuestion& question = *item.question;
-    out << indent << "question " << question.phrase().talker << ": "
-        << text(question.phrase().text)
+    out << indent << "question " << question.phrase().talker << ": " << text(question.phrase().text)
         << (question.sub_quest() ? " of " + question.sub_quest()->name() : " of none") << '\n';
     for (std::size_t i = 0; i < question.answer_count(); ++i) {
       const QuestDialogAnswer& answer = *question.answer(i);
@@ -107,8 +106,8 @@ inline std::string describe(const Quests& quests, const TextForm& text = utf8) {
     for (const auto& name : quest->pending_sub_quests()) out << " [" << name << ']';
     out << '\n';
     for (const auto& [sub_key, sub] : quest->sub_quests()) {
-      out << "  sub " << sub_key << (sub->quest() == quest.get() ? "" : " (foreign)")
-          << " holder " << sub->holder() << " header " << text(sub->header()) << '\n';
+      out << "  sub " << sub_key << (sub->quest() == quest.get() ? "" : " (foreign)") << " holder "
+          << sub->holder() << " header " << text(sub->header()) << '\n';
       for (const auto& a : sub->actions()) out << "    do " << describe(a) << '\n';
       if (sub->dialog()) describe_dialog(out, *sub->dialog(), "    ", text);
     }

@@ -16,6 +16,11 @@ class Quests {
  public:
   using QuestMap = std::map<std::string, std::shared_ptr<Quest>>;
 
+  Quests() = default;
+  // Its quests point back at this object.
+  Quests(const Quests&) = delete;
+  Quests& operator=(const Quests&) = delete;
+
   const QuestMap& quests() const { return quests_; }
   bool empty() const { return quests_.empty(); }
 

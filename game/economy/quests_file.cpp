@@ -185,8 +185,7 @@ class QuestBuilder {
 // quests, their sub-quests and the dialogue items. `visit` (key, attribute
 // name, current text) answers a new text, or nothing to keep it.
 using TextVisit = std::optional<std::wstring> (*)(void* context, const std::string& key,
-                                                  const char* attribute,
-                                                  const std::wstring& text);
+                                                  const char* attribute, const std::wstring& text);
 
 class TextWalker {
  public:
@@ -199,8 +198,7 @@ class TextWalker {
       if (auto text = visit(quest_key, "header", quest->header())) quest->set_header(*text);
       for (const auto& [sub_name, sub_quest] : quest->sub_quests()) {
         const std::string sub_key = quest_key + "/sub_quests/" + sub_name;
-        if (auto text = visit(sub_key, "header", sub_quest->header()))
-          sub_quest->set_header(*text);
+        if (auto text = visit(sub_key, "header", sub_quest->header())) sub_quest->set_header(*text);
         if (sub_quest->dialog()) dialog(*sub_quest->dialog(), sub_key + "/dialog");
       }
     }

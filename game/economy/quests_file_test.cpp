@@ -107,9 +107,15 @@ TEST_F(QuestFile, SplitsTheEnabledList) {
     Names names;
   };
   const Case cases[] = {
-      {"a;  b; c", {"a", "b", "c"}}, {"a;\tb", {"a", "b"}},  {"a ;b", {"a ", "b"}},
-      {" a", {" a"}},                {"a;;b", {"a", "", "b"}}, {"a;", {"a"}},
-      {"a; ", {"a"}},                {"", {}},                {";", {""}},
+      {"a;  b; c", {"a", "b", "c"}},
+      {"a;\tb", {"a", "b"}},
+      {"a ;b", {"a ", "b"}},
+      {" a", {" a"}},
+      {"a;;b", {"a", "", "b"}},
+      {"a;", {"a"}},
+      {"a; ", {"a"}},
+      {"", {}},
+      {";", {""}},
       {"a;b;a", {"b", "a"}},
   };
   for (const Case& c : cases) {

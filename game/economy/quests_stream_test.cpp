@@ -22,7 +22,8 @@ void clear_dialog_texts(const QuestDialog& dialog) {
     item.question->set_phrase(phrase);
     for (std::size_t i = 0; i < item.question->answer_count(); ++i) {
       item.question->answer(i)->set_text(L"");
-      if (item.question->answer(i)->dialog()) clear_dialog_texts(*item.question->answer(i)->dialog());
+      if (item.question->answer(i)->dialog())
+        clear_dialog_texts(*item.question->answer(i)->dialog());
     }
   }
 }
@@ -107,13 +108,12 @@ struct Bytes {
 // One quest "q", enabled and done, with one sub-quest "s" whose dialogue is
 // `dialog`.
 std::string one_quest(const std::string& dialog) {
-  return Bytes()
-      .i32(0).i32(1)                                                     // collection
-      .i32(0).str("q").wstr(L"Header").wstr(L"").flag(true).i32(1)       // quest
-      .i32(0).i32(1).str("s").i32(0)                                     // lists
-      .i32(1).i32(0).str("s").wstr(L"Sub").str("holder").i32(0).flag(true)  // sub-quest
-      .raw(dialog)
-      .data;
+  Bytes b;
+  b.i32(0).i32(1);                                                        // collection
+  b.i32(0).str("q").wstr(L"Header").wstr(L"").flag(true).i32(1);          // quest
+  b.i32(0).i32(1).str("s").i32(0);                                        // its lists
+  b.i32(1).i32(0).str("s").wstr(L"Sub").str("holder").i32(0).flag(true);  // sub-quest
+  return b.raw(dialog).data;
 }
 
 std::string phrase_item(std::int32_t version, const std::string& talker, const std::wstring& text) {
@@ -168,7 +168,8 @@ TEST(QuestStream, Version0RecordsKeepTheirTexts) {
 
 std::string nested_answers(int depth) {
   std::string dialog = dialog_of({}, 0);
-  for (int i = 1; i < depth; ++i) dialog = dialog_of({question_item({answer(1, L"", dialog)}, 1)}, 1);
+  for (int i = 1; i < depth; ++i)
+    dialog = dialog_of({question_item({answer(1, L"", dialog)}, 1)}, 1);
   return dialog;
 }
 
