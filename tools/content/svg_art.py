@@ -293,6 +293,13 @@ def title_screen(w, h, arg):
     return _svg(w, h, body, "0 0 800 600")
 
 
+def board_screen(w, h, arg):
+    """The meadow with a big parchment board over it (high scores, trophies)."""
+    meadow, _, _ = _inner(meadow_background(800, 600, ""))
+    board, _, _ = _inner(panel(640, 500, ""))
+    return _svg(w, h, meadow + f'<g transform="translate(80,50)">{board}</g>', "0 0 800 600")
+
+
 def studio_logo(w, h, arg):
     body = f'<rect width="{w}" height="{h}" fill="#ffffff"/>'
     body += f'<circle cx="{w / 2}" cy="{h * 0.4}" r="{h * 0.2}" fill="{PALETTE["leaf"]}" {_o(5)}/>'
@@ -1016,7 +1023,7 @@ def comic_page(w, h, arg):
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen,
+    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
