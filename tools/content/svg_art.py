@@ -922,7 +922,7 @@ def _emblem(name, cx, cy, size):
             f'{inner}</g>')
 
 
-MEDAL_METALS = {1: ("#e0a36a", "#a8672e"), 2: ("#e6e9ee", "#9aa3ad"), 3: ("#ffd84a", "#d9a51c")}
+MEDAL_METALS = {0: ("#d8d8d0", "#a8a8a0"), 1: ("#e0a36a", "#a8672e"), 2: ("#e6e9ee", "#9aa3ad"), 3: ("#ffd84a", "#d9a51c")}
 
 
 def medal(w, h, arg):
@@ -940,6 +940,8 @@ def medal(w, h, arg):
     body += f'<circle cx="50" cy="66" r="32" fill="url(#m)" {_o(4)}/>'
     body += f'<circle cx="50" cy="66" r="24" fill="none" stroke="{dark}" stroke-width="2.5"/>'
     body += _emblem(emblem, 50, 66, 34)
+    if int(level) == 0:  # not won yet: a faded silhouette
+        body += '<circle cx="50" cy="66" r="33" fill="#f4f4ee" opacity="0.6"/>'
     return _svg(w, h, body, "0 0 100 100")
 
 
