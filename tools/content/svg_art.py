@@ -322,6 +322,13 @@ def panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def balloon(w, h, arg):
+    """A hint balloon for nine-slice drawing: soft yellow with a thick round border."""
+    body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="20" fill="#fff8d0" {_o(4)}/>'
+            f'<rect x="10" y="9" width="{w - 20}" height="8" rx="4" fill="#ffffff" opacity="0.7"/>')
+    return _svg(w, h, body)
+
+
 def price_panel(w, h, arg):
     """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed)."""
     wood, board = (PALETTE["wood"], PALETTE["paper"]) if arg != "cant" else ("#a8a8a0", "#e4e4dc")
@@ -1026,7 +1033,7 @@ def comic_page(w, h, arg):
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
-    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
