@@ -863,6 +863,40 @@ def weather(w, h, arg):
     return _svg(w, h, body)
 
 
+def dial(w, h, arg):
+    """The day dial: "back" (face), "fore" (rim), "pointer", and the weather pictures
+    "normal", "sun", "rain"."""
+    if arg == "pointer":
+        body = (f'<path d="M50 4 L64 70 L50 96 L36 70 Z" fill="{PALETTE["red"]}" {_o(5)}/>'
+                f'<circle cx="50" cy="88" r="9" fill="{PALETTE["gold"]}" {_o(4)}/>')
+        return _svg(w, h, body, "0 0 100 100")
+    if arg in ("back", "small_back"):
+        body = "<defs>" + _gradient("d", "#bfe6ff", "#fff3c4") + "</defs>"
+        body += f'<circle cx="50" cy="50" r="46" fill="url(#d)" {_o(3)}/>'
+        for a in range(0, 360, 30):
+            body += f'<path transform="rotate({a} 50 50)" d="M50 8 V16" stroke="{OUTLINE}" stroke-width="3" stroke-linecap="round"/>'
+        body += f'<path d="M50 50 L50 4 A46 46 0 0 1 90 73 Z" fill="#2c3e66" opacity="0.25"/>'
+        return _svg(w, h, body, "0 0 100 100")
+    if arg in ("fore", "small_fore"):
+        body = (f'<circle cx="50" cy="50" r="46" fill="none" stroke="{PALETTE["wood"]}" stroke-width="7"/>'
+                f'<circle cx="50" cy="50" r="46" fill="none" {_o(2)}/>'
+                f'<path d="M22 30 A34 34 0 0 1 50 16" fill="none" stroke="#ffffff" stroke-width="4" opacity="0.6" stroke-linecap="round"/>')
+        return _svg(w, h, body, "0 0 100 100")
+    cloud = ('<g fill="#ffffff" stroke="#4a3426" stroke-width="3"><ellipse cx="44" cy="62" rx="30" ry="18"/>'
+             '<ellipse cx="62" cy="52" rx="22" ry="18"/></g>')
+    body = ""
+    if arg in ("sun", "normal"):
+        inner, _, _ = _inner(icon(100, 100, "day"))
+        k = 0.7 if arg == "normal" else 1.0
+        body += f'<g transform="translate({8 if arg == "normal" else 0},{0}) scale({k})">{inner}</g>'
+    if arg in ("normal", "rain"):
+        body += cloud
+    if arg == "rain":
+        for x in (30, 48, 66):
+            body += f'<path d="M{x} 82 l-4 12" stroke="{PALETTE["water"]}" stroke-width="5" stroke-linecap="round"/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
 def glow(w, h, arg):
     """A soft highlight (selection, hover)."""
     colour = arg or "#fff6a0"
@@ -1037,7 +1071,7 @@ GENERATORS = {
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
-    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "obstacle": obstacle,
+    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
 }
 
 
