@@ -663,6 +663,16 @@ def well(w, h, arg):
     return _svg(w, h, body, "0 0 100 116")
 
 
+def pail_part(w, h, arg):
+    """The pieces of a fill indicator: "water" (the fill) and "mask" (where the fill shows)."""
+    shape = "M20 30 H80 L72 92 H28 Z"
+    if arg == "water":
+        body = f'<rect width="100" height="100" fill="{PALETTE["water"]}"/><path d="M0 20 H100" stroke="#9ad6f7" stroke-width="6"/>'
+    else:
+        body = f'<path d="{shape}" fill="#ffffff"/>'
+    return _svg(w, h, body, "0 0 100 100")
+
+
 def icon(w, h, arg):
     """Small icons: coin, water, day, storage, heart, star, lock, check, seed."""
     body = ""
@@ -1070,7 +1080,7 @@ GENERATORS = {
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
-    "box": box, "well": well, "icon": icon, "girl": girl, "person": person, "figure": figure,
+    "box": box, "well": well, "pail_part": pail_part, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
 }
 
