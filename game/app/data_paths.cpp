@@ -78,9 +78,7 @@ const std::string& skills_xml_path() {
 void set_publisher_subfolder(const std::string& name) { cache().publisher = name; }
 const std::string& publisher_subfolder() { return cache().publisher; }
 
-std::string user_data_folder() {
-  return platform::UserDataFolder() + "/Orvanworks/VelmoraGrand/";
-}
+std::string user_data_folder() { return platform::UserDataFolder() + "/Orvanworks/VelmoraGrand/"; }
 
 const std::string& profiles_folder() {
   std::optional<std::string>& value = cache().profiles;

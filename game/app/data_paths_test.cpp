@@ -91,7 +91,8 @@ TEST_F(DataPathsTest, WithoutAnyFileNothingIsMade) {
 }
 
 TEST_F(DataPathsTest, DocumentsAreParsedOnceAndShared) {
-  write("xml/locations/location_1.xml", "<?xml version=\"1.0\"?><location><farm width=\"7\"/></location>");
+  write("xml/locations/location_1.xml",
+        "<?xml version=\"1.0\"?><location><farm width=\"7\"/></location>");
   const tandel::xml::Document& first = location_xml("location_1");
   EXPECT_EQ(&location_xml("location_1"), &first);
   EXPECT_EQ(&location_xml("extra\\location_9"), &location_xml("extra/location_9"));

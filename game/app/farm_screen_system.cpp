@@ -88,8 +88,8 @@ void FarmScreenSystem::show_system_cursor_(bool show) {
   system_cursor_shown_ = show;
   ++system_cursor_changes_;
   if (app_ != nullptr)
-    app_->SetOverrideCursor(show ? std::nullopt
-                                 : std::optional<platform::SystemCursor>(platform::SystemCursor::None));
+    app_->SetOverrideCursor(
+        show ? std::nullopt : std::optional<platform::SystemCursor>(platform::SystemCursor::None));
 }
 
 void FarmScreenSystem::on_update() {
@@ -105,8 +105,8 @@ void FarmScreenSystem::on_update() {
   const bool known = app_ != nullptr && app_->mainWindow != 0 &&
                      platform::Windows().MousePosition(app_->mainWindow, x, y);
   // The edges count as inside.
-  const bool inside = known && app_ != nullptr && x >= 0 && y >= 0 && x <= app_->width &&
-                      y <= app_->height;
+  const bool inside =
+      known && app_ != nullptr && x >= 0 && y >= 0 && x <= app_->width && y <= app_->height;
   if (inside && !tandel::TandelVisualHoldersManager::is_editing()) {
     if (system_cursor_shown_) {
       show_system_cursor_(false);

@@ -20,8 +20,8 @@
 #include "libs/properties/property_manager_registry.h"
 #include "platform/window_service.h"
 #include "tandel/controls/static_text.h"
-#include "tandel/skin/skin.h"
 #include "tandel/skin/music_playlist.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::velmora {
 namespace {
@@ -134,12 +134,18 @@ bool GameRun::begin() {
     std::shared_ptr<tandel::BasicScreen> first;
     if (entry_parts().make_first_screen)
       first = entry_parts().make_first_screen(app, config_show_load_progress);
-    if (!first) first = stand_in_first_screen(app);
-    if (config_show_load_progress && entry_parts().make_first_screen)
+    else
+      first = stand_in_first_screen(app);
+    const bool stand_in = !entry_parts().make_first_screen;
+    if (config_show_load_progress && !stand_in)
       logo_screen_holder() = first;
     else
       main_menu_holder() = first;
-    app.farm_screen_system().push_screen(*first);
+    // The stand-in is a message box: pushed as one, centred in the window.
+    if (stand_in)
+      app.farm_screen_system().push_modal_screen(*first);
+    else
+      app.farm_screen_system().push_screen(*first);
     if (app.play_list().load("data/music/menu_list.txt")) app.play_list().play();
     if (entry_parts().make_difficulty_table)
       difficulty_table_ = entry_parts().make_difficulty_table();

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
-#include "framework/util/app_instance.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/fonts/image_font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/util/app_instance.h"
 #include "libs/config/path_manager.h"
 #include "libs/io/file_system.h"
 #include "libs/properties/tandel_property_holder.h"
-#include "tandel/spots/animation_spot.h"
 #include "tandel/skin/resource_manager.h"
+#include "tandel/spots/animation_spot.h"
 
 namespace orvan::velmora {
 namespace {
@@ -152,7 +152,8 @@ std::wstring format_thousands(int value, const std::wstring& separator) {
   std::wstring digits = std::to_wstring(value);
   if (separator.empty() || value < 1000) return digits;
   const int count = static_cast<int>(digits.size());
-  for (int pos = count - 3; pos > 0; pos -= 3) digits.insert(static_cast<size_t>(pos), 1, separator[0]);
+  for (int pos = count - 3; pos > 0; pos -= 3)
+    digits.insert(static_cast<size_t>(pos), 1, separator[0]);
   return digits;
 }
 

@@ -21,10 +21,10 @@ TEST(FormatThousands, GroupsOfThreeWithTheSeparatorsFirstCharacter) {
     const wchar_t* separator;
     const wchar_t* expected;
   };
-  for (const Case& c : {Case{1234567, L",", L"1,234,567"}, Case{999, L",", L"999"},
-                        Case{-1234, L",", L"-1234"}, Case{2000000000, L",", L"2,000,000,000"},
-                        Case{1000, L"", L"1000"}, Case{123456, L" .", L"123 456"},
-                        Case{0, L",", L"0"}, Case{1000, L"'", L"1'000"}})
+  for (const Case& c :
+       {Case{1234567, L",", L"1,234,567"}, Case{999, L",", L"999"}, Case{-1234, L",", L"-1234"},
+        Case{2000000000, L",", L"2,000,000,000"}, Case{1000, L"", L"1000"},
+        Case{123456, L" .", L"123 456"}, Case{0, L",", L"0"}, Case{1000, L"'", L"1'000"}})
     EXPECT_EQ(format_thousands(c.value, c.separator), c.expected) << c.value;
 }
 

@@ -10,8 +10,8 @@
 #include "libs/properties/property_manager_registry.h"
 #include "tandel/controls/screen_control.h"
 #include "tandel/skin/skin.h"
-#include "tandel/widgets/text_spot_prop.h"
 #include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora {
 namespace {

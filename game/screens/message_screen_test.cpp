@@ -41,12 +41,12 @@ class MessageScreenTest : public ::testing::Test {
       auto screen = std::make_shared<OpenerScreen>(app);
       OpenerScreen* opener = screen.get();
       screen->open = [this, &app, opener] {
-        opener->message = std::make_unique<MessageScreen>(
-            app, button_set, std::string("root/message/@text"),
-            [this, &app](MessageScreen::ButtonType answer) {
-              answers.push_back(answer);
-              top_at_answer = app.farm_screen_system().top_screen();
-            });
+        opener->message =
+            std::make_unique<MessageScreen>(app, button_set, std::string("root/message/@text"),
+                                            [this, &app](MessageScreen::ButtonType answer) {
+                                              answers.push_back(answer);
+                                              top_at_answer = app.farm_screen_system().top_screen();
+                                            });
         message = opener->message.get();
         opened_at = app.farm_screen_system().ticks();
         app.farm_screen_system().push_modal_screen(*message);

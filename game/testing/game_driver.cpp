@@ -99,10 +99,11 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   machine.desktopHeight = desktop.height;
   platform::DisplaySystem::Get().Reset(machine);
   platform::InstallHeadlessAudio();
-  s.previous_responder = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
-    impl_->boxes.push_back(r);
-    return static_cast<int>(platform::IdOk);
-  });
+  s.previous_responder =
+      platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& r) {
+        impl_->boxes.push_back(r);
+        return static_cast<int>(platform::IdOk);
+      });
   for (const DataFile& file : options.data) write_file(s.data / file.path, file.content);
   for (const DataFile& file : options.user_files)
     write_file(user_folder() + file.path, file.content);

@@ -16,8 +16,8 @@
 // the loop as in a real run; `frame` reads the last presented 800x600
 // picture. Message boxes (error reports) are answered with OK and kept.
 // The headless desktop is 800x600, so the game always fills it as in full
-// screen, whatever the options say. One driver at a time: it changes the current folder and process-wide
-// settings for its lifetime and restores them.
+// screen, whatever the options say. One driver at a time: it changes the current folder and
+// process-wide settings for its lifetime and restores them.
 
 #include <cstdint>
 #include <functional>

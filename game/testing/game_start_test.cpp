@@ -3,21 +3,27 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/app/resource_manager.h"
 #include "game/app/static_objects.h"
 #include "game/testing/game_driver.h"
 #include "libs/core/log_capture_test_support.h"
+#include "libs/properties/tandel_property_holder.h"
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -131,13 +137,25 @@ TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
                                                     "root/probe", false}}));
 }
 
+TEST_F(GameStartTest, WithoutTheGamesScreensAMessageStandsInAndItsAnswerEnds) {
+  entry_parts() = EntryParts();
+  GameDriver game;
+  game.key_at(12, 13);  // Enter, once the message has faded in
+  ASSERT_TRUE(game.run_to_tick(2));
+  EXPECT_EQ(game.stack(),
+            (std::vector<StackEntry>{{"orvan::velmora::MessageScreen", "root/message_screen", true}}));
+  EXPECT_FALSE(game.run_to_tick(20));
+  // The key comes before the tick's screen commands: its pop runs in the same tick.
+  EXPECT_EQ(game.tick(), 12u);
+}
+
 TEST_F(GameStartTest, TheGameStepFollowsDtWithinItsRange) {
   struct Case {
     const char* dt;
     uint64_t step;
   };
-  for (const Case& c : {Case{"0.05", 51}, Case{"0.032", 33}, Case{"0", 5}, Case{"-2", 5},
-                        Case{"30", 251}}) {
+  for (const Case& c :
+       {Case{"0.05", 51}, Case{"0.032", 33}, Case{"0", 5}, Case{"-2", 5}, Case{"30", 251}}) {
     DriverOptions options;
     options.data.push_back(
         {"config/config.cfg.xml",
@@ -288,12 +306,14 @@ TEST_F(GameStartTest, TheLanguageTextsAreWrittenBackOnlyWhenOneChanged) {
     bool edited;
     bool written;
   };
-  for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, true, false}}) {
+  for (const Case& c :
+       {Case{true, false, false}, Case{true, true, true}, Case{false, true, false}}) {
     DriverOptions options;
     if (!c.file_there)
-      options.data.erase(std::remove_if(options.data.begin(), options.data.end(),
-                                        [](const DataFile& f) { return f.path == "xml/en/en.xml"; }),
-                         options.data.end());
+      options.data.erase(
+          std::remove_if(options.data.begin(), options.data.end(),
+                         [](const DataFile& f) { return f.path == "xml/en/en.xml"; }),
+          options.data.end());
     GameDriver game(options);
     const std::string before = game.read_data_file("xml/en/en.xml");
     if (c.edited) tandel::Skin::instance()->set_text("root/app/@title", L"Edited Title");
@@ -306,6 +326,34 @@ TEST_F(GameStartTest, TheLanguageTextsAreWrittenBackOnlyWhenOneChanged) {
     }
     EXPECT_FALSE(std::filesystem::exists(game.data_folder() + "/xml/en/en.xml.tmp"));
   }
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(GameStartTest, AnAnimationSpotFromTheSkinsProperties) {
+  DriverOptions options;
+  options.data.push_back({"data/anim/strip.png", file_bytes(TESTDATA_DIR "/strip.png")});
+  GameDriver game(options);
+  EXPECT_FALSE(make_animation_spot("root/no_animation", false, "test"));
+  // The properties as the editor would have written them.
+  tandel::TandelPropertyHolder holder("root/animation", false);
+  (void)holder.value("anim_image", "data/anim/strip.png");
+  (void)holder.value_int("cols", 4);
+  (void)holder.value_float("play_time", 2.0f);
+  (void)holder.value_bool("loop", false);
+  const std::shared_ptr<tandel::AnimationSpot> spot =
+      make_animation_spot("root/animation", false, "test");
+  ASSERT_TRUE(spot);
+  EXPECT_EQ(spot->image(), ResourceManager::instance().get_image("test", "data/anim/strip.png"));
+  EXPECT_EQ(spot->image()->numCols, 4);
+  EXPECT_EQ(spot->image()->numRows, 1);
+  EXPECT_FLOAT_EQ(spot->play_time(), 2.0f);
+  EXPECT_FALSE(spot->loop());
 }
 
 }  // namespace

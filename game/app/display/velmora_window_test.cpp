@@ -86,8 +86,8 @@ class VelmoraWindowTest : public testing::Test {
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                   envp.data());
+    const int failed =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
   }
@@ -102,6 +102,13 @@ class VelmoraWindowTest : public testing::Test {
       return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The window shows something other than black (its first screen was drawn).
+  static bool window_drawn() {
+    return XvfbDisplay::Run(
+               "test \"$(import -window \"$(xdotool search --onlyvisible --name Velmora | head -1)\" "
+               "-format '%[fx:mean>0]' info: 2>/dev/null)\" = 1") == 0;
   }
 
   static bool window_shown() {
@@ -126,6 +133,7 @@ TEST_F(VelmoraWindowTest, EndsCleanlyWhenItsWindowIsClosed) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
+  EXPECT_TRUE(eventually(window_drawn, 60));
   // Alt+F4 on the focused window is the close a person makes.
   XvfbDisplay::Run(
       "xdotool search --onlyvisible --name Velmora windowfocus --sync key alt+F4 > /dev/null 2>&1");
@@ -137,7 +145,7 @@ TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
-  ASSERT_TRUE(eventually([this] { return fs::exists(user_.Path() + "/Orvanworks"); }, 10));
+  EXPECT_TRUE(eventually(window_drawn, 60));
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
