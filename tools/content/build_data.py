@@ -308,6 +308,11 @@ class Builder:
     # Image fonts: "output: fontgen options".
     def fonts(self):
         fontgen = os.path.abspath(self.args.fontgen)
+        try:
+            with open(fontgen, "rb") as f:
+                tool = hashlib.sha256(f.read()).hexdigest()
+        except OSError as e:
+            raise BuildError(f"the font generator: {e}")
         table = os.path.join(self.src, "fonts", "fonts.txt")
         for number, line in read_table(table):
             rel, sep, options = line.partition(":")
@@ -315,7 +320,7 @@ class Builder:
                 raise BuildError(f"{table}:{number}: expected 'output: fontgen options'")
             rel = rel.strip()
             opts = shlex.split(options)
-            key = digest("font", opts, os.path.getsize(fontgen))
+            key = digest("font", opts, tool)
             self.add(rel + ".txt", key, lambda rel=rel, opts=opts: self.font(fontgen, rel, opts))
             self.made[rel + ".png"] = key
 
