@@ -95,7 +95,15 @@ void TextSpot::ensure_lines_() {
 
 void TextSpot::update_layout() {
   ensure_lines_();
-  set_dimensions(text_state_->text_size);
+  State& s = *text_state_;
+  // The spot takes the block's size and keeps the lines that made it:
+  // wrapping again at the block's width could join lines that an unbroken
+  // word had pushed apart, and draw a layout other than the one measured.
+  std::vector<WrappedLine> lines = s.lines;
+  const Dimensions2<int> size = s.text_size;
+  set_dimensions(size);
+  s.lines = std::move(lines);
+  s.text_size = size;
 }
 
 int TextSpot::line_count() {

@@ -172,6 +172,24 @@ TEST_F(TextSpotTest, UpdateLayoutTakesTheTextBlockSize) {
   EXPECT_EQ(spot.line_offset(1), Point2<int>(4, 6));
 }
 
+TEST_F(TextSpotTest, UpdateLayoutDrawsTheLayoutItMeasured) {
+  TextSpot spot;
+  setup(spot, L"abcdefghij ab cd", 17);
+  spot.set_break_words(false);
+  spot.update_layout();
+  EXPECT_EQ(spot.dimensions(), Dimensions2<int>(font_->StringWidth(L"abcdefghij"), 3 * 8 + 2));
+  EXPECT_EQ(spot.text_size(), spot.dimensions());
+  auto canvas = draw(spot, 50, 40);
+  ASSERT_EQ(spot.line_count(), 3);
+  EXPECT_EQ(spot.line(1), L"ab");
+  EXPECT_EQ(spot.line(2), L"cd");
+  // The third line is drawn: ink below the second line's rows.
+  bool third_drawn = false;
+  for (int y = 2 + 2 * 9; y < 2 + 3 * 9 && !third_drawn; ++y)
+    for (int x = 0; x < 50; ++x) third_drawn |= canvas->GetBits()[y * 50 + x] != kBackground;
+  EXPECT_TRUE(third_drawn);
+}
+
 TEST_F(TextSpotTest, NothingWithoutFontOrText) {
   TextSpot spot;
   spot.set_rect(Rect2(Point2<int>(0, 0), Dimensions2<int>(30, 10)));

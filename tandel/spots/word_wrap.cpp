@@ -80,9 +80,13 @@ WrappedText wrap_text(Quib::Font* font, const std::wstring& text, int width,
     if (m > width) {
       if (s != -1) {
         c += add(b + 1, s, f) + 1;
+        const bool carried = s < i;
         b = s;
         s = -1;
         f = Point2<int>(0, 0);
+        // The characters carried to the new line may already be too wide
+        // for it: measure this one again against the new line.
+        if (carried) --i;
       } else if (break_long_words) {
         c += add(b + 1, i, f);
         b = i - 1;

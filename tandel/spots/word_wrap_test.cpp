@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.h"
 #include "tandel/spots/spot_test_support.h"
 #include "tandel/spots/text_spot.h"
 
@@ -46,6 +47,9 @@ const std::vector<WrapCase>& wrap_cases() {
        {{5, 0}, {0, 0}, {5, 3}, {0, 0}}},
       {"wider_char", L"mm", 5, {0, 0}, true, {L"", L"m", L"m"}, {}},
       {"trailing_feed", L"ab\n", 40, {0, 0}, true, {L"ab"}, {}},
+      // The word carried past a space is measured again on its new line.
+      {"carried_word", L"i mmmmm", 23, {0, 0}, true, {L"i", L"mmm", L"mm"}, {}},
+      {"carried_word_unbroken", L"i mmmmm", 23, {0, 0}, false, {L"i", L"mmmmm"}, {}},
   };
   return cases;
 }
@@ -82,9 +86,19 @@ TEST_F(WordWrapTest, LinesAndDroppedSeparatorsRebuildTheText) {
   for (int width : {1, 7, 20, 33, 60, 200})
     for (bool breaking : {true, false})
       cases.push_back({"prose", prose, width, {4, 2}, breaking, {}, {}});
+  // Random texts of short and long words, narrow and wide letters.
+  platform::srand(85);
+  const wchar_t letters[] = L"immmaw  \n";
+  for (int k = 0; k < 200; ++k) {
+    std::wstring text;
+    const int length = platform::rand() % 40;
+    for (int j = 0; j < length; ++j) text += letters[platform::rand() % 9];
+    cases.push_back({"random", text, 5 + platform::rand() % 40,
+                     {platform::rand() % 8, 0}, platform::rand() % 2 == 0, {}, {}});
+  }
   for (const WrapCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(c.width) +
-                 (c.break_words ? " breaking" : ""));
+    SCOPED_TRACE(std::string(c.name) + " \"" + std::string(c.text.begin(), c.text.end()) +
+                 "\" width " + std::to_string(c.width) + (c.break_words ? " breaking" : ""));
     const WrappedText wrapped =
         wrap_text(font_.get(), c.text, c.width, c.first_line_offset, c.break_words);
     std::wstring rebuilt;
