@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/economy/medal_manager.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_creator.h"
 #include "game/objects/skill_events.h"
@@ -206,6 +207,8 @@ class Game {
   SkillEvents& skill_events() { return skill_events_; }
   GameEventHub& events() { return events_; }
   HintQueue& hint_queue() { return hint_queue_; }
+  const GameMedalManagers& medal_managers() const { return medal_managers_; }
+  TargetClicksMedalManager& target_clicks_manager() { return *medal_managers_.target_clicks; }
   const std::shared_ptr<GameHolder>& holder() const { return holder_; }
 
   // --- bug items ---------------------------------------------------------------------
@@ -277,6 +280,8 @@ class Game {
   std::shared_ptr<Helper> helper_;
   std::shared_ptr<GameHolder> holder_;
   Vegetation* hint_vegetation_ = nullptr;
+  // Last: they register with the hub as they are made and leave it first.
+  GameMedalManagers medal_managers_{this};
 };
 
 }  // namespace orvan::velmora

@@ -49,6 +49,13 @@ TEST_F(GameTest, ANewGameStartsOnTheWorldMapWithItsFirstPossessions) {
   EXPECT_FALSE(game.skill_events().events().empty());
   EXPECT_EQ(game.holder()->game(), &game);
   EXPECT_EQ(game.hint_queue().queues().at("town_location_1"), std::list<std::string>{"town_talker"});
+  // The seven medal managers hear events before the skill events.
+  const std::vector<GameEventsListener*> listeners = game.events().listeners();
+  ASSERT_EQ(listeners.size(), 8u);
+  EXPECT_EQ(listeners[0], game.medal_managers().gather_product.get());
+  EXPECT_EQ(listeners[3], &game.target_clicks_manager());
+  EXPECT_EQ(listeners[6], game.medal_managers().trade.get());
+  EXPECT_EQ(listeners[7], &game.skill_events());
 }
 
 TEST_F(GameTest, LocationFiveKeepsAPurseOfItsOwn) {
