@@ -132,6 +132,15 @@ def cross_references(c, tree):
     for g, attrs in common.items():
         if g.startswith("root/vegetations/") and "product" in attrs:
             c.check(attrs["product"] in products, f"product {attrs['product']} of {g} defined")
+    # Pictures that property groups name by their data path.
+    for tree_file in ("properties.xml", "properties_en.xml"):
+        for g, attrs in sorted(property_groups(os.path.join(xml, tree_file)).items()):
+            for key, value in attrs.items():
+                if value.startswith("data/") and not value.endswith(("%state%", ".txt")):
+                    c.check(exists_any(tree, value, IMAGE_EXTENSIONS + (".wav", ".ogg")),
+                            f"{value} named by {g}/@{key} in {tree_file}")
+                elif value.startswith("data/") and value.endswith(".txt"):
+                    c.check(os.path.isfile(os.path.join(tree, value)), f"{value} named by {g}/@{key}")
     for g, attrs in sorted(common.items()):
         if "/quest_holders/" in g:
             c.check(exists_any(tree, "data/game/towns/quests/" + attrs.get("image", ""), IMAGE_EXTENSIONS),
