@@ -1,0 +1,148 @@
+#pragma once
+// The farm field of one location: what stands and lies on the 800 x 600
+// field, its day timer, and what the location's XML file and property
+// groups give it. Built here: the field's data, its two constructors, the
+// set-up from the location file and the registry of named dynamic
+// obstacles.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "game/objects/inventory_manager.h"
+#include "game/world/balance_tables.h"
+#include "game/world/marks_obstacle_object.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
+#include "game/world/ridge.h"
+#include "game/world/way_map.h"
+
+namespace orvan::tandel {
+class TandelPropertyHolder;
+namespace xml {
+class Document;
+class Node;
+}  // namespace xml
+}  // namespace orvan::tandel
+
+namespace orvan::velmora {
+
+class Game;
+
+// An "obstacle" or "dynamic_obstacle" element of a location: "position" and
+// "dimensions" (both or neither; the first two numbers of each), "image",
+// "image_offset" (used when it holds two numbers) and
+// "draw_priority_offset".
+std::shared_ptr<Obstacle> read_obstacle_node(const tandel::xml::Node& node);
+
+class Farm {
+ public:
+  // The location documents (cached by the application); null or a document
+  // without a "farm" node leaves a farm with the constructors' values.
+  using LocationDocuments =
+      std::function<const tandel::xml::Document*(const std::string& location)>;
+  static void set_location_documents(LocationDocuments documents);
+
+  // For reading a saved farm: nothing is read from the location.
+  explicit Farm(Game* game);
+  // A new farm of the location.
+  Farm(Game* game, const std::string& location);
+  ~Farm();
+  Farm(const Farm&) = delete;
+  Farm& operator=(const Farm&) = delete;
+
+  // (Re)builds the field from the location's file and property groups.
+  void load_location(const std::string& location);
+
+  // Dynamic obstacles: registered by name, shown and hidden by name.
+  void set_dynamic_obstacle(const std::string& name, std::shared_ptr<Obstacle> obstacle);
+  void add_obstacle(const std::string& name);
+  bool remove_obstacle(const std::string& name);
+  // Raises an error naming `name` when it was never registered.
+  const std::shared_ptr<Obstacle>& dynamic_obstacle(const std::string& name) const;
+  bool has_dynamic_obstacle(const std::string& name) const {
+    return dynamic_obstacles_.count(name) != 0;
+  }
+
+  const std::string& location_name() const { return location_name_; }
+  Game* game() const { return game_; }
+  WayMap& way_map() { return way_map_; }
+  WayMap& way_map_2() { return way_map_; }
+  std::list<std::shared_ptr<Obstacle>>& obstacles() { return obstacles_; }
+  std::list<std::shared_ptr<Ridge>>& ridges() { return ridges_; }
+  std::list<std::shared_ptr<Ridge>>& uninstalled_ridges() { return ridges_for_sale_; }
+  std::list<std::shared_ptr<Ridge>>& spare_ridges() { return spare_ridges_; }
+  InventoryManager& inventory() { return inventory_; }
+  WaterStorage& water_storage() { return water_storage_; }
+  ProductStorage& product_storage() { return product_storage_; }
+  int water_capacity() const { return water_storage_.capacity(); }
+  int product_capacity() const { return product_storage_.capacity(); }
+  MarksObstacleObject& marks_obstacle() { return marks_; }
+  AutoBouquetLevel& auto_bouquet_level() { return *auto_bouquet_; }
+  int weather() const { return weather_; }
+  bool weather_chosen() const { return weather_chosen_; }
+  float day_length() const { return day_length_; }
+  float time_left() const { return time_left_; }
+  float min_day_length() const { return min_day_length_; }
+  float max_day_length() const { return max_day_length_; }
+  float day_length_step() const { return day_length_step_; }
+  int days_finished() const { return days_finished_; }
+  int well_level() const { return well_level_; }
+  void set_well_level(int level) { well_level_ = level; }
+  const std::string& well_item_name() const { return well_item_name_; }
+  const std::string& pail_name() const { return pail_name_; }
+  std::list<std::string>& buy_vegetation_set() { return buy_vegetation_set_; }
+  float bug_time_k() const { return bug_time_k_; }
+  void set_bug_time_k(float k) { bug_time_k_ = k; }
+  float combo_time() const { return combo_time_; }
+  float combo_timer() const { return combo_timer_; }
+
+ private:
+  StorageField storage_field_(bool water);
+  const tandel::xml::Document* location_document_() const;
+  void add_ridges_(const std::string& location, const char* kind, int default_count,
+                   bool installed);
+
+  Game* game_;
+  std::string location_name_;
+  float min_day_length_ = 0;
+  float max_day_length_ = 0;
+  float day_length_step_ = 0;
+  float day_length_ = 10.0f;
+  float time_left_ = 10.0f;
+  std::int32_t days_finished_ = 0;
+  std::int32_t spare_counter_1_ = 0;
+  std::int32_t spare_counter_2_ = 0;
+  WayMap way_map_;
+  std::list<std::shared_ptr<Obstacle>> obstacles_;
+  std::list<std::shared_ptr<Ridge>> ridges_;
+  std::list<std::shared_ptr<Ridge>> ridges_for_sale_;
+  std::list<std::shared_ptr<Ridge>> spare_ridges_;
+  InventoryManager inventory_;
+  WaterStorage water_storage_;
+  MarksObstacleObject marks_;
+  float combo_timer_ = 0;
+  float combo_time_ = 3.0f;
+  std::int32_t combo_count_ = 0;
+  ProductStorage product_storage_;
+  std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
+  std::int32_t well_level_ = 0;
+  std::string well_item_name_;
+  std::string pail_name_;
+  bool buy_well_enabled_ = true;
+  bool buy_water_enabled_ = true;
+  bool manual_work_enabled_ = true;
+  bool weather_chosen_ = false;
+  std::int32_t weather_ = 0;
+  float bug_time_k_ = 1.0f;
+  float helper_hint_delay_ = 3.0f;
+  float prize_hint_delay_ = 1.5f;
+  std::map<std::string, std::shared_ptr<Obstacle>> dynamic_obstacles_;
+  std::list<std::string> buy_vegetation_set_;
+  std::shared_ptr<tandel::TandelPropertyHolder> bug_properties_;
+};
+
+}  // namespace orvan::velmora

@@ -1,0 +1,177 @@
+#include "game/world/farm.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "libs/config/xml_document.h"
+#include "libs/properties/property_manager.h"
+#include "libs/properties/property_manager_registry.h"
+#include "platform/testing/captured_warnings.h"
+
+namespace orvan::velmora {
+namespace {
+
+using math::Dimensions2;
+using math::Point2;
+
+class FarmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry[properties::common_property_manager_id] = common;
+    registry[properties::lang_property_manager_id] = std::make_shared<properties::PropertyManager>();
+    properties::set_property_manager_registry(&registry);
+    ASSERT_TRUE(documents["location_1"].load(TESTDATA_DIR "/location_1.xml"));
+    ASSERT_TRUE(documents["location_2"].load(TESTDATA_DIR "/location_2.xml"));
+    Farm::set_location_documents([this](const std::string& name) -> const tandel::xml::Document* {
+      auto found = documents.find(name);
+      return found == documents.end() ? nullptr : &found->second;
+    });
+  }
+  void TearDown() override {
+    Farm::set_location_documents(nullptr);
+    properties::set_property_manager_registry(nullptr);
+  }
+  void put(const std::string& group, const std::string& name, const std::string& value) {
+    properties::Properties* g = common->find_group(group);
+    if (!g) g = common->add_group(group);
+    if (properties::Property* p = g->find_own_property(name)) {
+      p->set_value(value);
+    } else {
+      g->add_property(std::make_shared<properties::Property>(name, value));
+    }
+  }
+  // Blocked nodes of a rectangle given in nodes, inclusive.
+  static bool all_blocked(WayMap& grid, int c0, int c1, int r0, int r1) {
+    for (int c = c0; c <= c1; ++c)
+      for (int r = r0; r <= r1; ++r)
+        if (grid.is_free(c, r)) return false;
+    return true;
+  }
+
+  properties::PropertyManagerRegistry registry;
+  std::shared_ptr<properties::PropertyManager> common = std::make_shared<properties::PropertyManager>();
+  std::map<std::string, tandel::xml::Document> documents;
+};
+
+TEST_F(FarmTest, NewFarmOfALocationFile) {
+  const std::string ridges = "root/locations/location_1/farm/ridges/";
+  put(ridges + "at_start", "ridges_count", "2");
+  put(ridges + "at_start/ridge_1", "position", "100; 400");
+  put(ridges + "at_start/ridge_2", "position", "300; 400");
+  put(ridges + "not_installed", "ridges_count", "1");
+
+  Farm farm(nullptr, "location_1");
+  EXPECT_EQ(farm.location_name(), "location_1");
+  EXPECT_FLOAT_EQ(farm.day_length(), 120);
+  EXPECT_FLOAT_EQ(farm.time_left(), 120);
+  EXPECT_FLOAT_EQ(farm.day_length_step(), 0);
+  EXPECT_TRUE(farm.weather_chosen());
+  EXPECT_FLOAT_EQ(farm.combo_time(), 3);
+  EXPECT_FLOAT_EQ(farm.combo_timer(), 3);
+  EXPECT_EQ(farm.well_item_name(), "well_1");
+  EXPECT_EQ(farm.pail_name(), "pail_1");
+  EXPECT_EQ(farm.buy_vegetation_set(), (std::list<std::string>{"rose", "tulip"}));
+  EXPECT_NE(farm.inventory().find_group("product"), nullptr);
+
+  // Ridges: two installed where their properties put them, one for sale.
+  ASSERT_EQ(farm.ridges().size(), 2u);
+  EXPECT_EQ(farm.uninstalled_ridges().size(), 1u);
+  EXPECT_EQ(farm.ridges().front()->position(), Point2<int>(125, 425));
+  EXPECT_TRUE(farm.ridges().front()->installed());
+  EXPECT_FALSE(farm.uninstalled_ridges().front()->installed());
+
+  // Storages: the first level of each installed, the broken level skipped.
+  EXPECT_EQ(farm.product_storage().level_count(), 2);
+  EXPECT_EQ(farm.product_storage().box_count(), 1);
+  EXPECT_EQ(farm.product_capacity(), 20);
+  EXPECT_EQ(farm.water_capacity(), 5);
+  EXPECT_EQ(farm.marks_obstacle().records().size(), 2u);
+
+  // The static obstacle, both ridges and both storage levels' obstacles
+  // block their nodes; the ridge for sale at (0, 0) does not.
+  WayMap& grid = farm.way_map();
+  EXPECT_TRUE(all_blocked(grid, 4, 6, 7, 8));      // fence 100,100 50x30
+  EXPECT_TRUE(all_blocked(grid, 4, 6, 27, 30));    // ridge 100,400 50x50
+  EXPECT_TRUE(all_blocked(grid, 12, 14, 27, 30));  // ridge 300,400
+  EXPECT_TRUE(all_blocked(grid, 24, 25, 30, 31));  // box_1
+  EXPECT_TRUE(all_blocked(grid, 26, 27, 30, 31));  // barrel_1
+  EXPECT_TRUE(grid.is_free(0, 0));
+  EXPECT_TRUE(grid.is_free(8, 20));  // marks not set: nothing shown
+  int blocked = 0;
+  for (int c = 0; c < grid.columns(); ++c)
+    for (int r = 0; r < grid.rows(); ++r) blocked += grid.block_count(c, r);
+  EXPECT_EQ(blocked, 6 + 12 + 12 + 4 + 4);
+  ASSERT_EQ(farm.obstacles().size(), 3u);  // the fence and the two levels
+  EXPECT_EQ(farm.obstacles().front()->image_name(), "fence");
+  EXPECT_EQ(farm.obstacles().front()->draw_priority(), 95);
+}
+
+TEST_F(FarmTest, DayLengthsAndDefaults) {
+  Farm ranged(nullptr, "location_2");  // "min_time" wins over "time"
+  EXPECT_FLOAT_EQ(ranged.day_length(), 60);
+  EXPECT_FLOAT_EQ(ranged.max_day_length(), 90);
+  EXPECT_FLOAT_EQ(ranged.day_length_step(), 5);
+  EXPECT_EQ(ranged.ridges().size(), 3u);  // no ridge properties: three at the start
+  EXPECT_TRUE(ranged.uninstalled_ridges().empty());
+
+  platform::test_support::CapturedWarnings warnings;
+  Farm missing(nullptr, "location_9");
+  EXPECT_TRUE(warnings.Contains("location_9"));
+  EXPECT_FLOAT_EQ(missing.day_length(), 10);
+  EXPECT_EQ(missing.ridges().size(), 3u);
+  EXPECT_EQ(missing.product_storage().box_count(), 0);
+  EXPECT_EQ(missing.product_capacity(), 0);
+
+  Farm loading(nullptr);
+  EXPECT_EQ(loading.location_name(), "");
+  EXPECT_FALSE(loading.weather_chosen());
+  EXPECT_TRUE(loading.ridges().empty());
+}
+
+TEST_F(FarmTest, DynamicObstaclesShowOnceAndSwapInPlace) {
+  Farm farm(nullptr, "location_1");
+  WayMap& grid = farm.way_map();
+  const std::size_t before = farm.obstacles().size();
+  farm.add_obstacle("box_1");  // shown already: still one copy
+  EXPECT_EQ(farm.obstacles().size(), before);
+  EXPECT_EQ(grid.block_count(24, 30), 1);
+
+  auto moved = std::make_shared<Obstacle>(Point2<int>(700, 105), Dimensions2<int>(0, 0), "box",
+                                          Point2<int>(0, 0));
+  farm.set_dynamic_obstacle("box_1", moved);
+  EXPECT_TRUE(grid.is_free(24, 30));
+  EXPECT_FALSE(grid.is_free(28, 7));  // 700 / 25, 105 / 15
+  EXPECT_EQ(farm.obstacles().size(), before);
+  EXPECT_EQ(farm.dynamic_obstacle("box_1"), moved);
+
+  EXPECT_TRUE(farm.remove_obstacle("box_1"));
+  EXPECT_FALSE(farm.remove_obstacle("box_1"));
+  EXPECT_TRUE(grid.is_free(28, 7));
+  EXPECT_FALSE(farm.remove_obstacle("never_registered"));
+  farm.add_obstacle("never_registered");
+  EXPECT_EQ(farm.obstacles().size(), before - 1);
+  try {
+    farm.dynamic_obstacle("never_registered");
+    ADD_FAILURE() << "no error";
+  } catch (const std::out_of_range& e) {
+    EXPECT_NE(std::string(e.what()).find("never_registered"), std::string::npos);
+  }
+}
+
+TEST_F(FarmTest, EditingARidgePropertyMovesItsBlock) {
+  const std::string ridge_1 = "root/locations/location_1/farm/ridges/at_start/ridge_1";
+  put(ridge_1, "position", "100; 400");
+  Farm farm(nullptr, "location_1");
+  WayMap& grid = farm.way_map();
+  EXPECT_FALSE(grid.is_free(4, 27));
+  put(ridge_1, "position", "500; 100");
+  EXPECT_TRUE(grid.is_free(4, 27));
+  EXPECT_TRUE(all_blocked(grid, 20, 22, 7, 10));
+}
+
+}  // namespace
+}  // namespace orvan::velmora
