@@ -8,6 +8,7 @@
 #include "framework/resources/resource_test_support.h"
 #include "libs/config/xml_document.h"
 #include "libs/properties/property_file.h"
+#include "framework/util/pak_interface.h"
 #include "platform/testing/temp_folder.h"
 #include "tandel/particles/particle_description.h"
 
@@ -28,8 +29,23 @@ class GameData : public ::testing::Test {
   ScopedCurrentFolder here_{empty_.Path()};
 };
 
+// Loads a sound as the game's sound manager looks for it: the name with ".wav",
+// ".ogg" or ".au" appended.
+class FileSoundManager : public Quib::test::FakeSoundManager {
+ public:
+  bool LoadSound(unsigned int id, const std::string& name) override {
+    for (const char* ending : {".wav", ".ogg", ".au"})
+      if (Quib::PakFileExists((name + ending).c_str())) return FakeSoundManager::LoadSound(id, name);
+    return false;
+  }
+};
+
 TEST_F(GameData, EveryResourceGroupLoads) {
   Quib::test::ResourceTestApp app;
+  auto* sounds = new FileSoundManager();
+  delete app.soundManager;
+  app.soundManager = sounds;
+  app.sounds = sounds;
   Quib::ResourceManager manager(&app);
   ASSERT_TRUE(manager.ParseResourcesFile("xml/resource.xml")) << manager.GetErrorText();
   for (const char* group : {"Loading", "Common", "cursor", "bugs", "helper", "shop", "quests",
