@@ -40,6 +40,13 @@ class MedalManagerTest : public testing::Test {
       return found == water.end() ? 0.0f : found->second;
     });
     game.events().set_sound_player(nullptr);
+    // The game's own managers leave the hub: each test counts with its own.
+    const GameMedalManagers& own = game.medal_managers();
+    for (GameEventsListener* listener :
+         std::initializer_list<GameEventsListener*>{
+             own.gather_product.get(), own.dont_hit_vegetation.get(), own.dont_die_vegetation.get(),
+             own.target_clicks.get(), own.bug_kill.get(), own.fast_reaction.get(), own.trade.get()})
+      game.events().remove_listener(listener);
     managers = std::make_unique<GameMedalManagers>(&game);
   }
   ~MedalManagerTest() override {
