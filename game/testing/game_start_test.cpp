@@ -12,6 +12,7 @@
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/app/resource_manager.h"
@@ -22,6 +23,7 @@
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
+#include "tandel/editor/visual_holders_manager.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/animation_spot.h"
 
@@ -40,12 +42,14 @@ class ProbeScreen : public tandel::BasicScreen {
     ++updates;
     if (on_update) on_update(updates);
   }
+  void on_click() override { ++clicks; }
   void draw_overlay(Quib::Graphics& g) override {
     g.SetColor(Quib::Color(255, 0, 0, 255));
     g.FillRect(0, 0, 800, 600);
   }
   std::function<void(int)> on_update;
   int updates = 0;
+  int clicks = 0;
 };
 
 class GameStartTest : public ::testing::Test {
@@ -142,8 +146,9 @@ TEST_F(GameStartTest, WithoutTheGamesScreensAMessageStandsInAndItsAnswerEnds) {
   GameDriver game;
   game.key_at(12, 13);  // Enter, once the message has faded in
   ASSERT_TRUE(game.run_to_tick(2));
-  EXPECT_EQ(game.stack(),
-            (std::vector<StackEntry>{{"orvan::velmora::MessageScreen", "root/message_screen", true}}));
+  EXPECT_EQ(
+      game.stack(),
+      (std::vector<StackEntry>{{"orvan::velmora::MessageScreen", "root/message_screen", true}}));
   EXPECT_FALSE(game.run_to_tick(20));
   // The key comes before the tick's screen commands: its pop runs in the same tick.
   EXPECT_EQ(game.tick(), 12u);
@@ -275,6 +280,32 @@ TEST_F(GameStartTest, TheSystemCursorIsShownOutsideAndHiddenInsideOncePerCrossin
   ASSERT_TRUE(game.run_to_tick(10));
   EXPECT_FALSE(screens.system_cursor_shown());
   EXPECT_EQ(screens.system_cursor_changes(), 3);
+}
+
+TEST_F(GameStartTest, TheCursorControlTakesNoClickAndTheOptionOffShowsTheSystemCursor) {
+  GameDriver game;
+  game.click_at(3, 300, 300);
+  game.at(5, [&game] { game.app().cursor_manager().set_custom_cursor(false); });
+  ASSERT_TRUE(game.run_to_tick(4));
+  EXPECT_TRUE(game.app().farm_screen_system().cursor_control_attached());
+  EXPECT_EQ(probe.lock()->clicks, 1);
+  EXPECT_FALSE(game.app().farm_screen_system().system_cursor_shown());
+  ASSERT_TRUE(game.run_to_tick(5));
+  EXPECT_TRUE(game.app().farm_screen_system().system_cursor_shown());
+}
+
+TEST_F(GameStartTest, WhileThePropertyEditorIsOnTheSystemCursorStays) {
+  DriverOptions options;
+  options.data.push_back({"config/config.cfg.xml",
+                          "<?xml version=\"1.0\"?>\n<root><app "
+                          "use_visual_property_holders=\"true\"/></root>\n"});
+  GameDriver game(options);
+  game.at(2, [] { tandel::TandelVisualHoldersManager::instance()->toggle(); });
+  game.move_at(3, 100, 100);
+  ASSERT_TRUE(game.run_to_tick(5));
+  ASSERT_TRUE(tandel::TandelVisualHoldersManager::is_editing());
+  EXPECT_TRUE(game.app().farm_screen_system().system_cursor_shown());
+  EXPECT_EQ(game.app().farm_screen_system().system_cursor_changes(), 0);
 }
 
 TEST_F(GameStartTest, WithTheCustomCursorOffTheSystemCursorStays) {
