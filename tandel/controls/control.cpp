@@ -262,4 +262,18 @@ void center_in_parent(Control& control) {
   control.set_position({(pd.width() - d.width()) / 2, (pd.height() - d.height()) / 2});
 }
 
+void apply_align(Control& control, const std::string& path) {
+  Skin* skin = Skin::instance();
+  if (skin == nullptr) return;
+  std::string align;
+  if (!skin->try_string_value(path, "align", align) || !skin->value_exist(path, "position")) return;
+  math::Point2<int> p = skin->position(path);
+  const int w = control.dimensions().width();
+  if (align == "center") p = {p.x() - w / 2, p.y()};
+  if (align == "right") p = {p.x() - w, p.y()};
+  control.set_position(p);
+}
+
+void apply_own_align(Control& control) { apply_align(control, control.path()); }
+
 }  // namespace orvan::tandel

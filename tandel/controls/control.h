@@ -142,5 +142,12 @@ class Control : public VitalityInformer {
 Control* control_of(Quib::WidgetContainer* widget);
 // Centres the control in its parent; nothing without one.
 void center_in_parent(Control& control);
+// Places the control at the skin position of the path read as the point its
+// "align" names: "center" its middle, "right" its right edge, else its left
+// edge. Nothing without an "align" or a "position" there. Size the control
+// first.
+void apply_align(Control& control, const std::string& path);
+// The same with the control's own path.
+void apply_own_align(Control& control);
 
 }  // namespace orvan::tandel

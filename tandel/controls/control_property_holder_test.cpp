@@ -25,6 +25,13 @@ const char* const skin_body =
     "    <shared position=\"5,6\" dimensions=\"7,8\" multi_instances=\"true\"/>\n"
     "    <unshared position=\"5,6\" dimensions=\"7,8\" multi_instances=\"false\"/>\n"
     "    <shouting position=\"5,6\" dimensions=\"7,8\" multi_instances=\"TRUE\"/>\n"
+    "    <centre position=\"100,50\" align=\"center\"/>\n"
+    "    <right position=\"100,50\" align=\"right\"/>\n"
+    "    <left position=\"100,50\" align=\"left\"/>\n"
+    "    <other position=\"100,50\" align=\"middle\"/>\n"
+    "    <unaligned position=\"100,50\"/>\n"
+    "    <nowhere align=\"right\"/>\n"
+    "    <own position=\"100,20\" dimensions=\"30,40\" align=\"right\"/>\n"
     "  </menu>\n";
 
 class EditableControl : public Control {
@@ -64,6 +71,29 @@ TEST_F(ControlHolderTest, ASkinnedControlFollowsItsPropertyTexts) {
   control.set_dimensions({1, 2});
   EXPECT_EQ(SkinnedWorld::lang_property("texts/menu/button", "dimensions"), "60; 70");
   EXPECT_EQ(holder.dimensions(), Dimensions2<int>(1, 2));
+}
+
+TEST_F(ControlHolderTest, AlignPlacesTheSkinPositionAtTheNamedEdge) {
+  struct Case {
+    const char* path;
+    Point2<int> expected;
+  };
+  const Case cases[] = {
+      {"texts/menu/centre", {90, 50}},    {"texts/menu/right", {79, 50}},
+      {"texts/menu/left", {100, 50}},     {"texts/menu/other", {100, 50}},
+      {"texts/menu/unaligned", {1, 1}},   {"texts/menu/nowhere", {1, 1}},
+  };
+  for (const Case& c : cases) {
+    Control control;
+    control.set_position({1, 1});
+    control.set_dimensions({21, 5});
+    apply_align(control, c.path);
+    EXPECT_EQ(control.position(), c.expected) << c.path;
+  }
+  Control own("texts/menu/own");
+  EXPECT_EQ(own.position(), Point2<int>(100, 20));
+  apply_own_align(own);
+  EXPECT_EQ(own.position(), Point2<int>(70, 20));
 }
 
 TEST_F(ControlHolderTest, MultiInstanceControlsGetNoHolder) {
