@@ -213,6 +213,13 @@ def main():
     for base, _, files in os.walk(tree):
         xml_files += [os.path.join(base, f) for f in sorted(files) if f.endswith(".xml")]
     c.check(len(xml_files) > 0, "XML files in the tree")
+    # The game's XML reader takes a file without a UTF-8 byte order mark as a one-byte
+    # code page: other text than ASCII needs the mark.
+    for path in sorted(xml_files):
+        with open(path, "rb") as f:
+            data = f.read()
+        c.check(data.startswith(b"\xef\xbb\xbf") or data.isascii(),
+                f"{path} is ASCII or starts with a UTF-8 byte order mark")
     if xmllint:
         for path in sorted(xml_files):
             error = lint(xmllint, path)
