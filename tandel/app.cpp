@@ -190,7 +190,17 @@ void App::StartUp() {
   (void)create_directories_for(user_path.c_str());
   (void)user_file.save(user_path.c_str());
 
-  const double dt = static_cast<double>(static_cast<float>(config_dt));
+  // A hand-edited step outside a millisecond and a second (or not a number)
+  // would give no tick or a step of ages: it is held to that range.
+  constexpr double lowest_dt = 0.001, highest_dt = 1.0;
+  double dt = static_cast<double>(static_cast<float>(config_dt));
+  if (!(dt >= lowest_dt && dt <= highest_dt)) {
+    const double held = dt > highest_dt ? highest_dt : lowest_dt;
+    default_warning_channel.open_entry() << "configuration value \"app/@dt\" = " << dt
+                                         << " is outside " << lowest_dt << ".." << highest_dt
+                                         << "; " << held << " is used" << std::endl;
+    dt = held;
+  }
   set_update_step_ms(static_cast<uint64_t>(std::trunc(dt * 1000.0)));
   debugKeysEnabled = config_debug_keys;
 

@@ -188,8 +188,12 @@ TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
     const char* dt;
     uint64_t step;
   };
+  // Outside a millisecond and a second the step is held to the range, with a warning.
   for (const Case& c : {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51},
-                        Case{"0.01", 10} /* 0.01f is just below 0.01 */}) {
+                        Case{"0.01", 10} /* 0.01f is just below 0.01 */, Case{"-0.5", 2},
+                        Case{"0", 2}, Case{"1e30", 1001}, Case{"5", 1001}, Case{"nan", 2},
+                        Case{"1", 1001}}) {
+    testing_support::CaptureSink sink;
     if (c.dt != nullptr)
       write_file(app_file(),
                  std::string("<?xml version=\"1.0\"?><root><app dt=\"") + c.dt + "\"/></root>");
@@ -199,6 +203,10 @@ TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
     EXPECT_EQ(app->update_step_ms(), 10u);  // before start-up
     app->StartUp();
     EXPECT_EQ(app->update_step_ms(), c.step) << (c.dt ? c.dt : "default");
+    bool warned = false;
+    for (const auto& e : sink.entries) warned |= e.text.find("\"app/@dt\"") != std::string::npos;
+    const bool held = c.step == 2 || (c.step == 1001 && std::string(c.dt) != "1");
+    EXPECT_EQ(warned, held) << (c.dt ? c.dt : "default");
     app->set_update_step_ms(40);
     EXPECT_EQ(app->update_step_ms(), 41u);
   }
