@@ -1,5 +1,6 @@
 #include "game/app/game_main.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "framework/rasterizer/triangle_routines.h"
@@ -60,8 +61,9 @@ void load_property_files(App& app) {
 }
 
 void apply_user_options(App& app) {
-  app.SetMusicVolume(option_music_volume() / 100.0);
-  app.SetSfxVolume(option_sound_volume() / 100.0);
+  // A hand-edited volume outside 0..100 plays at the nearest end.
+  app.SetMusicVolume(std::clamp(option_music_volume(), 0, 100) / 100.0);
+  app.SetSfxVolume(std::clamp(option_sound_volume(), 0, 100) / 100.0);
   app.SwitchScreenMode(!option_full_screen(), app.HasWorking3D() && option_acceleration(), false);
   app.apply_custom_cursor_option();
 }
