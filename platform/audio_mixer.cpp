@@ -36,6 +36,15 @@ class MixerCore {
  public:
   void Render(int16_t* out, size_t frames);
 
+  // Lets the output render what is due before a status is read; its own
+  // lock, never held with `mutex` (rendering takes that).
+  void CatchUp() {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output != nullptr) output->CatchUp();
+  }
+
+  std::mutex outputMutex;
+  AudioOutput* output = nullptr;
   mutable std::mutex mutex;
   std::vector<AudioVoice*> voices;
   std::vector<AudioSource*> sources;
@@ -282,6 +291,7 @@ AudioResult AudioBuffer::Stop() {
 
 AudioResult AudioBuffer::GetStatus(uint32_t* status) const {
   if (AudioResult r = TakeFault(AudioCall::GetStatus); r != AudioResult::Ok) return r;
+  core_->CatchUp();
   std::lock_guard<std::mutex> lock(core_->mutex);
   *status = 0;
   if (voice_->playing) {
@@ -299,6 +309,7 @@ AudioResult AudioBuffer::SetCurrentPosition(uint32_t byteOffset) {
 }
 
 AudioResult AudioBuffer::GetCurrentPosition(uint32_t* byteOffset) const {
+  core_->CatchUp();
   std::lock_guard<std::mutex> lock(core_->mutex);
   *byteOffset = static_cast<uint32_t>((voice_->position >> 32) * voice_->format.BlockAlign());
   return AudioResult::Ok;
@@ -374,6 +385,8 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
       made->output_.reset();
       Warn("audio: the output device could not be opened" + (why.empty() ? "" : " (" + why + ")") +
            "; sound effects and music are silent");
+    } else {
+      core->output = made->output_.get();
     }
   }
   *mixer = std::move(made);
@@ -395,8 +408,14 @@ AudioResult AudioMixer::AcquireShared(std::shared_ptr<AudioMixer>* mixer) {
 }
 
 AudioMixer::~AudioMixer() {
+  {
+    std::lock_guard<std::mutex> lock(core_->outputMutex);
+    core_->output = nullptr;
+  }
   if (output_) output_->Stop();
 }
+
+void AudioMixer::CatchUp() { core_->CatchUp(); }
 
 bool AudioMixer::HasDevice() const { return output_ != nullptr; }
 
@@ -475,6 +494,7 @@ void AudioMixer::RemoveSource(AudioSource* source) {
 void AudioMixer::Render(int16_t* interleaved, size_t frames) { core_->Render(interleaved, frames); }
 
 int AudioMixer::PlayingCount() const {
+  core_->CatchUp();
   std::lock_guard<std::mutex> lock(core_->mutex);
   return static_cast<int>(std::count_if(core_->voices.begin(), core_->voices.end(),
                                         [](const AudioVoice* v) { return v->playing; }));

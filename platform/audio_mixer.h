@@ -178,6 +178,9 @@ class AudioMixer {
   void Render(int16_t* interleaved, size_t frames);
   // Buffers that are playing now.
   int PlayingCount() const;
+  // Lets an output without hardware render what its clock made due (statuses
+  // do this themselves).
+  void CatchUp();
 
  private:
   AudioMixer();

@@ -21,6 +21,10 @@ class AudioOutput {
   virtual void Stop() = 0;
   // Why Start failed, for the one warning the mixer gives.
   virtual std::string LastError() const;
+  // Pulls what has become due by now. A device pulls on its own; an output
+  // without hardware follows a virtual platform clock here, so sounds end
+  // and music moves on as that clock advances.
+  virtual void CatchUp() {}
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;

@@ -68,6 +68,16 @@ MusicEngine::Channel* MusicEngine::Find(uint32_t handle) {
   return it->second.get();
 }
 
+void MusicEngine::CatchUpOutput() {
+  // Outside our lock: rendering takes the mixer's lock, then ours.
+  std::shared_ptr<AudioMixer> mixer;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mixer = mixer_;
+  }
+  if (mixer) mixer->CatchUp();
+}
+
 bool MusicEngine::Init(int, uint32_t, uint32_t, void*) {
   std::shared_ptr<AudioMixer> mixer;
   {
@@ -75,6 +85,8 @@ bool MusicEngine::Init(int, uint32_t, uint32_t, void*) {
     if (initialized_) return Fail(14);  // already
   }
   if (AudioMixer::AcquireShared(&mixer) != AudioResult::Ok) return Fail(kMusicErrorInit);
+  // Without an output device the music would never move on.
+  if (!mixer->HasDevice()) return Fail(kMusicErrorDevice);
   mixer->AddSource(this);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   mixer_ = std::move(mixer);
@@ -307,6 +319,7 @@ bool MusicEngine::ChannelSetPosition(uint32_t handle, uint64_t position) {
 }
 
 uint64_t MusicEngine::ChannelGetPosition(uint32_t handle) {
+  CatchUpOutput();
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Channel* c = Find(handle);
   if (!c) return static_cast<uint64_t>(-1);
@@ -328,6 +341,7 @@ bool MusicEngine::ChannelSetFlags(uint32_t handle, uint32_t flags) {
 }
 
 uint32_t MusicEngine::ChannelIsActive(uint32_t handle) {
+  CatchUpOutput();
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Channel* c = Find(handle);
   return c ? c->state : kMusicStopped;

@@ -27,6 +27,7 @@ constexpr uint32_t kMusicAttribAmplify = 0;
 constexpr int kMusicOk = 0;
 constexpr int kMusicErrorHandle = 5;
 constexpr int kMusicErrorInit = 8;
+constexpr int kMusicErrorDevice = 23;
 constexpr int kMusicErrorFormat = 41;
 constexpr int kMusicErrorNotAvailable = 37;
 
@@ -108,6 +109,8 @@ class MusicEngine : public AudioSource {
   void MixInto(int32_t* accum, size_t frames) override;
 
  private:
+  // Lets an output without hardware play what its clock made due.
+  void CatchUpOutput();
   struct Channel;
   explicit MusicEngine(bool secondGeneration);
   Channel* Find(uint32_t handle);

@@ -36,7 +36,10 @@ DSoundManager::DSoundManager(void* window, bool useFMod) : UseFMod(useFMod) {
   baseVolumes.fill(1.0);
   basePans.fill(0);
   if (!window) return;
-  if (platform::AudioMixer::AcquireShared(&dsound) != platform::AudioResult::Ok) {
+  // Without an output device nothing would ever be played: the manager is
+  // then not initialised, and its instances report that they are not playing.
+  if (platform::AudioMixer::AcquireShared(&dsound) != platform::AudioResult::Ok ||
+      !dsound->HasDevice()) {
     dsound.reset();
     return;
   }

@@ -114,6 +114,37 @@ TEST_F(DSoundManagerTest, TheSweepCollectsReleasedInstancesOncePerSecond) {
   EXPECT_EQ(manager.UsedChannels(), 3);
 }
 
+TEST_F(DSoundManagerTest, WithoutAnOutputDeviceTheManagerIsNotInitialisedAndNothingPlays) {
+  platform::SetAudioOutputFactory(nullptr);
+  {
+    DSoundManager manager(TestWindow(), false);
+    EXPECT_FALSE(manager.Initialized());
+    SoundInstance* instance = manager.GetSoundInstance(0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(instance->Play(false, true));
+    EXPECT_FALSE(instance->IsPlaying());
+    EXPECT_TRUE(instance->IsReleased());
+  }
+  platform::InstallHeadlessAudio();
+}
+
+TEST_F(DSoundManagerTest, TheHeadlessOutputPlaysAlongWithTheVirtualClock) {
+  DSoundManager manager(TestWindow(), false);
+  ASSERT_TRUE(manager.Initialized());
+  MakeSound(manager, 0, 4410);  // 100 ms
+  std::vector<SoundInstance*> played;
+  // More sounds than channels, one after another: each ends and frees its channel.
+  for (int i = 0; i < 40; ++i) {
+    SoundInstance* instance = manager.GetSoundInstance(0);
+    ASSERT_NE(instance, nullptr) << i;
+    ASSERT_TRUE(instance->Play(false, true));
+    clock_.AdvanceMs(99);
+    EXPECT_TRUE(instance->IsPlaying()) << i;
+    clock_.AdvanceMs(2);
+    EXPECT_FALSE(instance->IsPlaying()) << i;
+  }
+}
+
 TEST_F(DSoundManagerTest, StopAllSoundsKeepsAutoReleaseSoTheSweepCollects) {
   DSoundManager manager(TestWindow(), false);
   MakeSound(manager, 0, 1000);

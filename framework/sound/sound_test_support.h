@@ -12,9 +12,17 @@
 
 #include "framework/sound/d_sound_manager.h"
 #include "framework/sound/sound_manager.h"
+#include "platform/headless/headless_audio_output.h"
 #include "platform/testing/temp_folder.h"
 
 namespace Quib::sound_testing {
+
+// The sound tests play into the headless output: a device that renders only
+// what a test asks for, or what a virtual clock made due.
+inline const bool kHeadlessAudioInstalled = [] {
+  platform::InstallHeadlessAudio();
+  return true;
+}();
 
 // A fresh folder that is also the current folder while it lives.
 class ScratchFolder {

@@ -1,7 +1,10 @@
 #include "platform/headless/headless_audio_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
+
+#include "platform/audio_mixer.h"
 
 namespace platform {
 namespace {
@@ -16,15 +19,53 @@ HeadlessAudioOutput::~HeadlessAudioOutput() {
 }
 
 bool HeadlessAudioOutput::Start(Source source) {
+  std::lock_guard<std::mutex> lock(mutex_);
   source_ = std::move(source);
+  clock_ = GetVirtualClock();
+  startUs_ = clock_ != nullptr ? clock_->NowUs() : 0;
+  played_ = 0;
   return true;
 }
 
-void HeadlessAudioOutput::Stop() { source_ = nullptr; }
+void HeadlessAudioOutput::Stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  source_ = nullptr;
+}
+
+void HeadlessAudioOutput::CatchUp() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  VirtualClock* clock = GetVirtualClock();
+  if (!source_ || clock == nullptr) return;
+  const uint64_t now = clock->NowUs();
+  if (clock != clock_ || now < startUs_) {
+    // A new clock (or one set back): played from here on.
+    clock_ = clock;
+    startUs_ = now;
+    played_ = 0;
+    return;
+  }
+  const uint64_t due = (now - startUs_) * kAudioOutputRate / 1000000;
+  if (due > played_) Play(due - played_);
+}
+
+void HeadlessAudioOutput::Play(uint64_t frames) {
+  constexpr size_t kChunk = 4096;
+  int16_t scratch[2 * kChunk];
+  while (frames > 0) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, kChunk));
+    source_(scratch, n);
+    frames -= n;
+    played_ += n;
+  }
+}
 
 std::vector<int16_t> HeadlessAudioOutput::Pull(size_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<int16_t> out(frames * 2, 0);
-  if (source_) source_(out.data(), frames);
+  if (source_) {
+    source_(out.data(), frames);
+    if (clock_ != nullptr) played_ += frames;
+  }
   return out;
 }
 

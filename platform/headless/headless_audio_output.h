@@ -2,20 +2,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio_output.h"
+#include "platform/clock.h"
 
 namespace platform {
 
-// An output device without hardware: nothing is pulled until a test asks, and
-// then exactly the frames asked for are rendered into memory.
+// An output device without hardware. Under a virtual platform clock it plays
+// along with that clock: what has become due is rendered (and dropped) when a
+// status is read, so sounds end and music moves on as the clock advances.
+// Frames a test pulls count as played. Under the real clock nothing is pulled
+// until a test asks.
 class HeadlessAudioOutput : public AudioOutput {
  public:
   HeadlessAudioOutput();
   ~HeadlessAudioOutput() override;
   bool Start(Source source) override;
   void Stop() override;
+  void CatchUp() override;
 
   bool Started() const { return static_cast<bool>(source_); }
   // The next `frames` stereo frames (2 x frames samples); silence when stopped.
@@ -25,7 +31,16 @@ class HeadlessAudioOutput : public AudioOutput {
   static HeadlessAudioOutput* Current();
 
  private:
+  // Renders and drops `frames` frames.
+  void Play(uint64_t frames);
+
+  std::mutex mutex_;
   Source source_;
+  // The virtual clock followed, the time it was first seen and the frames
+  // played since.
+  VirtualClock* clock_ = nullptr;
+  uint64_t startUs_ = 0;
+  uint64_t played_ = 0;
 };
 
 // Installs the headless back end as the audio output of every new mixer.
