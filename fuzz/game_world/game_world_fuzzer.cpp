@@ -1,10 +1,19 @@
 // Reads the input as one of the game's small records (chosen by its first
 // byte), then uses what was read the way the game does.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "game/world/aura.h"
+#include "game/world/balance_tables.h"
 #include "game/world/hint_queue.h"
+#include "game/world/location_visit.h"
+#include "game/world/marks_obstacle_object.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
+#include "game/world/ridge.h"
 #include "game/world/record_file.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
@@ -51,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)installed;
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 5) {
+  switch (data[0] % 12) {
     case 0: {
       User user("fuzz", "0");
       read_record_bytes(bytes, [&](orvan::io::IStream& in) { user.read(in); });
@@ -89,6 +98,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       read_record_bytes(bytes, [&](orvan::io::IStream& in) { slots.read(in); });
       slots.has_saved_slot();
       record_bytes([&](orvan::io::OStream& out) { slots.write(out); });
+      break;
+    }
+    case 5: {
+      orvan::velmora::Obstacle obstacle;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { obstacle.read(in); });
+      obstacle.draw_priority();
+      break;
+    }
+    case 6: {
+      orvan::velmora::Aura aura;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { aura.read(in); });
+      std::string name(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64));
+      aura.parse(name);
+      break;
+    }
+    case 7: {
+      orvan::velmora::LocationVisit visit;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { visit.read(in); });
+      break;
+    }
+    case 8: {
+      orvan::velmora::AutoBouquetLevel levels(nullptr, "fuzz");
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { levels.read(in); });
+      levels.add_flowers(3);
+      levels.progress();
+      levels.remaining();
+      break;
+    }
+    case 9:
+    case 10: {
+      WayMap grid;
+      grid.resize(800, 600, 25, 15);
+      orvan::velmora::StorageField field;
+      field.item_count = [] { return 7; };
+      std::unique_ptr<orvan::velmora::LevelStorage> storage;
+      if (data[0] % 12 == 9) {
+        storage = std::make_unique<orvan::velmora::ProductStorage>(field);
+      } else {
+        storage = std::make_unique<orvan::velmora::WaterStorage>(field);
+      }
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { storage->read(in); });
+      storage->update_fill();
+      storage->capacity();
+      break;
+    }
+    case 11: {
+      orvan::velmora::Ridge ridge;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { ridge.read(in); });
+      WayMap grid;
+      grid.resize(800, 600, 25, 15);
+      orvan::velmora::MarksObstacleObject marks({&grid, nullptr, nullptr}, "marks_obstacle");
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) { marks.read(in); });
+      marks.update_from_marks(0.033f);
       break;
     }
   }
