@@ -579,6 +579,32 @@ def plant(w, h, arg):
     return _svg(w, h, body, f"0 0 {W} {H}")
 
 
+BUSH_TIPS = [(50, 26), (30, 40), (70, 44)]  # where the blooms grow, in the 100 x 120 view
+
+
+def bush(w, h, arg):
+    """A growing plant on the field: "kind,stems" with 1 to 3 stems, each ending in a green
+    calyx where the game puts the bloom (the plant's product)."""
+    kind, _, stems = (arg or "daisy,3").partition(",")
+    stems = max(1, min(3, int(stems or 3)))
+    leaf = PALETTE["leaf_dark"] if kind in ("tulip", "bellflower") else PALETTE["leaf"]
+    body = f'<ellipse cx="50" cy="108" rx="42" ry="10" fill="{PALETTE["soil_dark"]}" {_o(2.5)}/>'
+    body += f'<ellipse cx="50" cy="105" rx="34" ry="6" fill="{PALETTE["soil_light"]}" opacity="0.7"/>'
+    for x, y in BUSH_TIPS[:stems]:
+        d = f"M50 104 Q{(50 + x) / 2} {(y + 104) / 2 + 6} {x} {y}"
+        body += (f'<path d="{d}" fill="none" stroke="{OUTLINE}" stroke-width="7" stroke-linecap="round"/>'
+                 f'<path d="{d}" fill="none" stroke="{PALETTE["stem"]}" stroke-width="4" stroke-linecap="round"/>')
+    body += _leaf(50, 96, 26, -160, leaf) + _leaf(50, 92, 26, -20, leaf)
+    if stems >= 2:
+        body += _leaf(44, 76, 22, -150, leaf) + _leaf(56, 72, 22, -30, leaf)
+    if stems >= 3:
+        body += _leaf(48, 58, 18, -140, leaf) + _leaf(52, 56, 18, -40, leaf)
+    for x, y in BUSH_TIPS[:stems]:
+        body += (f'<path d="M{x - 7} {y + 2} Q{x} {y - 10} {x + 7} {y + 2} Q{x} {y + 8} {x - 7} {y + 2} Z" '
+                 f'fill="{PALETTE["leaf"]}" {_o(1.8)}/>')
+    return _svg(w, h, body, "0 0 100 120")
+
+
 def flower(w, h, arg):
     """A picked flower (product icon): the bloom and a bit of stem."""
     kind = arg or "daisy"
@@ -586,6 +612,16 @@ def flower(w, h, arg):
             f'<path d="M50 96 Q48 70 50 50" fill="none" stroke="{PALETTE["stem"]}" stroke-width="4" stroke-linecap="round"/>')
     body += _leaf(49, 78, 20, -30)
     body += _flower_head(50, 38, 32 if kind != "sunflower" else 36, kind)
+    return _svg(w, h, body, "0 0 100 100")
+
+
+def bloom(w, h, arg):
+    """A bloom without its stem: the product that grows on a plant."""
+    kind = arg or "daisy"
+    if kind == "tulip":
+        body = _leaf(50, 80, 18, -150) + _leaf(50, 80, 18, -30) + _flower_head(50, 50, 52, kind)
+    else:
+        body = _flower_head(50, 50, 44 if kind != "sunflower" else 40, kind)
     return _svg(w, h, body, "0 0 100 100")
 
 
@@ -1079,7 +1115,7 @@ GENERATORS = {
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
-    "fence": fence, "plant": plant, "flower": flower, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
+    "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
 }
