@@ -33,7 +33,31 @@ struct EventWriter {
   }
 };
 
+SkillEvents::BugName& bug_name_source() {
+  static SkillEvents::BugName source;
+  return source;
+}
+
+SkillEvents::PlantName& plant_name_source() {
+  static SkillEvents::PlantName source;
+  return source;
+}
+
 }  // namespace
+
+void SkillEvents::set_bug_name(BugName source) { bug_name_source() = std::move(source); }
+void SkillEvents::set_plant_name(PlantName source) { plant_name_source() = std::move(source); }
+
+void SkillEvents::on_bug_killed(Bug* bug) {
+  if (bug && bug_name_source()) count_bug_killed(bug_name_source()(*bug));
+}
+
+void SkillEvents::on_product_gathered(Vegetation* plant, Product* product) {
+  (void)product;
+  if (!plant || !plant_name_source()) return;
+  if (const std::optional<std::string> name = plant_name_source()(*plant))
+    count_product_gathered(*name);
+}
 
 void SkillEvents::load_events() { load_events(skills_document()); }
 

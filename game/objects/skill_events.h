@@ -3,8 +3,10 @@
 // products of one plant kind count towards steps read from the skills
 // document; a completed step's increment waits here until the game screen
 // takes it and applies it to the skill table.
+#include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "game/objects/skills.h"
@@ -21,6 +23,13 @@ struct SkillEventStep {
 class SkillEvents : public GameEventsListener {
  public:
   using Steps = std::list<SkillEventStep>;
+  // How the listener learns the kind name of a killed bug, and of a plant
+  // whose product was gathered (none when the plant belongs to no game). The
+  // creatures and plants install these; without them nothing is counted.
+  using BugName = std::function<std::string(const Bug& bug)>;
+  using PlantName = std::function<std::optional<std::string>(const Vegetation& plant)>;
+  static void set_bug_name(BugName source);
+  static void set_plant_name(PlantName source);
 
   // Counts against the limits of this table, which must outlive it.
   explicit SkillEvents(const Skills& skills) : skills_(&skills) {}
@@ -28,6 +37,9 @@ class SkillEvents : public GameEventsListener {
   // Fills the steps from the game's skills document (a new game).
   void load_events();
   void load_events(const tandel::xml::Document& document);
+
+  void on_bug_killed(Bug* bug) override;
+  void on_product_gathered(Vegetation* plant, Product* product) override;
 
   // The two kinds of counted events, by the bug's and the plant's kind name.
   void count_bug_killed(const std::string& bug_name);

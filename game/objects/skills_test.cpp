@@ -149,6 +149,38 @@ TEST_F(SkillsTest, EventsWithoutTemplateOrAtTheLimitChangeNothing) {
   EXPECT_FALSE(events.take_pending(taken));
 }
 
+TEST_F(SkillsTest, HubEventsCountByTheNamesTheirSourcesGive) {
+  SkillEvents events(skills);
+  events.load_events(world.skills());
+  GameEventHub hub;
+  hub.set_sound_player(nullptr);
+  hub.add_listener(&events);
+  // Stand-ins: the listener hands them to the sources and never looks inside.
+  alignas(16) unsigned char storage[16];
+  auto* bug = reinterpret_cast<Bug*>(storage);
+  auto* plant = reinterpret_cast<Vegetation*>(storage + 8);
+  hub.raise_bug_killed(bug);
+  EXPECT_EQ(events.events().count("attack_specific_beetle"), 0u) << "no source installed";
+
+  SkillEvents::set_bug_name([](const Bug&) { return std::string("beetle"); });
+  bool in_game = false;
+  SkillEvents::set_plant_name([&](const Vegetation&) -> std::optional<std::string> {
+    if (!in_game) return std::nullopt;
+    return std::string("rose");
+  });
+  hub.raise_bug_killed(bug);
+  hub.raise_product_gathered(plant, nullptr);
+  EXPECT_EQ(events.events().count("attack_specific_beetle"), 1u);
+  std::map<std::string, float> taken;
+  EXPECT_FALSE(events.take_pending(taken)) << "a plant of no game counts nothing";
+  in_game = true;
+  hub.raise_product_gathered(plant, nullptr);
+  EXPECT_TRUE(events.take_pending(taken));
+  EXPECT_EQ(taken.count("new_product_specific_rose"), 1u);
+  SkillEvents::set_bug_name(nullptr);
+  SkillEvents::set_plant_name(nullptr);
+}
+
 template <class T>
 std::string stream_bytes(const T& object) {
   MemoryBuf buffer;
