@@ -77,15 +77,16 @@ def farm_background(w, h, arg):
         body += _tuft(x, 232 + (x * 7) % 11, 1.1)
     body += _fence_row(0, w, 190)
     # the field
-    body += (f'<rect x="40" y="250" width="{w - 80}" height="{h - 290}" rx="26" '
+    # the field ends above the game screen's bottom panel (its top at 504)
+    body += (f'<rect x="40" y="250" width="{w - 80}" height="246" rx="26" '
              f'fill="{PALETTE["soil"]}" {_o()}/>')
-    for i in range(7):
+    for i in range(5):
         y = 268 + i * 42
         body += (f'<path d="M60 {y + 30} Q{w / 2} {y + 22} {w - 60} {y + 30}" fill="none" '
                  f'stroke="{PALETTE["soil_dark"]}" stroke-width="4" stroke-linecap="round" opacity="0.5"/>')
     for i in range(40):
         x = 60 + (i * 97) % (w - 120)
-        y = 270 + (i * 53) % (h - 330)
+        y = 270 + (i * 53) % 210
         body += f'<ellipse cx="{x}" cy="{y}" rx="3" ry="2" fill="{PALETTE["soil_dark"]}" opacity="0.6"/>'
     for x in range(10, w, 90):
         body += _tuft(x, h - 14 + (x * 3) % 7, 1.2)
