@@ -237,10 +237,21 @@ class TextWalker {
   void* context_;
 };
 
+// A name as comment text: XML comments may not hold "--", which a name
+// such as "a--b" does, so such a pair is written apart.
+std::string comment_text(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
+    out += c;
+  }
+  return out;
+}
+
 void write_sub_quest(std::ostream& out, const SubQuest& sub_quest, int indent, bool with_texts) {
   out << '\n';
   write_quest_indent(out, indent);
-  out << "<!-- " << sub_quest.name() << " -->\n";
+  out << "<!-- " << comment_text(sub_quest.name()) << " -->\n";
   write_quest_indent(out, indent);
   out << '<' << sub_quest.name();
   write_quest_attribute(out, "holder", sub_quest.holder());
@@ -260,7 +271,8 @@ void write_sub_quest(std::ostream& out, const SubQuest& sub_quest, int indent, b
 
 void write_quest(std::ostream& out, const Quest& quest, int indent, bool with_texts) {
   write_quest_indent(out, indent);
-  out << "<!-- //////////////////// " << quest.name() << " //////////////////// -->\n";
+  out << "<!-- //////////////////// " << comment_text(quest.name())
+      << " //////////////////// -->\n";
   write_quest_indent(out, indent);
   out << '<' << quest.name();
   if (with_texts) write_quest_attribute(out, "header", quest.header());

@@ -298,7 +298,7 @@ TEST_F(QuestFile, WriteXmlMatchesTheGoldenTextAndReadsBack) {
 
 TEST_F(QuestFile, WriteXmlWithoutTextsAndWithMarkupInValues) {
   Quests quests;
-  auto quest = std::make_shared<Quest>(nullptr, "q");
+  auto quest = std::make_shared<Quest>(nullptr, "q---x");
   quest->set_header(L"header & more");
   quest->add_condition(QuestElement("have", {{"b", "<\"x\">"}, {"a", "x&y"}}));
   auto sub = std::make_shared<SubQuest>(nullptr, "s");
@@ -322,8 +322,8 @@ TEST_F(QuestFile, WriteXmlWithoutTextsAndWithMarkupInValues) {
   EXPECT_EQ(quest_test::xml_of(quests, false),
             "<quests>\n"
             "\n"
-            "  <!-- //////////////////// q //////////////////// -->\n"
-            "  <q enabled_sub_quests=\"\">\n"
+            "  <!-- //////////////////// q- - -x //////////////////// -->\n"
+            "  <q---x enabled_sub_quests=\"\">\n"
             "\n"
             "    <enable_condition>\n"
             "      <have a=\"x&amp;y\" b=\"&lt;&quot;x&quot;&gt;\" />\n"
@@ -357,7 +357,7 @@ TEST_F(QuestFile, WriteXmlWithoutTextsAndWithMarkupInValues) {
             "\n"
             "    </sub_quests>\n"
             "\n"
-            "  </q>\n"
+            "  </q---x>\n"
             "\n"
             "\n"
             "</quests>");
@@ -367,7 +367,7 @@ TEST_F(QuestFile, WriteXmlWithoutTextsAndWithMarkupInValues) {
   Quests again;
   ASSERT_TRUE(again.load(write("written.xml", written)));
   EXPECT_EQ(quest_test::describe(again), quest_test::describe(quests));
-  EXPECT_EQ(again.find("q")->header(), L"header & more");
+  EXPECT_EQ(again.find("q---x")->header(), L"header & more");
   expect_xmllint_accepts(path("declared.xml"), written);
 
   EXPECT_EQ(quest_test::xml_of(Quests()), "");
