@@ -67,7 +67,7 @@ TEST(QuestElementTest, Equals) {
   EXPECT_FALSE(base.equals(E("have_mark", {{"mark", "a"}, {"y", "1"}})));
 }
 
-// Little-endian pieces of a stored element list.
+// Builds a stored element list, little-endian.
 struct Bytes {
   std::string data;
   Bytes& i32(std::int32_t v) {

@@ -77,7 +77,7 @@ TEST(QuestStream, LogsEachQuestRead) {
   EXPECT_EQ(texts, (Names{"alpha in progress", "beta done", "zeta in progress"}));
 }
 
-// Little-endian pieces of stored records.
+// Builds stored records, little-endian.
 struct Bytes {
   std::string data;
   Bytes& i32(std::int32_t v) {
