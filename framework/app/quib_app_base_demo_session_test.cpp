@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/app/app_test_support.h"
@@ -89,12 +94,62 @@ struct SessionResult {
   std::vector<std::string> log;
   std::vector<uint32_t> pixels;
   int updates = 0;
+  // The update count and the screen's checksum at every frame drawn.
+  std::vector<std::pair<int, uint32_t>> frames;
+};
+
+// Time passes only while the loop waits: what it waits moves the virtual clock on.
+class ClockedBackend : public platform::headless::HeadlessWindowBackend {
+ public:
+  void WaitEvents(uint32_t timeoutMs) override {
+    if (platform::VirtualClock* clock = platform::GetVirtualClock()) clock->AdvanceMs(timeoutMs);
+  }
+};
+
+// The application as the program runs it, through Run(), with a script of
+// input injected right after given updates.
+class SessionApp : public QuibAppBase {
+ public:
+  std::map<int, std::function<void()>> script;
+  std::vector<std::pair<int, uint32_t>> frames;
+
+  void LoopUntilShutdown() override {
+    // Loading ends before the first step, so that its hand-over comes at the
+    // same update in every run.
+    while (!loadingThreadFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QuibAppBase::LoopUntilShutdown();
+  }
+  bool RunOneStep(bool* updated) override {
+    // A run that stalls ends the test rather than hanging it.
+    if (++steps_ > 1000000) Shutdown();
+    return QuibAppBase::RunOneStep(updated);
+  }
+  void UpdateTick() override {
+    QuibAppBase::UpdateTick();
+    auto it = script.find(updateCount);
+    if (it != script.end()) it->second();
+  }
+  bool DrawFrame() override {
+    const bool drew = QuibAppBase::DrawFrame();
+    if (drew) {
+      DDImage* screen = ddInterface->GetScreenImage();
+      const uint32_t* bits = screen->GetBits();
+      uint32_t sum = 0;
+      for (int i = 0; i < screen->width * screen->height; ++i) sum = sum * 31 + bits[i];
+      frames.push_back({updateCount, sum});
+    }
+    return drew;
+  }
+
+ private:
+  int steps_ = 0;
 };
 
 class DemoSessionTest : public testing::Test {
  protected:
   DemoSessionTest()
       : clock_(5000), runtime_("runtime"), variable_("XDG_RUNTIME_DIR", runtime_.Path()) {
+    previousBackend_ = platform::Windows().InstallBackend(&backend_);
     platform::SetUserRegistryFile(folder_ / "registry.dat");
     previousResponder_ =
         platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return 1; });
@@ -102,9 +157,11 @@ class DemoSessionTest : public testing::Test {
   ~DemoSessionTest() override {
     platform::SetMessageBoxResponder(previousResponder_);
     platform::SetUserRegistryFile("");
+    platform::Windows().Reset();
+    platform::Windows().InstallBackend(previousBackend_);
   }
 
-  platform::headless::HeadlessWindowBackend& backend() { return windows_.backend(); }
+  platform::headless::HeadlessWindowBackend& backend() { return backend_; }
 
   // Starts an application with the command line's demo option.
   void Start(QuibAppBase& app, const std::string& option) {
@@ -114,14 +171,8 @@ class DemoSessionTest : public testing::Test {
     app.registryKey = "Maker\\Game";
     app.commandLine = "game " + option + " -demofile=" + demoFile_;
     app.StartUp();
-    platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Show);
     // The frames are compared through the software screen image, which 2-D mode draws into.
     app.Switch3DMode(false, true);
-  }
-  static void Deliver(QuibAppBase& app) {
-    platform::WindowMessage m;
-    while (platform::Windows().PeekMessage(m)) platform::Windows().DispatchMessage(m);
-    app.ProcessDeferredMessage(false);
   }
   static std::vector<uint32_t> Screen(QuibAppBase& app) {
     app.widgetManager->DrawScreen();
@@ -129,73 +180,72 @@ class DemoSessionTest : public testing::Test {
     const uint32_t* bits = screen->GetBits();
     return std::vector<uint32_t>(bits, bits + screen->width * screen->height);
   }
-
-  SessionResult Record() {
+  static SessionResult Result(SessionApp& app, SessionWidget& widget) {
     SessionResult result;
-    QuibAppBase app;
-    Start(app, "-record");
-    SessionWidget widget(&app);
-    app.widgetManager->AddWidget(&widget);
-    app.widgetManager->SetFocus(&widget);
-    // One scripted step per update: the events, then the update.
-    const std::vector<std::function<void()>> script = {
-        [&] { backend().InjectMouseMove(100, 100); },
-        [&] { backend().InjectMouseMove(131, 100); },  // 31 px: a relative move
-        [&] { backend().InjectMouseMove(163, 100); },  // 32 px: an absolute move
-        [&] { backend().InjectClick(163, 100); },
-        [] {},
-        [&] { backend().InjectClick(170, 120, MouseButton::Left, 2); },  // a double click
-        [&] { backend().InjectClick(300, 200, MouseButton::Right); },
-        [&] { backend().InjectKeyPress('R'); },  // reads the registry
-        [&] { backend().InjectText(U"hi"); },
-        [&] { backend().InjectWheel(-2); },
-        [&] { backend().InjectText(U"\x16"); },  // a paste
-        [&] { backend().InjectFocus(false); },
-        [&] { backend().InjectFocus(true); },
-        [&] { backend().InjectMouseMove(20, 400); },
-    };
-    for (const auto& step : script) {
-      step();
-      Deliver(app);
-      for (int i = 0; i < 3; ++i) app.UpdateGate();
-    }
-    // A stretch without input: fillers in the demo.
-    for (int i = 0; i < 40; ++i) app.UpdateGate();
-    backend().InjectClick(50, 60);
-    Deliver(app);
-    app.UpdateGate();
     result.log = widget.log;
     result.pixels = Screen(app);
     result.updates = app.updateCount;
-    app.WriteDemoFile();
-    app.widgetManager->RemoveWidget(&widget);
+    result.frames = app.frames;
+    return result;
+  }
+
+  SessionResult Record() {
+    SessionResult result;
+    {
+      SessionApp app;
+      Start(app, "-record");
+      SessionWidget widget(&app);
+      app.widgetManager->AddWidget(&widget);
+      app.widgetManager->SetFocus(&widget);
+      // Input after given updates; a stretch without input at the end (fillers
+      // in the demo), then the window is closed.
+      const std::vector<std::function<void()>> script = {
+          [&] { backend().InjectMouseMove(100, 100); },
+          [&] { backend().InjectMouseMove(131, 100); },  // 31 px: a relative move
+          [&] { backend().InjectMouseMove(163, 100); },  // 32 px: an absolute move
+          [&] { backend().InjectClick(163, 100); },
+          [&] { backend().InjectClick(170, 120, MouseButton::Left, 2); },  // a double click
+          [&] { backend().InjectClick(300, 200, MouseButton::Right); },
+          [&] { backend().InjectKeyPress('R'); },  // reads the registry
+          [&] { backend().InjectText(U"hi"); },
+          [&] { backend().InjectWheel(-2); },
+          [&] { backend().InjectText(U"\x16"); },  // a paste
+          [&] { backend().InjectFocus(false); },
+          [&] { backend().InjectFocus(true); },
+          [&] { backend().InjectMouseMove(20, 400); },
+      };
+      int at = 5;
+      for (const auto& step : script) {
+        app.script[at] = step;
+        at += 3;
+      }
+      app.script[at + 40] = [&] { backend().InjectClick(50, 60); };
+      app.script[at + 45] = [&] { backend().InjectClose(); };
+      app.Run();
+      result = Result(app, widget);
+      app.widgetManager->RemoveWidget(&widget);
+    }  // the demo file is written as the application ends
     return result;
   }
 
   SessionResult Replay() {
-    SessionResult result;
-    QuibAppBase app;
+    SessionApp app;
     Start(app, "-play");
     SessionWidget widget(&app);
     app.widgetManager->AddWidget(&widget);
     app.widgetManager->SetFocus(&widget);
     // Real input during playback reaches nothing.
-    backend().InjectClick(400, 400);
-    for (int guard = 0; guard < 10000 && app.updateCount < app.demoLength; ++guard) {
-      Deliver(app);
-      app.PlayDemoInput();
-      app.UpdateGate();
-    }
-    app.PlayDemoInput();
-    result.log = widget.log;
-    result.pixels = Screen(app);
-    result.updates = app.updateCount;
+    app.script[3] = [&] { backend().InjectClick(400, 400); };
+    app.Run();
+    SessionResult result = Result(app, widget);
     app.widgetManager->RemoveWidget(&widget);
     return result;
   }
 
   test::ScopedVirtualClock clock_;
   platform::headless::ScopedHeadlessWindows windows_;
+  ClockedBackend backend_;
+  platform::WindowBackend* previousBackend_ = nullptr;
   platform::test_support::TempFolder runtime_;
   platform::test_support::ScopedEnv variable_;
   platform::test_support::TempFolder folder_{"demo-session"};
@@ -217,11 +267,17 @@ TEST_F(DemoSessionTest, AReplayMatchesTheRecordedSession) {
                                               platform::kRegDword, &changed, 4),
             platform::RegistryStatus::Ok);
   ASSERT_TRUE(platform::Windows().SetClipboardText(L"other"));
-  const SessionResult replayed = Replay();
-
-  EXPECT_EQ(replayed.updates, recorded.updates);
-  EXPECT_EQ(replayed.log, recorded.log);
-  EXPECT_TRUE(replayed.pixels == recorded.pixels);
+  // Twice: a replay leaves nothing behind that changes the next.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const SessionResult replayed = Replay();
+    EXPECT_EQ(replayed.updates, recorded.updates);
+    EXPECT_EQ(replayed.log, recorded.log);
+    EXPECT_TRUE(replayed.pixels == recorded.pixels);
+    EXPECT_EQ(replayed.frames, recorded.frames);
+  }
+  EXPECT_GT(recorded.updates, 80);
+  EXPECT_GE(recorded.frames.size(), 10u);
   // What the session saw, so the comparison above is not of two empty runs.
   const auto has = [&](const std::string& entry) {
     return std::find(recorded.log.begin(), recorded.log.end(), entry) != recorded.log.end();

@@ -101,6 +101,7 @@ bool QuibAppBase::RunOneStep(bool* updated) {
     platform::WindowService& windows = platform::Windows();
     platform::WindowMessage message;
     while (!shutDown && windows.PeekMessage(message)) windows.DispatchMessage(message);
+    PlayDemoInput();
     if (!ProcessDeferredMessage(true)) updateState = 1;
   } else if (stepMode == 0) {
     const int before = updateCount;
@@ -144,6 +145,7 @@ void QuibAppBase::FractionalUpdateSequence(float updatesPerFrame, bool fastForwa
   fractionalUpdates -= 1;
   DeleteDeferredObjects();
   while (fractionalUpdates >= 1) {
+    PlayDemoInput();
     if (!fastForward) ++updatesWithoutDrawing;
     if (!UpdateGate()) break;
     DeleteDeferredObjects();
@@ -176,6 +178,8 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
     if (fastForwardBurstStart == 0) fastForwardBurstStart = std::max(TimeGetTime(), 1u);
     while (updateCount < fastForwardTarget || fastForwardToEnd) {
       ClearUpdateBacklog(false);
+      // Recorded input due at this update comes first, as in a pump step.
+      PlayDemoInput();
       if (!UpdateGate()) return true;
       FractionalUpdateSequence(updatesPerFrame, true);
       if (TimeGetTime() - fastForwardBurstStart >= 1000 || singleStep) {
@@ -218,6 +222,9 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
               refreshSyncCheckCount = 0;
             }
           }
+          // Input recorded at this update is fed before it (a pass that
+          // comes without a pump step in between, after a refused update).
+          PlayDemoInput();
           if (UpdateGate()) updateState = 2;
           hasPendingDraw = true;
           updated = true;
