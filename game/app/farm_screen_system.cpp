@@ -95,7 +95,6 @@ void FarmScreenSystem::show_system_cursor_(bool show) {
 void FarmScreenSystem::on_update() {
   tandel::ScreenSystem::on_update();
   ++ticks_;
-  if (tick_observer_) tick_observer_(ticks_);
   if (!cursor_.custom_cursor()) {
     show_system_cursor_(true);
     return;

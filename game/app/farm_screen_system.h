@@ -5,7 +5,6 @@
 // and each tick hides the system cursor while the mouse is over the window
 // (and shows it again outside), once per crossing.
 
-#include <functional>
 #include <memory>
 
 #include "tandel/controls/screen_system.h"
@@ -33,10 +32,6 @@ class FarmScreenSystem : public tandel::ScreenSystem {
   bool cursor_control_attached() const;
   // Screen-system ticks run so far (tests count ticks by it).
   uint64_t ticks() const { return ticks_; }
-  // Runs at the start of every tick, before the screens update.
-  void set_tick_observer(std::function<void(uint64_t)> observer) {
-    tick_observer_ = std::move(observer);
-  }
 
  protected:
   void on_screen_pushed(screens::Screen& screen) override;
@@ -52,7 +47,6 @@ class FarmScreenSystem : public tandel::ScreenSystem {
   bool system_cursor_shown_ = true;
   int system_cursor_changes_ = 0;
   uint64_t ticks_ = 0;
-  std::function<void(uint64_t)> tick_observer_;
 };
 
 }  // namespace orvan::velmora
