@@ -132,6 +132,15 @@ def cross_references(c, tree):
     for g, attrs in common.items():
         if g.startswith("root/vegetations/") and "product" in attrs:
             c.check(attrs["product"] in products, f"product {attrs['product']} of {g} defined")
+    # Every creature animation has its strips for the five directions drawn from files.
+    for g in sorted(common):
+        parts = g.split("/")
+        if len(parts) == 5 and parts[:2] == ["root", "bugs"] and parts[3] == "anims":
+            folder = common.get("/".join(parts[:3]), {}).get("folder", parts[2])
+            for direction in ("right", "up", "down", "right_up", "right_down"):
+                rel = f"data/bugs/{folder}/{parts[4]}/{direction}"
+                c.check(exists_any(tree, rel, IMAGE_EXTENSIONS), f"{rel} of {g}")
+
     # Pictures that property groups name by their data path.
     for tree_file in ("properties.xml", "properties_en.xml"):
         for g, attrs in sorted(property_groups(os.path.join(xml, tree_file)).items()):

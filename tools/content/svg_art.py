@@ -870,6 +870,8 @@ def _creature(kind, direction, t, anim):
         return body
     if anim == "eat":
         body += f'<circle cx="98" cy="50" r="{3 + 2 * abs(bob)}" fill="{PALETTE["leaf"]}" {_o(1.5)}/>'
+    if anim.startswith("stoled_"):  # running off with a stolen bloom on its back
+        body += _flower_head(54, 20 + bob * 2, 20, anim[len("stoled_"):])
     return body
 
 
