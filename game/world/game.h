@@ -24,6 +24,10 @@
 #include "game/world/location_visit.h"
 #include "libs/io/object.h"
 
+namespace orvan::io {
+class IStream;
+class OStream;
+}  // namespace orvan::io
 namespace orvan::tandel {
 class TandelPropertyHolder;
 }
@@ -241,7 +245,14 @@ class Game {
   // Counts the day and finishes the current farm's day and the items' day.
   void finish_day();
 
+  // Kept in saved games; nothing in play changes them.
+  const std::set<std::string>& spare_names() const { return spare_names_; }
+
  private:
+  // The saved game's record reads and writes every field.
+  friend void write_game(io::OStream& out, const Game& game);
+  friend void read_game(io::IStream& in, Game& game);
+
   void rebuild_combos_();
 
   std::shared_ptr<tandel::TandelPropertyHolder> combo_binding_;
