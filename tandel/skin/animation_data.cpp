@@ -8,6 +8,7 @@
 #include "framework/util/path_utils.h"
 #include "libs/io/ifstream.h"
 #include "libs/io/ofstream.h"
+#include "libs/io/pak_ifstream.h"
 
 namespace orvan::tandel {
 
@@ -68,10 +69,11 @@ const AnimationFrame& AnimationOptimizedData::frame(unsigned int index) const {
 }
 
 bool AnimationOptimizedData::load(const std::string& file_name) {
-  if (!Quib::FileExists(file_name)) return false;
-  io::IFStream in;
+  // Through the pak file interface: the file may lie in a mounted archive.
+  PakIFStream in;
+  in.exceptions(io::Stream::goodbit);
   try {
-    in.open(file_name.c_str(), open_mode::in, io::Stream::goodbit);
+    in.open(file_name.c_str());
   } catch (const std::exception&) {
     return false;
   }

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "framework/app/app_pak_interface.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/util/pak_writer.h"
 #include "platform/testing/temp_folder.h"
 
 namespace orvan::tandel {
@@ -75,6 +77,20 @@ TEST_F(FrameFileTest, SavedFramesLoadBack) {
   const std::size_t header = file.size() - (1 + 4 + 5 * 25 + 8);
   EXPECT_EQ(file[header], 0);
   EXPECT_EQ(file.substr(header + 1, 4), std::string("\x05\x00\x00\x00", 4));
+}
+
+TEST_F(FrameFileTest, FramesPackedIntoAnArchiveLoadAsFromTheDisk) {
+  Quib::PakWriter writer;
+  ASSERT_TRUE(writer.AddFile("packed_frames/five_anim.dat", bytes(five_frames())));
+  ASSERT_TRUE(writer.WriteTo(folder_ / "frames.pak"));
+  ASSERT_TRUE(Quib::AppPakInterface().MountPak(folder_ / "frames.pak"));
+  platform::test_support::ScopedCurrentFolder here(folder_.Path());
+  ASSERT_FALSE(std::ifstream("packed_frames/five_anim.dat").good());  // not on the disk
+  AnimationOptimizedData data;
+  ASSERT_TRUE(data.load("packed_frames/five_anim.dat"));
+  EXPECT_EQ(data.frame_count(), 5u);
+  EXPECT_EQ(rect(data.frame(4)), "40,1-48,9@4,-4");
+  EXPECT_EQ(data.frame_size(), math::Dimensions2<int>(12, 14));
 }
 
 TEST_F(FrameFileTest, ACountOfMinusTwoIsFollowedByTheRealCount) {

@@ -13,6 +13,7 @@
 #include "libs/io/file_system.h"
 #include "platform/file_names.h"
 #include "platform/random.h"
+#include "tandel/skin/resource_manager.h"
 
 namespace orvan::tandel {
 
@@ -40,7 +41,8 @@ Quib::SoundInstance* find(int handle) {
   return it == table.end() ? nullptr : it->second;
 }
 
-bool exists(const std::string& path) { return path_exists(path.c_str()); }
+// Variants packed into an archive count as those on the disk.
+bool exists(const std::string& path) { return data_file_exists(path); }
 
 void put_u32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));

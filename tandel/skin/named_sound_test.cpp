@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/app_pak_interface.h"
 #include "framework/sound/sound_manager.h"
+#include "framework/util/pak_writer.h"
 #include "platform/random.h"
 #include "platform/testing/temp_folder.h"
 
@@ -155,6 +157,24 @@ TEST_F(NamedSoundTest, VariantsAreTheNumberedFilesUpToTheFirstGap) {
   manager_.asked.clear();
   play_sound_variant("data/sounds/boom.wav", false);
   EXPECT_EQ(manager_.asked, (std::vector<std::string>{"data\\sounds\\boom"}));
+}
+
+TEST_F(NamedSoundTest, VariantsPackedIntoAnArchiveCountAsOnTheDisk) {
+  Quib::PakWriter writer;
+  for (const char* name : {"packed/sounds/ding_0.ogg", "packed/sounds/ding_1.wav"})
+    ASSERT_TRUE(writer.AddFile(name, "x"));
+  ASSERT_TRUE(writer.WriteTo(folder_ / "sounds.pak"));
+  ASSERT_TRUE(Quib::AppPakInterface().MountPak(folder_ / "sounds.pak"));
+  for (int n : {0, 1}) manager_.known["packed\\sounds\\ding_" + std::to_string(n)] = n;
+  platform::srand(1);
+  std::set<std::string> chosen;
+  for (int i = 0; i < 40; ++i) {
+    manager_.asked.clear();
+    play_sound_variant("packed/sounds/ding", false);
+    ASSERT_EQ(manager_.asked.size(), 1u);
+    chosen.insert(manager_.asked[0]);
+  }
+  EXPECT_EQ(chosen, (std::set<std::string>{"packed\\sounds\\ding_0", "packed\\sounds\\ding_1"}));
 }
 
 }  // namespace

@@ -28,9 +28,22 @@ bool opens_for_reading(const std::string& path) {
 
 }  // namespace
 
+bool data_file_exists(const std::string& pattern) {
+  if (pattern.empty()) return false;
+  Quib::PakInterfaceBase* pak = Quib::GetPakInterface();
+  if (pak == nullptr) return Quib::FileExists(pattern);
+  // The archive's search matches patterns only; a plain name is asked for.
+  if (pattern.find_first_of("*?") == std::string::npos) return pak->Exists(pattern.c_str());
+  platform::FindData data;
+  Quib::PakSearch* search = pak->FindFirst(pattern.c_str(), &data);
+  if (search == nullptr) return false;
+  pak->FindEnd(search);
+  return true;
+}
+
 bool resource_file_exists(const std::string& path) {
   if (path.empty()) return false;
-  return Quib::FileExists(has_extension(path) ? path : path + ".*");
+  return data_file_exists(has_extension(path) ? path : path + ".*");
 }
 
 ResourceManager::ResourceManager(Quib::QuibAppBase* app) : Quib::ResourceManager(app) {}

@@ -50,7 +50,10 @@ class ResourceManager : public Quib::ResourceManager {
 };
 
 // True when a file of the path exists; a name without an extension matches
-// the same name with any extension.
+// the same name with any extension. Mounted pak archives count as the disk.
 bool resource_file_exists(const std::string& path);
+// A file name or a pattern ("name.*") found in a mounted pak archive or on
+// the disk, through the pak file interface.
+bool data_file_exists(const std::string& pattern);
 
 }  // namespace orvan::tandel

@@ -16,6 +16,7 @@
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/skin/animation_data.h"
+#include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
 #include "tandel/skin/utils.h"
 
@@ -239,9 +240,9 @@ std::shared_ptr<AnimationData> Skin::animation_data(const std::string& file, boo
 std::shared_ptr<Quib::ImageFont> Skin::font_file(const std::string& file) {
   if (file.empty() || Quib::gQuibAppBase == nullptr) return nullptr;
   const std::string localized = localized_data_path(file, program_folder(), postfix_);
-  if (Quib::FileExists(localized))
+  if (data_file_exists(localized))
     return std::make_shared<Quib::ImageFont>(Quib::gQuibAppBase, localized);
-  if (Quib::FileExists(file)) return std::make_shared<Quib::ImageFont>(Quib::gQuibAppBase, file);
+  if (data_file_exists(file)) return std::make_shared<Quib::ImageFont>(Quib::gQuibAppBase, file);
   return nullptr;
 }
 
