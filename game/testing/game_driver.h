@@ -4,19 +4,23 @@
 // per-user folder, with the headless window back end and a virtual clock,
 // then runs the real main loop tick by tick.
 //
+//   entry_parts().make_first_screen = ...;  // the screen under test (else a
+//                                           // stand-in message screen)
 //   GameDriver game;                        // minimal data, default options
 //   game.key_at(3, platform::vk::Return);   // Enter, delivered at tick 3
-//   game.run_to_tick(5);
-//   EXPECT_EQ(game.stack().size(), 0u);
+//   game.run_to_tick(5);                    // false once the program ended
+//   EXPECT_EQ(game.stack()[0].path, "root/main_menu");
 //   game.finish();                          // the release sequence, now
 //
 // Ticks are the game's fixed steps (33 ms with the default configuration),
 // counted from 0 at start-up; input scheduled "at" tick N reaches the
-// screens at the start of tick N, before they update. Drawing happens in
-// the loop as in a real run; `frame` reads the last presented 800x600
-// picture. Message boxes (error reports) are answered with OK and kept.
-// The headless desktop is 800x600, so the game always fills it as in full
-// screen, whatever the options say. One driver at a time: it changes the current folder and
+// screens at the start of tick N, before the tick's queued screen commands
+// and updates. Drawing happens in the loop as in a real run; `frame` reads
+// the last presented 800x600 picture. Message boxes (error reports) are
+// answered with OK and kept. The headless desktop is 800x600, so the game
+// always fills it as in full screen, whatever the options say. Screens a
+// test makes itself must die before the driver (or be owned by a screen
+// the game holds). One driver at a time: it changes the current folder and
 // process-wide settings for its lifetime and restores them.
 
 #include <cstdint>
