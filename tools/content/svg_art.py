@@ -441,6 +441,21 @@ def progress(w, h, arg):
     return _svg(w, h, body)
 
 
+def progress_strip(w, h, arg):
+    """A progress bar as an animation strip: "frames" pictures in one column, from empty to full."""
+    frames = int(arg or 21)
+    fh = h / frames
+    body = "<defs>" + _gradient("f", "#9be36a", "#4fa82e") + "</defs>"
+    for i in range(frames):
+        y = i * fh
+        body += f'<rect x="2" y="{y + 2}" width="{w - 4}" height="{fh - 4}" rx="{fh / 2 - 2}" fill="#6b4a30" {_o(3)}/>'
+        fill = (w - 12) * i / (frames - 1)
+        if fill > 0:
+            body += (f'<rect x="6" y="{y + 6}" width="{max(fill, fh - 12)}" height="{fh - 12}" rx="{fh / 2 - 6}" '
+                     f'fill="url(#f)"/>')
+    return _svg(w, h, body)
+
+
 def cursor(w, h, arg):
     """Cursor pictures: arrow, hand, can (watering), sword, basket, coin, bubble."""
     s = w / 32
@@ -1117,7 +1132,7 @@ GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
-    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "cursor": cursor, "ridge": ridge,
+    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
