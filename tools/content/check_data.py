@@ -102,6 +102,21 @@ def property_groups(path):
     return groups
 
 
+QUEST_ACTIONS = {
+    "enable_sub_quest", "disable_sub_quest", "next_sub_quest", "open_next_sub_quest", "set_detail",
+    "set_quest_status", "enable_bug_item", "reset_bug_item", "add_items", "remove_items", "set_money",
+    "set_pests_key", "enable_farm", "enable_town", "disable_farm", "disable_town", "store_state",
+    "restore_state", "set_mark", "reset_mark", "set_mark_if_mark", "add_dragon_medal1",
+    "add_dragon_medal2", "add_dragon_medal3", "add_weapon", "enable_helper", "disable_helper",
+    "clear_bouquets", "remove_all_vegetations", "remove_vegetation", "add_vegetation",
+    "enable_buy_vegetation", "disable_buy_vegetation", "add_well", "remove_well", "add_owl",
+    "add_neptun", "add_altar", "add_horn", "add_clock", "enable_buy_well", "enable_buy_water",
+    "enable_manual_work", "set_max_barrels", "set_barrels", "set_max_boxes", "set_boxes", "set_ridges",
+    "add_quest", "add_quest_location", "update_quest_title", "add_task", "add_task_location",
+    "add_task_count", "remove_all_task", "remove_quest", "change_quest_person"}
+QUEST_CONDITIONS = {"quest_status", "have_items", "day_delay", "have_mark", "have_empty_ridge"}
+
+
 def split_list(text):
     return [t.strip() for t in text.split(";") if t.strip()]
 
@@ -191,6 +206,15 @@ def cross_references(c, tree):
             if element.get("holder"):
                 c.check(exists_any(tree, f"data/game/towns/quests/{person}", IMAGE_EXTENSIONS),
                         f"{town}: figure of {person}")
+            if element.tag == "actions":
+                for action in element:
+                    c.check(action.tag in QUEST_ACTIONS, f"{town}: quest action {action.tag} is known")
+            if element.tag in ("enable_condition", "active_if"):
+                for condition in element:
+                    c.check(condition.tag in QUEST_CONDITIONS, f"{town}: quest condition {condition.tag} is known")
+            if element.tag in ("next_sub_quest", "open_next_sub_quest", "enable_sub_quest"):
+                c.check(quests.find(f".//sub_quests/{element.get('name', '')}") is not None,
+                        f"{town}: sub-quest {element.get('name')} exists")
             if element.tag in ("enable_buy_vegetation", "add_vegetation", "remove_vegetation"):
                 for plant in split_list(element.get("name", "")):
                     plant_known(plant, f"{town} quests")
