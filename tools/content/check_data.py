@@ -212,6 +212,16 @@ def cross_references(c, tree):
             if element.tag in ("enable_condition", "active_if"):
                 for condition in element:
                     c.check(condition.tag in QUEST_CONDITIONS, f"{town}: quest condition {condition.tag} is known")
+            for name in split_list(element.get("enabled_sub_quests", "")):
+                c.check(element.find(f"sub_quests/{name}") is not None,
+                        f"{town}: sub-quest {name} offered by {element.tag} exists")
+            if element.tag == "add_weapon":
+                c.check(items.find(f"weapons/{element.get('name', '')}") is not None,
+                        f"{town}: weapon {element.get('name')} in items.xml")
+            if element.tag in ("have_items", "remove_items"):
+                for name in split_list(element.get("name", "")):
+                    c.check(name == "money" or name in products or name in plants,
+                            f"{town}: item {name} of {element.tag} is money, a product or a plant")
             if element.tag in ("next_sub_quest", "open_next_sub_quest", "enable_sub_quest"):
                 c.check(quests.find(f".//sub_quests/{element.get('name', '')}") is not None,
                         f"{town}: sub-quest {element.get('name')} exists")
