@@ -72,7 +72,7 @@ class MedalManager : public GameEventsListener {
   std::int32_t default_threshold_;
 };
 
-// The managers of the counting kinds, typed.
+// A manager typed by its medal kind.
 template <class Kind>
 class MedalManagerOf : public MedalManager {
  protected:
