@@ -155,6 +155,28 @@ TEST_F(InventoryTest, RegroupFilesRenamedItemsUnderTheirNewName) {
   EXPECT_EQ(group->total_count(), 2);
 }
 
+// Adds a fresh item of its own kind to the game's inventory at each day end.
+class Breeder : public Probe {
+ public:
+  using Probe::Probe;
+  void on_day_end(Game& game) override {
+    ++days;
+    game.inventory().add(std::make_shared<Breeder>(name_));
+  }
+  int days = 0;
+};
+
+TEST_F(InventoryTest, TheDaysEndReachesTheItemsHeldWhenItBeganEvenWhenTheyAddMore) {
+  auto first = std::make_shared<Breeder>("rabbit");
+  auto second = std::make_shared<Breeder>("rabbit");
+  game.inventory().add(first);
+  game.inventory().add(second);
+  game.inventory().day_end();
+  EXPECT_EQ(first->days, 1);
+  EXPECT_EQ(second->days, 1);
+  EXPECT_EQ(game.inventory().count_of(*first), 4);
+}
+
 // --- stream form ---------------------------------------------------------------
 
 std::string written(const std::function<void(io::OStream&)>& write) {
