@@ -32,6 +32,7 @@ import particles  # noqa: E402
 
 FIXED_TIME = 1577836800  # 2020-01-01, stored in the archives for every file
 SOX_RATE = "22050"
+LATIN1 = bytes(list(range(32, 127)) + list(range(160, 256)))
 
 
 class BuildError(Exception):
@@ -319,7 +320,10 @@ class Builder:
             if not sep:
                 raise BuildError(f"{table}:{number}: expected 'output: fontgen options'")
             rel = rel.strip()
-            opts = shlex.split(options)
+            opts = []
+            for opt in shlex.split(options):
+                # every printable Latin-1 character, so typed names with accents show too
+                opts += ["--chars", LATIN1] if opt == "--latin1" else [opt]
             key = digest("font", opts, tool)
             self.add(rel + ".txt", key, lambda rel=rel, opts=opts: self.font(fontgen, rel, opts))
             self.made[rel + ".png"] = key

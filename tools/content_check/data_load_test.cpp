@@ -69,6 +69,8 @@ TEST_F(GameData, ImageFontsMeasureText) {
     // Every letter has a glyph: the width grows with each one.
     EXPECT_GT(font->StringWidth(L"Velmora Flower Farm"), font->StringWidth(L"Velmora"));
     EXPECT_GT(font->StringWidth(L"Velmora"), 0);
+    // Names typed with accents have glyphs too.
+    EXPECT_GT(font->StringWidth(L"Zo\u00e9"), font->StringWidth(L"Zo"));
   }
 }
 
