@@ -613,10 +613,12 @@ class QuibAppBase : public ButtonListener,
   platform::ModalDialogPresenter previousModalDialogPresenter;
 };
 
-// Lists the files named prefix, a number and ".dmo" in the current folder and
-// answers the highest number (0 when none). With deleteOldest and at least
+// Lists the files named prefix, a number and ".dmo" in the folder (a name
+// ending in a separator; empty: the current folder) and answers the highest
+// number (0 when none). With deleteOldest and at least
 // `keep` numbers found, deletes the file of the lowest number.
-int FindDemoNumber(const std::string& prefix, int keep, bool deleteOldest);
+int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
+                   bool deleteOldest);
 
 // A name counts as absolute with a drive ("c:..."), a "\" as third character,
 // or a leading separator.

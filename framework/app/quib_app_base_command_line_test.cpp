@@ -63,34 +63,40 @@ TEST(CommandLine, AbsoluteNames) {
 void Touch(const std::string& name) { std::ofstream(name) << "x"; }
 
 TEST(CommandLine, RecordingAndPlaybackNumbers) {
+  // The demos are counted where they are written, in the data folder, not in
+  // the current one.
+  platform::test_support::TempFolder current("current");
+  platform::test_support::ScopedCurrentFolder in_current(current.Path());
   platform::test_support::TempFolder folder("demos");
-  platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
-  SetDataFolder("/data/");
+  const std::string data = folder.Path() + "/";
+  SetDataFolder(data);
   for (const char* name : {"quibapp4.dmo", "quibapp7.dmo", "quibapp9.dmo", "quibappx.dmo",
                            "other3.dmo", "quibapp12.txt"})
-    Touch(name);
+    Touch(data + name);
+  Touch("quibapp50.dmo");  // in the current folder: not counted
   {
     QuibAppBase app;
     app.HandleCommandLineParam("-recnum", "3");
-    EXPECT_FALSE(std::filesystem::exists("quibapp4.dmo"));  // three kept: the oldest goes
-    EXPECT_TRUE(std::filesystem::exists("quibapp7.dmo"));
-    EXPECT_EQ(app.demoFileName, "/data/quibapp10.dmo");
+    EXPECT_FALSE(std::filesystem::exists(data + "quibapp4.dmo"));  // three kept: the oldest goes
+    EXPECT_TRUE(std::filesystem::exists(data + "quibapp7.dmo"));
+    EXPECT_TRUE(std::filesystem::exists("quibapp50.dmo"));
+    EXPECT_EQ(app.demoFileName, data + "quibapp10.dmo");
     EXPECT_TRUE(app.recording);
     EXPECT_FALSE(app.playing);
 
     app.HandleCommandLineParam("-playnum", "2");  // 1 is the newest, 2 the one before
-    EXPECT_EQ(app.demoFileName, "quibapp8.dmo");
+    EXPECT_EQ(app.demoFileName, data + "quibapp8.dmo");
     EXPECT_TRUE(app.playing);
     EXPECT_FALSE(app.recording);
     app.HandleCommandLineParam("-playnum", "0");
-    EXPECT_EQ(app.demoFileName, "quibapp9.dmo");
+    EXPECT_EQ(app.demoFileName, data + "quibapp9.dmo");
 
     app.HandleCommandLineParam("-recnum", "0");  // keeps 5: two found, nothing deleted
-    EXPECT_TRUE(std::filesystem::exists("quibapp7.dmo"));
-    EXPECT_EQ(app.demoFileName, "/data/quibapp10.dmo");
+    EXPECT_TRUE(std::filesystem::exists(data + "quibapp7.dmo"));
+    EXPECT_EQ(app.demoFileName, data + "quibapp10.dmo");
 
     app.HandleCommandLineParam("-demofile", "my.dmo");
-    EXPECT_EQ(app.demoFileName, "/data/my.dmo");
+    EXPECT_EQ(app.demoFileName, data + "my.dmo");
     app.HandleCommandLineParam("-demofile", "c:\\abs.dmo");
     EXPECT_EQ(app.demoFileName, "c:\\abs.dmo");
 
@@ -104,22 +110,27 @@ TEST(CommandLine, RecordingAndPlaybackNumbers) {
     app.HandleCommandLineParam("-changedir", "C:\\My Games");
     EXPECT_EQ(app.startDirectory, "C:\\My Games");
   }
-  for (const char* name : {"quibapp7.dmo", "quibapp9.dmo"}) std::filesystem::remove(name);
+  for (const char* name : {"quibapp7.dmo", "quibapp9.dmo"}) std::filesystem::remove(data + name);
   QuibAppBase app;
   app.HandleCommandLineParam("-recnum", "");
-  EXPECT_EQ(app.demoFileName, "/data/quibapp1.dmo");
+  EXPECT_EQ(app.demoFileName, data + "quibapp1.dmo");
   SetDataFolder("");
 }
 
 TEST(CommandLine, FindDemoNumber) {
   platform::test_support::TempFolder folder("numbers");
   platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
-  EXPECT_EQ(FindDemoNumber("quibapp", 1, true), 0);
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 1, true), 0);
   for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) Touch(name);
-  EXPECT_EQ(FindDemoNumber("quibapp", 9, true), 2);  // fewer than 9: nothing deleted
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 9, true), 2);  // fewer than 9: nothing deleted
   EXPECT_TRUE(std::filesystem::exists("quibapp-1.dmo"));
-  EXPECT_EQ(FindDemoNumber("quibapp", 2, true), 2);
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 2, true), 2);
   EXPECT_FALSE(std::filesystem::exists("quibapp-1.dmo"));
+  // In another folder, named with it.
+  Touch("sub-quibapp3.dmo");
+  std::filesystem::create_directory("sub");
+  Touch("sub/quibapp6.dmo");
+  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
 }
 
 // Writes a line after start-up steps that must not run.

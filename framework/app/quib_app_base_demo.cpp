@@ -14,9 +14,11 @@
 #include "framework/util/random_generator.h"
 #include "framework/util/string_utils.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry_store.h"
+#include "platform/warning.h"
 #include "platform/window_messages.h"
 
 namespace Quib {
@@ -423,8 +425,6 @@ bool QuibAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& out, b
 
 void QuibAppBase::WriteDemoFile() {
   if (!recording) return;
-  FILE* file = std::fopen(platform::DiskName(demoFileName).c_str(), "w+b");
-  if (file == nullptr) return;
   Buffer header;
   header.WriteLong(static_cast<int32_t>(kDemoSignature));
   header.WriteLong(kDemoVersion);
@@ -442,13 +442,13 @@ void QuibAppBase::WriteDemoFile() {
   header.WriteLong(markers.SizeInBytes());
   header.WriteBytes(markers.Data(), markers.SizeInBytes());
   header.WriteLong(updateCount);
-  bool ok = std::fwrite(header.Data(), 1, static_cast<size_t>(header.SizeInBytes()), file) ==
-            static_cast<size_t>(header.SizeInBytes());
-  if (demoBuffer.SizeInBytes() > 0)
-    ok = ok && std::fwrite(demoBuffer.Data(), 1, static_cast<size_t>(demoBuffer.SizeInBytes()),
-                           file) == static_cast<size_t>(demoBuffer.SizeInBytes());
-  (void)ok;  // a demo that cannot be written is skipped silently
-  std::fclose(file);
+  header.WriteBytes(demoBuffer.Data(), demoBuffer.SizeInBytes());
+  // The data folder may not exist yet on a fresh account: it is made. A demo
+  // that still cannot be written is reported, never lost in silence.
+  std::string error;
+  if (!platform::WriteFileAtomically(platform::DiskName(demoFileName), header.Data(),
+                                     static_cast<size_t>(header.SizeInBytes()), &error))
+    platform::Warn("demo: \"" + demoFileName + "\" was not written: " + error);
 }
 
 bool QuibAppBase::ReadDemoFile(std::string& error) {

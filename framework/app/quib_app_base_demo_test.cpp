@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry_store.h"
+#include "platform/testing/captured_warnings.h"
 #include "platform/window_messages.h"
 
 namespace Quib {
@@ -134,6 +135,33 @@ TEST_F(DemoTest, FileHeaderBytes) {
   EXPECT_EQ(reader.demoMarkers[0].name, "Boss");
   EXPECT_EQ(reader.demoMarkers[0].update, 300);
   EXPECT_EQ(reader.demoBuffer.ReadBits(8, false), 0x05);
+}
+
+TEST_F(DemoTest, TheDemoFolderIsMadeAndAFailedWriteIsReported) {
+  app_.recording = true;
+  app_.updateCount = 7;
+  app_.demoBuffer.WriteBits(0x5, 4);
+  struct Case {
+    std::string file;
+    bool written;
+  };
+  // A fresh account has no data folder yet; a file cannot be made below a file.
+  std::fclose(std::fopen((folder_ / "plain").c_str(), "w"));
+  const Case cases[] = {
+      {folder_ / "fresh/Maker/Game/quibapp1.dmo", true},
+      {folder_ / "plain/quibapp1.dmo", false},
+  };
+  for (const Case& c : cases) {
+    platform::test_support::CapturedWarnings warnings;
+    app_.demoFileName = c.file;
+    app_.WriteDemoFile();
+    QuibAppBase reader;
+    reader.productVersion = app_.productVersion;
+    reader.demoFileName = c.file;
+    std::string error;
+    EXPECT_EQ(reader.ReadDemoFile(error), c.written) << c.file << " " << error;
+    EXPECT_EQ(warnings.Contains("was not written"), !c.written) << c.file;
+  }
 }
 
 TEST_F(DemoTest, AnEventFortyTicksLaterFollowsTwoFillers) {

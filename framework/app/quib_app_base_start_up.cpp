@@ -64,10 +64,11 @@ bool IsAbsoluteFileName(const std::string& name) {
   return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
 
-int FindDemoNumber(const std::string& prefix, int keep, bool deleteOldest) {
+int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
+                   bool deleteOldest) {
   std::vector<std::pair<int, std::string>> found;
   platform::FindData data;
-  platform::FileSearch* search = platform::FindFirst(prefix + "*.dmo", data);
+  platform::FileSearch* search = platform::FindFirst(folder + prefix + "*.dmo", data);
   if (search != nullptr) {
     do {
       const std::string& name = data.fileName;
@@ -77,7 +78,7 @@ int FindDemoNumber(const std::string& prefix, int keep, bool deleteOldest) {
       int used = 0;
       if (std::sscanf(rest.c_str(), "%d%n", &number, &used) != 1) continue;
       if (ToLower(rest.substr(static_cast<size_t>(used))) != ".dmo") continue;
-      found.emplace_back(number, name);
+      found.emplace_back(number, folder + name);
     } while (platform::FindNext(search, data));
     platform::FindClose(search);
   }
@@ -139,14 +140,16 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
   } else if (name == "-recnum") {
     int keep = std::atoi(value.c_str());
     if (keep < 1) keep = 5;
-    const int number = FindDemoNumber(demoPrefix, keep, true) + 1;
+    // Counted where the demo is written: the data folder.
+    const int number = FindDemoNumber(GetDataFolder(), demoPrefix, keep, true) + 1;
     demoFileName = UnderDataFolder(demoPrefix + std::to_string(number) + ".dmo");
     recording = true;
     playing = false;
   } else if (name == "-playnum") {
     const int back = std::max(std::atoi(value.c_str()) - 1, 0);
-    demoFileName =
-        demoPrefix + std::to_string(FindDemoNumber(demoPrefix, 0, false) - back) + ".dmo";
+    demoFileName = UnderDataFolder(
+        demoPrefix + std::to_string(FindDemoNumber(GetDataFolder(), demoPrefix, 0, false) - back) +
+        ".dmo");
     playing = true;
     recording = false;
   } else if (name == "-record") {
