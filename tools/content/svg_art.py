@@ -725,6 +725,22 @@ def pail_part(w, h, arg):
     return _svg(w, h, body, "0 0 100 100")
 
 
+def gauge(w, h, arg):
+    """A storage's fill gauge: "back" (the glass tube), "mask" (its inside), or the fill
+    colour "water" / "flowers"."""
+    inner = f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="{(w - 8) / 2}"'
+    if arg == "back":
+        body = (f'<rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" rx="{(w - 3) / 2}" fill="#ffffff" '
+                f'fill-opacity="0.5" {_o(2.5)}/>')
+    elif arg == "mask":
+        body = inner + ' fill="#ffffff"/>'
+    else:
+        colour = PALETTE["water"] if arg == "water" else "#f26d9a"
+        body = f'<rect width="{w}" height="{h}" fill="{colour}"/>'
+        body += f'<rect x="{w * 0.3}" width="{w * 0.15}" height="{h}" fill="#ffffff" opacity="0.35"/>'
+    return _svg(w, h, body)
+
+
 def icon(w, h, arg):
     """Small icons: coin, water, day, storage, heart, star, lock, check, seed."""
     body = ""
@@ -1134,7 +1150,7 @@ GENERATORS = {
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
-    "box": box, "well": well, "pail_part": pail_part, "icon": icon, "girl": girl, "person": person, "figure": figure,
+    "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
 }
 
