@@ -65,6 +65,8 @@ def digest(*parts):
 def read_table(path):
     """Lines of a list file without comment lines ("#" first) and blanks, with their numbers."""
     rows = []
+    if not os.path.isfile(path):
+        raise BuildError(f"{path} is missing")
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
@@ -159,7 +161,8 @@ class Builder:
     # where the game looks for them (root/quests/<town>/quests/<quest>/...).
     def texts(self):
         folder = os.path.join(self.src, "xml", "locations")
-        quest_files = sorted(f for f in os.listdir(folder) if f.endswith("_quests.xml"))
+        names = os.listdir(folder) if os.path.isdir(folder) else []
+        quest_files = sorted(f for f in names if f.endswith("_quests.xml"))
         sources = [open(os.path.join(folder, f), "rb").read() for f in quest_files]
         for language in sorted(os.listdir(os.path.join(self.src, "xml"))):
             path = os.path.join(self.src, "xml", language, language + ".xml")
@@ -406,7 +409,7 @@ def place_beside(tree, made, folder):
         os.replace(tmp, target)
 
 
-def main():
+def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True, help="the content folder")
     parser.add_argument("--tree", required=True, help="where the data tree is written")
@@ -416,7 +419,7 @@ def main():
     parser.add_argument("--mkpak", required=True)
     parser.add_argument("--fontgen", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     try:
         b = Builder(args)
         b.texts()

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Tests of the data pipeline's own formats: quest text paths and tracker modules."""
+import contextlib
+import io
 import os
+import shutil
 import struct
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -113,6 +117,90 @@ class ParticlesTest(unittest.TestCase):
         for settings in ("bogus=1", "speed=1", "emission", "colour_start=1,1,1"):
             with self.assertRaises(particles.ParticleError):
                 particles.description(settings)
+
+
+MKPAK = os.environ.get("VELMORA_MKPAK", "")
+
+
+@unittest.skipUnless(os.path.isfile(MKPAK) and shutil.which("rsvg-convert") and shutil.which("sox"),
+                     "needs the pak writer (VELMORA_MKPAK), rsvg-convert and sox")
+class PipelineTest(unittest.TestCase):
+    """A small content folder built twice: the second run writes nothing, a changed source
+    redoes its own product only, and a product whose source is gone leaves the tree."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="content_test")
+        self.src = os.path.join(self.dir, "content")
+        files = {
+            "xml/en/en.xml": '<?xml version="1.0" encoding="utf-8"?>\n<root><app title="T"/></root>\n',
+            "xml/locations/town_quests.xml": QUESTS.decode(),
+            "data/music/menu_list.txt": "data/music/t.mod\n",
+            "art/art.txt": "data/a 16 16 gen:icon:coin\ndata/b 16 16 gen:icon:star\n",
+            "sounds/sounds.txt": "data/sounds/s: synth 0.05 sine 440\n",
+            "music/t.song": SONG,
+            "fonts/fonts.txt": "# none\n",
+            "particles/particles.txt": "data/particles/p: emission=5\n",
+        }
+        for rel, text in files.items():
+            self.write(rel, text)
+        self.fontgen = os.path.join(self.dir, "fontgen")
+        self.write("../fontgen", "not used")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def write(self, rel, text):
+        path = os.path.join(self.src, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    def build(self):
+        out = os.path.join(self.dir, "out")
+        args = ["--source", self.src, "--tree", os.path.join(out, "tree"), "--work",
+                os.path.join(out, "work"), "--paks", os.path.join(out, "app"), "--mkpak", MKPAK,
+                "--fontgen", self.fontgen, "--jobs", "2"]
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            self.assertEqual(build_data.main(args), 0, err.getvalue())
+        tree = os.path.join(out, "tree")
+        times = {}
+        for base, _, names in os.walk(tree):
+            for name in names:
+                path = os.path.join(base, name)
+                times[os.path.relpath(path, tree)] = os.stat(path).st_mtime_ns
+        with open(os.path.join(out, "app", "main.pak"), "rb") as f:
+            pak = f.read()
+        return times, pak
+
+    def test_builds_again_only_what_changed(self):
+        first, pak = self.build()
+        self.assertEqual(set(first), {"xml/en/en.xml", "xml/locations/town_quests.xml",
+                                      "data/music/menu_list.txt", "data/a.png", "data/b.png",
+                                      "data/sounds/s.wav", "data/music/t.mod",
+                                      "data/particles/p.psi"})
+        self.assertTrue(os.path.isfile(os.path.join(self.dir, "out", "app", "data", "a.png")))
+
+        second, pak_again = self.build()
+        self.assertEqual(second, first)
+        self.assertEqual(pak_again, pak)
+
+        self.write("sounds/sounds.txt", "data/sounds/s: synth 0.05 sine 880\n")
+        self.write("art/art.txt", "data/a 16 16 gen:icon:coin\n")
+        third, _ = self.build()
+        self.assertNotEqual(third["data/sounds/s.wav"], first["data/sounds/s.wav"])
+        self.assertEqual(third["data/a.png"], first["data/a.png"])
+        self.assertNotIn("data/b.png", third)
+
+    def test_a_fault_names_its_line(self):
+        self.write("art/art.txt", "data/a 16 16 gen:icon:coin\ndata/c 16 gen:icon:star\n")
+        out = os.path.join(self.dir, "out")
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            result = build_data.main(["--source", self.src, "--tree", os.path.join(out, "tree"),
+                                      "--work", os.path.join(out, "work"), "--paks", out,
+                                      "--mkpak", MKPAK, "--fontgen", self.fontgen])
+        self.assertEqual(result, 1)
+        self.assertIn("art.txt:2", err.getvalue())
 
 
 if __name__ == "__main__":
