@@ -136,9 +136,8 @@ bool GameRun::begin() {
     std::shared_ptr<tandel::BasicScreen> first;
     if (entry_parts().make_first_screen)
       first = entry_parts().make_first_screen(app, config_show_load_progress);
-    else
-      first = stand_in_first_screen(app);
-    const bool stand_in = !entry_parts().make_first_screen;
+    const bool stand_in = !first;
+    if (stand_in) first = stand_in_first_screen(app);
     if (config_show_load_progress && !stand_in)
       logo_screen_holder() = first;
     else

@@ -24,7 +24,8 @@ struct EntryParts {
   // saves the running game and the profile.
   std::function<std::shared_ptr<void>(App&)> make_session;
   // The first screen: the logo screen when the load progress is shown,
-  // else the main menu. Without one a message screen titled with the
+  // else the main menu. Without one (or when it makes none) a message
+  // screen titled with the
   // game's name stands in; its answer ends the program.
   std::function<std::shared_ptr<tandel::BasicScreen>(App&, bool show_load_progress)>
       make_first_screen;
