@@ -25,8 +25,8 @@ struct EntryParts {
   std::function<std::shared_ptr<void>(App&)> make_session;
   // The first screen: the logo screen when the load progress is shown,
   // else the main menu. Without one (or when it makes none) a message
-  // screen titled with the
-  // game's name stands in; its answer ends the program.
+  // screen titled with the game's name stands in; its answer ends the
+  // program.
   std::function<std::shared_ptr<tandel::BasicScreen>(App&, bool show_load_progress)>
       make_first_screen;
   // The difficulty table, alive around the main loop.
