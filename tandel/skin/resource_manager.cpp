@@ -1,5 +1,7 @@
 #include "tandel/skin/resource_manager.h"
 
+#include <algorithm>
+
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/util/pak_interface.h"
@@ -50,27 +52,69 @@ ResourceManager::ResourceManager(Quib::QuibAppBase* app) : Quib::ResourceManager
 
 ResourceManager::~ResourceManager() = default;
 
+namespace {
+
+bool is_loaded(const Quib::ResourceManager::BaseRes& record) {
+  using Manager = Quib::ResourceManager;
+  switch (record.kind) {
+    case Manager::BaseRes::kImage:
+      return static_cast<const Manager::ImageRes&>(record).image.GetImage() != nullptr;
+    case Manager::BaseRes::kSound:
+      return static_cast<const Manager::SoundRes&>(record).soundId != -1;
+    default:
+      return static_cast<const Manager::FontRes&>(record).font != nullptr;
+  }
+}
+
+}  // namespace
+
 int ResourceManager::start_loading(const std::string& group) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   errorText.clear();
   hadError = false;
   StartLoadResources(group);
   loading_group_ = group;
-  loaded_.store(0, std::memory_order_release);
+  step_list_ = currentList;
+  step_cursor_ = loadCursor;
+  int already = 0;
+  for (const BaseRes* record : *step_list_)
+    if (!record->fromProgram && is_loaded(*record)) ++already;
   const int total = GetNumResources(group);
   total_.store(total, std::memory_order_release);
+  loaded_.store(std::min(already, total), std::memory_order_release);
   return total;
 }
 
 bool ResourceManager::load_next() {
-  if (LoadNextResource()) {
-    loaded_.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (step_list_ == nullptr) return false;
+  // Loads of other groups in between moved the framework's list and cursor.
+  currentGroup = loading_group_;
+  currentList = step_list_;
+  loadCursor = step_cursor_;
+  const bool loaded = LoadNextResource();
+  step_cursor_ = loadCursor;
+  if (loaded) {
+    loaded_.store(std::min(loaded_.load(std::memory_order_relaxed) + 1, total_.load()),
+                  std::memory_order_release);
     return true;
   }
   if (HadError())
     raise_runtime_error({"ResourceManager", 72, "orvan::tandel::ResourceManager::load_next"},
                         "Can't load resources");
   MarkGroupLoaded(loading_group_);
+  loaded_.store(total_.load(), std::memory_order_release);
   return false;
+}
+
+bool ResourceManager::LoadResources(const std::string& group) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return Quib::ResourceManager::LoadResources(group);
+}
+
+void ResourceManager::UnloadGroup(const std::string& group) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  Quib::ResourceManager::UnloadGroup(group);
 }
 
 void ResourceManager::localize_(BaseRes* record) const {

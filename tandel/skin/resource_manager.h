@@ -5,6 +5,8 @@
 // one resource per call while another thread reads the counts as progress.
 
 #include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "framework/resources/resource_manager.h"
@@ -22,12 +24,18 @@ class ResourceManager : public Quib::ResourceManager {
   ~ResourceManager() override;
 
   // Clears the error and starts the group; answers its number of resources.
+  // Resources of the group loaded already count as loaded.
   int start_loading(const std::string& group);
   // Loads one more resource of the started group: true when one was loaded,
-  // false once the group is complete (it is then marked loaded). A resource
-  // that fails raises "Can't load resources"; the framework's own text stays
-  // in GetErrorText.
+  // false once the group is complete (it is then marked loaded, and the
+  // loaded count is the total). A resource that fails raises "Can't load
+  // resources"; the framework's own text stays in GetErrorText.
   bool load_next();
+
+  // The step loading keeps its own place in its group, and these take the
+  // same lock, so another thread may load or unload other groups meanwhile.
+  bool LoadResources(const std::string& group) override;
+  void UnloadGroup(const std::string& group) override;
 
   // Written by the loading thread, read by any other without a lock.
   int loaded_count() const { return loaded_.load(std::memory_order_acquire); }
@@ -47,6 +55,9 @@ class ResourceManager : public Quib::ResourceManager {
   std::atomic<int> total_{0};
   std::atomic<int> loaded_{0};
   std::string loading_group_;
+  std::recursive_mutex lock_;
+  ResList* step_list_ = nullptr;
+  std::size_t step_cursor_ = 0;
 };
 
 // True when a file of the path exists; a name without an extension matches

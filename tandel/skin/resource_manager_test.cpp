@@ -127,11 +127,16 @@ TEST(ResourceFileExists, AnExtensionlessNameMatchesAnyExtension) {
 class StepLoadingTest : public LayerResourcesTest {
  protected:
   // `count` sounds s0, s1, ...; the one at `bad` (if any) fails to load.
-  void declare(int count, int bad = -1) {
+  // A second group "Screen" of `screen` sounds follows when asked for.
+  void declare(int count, int bad = -1, int screen = 0) {
     std::string body;
     for (int i = 0; i < count; ++i)
       body += "    <Sound id=\"S" + std::to_string(i) + "\" path=\"sfx/" +
               (i == bad ? "missing" : "s") + std::to_string(i) + "\"/>\n";
+    body += "  </Resources>\n  <Resources id=\"Screen\">\n";
+    for (int i = 0; i < screen; ++i)
+      body += "    <Sound id=\"T" + std::to_string(i) + "\" path=\"sfx/t" + std::to_string(i) +
+              "\"/>\n";
     WriteText(folder_ / "steps.xml", manifest("Common", body));
     ASSERT_TRUE(manager_.ParseResourcesFile("steps.xml")) << manager_.GetErrorText();
   }
@@ -151,13 +156,84 @@ TEST_F(StepLoadingTest, CountsReachTheTotalAndTheGroupIsLoaded) {
   EXPECT_FALSE(manager_.load_next());
   EXPECT_TRUE(manager_.IsGroupLoaded("Common"));
   EXPECT_EQ(manager_.loaded_count(), manager_.total_count());
-  // A second start counts afresh; everything is loaded already.
+  // A second start counts what is loaded already.
   EXPECT_EQ(manager_.start_loading("Common"), 4);
-  EXPECT_EQ(manager_.loaded_count(), 0);
+  EXPECT_EQ(manager_.loaded_count(), 4);
   EXPECT_FALSE(manager_.load_next());
+  EXPECT_EQ(manager_.loaded_count(), 4);
   // A group without resources.
   EXPECT_EQ(manager_.start_loading("Nothing"), 0);
   EXPECT_FALSE(manager_.load_next());
+}
+
+TEST_F(StepLoadingTest, APartlyLoadedGroupCountsWhatIsLoadedAlready) {
+  declare(4);
+  manager_.start_loading("Common");
+  ASSERT_TRUE(manager_.load_next());
+  ASSERT_TRUE(manager_.load_next());
+  EXPECT_EQ(manager_.start_loading("Common"), 4);
+  EXPECT_EQ(manager_.loaded_count(), 2);
+  for (int expected : {3, 4}) {
+    ASSERT_TRUE(manager_.load_next());
+    EXPECT_EQ(manager_.loaded_count(), expected);
+  }
+  EXPECT_FALSE(manager_.load_next());
+  EXPECT_EQ(manager_.loaded_count(), 4);
+}
+
+// Each Common sound is loaded once whatever happens to other groups between
+// the steps.
+void expect_common_loaded_once(const Quib::test::FakeSoundManager& sounds, int count) {
+  std::vector<std::string> names;
+  for (const auto& [id, sound] : sounds.sounds) names.push_back(sound.name);
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(std::count(names.begin(), names.end(), "sfx/s" + std::to_string(i)), 1) << i;
+}
+
+TEST_F(StepLoadingTest, OtherGroupsLoadedBetweenStepsLeaveTheStepsPlace) {
+  declare(4, -1, 3);
+  manager_.start_loading("Common");
+  ASSERT_TRUE(manager_.load_next());
+  ASSERT_TRUE(manager_.LoadResources("Screen"));
+  manager_.UnloadGroup("Screen");
+  ASSERT_TRUE(manager_.LoadResources("Screen"));
+  int steps = 1;
+  while (manager_.load_next()) ++steps;
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(manager_.loaded_count(), 4);
+  EXPECT_TRUE(manager_.IsGroupLoaded("Common"));
+  EXPECT_TRUE(manager_.IsGroupLoaded("Screen"));
+  expect_common_loaded_once(*app_.sounds, 4);
+}
+
+// A screen built on this thread loads and unloads its group while the
+// loading screen's worker steps through "Common".
+TEST_F(StepLoadingTest, AWorkerStepsWhileThisThreadLoadsAndUnloadsAnotherGroup) {
+  constexpr int count = 200;
+  declare(count, -1, 3);
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread worker([&] {
+    try {
+      manager_.start_loading("Common");
+      while (manager_.load_next()) {
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    done = true;
+  });
+  int rounds = 0;
+  while (!done || rounds == 0) {
+    EXPECT_TRUE(manager_.LoadResources("Screen"));
+    manager_.UnloadGroup("Screen");
+    ++rounds;
+  }
+  worker.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(manager_.loaded_count(), count);
+  EXPECT_TRUE(manager_.IsGroupLoaded("Common"));
+  expect_common_loaded_once(*app_.sounds, count);
 }
 
 TEST_F(StepLoadingTest, ABadResourceRaisesAndKeepsTheFrameworkText) {
