@@ -172,6 +172,11 @@ def cross_references(c, tree):
     for product in sorted(products):
         c.check(skin.find(f"products/{product}") is not None, f"skin picture of product {product}")
 
+    image_ids = {e.get("id") for e in ET.parse(os.path.join(xml, "resource.xml")).getroot().iter("Image")}
+    for g, attrs in sorted(common.items()):
+        if "/ridges/" in g and "image" in attrs:
+            c.check(f"root/obstacles/{attrs['image']}" in image_ids, f"ridge picture of {g}")
+    c.check("root/obstacles/ridge_00" in image_ids, "the ridge for sale root/obstacles/ridge_00")
     locations = os.path.join(xml, "locations")
     items = ET.fromstring(b"<document>" + re.sub(rb"^\s*<\?xml[^>]*\?>", b"", open(
         os.path.join(locations, "items.xml"), "rb").read()) + b"</document>")
@@ -192,7 +197,7 @@ def cross_references(c, tree):
         for d in farm.findall("dynamic_obstacle") + farm.findall("obstacle") + list(farm.find("marks_obstacle") or []):
             image = d.get("image", "")
             if image and image != "none":
-                c.check(exists_any(tree, image, IMAGE_EXTENSIONS), f"{name}: picture {image}")
+                c.check(f"root/obstacles/{image}" in image_ids, f"{name}: picture root/obstacles/{image}")
         town = name[:-4]
         quests_path = os.path.join(locations, town + "_quests.xml")
         if not os.path.isfile(quests_path):
