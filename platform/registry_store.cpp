@@ -1,7 +1,12 @@
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -97,6 +102,39 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+std::atomic<int> gReadFaults{0};
+
+bool TakeReadFault() {
+  int left = gReadFaults.load();
+  while (left > 0 && !gReadFaults.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
+
+// An exclusive lock between processes on a file beside the store, held while
+// alive. The store itself is replaced by rename, so it cannot carry the lock.
+// Without a lock file (no folder, no rights) the change goes on unlocked.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& file) {
+    if (file.empty()) return;
+    const size_t slash = file.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) (void)MakeFolders(file.substr(0, slash));
+    fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::string NormaliseRegistryPath(const std::string& key) {
@@ -144,26 +182,49 @@ void RegistryStore::EnsureLoaded() const {
 void RegistryStore::Load() const {
   keys_.clear();
   damagedCopy_.clear();
-  if (file_.empty()) return;
-  struct stat info;
-  if (::stat(file_.c_str(), &info) != 0) return;  // no store yet: every value is at its default
-  if (!S_ISREG(info.st_mode)) {
-    Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
-    return;
+  switch (Read(keys_)) {
+    case ReadResult::Missing:  // no store yet: every value is at its default
+    case ReadResult::Ok:
+      return;
+    case ReadResult::NotAFile:
+      Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
+      return;
+    case ReadResult::Unreadable:
+      // Left in place: the next change tries again and puts it aside only then.
+      Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
+      return;
+    case ReadResult::Damaged:
+      break;
   }
-  std::vector<uint8_t> bytes;
-  if (FILE* in = std::fopen(file_.c_str(), "rb")) {
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(in);
+  // Kept aside for a look; the next write makes a fresh store.
+  const std::string aside = PutAside(".damaged");
+  if (!aside.empty()) {
+    damagedCopy_ = aside;
+    Warn("registry file '" + file_ + "' is damaged; kept as '" + aside +
+         "', settings start from their defaults");
   } else {
-    Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
-    return;
+    Warn("registry file '" + file_ +
+         "' is damaged and could not be put aside; settings start from their defaults");
   }
+}
 
-  Keys keys;
+RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
+  keys.clear();
+  if (file_.empty()) return ReadResult::Missing;
+  struct stat info;
+  if (::stat(file_.c_str(), &info) != 0) return ReadResult::Missing;
+  if (!S_ISREG(info.st_mode)) return ReadResult::NotAFile;
+  std::vector<uint8_t> bytes;
+  FILE* in = TakeReadFault() ? nullptr : std::fopen(file_.c_str(), "rb");
+  if (in == nullptr) return ReadResult::Unreadable;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return ReadResult::Unreadable;
+
   bool ok = bytes.size() >= 16 && std::memcmp(bytes.data(), kMagic, 4) == 0;
   if (ok) {
     const size_t body = bytes.size() - 4;
@@ -191,30 +252,23 @@ void RegistryStore::Load() const {
     }
     ok = ok && r.Left() == 0;
   }
-  if (ok) {
-    keys_ = std::move(keys);
-    return;
-  }
-  // Kept aside for a look; the next write makes a fresh store.
-  std::string aside = file_ + ".damaged";
-  for (int n = 1; FileExists(aside) && n < 100; ++n)
-    aside = file_ + ".damaged." + std::to_string(n);
-  if (std::rename(file_.c_str(), aside.c_str()) == 0) {
-    damagedCopy_ = aside;
-    Warn("registry file '" + file_ + "' is damaged; kept as '" + aside +
-         "', settings start from their defaults");
-  } else {
-    Warn("registry file '" + file_ +
-         "' is damaged and could not be put aside; settings start from their defaults");
-  }
+  if (ok) return ReadResult::Ok;
+  keys.clear();
+  return ReadResult::Damaged;
 }
 
-bool RegistryStore::Save(std::string& error) const {
+std::string RegistryStore::PutAside(const std::string& suffix) const {
+  std::string aside = file_ + suffix;
+  for (int n = 1; FileExists(aside) && n < 100; ++n) aside = file_ + suffix + "." + std::to_string(n);
+  return std::rename(file_.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+bool RegistryStore::Save(const Keys& keys, std::string& error) const {
   Writer w;
   w.bytes.insert(w.bytes.end(), kMagic, kMagic + 4);
   w.U32(kVersion);
-  w.U32(static_cast<uint32_t>(keys_.size()));
-  for (const auto& [lower, key] : keys_) {
+  w.U32(static_cast<uint32_t>(keys.size()));
+  for (const auto& [lower, key] : keys) {
     w.Text(key.path);
     w.U32(static_cast<uint32_t>(key.values.size()));
     for (const auto& [lowerName, value] : key.values) {
@@ -228,22 +282,53 @@ bool RegistryStore::Save(std::string& error) const {
   return WriteFileAtomically(file_, w.bytes.data(), w.bytes.size(), &error);
 }
 
-RegistryStatus RegistryStore::Commit(Keys&& before) {
+RegistryStatus RegistryStore::Change(
+    const std::function<RegistryStatus(Keys&, bool& changed)>& edit) {
+  EnsureLoaded();
+  FileLock lock(file_);
+  Keys keys;
+  const ReadResult read = Read(keys);
+  switch (read) {
+    case ReadResult::Missing:
+    case ReadResult::Ok:
+      break;
+    case ReadResult::NotAFile:
+      // What stands there is left alone; the write below cannot replace it.
+      break;
+    case ReadResult::Unreadable:
+    case ReadResult::Damaged: {
+      const std::string aside = PutAside(read == ReadResult::Damaged ? ".damaged" : ".unreadable");
+      if (aside.empty()) {
+        Warn("registry not written: '" + file_ + "' cannot be read nor put aside");
+        return RegistryStatus::WriteFailed;
+      }
+      Warn("registry file '" + file_ + "' cannot be read; kept as '" + aside +
+           "', a new one is started");
+      break;
+    }
+  }
+  // What others wrote since is taken in either way.
+  keys_ = keys;
+  bool changed = false;
+  const RegistryStatus status = edit(keys, changed);
+  if (status != RegistryStatus::Ok || !changed) return status;
   std::string error;
-  if (Save(error)) return RegistryStatus::Ok;
-  keys_ = std::move(before);
-  Warn("registry not written: " + error);
-  return RegistryStatus::WriteFailed;
+  if (!Save(keys, error)) {
+    Warn("registry not written: " + error);
+    return RegistryStatus::WriteFailed;
+  }
+  keys_ = std::move(keys);
+  return RegistryStatus::Ok;
 }
 
-RegistryStore::Key* RegistryStore::MakeKey(const std::string& normalised) {
+RegistryStore::Key* RegistryStore::MakeKey(Keys& keys, const std::string& normalised) {
   // Every key above exists as well, as the system's keys do.
   size_t from = 0;
   Key* key = nullptr;
   for (;;) {
     const size_t at = normalised.find('\\', from);
     const std::string part = normalised.substr(0, at);
-    Key& k = keys_[Lower(part)];
+    Key& k = keys[Lower(part)];
     if (k.path.empty()) k.path = part;
     key = &k;
     if (at == std::string::npos) break;
@@ -261,30 +346,32 @@ bool RegistryStore::KeyExists(const std::string& key) const {
 
 RegistryStatus RegistryStore::CreateKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  EnsureLoaded();
   const std::string normalised = NormaliseRegistryPath(key);
   if (normalised.size() > kMaxName) return RegistryStatus::InvalidName;
-  if (normalised.empty() || keys_.count(Lower(normalised)) != 0) return RegistryStatus::Ok;
-  Keys before = keys_;
-  MakeKey(normalised);
-  return Commit(std::move(before));
+  if (normalised.empty()) return RegistryStatus::Ok;
+  return Change([&](Keys& keys, bool& changed) {
+    changed = keys.count(Lower(normalised)) == 0;
+    if (changed) MakeKey(keys, normalised);
+    return RegistryStatus::Ok;
+  });
 }
 
 RegistryStatus RegistryStore::SetValue(const std::string& key, const std::string& name,
                                        uint32_t type, const void* data, uint32_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
-  EnsureLoaded();
   const std::string normalised = NormaliseRegistryPath(key);
   if (normalised.size() > kMaxName || name.size() > kMaxName || (data == nullptr && size != 0))
     return RegistryStatus::InvalidName;
-  Keys before = keys_;
-  Key* k = normalised.empty() ? &keys_[""] : MakeKey(normalised);
-  Value& value = k->values[Lower(name)];
-  value.name = name;
-  value.type = type;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  value.data.assign(bytes, bytes + size);
-  return Commit(std::move(before));
+  return Change([&](Keys& keys, bool& changed) {
+    Key* k = normalised.empty() ? &keys[""] : MakeKey(keys, normalised);
+    Value& value = k->values[Lower(name)];
+    value.name = name;
+    value.type = type;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    value.data.assign(bytes, bytes + size);
+    changed = true;
+    return RegistryStatus::Ok;
+  });
 }
 
 RegistryStatus RegistryStore::QueryValue(const std::string& key, const std::string& name,
@@ -313,28 +400,31 @@ RegistryStatus RegistryStore::QueryValue(const std::string& key, const std::stri
 
 RegistryStatus RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  EnsureLoaded();
-  const auto k = keys_.find(Lower(NormaliseRegistryPath(key)));
-  if (k == keys_.end()) return RegistryStatus::KeyNotFound;
-  if (k->second.values.count(Lower(name)) == 0) return RegistryStatus::ValueNotFound;
-  Keys before = keys_;
-  keys_[k->first].values.erase(Lower(name));
-  return Commit(std::move(before));
+  const std::string lower = Lower(NormaliseRegistryPath(key));
+  return Change([&](Keys& keys, bool& changed) {
+    const auto k = keys.find(lower);
+    if (k == keys.end()) return RegistryStatus::KeyNotFound;
+    if (k->second.values.erase(Lower(name)) == 0) return RegistryStatus::ValueNotFound;
+    changed = true;
+    return RegistryStatus::Ok;
+  });
 }
 
 RegistryStatus RegistryStore::DeleteKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  EnsureLoaded();
   const std::string lower = Lower(NormaliseRegistryPath(key));
-  if (lower.empty() || keys_.count(lower) == 0) return RegistryStatus::KeyNotFound;
-  Keys before = keys_;
-  for (auto it = keys_.begin(); it != keys_.end();) {
-    const bool below = it->first == lower || (it->first.size() > lower.size() &&
-                                              it->first.compare(0, lower.size(), lower) == 0 &&
-                                              it->first[lower.size()] == '\\');
-    it = below ? keys_.erase(it) : std::next(it);
-  }
-  return Commit(std::move(before));
+  if (lower.empty()) return RegistryStatus::KeyNotFound;
+  return Change([&](Keys& keys, bool& changed) {
+    if (keys.count(lower) == 0) return RegistryStatus::KeyNotFound;
+    for (auto it = keys.begin(); it != keys.end();) {
+      const bool below = it->first == lower || (it->first.size() > lower.size() &&
+                                                it->first.compare(0, lower.size(), lower) == 0 &&
+                                                it->first[lower.size()] == '\\');
+      it = below ? keys.erase(it) : std::next(it);
+    }
+    changed = true;
+    return RegistryStatus::Ok;
+  });
 }
 
 std::vector<std::string> RegistryStore::ValueNames(const std::string& key) const {
@@ -361,6 +451,8 @@ std::vector<std::string> RegistryStore::SubkeyNames(const std::string& key) cons
   }
   return names;
 }
+
+void InjectRegistryReadFailure(int count) { gReadFaults.store(count); }
 
 std::string DefaultUserRegistryFile() {
   const std::string folder = UserConfigFolder();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,9 +29,13 @@ enum class RegistryStatus {
 // The per-user registry: keys (paths of names separated by "\" or "/", matched
 // without regard to ASCII case) holding typed values, kept in one file. Every
 // change rewrites the file atomically, so the file always holds either the
-// state before or after a change. A file that cannot be read as a store is
-// renamed aside (".damaged") and the store starts empty: settings fall back to
-// their defaults instead of failing the start. Safe for use from any thread.
+// state before or after a change. A change holds an exclusive lock on a file
+// beside the store (".lock") while it reads the file afresh, applies itself
+// and writes, so programs sharing the file never lose each other's changes. A
+// file that cannot be read as a store is renamed aside (".damaged") and the
+// store starts empty: settings fall back to their defaults instead of failing
+// the start. A file that exists but cannot be opened is never replaced: a
+// change first puts it aside (".unreadable"). Safe for use from any thread.
 class RegistryStore {
  public:
   explicit RegistryStore(std::string file);
@@ -73,11 +78,20 @@ class RegistryStore {
   };
   using Keys = std::map<std::string, Key>;  // by lower-cased, normalised path
 
+  enum class ReadResult { Missing, Ok, NotAFile, Unreadable, Damaged };
+
   void EnsureLoaded() const;
   void Load() const;
-  bool Save(std::string& error) const;
-  RegistryStatus Commit(Keys&& before);
-  Key* MakeKey(const std::string& normalised);
+  // Reads the file into `keys` (empty unless Ok).
+  ReadResult Read(Keys& keys) const;
+  // Renames the file to the first free name of file + suffix (+ ".n"); empty
+  // when it could not.
+  std::string PutAside(const std::string& suffix) const;
+  bool Save(const Keys& keys, std::string& error) const;
+  // Under the file lock: the file read afresh, `edit` applied to what it holds
+  // (setting `changed` when it changed anything), the result written.
+  RegistryStatus Change(const std::function<RegistryStatus(Keys&, bool& changed)>& edit);
+  static Key* MakeKey(Keys& keys, const std::string& normalised);
 
   mutable std::mutex mutex_;
   std::string file_;
@@ -85,6 +99,9 @@ class RegistryStore {
   mutable Keys keys_;
   mutable std::string damagedCopy_;
 };
+
+// The next `count` reads of a store file fail as an unopenable file does (tests).
+void InjectRegistryReadFailure(int count = 1);
 
 // Normalises a key path: separators become "\", repeated, leading and trailing
 // ones go. Empty for a path of no names.

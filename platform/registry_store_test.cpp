@@ -175,6 +175,82 @@ TEST_F(RegistryStoreTest, AFailedWriteChangesNothing) {
   EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
 }
 
+TEST_F(RegistryStoreTest, AFileThatCouldNotBeReadIsNeverReplacedWithoutItsSettings) {
+  const uint32_t values[] = {1, 2, 3};
+  {
+    RegistryStore store(file_);
+    for (uint32_t v : values)
+      ASSERT_EQ(store.SetValue("K", "V" + std::to_string(v), kRegDword, &v, 4), RegistryStatus::Ok);
+  }
+  const std::string before = ReadAll(file_);
+  const uint32_t added = 4;
+  struct Case {
+    const char* what;
+    int failedReads;  // the first read is the store's first use, the next the write's
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"unreadable at first use only: the write takes the file in", 1, false},
+      {"unreadable at the write too: the file is put aside", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file_, before);
+    test_support::CapturedWarnings warnings;
+    InjectRegistryReadFailure(c.failedReads);
+    RegistryStore store(file_);
+    uint32_t size = 4;
+    EXPECT_EQ(store.QueryValue("K", "V1", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
+    ASSERT_EQ(store.SetValue("K", "V4", kRegDword, &added, 4), RegistryStatus::Ok);
+    RegistryStore after(file_);
+    EXPECT_EQ(DwordOf(after, "K", "V4"), 4u);
+    const std::string aside = file_ + ".unreadable";
+    if (c.keptAside) {
+      EXPECT_EQ(ReadAll(aside), before);
+      EXPECT_TRUE(warnings.Contains("kept as"));
+      std::remove(aside.c_str());
+    } else {
+      EXPECT_FALSE(Exists(aside));
+      for (uint32_t v : values) EXPECT_EQ(DwordOf(after, "K", "V" + std::to_string(v)), v);
+    }
+  }
+  InjectRegistryReadFailure(0);
+}
+
+TEST_F(RegistryStoreTest, TwoProgramsSharingTheFileKeepEachOthersChanges) {
+  // Both read the file before either writes, as two programs started together.
+  RegistryStore first(file_);
+  RegistryStore second(file_);
+  EXPECT_FALSE(first.KeyExists("K"));
+  EXPECT_FALSE(second.KeyExists("K"));
+  const uint32_t a = 1, b = 2;
+  ASSERT_EQ(first.SetValue("K", "First", kRegDword, &a, 4), RegistryStatus::Ok);
+  ASSERT_EQ(second.SetValue("K", "Second", kRegDword, &b, 4), RegistryStatus::Ok);
+  ASSERT_EQ(first.DeleteValue("K", "Second"), RegistryStatus::Ok);  // sees the other's value
+  ASSERT_EQ(second.SetValue("K", "Second", kRegDword, &b, 4), RegistryStatus::Ok);
+  RegistryStore after(file_);
+  EXPECT_EQ(DwordOf(after, "K", "First"), 1u);
+  EXPECT_EQ(DwordOf(after, "K", "Second"), 2u);
+
+  // Two processes writing at once: every value of both is there at the end.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const std::string who = child == 0 ? "C" : "P";
+  {
+    RegistryStore store(file_);
+    for (uint32_t n = 0; n < 40; ++n)
+      if (store.SetValue("Race", who + std::to_string(n), kRegDword, &n, 4) != RegistryStatus::Ok &&
+          child == 0)
+        ::_exit(3);
+  }
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  RegistryStore raced(file_);
+  EXPECT_EQ(raced.ValueNames("Race").size(), 80u);
+}
+
 TEST_F(RegistryStoreTest, AWriterKilledMidWriteLeavesAReadableStore) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
