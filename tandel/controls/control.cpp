@@ -1,6 +1,7 @@
 #include "tandel/controls/control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/graphics/graphics.h"
@@ -124,6 +125,14 @@ void Control::bind_to_language_skin(Control& control) {
   control.set_position(skin->position(path));
   control.set_dimensions(skin->dimensions(path));
   control.impl_->multi_instances = skin->bool_value(path, "multi_instances");
+  // "true" in any case marks a shared path, and so does a non-zero number:
+  // a skin writing "1" must not make every sharer editable at once.
+  std::string text;
+  if (!control.impl_->multi_instances && skin->try_string_value(path, "multi_instances", text)) {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    control.impl_->multi_instances = end != text.c_str() && *end == '\0' && number != 0;
+  }
   // Several controls share this path: none of them is editable.
   if (control.impl_->multi_instances) return;
   auto holder = std::make_unique<ControlPropertyHolder>(control, path);

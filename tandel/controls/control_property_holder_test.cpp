@@ -25,6 +25,10 @@ const char* const skin_body =
     "    <shared position=\"5,6\" dimensions=\"7,8\" multi_instances=\"true\"/>\n"
     "    <unshared position=\"5,6\" dimensions=\"7,8\" multi_instances=\"false\"/>\n"
     "    <shouting position=\"5,6\" dimensions=\"7,8\" multi_instances=\"TRUE\"/>\n"
+    "    <one position=\"5,6\" dimensions=\"7,8\" multi_instances=\"1\"/>\n"
+    "    <minus position=\"5,6\" dimensions=\"7,8\" multi_instances=\"-2\"/>\n"
+    "    <zero position=\"5,6\" dimensions=\"7,8\" multi_instances=\"0\"/>\n"
+    "    <wordy position=\"5,6\" dimensions=\"7,8\" multi_instances=\"1x\"/>\n"
     "    <centre position=\"100,50\" align=\"center\"/>\n"
     "    <right position=\"100,50\" align=\"right\"/>\n"
     "    <left position=\"100,50\" align=\"left\"/>\n"
@@ -105,6 +109,11 @@ TEST_F(ControlHolderTest, MultiInstanceControlsGetNoHolder) {
       {"texts/menu/shouting", true},
       {"texts/menu/unshared", false},
       {"texts/menu/button", false},  // absent
+      // A number counts when it is not zero.
+      {"texts/menu/one", true},
+      {"texts/menu/minus", true},
+      {"texts/menu/zero", false},
+      {"texts/menu/wordy", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
