@@ -323,6 +323,14 @@ def panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def dark_panel(w, h, arg):
+    """A dark green board with a light rim, for popups whose texts are light."""
+    body = "<defs>" + _gradient("g", "#3f6b3a", "#2a4a28") + "</defs>"
+    body += (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="18" fill="{PALETTE["wood"]}" {_o()}/>'
+             f'<rect x="11" y="11" width="{w - 22}" height="{h - 22}" rx="12" fill="url(#g)" {_o(2)}/>')
+    return _svg(w, h, body)
+
+
 def balloon(w, h, arg):
     """A hint balloon for nine-slice drawing: soft yellow with a thick round border."""
     body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="20" fill="#fff8d0" {_o(4)}/>'
@@ -1147,7 +1155,7 @@ def comic_page(w, h, arg):
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
-    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
