@@ -24,6 +24,7 @@
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
 #include "tandel/editor/visual_holders_manager.h"
+#include "tandel/skin/music_playlist.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/animation_spot.h"
 
@@ -152,6 +153,16 @@ TEST_F(GameStartTest, WithoutTheGamesScreensAMessageStandsInAndItsAnswerEnds) {
   EXPECT_FALSE(game.run_to_tick(20));
   // The key comes before the tick's screen commands: its pop runs in the same tick.
   EXPECT_EQ(game.tick(), 12u);
+}
+
+TEST_F(GameStartTest, TheMenuMusicPlaysWhenItsListIsThere) {
+  for (const bool listed : {false, true}) {
+    DriverOptions options;
+    if (listed) options.data.push_back({"data/music/menu_list.txt", "data/music/none.ogg\n"});
+    GameDriver game(options);
+    EXPECT_EQ(game.app().play_list().is_playing(), listed);
+    EXPECT_TRUE(game.run_to_tick(3));  // a track that does not load is no fault
+  }
 }
 
 TEST_F(GameStartTest, TheGameStepFollowsDtWithinItsRange) {

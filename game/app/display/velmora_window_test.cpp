@@ -1,7 +1,8 @@
-// The program in a real window: started as a person starts it, on the
-// project's data, it opens its window, draws, and ends cleanly when the
-// window is closed and when it is told to stop (SIGTERM). Needs a display:
-// a private Xvfb is started when none is set.
+// The program as a person starts it, a child process on the project's
+// data: without a display it says so, headless it runs until told to stop,
+// and in a real window it opens, draws, and ends cleanly when the window is
+// closed and when it is told to stop (SIGTERM). The window tests need a
+// display: a private Xvfb is started when none is set.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,16 +47,10 @@ bool eventually(Check check, int seconds) {
   return check();
 }
 
-class VelmoraWindowTest : public testing::Test {
+// The program started as a child process with its own folders.
+class VelmoraProgramTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
   void SetUp() override {
-    if (xvfb_->Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb_->Reason();
-    if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     // Windowed: the player's options say so.
     const fs::path options = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/config";
     fs::create_directories(options);
@@ -63,18 +58,21 @@ class VelmoraWindowTest : public testing::Test {
         << "<?xml version=\"1.0\"?>\n<root><options full_screen=\"false\"/></root>\n";
   }
 
-  // Starts the program with its output in a file.
-  pid_t start() {
+  // Starts the program with its output in a file; `extra` goes into its
+  // environment and `drop` names variables taken out of it.
+  pid_t start(std::vector<std::string> extra = {}, std::vector<std::string> drop = {}) {
     std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(),
                                     "XDG_RUNTIME_DIR=" + user_.Path(), "SDL_AUDIODRIVER=dummy",
                                     "SDL_FRAMEBUFFER_ACCELERATION=0"};
+    drop.insert(drop.end(),
+                {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER"});
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-          entry.rfind("VELMORA_HEADLESS=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
-        continue;
-      env.push_back(entry);
+      bool dropped = false;
+      for (const std::string& name : drop) dropped = dropped || entry.rfind(name + "=", 0) == 0;
+      if (!dropped) env.push_back(entry);
     }
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -107,7 +105,8 @@ class VelmoraWindowTest : public testing::Test {
   // The window shows something other than black (its first screen was drawn).
   static bool window_drawn() {
     return XvfbDisplay::Run(
-               "test \"$(import -window \"$(xdotool search --onlyvisible --name Velmora | head -1)\" "
+               "test \"$(import -window \"$(xdotool search --onlyvisible --name Velmora | head "
+               "-1)\" "
                "-format '%[fx:mean>0]' info: 2>/dev/null)\" = 1") == 0;
   }
 
@@ -122,9 +121,43 @@ class VelmoraWindowTest : public testing::Test {
     return at == std::string::npos ? -1 : std::stoi(out.substr(at + 16));
   }
 
-  static XvfbDisplay* xvfb_;
   platform::test_support::TempFolder user_{"velmora-window"};
   std::string output_ = user_.Path() + "/output.txt";
+};
+
+TEST_F(VelmoraProgramTest, WithoutADisplayItSaysSoAndStartsNothing) {
+  const pid_t pid = start({}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_NE(read_file(output_).find("no display can be opened"), std::string::npos);
+  EXPECT_FALSE(fs::exists(user_.Path() + "/Orvanworks/VelmoraGrand/profiles"));
+}
+
+TEST_F(VelmoraProgramTest, HeadlessItRunsUntilTold) {
+  const pid_t pid = start({"VELMORA_HEADLESS=1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_GT(pid, 0);
+  const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
+  // Started once the player's options were written back with every key.
+  ASSERT_TRUE(
+      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 60))
+      << read_file(output_);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+}
+
+class VelmoraWindowTest : public VelmoraProgramTest {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (xvfb_->Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb_->Reason();
+    if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    VelmoraProgramTest::SetUp();
+  }
+  static XvfbDisplay* xvfb_;
 };
 
 XvfbDisplay* VelmoraWindowTest::xvfb_ = nullptr;
