@@ -165,6 +165,18 @@ TEST_F(GameStartTest, TheMenuMusicPlaysWhenItsListIsThere) {
   }
 }
 
+TEST_F(GameStartTest, LosingTheWindowFocusPausesAndRegainingItDoesNotResume) {
+  GameDriver game;
+  game.at(3, [&game] { game.windows().InjectFocus(false); });
+  game.at(5, [&game] { game.windows().InjectFocus(true); });
+  ASSERT_TRUE(game.run_to_tick(2));
+  EXPECT_FALSE(game.app().is_paused());
+  ASSERT_TRUE(game.run_to_tick(4));
+  EXPECT_TRUE(game.app().is_paused());
+  ASSERT_TRUE(game.run_to_tick(7));
+  EXPECT_TRUE(game.app().is_paused());
+}
+
 TEST_F(GameStartTest, TheGameStepFollowsDtWithinItsRange) {
   struct Case {
     const char* dt;
