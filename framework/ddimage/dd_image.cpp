@@ -105,7 +105,9 @@ bool DDImage::CreateSurfaceFromBits() {
   UpdateAlphaFlags();
   if (hasTranslucency) return false;
   keepInSurface = true;
-  if (colorTable != nullptr) GetBits();
+  // Bits released to the display-format copy are made again from it, so that
+  // the new surface gets the pixels rather than staying black.
+  if (colorTable != nullptr || (bits == nullptr && displayBits != nullptr)) GetBits();
   SurfaceDesc desc;
   desc.flags = kDescCaps | kDescHeight | kDescWidth;
   desc.caps = inVideoMemory ? kCapsVideoMemory : kCapsSystemMemory;
@@ -209,20 +211,36 @@ bool DDImage::Lock() {
 bool DDImage::Unlock() {
   if (Is3DTarget()) return false;
   if (lockCount <= 0) return false;  // unbalanced: nothing to undo
-  if (--lockCount == 0 && surface != nullptr) (void)surface->Unlock(nullptr);
+  if (--lockCount == 0 && surface != nullptr) {
+    (void)surface->Unlock(nullptr);
+    if (surfaceReleasePending) LetSurfaceGo();
+  }
   return true;
 }
 
-void DDImage::ReleaseSurface() {
+void DDImage::LetSurfaceGo() {
   if (surface == nullptr) return;
-  if (bits == nullptr && colorTable == nullptr && texData == nullptr) GetBits();
+  // Whoever locked the image writes through lockedDesc until the last Unlock:
+  // the surface must outlive that.
+  if (lockCount > 0) {
+    surfaceReleasePending = true;
+    return;
+  }
+  surfaceReleasePending = false;
   surface->Release();
   surface = nullptr;
   surfaceAdopted = false;
 }
 
+void DDImage::ReleaseSurface() {
+  if (surface == nullptr) return;
+  if (bits == nullptr && colorTable == nullptr && texData == nullptr) GetBits();
+  LetSurfaceGo();
+}
+
 void DDImage::DropSoftwareCopies() {
   if (surface == nullptr) return;  // the software copies are the only ones
+  if (surfaceReleasePending) return;  // the surface goes at the last Unlock
   FreeBits();
   FreePalette();
   FreeDisplayBits();
@@ -309,8 +327,7 @@ void DDImage::MarkBitsChanged() {
     // into it goes on into the surface.
     if (WriteBitsToSurface()) DropSoftwareCopies();
   } else {
-    surface->Release();
-    surface = nullptr;
+    LetSurfaceGo();
   }
 }
 
@@ -366,10 +383,7 @@ void DDImage::Create(int newWidth, int newHeight) {
 
 bool DDImage::Palettize() {
   if (!MemoryImage::Palettize()) return false;
-  if (surface != nullptr && !surfaceAdopted) {
-    surface->Release();
-    surface = nullptr;
-  }
+  if (surface != nullptr && !surfaceAdopted) LetSurfaceGo();
   return true;
 }
 

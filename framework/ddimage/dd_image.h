@@ -32,6 +32,9 @@ class DDImage : public MemoryImage {
   bool keepInSurface = false;
   int lockCount = 0;  // the surface is locked while above 0
   platform::SurfaceDesc lockedDesc;
+  // The surface was let go while locked: it stays, with lockedDesc valid,
+  // until the last Unlock, and goes then.
+  bool surfaceReleasePending = false;
 
   // The display draws in 3-D mode and this image's surface is its draw surface.
   bool Is3DTarget() const;
@@ -44,6 +47,8 @@ class DDImage : public MemoryImage {
   // Reads the surface back into bits when nothing else holds the pixels, then
   // lets the surface go.
   void ReleaseSurface();
+  // Releases the surface, or at the last Unlock when it is locked now.
+  void LetSurfaceGo();
   // Frees the software copies: the surface holds the only copy of the pixels.
   void DropSoftwareCopies();
 

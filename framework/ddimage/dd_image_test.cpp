@@ -216,6 +216,61 @@ TEST_F(DDImageTest, LocksAndLifeCycle) {
   EXPECT_EQ(other->surface, kept);
 }
 
+TEST_F(DDImageTest, AnImageWhoseBitsWereReleasedFillsItsLaterSurfaceFromTheDisplayCopy) {
+  for (const PixelFormat& format : {kFormatRgb32, kFormat565}) {
+    SCOPED_TRACE(format.bitCount);
+    Open(format);
+    // Exact in both formats: every channel keeps its top bits only.
+    const std::vector<uint32_t> pixels = {0xFFF8FC08, 0xFF0804F8, 0xFF000000, 0xFFF8FCF8};
+    DDImage* image = Image(pixels, 2, 2);
+    image->ReleaseBits();  // no surface yet: the display-format copy stays
+    ASSERT_EQ(image->bits, nullptr);
+    ASSERT_EQ(image->surface, nullptr);
+    ASSERT_NE(image->EnsureSurface(), nullptr);  // a surface draw needs one
+    image->DropSoftwareCopies();                 // as the draw does afterwards
+    const uint32_t* read = image->GetBits();     // read back from the surface
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 4), pixels);
+  }
+}
+
+TEST_F(DDImageTest, TheSurfaceOutlivesEveryLockOnIt) {
+  Open(kFormatRgb32);
+  struct Case {
+    const char* what;
+    std::function<void(DDImage*)> letGo;
+  };
+  const Case cases[] = {
+      {"MarkBitsChanged", [](DDImage* i) { i->MarkBitsChanged(); }},
+      {"ReleaseSurface", [](DDImage* i) { i->ReleaseSurface(); }},
+      {"Create", [](DDImage* i) { i->Create(2, 2); }},
+      {"Palettize", [](DDImage* i) { ASSERT_TRUE(i->Palettize()); }},
+      {"UseVideoMemory", [](DDImage* i) { i->UseVideoMemory(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DDImage* image = Image(std::vector<uint32_t>(4, 0xFF123456), 2, 2);
+    const int live = DDSurface::LiveCount();
+    ASSERT_TRUE(image->Lock());
+    ASSERT_EQ(DDSurface::LiveCount(), live + 1);
+    c.letGo(image);
+    // Still locked: a nested lock and writes through the locked pixels stay
+    // within the surface, which goes only at the last Unlock.
+    ASSERT_TRUE(image->Lock());
+    ASSERT_NE(image->lockedDesc.pixels, nullptr);
+    static_cast<uint32_t*>(image->lockedDesc.pixels)[0] = 0x00ABCDEF;
+    EXPECT_TRUE(image->Unlock());
+    EXPECT_EQ(DDSurface::LiveCount(), live + 1);
+    EXPECT_TRUE(image->Unlock());
+    EXPECT_EQ(DDSurface::LiveCount(), live);
+    EXPECT_EQ(image->surface, nullptr);
+    // The next lock makes a surface of its own.
+    ASSERT_TRUE(image->Lock());
+    EXPECT_EQ(DDSurface::LiveCount(), live + 1);
+    EXPECT_TRUE(image->Unlock());
+  }
+}
+
 TEST_F(DDImageTest, RoutingOfFillsLinesPolygonsAndSpans) {
   const uint8_t coverage[4] = {255, 255, 255, 255};
   const Span span{1, 1, 2};
