@@ -13,7 +13,7 @@
 #include "libs/core/dimensions2.h"
 #include "libs/core/point2.h"
 #include "tandel/controls/events.h"
-#include "tandel/controls/vitality_informer.h"
+#include "tandel/spots/vitality_informer.h"
 
 namespace Quib {
 class Graphics;

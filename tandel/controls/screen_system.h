@@ -9,7 +9,7 @@
 
 #include "tandel/controls/events.h"
 #include "tandel/controls/input.h"
-#include "tandel/controls/vitality_informer.h"
+#include "tandel/spots/vitality_informer.h"
 #include "tandel/screens/screen_system.h"
 
 namespace Quib {

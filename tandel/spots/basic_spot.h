@@ -8,6 +8,7 @@
 #include "libs/core/dimensions2.h"
 #include "libs/core/point2.h"
 #include "libs/core/rect2.h"
+#include "tandel/spots/vitality_informer.h"
 
 namespace Quib {
 class Graphics;
@@ -15,7 +16,7 @@ class Graphics;
 
 namespace orvan::tandel {
 
-class BasicSpot {
+class BasicSpot : public VitalityInformer {
  public:
   BasicSpot();
   BasicSpot(const BasicSpot&) = delete;

@@ -21,6 +21,8 @@ struct TableLayout::Cell {
   std::shared_ptr<int> left, top, right, bottom;
   Control* control = nullptr;
   BasicSpot* spot = nullptr;
+  // The items may go before the table; a gone one is an empty cell.
+  VitalityToken item_alive;
   Cell* left_neighbour = nullptr;
   Cell* upper_neighbour = nullptr;
   Cell* right_neighbour = nullptr;
@@ -32,10 +34,10 @@ struct TableLayout::Cell {
   Cell* master = this;
   int column_span = 1, row_span = 1;
 
+  bool has_item() const { return (control != nullptr || spot != nullptr) && item_alive.alive(); }
   math::Dimensions2<int> item_size() const {
-    if (control != nullptr) return control->dimensions();
-    if (spot != nullptr) return spot->dimensions();
-    return math::Dimensions2<int>(0, 0);
+    if (!has_item()) return math::Dimensions2<int>(0, 0);
+    return control != nullptr ? control->dimensions() : spot->dimensions();
   }
   bool own_columns() const { return left_end == this && right_end == this; }
   bool own_rows() const { return top_end == this && bottom_end == this; }
@@ -194,6 +196,7 @@ void TableLayout::set_control(Control* control, const std::string& cell_name) {
   if (it == regions_.end()) return;
   it->second->control = control;
   it->second->spot = nullptr;
+  it->second->item_alive = control != nullptr ? control->vitality() : VitalityToken();
   laid_out_ = false;
 }
 
@@ -202,6 +205,7 @@ void TableLayout::set_spot(BasicSpot* spot, const std::string& cell_name) {
   if (it == regions_.end()) return;
   it->second->spot = spot;
   it->second->control = nullptr;
+  it->second->item_alive = spot != nullptr ? spot->vitality() : VitalityToken();
   laid_out_ = false;
 }
 
@@ -259,7 +263,7 @@ void TableLayout::layout() {
   for (const auto& row : rows_) {
     for (const auto& cell : row) {
       const Cell& c = *cell;
-      if (c.control == nullptr && c.spot == nullptr) continue;
+      if (!c.has_item()) continue;
       const int right = *c.right_end->right - c.padding_right;
       const int left = *c.left + c.padding_left;
       const int bottom = *c.bottom_end->bottom - c.padding_bottom;

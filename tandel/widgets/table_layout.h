@@ -33,7 +33,8 @@ class TableLayout {
   // The table at node_path of the XML file (documents are read once per file
   // name and kept); a missing node gives an empty table.
   TableLayout(const std::string& file_name, const std::string& node_path);
-  // Lays the table out first when an attachment has not been laid out yet.
+  // Lays the table out first when an attachment has not been laid out yet;
+  // items that went before the table are left out.
   ~TableLayout();
   TableLayout(const TableLayout&) = delete;
   TableLayout& operator=(const TableLayout&) = delete;

@@ -144,5 +144,33 @@ TEST_F(TableLayoutTest, ATableLetGoLaysItselfOut) {
   EXPECT_EQ(s->position(), Point2<int>(9, 11));
 }
 
+// A screen whose table outlives its items (declared before them) lets the
+// table go last: it places only what is still there.
+TEST_F(TableLayoutTest, ItemsThatWentBeforeTheTableAreLeftOut) {
+  const std::string file = layout_file(
+      "<t><r><c cn=\"a\"/><c cn=\"b\"/><c cn=\"c\"/></r></t>");
+  auto kept = spot(3, 3);
+  kept->set_position(Point2<int>(100, 100));
+  {
+    TableLayout table(file, "layouts/t");
+    {
+      Control gone_control;
+      gone_control.set_dimensions({50, 50});
+      auto gone_spot = spot(40, 40);
+      table.set_control(&gone_control, "a");
+      table.set_spot(gone_spot.get(), "b");
+      table.set_spot(kept.get(), "c");
+    }
+  }
+  EXPECT_EQ(kept->position(), Point2<int>(0, 0));
+  // A null item empties its cell.
+  TableLayout table(file, "layouts/t");
+  table.set_spot(kept.get(), "a");
+  table.set_control(nullptr, "a");
+  table.set_spot(kept.get(), "c");
+  table.layout();
+  EXPECT_EQ(table.extent(), Point2<int>(4, 4));  // only the spot in "c" counts
+}
+
 }  // namespace
 }  // namespace orvan::tandel
