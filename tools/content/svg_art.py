@@ -71,12 +71,18 @@ def _fence_row(x0, x1, y, post_gap=56, height=46):
 
 
 def farm_background(w, h, arg):
-    """The farm: sky, hills, a fence and a big tilled field for the ridges."""
+    """The farm: sky, hills, a fence and a big tilled field for the ridges ("pond": with a
+    pond behind the fence)."""
     body = _sky(w, h, 200)
     for x in range(20, w, 70):
         body += _tuft(x, 232 + (x * 7) % 11, 1.1)
+    if arg == "pond":
+        body += f'<ellipse cx="430" cy="188" rx="110" ry="16" fill="{PALETTE["water"]}" {_o(3)}/>'
+        body += '<ellipse cx="400" cy="183" rx="36" ry="4" fill="#ffffff" opacity="0.5"/>'
+        for x in (330, 342, 518, 530):
+            body += (f'<path d="M{x} 226 Q{x - 4} 200 {x + 2} 180" fill="none" stroke="{PALETTE["leaf_dark"]}" '
+                     f'stroke-width="4"/><ellipse cx="{x + 2}" cy="184" rx="4" ry="9" fill="#8a5a30"/>')
     body += _fence_row(0, w, 190)
-    # the field
     # the field ends above the game screen's bottom panel (its top at 504)
     body += (f'<rect x="40" y="250" width="{w - 80}" height="246" rx="26" '
              f'fill="{PALETTE["soil"]}" {_o()}/>')
@@ -187,6 +193,39 @@ MAP_TOWNS = [(210, 420), (330, 250), (520, 180), (630, 370), (450, 500)]
 def _tree(x, y, s=1.0):
     return (f'<path d="M{x} {y} V{y - 10 * s}" stroke="{OUTLINE}" stroke-width="{4 * s}"/>'
             f'<circle cx="{x}" cy="{y - 18 * s}" r="{12 * s}" fill="{PALETTE["leaf"]}" {_o(2)}/>')
+
+
+def river_town_background(w, h, arg):
+    """Brookhollow: houses and a windmill by a river with a wooden bridge."""
+    body = _sky(w, h, 250)
+    # the windmill
+    body += f'<path d="M600 320 L620 160 L680 160 L700 320 Z" fill="#e9d2a8" {_o()}/>'
+    body += f'<path d="M608 170 L650 120 L692 170 Z" fill="#8e3a2e" {_o()}/>'
+    for a in (20, 110, 200, 290):
+        body += (f'<rect transform="rotate({a} 650 160)" x="644" y="60" width="12" height="100" '
+                 f'fill="{PALETTE["paper"]}" {_o(2.5)}/>')
+    body += f'<circle cx="650" cy="160" r="8" fill="{PALETTE["wood_dark"]}" {_o(2)}/>'
+    body += f'<rect x="636" y="270" width="28" height="50" rx="6" fill="#8a5a30" {_o(2.5)}/>'
+    body += _house(40, 150, "#cfe8c0", "#2e86c1") + _sign(115, 199, "Inn", 80)
+    body += _house(250, 160, "#f4d58d", "#c0392b", 140) + _sign(320, 209, "Fisher", 100)
+    body += _house(440, 170, "#f1b8c8", "#16a085", 130)
+    # the river and its bridge
+    body += f'<path d="M0 410 Q200 380 400 410 T{w} 400 V{h} H0 Z" fill="{PALETTE["water"]}" {_o(3)}/>'
+    for i in range(14):
+        x, y = (i * 113) % w, 440 + (i * 41) % 140
+        body += f'<path d="M{x} {y} q10 -6 20 0 t20 0" fill="none" stroke="#ffffff" stroke-width="3" opacity="0.6"/>'
+    body += f'<path d="M300 470 Q400 400 500 470 V500 Q400 436 300 500 Z" fill="{PALETTE["wood"]}" {_o(3)}/>'
+    for x in range(312, 500, 22):
+        body += f'<path d="M{x} {470 - (50 - abs(x - 400) / 2) * 0.9} V{486 - (50 - abs(x - 400) / 2) * 0.9}" {_o(2)}/>'
+    body += f'<path d="M0 330 H{w} V400 Q600 388 400 408 T0 404 Z" fill="#d9c7a3"/>'
+    for x in (30, 220, 560, 760):
+        body += _tuft(x, 334, 1.2)
+    return _svg(w, h, body)
+
+
+def pond_farm_background(w, h, arg):
+    """The second farm: the first farm's field with a little pond behind its fence."""
+    return farm_background(w, h, "pond")
 
 
 def shop_background(w, h, arg):
@@ -1139,6 +1178,9 @@ def comic_page(w, h, arg):
     if arg == "town":
         left = town_background(800, 600, "")
         right = person(100, 120, "mayor,#7a7a7a,#6a3d9a,beard")
+    elif arg == "river":
+        left = river_town_background(800, 600, "")
+        right = person(100, 120, "innkeeper,#c0392b,#2e86c1,bun")
     elif arg == "win":
         left = farm_background(800, 600, "")
         right = bouquet(100, 120, "sunflower+tulip+rose")
@@ -1147,14 +1189,15 @@ def comic_page(w, h, arg):
         right = girl(100, 100, "")
     body += _framed(30, 30, 440, 400, left)
     body += _framed(490, 30, 280, 400, right, cover=False)
-    if arg not in ("town", "win"):
+    if arg not in ("town", "win", "river"):
         body += _letter(630, 360, 0.9)
     return _svg(w, h, body)
 
 
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
-    "town_background": town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
+    "town_background": town_background, "river_town_background": river_town_background,
+    "pond_farm_background": pond_farm_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
