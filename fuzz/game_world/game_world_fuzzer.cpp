@@ -45,7 +45,8 @@ void use_grid(WayMap& grid) {
   grid.mark_rect(orvan::math::Point2<int>(10, 10), orvan::math::Dimensions2<int>(60, 30));
   WayMap::find_path(path, grid, {1, 1}, {grid.columns() / 2, grid.rows() / 2});
   grid.unmark_rect(orvan::math::Point2<int>(10, 10), orvan::math::Dimensions2<int>(60, 30));
-  for (int i = 0; i <= id; ++i) grid.remove_object(i);
+  grid.remove_object(id);
+  grid.remove_object(0);
   WayMap::Cell cell;
   grid.find_free_cell_near({2, 2}, 3, cell);
   grid.is_area_free(2, 2, 60);

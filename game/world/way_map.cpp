@@ -249,9 +249,15 @@ bool WayMap::consistent_() const {
     for (std::int32_t count : column)
       if (count < -max_block_count || count > max_block_count) return false;
   }
-  for (const auto& [id, nodes] : objects_)
+  // Ids come from the counter, which only grows: an id at or past it, or a
+  // counter with no room left, would make two objects share an id.
+  if (next_object_id_ < 0 || next_object_id_ == std::numeric_limits<std::int32_t>::max())
+    return false;
+  for (const auto& [id, nodes] : objects_) {
+    if (id < 0 || id >= next_object_id_) return false;
     for (const NodeIndex& node : nodes)
       if (!inside_(node.column, node.row)) return false;
+  }
   return true;
 }
 

@@ -303,6 +303,7 @@ struct Record {
   std::int32_t columns = 2, rows = 1, cell_width = 25, cell_height = 15;
   std::int32_t node_column = 1;
   bool announce_nodes = false;
+  std::int32_t next_object_id = 1;
 
   std::string bytes() const {
     return record_bytes([&](io::OStream& out) {
@@ -313,7 +314,7 @@ struct Record {
         out << rows_in_cells;
         for (int r = 0; r < rows_in_cells; ++r) out << std::int32_t{c == node_column ? 1 : 0};
       }
-      out << std::int32_t{1} << cell_width << cell_height << columns << rows;
+      out << next_object_id << cell_width << cell_height << columns << rows;
       out << std::int32_t{1} << std::int32_t{0};
       if (announce_nodes) out << std::int32_t{-2};
       out << std::int32_t{1} << node_column << std::int32_t{0};
@@ -337,6 +338,10 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
   object_outside.node_column = 5;
   Record zero_cell;
   zero_cell.cell_width = 0;
+  Record counter_behind;
+  counter_behind.next_object_id = 0;  // the object's id 0 is not below it
+  Record counter_full;
+  counter_full.next_object_id = 2147483647;
   const Case cases[] = {
       {"plain", Record{}, true},
       {"counts announced by -2", announced, true},
@@ -344,6 +349,8 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
       {"rows longer than a column", short_column, false},
       {"object node outside", object_outside, false},
       {"zero cell width", zero_cell, false},
+      {"object id not below the id counter", counter_behind, false},
+      {"id counter with no room left", counter_full, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
