@@ -165,6 +165,24 @@ TEST(ScreenStackTest, DestroyingTheActiveTopQueuesAPopAndLeavesAHole) {
   EXPECT_TRUE(a.is_active());
 }
 
+// The pop the dying top queues comes after a push queued before it, so the
+// screen pushed to replace it goes at once: replace a screen by popping it
+// first, or by letting it go only after the tick that pushed the next one.
+TEST(ScreenStackTest, APushThenTheTopsDeathPopsTheScreenJustPushed) {
+  LoggingSystem system;
+  LoggingScreen under(system, "U");
+  auto a = std::make_unique<LoggingScreen>(system, "A");
+  LoggingScreen b(system, "B");
+  system.push_screen(under);
+  system.push_screen(*a);
+  system.tick();
+  system.push_screen(b);
+  a.reset();
+  system.tick();
+  EXPECT_FALSE(system.contains(b));
+  EXPECT_EQ(system.stack(), (std::vector<Screen*>{&under}));  // A's hole went with B
+}
+
 TEST(ScreenStackTest, ADestroyedLowerScreenIsAHoleThatTheNextPopRemoves) {
   LoggingSystem system;
   LoggingScreen a(system, "A");
