@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -344,14 +345,30 @@ TEST_F(GameStartTest, WithTheCustomCursorOffTheSystemCursorStays) {
   EXPECT_EQ(game.pixel(100, 100), 0xFF0000u);
 }
 
-TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverything) {
-  GameDriver game;
-  game.move_at(2, 200, 150);
-  ASSERT_TRUE(game.run_to_tick(6));
-  ASSERT_EQ(game.frame_width(), 800);
-  EXPECT_EQ(game.pixel(200, 150), 0x000000u);  // the arrow's edge
-  EXPECT_EQ(game.pixel(203, 157), 0xFFFFFFu);  // its body
-  EXPECT_EQ(game.pixel(300, 300), 0xFF0000u);  // the screen around it
+TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverythingIn3DAnd2D) {
+  for (const char* acceleration : {"true", "false"}) {
+    DriverOptions options;
+    options.user_files.push_back(
+        {"config/config_user.cfg.xml", std::string("<?xml version=\"1.0\"?>\n<root><options "
+                                                   "acceleration=\"") +
+                                           acceleration + "\"/></root>\n"});
+    GameDriver game(options);
+    EXPECT_EQ(game.app().Is3DMode(), std::string(acceleration) == "true");
+    game.move_at(2, 200, 150);
+    ASSERT_TRUE(game.run_to_tick(6));
+    ASSERT_EQ(game.frame_width(), 800);
+    // The 2-D fills come out a step darker than 255: a channel within 2.
+    const auto near = [](uint32_t actual, uint32_t expected) {
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>(actual >> shift & 0xFF) -
+                     static_cast<int>(expected >> shift & 0xFF)) > 2)
+          return false;
+      return true;
+    };
+    EXPECT_TRUE(near(game.pixel(200, 150), 0x000000u)) << acceleration;  // the arrow's edge
+    EXPECT_TRUE(near(game.pixel(203, 157), 0xFFFFFFu)) << acceleration;  // its body
+    EXPECT_TRUE(near(game.pixel(300, 300), 0xFF0000u)) << acceleration;  // the screen around it
+  }
 }
 
 TEST_F(GameStartTest, TheLanguageTextsAreWrittenBackOnlyWhenOneChanged) {
