@@ -1,10 +1,13 @@
 #include "platform/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -151,7 +154,49 @@ std::string ResolveFileName(std::string_view name) {
 }
 
 FILE* OpenFile(std::string_view name, const char* mode) {
-  return std::fopen(ResolveFileName(name).c_str(), mode);
+  // Only regular files open: data is never a device, a pipe or a socket,
+  // where opening could wait for a writer and reading for a terminal's input.
+  // The name is opened without waiting and looked at before it is read.
+  const std::string path = ResolveFileName(name);
+  if (mode == nullptr || mode[0] == 0) return nullptr;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode[0]) {
+    case 'r':
+      flags |= plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return nullptr;
+  }
+  if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+  // A truncating open of something that is not a regular file would already
+  // have changed it: such names are looked at first.
+  struct stat st {};
+  if ((flags & O_TRUNC) != 0 && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const bool folder = !regular && S_ISDIR(st.st_mode);
+    ::close(fd);
+    errno = folder ? EISDIR : ENXIO;
+    return nullptr;
+  }
+  std::string fdMode(1, mode[0]);
+  if (plus) fdMode += '+';
+  FILE* file = ::fdopen(fd, fdMode.c_str());
+  if (file == nullptr) ::close(fd);
+  return file;
 }
 
 bool FileNameExists(std::string_view name) {

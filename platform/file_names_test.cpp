@@ -1,6 +1,7 @@
 #include "platform/file_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,37 @@ TEST_F(FileNamesTest, OpenCreateAndRemoveThroughTheBoundary) {
   EXPECT_FALSE(RemoveFile(root_ + "/data"));    // a folder is not a file
   EXPECT_TRUE(RemoveFile(root_ + "/data/images/LOGO.png"));
   EXPECT_FALSE(fs::exists(root_ + "/Data/Images/Logo.PNG"));
+}
+
+TEST_F(FileNamesTest, OnlyRegularFilesOpen) {
+  // A pipe without a writer would keep an open for reading waiting for good.
+  const std::string pipe = root_ + "/Data/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    bool opens;
+  };
+  const Case cases[] = {
+      {root_ + "/data/README.TXT", true},
+      {pipe, false},
+      {"/dev/null", false},
+      {"/dev/zero", false},
+      {root_ + "/data/images", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"rb", "r+b", "ab", "wb"}) {
+      FILE* f = OpenFile(c.name, mode);
+      EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << mode;
+      if (f != nullptr) std::fclose(f);
+    }
+  }
+  // A new file is made as before; a refused name is left as it was.
+  FILE* made = OpenFile(root_ + "/data/new.txt", "w");
+  ASSERT_NE(made, nullptr);
+  std::fputs("x", made);
+  std::fclose(made);
+  EXPECT_EQ(fs::file_size(root_ + "/Data/new.txt"), 1u);
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 std::vector<std::string> Find(const std::string& pattern) {

@@ -5,13 +5,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "framework/util/pak_interface.h"
+#include "platform/warning.h"
 #include "fuzz/support/scratch_folder.h"
 
 namespace {
 
+// A name the archive does not hold is looked for on the disk: only names
+// that stay inside the scratch folder are tried, never absolute ones or ones
+// that climb out of it.
+bool StaysInside(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    return false;
+  size_t from = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("/\\", from);
+    if (name.compare(from, end == std::string::npos ? std::string::npos : end - from, "..") == 0)
+      return false;
+    if (end == std::string::npos) return true;
+    from = end + 1;
+  }
+}
+
 void ReadEntry(Quib::PakInterface& pak, const std::string& name) {
+  if (!StaysInside(name)) return;
   Quib::PakFileHandle* f = pak.Open(name.c_str(), "rb");
   if (!f) return;
   char buf[97];
@@ -31,7 +50,7 @@ void ReadEntry(Quib::PakInterface& pak, const std::string& name) {
 }
 
 void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
-  if (depth > 8) return;
+  if (depth > 8 || (!folder.empty() && !StaysInside(folder))) return;
   platform::FindData data;
   Quib::PakSearch* search = pak.FindFirst((folder + "*").c_str(), &data);
   if (!search) return;
@@ -52,6 +71,8 @@ void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
 // so disk searches that follow the archive's matches find nothing else.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzing::EnterScratchFolder(argc, argv, "pak_fuzz");
+  // Refused archives warn on every run: quiet, or the log outgrows the run.
+  platform::SetWarningSink([](std::string_view) {});
   return 0;
 }
 
