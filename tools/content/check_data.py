@@ -82,6 +82,15 @@ def module_seconds(path):
     return int(m.group(1)) * 60 + float(m.group(2)) if m else 0
 
 
+def png_size(path):
+    """Width and height of a PNG file, (0, 0) when it is none."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return 0, 0
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
 def property_groups(path):
     """Group name -> attributes of a property file, repeated elements numbered."""
     groups = {}
@@ -155,6 +164,15 @@ def cross_references(c, tree):
             for direction in ("right", "up", "down", "right_up", "right_down"):
                 rel = f"data/bugs/{folder}/{parts[4]}/{direction}"
                 c.check(exists_any(tree, rel, IMAGE_EXTENSIONS), f"{rel} of {g}")
+
+    # A button drawn on a picture is declared at the picture's size.
+    for g, attrs in sorted(property_groups(os.path.join(xml, "properties_en.xml")).items()):
+        if "back_image" in attrs and "dimensions" in attrs:
+            path = os.path.join(tree, attrs["back_image"] + ".png")
+            if os.path.isfile(path):
+                w, h = png_size(path)
+                c.check(attrs["dimensions"].replace(" ", "") == f"{w};{h}",
+                        f"{g}: dimensions {attrs['dimensions']} are those of {attrs['back_image']} ({w}x{h})")
 
     # Pictures that property groups name by their data path.
     for tree_file in ("properties.xml", "properties_en.xml"):
