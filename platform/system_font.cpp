@@ -148,12 +148,16 @@ struct SystemFont::Impl {
   }
 
   int Advance(char32_t codePoint) {
-    if (!Load(codePoint, false)) return 0;
+    if (IsControl(codePoint) || !Load(codePoint, false)) return 0;
     return Round26(face->glyph->advance.x);
   }
 };
 
 SystemFont::SystemFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+bool SystemFont::IsControl(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
 SystemFont::~SystemFont() = default;
 
 std::unique_ptr<SystemFont> SystemFont::Create(const FontDescription& description) {
@@ -208,6 +212,7 @@ bool SystemFont::HasGlyph(char32_t codePoint) {
 
 bool SystemFont::RenderGlyph(char32_t codePoint, GlyphBitmap& out) {
   out = GlyphBitmap();
+  if (IsControl(codePoint)) return true;  // nothing to show, no advance
   if (!impl_->Load(codePoint, true)) return false;
   const FT_GlyphSlot slot = impl_->face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
@@ -304,7 +309,7 @@ void SystemFont::DrawLines(const TextSurface& surface, int x, int y, const std::
       pen = penStart;
       continue;
     }
-    if (!impl_->Load(c, true)) continue;
+    if (IsControl(c) || !impl_->Load(c, true)) continue;
     const FT_GlyphSlot slot = impl_->face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     const long long gx = pen + slot->bitmap_left;

@@ -64,6 +64,10 @@ class SystemFont {
   SystemFont(const SystemFont&) = delete;
   SystemFont& operator=(const SystemFont&) = delete;
 
+  // Control characters (C0, DEL and C1) have no glyph here: they measure 0
+  // and draw nothing, as text layout expects of characters that show nothing.
+  static bool IsControl(char32_t codePoint);
+
   const FontDescription& Description() const { return description_; }
   // The file and family the face was loaded from.
   const std::string& FilePath() const { return filePath_; }

@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace platform {
@@ -75,6 +77,28 @@ TEST(SystemFont, WidthsOfLinesAndEncodings) {
   EXPECT_EQ(font->TextWidth(std::string("a\r\nab\nb")), ab);
   auto bold = Make("DejaVu Sans", -16, 700);
   EXPECT_GT(bold->TextWidth(std::string("abcdef")), font->TextWidth(std::string("abcdef")));
+}
+
+TEST(SystemFont, ControlCharactersMeasureNothingAndDrawNothing) {
+  auto font = Make("DejaVu Sans", -16);
+  ASSERT_NE(font, nullptr);
+  const int ab = font->TextWidth(std::string("ab"));
+  // Backspace, Tab, Escape, Ctrl+letters, DEL and the C1 range: no box, no width.
+  for (char32_t c : {U'\x01', U'\x08', U'\x09', U'\x16', U'\x1B', U'\x7F', U'\x85', U'\x9F'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_EQ(font->TextWidth(std::wstring(1, static_cast<wchar_t>(c))), 0);
+    EXPECT_EQ(font->TextWidth(std::wstring(L"a") + static_cast<wchar_t>(c) + L"b"), ab);
+    GlyphBitmap glyph;
+    EXPECT_TRUE(font->RenderGlyph(c, glyph));
+    EXPECT_EQ(glyph.advance, 0);
+    EXPECT_TRUE(glyph.coverage.empty());
+    std::vector<uint32_t> pixels(40 * 30, 0xFF000000u);
+    font->DrawText(TextSurface{pixels.data(), 40, 30, 40}, 2, 2,
+                   std::wstring(1, static_cast<wchar_t>(c)), 255, 255, 255,
+                   TextClip{0, 0, 40, 30});
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFF000000u), 40 * 30);
+  }
+  EXPECT_GT(font->TextWidth(std::wstring(L"\u00A0")), 0);  // the first character past them
 }
 
 TEST(SystemFont, DrawsInsideTheClipOnly) {
