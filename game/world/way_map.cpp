@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "libs/io/container_io.h"
@@ -37,7 +38,7 @@ constexpr std::int32_t max_block_count = 1 << 20;
 // nothing once the first one has sized it.
 struct SearchScratch {
   std::vector<std::int32_t> dist;
-  std::vector<WayMap::NodeIndex> queue;
+  std::vector<std::ptrdiff_t> queue;
 };
 
 }  // namespace
@@ -153,51 +154,58 @@ bool WayMap::find_path(Path& out, const WayMap& grid, const NodeIndex& from, con
   thread_local SearchScratch scratch;
   const int columns = grid.columns_;
   const int rows = grid.rows_;
+  // Distances on the grid with a border of one node all round: blocked
+  // nodes and the border hold -1, so no neighbour needs a bounds test.
+  const std::ptrdiff_t stride = rows + 2;
+  auto at = [stride](int c, int r) { return (c + 1) * stride + (r + 1); };
   std::vector<std::int32_t>& dist = scratch.dist;
-  dist.assign(static_cast<std::size_t>(columns) * rows, 0);
-  auto at = [rows](int c, int r) { return static_cast<std::size_t>(c) * rows + r; };
+  dist.assign(static_cast<std::size_t>(columns + 2) * stride, -1);
+  for (int c = 0; c < columns; ++c) {
+    const std::vector<std::int32_t>& column = grid.cells_[c];
+    std::int32_t* row = dist.data() + at(c, 0);
+    for (int r = 0; r < rows; ++r) row[r] = column[r] == 0 ? 0 : -1;
+  }
+  std::ptrdiff_t step[8];
+  for (int i = 0; i < 8; ++i) step[i] = step_columns[i] * stride + step_rows[i];
 
   // A first-in first-out queue visits the nodes layer by layer, as the
   // frontier expansion does, and gives the same distances.
-  std::vector<NodeIndex>& queue = scratch.queue;
+  std::vector<std::ptrdiff_t>& queue = scratch.queue;
   queue.clear();
-  dist[at(from.column, from.row)] = 1;
-  queue.push_back(from);
+  const std::ptrdiff_t start = at(from.column, from.row);
+  dist[start] = 1;
+  queue.push_back(start);
   for (std::size_t head = 0; head < queue.size(); ++head) {
-    const NodeIndex n = queue[head];
-    const std::int32_t next = dist[at(n.column, n.row)] + 1;
-    for (int i = 0; i < 8; ++i) {
-      const int c = n.column + step_columns[i];
-      const int r = n.row + step_rows[i];
-      if (c < 0 || r < 0 || c >= columns || r >= rows) continue;
-      if (grid.cells_[c][r] != 0 || dist[at(c, r)] != 0) continue;
-      dist[at(c, r)] = next;
-      queue.push_back({c, r});
+    const std::ptrdiff_t n = queue[head];
+    const std::int32_t next = dist[n] + 1;
+    for (std::ptrdiff_t d : step) {
+      if (dist[n + d] != 0) continue;
+      dist[n + d] = next;
+      queue.push_back(n + d);
     }
   }
 
   // Walk back from the goal, first matching neighbour in the fixed order.
   // The goal's distance is the route's node count: one allocation at most.
-  out.reserve(static_cast<std::size_t>(std::max(dist[at(to.column, to.row)], 1)));
-  NodeIndex current = to;
+  std::ptrdiff_t current = at(to.column, to.row);
+  if (dist[current] <= 0) return false;
+  out.reserve(static_cast<std::size_t>(dist[current]));
   for (;;) {
-    out.push_back(current);
-    if (current == from) break;
-    const std::int32_t want = dist[at(current.column, current.row)] - 1;
-    bool moved = false;
-    for (int i = 0; i < 8 && !moved; ++i) {
-      const int c = current.column + step_columns[i];
-      const int r = current.row + step_rows[i];
-      if (c < 0 || r < 0 || c >= columns || r >= rows) continue;
-      if (want > 0 && dist[at(c, r)] == want) {
-        current = {c, r};
-        moved = true;
+    out.push_back({static_cast<int>(current / stride) - 1, static_cast<int>(current % stride) - 1});
+    if (current == start) break;
+    const std::int32_t want = dist[current] - 1;
+    std::ptrdiff_t previous = -1;
+    for (std::ptrdiff_t d : step) {
+      if (dist[current + d] == want) {
+        previous = current + d;
+        break;
       }
     }
-    if (!moved) {
+    if (previous < 0) {
       out.clear();
       break;
     }
+    current = previous;
   }
   std::reverse(out.begin(), out.end());
   return !out.empty();
