@@ -15,9 +15,9 @@
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
 #include "tandel/controls/control.h"
+#include "tandel/controls/screen_system.h"
 #include "tandel/editor/property_window_bridge.h"
 #include "tandel/skin/resource_manager.h"
-#include "tandel/controls/screen_system.h"
 
 namespace orvan::tandel {
 
@@ -196,9 +196,9 @@ void App::StartUp() {
   double dt = static_cast<double>(static_cast<float>(config_dt));
   if (!(dt >= lowest_dt && dt <= highest_dt)) {
     const double held = dt > highest_dt ? highest_dt : lowest_dt;
-    default_warning_channel.open_entry() << "configuration value \"app/@dt\" = " << dt
-                                         << " is outside " << lowest_dt << ".." << highest_dt
-                                         << "; " << held << " is used" << std::endl;
+    default_warning_channel.open_entry()
+        << "configuration value \"app/@dt\" = " << dt << " is outside " << lowest_dt << ".."
+        << highest_dt << "; " << held << " is used" << std::endl;
     dt = held;
   }
   set_update_step_ms(static_cast<uint64_t>(std::trunc(dt * 1000.0)));

@@ -27,14 +27,14 @@
 #include "platform/window_service.h"
 #include "tandel/app_impl.h"
 #include "tandel/controls/dispatch_test_support.h"
-#include "tandel/editor/property_window_bridge.h"
-#include "tandel/editor/property_wnd_test_support.h"
-#include "tandel/skin/resource_manager.h"
 #include "tandel/controls/screen_system.h"
 #include "tandel/controls/tooltip.h"
-#include "tandel/skin/utils.h"
+#include "tandel/editor/property_window_bridge.h"
+#include "tandel/editor/property_wnd_test_support.h"
 #include "tandel/editor/visual_holders_manager.h"
 #include "tandel/property_registry.h"
+#include "tandel/skin/resource_manager.h"
+#include "tandel/skin/utils.h"
 
 namespace orvan::tandel {
 namespace {
@@ -189,10 +189,10 @@ TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
     uint64_t step;
   };
   // Outside a millisecond and a second the step is held to the range, with a warning.
-  for (const Case& c : {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51},
-                        Case{"0.01", 10} /* 0.01f is just below 0.01 */, Case{"-0.5", 2},
-                        Case{"0", 2}, Case{"1e30", 1001}, Case{"5", 1001}, Case{"nan", 2},
-                        Case{"1", 1001}}) {
+  for (const Case& c :
+       {Case{nullptr, 33}, Case{"0.032", 33}, Case{"0.05", 51},
+        Case{"0.01", 10} /* 0.01f is just below 0.01 */, Case{"-0.5", 2}, Case{"0", 2},
+        Case{"1e30", 1001}, Case{"5", 1001}, Case{"nan", 2}, Case{"1", 1001}}) {
     testing_support::CaptureSink sink;
     if (c.dt != nullptr)
       write_file(app_file(),

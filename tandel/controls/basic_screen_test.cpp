@@ -17,8 +17,8 @@
 #include "tandel/controls/basic_screen_test_support.h"
 #include "tandel/controls/basic_static.h"
 #include "tandel/controls/dispatch_test_support.h"
-#include "tandel/skin/resource_manager.h"
 #include "tandel/controls/screen_control.h"
+#include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skinned_test_support.h"
 
 namespace orvan::tandel {

@@ -3,8 +3,8 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget_flags.h"
-#include "tandel/spots/image_spot.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/image_spot.h"
 
 namespace orvan::tandel {
 

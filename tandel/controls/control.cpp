@@ -10,8 +10,8 @@
 #include "framework/widgets/widget_manager.h"
 #include "tandel/controls/control_property_holder.h"
 #include "tandel/controls/screen_control.h"
-#include "tandel/skin/skin.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
 

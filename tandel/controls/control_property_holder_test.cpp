@@ -9,8 +9,8 @@
 #include "tandel/controls/control.h"
 #include "tandel/controls/dispatch_test_support.h"
 #include "tandel/controls/screen_system.h"
-#include "tandel/skin/skinned_test_support.h"
 #include "tandel/editor/visual_holders_manager.h"
+#include "tandel/skin/skinned_test_support.h"
 
 namespace orvan::tandel {
 namespace {
@@ -83,9 +83,9 @@ TEST_F(ControlHolderTest, AlignPlacesTheSkinPositionAtTheNamedEdge) {
     Point2<int> expected;
   };
   const Case cases[] = {
-      {"texts/menu/centre", {90, 50}},    {"texts/menu/right", {79, 50}},
-      {"texts/menu/left", {100, 50}},     {"texts/menu/other", {100, 50}},
-      {"texts/menu/unaligned", {1, 1}},   {"texts/menu/nowhere", {1, 1}},
+      {"texts/menu/centre", {90, 50}},  {"texts/menu/right", {79, 50}},
+      {"texts/menu/left", {100, 50}},   {"texts/menu/other", {100, 50}},
+      {"texts/menu/unaligned", {1, 1}}, {"texts/menu/nowhere", {1, 1}},
   };
   for (const Case& c : cases) {
     Control control;

@@ -8,8 +8,8 @@
 #include "tandel/controls/background_animation.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/screen_system.h"
-#include "tandel/skin/skin.h"
 #include "tandel/screens/screen_system.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
 

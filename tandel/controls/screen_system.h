@@ -9,8 +9,8 @@
 
 #include "tandel/controls/events.h"
 #include "tandel/controls/input.h"
-#include "tandel/spots/vitality_informer.h"
 #include "tandel/screens/screen_system.h"
+#include "tandel/spots/vitality_informer.h"
 
 namespace Quib {
 class WidgetManager;

@@ -201,9 +201,8 @@ TEST_F(DispatchTest, CharactersAboveTheCodePageArriveAsAQuestionMarkWithTheirWid
     wchar_t wide;
   };
   const Case cases[] = {
-      {'a', 'a', L'a'},         {0xE9, 0xE9, 0xE9},        {0xFF, 0xFF, 0xFF},
-      {0x100, '?', 0x100},      {0x141, '?', 0x141},       {0x20AC, '?', 0x20AC},
-      {0xFFFF, '?', 0xFFFF},    {0x10141, '?', L'?'},
+      {'a', 'a', L'a'},    {0xE9, 0xE9, 0xE9},    {0xFF, 0xFF, 0xFF},    {0x100, '?', 0x100},
+      {0x141, '?', 0x141}, {0x20AC, '?', 0x20AC}, {0xFFFF, '?', 0xFFFF}, {0x10141, '?', L'?'},
   };
   for (const Case& c : cases) {
     int narrow = -1;

@@ -13,9 +13,9 @@
 #include "framework/widgets/widget_manager.h"
 #include "libs/core/text_conversion.h"
 #include "tandel/controls/events.h"
+#include "tandel/controls/static_text.h"
 #include "tandel/skin/image_drawing.h"
 #include "tandel/skin/skin.h"
-#include "tandel/controls/static_text.h"
 
 namespace orvan::tandel {
 

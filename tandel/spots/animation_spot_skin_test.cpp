@@ -10,9 +10,9 @@
 #include "libs/properties/property_file.h"
 #include "libs/properties/property_manager_registry.h"
 #include "platform/testing/temp_folder.h"
-#include "tandel/spots/animation_spot.h"
 #include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
 
 namespace orvan::tandel {
 namespace {

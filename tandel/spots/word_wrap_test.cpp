@@ -93,8 +93,13 @@ TEST_F(WordWrapTest, LinesAndDroppedSeparatorsRebuildTheText) {
     std::wstring text;
     const int length = platform::rand() % 40;
     for (int j = 0; j < length; ++j) text += letters[platform::rand() % 9];
-    cases.push_back({"random", text, 5 + platform::rand() % 40,
-                     {platform::rand() % 8, 0}, platform::rand() % 2 == 0, {}, {}});
+    cases.push_back({"random",
+                     text,
+                     5 + platform::rand() % 40,
+                     {platform::rand() % 8, 0},
+                     platform::rand() % 2 == 0,
+                     {},
+                     {}});
   }
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " \"" + std::string(c.text.begin(), c.text.end()) +

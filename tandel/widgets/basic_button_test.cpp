@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
-#include "tandel/widgets/button_test_support.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/widgets/button_test_support.h"
 
 namespace orvan::tandel {
 namespace {

@@ -10,11 +10,11 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
+#include "tandel/skin/resource_manager.h"
+#include "tandel/skin/skinned_test_support.h"
 #include "tandel/widgets/button_test_support.h"
 #include "tandel/widgets/image_check_button.h"
 #include "tandel/widgets/image_push_button.h"
-#include "tandel/skin/resource_manager.h"
-#include "tandel/skin/skinned_test_support.h"
 
 namespace orvan::tandel {
 namespace {

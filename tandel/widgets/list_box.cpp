@@ -5,9 +5,9 @@
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/list_widget.h"
 #include "framework/widgets/widget_container.h"
-#include "tandel/widgets/scroll_bar.h"
 #include "tandel/skin/skin.h"
 #include "tandel/skin/skinned_colors.h"
+#include "tandel/widgets/scroll_bar.h"
 #include "tandel/widgets/widget_registry.h"
 
 namespace orvan::tandel {

@@ -1,8 +1,8 @@
 #include "tandel/widgets/property_spot_holder.h"
 
 #include "libs/properties/property_holder.h"
-#include "tandel/spots/basic_spot.h"
 #include "tandel/controls/control.h"
+#include "tandel/spots/basic_spot.h"
 
 namespace orvan::tandel {
 

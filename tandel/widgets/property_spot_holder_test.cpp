@@ -7,10 +7,10 @@
 #include "libs/properties/property_file.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
-#include "tandel/spots/basic_spot.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/dispatch_test_support.h"
 #include "tandel/controls/screen_system.h"
+#include "tandel/spots/basic_spot.h"
 
 namespace orvan::tandel {
 namespace {

@@ -3,9 +3,9 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/list_widget.h"
+#include "tandel/skin/skin.h"
 #include "tandel/widgets/list_box.h"
 #include "tandel/widgets/scroll_bar_button.h"
-#include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
 

@@ -2,8 +2,8 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "tandel/widgets/scroll_bar.h"
 #include "tandel/skin/skin.h"
+#include "tandel/widgets/scroll_bar.h"
 
 namespace orvan::tandel {
 

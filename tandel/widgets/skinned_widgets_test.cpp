@@ -15,13 +15,13 @@
 #include "framework/widgets/list_widget.h"
 #include "framework/widgets/slider.h"
 #include "framework/widgets/widget.h"
-#include "tandel/widgets/edit_box.h"
-#include "tandel/widgets/list_box.h"
 #include "tandel/skin/resource_manager.h"
-#include "tandel/widgets/scroll_bar.h"
-#include "tandel/widgets/scroll_bar_button.h"
 #include "tandel/skin/skin.h"
 #include "tandel/skin/skinned_test_support.h"
+#include "tandel/widgets/edit_box.h"
+#include "tandel/widgets/list_box.h"
+#include "tandel/widgets/scroll_bar.h"
+#include "tandel/widgets/scroll_bar_button.h"
 #include "tandel/widgets/slidebar.h"
 
 namespace orvan::tandel {

@@ -72,4 +72,8 @@ void Slidebar::set_on_change(std::function<void(int)> on_change) {
   impl_->on_change = std::move(on_change);
 }
 
+void Slidebar::resize(int x, int y, int width, int height) {
+  impl_->widget.Resize(x, y, width, height);
+}
+
 }  // namespace orvan::tandel

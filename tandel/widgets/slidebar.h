@@ -24,6 +24,8 @@ class Slidebar {
   void set_value(int percent);
   // Told the new value in percent whenever the player moves the slider.
   void set_on_change(std::function<void(int)> on_change);
+  // Places the slider in its parent.
+  void resize(int x, int y, int width, int height);
 
   struct Impl;
 

@@ -9,10 +9,10 @@
 #include "framework/graphics/memory_image.h"
 #include "libs/core/text_conversion.h"
 #include "libs/properties/property_manager_registry.h"
-#include "tandel/widgets/button_images.h"
+#include "tandel/editor/visual_holders_manager.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/text_spot.h"
-#include "tandel/editor/visual_holders_manager.h"
+#include "tandel/widgets/button_images.h"
 
 namespace orvan::tandel {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "tandel/widgets/basic_button.h"
 #include "tandel/editor/rectangle_property_holder.h"
 #include "tandel/editor/visual_holders_event_listener.h"
+#include "tandel/widgets/basic_button.h"
 
 namespace Quib {
 class Font;

@@ -8,11 +8,11 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_draw_test_support.h"
-#include "tandel/widgets/button_test_support.h"
-#include "tandel/skin/skinned_test_support.h"
-#include "tandel/spots/spot_test_support.h"
 #include "tandel/editor/visual_holders_manager.h"
 #include "tandel/editor/visual_holders_manager_impl.h"
+#include "tandel/skin/skinned_test_support.h"
+#include "tandel/spots/spot_test_support.h"
+#include "tandel/widgets/button_test_support.h"
 
 namespace orvan::tandel {
 namespace {

@@ -5,8 +5,8 @@
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "tandel/widgets/button_images.h"
 #include "tandel/skin/skin.h"
+#include "tandel/widgets/button_images.h"
 
 namespace orvan::tandel {
 

@@ -9,9 +9,9 @@
 
 #include "framework/graphics/memory_image.h"
 #include "framework/graphics/memory_image_draw_test_support.h"
-#include "tandel/widgets/button_test_support.h"
 #include "tandel/skin/skinned_test_support.h"
 #include "tandel/spots/spot_test_support.h"
+#include "tandel/widgets/button_test_support.h"
 
 namespace orvan::tandel {
 namespace {

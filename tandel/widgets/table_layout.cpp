@@ -8,8 +8,8 @@
 #include "libs/core/dimensions2.h"
 #include "libs/core/text_conversion.h"
 #include "platform/warning.h"
-#include "tandel/spots/basic_spot.h"
 #include "tandel/controls/control.h"
+#include "tandel/spots/basic_spot.h"
 
 namespace orvan::tandel {
 

@@ -8,8 +8,8 @@
 #include "libs/core/dimensions2.h"
 #include "platform/testing/captured_warnings.h"
 #include "platform/testing/temp_folder.h"
-#include "tandel/spots/basic_spot.h"
 #include "tandel/controls/control.h"
+#include "tandel/spots/basic_spot.h"
 
 namespace orvan::tandel {
 namespace {
@@ -147,8 +147,7 @@ TEST_F(TableLayoutTest, ATableLetGoLaysItselfOut) {
 // A screen whose table outlives its items (declared before them) lets the
 // table go last: it places only what is still there.
 TEST_F(TableLayoutTest, ItemsThatWentBeforeTheTableAreLeftOut) {
-  const std::string file = layout_file(
-      "<t><r><c cn=\"a\"/><c cn=\"b\"/><c cn=\"c\"/></r></t>");
+  const std::string file = layout_file("<t><r><c cn=\"a\"/><c cn=\"b\"/><c cn=\"c\"/></r></t>");
   auto kept = spot(3, 3);
   kept->set_position(Point2<int>(100, 100));
   {

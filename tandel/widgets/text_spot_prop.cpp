@@ -6,8 +6,8 @@
 #include "libs/properties/property_manager_registry.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_service.h"
-#include "tandel/skin/skin.h"
 #include "tandel/editor/visual_holders_manager.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "libs/properties/tandel_property_holder.h"
-#include "tandel/widgets/property_spot_holder.h"
-#include "tandel/spots/text_spot.h"
 #include "tandel/editor/visual_holders_event_listener.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/property_spot_holder.h"
 
 namespace Quib {
 class Font;

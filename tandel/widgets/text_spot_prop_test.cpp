@@ -11,10 +11,10 @@
 #include "platform/window_service.h"
 #include "tandel/controls/control.h"
 #include "tandel/editor/property_wnd_test_support.h"
-#include "tandel/skin/skinned_test_support.h"
-#include "tandel/spots/spot_test_support.h"
 #include "tandel/editor/visual_holders_manager.h"
 #include "tandel/editor/visual_holders_manager_impl.h"
+#include "tandel/skin/skinned_test_support.h"
+#include "tandel/spots/spot_test_support.h"
 
 namespace orvan::tandel {
 namespace {
