@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/display_window.h"
 
@@ -274,6 +275,14 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t) {
   if (locked_ || backBuffer_->locked_) return dderr::kSurfaceBusy;
   pixels_.swap(backBuffer_->pixels_);
   Present({0, 0, width_, height_});
+  // A page flip shows the new frame at the display's next refresh and returns
+  // then: a loop that flips every frame is paced by the refresh.
+  unsigned hz = DisplaySystem::Get().Machine().monitorFrequency;
+  if (hz == 0) hz = 60;
+  const uint64_t period = 1000000 / hz;
+  const uint64_t now = PerformanceCounter();
+  const uint64_t next = (now / period + 1) * period;
+  SleepMs(static_cast<uint32_t>((next - now + 999) / 1000));
   return dderr::kOk;
 }
 

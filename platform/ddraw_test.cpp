@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/display_window.h"
 
 namespace platform {
@@ -202,6 +203,38 @@ TEST_F(DDrawTest, FullScreenModeFlipChainAndRestore) {
   ASSERT_EQ(dd->SetCooperativeLevel(&window, kCoopNormal), dderr::kOk);
   EXPECT_EQ(DisplaySystem::Get().ScreenWidth(), 1024);
   EXPECT_EQ(DisplaySystem::Get().ScreenFormat(), kFormatRgb32);
+}
+
+TEST_F(DDrawTest, AFlipReturnsAtTheNextRefresh) {
+  for (unsigned hz : {60u, 75u, 100u, 0u}) {
+    SCOPED_TRACE(hz);
+    dd->Release();
+    DisplayMachine machine;
+    machine.monitorFrequency = hz;  // 0: unknown, taken as 60
+    DisplaySystem::Get().Reset(machine);
+    ASSERT_EQ(DirectDrawCreateEx(&dd), dderr::kOk);
+    CountingWindow window;
+    ASSERT_EQ(dd->SetCooperativeLevel(&window, kCoopExclusive | kCoopFullScreen), dderr::kOk);
+    ASSERT_EQ(dd->SetDisplayMode(800, 600, 32), dderr::kOk);
+    SurfaceDesc desc;
+    desc.flags = kDescCaps | kDescBackBufferCount;
+    desc.backBufferCount = 1;
+    desc.caps = kCapsPrimarySurface | kCapsFlip | kCapsComplex;
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary), dderr::kOk);
+    VirtualClock clock(1000);
+    SetVirtualClock(&clock);
+    // A second of flipping, as a loop that draws nothing else does.
+    int flips = 0;
+    while (clock.NowUs() < 2000000) {
+      ASSERT_EQ(primary->Flip(nullptr, kFlipWait), dderr::kOk);
+      ++flips;
+    }
+    SetVirtualClock(nullptr);
+    EXPECT_EQ(flips, static_cast<int>(hz == 0 ? 60 : hz));
+    primary->Release();
+    ASSERT_EQ(dd->SetCooperativeLevel(&window, kCoopNormal), dderr::kOk);
+  }
 }
 
 TEST_F(DDrawTest, InjectedFaultsHitTheChosenCall) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/ddraw.h"
+#include "platform/registry_store.h"
 
 namespace Quib {
 namespace {
@@ -271,6 +274,85 @@ TEST(IdleBlanking, AnIdleWindowStopsUpdatingAndInputWakesIt) {
   windows->SetScreenSaver({5, false, false});  // no screen saver: never blanks
   run(12000);
   EXPECT_FALSE(app.screenBlanked);
+}
+
+}  // namespace
+}  // namespace Quib
+
+namespace Quib {
+namespace {
+
+// Time passes only while the loop waits (and while the display flips): the
+// wait moves the virtual clock on.
+class ClockedWindows : public platform::headless::HeadlessWindowBackend {
+ public:
+  void WaitEvents(uint32_t timeoutMs) override {
+    if (platform::VirtualClock* clock = platform::GetVirtualClock()) clock->AdvanceMs(timeoutMs);
+  }
+};
+
+// Changes every update, so that every frame draws; ends the run at update 300
+// and notes the time of update 100.
+class EveryUpdateWidget : public Widget {
+ public:
+  explicit EveryUpdateWidget(QuibAppBase* app) : app_(app) { Resize(0, 0, 50, 50); }
+  void Update() override {
+    MarkDirty();
+    if (app_->updateCount == 100) timeAt100 = platform::TickCountMs();
+    if (app_->updateCount == 300) {
+      timeAt300 = platform::TickCountMs();
+      app_->Shutdown();
+    }
+  }
+  uint64_t timeAt100 = 0;
+  uint64_t timeAt300 = 0;
+
+ private:
+  QuibAppBase* app_;
+};
+
+// Ends a run that stalls rather than hanging the test.
+class GuardedApp : public QuibAppBase {
+ public:
+  bool RunOneStep(bool* updated) override {
+    if (++steps_ > 1000000) Shutdown();
+    return QuibAppBase::RunOneStep(updated);
+  }
+
+ private:
+  int steps_ = 0;
+};
+
+TEST(FullScreenLoop, RefreshSynchronisedUpdatesKeepTheUpdateRate) {
+  test::ScopedVirtualClock clock(100000);
+  platform::headless::ScopedHeadlessWindows headless;
+  ClockedWindows windows;
+  platform::WindowBackend* previous = platform::Windows().InstallBackend(&windows);
+  platform::test_support::TempFolder folder("full-screen-loop");
+  platform::test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
+  platform::SetUserRegistryFile(folder / "registry.dat");
+  platform::DisplaySystem::Get().Reset();
+  {
+    GuardedApp app;
+    app.productName = "FullScreenLoop" + std::to_string(::getpid());
+    app.commandLine = "game";
+    app.windowed = false;
+    app.refreshSyncedUpdates = true;
+    app.StartUp();
+    ASSERT_FALSE(app.windowIsWindowedNow);
+    EveryUpdateWidget widget(&app);
+    app.widgetManager->AddWidget(&widget);
+    app.Run();
+    app.widgetManager->RemoveWidget(&widget);
+    // 200 updates of 10 ms, paced by the display's refresh: two seconds, give
+    // or take a frame, and the synchronisation never found unreliable.
+    ASSERT_NE(widget.timeAt300, 0u);
+    EXPECT_NEAR(static_cast<double>(widget.timeAt300 - widget.timeAt100), 2000.0, 20.0);
+    EXPECT_FALSE(app.refreshSyncUnreliable);
+  }
+  platform::SetUserRegistryFile("");
+  platform::Windows().Reset();
+  platform::Windows().InstallBackend(previous);
 }
 
 }  // namespace
