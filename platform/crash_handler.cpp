@@ -20,6 +20,7 @@ namespace {
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 std::atomic<CrashFilter> current_filter{nullptr};
+std::atomic<CrashEarlyWriter> early_writer{nullptr};
 // The kernel id of the thread that crashed first, 0 before any crash.
 std::atomic<long> crashing_thread{0};
 std::atomic<int> watchdog_seconds{10};
@@ -182,6 +183,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   }
   capture_unwound_frames(instruction);
   arm_watchdog();
+  if (CrashEarlyWriter write = early_writer.load()) write(report);
 #if defined(__x86_64__)
   if (context) {
     // Returning from the handler resumes the thread in the filter, on a stack
@@ -308,6 +310,8 @@ CrashFilter SetCrashFilter(CrashFilter filter) {
 }
 
 CrashFilter CurrentCrashFilter() { return current_filter.load(); }
+
+CrashEarlyWriter SetCrashEarlyWriter(CrashEarlyWriter writer) { return early_writer.exchange(writer); }
 
 const char* CrashSignalName(int signal) {
   switch (signal) {

@@ -49,6 +49,14 @@ using CrashFilter = CrashFilterResult (*)(const CrashReport& report);
 CrashFilter SetCrashFilter(CrashFilter filter);
 CrashFilter CurrentCrashFilter();
 
+// Runs inside the signal handler of a crash, before the filter: the crashed
+// thread may hold a lock the filter needs (the allocator's, after heap
+// damage), so the writer saves what must not be lost with plain system calls
+// only (open, write, close, mkdir; nothing that allocates). Null: none.
+// Answers the previous one.
+using CrashEarlyWriter = void (*)(const CrashReport& report);
+CrashEarlyWriter SetCrashEarlyWriter(CrashEarlyWriter writer);
+
 // "SIGSEGV", "SIGBUS", "SIGABRT", "SIGFPE", "SIGILL", else "signal".
 const char* CrashSignalName(int signal);
 

@@ -620,6 +620,10 @@ class QuibAppBase : public ButtonListener,
 int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
                    bool deleteOldest);
 
+// Notes the per-user data folder, where a crash report goes when the
+// program's folder takes no files (read when nothing else may run).
+void NoteCrashReportFolder();
+
 // A name counts as absolute with a drive ("c:..."), a "\" as third character,
 // or a leading separator.
 bool IsAbsoluteFileName(const std::string& name);

@@ -1,9 +1,17 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "framework/app/program_objects.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
+#include "platform/crash_handler.h"
 
 namespace Quib {
 namespace {
@@ -50,17 +58,156 @@ class AppCrashReportHost : public CrashReportHost {
   QuibAppBase& app_;
 };
 
+// --- What a crash saves before anything else runs ---
+// Plain system calls only, on fixed buffers: the crashed thread may hold the
+// allocator's lock, which the full report would wait for.
+
+std::atomic<QuibAppBase*> gCrashApp{nullptr};
+// Where the report goes when the program's folder takes no files: the
+// per-user data folder, noted (with "/" separators) while nothing has crashed.
+char gCrashFolder[1024] = "";
+
+// A file written in pieces; every failure is ignored (nothing else is left).
+class RawFile {
+ public:
+  explicit RawFile(const char* path) {
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  ~RawFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  void Bytes(const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (fd_ >= 0 && size > 0) {
+      const ssize_t n = ::write(fd_, at, size);
+      if (n <= 0) return;
+      at += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  void Text(const char* text) { Bytes(text, std::strlen(text)); }
+  void Long(uint32_t v) {
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    Bytes(b, 4);
+  }
+  void Short(uint32_t v) {
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    Bytes(b, 2);
+  }
+  void Hex(unsigned long v) {
+    char digits[17];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789ABCDEF"[v & 0xF];
+      v >>= 4;
+    } while (v != 0 && n < 16);
+    while (n > 0) Bytes(&digits[--n], 1);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The name with "/" separators into `out`; false when it does not fit.
+bool CopyPath(const char* name, char* out, size_t size) {
+  const size_t length = std::strlen(name);
+  if (length + 1 > size) return false;
+  for (size_t i = 0; i <= length; ++i) out[i] = name[i] == '\\' ? '/' : name[i];
+  return true;
+}
+
+void MakeParentFolders(char* path) {
+  for (char* at = path + 1; *at != 0; ++at) {
+    if (*at != '/') continue;
+    *at = 0;
+    (void)::mkdir(path, 0777);
+    *at = '/';
+  }
+}
+
+// The demo file as WriteDemoFile makes it, from the recording so far.
+void WriteDemoRaw(const QuibAppBase& app) {
+  if (!app.recording) return;
+  char path[4096];
+  if (!CopyPath(app.demoFileName.c_str(), path, sizeof path)) return;
+  MakeParentFolders(path);
+  RawFile file(path);
+  file.Long(0x42BEEF78);  // the demo file's signature and version
+  file.Long(2);
+  file.Long(static_cast<uint32_t>(app.randomSeed));
+  const size_t version = std::min<size_t>(app.productVersion.size(), 255);
+  file.Short(static_cast<uint32_t>(version));
+  file.Bytes(app.productVersion.data(), version);
+  uint32_t markerBytes = 4;
+  for (const QuibAppBase::DemoMarker& marker : app.demoMarkers)
+    markerBytes += 2 + static_cast<uint32_t>(std::min<size_t>(marker.name.size(), 32767)) + 4;
+  file.Long(markerBytes);
+  file.Long(static_cast<uint32_t>(app.demoMarkers.size()));
+  for (const QuibAppBase::DemoMarker& marker : app.demoMarkers) {
+    const size_t length = std::min<size_t>(marker.name.size(), 32767);
+    file.Short(static_cast<uint32_t>(length));
+    file.Bytes(marker.name.data(), length);
+    file.Long(static_cast<uint32_t>(marker.update));
+  }
+  file.Long(static_cast<uint32_t>(app.updateCount));
+  file.Bytes(app.demoBuffer.Data(), static_cast<size_t>(app.demoBuffer.SizeInBytes()));
+}
+
+// The report's first lines: what happened and the application's header.
+void WriteReportHeaderRaw(const QuibAppBase& app, const platform::CrashReport& report) {
+  RawFile here("crash.txt");
+  char path[1100] = "";
+  if (!here.IsOpen() && gCrashFolder[0] != 0 &&
+      std::strlen(gCrashFolder) + sizeof "crash.txt" <= sizeof path) {
+    std::strcpy(path, gCrashFolder);
+    std::strcat(path, "crash.txt");
+    MakeParentFolders(path);
+  }
+  RawFile there(path);
+  RawFile* file = here.IsOpen() ? &here : &there;
+  file->Text("Exception: ");
+  file->Text(platform::CrashSignalName(report.signal));
+  file->Text("\r\n\r\nProduct: ");
+  file->Text(app.productName.c_str());
+  file->Text("\r\nVersion: ");
+  file->Text(app.productVersion.c_str());
+  file->Text(app.windowed ? "\r\nFullscreen: No" : "\r\nFullscreen: Yes");
+  file->Text("\r\nPrimary ThreadId: ");
+  file->Hex(static_cast<unsigned long>(app.primaryThreadId));
+  file->Text("\r\n");
+}
+
+void WriteEarly(const platform::CrashReport& report) {
+  const QuibAppBase* app = gCrashApp.load();
+  if (app == nullptr) return;
+  WriteDemoRaw(*app);
+  WriteReportHeaderRaw(*app, report);
+}
+
 }  // namespace
+
+void NoteCrashReportFolder() {
+  const std::string folder = GetDataFolder();
+  if (!CopyPath(folder.c_str(), gCrashFolder, sizeof gCrashFolder)) gCrashFolder[0] = 0;
+}
 
 void QuibAppBase::RegisterWithCrashHandler() {
   LinkProgramObjects();
   primaryThreadId = static_cast<long>(::syscall(SYS_gettid));
   crashReportHost = std::make_unique<AppCrashReportHost>(*this);
   CrashHandler::SetApplication(crashReportHost.get());
+  gCrashApp.store(this);
+  (void)platform::SetCrashEarlyWriter(&WriteEarly);
 }
 
 void QuibAppBase::UnregisterFromCrashHandler() {
   if (CrashHandler::GetApplication() == crashReportHost.get()) CrashHandler::SetApplication(nullptr);
+  QuibAppBase* self = this;
+  gCrashApp.compare_exchange_strong(self, nullptr);
 }
 
 std::string QuibAppBase::GetCrashReportHeader() {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,8 @@
 #include "framework/diagnostics/crash_windows.h"
 #include "framework/http/loopback_http_server.h"
 #include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
+#include "platform/crash_handler.h"
 
 namespace Quib {
 namespace {
@@ -80,6 +84,49 @@ TEST(CrashReportDeathTest, TheCrashParameterWritesTheReportAndClosesTheDemo) {
   EXPECT_NE(report.find("\r\r\nFullscreen: No\r\r\nPrimary ThreadId: "), std::string::npos);
   // The demo recorded so far was written, ending in the crash record.
   EXPECT_GT(std::filesystem::file_size("crash.dmo"), 0u);
+}
+
+// Stands in for a crash inside the allocator: the full report needs a lock
+// that the crashed thread holds, and never gets it.
+class StuckReportApp : public QuibAppBase {
+ public:
+  std::string GetCrashReportHeader() override {
+    for (;;) ::pause();
+  }
+};
+
+TEST(CrashReportDeathTest, AReportThatCannotBeMadeStillLeavesTheDemoAndAHeader) {
+  platform::test_support::TempFolder folder("appstuck");
+  const std::string data = folder / "data/Maker/Farm/";
+  const std::string demo = folder / "demos/stuck.dmo";
+  EXPECT_EXIT(
+      {
+        platform::SetCrashWatchdogSeconds(1);
+        static StuckReportApp app;
+        app.productName = "Farm";
+        app.productVersion = "1.0";
+        app.demoFileName = demo;  // its folder does not exist yet
+        app.recording = true;
+        app.updateCount = 12;
+        app.demoBuffer.WriteBits(0x5, 4);
+        SetDataFolder(data);
+        NoteCrashReportFolder();
+        // The program's folder takes no files: it is gone.
+        const std::string gone = folder / "gone";
+        ::mkdir(gone.c_str(), 0777);
+        if (::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) ::_exit(3);
+        std::raise(SIGSEGV);
+      },
+      testing::KilledBySignal(SIGSEGV), "crash report timed out");
+  const std::string report = ReadFile(data + "crash.txt");
+  EXPECT_EQ(report.rfind("Exception: SIGSEGV\r\n\r\nProduct: Farm\r\nVersion: 1.0\r\n", 0), 0u)
+      << report;
+  QuibAppBase reader;
+  reader.productVersion = "1.0";
+  reader.demoFileName = demo;
+  std::string error;
+  ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+  EXPECT_EQ(reader.demoLength, 12);
 }
 
 TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {

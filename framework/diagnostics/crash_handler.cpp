@@ -16,6 +16,9 @@
 #include "framework/diagnostics/logical_address.h"
 #include "framework/diagnostics/map_file.h"
 #include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
+#include "platform/atomic_file.h"
+#include "platform/file_names.h"
 #include "platform/stack_walk.h"
 
 namespace Quib {
@@ -206,7 +209,14 @@ std::string CrashHandler::GetSystemInfo() {
 
 void CrashHandler::WriteCrashFile(const std::string& report) {
   std::FILE* file = std::fopen("crash.txt", "wb");
-  if (!file) return;
+  if (!file) {
+    // The program's folder takes no files: the per-user data folder does.
+    const std::string folder = platform::DiskName(GetDataFolder());
+    if (folder.empty()) return;
+    (void)platform::MakeFolders(folder);
+    file = std::fopen((folder + (folder.back() == '/' ? "" : "/") + "crash.txt").c_str(), "wb");
+    if (!file) return;
+  }
   // Written as a text-mode file writes it: every line feed gains a carriage return.
   std::string bytes;
   bytes.reserve(report.size() + report.size() / 16 + 2);
