@@ -250,10 +250,9 @@ void ListWidget::MouseMove(int, int my) {
   const int lineHeight = LineHeight();
   int index = -1;
   if (lineHeight > 0) {
+    // Truncated toward zero: the top margin, just above line 0, is line 0.
     index = static_cast<int>(static_cast<double>(my - 4) / lineHeight + position);
-    if ((my - 4) / static_cast<double>(lineHeight) + position < 0 ||
-        index >= static_cast<int>(lines.size()))
-      index = -1;
+    if (index < 0 || index >= static_cast<int>(lines.size())) index = -1;
   }
   if (index == highlightIndex) return;
   for (ListWidget* list = First(); list != nullptr; list = list->next) {

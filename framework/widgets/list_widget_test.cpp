@@ -167,6 +167,12 @@ TEST_F(ListMouseTest, HighlightFollowsTheMouseThroughTheChain) {
   // Below the last line: no highlight.
   manager.MouseMove(10, 4 + 6 * 20 + 1);
   EXPECT_EQ(names.highlightIndex, -1);
+  // The top margin is line 0: the position is truncated toward zero after the sum.
+  for (int y : {0, 3}) {
+    manager.MouseMove(10, 4 + 6 * 20 + 1);
+    manager.MouseMove(10, y);
+    EXPECT_EQ(names.highlightIndex, 0) << y;
+  }
 }
 
 TEST_F(ListMouseTest, ClicksReportTheHighlightedLine) {
