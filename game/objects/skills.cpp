@@ -136,7 +136,9 @@ float Skills::progress(const std::string& key) const {
   if (total == totals_.end()) return 0;
   auto limit = limits_.find(limit_key(key));
   if (limit == limits_.end() || limit->second == 0) return 0;
-  return std::clamp(total->second / limit->second, 0.0f, 1.0f);
+  const float share = total->second / limit->second;
+  // A damaged saved total (not a number) shows no progress.
+  return share >= 0 ? std::min(share, 1.0f) : 0.0f;
 }
 
 bool Skills::at_limit(const std::string& key) const {

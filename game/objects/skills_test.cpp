@@ -65,6 +65,9 @@ TEST_F(SkillsTest, EffectsMoveFactorsNoFurtherThanTheLimitInTheirDirection) {
     EXPECT_EQ(fresh.at_limit(c.key), c.at_limit) << c.key;
   }
   EXPECT_EQ(skills.progress("buy_goods"), 0.0f) << "never applied";
+  Skills damaged(world.skills());
+  damaged.apply_effect("sell_goods", std::nanf(""));
+  EXPECT_EQ(damaged.progress("sell_goods"), 0.0f) << "a total that is not a number";
   EXPECT_FALSE(skills.at_limit("buy_goods"));
 }
 
