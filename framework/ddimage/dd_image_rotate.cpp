@@ -329,8 +329,8 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect, 
        srcRect.height > 32767))
     return;  // a source rectangle outside the source draws nothing
   RectD box;
-  if (!RotatedBounds(x, y, srcRect, clip.Intersect(Rect(0, 0, width, height)), angle, centerX,
-                     centerY, box))
+  if (!RotatedBlitBounds(x, y, srcRect, clip.Intersect(Rect(0, 0, width, height)), angle,
+                         centerX, centerY, box))
     return;
   if (src == nullptr) {
     DropSoftwareCopies();

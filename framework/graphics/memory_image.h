@@ -95,6 +95,11 @@ class MemoryImage : public Image {
   // rectangle and placed at (x, y), cut by clip; false when empty.
   static bool RotatedBounds(float x, float y, const Rect& srcRect, const Rect& clip, double angle,
                             float centerX, float centerY, RectD& box);
+  // The same box as the surface's rotated blit finds it: each corner's sum
+  // taken in the order (X - cx)·cos + cx + (Y - cy)·sin + x, in single
+  // precision, which can differ from RotatedBounds in the last bit.
+  static bool RotatedBlitBounds(float x, float y, const Rect& srcRect, const Rect& clip,
+                                double angle, float centerX, float centerY, RectD& box);
   // The stretch routines, from a clipped destination rectangle and the source
   // rectangle of doubles that StretchSpans gives: nearest pixel (untinted
   // draws only) and two-pass filtered (colour and draw mode unused).

@@ -155,6 +155,29 @@ bool MemoryImage::RotatedBounds(float x, float y, const Rect& srcRect, const Rec
   return true;
 }
 
+bool MemoryImage::RotatedBlitBounds(float x, float y, const Rect& srcRect, const Rect& clip,
+                                    double angle, float centerX, float centerY, RectD& box) {
+  const float c = static_cast<float>(std::cos(angle));
+  const float s = static_cast<float>(std::sin(angle));
+  const float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
+  const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
+  for (const auto& corner : corners) {
+    const float px = (corner[0] - centerX) * c + centerX + (corner[1] - centerY) * s + x;
+    const float py = (corner[1] - centerY) * c + centerY - (corner[0] - centerX) * s + y;
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
+  }
+  const RectD turned(minX, minY, static_cast<double>(maxX) - minX,
+                     static_cast<double>(maxY) - minY);
+  const RectD cut = turned.Intersect(RectD(clip.x, clip.y, clip.width, clip.height));
+  if (!(cut.width > 0 && cut.height > 0)) return false;
+  box = cut;
+  return true;
+}
+
 void MemoryImage::BlitAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                               const Color& color, int drawMode) {
   BlitRotated(src, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);

@@ -21,6 +21,22 @@ using drawtest::Pixels;
 const Color kWhite(255, 255, 255, 255);
 constexpr double kPi = 3.14159265358979323846;
 
+TEST(MemoryImageRotate, TheSurfaceBlitsBoxSumsEachCornerInItsOwnOrder) {
+  // Single precision: the two orders of the same sum differ in the last bit
+  // here, which moves the box's left edge across a pixel's sample point.
+  RectD software, surface;
+  ASSERT_TRUE(MemoryImage::RotatedBounds(4.1f, 0.5f, Rect(0, 0, 16, 14), Rect(0, 0, 100, 100),
+                                         0.1, 15.5f, 8.5f, software));
+  ASSERT_TRUE(MemoryImage::RotatedBlitBounds(4.1f, 0.5f, Rect(0, 0, 16, 14),
+                                             Rect(0, 0, 100, 100), 0.1, 15.5f, 8.5f, surface));
+  EXPECT_EQ(software.x, 3.3288519382476807);  // x + cx + (X - cx)·c + (Y - cy)·s
+  EXPECT_EQ(surface.x, 3.3288514614105225);   // (X - cx)·c + cx + (Y - cy)·s + x
+  // Far corners beyond the starting extremes leave the box at them.
+  ASSERT_TRUE(MemoryImage::RotatedBlitBounds(2e7f, 0, Rect(0, 0, 4, 4), Rect(0, 0, 1 << 30, 10),
+                                             0, 0, 0, surface));
+  EXPECT_EQ(surface.x, 10000000.0);
+}
+
 TEST(MemoryImageRotate, RotatedBoundsTurnsAndCutsTheBox) {
   RectD box;
   ASSERT_TRUE(
