@@ -61,7 +61,11 @@ class WaveDecoder : public PcmDecoder {
         return d;
       }
       if (size > left) return nullptr;
-      pos = body + size + (size & 1);
+      // An odd chunk is followed by a zero pad byte in files that follow the
+      // format's rule; the sound cache writes its chunks without one, so the
+      // byte is skipped only when it is zero (a chunk name never starts so).
+      const bool padded = (size & 1) != 0 && left > size && b[body + size] == 0;
+      pos = body + size + (padded ? 1 : 0);
       if (pos > b.size()) return nullptr;
     }
     return nullptr;

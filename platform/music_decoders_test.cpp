@@ -37,4 +37,25 @@ TEST(WaveDecoder, RatesOutsideTheMixersRangeAreRefused) {
   }
 }
 
+// Both ways of following an odd chunk: with the format's zero pad byte, and
+// without one, as the sound cache writes its "dep " chunk.
+TEST(WaveDecoder, OddChunksAreFollowedWithOrWithoutAPadByte) {
+  const std::string fmt = "fmt " + U32(16) + std::string("\x01\x00\x01\x00", 4) + U32(22050) +
+                          U32(22050) + std::string("\x01\x00\x08\x00", 4);
+  const std::string data = "data" + U32(2) + "\xC0\x40";
+  const std::string dep = std::string("\x03\x00", 2) + "a.o" + U32(7) + U32(0);  // 13 bytes
+  for (const std::string& between : {"dep " + U32(13) + dep, "dep " + U32(13) + dep + '\0',
+                                     "LIST" + U32(3) + "abc" + '\0'}) {
+    const std::string body = "WAVE" + fmt + between + data;
+    const std::string file = "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
+    auto decoder = platform::CreateWaveDecoder(
+        std::make_shared<const std::vector<uint8_t>>(file.begin(), file.end()));
+    ASSERT_NE(decoder, nullptr) << between.size();
+    int16_t out[2] = {};
+    EXPECT_EQ(decoder->Read(out, 2), 2u);
+    EXPECT_EQ(out[0], 0x40 * 256);
+    EXPECT_EQ(out[1], -0x40 * 256);
+  }
+}
+
 }  // namespace
