@@ -12,6 +12,7 @@
 #include "game/app/resource_manager.h"
 #include "game/app/start_files.h"
 #include "game/app/static_objects.h"
+#include "game/screens/deferred_release.h"
 #include "game/screens/message_screen.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
@@ -22,6 +23,7 @@
 #include "platform/window_service.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/skin/music_playlist.h"
+#include "tandel/skin/named_sound.h"
 #include "tandel/skin/skin.h"
 
 namespace orvan::velmora {
@@ -174,6 +176,7 @@ GameRun::~GameRun() {
   App& app = *app_;
   if (tandel::Skin* skin = tandel::Skin::instance()) skin->clear_image_cache();
   release_screen_holders();
+  release_deferred_screens();
   set_option_full_screen(!app.windowIsWindowedNow);
   ResourceManager::instance().clear();
   // Texts edited in the game survive; an unread or unchanged document is
@@ -183,6 +186,8 @@ GameRun::~GameRun() {
   session_.reset();
   tandel::destroy_common_skin();
   tandel::destroy_skin();
+  // The sound manager owns the playing named sounds: they go first.
+  tandel::reset_named_sounds();
   app_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "framework/app/quib_app_base.h"
 #include "game/app/app.h"
 #include "game/app/game_main.h"
+#include "game/screens/main_menu_screen.h"
 #include "platform/ddraw.h"
 #include "platform/headless/headless_audio_output.h"
 #include "platform/headless/headless_window_backend.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGTERM, on_stop_signal);
   std::signal(SIGINT, on_stop_signal);
+  orvan::velmora::entry_parts().make_first_screen = orvan::velmora::make_front_end_screen;
   orvan::velmora::RunOptions options;
   options.keep_current_folder = true;
   options.program_folder = platform::ProgramFolder();

@@ -1,0 +1,284 @@
+#include "game/screens/loading_screen.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
+#include "game/app/static_objects.h"
+#include "game/screens/deferred_release.h"
+#include "game/screens/main_menu_screen.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "tandel/controls/control.h"
+#include "tandel/skin/resource_manager.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
+#include "tandel/spots/string_spot.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr int screen_width = 800;
+constexpr int screen_height = 600;
+
+std::vector<std::string> split_names(const std::string& list) {
+  std::vector<std::string> names;
+  size_t from = 0;
+  while (from <= list.size()) {
+    size_t end = list.find(';', from);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(from, end - from);
+    const size_t first = name.find_first_not_of(" \t");
+    const size_t last = name.find_last_not_of(" \t");
+    if (first != std::string::npos) names.push_back(name.substr(first, last - first + 1));
+    from = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string pick_creature() {
+  tandel::TandelPropertyHolder holder("root/loading", false);
+  const std::vector<std::string> names = split_names(holder.value("bugs", "snail"));
+  if (names.empty()) return {};
+  return names[static_cast<size_t>(platform::rand()) % names.size()];
+}
+
+std::shared_ptr<Quib::MemoryImage> mirror_cells(Quib::MemoryImage& strip, int columns, int rows) {
+  auto copy = std::make_shared<Quib::MemoryImage>(strip);
+  const int width = copy->GetWidth();
+  const int height = copy->GetHeight();
+  uint32_t* bits = copy->GetBits();
+  if (bits == nullptr || columns <= 0 || rows <= 0) return copy;
+  const int cell = width / columns;
+  if (cell <= 0) return copy;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int c = 0; c < columns; ++c) {
+      uint32_t* left = row + c * cell;
+      for (int i = 0, j = cell - 1; i < j; ++i, --j) std::swap(left[i], left[j]);
+    }
+  }
+  copy->MarkBitsChanged();
+  copy->numCols = columns;
+  copy->numRows = rows;
+  return copy;
+}
+
+std::shared_ptr<Quib::MemoryImage> creature_strip(const std::string& group,
+                                                  const std::string& creature, bool facing_left,
+                                                  float& play_time) {
+  tandel::TandelPropertyHolder kind("root/bugs/" + creature, true);
+  tandel::TandelPropertyHolder move("root/bugs/" + creature + "/anims/move", true);
+  play_time = move.value_float("play_time", 1.0f);
+  const int columns = std::max(1, move.value_int("anim_cols", 1));
+  const int rows = std::max(1, move.value_int("anim_rows", 1));
+  Quib::MemoryImage* image =
+      ResourceManager::instance().get_image(group, "data/bugs/" + creature + "/move/right");
+  if (image == nullptr) return nullptr;
+  std::shared_ptr<Quib::MemoryImage> strip;
+  if (facing_left) {
+    strip = mirror_cells(*image, columns, rows);
+  } else {
+    strip = std::make_shared<Quib::MemoryImage>(*image);
+  }
+  strip->numCols = columns;
+  strip->numRows = rows;
+  return strip;
+}
+
+void loading_worker(LoadingWork& work) {
+  try {
+    const int total = work.resources->start_loading(work.group);
+    // An empty group has nothing to wait for.
+    if (total <= 0) {
+      work.progress = 1.0f;
+      work.ended = true;
+      return;
+    }
+    while (!work.stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const bool more = work.resources->load_next();
+      const int all = work.resources->total_count();
+      float progress = all > 0 ? static_cast<float>(work.resources->loaded_count()) /
+                                     static_cast<float>(all)
+                               : 1.0f;
+      if (!more) progress = 1.0f;
+      if (progress >= 1.0f) {
+        work.progress = 1.0f;
+        break;
+      }
+      work.progress = progress;
+    }
+  } catch (const std::exception&) {
+    std::string text = work.resources->GetErrorText();
+    // Without the manager's text the failure would go unreported.
+    if (text.empty()) text = "Can't load resources";
+    work.error_text = text;
+    work.failed = true;
+  }
+  work.ended = true;
+}
+
+LoadingScreen::LoadingScreen(App& app)
+    : tandel::BasicScreen(app.farm_screen_system(), ""),
+      app_(app),
+      step_(static_cast<float>(app.update_step_ms()) / 1000.0f) {
+  control().set_dimensions({screen_width, screen_height});
+  tandel::Skin& skin = *tandel::Skin::instance();
+  (void)skin.load_resources("Loading");
+  bar_ = std::make_unique<tandel::AnimationSpot>();
+  bar_->set_image(skin.image("root/loading/progress"));
+  bar_->set_play_time(1.0f);
+  bar_->play();
+  bar_->set_position(skin.position("root/loading/progress"));
+  work_.resources = app.resource_manager();
+  text_ = std::make_unique<tandel::StringSpot>();
+  text_->set_font(skin.font("root/loading/font"));
+  text_->set_color(Quib::Color(255, 255, 255, 255));
+
+  const std::string creature = pick_creature();
+  if (!creature.empty()) {
+    tandel::TandelPropertyHolder loading("root/loading", false);
+    const int pos_y = loading.value_int("pos_y", 300);
+    float play_time = 1.0f;
+    creature_image_ = creature_strip("loading", creature, true, play_time);
+    if (creature_image_) {
+      creature_ = std::make_unique<tandel::AnimationSpot>();
+      creature_->set_image(creature_image_.get());
+      creature_->set_play_time(play_time);
+      creature_->set_loop(true);
+      creature_->play();
+      const int frame_height = creature_image_->CelHeight();
+      creature_->set_position({screen_width, pos_y - frame_height / 2});
+    }
+    // The copy is all that is needed.
+    ResourceManager::instance().remove_group("loading");
+  }
+  layout_text_();
+  worker_ = std::thread([this] { loading_worker(work_); });
+}
+
+LoadingScreen::~LoadingScreen() {
+  work_.stop = true;
+  if (worker_.joinable()) worker_.join();
+  if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
+}
+
+const std::wstring& LoadingScreen::text() const { return text_->text(); }
+
+void LoadingScreen::layout_text_() {
+  tandel::TextReplacements replacements;
+  replacements.set_number(L"%percent%", static_cast<int>(std::trunc(shown_progress_ * 100 + 0.5f)));
+  text_->set_text(tandel::Skin::instance()->formatted_text("root/loading/@text", replacements));
+  const math::Dimensions2<int> size = text_->text_size();
+  // Room below the line for the letters' descenders.
+  text_->set_dimensions({size.width(), size.height() + size.height() / 3});
+  if (creature_) {
+    const math::Point2<int> p = creature_->position();
+    const math::Dimensions2<int> frame = creature_->dimensions();
+    text_->set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
+  } else {
+    // Without creatures the text sits above the bar, centred.
+    const math::Point2<int> bar = bar_->position();
+    const int bar_width = bar_->dimensions().width();
+    text_->set_position(
+        {bar.x() + (bar_width - size.width()) / 2, bar.y() - size.height() - 8});
+  }
+}
+
+void LoadingScreen::update() {
+  release_deferred_screens();
+  const float target = work_.progress;
+  if (shown_progress_ < target) shown_progress_ = std::min(target, shown_progress_ + step_ / bar_rate_);
+  if (drawn_) {
+    fade_ = std::min(1.0f, fade_ + 5.0f * step_);
+    if (creature_) creature_->update(step_);
+  }
+  drawn_ = false;
+  control().mark_dirty();
+  tandel::BasicScreen::update();
+  if (work_.failed) throw std::runtime_error(work_.error_text);
+  if (work_.ended && shown_progress_ > 0.9999f && !finished_) finish_();
+  platform::SleepMs(3);
+}
+
+void LoadingScreen::finish_() {
+  finished_ = true;
+  if (worker_.joinable()) worker_.join();
+  app_.farm_screen_system().pop_screen();
+  show_main_menu(app_);
+  app_.apply_custom_cursor_option();
+}
+
+void LoadingScreen::on_click() {
+  shown_progress_ = std::max(shown_progress_, static_cast<float>(work_.progress));
+}
+
+void LoadingScreen::on_leave_top() {
+  tandel::BasicScreen::on_leave_top();
+  if (loading_screen_holder().get() == this) release_later(loading_screen_holder());
+}
+
+void LoadingScreen::draw_content_(Quib::Graphics& g) {
+  if (creature_) {
+    // Two creatures carry the text between them from the right edge.
+    const int x1 = static_cast<int>(std::trunc((1.0f - shown_progress_) * screen_width + 0.5f));
+    const int y = creature_->position().y();
+    creature_->set_position({x1, y});
+    creature_->draw(g);
+    creature_->set_position({x1 - text_->dimensions().width() - creature_->dimensions().width(), y});
+    creature_->draw(g);
+  }
+  layout_text_();
+  bar_->set_time(shown_progress_);
+  if (fade_ < 1.0f) {
+    text_->draw(g);
+    bar_->draw(g);
+  } else {
+    bar_->draw(g);
+    text_->draw(g);
+  }
+}
+
+void LoadingScreen::draw_overlay(Quib::Graphics& g) {
+  drawn_ = true;
+  const Quib::Color saved = g.GetColor();
+  g.SetColor(Quib::Color(0, 0, 0, 255));
+  g.FillRect(0, 0, app_.width, app_.height);
+  g.SetColor(saved);
+  if (fade_ < 1.0f) {
+    if (!offscreen_) {
+      offscreen_ = std::make_unique<Quib::MemoryImage>();
+      offscreen_->Create(app_.width, app_.height);
+    }
+    offscreen_->Clear();
+    Quib::Graphics off(offscreen_.get());
+    draw_content_(off);
+    g.SetColor(Quib::Color(255, 255, 255, static_cast<int>(std::trunc(fade_ * 255 + 0.5f))));
+    const bool tint = g.GetTintImages();
+    g.SetTintImages(true);
+    g.DrawImage(offscreen_.get(), 0, 0);
+    g.SetTintImages(tint);
+    g.SetColor(saved);
+  } else {
+    draw_content_(g);
+  }
+}
+
+void show_loading_screen(App& app) {
+  auto screen = std::make_shared<LoadingScreen>(app);
+  loading_screen_holder() = screen;
+  app.farm_screen_system().push_screen(*screen);
+}
+
+}  // namespace orvan::velmora

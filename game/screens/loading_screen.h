@@ -1,0 +1,95 @@
+#pragma once
+// The start-up loading screen: the resource group "Common" loads in a worker
+// thread while a bar, a percentage and two crawling creatures show the
+// progress; once the worker is done and the bar is full, the main menu
+// replaces it. A click makes the bar jump to the true progress.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tandel/controls/basic_screen.h"
+
+namespace Quib {
+class MemoryImage;
+}
+
+namespace orvan::tandel {
+class AnimationSpot;
+class ResourceManager;
+class StringSpot;
+}  // namespace orvan::tandel
+
+namespace orvan::velmora {
+
+class App;
+
+// One of the creature names of "root/loading"/"bugs" (";" between names),
+// chosen at random; empty when the list is empty.
+std::string pick_creature();
+// The creature's walking strip of the group, its cells laid out by the
+// creature's "anims/move" properties, mirrored cell by cell when it is to
+// face left; the play time is written. Null when the picture is missing.
+std::shared_ptr<Quib::MemoryImage> creature_strip(const std::string& group,
+                                                  const std::string& creature, bool facing_left,
+                                                  float& play_time);
+// A copy of the strip with each cell mirrored left to right, so the frames
+// keep their order.
+std::shared_ptr<Quib::MemoryImage> mirror_cells(Quib::MemoryImage& strip, int columns, int rows);
+
+// What the screen and its worker share; each field has one writer.
+struct LoadingWork {
+  tandel::ResourceManager* resources = nullptr;
+  std::string group = "Common";
+  std::atomic<float> progress{0.0f};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  std::string error_text;  // written before `failed`
+};
+
+// Loads the group step by step until it is complete, stopped or failed.
+void loading_worker(LoadingWork& work);
+
+class LoadingScreen : public tandel::BasicScreen {
+ public:
+  explicit LoadingScreen(App& app);
+  // Stops the worker and waits for it.
+  ~LoadingScreen() override;
+
+  void update() override;
+  void on_click() override;
+  void on_leave_top() override;
+  void draw_overlay(Quib::Graphics& g) override;
+
+  float shown_progress() const { return shown_progress_; }
+  const LoadingWork& work() const { return work_; }
+  bool has_creature() const { return creature_ != nullptr; }
+  const std::wstring& text() const;
+
+ private:
+  void finish_();
+  void layout_text_();
+  void draw_content_(Quib::Graphics& g);
+
+  App& app_;
+  float step_;
+  float fade_ = 0.0f;
+  float shown_progress_ = 0.0f;
+  float bar_rate_ = 8.0f;
+  bool drawn_ = false;
+  bool finished_ = false;
+  std::unique_ptr<tandel::AnimationSpot> bar_;
+  std::unique_ptr<tandel::StringSpot> text_;
+  std::unique_ptr<tandel::AnimationSpot> creature_;
+  std::shared_ptr<Quib::MemoryImage> creature_image_;
+  std::unique_ptr<Quib::MemoryImage> offscreen_;
+  LoadingWork work_;
+  std::thread worker_;
+};
+
+// Makes the screen, keeps it in its holder and pushes it.
+void show_loading_screen(App& app);
+
+}  // namespace orvan::velmora

@@ -1,0 +1,114 @@
+#include "game/screens/loading_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "game/app/app.h"
+#include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/game_main.h"
+#include "game/app/static_objects.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/logo_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "platform/virtual_keys.h"
+#include "tandel/skin/skin.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+
+class BootRoadTest : public ::testing::Test {
+ protected:
+  BootRoadTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+  }
+  ~BootRoadTest() override { entry_parts() = EntryParts(); }
+
+  static std::string top_type(const GameDriver& game) {
+    const auto stack = game.stack();
+    return stack.empty() ? std::string() : stack.back().type;
+  }
+  // Runs tick by tick until the menu is on top (at most `limit` ticks),
+  // noting each new top screen and the loading screen's shown percentages.
+  bool run_to_menu(GameDriver& game, uint64_t limit) {
+    while (game.tick() < limit) {
+      if (!game.run_ticks(1)) return false;
+      const std::string top = top_type(game);
+      if (tops.empty() || tops.back() != top) tops.push_back(top);
+      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
+        percents.push_back(loading->shown_progress());
+      if (frames && game.tick() == 90) testing::keep_frame(game, "logo");
+      if (frames && percents.size() == 150) testing::keep_frame(game, "loading");
+      if (top == "orvan::velmora::MainMenuScreen") return true;
+    }
+    return false;
+  }
+
+  bool frames = false;
+  std::vector<std::string> tops;
+  std::vector<float> percents;
+};
+
+TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
+  testing::DriverOptions options;
+  options.data = testing::project_data();
+  GameDriver game(options);
+  frames = true;
+  ASSERT_TRUE(run_to_menu(game, 2000));
+  EXPECT_EQ(tops, (std::vector<std::string>{"orvan::velmora::LogoScreen",
+                                             "orvan::velmora::LoadingScreen",
+                                             "orvan::velmora::MainMenuScreen"}));
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.front(), 0.0f);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_GT(percents.back(), 0.9999f);
+  // The bar crosses in about 8 seconds of 33 ms steps.
+  EXPECT_GE(percents.size(), 240u);
+  tandel::Skin& skin = *tandel::Skin::instance();
+  EXPECT_NE(skin.find_font("FONT_BUTTON"), nullptr);
+  EXPECT_NE(skin.find_image("IMAGE_BUTTON_NORMAL"), nullptr);
+  ASSERT_TRUE(game.run_ticks(2));
+  // Both front screens have given up their holders and are gone.
+  EXPECT_EQ(logo_screen_holder(), nullptr);
+  EXPECT_EQ(loading_screen_holder(), nullptr);
+  EXPECT_EQ(game.stack().size(), 1u);
+  // The cursor pictures are loaded now: the option is applied.
+  EXPECT_EQ(game.app().cursor_manager().custom_cursor(), option_custom_cursor());
+}
+
+TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
+  for (bool three_d : {true, false}) {
+    testing::DriverOptions options;
+    options.data = testing::project_data();
+    options.user_files.push_back(testing::acceleration_option(three_d));
+    GameDriver game(options);
+    EXPECT_EQ(game.app().Is3DMode(), three_d);
+    game.click_at(3, 20, 20);
+    // The game stands still until the worker is done.
+    game.at(10, [] {
+      auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
+      ASSERT_NE(loading, nullptr);
+      while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_LT(loading->shown_progress(), 0.5f);
+    });
+    game.click_at(11, 20, 20);
+    ASSERT_TRUE(run_to_menu(game, 14)) << three_d;
+    EXPECT_EQ(tops, (std::vector<std::string>{"orvan::velmora::LogoScreen",
+                                               "orvan::velmora::LoadingScreen",
+                                               "orvan::velmora::MainMenuScreen"}));
+    ASSERT_TRUE(game.run_ticks(30));
+    testing::keep_frame(game, three_d ? "main_menu_3d" : "main_menu_2d");
+    tops.clear();
+    percents.clear();
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora

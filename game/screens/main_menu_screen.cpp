@@ -1,0 +1,120 @@
+#include "game/screens/main_menu_screen.h"
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
+#include "game/app/static_objects.h"
+#include "game/economy/medal.h"
+#include "game/screens/credits_screen.h"
+#include "game/screens/deferred_release.h"
+#include "game/screens/logo_screen.h"
+#include "game/screens/options_screen.h"
+#include "game/screens/trophy_room_screen.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr const char* root_path = "root/main_menu";
+constexpr const char* menu_style = "root/button_styles/menu";
+
+std::unique_ptr<tandel::StringButton> menu_button(tandel::Control& parent, const std::string& name,
+                                                  const std::string& style,
+                                                  const std::string& label_key) {
+  auto button = std::make_unique<tandel::StringButton>(parent, std::string(root_path) + "/" + name,
+                                                       style, nullptr);
+  if (!label_key.empty()) button->set_text(tandel::Skin::instance()->text(label_key));
+  return button;
+}
+
+}  // namespace
+
+MainMenuScreen::MainMenuScreen(App& app)
+    : tandel::BasicScreen(app.farm_screen_system(), root_path), app_(app) {
+  const std::string root = root_path;
+  adventure_ = menu_button(control(), "adventure", menu_style, "root/button/game_adventure/@label");
+  options_ = menu_button(control(), "options", menu_style, "root/button/options/@label");
+  high_scores_ =
+      menu_button(control(), "highscores", menu_style, "root/button/menu_highscores/@label");
+  exit_ = menu_button(control(), "exit", menu_style, "root/button/menu_exit/@label");
+  trophy_room_ =
+      menu_button(control(), "trophy_room", menu_style, "root/button/menu_trophy_room/@label");
+  version_ = menu_button(control(), "version", "root/button_styles/version", "");
+  version_->set_text(std::wstring(product_version, product_version + std::char_traits<char>::length(product_version)));
+  change_user_ = std::make_unique<tandel::StringButton>(control(), root + "/logoff", std::wstring());
+  change_user_layout_ = std::make_unique<tandel::TandelPropertyHolder>(root + "/logoff", false);
+  change_user_layout2_ = std::make_unique<tandel::TandelPropertyHolder>(root + "/logoff2", false);
+
+  logotype_holder_ = std::make_unique<tandel::TandelPropertyHolder>(root + "/logotype", false);
+  const std::string image = logotype_holder_->value("image", "");
+  logotype_ = ResourceManager::instance().get_image("common", image);
+  logotype_position_ = logotype_holder_->value_position("position", {0, 0});
+  if (logotype_ != nullptr) {
+    // A picture narrower than its place is centred in it.
+    const math::Dimensions2<int> place =
+        logotype_holder_->value_dimensions("dimensions", {logotype_->GetWidth(), logotype_->GetHeight()});
+    logotype_position_ = {logotype_position_.x() + (place.width() - logotype_->GetWidth()) / 2,
+                          logotype_position_.y() + (place.height() - logotype_->GetHeight()) / 2};
+  }
+
+  options_->set_action([this] { open_options(); });
+  exit_->set_action([this] { screen_system().pop_screen(); });
+  version_->set_action([this] { open_credits(); });
+  trophy_room_->set_action([this] { open_trophy_room(); });
+  // Playing, the high scores and the players' list come with the game's
+  // session; until then these stay without effect.
+  adventure_->set_action([] {});
+  high_scores_->set_action([] {});
+  change_user_->set_action([] {});
+}
+
+MainMenuScreen::~MainMenuScreen() = default;
+
+void MainMenuScreen::open_options() {
+  options_screen_ = std::make_shared<OptionsScreen>(app_);
+  screen_system().push_modal_screen(*options_screen_);
+}
+
+void MainMenuScreen::open_trophy_room() {
+  if (medals_.empty()) fill_missing_medals(medals_);
+  trophy_room_screen_ = std::make_shared<TrophyRoomScreen>(app_, medals_);
+  screen_system().push_modal_screen(*trophy_room_screen_);
+}
+
+void MainMenuScreen::open_credits() { open_credits_screen(app_); }
+
+void MainMenuScreen::on_enter_top() {
+  tandel::BasicScreen::on_enter_top();
+  profile_screen_.reset();
+  options_screen_.reset();
+  high_scores_screen_.reset();
+  trophy_room_screen_.reset();
+  // No player can be current before the game has its session.
+  change_user_->hide();
+}
+
+void MainMenuScreen::update() {
+  release_deferred_screens();
+  tandel::BasicScreen::update();
+}
+
+void MainMenuScreen::draw_overlay(Quib::Graphics& g) {
+  if (logotype_ != nullptr) g.DrawImage(logotype_, logotype_position_.x(), logotype_position_.y());
+}
+
+void show_main_menu(App& app) {
+  auto screen = std::make_shared<MainMenuScreen>(app);
+  main_menu_holder() = screen;
+  app.farm_screen_system().push_screen(*screen);
+}
+
+std::shared_ptr<tandel::BasicScreen> make_front_end_screen(App& app, bool show_load_progress) {
+  if (show_load_progress) return std::make_shared<LogoScreen>(app);
+  return std::make_shared<MainMenuScreen>(app);
+}
+
+}  // namespace orvan::velmora
