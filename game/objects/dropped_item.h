@@ -55,7 +55,7 @@ class DroppedItem : public InventoryItem, public VisualObject {
   const std::vector<math::Point2<int>>& trail() const { return trail_; }
   void set_show_trail(bool show) { show_trail_ = show; }
   void set_prize(bool prize) { is_prize_ = prize; }
-  bool is_prize() const { return is_prize_; }
+  virtual bool is_prize() const { return is_prize_; }
   int value() const { return value_; }
   const std::string& image_name() const { return image_name_; }
   const std::string& folder() const { return folder_; }

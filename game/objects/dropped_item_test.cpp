@@ -43,12 +43,19 @@ TEST_F(DroppedItemTest, TakesFolderPictureAndValueFromItsDefinition) {
   item.add_trail_point({1, 2});
   item.set_name("gem");
   EXPECT_EQ(world.asked, Strings{"common:art/gem.png"});
+  world.asked.clear();
   EXPECT_EQ(item.image(), picture.get());
   EXPECT_EQ(item.value(), 40);
   EXPECT_FALSE(item.is_prize());
   EXPECT_TRUE(item.trail().empty());
+  // Live edits of the definition reach the item.
+  world.files["art/gem2.png"] = picture.get();
+  world.define("gem", "gem2.png", "41");
+  EXPECT_EQ(item.image_name(), "gem2.png");
+  EXPECT_EQ(world.asked, Strings{"common:art/gem2.png"});
+  EXPECT_EQ(item.value(), 41);
   item.set_name("plain");
-  EXPECT_EQ(item.value(), 40);  // kept
+  EXPECT_EQ(item.value(), 41);  // kept
   EXPECT_EQ(item.group(), "dropped_item");
   EXPECT_EQ(item.clone()->name(), "plain");
   EXPECT_TRUE(world.boxes.empty());
