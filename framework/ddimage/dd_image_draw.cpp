@@ -287,8 +287,15 @@ bool DDImage::DrawLineAANormal(double x1, double y1, double x2, double y2, const
         plot(ix, iy, 255 - f);
         plot(ix + xstep, iy, f);
       }
-      // Once the walk has left the surface for good, the rest draws nothing.
-      if (iy >= h || (xstep > 0 ? ix >= w : ix < 0)) break;
+      // Once the walk has left the surface for good, the rest draws nothing;
+      // the accumulator still gets the remaining steps (each keeps the low 16
+      // bits of the sum), which weigh the end pixel.
+      if (iy >= h || (xstep > 0 ? ix >= w : ix < 0)) {
+        const uint64_t rest = static_cast<uint64_t>(n - 1 - step);
+        acc = static_cast<uint32_t>((acc + static_cast<uint64_t>(static_cast<uint32_t>(grad)) * rest) &
+                                    0xFFFF);
+        break;
+      }
     }
     plot(ix2, iy2, 255 - ((acc >> 8) & 0xFF));
   }

@@ -382,6 +382,21 @@ TEST_F(DDImageTest, SurfaceRoutinePixelValues) {
   }
 }
 
+TEST_F(DDImageTest, AnAntiAliasedLineWeighsItsEndPixelAsIfTheImageWentOn) {
+  // Within one row in reverse order the walk wraps one row down on its first
+  // step: below a short image, while its end pixel is still inside.
+  for (const PixelFormat& format : {kFormatRgb32, kFormat565}) {
+    SCOPED_TRACE(format.bitCount);
+    Open(format);
+    DDImage* shortImage = Image(std::vector<uint32_t>(8 * 4, 0xFF000000), 8, 4);
+    DDImage* tallImage = Image(std::vector<uint32_t>(8 * 8, 0xFF000000), 8, 8);
+    for (DDImage* image : {shortImage, tallImage})
+      image->DrawLineAA(1.0, 3.5, 4.5, 3.25, Color(255, 255, 255), 0);
+    const std::vector<uint32_t> tall = Raw(tallImage);
+    EXPECT_EQ(Raw(shortImage), std::vector<uint32_t>(tall.begin(), tall.begin() + 8 * 4));
+  }
+}
+
 TEST_F(DDImageTest, DiagonalAndModeTwo) {
   Open(kFormatRgb32);
   DDImage* image = Image(std::vector<uint32_t>(16, 0xFF000000), 4, 4);
