@@ -1,7 +1,8 @@
 // What the main loop costs: the processor time of one idle second on the real
-// clock (the loop never sleeps, as designed, beside the same loop allowed to
-// sleep where it would wait), and 100 updates with an empty widget tree under
-// the virtual clock.
+// clock (the loop waits for the next message until the next update is due,
+// beside the same loop sleeping inside the timed pass instead), and 100
+// updates with an empty widget tree under the virtual clock. An idle window
+// should take well under 2 % of a core (20 ms per second).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -42,10 +43,17 @@ void IdleSecond(benchmark::State& state) {
   state.counters["updates"] = app.updateCount;
 }
 
-void BM_IdleSecondNeverSleeping(benchmark::State& state) { IdleSecond<Quib::QuibAppBase>(state); }
-void BM_IdleSecondSleepingWhenIdle(benchmark::State& state) { IdleSecond<SleepingApp>(state); }
-BENCHMARK(BM_IdleSecondNeverSleeping)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IdleSecondSleepingWhenIdle)
+void BM_IdleSecondWaitingForMessages(benchmark::State& state) {
+  IdleSecond<Quib::QuibAppBase>(state);
+}
+void BM_IdleSecondSleepingInTheTimedPass(benchmark::State& state) {
+  IdleSecond<SleepingApp>(state);
+}
+BENCHMARK(BM_IdleSecondWaitingForMessages)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_IdleSecondSleepingInTheTimedPass)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
