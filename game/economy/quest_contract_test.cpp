@@ -23,10 +23,11 @@ TEST(QuestContractTest, NamesAreKnownOnceAndOnlyInTheirTable) {
     bool action;
     bool condition;
   };
-  for (const Case& c : {Case{"remove_items", true, false}, Case{"day_delay", false, true},
-                        Case{"quest_status", false, true}, Case{"set_quest_status", true, false},
-                        Case{"add_dragon_medal3", true, false}, Case{"add_dragon_medal4", false, false},
-                        Case{"Remove_items", false, false}, Case{"", false, false}}) {
+  for (const Case& c :
+       {Case{"remove_items", true, false}, Case{"day_delay", false, true},
+        Case{"quest_status", false, true}, Case{"set_quest_status", true, false},
+        Case{"add_dragon_medal3", true, false}, Case{"add_dragon_medal4", false, false},
+        Case{"Remove_items", false, false}, Case{"", false, false}}) {
     EXPECT_EQ(find_quest_action(c.name) != nullptr, c.action) << c.name;
     EXPECT_EQ(find_quest_condition(c.name) != nullptr, c.condition) << c.name;
   }
@@ -66,10 +67,10 @@ TEST(QuestContractTest, ListsSkipTheBlanksAfterEachSeparator) {
     const char* text;
     std::vector<std::string> names;
   };
-  for (const Case& c : {Case{"first; second;third", {"first", "second", "third"}},
-                        Case{"one", {"one"}}, Case{"", {}}, Case{"a;", {"a"}},
-                        Case{"a;\t\n b", {"a", "b"}}, Case{"a ;b", {"a ", "b"}},
-                        Case{"a;;b", {"a", "", "b"}}}) {
+  for (const Case& c :
+       {Case{"first; second;third", {"first", "second", "third"}}, Case{"one", {"one"}},
+        Case{"", {}}, Case{"a;", {"a"}}, Case{"a;\t\n b", {"a", "b"}}, Case{"a ;b", {"a ", "b"}},
+        Case{"a;;b", {"a", "", "b"}}}) {
     EXPECT_EQ(quest_names(QuestElement("enable_farm", {{"name", c.text}}), "name"), c.names)
         << c.text;
   }
@@ -91,8 +92,8 @@ TEST(QuestContractTest, RemoveItemsTakesMoneyAndItemsNeverBelowZero) {
     std::int32_t count;
     std::int32_t left;
   };
-  for (const Case& c : {Case{12, 5, 7}, Case{5, 5, 0}, Case{3, 5, 0}, Case{0, 5, 0},
-                        Case{4, 0, 4}, Case{4, -3, 4}}) {
+  for (const Case& c : {Case{12, 5, 7}, Case{5, 5, 0}, Case{3, 5, 0}, Case{0, 5, 0}, Case{4, 0, 4},
+                        Case{4, -3, 4}}) {
     EXPECT_EQ(left_after_taking(c.held, c.count), c.left) << c.held << " " << c.count;
   }
   const auto one = quest_item_counts(QuestElement("add_items", {{"name", "tulip"}}));

@@ -1,0 +1,153 @@
+#include "tools/data_lint/data_lint.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/app/data_paths.h"
+#include "game/economy/quests.h"
+#include "platform/testing/temp_folder.h"
+
+namespace orvan::velmora::lint {
+namespace {
+
+using platform::test_support::ScopedCurrentFolder;
+using platform::test_support::TempFolder;
+
+// A copy of the fixture data set that a test may spoil.
+class DataLintTest : public ::testing::Test {
+ protected:
+  DataLintTest() {
+    std::filesystem::copy(std::string(TESTDATA_DIR) + "/game", folder_.Path(),
+                          std::filesystem::copy_options::recursive);
+  }
+
+  void write(const std::string& path, const std::string& text) {
+    std::ofstream(folder_.Path() + "/" + path, std::ios::binary) << text;
+  }
+
+  TempFolder folder_{"data_lint"};
+  ScopedCurrentFolder here_{folder_.Path()};
+};
+
+// Each deliberate error of the fixture, once, at its place.
+TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
+  const std::string farm = "xml/locations/location_1.xml";
+  const std::string quests = "xml/locations/location_1_quests.xml";
+  const std::vector<Finding> expected = {
+      {farm, 4, "obstacle image root/obstacles/lost_rock is no image resource"},
+      {farm, 11, "water_storage object \"barrel_9\" is no dynamic obstacle"},
+      {farm, 13, "plant \"weed_0\" has no property group root/vegetations/weed_0"},
+      {farm, 14, "pail \"pail_9\" is no dynamic obstacle"},
+      {farm, 14, "well \"well_2\" is not in items/wells"},
+      {farm, 16, "unknown shop item kind \"cow\""},
+      {farm, 18, "goods group \"gems\" of florist is not in old_shop"},
+      {farm, 20, "item \"gold_bar\" is unknown"},
+      {quests, 3, "sub-quest \"lost\" of welcome does not exist"},
+      {quests, 6, "quest \"farewell\" does not exist"},
+      {quests, 7, "unknown quest condition \"is_raining\""},
+      {quests, 13, "talker \"stranger\" has no picture data/game/towns/quests/talkers/stranger"},
+      {quests, 20, "unknown quest action \"dance\""},
+      {quests, 21, "quest action \"add_items\" has no attribute \"cout\""},
+      {quests, 30, "quest action \"set_ridges\" lacks \"not_installed\""},
+      {quests, 32, "weapon \"golden_sword\" is not in items.xml"},
+      {quests, 33, "location \"location_9\" of enable_farm is unknown"},
+      {quests, 37, "talker \"ghost\" has no picture data/game/towns/quests/talkers/ghost"},
+      {quests, 37, "quest giver \"ghost\" has no picture data/game/towns/quests/ghost"},
+      {"xml/properties.xml", 5, "plant \"tulip_0\" has no skin picture root/vegetations/tulip_0"},
+      {"xml/properties.xml", 5, "product \"tulip\" has no property group root/products/tulip"},
+      // The other names of that wave are "snail" with an aura, a difficulty
+      // prefix and the steady mark.
+      {"xml/properties.xml", 18, "creature \"mole\" has no property group root/bugs/mole"},
+      {"xml/resource.xml", 2, "font id \"root/shop_medium/font\" is no resource"},
+      {"xml/en/en.xml", 3, "hint text root/tutorial/@box is missing"},
+  };
+  const std::vector<Finding> found = lint_game_data("en");
+  EXPECT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < std::max(found.size(), expected.size()); ++i) {
+    EXPECT_EQ(i < found.size() ? format_finding(found[i]) : "(none)",
+              i < expected.size() ? format_finding(expected[i]) : "(none)");
+  }
+}
+
+TEST_F(DataLintTest, MendedDataGivesNoFinding) {
+  const std::string farm = R"(<?xml version="1.0" encoding="utf-8"?>
+<farm min_time="100" max_time="150" inc_time="10">
+  <obstacle position="0 0" dimensions="10 10" image="rock"/>
+  <dynamic_obstacle name="well_1" position="0 0" dimensions="10 10"/>
+  <dynamic_obstacle name="pail_1" position="0 0" dimensions="10 10"/>
+  <buy_vegetation_set vegetations="daisy_0"/>
+  <well_object well="well_1" pail="pail_1"/>
+  <shop><buy items="ridges; well; owl"/></shop>
+  <traders florist="flowers"/>
+  <old_shop><flowers buy="daisy_0" sell="daisy; iron_sword; water"/></old_shop>
+</farm>
+)";
+  write("xml/locations/location_1.xml", farm);
+  write("xml/locations/location_1_quests.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<quests>
+  <welcome enabled_sub_quests="meet">
+    <enable_condition><day_delay delay="0" id="first"/></enable_condition>
+    <sub_quests>
+      <meet holder="mayor">
+        <dialog><phrase talker="girl" text="Hi"/></dialog>
+        <actions><remove_items name="money; daisy" count="5"/><enable_town name="location_2"/></actions>
+      </meet>
+    </sub_quests>
+  </welcome>
+</quests>
+)");
+  write("xml/properties.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<root>
+  <vegetations><daisy_0 product="daisy"/></vegetations>
+  <products><daisy price="5"/></products>
+  <bugs><snail life="10"/></bugs>
+</root>
+)");
+  write("xml/resource.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<ResourceManifest><Resources id="Common">
+  <Image id="root/loading/progress"/><Image id="root/tutorial/baloon"/><Image id="root/obstacles/rock"/>
+  <Image id="root/bouquets_screen_loc5/background"/>
+  <Font id="root/loading/font"/><Font id="root/credits/font"/><Font id="root/button/normal/font"/>
+  <Font id="root/font/buy_vegetation"/><Font id="root/font/default"/><Font id="root/font/default_text"/>
+  <Font id="root/shop_large/font"/><Font id="root/shop_medium/font"/>
+</Resources></ResourceManifest>
+)");
+  std::string hints;
+  for (const std::string& hint : hint_names()) hints += " " + hint + "=\"t\"";
+  write("xml/en/en.xml", "<?xml version=\"1.0\"?>\n<root><tutorial" + hints + "/></root>\n");
+
+  for (const Finding& finding : lint_game_data("en")) ADD_FAILURE() << format_finding(finding);
+}
+
+// A cut location file and a cut quests file are named with the line where
+// they break off; the game takes no quests from the cut file.
+TEST_F(DataLintTest, CutFilesAreNamedAndGiveNoQuests) {
+  write("xml/locations/location_1.xml", "<?xml version=\"1.0\"?>\n<farm time=\"5\">\n  <obstacle");
+  write("xml/locations/location_1_quests.xml",
+        "<?xml version=\"1.0\"?>\n<quests>\n  <welcome>\n    <sub_quests>\n");
+  std::vector<std::string> cut;
+  for (const Finding& finding : lint_game_data("en"))
+    if (finding.what.rfind("breaks off", 0) == 0) cut.push_back(finding.file);
+  EXPECT_EQ(cut, (std::vector<std::string>{"xml/locations/location_1.xml",
+                                           "xml/locations/location_1_quests.xml"}));
+
+  Quests quests;
+  EXPECT_FALSE(quests.load(location_quests_path("location_1")));
+  EXPECT_TRUE(quests.empty());
+}
+
+TEST_F(DataLintTest, MissingDocumentsAreNamed) {
+  std::filesystem::remove(folder_.Path() + "/xml/locations/location_1.xml");
+  std::filesystem::remove(folder_.Path() + "/xml/locations/items.xml");
+  std::vector<Finding> unreadable;
+  for (const Finding& finding : lint_game_data("en"))
+    if (finding.what == "cannot be read") unreadable.push_back(finding);
+  EXPECT_EQ(unreadable,
+            (std::vector<Finding>{{"xml/locations/items.xml", 0, "cannot be read"},
+                                  {"xml/locations/location_1.xml", 0, "cannot be read"}}));
+}
+
+}  // namespace
+}  // namespace orvan::velmora::lint
