@@ -1,9 +1,11 @@
 #include "game/app/data_paths.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "framework/util/xml_reader.h"
 #include "libs/config/skin_settings.h"
 #include "libs/io/file_system.h"
 #include "platform/user_folders.h"
@@ -33,6 +35,35 @@ std::string with_copy_over(const std::string& file_name) {
   if (!path_exists(fresh.c_str()) && path_exists(old.c_str()))
     (void)copy_file_making_dirs(old.c_str(), fresh.c_str(), false);
   return fresh;
+}
+
+// True when the file reads to its end with every element closed.
+bool reads_whole(const std::string& path) {
+  Quib::XMLParser parser;
+  try {
+    if (!parser.Open(path)) return false;
+  } catch (...) {
+    return false;
+  }
+  int depth = 0;
+  Quib::XmlItem item;
+  try {
+    while (parser.ReadNextElement(item)) {
+      if (item.kind == Quib::XmlItem::kStartTag) ++depth;
+      if (item.kind == Quib::XmlItem::kEndTag) --depth;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !parser.Failed() && depth == 0;
+}
+
+// A cut file gives an empty document: half a farm or half a catalogue is
+// worse than none.
+std::unique_ptr<tandel::xml::Document> whole_document(const std::string& path) {
+  auto document = std::make_unique<tandel::xml::Document>();
+  if (document->load(path) && !reads_whole(path)) document->top_nodes().clear();
+  return document;
 }
 
 }  // namespace
@@ -98,23 +129,20 @@ std::string high_score_file_path(const std::string& name) { return with_copy_ove
 
 const tandel::xml::Document& items_xml() {
   auto& doc = cache().items;
-  if (!doc) doc = std::make_unique<tandel::xml::Document>(items_xml_path());
+  if (!doc) doc = whole_document(items_xml_path());
   return *doc;
 }
 
 const tandel::xml::Document& skills_xml() {
   auto& doc = cache().skills;
-  if (!doc) doc = std::make_unique<tandel::xml::Document>(skills_xml_path());
+  if (!doc) doc = whole_document(skills_xml_path());
   return *doc;
 }
 
 const tandel::xml::Document& location_xml(const std::string& name) {
   const std::string key = data_path(name);
   auto& slot = cache().locations[key];
-  if (!slot) {
-    slot = std::make_unique<tandel::xml::Document>();
-    (void)slot->load(location_xml_path(key));
-  }
+  if (!slot) slot = whole_document(location_xml_path(key));
   return *slot;
 }
 

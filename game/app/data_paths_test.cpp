@@ -105,7 +105,9 @@ TEST_F(DataPathsTest, DocumentsAreParsedOnceAndShared) {
 TEST_F(DataPathsTest, MissingOrCutFilesGiveEmptyDocumentsThatStay) {
   write("xml/locations/location_3.xml", "<?xml version=\"1.0\"?><location><farm width=");
   EXPECT_TRUE(location_xml("location_5").top_nodes().empty());
-  (void)location_xml("location_3");  // whatever was read before the cut, no failure
+  EXPECT_TRUE(location_xml("location_3").top_nodes().empty());
+  write("xml/locations/location_4.xml", "<?xml version=\"1.0\"?><farm><shop><buy items=\"well\"/>");
+  EXPECT_TRUE(location_xml("location_4").top_nodes().empty());
   EXPECT_TRUE(items_xml().top_nodes().empty());
   write(items_xml_path(), "<?xml version=\"1.0\"?><items/>");
   EXPECT_TRUE(items_xml().top_nodes().empty());  // cached as it was first read
