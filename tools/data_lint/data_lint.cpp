@@ -129,8 +129,9 @@ class Linter {
     if (!resources.top.empty()) resources_line_ = resources.top.front()->line;
     (void)read_required(skin_path_);
     skin_.load(skin_path_);
-    const LocatedDocument texts = read_required(texts_path_);
-    if (const LocatedNode* tutorial = texts.find("root/tutorial")) tutorial_line_ = tutorial->line;
+    texts_located_ = read_required(texts_path_);
+    if (const LocatedNode* tutorial = texts_located_.find("root/tutorial"))
+      tutorial_line_ = tutorial->line;
     texts_.load(texts_path_);
   }
 
@@ -268,6 +269,7 @@ class Linter {
       report(texts_path_, 0, "the quest texts cannot be read");
     QuestContext context{file, document.find("quests"), nullptr};
     if (!context.quests) return;
+    lint_text_overrides(location, *context.quests);
     for (const auto& quest : context.quests->children) {
       context.quest = quest.get();
       const LocatedNode* subs = quest->child("sub_quests");
@@ -283,6 +285,30 @@ class Linter {
           if (const LocatedNode* dialog = sub->child("dialog")) lint_dialog(*dialog, context);
           if (const LocatedNode* actions = sub->child("actions")) lint_actions(*actions, context);
         }
+      }
+    }
+  }
+
+  // Texts in the language file for quests and sub-quests the town lacks are
+  // never shown: a renamed quest left its texts behind.
+  void lint_text_overrides(const std::string& location, const LocatedNode& quests) {
+    const LocatedNode* town = texts_located_.find("root/quests/" + location + "/quests");
+    if (!town) return;
+    for (const auto& quest : town->children) {
+      const LocatedNode* own = quests.child(quest->name);
+      if (!own) {
+        report(texts_path_, quest->line,
+               "texts of quest " + quoted(quest->name) + " of " + location + ": no such quest");
+        continue;
+      }
+      const LocatedNode* texts = quest->child("sub_quests");
+      if (!texts) continue;
+      const LocatedNode* subs = own->child("sub_quests");
+      for (const auto& sub : texts->children) {
+        if (!subs || !subs->child(sub->name))
+          report(texts_path_, sub->line,
+                 "texts of sub-quest " + quoted(sub->name) + " of " + quest->name +
+                     ": no such sub-quest");
       }
     }
   }
@@ -383,6 +409,10 @@ class Linter {
       check_attributes(*operation, element, "quest condition", context.file, node->line);
       if (element.name() == "have_items") {
         check_items(element, context.file, node->line);
+      } else if (element.name() == "quest_status" && node->has("status") &&
+                 node->attribute("status") != "done" && node->attribute("status") != "none") {
+        report(context.file, node->line,
+               "quest status " + quoted(node->attribute("status")) + " is neither done nor none");
       } else if (element.name() == "quest_status" && node->has("name") &&
                  !context.quests->child(node->attribute("name"))) {
         report(context.file, node->line,
@@ -499,6 +529,7 @@ class Linter {
   tandel::TandelPropertyManager language_properties_;
   std::map<std::string, int> common_lines_;
   std::map<std::string, int> language_lines_;
+  LocatedDocument texts_located_;
   int resources_line_ = 0;
   int tutorial_line_ = 0;
   tandel::xml::Document skin_;

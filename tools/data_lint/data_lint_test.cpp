@@ -35,6 +35,7 @@ class DataLintTest : public ::testing::Test {
 TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
   const std::string farm = "xml/locations/location_1.xml";
   const std::string quests = "xml/locations/location_1_quests.xml";
+  const std::string texts = "xml/en/en.xml";
   const std::vector<Finding> expected = {
       {farm, 4, "obstacle image root/obstacles/lost_rock is no image resource"},
       {farm, 11, "water_storage object \"barrel_9\" is no dynamic obstacle"},
@@ -44,7 +45,10 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {farm, 16, "unknown shop item kind \"cow\""},
       {farm, 18, "goods group \"gems\" of florist is not in old_shop"},
       {farm, 20, "item \"gold_bar\" is unknown"},
+      {texts, 14, "texts of sub-quest \"greet\" of welcome: no such sub-quest"},
+      {texts, 17, "texts of quest \"goodbye\" of location_1: no such quest"},
       {quests, 3, "sub-quest \"lost\" of welcome does not exist"},
+      {quests, 5, "quest status \"started\" is neither done nor none"},
       {quests, 6, "quest \"farewell\" does not exist"},
       {quests, 7, "unknown quest condition \"is_raining\""},
       {quests, 13, "talker \"stranger\" has no picture data/game/towns/quests/talkers/stranger"},
@@ -61,7 +65,7 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       // prefix and the steady mark.
       {"xml/properties.xml", 18, "creature \"mole\" has no property group root/bugs/mole"},
       {"xml/resource.xml", 2, "font id \"root/shop_medium/font\" is no resource"},
-      {"xml/en/en.xml", 3, "hint text root/tutorial/@box is missing"},
+      {texts, 3, "hint text root/tutorial/@box is missing"},
   };
   const std::vector<Finding> found = lint_game_data("en");
   EXPECT_EQ(found.size(), expected.size());
