@@ -9,6 +9,8 @@
 #include "game/app/data_paths.h"
 #include "game/economy/quest_contract.h"
 #include "game/economy/quests.h"
+#include "game/objects/item_creator.h"
+#include "game/objects/item_resources.h"
 #include "game/objects/skills.h"
 #include "game/world/aura.h"
 #include "game/world/game_utilities.h"
@@ -92,13 +94,19 @@ class Linter {
 
     items_ = read_required(items_xml_path());
     if (items_xml().top_nodes().empty()) report(items_xml_path(), 0, "the game reads no items");
-    // Items the catalogue always makes, whatever the files say.
-    catalogue_ = {"water", "water_storage", "product_storage", "owl", "altar", "neptun",
-                  "horn",  "clock"};
-    for (const char* group : {"weapons", "items/upgrade_farm_items", "items/wells"}) {
-      if (const LocatedNode* node = items_.find(group))
-        for (const auto& child : node->children) catalogue_.insert(child->name);
+    // The catalogue as the game makes it; the power-ups besides.
+    catalogue_ = {"owl", "altar", "neptun", "horn", "clock"};
+    ItemResources item_resources;
+    item_resources.items_document = []() -> const tandel::xml::Document& { return items_xml(); };
+    set_item_resources(item_resources);
+    try {
+      ItemCreator creator;
+      creator.load(nullptr);
+      for (const auto& [name, item] : creator.prototypes()) catalogue_.insert(name);
+    } catch (const std::exception& e) {
+      report(items_xml_path(), 0, std::string("the game cannot make its items: ") + e.what());
     }
+    set_item_resources({});
     if (const LocatedNode* wells = items_.find("items/wells"))
       for (const auto& well : wells->children) wells_.insert(well->name);
     if (const LocatedNode* weapons = items_.find("weapons"))
