@@ -4,6 +4,8 @@
 // and the names shared by many parts of the game.
 
 #include <memory>
+#include <span>
+#include <typeinfo>
 
 namespace orvan::tandel {
 class BasicScreen;
@@ -28,7 +30,13 @@ inline constexpr const char* helper_name = "helper";
 inline constexpr const char* quest_dialog_root = "root/quest_dialog";
 inline constexpr const char* buy_shop_item_root = "root/buy_shop_item_screen/";
 
-// How many factories of saved-game classes this program registers.
-int saved_game_factory_count();
+// A class whose objects saved games and profiles contain: the name its
+// factory is registered under (the name the files store) and its type.
+struct SavedGameClass {
+  const char* name;
+  const std::type_info* type;
+};
+// Every such class of the game, in the order of the files' class table.
+std::span<const SavedGameClass> saved_game_classes();
 
 }  // namespace orvan::velmora
