@@ -1,6 +1,7 @@
 #include "tools/data_lint/data_lint.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <set>
@@ -313,10 +314,60 @@ class Linter {
       if (!texts) continue;
       const LocatedNode* subs = own->child("sub_quests");
       for (const auto& sub : texts->children) {
-        if (!subs || !subs->child(sub->name))
+        const LocatedNode* own_sub = subs ? subs->child(sub->name) : nullptr;
+        if (!own_sub) {
           report(texts_path_, sub->line,
                  "texts of sub-quest " + quoted(sub->name) + " of " + quest->name +
                      ": no such sub-quest");
+        } else if (const LocatedNode* dialog = sub->child("dialog")) {
+          lint_dialog_texts(*dialog, own_sub->child("dialog"),
+                            "root/quests/" + location + "/quests/" + quest->name + "/sub_quests/" +
+                                sub->name + "/dialog");
+        }
+      }
+    }
+  }
+
+  static int number_after(const std::string& name, const std::string& prefix) {
+    if (name.rfind(prefix, 0) != 0) return -1;
+    return std::atoi(name.c_str() + prefix.size());
+  }
+
+  // A dialogue level's texts: "phrase_" + n is the level's n-th item (phrases
+  // and questions counted), "question" its question, and "answer_" + k the
+  // question's k-th answer, whose children are the texts of its dialogue.
+  void lint_dialog_texts(const LocatedNode& texts, const LocatedNode* dialog,
+                         const std::string& where) {
+    std::vector<const LocatedNode*> items;
+    const LocatedNode* question = nullptr;
+    if (dialog) {
+      for (const auto& item : dialog->children) {
+        if (item->name != "phrase" && item->name != "question") continue;
+        items.push_back(item.get());
+        if (!question && item->name == "question") question = item.get();
+      }
+    }
+    for (const auto& text : texts.children) {
+      const int n = number_after(text->name, "phrase_");
+      if (n != -1 &&
+          (n < 1 || n > static_cast<int>(items.size()) || items[n - 1]->name != "phrase")) {
+        report(texts_path_, text->line, "text " + where + "/" + text->name + ": no such phrase");
+      } else if (text->name == "question" && !question) {
+        report(texts_path_, text->line, "text " + where + "/question: no such question");
+      } else if (text->name == "question") {
+        std::vector<const LocatedNode*> answers;
+        for (const auto& answer : question->children)
+          if (answer->name == "answer") answers.push_back(answer.get());
+        for (const auto& answer : text->children) {
+          const int k = number_after(answer->name, "answer_");
+          if (k == -1) continue;
+          if (k < 1 || k > static_cast<int>(answers.size()))
+            report(texts_path_, answer->line,
+                   "text " + where + "/question/" + answer->name + ": no such answer");
+          else
+            lint_dialog_texts(*answer, answers[k - 1]->child("dialog"),
+                              where + "/question/" + answer->name);
+        }
       }
     }
   }

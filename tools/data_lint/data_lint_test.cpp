@@ -45,8 +45,15 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {farm, 16, "unknown shop item kind \"cow\""},
       {farm, 18, "goods group \"gems\" of florist is not in old_shop"},
       {farm, 20, "item \"gold_bar\" is unknown"},
-      {texts, 14, "texts of sub-quest \"greet\" of welcome: no such sub-quest"},
-      {texts, 17, "texts of quest \"goodbye\" of location_1: no such quest"},
+      {texts, 16,
+       "text root/quests/location_1/quests/welcome/sub_quests/meet/dialog/phrase_2: no such "
+       "phrase"},
+      {texts, 21,
+       "text root/quests/location_1/quests/welcome/sub_quests/meet/dialog/question/answer_2: no "
+       "such "
+       "answer"},
+      {texts, 25, "texts of sub-quest \"greet\" of welcome: no such sub-quest"},
+      {texts, 28, "texts of quest \"goodbye\" of location_1: no such quest"},
       {quests, 3, "sub-quest \"lost\" of welcome does not exist"},
       {quests, 5, "quest status \"started\" is neither done nor none"},
       {quests, 6, "quest \"farewell\" does not exist"},
