@@ -6,6 +6,12 @@
 
 namespace orvan::velmora {
 
+namespace {
+Weather* current_table = nullptr;
+}  // namespace
+
+Weather* weather_table() { return current_table; }
+
 Weather::Weather()
     : rain_(std::make_shared<tandel::TandelPropertyHolder>("root/common/whether/rain", true)),
       sun_(std::make_shared<tandel::TandelPropertyHolder>("root/common/whether/sun", true)),
@@ -13,9 +19,12 @@ Weather::Weather()
   bind_(*rain_, weather_rain);
   bind_(*sun_, weather_sun);
   bind_(*normal_, weather_normal);
+  current_table = this;
 }
 
-Weather::~Weather() = default;
+Weather::~Weather() {
+  if (current_table == this) current_table = nullptr;
+}
 
 Weather::Row& Weather::factors(const std::string& key) {
   if (key == "bug_arrive") return bug_arrive_;

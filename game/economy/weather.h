@@ -19,7 +19,8 @@ class Weather {
  public:
   using Row = std::array<float, 3>;
 
-  // Binds the nine factors (1.0 when a property is absent).
+  // Binds the nine factors (1.0 when a property is absent) and publishes
+  // the table through weather_table() until it is destroyed.
   Weather();
   ~Weather();
   Weather(const Weather&) = delete;
@@ -44,6 +45,9 @@ class Weather {
   std::shared_ptr<tandel::TandelPropertyHolder> sun_;
   std::shared_ptr<tandel::TandelPropertyHolder> normal_;
 };
+
+// The game's table of the run, or null outside it.
+Weather* weather_table();
 
 // The kind of a new day: always normal up to day 4, else rand() % 3.
 int choose_day_weather(int day);

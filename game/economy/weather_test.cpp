@@ -76,6 +76,15 @@ TEST_F(WeatherTest, FactorRowsByKeyAndAnUnknownKeyThrows) {
   }
 }
 
+TEST_F(WeatherTest, TheLiveTableIsPublishedWhileItExists) {
+  EXPECT_EQ(weather_table(), nullptr);
+  {
+    Weather weather;
+    EXPECT_EQ(weather_table(), &weather);
+  }
+  EXPECT_EQ(weather_table(), nullptr);
+}
+
 TEST(DayWeather, NormalUpToDayFourThenEveryKindFromTheGenerator) {
   platform::srand(1);
   for (int day = 0; day <= 4; ++day) EXPECT_EQ(choose_day_weather(day), weather_normal) << day;
