@@ -38,6 +38,15 @@ Game::TownMaker& town_maker() {
   return maker;
 }
 
+ItemCatalogue::PlantMaker& plant_maker() {
+  static ItemCatalogue::PlantMaker maker;
+  return maker;
+}
+
+InventoryItemPtr make_plant(const std::string& name) {
+  return plant_maker() ? plant_maker()(name) : nullptr;
+}
+
 }  // namespace
 
 // --- GameHolder ----------------------------------------------------------------------
@@ -53,8 +62,9 @@ void GameHolder::read(io::IStream& in) {
 
 void Game::set_farm_maker(FarmMaker maker) { farm_maker() = std::move(maker); }
 void Game::set_town_maker(TownMaker maker) { town_maker() = std::move(maker); }
+void Game::set_plant_maker(ItemCatalogue::PlantMaker maker) { plant_maker() = std::move(maker); }
 
-Game::Game() {
+Game::Game() : item_catalogue_(item_creator_, make_plant) {
   events_.add_listener(&skill_events_);
   holder_ = std::make_shared<GameHolder>(this);
 }
@@ -64,7 +74,7 @@ Game::Game(const std::string& name) : Game() {
   const CommonParam& common = CommonParam::instance();
   money_ = total_earned_ = common.gold_at_start();
   experience_levels_ = build_exp_levels(skills_document());
-  item_creator_.load(holder_);
+  item_catalogue_.load(holder_);
   skill_events_.load_events();
 
   auto sword = std::make_shared<Weapon>();

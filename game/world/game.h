@@ -15,6 +15,7 @@
 
 #include "game/economy/medal_manager.h"
 #include "game/objects/inventory_manager.h"
+#include "game/objects/item_catalogue.h"
 #include "game/objects/item_creator.h"
 #include "game/objects/skill_events.h"
 #include "game/objects/skills.h"
@@ -118,6 +119,8 @@ class Game {
   using TownMaker = std::function<TownEntry(Game& game, const std::string& location)>;
   static void set_farm_maker(FarmMaker maker);
   static void set_town_maker(TownMaker maker);
+  // How the catalogue makes a plant item by name; the plants install it.
+  static void set_plant_maker(ItemCatalogue::PlantMaker maker);
 
   // A new game of the named mode ("adventure"): start money, the first
   // weapon, the first farm with its start plants and water, the first marks.
@@ -273,6 +276,7 @@ class Game {
   std::list<std::string> queued_medals_;
   InventoryManager inventory_{this};
   ItemCreator item_creator_;
+  ItemCatalogue item_catalogue_;
   GameEventHub events_;
   SkillEvents skill_events_{skills_};
   std::map<std::string, TownEntry> towns_;

@@ -58,6 +58,20 @@ TEST_F(GameTest, ANewGameStartsOnTheWorldMapWithItsFirstPossessions) {
   EXPECT_EQ(listeners[7], &game.skill_events());
 }
 
+TEST_F(GameTest, TheCatalogueOfANewGameHoldsThePlantsOfTheList) {
+  world.set_property("root/vegetations", "vegetations", "romashka; tulip");
+  Game::set_plant_maker([](const std::string& name) -> InventoryItemPtr {
+    auto plant = std::make_shared<QuestItem>();  // any item kind stands in
+    plant->set_name(name);
+    return plant;
+  });
+  Game game("adventure");
+  Game::set_plant_maker(nullptr);
+  EXPECT_TRUE(game.item_creator().has("romashka"));
+  EXPECT_TRUE(game.item_creator().has("tulip"));
+  EXPECT_TRUE(game.item_creator().has("fork"));
+}
+
 TEST_F(GameTest, LocationFiveKeepsAPurseOfItsOwn) {
   Game game;
   struct Step {
