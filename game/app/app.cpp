@@ -12,6 +12,7 @@
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/start_files.h"
+#include "game/app/world_services.h"
 #include "libs/config/config_file.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
@@ -39,6 +40,7 @@ App::App()
   tandel::set_product_subfolder(std::string(company_name) + "/" + product_name + "/" +
                                 publisher_subfolder());
   tandel::init_paths();
+  install_world_services();
 }
 
 App::~App() {

@@ -1,0 +1,46 @@
+#include "framework/graphics/memory_image.h"
+#include "game/app/world_services.h"
+
+#include "game/app/data_paths.h"
+#include "game/app/resource_manager.h"
+#include "game/economy/medal.h"
+#include "game/objects/dropped_item.h"
+#include "game/objects/item_resources.h"
+#include "game/world/high_scores.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
+
+namespace orvan::velmora {
+
+namespace {
+
+// The shop spots of items are described in the common properties and
+// loaded with the common pictures.
+constexpr const char* shop_spot_group = "common";
+
+}  // namespace
+
+void install_world_services() {
+  DroppedItem::set_image_lookup([](const std::string& group, const std::string& path) {
+    return ResourceManager::instance().get_image(group, path);
+  });
+
+  ItemResources items;
+  items.items_document = []() -> const tandel::xml::Document& { return items_xml(); };
+  items.skills_document = []() -> const tandel::xml::Document& { return skills_xml(); };
+  items.image = [](const std::string& skin_path) -> Quib::Image* {
+    tandel::Skin* skin = tandel::Skin::instance();
+    return skin != nullptr ? skin->find_image(skin_path) : nullptr;
+  };
+  items.spot = [](const std::string& skin_path) {
+    return make_animation_spot(skin_path, true, shop_spot_group);
+  };
+  set_item_resources(std::move(items));
+
+  set_score_files({[](const std::string& key) { return high_score_file_path(key); },
+                   [] { return default_scores_path(); }});
+
+  install_medal_list_operations();
+}
+
+}  // namespace orvan::velmora
