@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
 #include "game/world/change_capacity_object.h"
+#include "game/world/farm.h"
+#include "libs/config/xml_document.h"
 #include "game/world/way_map.h"
 #include "platform/random.h"
 
@@ -118,6 +121,41 @@ void BM_ComposeIndicator(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeIndicator);
+
+// A new farm set up from its location: walk grid, obstacles, storages with
+// their first levels, ridges from their (absent) property groups.
+void BM_NewFarm(benchmark::State& state) {
+  orvan::tandel::xml::Document location;
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = "farm/obstacle_" + std::to_string(i);
+    location.set_attribute(path, "position", std::to_wstring(60 * i) + L" 100");
+    location.set_attribute(path, "dimensions", L"50 30");
+  }
+  for (const char* kind : {"product_storage", "water_storage"}) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = std::string("farm/") + kind + "/level_" + std::to_string(i);
+      location.set_attribute(path, "object", L"level_" + std::to_wstring(i));
+      location.set_attribute(path, "position", std::to_wstring(600 + 30 * i) + L" 450");
+      location.set_attribute(path, "progress_height", L"40");
+      location.set_attribute(path, "capacity", L"20");
+      location.set_attribute(path, "price", L"100");
+    }
+  }
+  // The document has one "obstacle" kind per name here; the farm reads
+  // elements named "obstacle", so rename them.
+  for (auto& child : location.find_node("farm")->children())
+    if (child->name().rfind("obstacle_", 0) == 0) child->set_name("obstacle");
+  orvan::velmora::Farm::set_location_documents(
+      [&](const std::string&) -> const orvan::tandel::xml::Document* { return &location; });
+  for (auto _ : state) {
+    orvan::velmora::Farm farm(nullptr, "location_1");
+    benchmark::DoNotOptimize(&farm);
+  }
+  orvan::velmora::Farm::set_location_documents(nullptr);
+  state.counters["farms"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NewFarm);
 
 }  // namespace
 
