@@ -7,6 +7,7 @@
 #include "game/economy/quest_dialog.h"
 #include "game/economy/quest_dialog_flusher.h"
 #include "game/economy/quests.h"
+#include "game/world/game_utilities.h"
 #include "libs/config/xml_document.h"
 #include "libs/core/text_conversion.h"
 
@@ -77,23 +78,6 @@ QuestElements elements_of(const xml::Node& node) {
   return elements;
 }
 
-// Names separated by ';'; the bytes up to 32 after each ';' are skipped,
-// and the rest after the last ';' counts when anything is left.
-std::vector<std::string> split_names(const std::string& text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t separator = text.find(';', start);
-    if (separator == std::string::npos) {
-      if (start < text.size()) names.push_back(text.substr(start));
-      return names;
-    }
-    names.push_back(text.substr(start, separator - start));
-    start = separator + 1;
-    while (start < text.size() && static_cast<unsigned char>(text[start]) <= 32) ++start;
-  }
-}
-
 // Builds quests from their elements; `ok` turns false for a dialogue nested
 // deeper than the readers take.
 class QuestBuilder {
@@ -110,8 +94,9 @@ class QuestBuilder {
       }
     }
     if (const xml::Attribute* listed = node.find_attribute("enabled_sub_quests")) {
-      for (const std::string& name : split_names(to_narrow_string(listed->value())))
-        quest->add_enabled_sub_quest(name);
+      std::vector<std::string> names;
+      split_list(names, to_narrow_string(listed->value()));
+      for (const std::string& name : names) quest->add_enabled_sub_quest(name);
     }
     return quest;
   }
