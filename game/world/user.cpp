@@ -86,8 +86,22 @@ const UserRegistry::Entry* UserRegistry::find(const std::string& name) const {
 }
 
 const UserRegistry::Entry& UserRegistry::add(const std::string& name) {
-  const std::int32_t number = next_id_;
-  if (next_id_ < INT32_MAX) ++next_id_;
+  std::int32_t number = next_id_;
+  if (next_id_ < INT32_MAX) {
+    ++next_id_;
+  } else {
+    // The counter cannot grow: the lowest id no profile uses, so that no two
+    // profiles ever share a folder.
+    auto in_use = [this](std::int32_t id) {
+      const std::string text = std::to_string(id);
+      return std::any_of(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.id == text; });
+    };
+    if (in_use(number)) {
+      number = 0;
+      while (in_use(number)) ++number;
+    }
+  }
   entries_.push_back({name, std::to_string(number)});
   names_.insert(name);
   return entries_.back();

@@ -195,6 +195,15 @@ TEST_F(Profiles, RegistryWithBadIdsOrABackwardCounter) {
   UserManager users(profiles());
   EXPECT_EQ(users.names(), (std::set<std::string>{"A", "B"}));
   EXPECT_EQ(users.create_user("C")->id(), "5");
+
+  // A counter at its end: new profiles take ids nobody uses.
+  put_bytes(profiles() + "/users.id", record_bytes([](io::OStream& out) {
+              out << std::int32_t{2147483647} << std::int32_t{2} << std::string("A")
+                  << std::string("0") << std::string("Z") << std::string("2147483647");
+            }));
+  UserManager full(profiles());
+  EXPECT_EQ(full.create_user("B")->id(), "1");
+  EXPECT_EQ(full.create_user("C")->id(), "2");
 }
 
 TEST_F(Profiles, MissingFilesAndTheOldFolder) {
