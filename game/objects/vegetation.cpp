@@ -476,7 +476,7 @@ void Vegetation::draw(Quib::Graphics& graphics) {
           for (long long i = 0; bits && i < count; ++i) bits[i] = (bits[i] & 0xFF000000u) | 0xFF0000u;
         }
         graphics.SaveState();
-        graphics.SetColor(Quib::Color(255, 255, 255, round_half_up(a * 255.0f - 0.5f)));
+        graphics.SetColor(Quib::Color(255, 255, 255, static_cast<int>(a * 255.0f)));
         graphics.SetTintImages(true);
         graphics.DrawImage(tint_image_.get(), at.x(), at.y());
         graphics.RestoreState();
