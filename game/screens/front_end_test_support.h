@@ -17,7 +17,7 @@ namespace orvan::velmora::testing {
 inline std::vector<DataFile> project_data() {
   namespace fs = std::filesystem;
   const fs::path folder(VELMORA_DATA_DIR);
-  std::vector<std::string> names = {"main.pak", "config/config.cfg.xml"};
+  std::vector<std::string> names = {"main.pak"};
   for (const auto& entry : fs::recursive_directory_iterator(folder / "xml"))
     if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
   std::vector<DataFile> files;
@@ -30,6 +30,10 @@ inline std::vector<DataFile> project_data() {
   }
   return files;
 }
+
+// The project's data with the main menu as the first screen: "Common" is
+// loaded during start-up, no logos and no loading screen.
+inline std::vector<DataFile> project_data_menu_first();
 
 // The data file of that path, which must be there.
 inline DataFile& data_file(std::vector<DataFile>& files, const std::string& path) {
@@ -70,6 +74,17 @@ inline void keep_frame(const GameDriver& game, const std::string& name) {
   if (!pixels.empty())
     (void)Quib::WritePngFile(std::string(folder) + "/" + name + ".png", pixels.data(),
                              game.frame_width(), game.frame_height());
+}
+
+}  // namespace orvan::velmora::testing
+
+namespace orvan::velmora::testing {
+
+inline std::vector<DataFile> project_data_menu_first() {
+  std::vector<DataFile> files = project_data();
+  files.push_back({"config/config.cfg.xml",
+                   "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  return files;
 }
 
 }  // namespace orvan::velmora::testing

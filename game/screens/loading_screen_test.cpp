@@ -16,6 +16,7 @@
 #include "game/screens/logo_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "platform/virtual_keys.h"
+#include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
 
 namespace orvan::velmora {
@@ -108,6 +109,69 @@ TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
     tops.clear();
     percents.clear();
   }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+
+// A group of the resource description with one picture that is not there.
+void add_broken_picture(std::vector<testing::DataFile>& data, const std::string& group) {
+  testing::replace_in(testing::data_file(data, "xml/resource.xml"), "</ResourceManifest>",
+                      "  <Resources id=\"" + group +
+                          "\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n"
+                          "    <Image id=\"IMAGE_NOT_THERE\" path=\"nowhere/not_there.png\"/>\n"
+                          "  </Resources>\n</ResourceManifest>");
+}
+
+TEST(LoadingWorkerTest, AMissingGroupIsCompleteAndABrokenOneFailsWithTheManagersText) {
+  testing::DriverOptions options;
+  options.data = testing::project_data();
+  add_broken_picture(options.data, "Broken");
+  options.queue_first_screen = false;
+  GameDriver game(options);
+  {
+    LoadingWork work;
+    work.resources = game.app().resource_manager();
+    work.group = "NoSuchGroup";
+    loading_worker(work);
+    EXPECT_TRUE(work.ended);
+    EXPECT_FALSE(work.failed);
+    EXPECT_EQ(work.progress, 1.0f);
+  }
+  {
+    LoadingWork work;
+    work.resources = game.app().resource_manager();
+    work.group = "Broken";
+    loading_worker(work);
+    EXPECT_TRUE(work.ended);
+    EXPECT_TRUE(work.failed);
+    EXPECT_FALSE(work.error_text.empty());
+    EXPECT_EQ(work.error_text, work.resources->GetErrorText());
+    EXPECT_LT(work.progress, 1.0f);
+  }
+}
+
+TEST_F(BootRoadTest, ABrokenCommonResourceEndsTheProgramWithOneReport) {
+  testing::DriverOptions options;
+  options.data = testing::project_data();
+  testing::replace_in(testing::data_file(options.data, "xml/resource.xml"),
+                      "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n",
+                      "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n"
+                      "    <Image id=\"IMAGE_NOT_THERE\" path=\"nowhere/not_there.png\"/>\n");
+  GameDriver game(options);
+  game.click_at(3, 20, 20);
+  EXPECT_FALSE(game.run_to_tick(2000));
+  EXPECT_TRUE(game.ended());
+  ASSERT_EQ(game.message_boxes().size(), 1u);
+  EXPECT_NE(game.message_boxes()[0].text.find("not_there"), std::string::npos)
+      << game.message_boxes()[0].text;
+  game.finish();
+  EXPECT_EQ(loading_screen_holder(), nullptr);
 }
 
 }  // namespace

@@ -80,7 +80,11 @@ void MainMenuScreen::open_options() {
 }
 
 void MainMenuScreen::open_trophy_room() {
-  if (medals_.empty()) fill_missing_medals(medals_);
+  if (medals_.empty()) {
+    fill_missing_medals(medals_);
+    // Nothing was earned: nothing to celebrate.
+    for (const auto& medal : medals_) medal->set_new(false);
+  }
   trophy_room_screen_ = std::make_shared<TrophyRoomScreen>(app_, medals_);
   screen_system().push_modal_screen(*trophy_room_screen_);
 }

@@ -7,6 +7,7 @@
 #include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
 #include "game/screens/credits_screen.h"
+#include "game/screens/deferred_release.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
@@ -126,6 +127,12 @@ OptionsScreen::OptionsScreen(App& app)
 }
 
 OptionsScreen::~OptionsScreen() = default;
+
+void OptionsScreen::update() {
+  // The credits opened from here may have closed.
+  release_deferred_screens();
+  tandel::BasicScreen::update();
+}
 
 void OptionsScreen::place_sliders_() {
   if (music_slider_) music_slider_->resize(music_x_, music_y_, music_width_, music_height_);

@@ -29,6 +29,7 @@ class OptionsScreen : public tandel::BasicScreen {
   explicit OptionsScreen(App& app);
   ~OptionsScreen() override;
 
+  void update() override;
   void on_escape() override { on_ok(); }
   void on_enter() override { on_ok(); }
   void draw_overlay(Quib::Graphics& g) override;
