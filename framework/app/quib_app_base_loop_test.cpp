@@ -342,6 +342,10 @@ TEST(FullScreenLoop, RefreshSynchronisedUpdatesKeepTheUpdateRate) {
     ASSERT_FALSE(app.windowIsWindowedNow);
     EveryUpdateWidget widget(&app);
     app.widgetManager->AddWidget(&widget);
+    // Loading is over before the run: no thread whose end the virtual clock
+    // would have to wait for.
+    app.loadingThreadStarted = true;
+    app.loadingThreadFinished = true;
     app.Run();
     app.widgetManager->RemoveWidget(&widget);
     // 200 updates of 10 ms, paced by the display's refresh: two seconds, give
