@@ -110,6 +110,7 @@ class Bug : public VisualObject {
   const AnimationSet& current_animation_set() const;
   tandel::AnimationSpot* current_spot() const;
   const AnimationSet& move_set() const { return move_set_; }
+  const AnimationSet& eat_set() const { return eat_set_; }
   const AnimationSet& hit_set() const { return hit_set_; }
   const AnimationSet& stolen_set() const { return stolen_set_; }
   const AnimationSet& reincarnation_set() const { return reincarnation_set_; }
