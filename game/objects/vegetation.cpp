@@ -89,6 +89,12 @@ bool Vegetation::fast_upgrade() {
   return value.get();
 }
 
+InventoryItemPtr make_plant_item(const std::string& name) {
+  auto plant = std::make_shared<Vegetation>();
+  plant->set_name(name);
+  return plant;
+}
+
 bool pick_landing_cell(const WayMap& grid, const math::Point2<int>& from, int top_row,
                        WayMap::Cell& out) {
   const float x = static_cast<float>(from.x());

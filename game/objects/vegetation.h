@@ -200,6 +200,9 @@ class Vegetation : public InventoryItem, public VisualObject {
   std::shared_ptr<tandel::TandelPropertyHolder> holder_;
 };
 
+// A plant item loaded by its name, as the catalogue makes them.
+InventoryItemPtr make_plant_item(const std::string& name);
+
 // The landing cell of a shot from `from`: 20 tries over the columns 200
 // pixels either side and the rows from `top_row` to 200 pixels below; the
 // last free one. False when none was free.

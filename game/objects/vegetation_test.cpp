@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/economy/weather.h"
 #include "game/objects/drop_product_controller.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "game/objects/item_catalogue.h"
+#include "game/objects/item_resources.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation_test_support.h"
 #include "game/objects/water.h"
@@ -81,11 +85,7 @@ TEST_F(VegetationTest, AnUndefinedPlantTakesTheDefaults) {
 TEST_F(VegetationTest, TheCatalogueMakesPlantsByNameWithTheirDefinitions) {
   world.define("tulip", "price_buy", "40");
   ItemCreator creator;
-  ItemCatalogue catalogue(creator, [](const std::string& name) -> InventoryItemPtr {
-    auto plant = std::make_shared<Vegetation>();
-    plant->set_name(name);
-    return plant;
-  });
+  ItemCatalogue catalogue(creator, make_plant_item);
   world.items.set_property(ItemCatalogue::plants_group, ItemCatalogue::plants_property,
                            "tulip; unknown_plant");
   catalogue.load(world.game.holder());
@@ -382,6 +382,64 @@ TEST_F(VegetationTest, TheFieldIsFullWhenEveryRidgeHoldsAPlant) {
   EXPECT_TRUE(probe.is_full(world.game));
   world.add_ridge({100, 100});
   EXPECT_FALSE(probe.is_full(world.game));
+}
+
+TEST_F(VegetationTest, DrawingReddensBelowAQuarterOfTheWaterAndShowsThePotWhenThirsty) {
+  Quib::MemoryImage picture;
+  picture.Create(4, 4);
+  for (int i = 0; i < 16; ++i) picture.GetBits()[i] = 0xFF00FF00u;
+  picture.GetBits()[15] = 0;  // a transparent pixel stays untouched
+  Quib::MemoryImage pot;
+  pot.Create(2, 2);
+  for (int i = 0; i < 4; ++i) pot.GetBits()[i] = 0xFF0000FFu;
+  ItemResources resources;
+  resources.image = [&](const std::string& path) -> Quib::Image* {
+    if (path == "root/vegetations/daisy") return &picture;
+    if (path == "root/waterpot") return &pot;
+    return nullptr;
+  };
+  set_item_resources(std::move(resources));
+  world.define("daisy", "image_offset", "10;10");
+  auto plant = steady_plant("daisy", 4);
+  const math::Point2<int> at = plant->position();
+  const math::Point2<int> centre = ridge->position();
+  ASSERT_EQ(at, math::Point2<int>(centre.x() + 10, centre.y() + 10));
+
+  struct Frame {
+    std::uint32_t leaf, clear, pot;
+  };
+  auto render = [&] {
+    Quib::MemoryImage target;
+    target.Create(centre.x() + 20, centre.y() + 20);
+    target.Clear();
+    {
+      Quib::Graphics graphics(&target);
+      plant->draw(graphics);
+    }
+    const int width = target.GetWidth();
+    const std::uint32_t* bits = target.GetBits();
+    return Frame{bits[at.y() * width + at.x()], bits[(at.y() + 3) * width + at.x() + 3],
+                 bits[centre.y() * width + centre.x()]};
+  };
+  // Channels of a pixel; blending onto the cleared target may round one step.
+  auto red = [](std::uint32_t pixel) { return (pixel >> 16) & 0xFF; };
+  auto green = [](std::uint32_t pixel) { return (pixel >> 8) & 0xFF; };
+  auto blue = [](std::uint32_t pixel) { return pixel & 0xFF; };
+  Frame full = render();
+  EXPECT_EQ(red(full.leaf), 0u);
+  EXPECT_GE(green(full.leaf), 0xFEu);
+  EXPECT_EQ(full.clear, 0u);
+  EXPECT_EQ(full.pot, 0u);
+
+  plant->advance(3.5f);  // an eighth of the water left: thirsty and tinted
+  ASSERT_TRUE(plant->is_thirsty());
+  Frame dry = render();
+  EXPECT_GT(red(dry.leaf), 0x40u);
+  EXPECT_LT(green(dry.leaf), 0xD0u);
+  EXPECT_EQ(dry.clear, 0u);
+  EXPECT_GE(blue(dry.pot), 0xFEu);
+  EXPECT_EQ(red(dry.pot), 0u);
+  set_item_resources({});
 }
 
 class VegetationRecordTest : public VegetationTest {
