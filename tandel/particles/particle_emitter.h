@@ -59,6 +59,8 @@ class ParticleEmitter {
   int live_count() const { return live_count_; }
   const Particle* particles() const { return particles_.data(); }
   const ParticleDescription& description() const { return description_; }
+  // Owners may retune what later births take (sizes, gravity).
+  ParticleDescription& description() { return description_; }
   bool additive() const { return additive_; }
   void set_additive(bool additive) { additive_ = additive; }
   float emission_remainder() const { return emission_remainder_; }
