@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/app/app.h"
 #include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
 #include "game/app/game_main.h"
 #include "game/app/static_objects.h"
 #include "game/screens/front_end_test_support.h"
@@ -125,16 +128,39 @@ TEST_F(OptionsScreenTest, TheMusicPreviewPlaysOnlyWithoutPlayingMenuMusic) {
 }
 
 TEST_F(OptionsScreenTest, ABoxChangeStoresAndAppliesAtOnce) {
-  GameDriver game(options);
-  open(game);
-  click_centre(game, 21, screen().acceleration_box());
-  ASSERT_TRUE(game.run_to_tick(23));
-  EXPECT_FALSE(option_acceleration());
-  EXPECT_FALSE(game.app().Is3DMode());
-  // The sliders and the warnings box are stored with it.
-  EXPECT_EQ(option_music_volume(), 80);
-  EXPECT_TRUE(option_game_warnings());
-  testing::keep_frame(game, "options_2d");
+  struct Case {
+    const char* name;
+    tandel::ImageCheckButton& (OptionsScreen::*box)() const;
+    std::function<bool()> option;
+    std::function<bool(App&)> applied;
+  };
+  const Case cases[] = {
+      {"full screen", &OptionsScreen::full_screen_box, [] { return option_full_screen(); },
+       // The headless desktop has no room for a window: only the option shows.
+       nullptr},
+      {"acceleration", &OptionsScreen::acceleration_box, [] { return option_acceleration(); },
+       [](App& app) { return app.Is3DMode(); }},
+      {"custom cursor", &OptionsScreen::custom_cursor_box, [] { return option_custom_cursor(); },
+       [](App& app) { return app.cursor_manager().custom_cursor(); }},
+  };
+  for (const Case& c : cases) {
+    GameDriver game(options);
+    open(game);
+    const bool before = (screen().*c.box)().is_checked();
+    if (c.applied) {
+      EXPECT_EQ(c.applied(game.app()), before) << c.name;
+    }
+    click_centre(game, 21, (screen().*c.box)());
+    ASSERT_TRUE(game.run_to_tick(23));
+    EXPECT_EQ(c.option(), !before) << c.name;
+    if (c.applied) {
+      EXPECT_EQ(c.applied(game.app()), !before) << c.name;
+    }
+    // The sliders and the warnings box are stored with it.
+    EXPECT_EQ(option_music_volume(), 80) << c.name;
+    EXPECT_TRUE(option_game_warnings()) << c.name;
+    if (c.box == &OptionsScreen::acceleration_box) testing::keep_frame(game, "options_2d");
+  }
 }
 
 }  // namespace
