@@ -19,9 +19,11 @@
 #include "game/objects/vegetation_test_support.h"
 #include "game/objects/water.h"
 #include "libs/config/config_file.h"
+#include "libs/io/factory.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/object_stream_test_support.h"
+#include "libs/io/refs_io.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -209,6 +211,22 @@ TEST_F(VegetationTest, WateringRefillsAtTheNextStepAndTellsWhoPoured) {
   plant->pour(true);
   plant->advance(0.01f);
   EXPECT_EQ(world.events.events.back(), (test::PlantEvent{"watered", plant.get(), 0.0f}));
+}
+
+TEST_F(VegetationTest, ProductsTakeClicksAndCursorOnlyWhileTheStorageHasRoomAtAll) {
+  auto plant = steady_plant("daisy", 10);
+  world.nodes->harvest = true;
+  world.nodes->hit_kind = 2;
+  InventoryManager& inventory = world.game.inventory_for(Water());
+  ASSERT_EQ(world.farm->product_capacity(), 0);
+  EXPECT_FALSE(plant->on_select_press(ridge->position(), *ridge, world.game));
+  EXPECT_EQ(plant->cursor_kind_at(ridge->position(), *ridge, inventory), 0);
+  world.farm->product_storage().add_level("box", {0, 0}, 10, 5, 0);
+  world.farm->product_storage().set_max_boxes(1);
+  world.farm->product_storage().set_boxes(1);
+  ASSERT_GT(world.farm->product_capacity(), 0);
+  EXPECT_TRUE(plant->on_select_press(ridge->position(), *ridge, world.game));
+  EXPECT_EQ(plant->cursor_kind_at(ridge->position(), *ridge, inventory), 2);
 }
 
 TEST_F(VegetationTest, UpgradesAfterItsPoursAndOnceInFastMode) {
@@ -504,6 +522,26 @@ TEST_F(VegetationRecordTest, AVersionZeroRecordKeepsThePendingFirstProduct) {
   world.nodes->grown.clear();
   reloaded.start_products();
   EXPECT_EQ(world.nodes->grown, std::vector<std::string>{""});
+}
+
+TEST_F(VegetationRecordTest, ASharedPlantComesBackUnderItsFactoryName) {
+  auto plant = steady_plant("daisy", 2);
+  MemoryBuf buffer;
+  {
+    io::OStream out(&buffer);
+    out.write_header();
+    io::write_shared(out, InventoryItemPtr(plant));
+  }
+  MemoryBuf input(buffer.bytes());
+  io::IStream in(&input);
+  in.read_header();
+  InventoryItemPtr read;
+  io::read_shared(in, read);
+  auto reloaded = std::dynamic_pointer_cast<Vegetation>(read);
+  ASSERT_TRUE(reloaded);
+  EXPECT_STREQ(factory_name_of(reloaded.get()), Vegetation::factory_name);
+  EXPECT_EQ(reloaded->name(), "daisy");
+  EXPECT_FLOAT_EQ(reloaded->water_full(), 2.0f);
 }
 
 TEST(LandingCell, NoFreeCellOnAnEmptyGrid) {
