@@ -128,6 +128,28 @@ void add_broken_picture(std::vector<testing::DataFile>& data, const std::string&
                           "  </Resources>\n</ResourceManifest>");
 }
 
+TEST_F(BootRoadTest, WithoutACreaturePictureTheBarAndTextStillShow) {
+  struct Case {
+    std::string bugs;
+    bool creature;
+  };
+  for (const Case& c : {Case{"", false}, Case{"nosuchbug", false}, Case{"snail; ladybug", true}}) {
+    testing::DriverOptions options;
+    options.data = testing::project_data();
+    testing::replace_in(testing::data_file(options.data, "xml/properties_en.xml"),
+                        "bugs=\"snail;caterpillar;ladybug\"", "bugs=\"" + c.bugs + "\"");
+    GameDriver game(options);
+    game.click_at(3, 20, 20);
+    ASSERT_TRUE(game.run_to_tick(8)) << c.bugs;
+    auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
+    ASSERT_NE(loading, nullptr) << c.bugs;
+    EXPECT_EQ(loading->has_creature(), c.creature) << c.bugs;
+    EXPECT_EQ(loading->text().rfind(L"Loading... ", 0), 0u) << c.bugs;
+    tops.clear();
+    ASSERT_TRUE(run_to_menu(game, 1000)) << c.bugs;
+  }
+}
+
 TEST(LoadingWorkerTest, AMissingGroupIsCompleteAndABrokenOneFailsWithTheManagersText) {
   testing::DriverOptions options;
   options.data = testing::project_data();
