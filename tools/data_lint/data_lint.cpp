@@ -94,7 +94,8 @@ class Linter {
     resources_path_ = xml_root() + "/resource.xml";
 
     items_ = read_required(items_xml_path());
-    if (items_xml().top_nodes().empty()) report(items_xml_path(), 0, "the game reads no items");
+    if (items_.error.empty() && items_xml().top_nodes().empty())
+      report(items_xml_path(), 0, "the game reads no items");
     // The catalogue as the game makes it; the power-ups besides.
     catalogue_ = {"owl", "altar", "neptun", "horn", "clock"};
     ItemResources item_resources;
@@ -163,9 +164,7 @@ class Linter {
   }
 
   void check_plant(const std::string& name, const std::string& file, int line) {
-    if (is_plant(name))
-      used_plants_.insert(name);
-    else
+    if (!is_plant(name))
       report(file, line,
              "plant " + quoted(name) + " has no property group root/vegetations/" + name);
   }
@@ -582,7 +581,7 @@ class Linter {
   std::vector<Finding> findings_;
   std::string common_path_, language_properties_path_, skin_path_, texts_path_, resources_path_;
   LocatedDocument items_;
-  std::set<std::string> catalogue_, wells_, weapons_, used_plants_;
+  std::set<std::string> catalogue_, wells_, weapons_;
   std::set<std::string> image_ids_, font_ids_;
   tandel::TandelPropertyManager common_properties_;
   tandel::TandelPropertyManager language_properties_;
