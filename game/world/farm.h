@@ -99,6 +99,9 @@ class Farm {
   void set_bug_time_k(float k) { bug_time_k_ = k; }
   float combo_time() const { return combo_time_; }
   float combo_timer() const { return combo_timer_; }
+  std::int32_t combo_count() const { return combo_count_; }
+  bool buy_well_enabled() const { return buy_well_enabled_; }
+  bool buy_water_enabled() const { return buy_water_enabled_; }
 
  private:
   StorageField storage_field_(bool water);
