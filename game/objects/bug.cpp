@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* image_group = "bugs";
 constexpr std::int32_t record_version = 9;
+constexpr float max_play_time = 3600.0f;
 
 std::string bug_group(const std::string& kind) { return "root/bugs/" + kind; }
 
@@ -192,6 +193,9 @@ void Bug::setup_animation(tandel::AnimationSpot& spot, Quib::MemoryImage* image,
   const float divisor = world_->bug_time_k() * speed_factor_;
   // A zero factor would make the animation endless; it keeps its own time.
   if (divisor > 0.0f) play_time = play_time / world_->bug_time_k() / speed_factor_;
+  // An hour at most: the spot counts in whole milliseconds.
+  if (!(play_time >= 0.0f)) play_time = 0.0f;
+  if (play_time > max_play_time) play_time = max_play_time;
   spot.set_play_time(play_time);
   spot.set_loop(holder.value_bool("loop", true));
   if (holder.value_bool("additive", false)) spot.set_additive();

@@ -66,7 +66,11 @@ class Bug : public VisualObject {
   void set_steady(bool steady) { steady_ = steady; }
   void set_prize_factor(float factor) { prize_factor_ = factor; }
 
+  // The field's draw list updates every drawable; bugs are ticked by the
+  // farm alone, through tick(), so this does nothing.
   void update(float dt) override { (void)dt; }
+  // One tick: the mole's rise and sinking, the hit overlay, the mover's step,
+  // the animations, the turn into the next kind and the delayed hint.
   void tick(float dt);
   void draw(Quib::Graphics& graphics) override;
   int draw_priority() const override;

@@ -17,6 +17,12 @@ namespace orvan::velmora {
 namespace {
 
 constexpr const char* attack_sound_name = "data/sounds/bug_attack";
+// Saved positions lie on the field; far beyond it they are damage.
+constexpr float max_coordinate = 1000000.0f;
+
+bool on_plane(float x, float y) {
+  return std::fabs(x) <= max_coordinate && std::fabs(y) <= max_coordinate;
+}
 
 int to_int_saturated(float value) {
   if (!(value > -2147483520.0f)) return value != value ? 0 : -2147483647;
@@ -275,11 +281,19 @@ void BugMover::read(io::IStream& in) {
   float x = 0.0f, y = 0.0f;
   in >> version >> x >> y >> occupation_;
   if (in.fail()) return;
+  if (!on_plane(x, y)) {
+    in.setstate(io::Stream::failbit);
+    return;
+  }
   position_.set(x, y);
   if (version >= 1) in >> arriving_;
   if (version >= 2) {
     float sx = 0.0f, sy = 0.0f;
     in >> sx >> sy >> stole_ >> carrying_;
+    if (!on_plane(sx, sy)) {
+      in.setstate(io::Stream::failbit);
+      return;
+    }
     spawn_point_.set(sx, sy);
   }
   if (version >= 3) in >> may_wander_ >> may_seek_;

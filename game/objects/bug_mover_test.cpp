@@ -312,6 +312,29 @@ TEST_F(BugMoverTest, ReadsEveryRecordVersion) {
   }
 }
 
+TEST_F(BugMoverTest, PositionsFarOffTheFieldFailTheRecord) {
+  Bug bug(field);
+  const float nan = std::nanf("");
+  struct Case {
+    float x, y, spawn_x;
+  };
+  for (const Case c : {Case{nan, 0, 0}, Case{0, 2e9f, 0}, Case{-2e6f, 0, 0}, Case{0, 0, nan},
+                       Case{0, 0, 1e30f}}) {
+    MemoryBuf buffer;
+    {
+      io::OStream out(&buffer);
+      out << std::int32_t{2} << c.x << c.y << std::int32_t{-1} << false << c.spawn_x << 0.0f
+          << false << false;
+    }
+    BugMover mover(&bug);
+    MemoryBuf input(buffer.bytes());
+    io::IStream in(&input);
+    in.exceptions(0);
+    read_bug_mover(in, mover);
+    EXPECT_TRUE(in.fail()) << c.x << " " << c.y << " " << c.spawn_x;
+  }
+}
+
 TEST_F(BugMoverTest, RecordRoundTripsAndCutRecordsFail) {
   Bug bug(field);
   BugMover mover(&bug);
