@@ -102,6 +102,9 @@ class Farm {
   std::int32_t combo_count() const { return combo_count_; }
   bool buy_well_enabled() const { return buy_well_enabled_; }
   bool buy_water_enabled() const { return buy_water_enabled_; }
+  bool manual_work_enabled() const { return manual_work_enabled_; }
+  float helper_hint_delay() const { return helper_hint_delay_; }
+  float prize_hint_delay() const { return prize_hint_delay_; }
 
  private:
   StorageField storage_field_(bool water);
