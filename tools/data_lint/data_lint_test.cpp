@@ -70,7 +70,10 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {"xml/properties.xml", 5, "product \"tulip\" has no property group root/products/tulip"},
       // The other names of that wave are "snail" with an aura, a difficulty
       // prefix and the steady mark.
-      {"xml/properties.xml", 18, "creature \"mole\" has no property group root/bugs/mole"},
+      {"xml/properties.xml", 19, "creature \"mole\" has no property group root/bugs/mole"},
+      {"xml/properties.xml", 19,
+       "creature \"ladybug\" has no picture data/bugs/ladybug/move/right"},
+      {"xml/resource.xml", 2, "image id \"root/tutorial/baloon\" is no resource"},
       {"xml/resource.xml", 2, "font id \"root/shop_medium/font\" is no resource"},
       {texts, 3, "hint text root/tutorial/@box is missing"},
   };
