@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "game/economy/quest.h"
 #include "libs/config/xml_document.h"
 
 namespace orvan::velmora {
@@ -33,6 +34,34 @@ TEST(QuestContractTest, NamesAreKnownOnceAndOnlyInTheirTable) {
   }
   EXPECT_EQ(find_quest_action("next_sub_quest")->handler, QuestHandler::engine);
   EXPECT_EQ(find_quest_action("add_items")->handler, QuestHandler::manager);
+}
+
+// An element with every attribute its table entry names.
+QuestElement filled(const QuestOperation& operation) {
+  QuestElement element(std::string(operation.name));
+  for (const QuestAttribute& attribute : operation.attributes)
+    element.set_attribute(std::string(attribute.name), attribute.name == "status" ? "done" : "1");
+  return element;
+}
+
+// The engine carries out exactly the operations the table gives it; the
+// rest go on to the game.
+TEST(QuestContractTest, TheEngineHandlesWhatTheTableGivesIt) {
+  Quest quest(nullptr, "q");
+  quest.add_sub_quest(std::make_shared<SubQuest>(nullptr, "s"));
+  SubQuest& sub_quest = *quest.find_sub_quest("s");
+  QuestsEvents events;
+  for (const QuestOperation& action : quest_actions()) {
+    EXPECT_EQ(sub_quest.execute_own_action(events, filled(action)),
+              action.handler == QuestHandler::engine)
+        << action.name;
+  }
+  for (const QuestOperation& condition : quest_conditions()) {
+    bool holds = false;
+    EXPECT_EQ(quest.check_own_condition(filled(condition), holds),
+              condition.handler == QuestHandler::engine)
+        << condition.name;
+  }
 }
 
 TEST(QuestContractTest, RequiredAndUnknownAttributes) {
