@@ -119,12 +119,36 @@ TEST_F(OptionsScreenTest, SlidersChangeTheVolumesWhileTheyMove) {
 }
 
 TEST_F(OptionsScreenTest, TheMusicPreviewPlaysOnlyWithoutPlayingMenuMusic) {
-  GameDriver game(options);
-  open(game);
-  ASSERT_TRUE(game.run_to_tick(21));
-  const bool list_plays = game.app().play_list().is_playing() && !game.app().play_list().is_paused();
-  screen().on_music_slider(30);
-  EXPECT_EQ(screen().music_preview() >= 0, !list_plays);
+  struct Case {
+    const char* list;
+    void (*set_list)(tandel::MusicPlaylist&);
+    bool preview;
+  };
+  for (const Case& c : {Case{"playing", [](tandel::MusicPlaylist& l) { l.play(); }, false},
+                        Case{"paused",
+                             [](tandel::MusicPlaylist& l) {
+                               l.play();
+                               l.pause();
+                             },
+                             true},
+                        Case{"off", [](tandel::MusicPlaylist& l) { l.stop(); }, true}}) {
+    GameDriver game(options);
+    open(game);
+    c.set_list(game.app().play_list());
+    ASSERT_EQ(game.app().play_list().is_playing() && !game.app().play_list().is_paused(),
+              !c.preview)
+        << c.list;
+    screen().on_music_slider(30);
+    EXPECT_EQ(tandel::music_volume_percent(), 30) << c.list;
+    EXPECT_EQ(screen().music_preview() >= 0, c.preview) << c.list;
+    if (c.preview) {
+      EXPECT_TRUE(tandel::is_music_playing(screen().music_preview())) << c.list;
+      // A second move while it plays reuses the same track.
+      const int first = screen().music_preview();
+      screen().on_music_slider(35);
+      EXPECT_EQ(screen().music_preview(), first) << c.list;
+    }
+  }
 }
 
 TEST_F(OptionsScreenTest, ABoxChangeStoresAndAppliesAtOnce) {
