@@ -219,6 +219,11 @@ math::Point2<int> Vegetation::position() const {
   return base + image_offset_;
 }
 
+std::shared_ptr<Vegetation> Vegetation::shared_self() const {
+  if (!ridge_ || ridge_->vegetation().get() != static_cast<const InventoryItem*>(this)) return nullptr;
+  return std::dynamic_pointer_cast<Vegetation>(ridge_->vegetation());
+}
+
 float Vegetation::product_delay() const {
   const float f = skill_factor_("new_product") * skill_factor_("new_product_specific_" + name_);
   const float w = weather_factor_(true);

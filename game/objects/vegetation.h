@@ -73,6 +73,8 @@ class Vegetation : public InventoryItem, public VisualObject {
   Ridge* ridge() const { return ridge_; }
   // The ridge's centre plus the image offset; the offset alone off a ridge.
   math::Point2<int> position() const;
+  // The shared pointer its ridge holds it by; empty off a ridge.
+  std::shared_ptr<Vegetation> shared_self() const;
 
   // The farm's new-day step: products restart, water and life are full.
   void start_day();

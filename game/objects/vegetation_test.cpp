@@ -393,6 +393,15 @@ TEST_F(VegetationTest, ShotProductsLandOnFreeCellsBelowThePlant) {
   EXPECT_EQ(shots.size(), 5u);
 }
 
+TEST_F(VegetationTest, APlantReachesItsOwnSharedPointerThroughItsRidge) {
+  auto plant = world.plant("daisy", ridge);
+  EXPECT_EQ(plant->shared_self(), plant);
+  Vegetation loose;
+  EXPECT_FALSE(loose.shared_self());
+  loose.set_ridge(ridge.get());  // the ridge holds another plant
+  EXPECT_FALSE(loose.shared_self());
+}
+
 TEST_F(VegetationTest, TheFieldIsFullWhenEveryRidgeHoldsAPlant) {
   Vegetation probe;
   EXPECT_FALSE(probe.is_full(world.game));
