@@ -151,6 +151,24 @@ TEST_F(OptionsScreenTest, TheMusicPreviewPlaysOnlyWithoutPlayingMenuMusic) {
   }
 }
 
+TEST_F(OptionsScreenTest, TheCreditsOpenOverTheOptionsAndEscapeLeadsBack) {
+  GameDriver game(options);
+  open(game);
+  click_centre(game, 21, screen().credits());
+  ASSERT_TRUE(game.run_to_tick(25));
+  ASSERT_EQ(game.stack().size(), 3u);
+  EXPECT_EQ(game.stack()[2].type, "orvan::velmora::CreditsScreen");
+  EXPECT_FALSE(game.stack()[2].modal);
+  game.key_at(26, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(29));
+  ASSERT_EQ(game.stack().size(), 2u);
+  EXPECT_EQ(game.stack()[1].type, "orvan::velmora::OptionsScreen");
+  EXPECT_EQ(credits_screen_holder(), nullptr);
+  game.key_at(30, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(33));
+  EXPECT_EQ(game.stack().size(), 1u);
+}
+
 TEST_F(OptionsScreenTest, ABoxChangeStoresAndAppliesAtOnce) {
   struct Case {
     const char* name;
