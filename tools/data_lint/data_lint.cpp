@@ -71,6 +71,7 @@ class Linter {
     lint_bugs();
     lint_skin_ids();
     lint_hints();
+    lint_default_scores();
     return std::move(findings_);
   }
 
@@ -169,6 +170,14 @@ class Linter {
              "plant " + quoted(name) + " has no property group root/vegetations/" + name);
   }
 
+  // Without one of these attributes the game skips the element.
+  void check_required(const LocatedNode& node, std::initializer_list<const char*> names,
+                      const std::string& what, const std::string& file) {
+    for (const char* name : names)
+      if (!node.has(name))
+        report(file, node.line, what + " " + quoted(node.name) + " lacks " + quoted(name));
+  }
+
   void check_obstacle_image(const LocatedNode& node, const std::string& file) {
     const std::string image = node.attribute("image");
     if (!image.empty() && image != "none" && !image_ids_.count("root/obstacles/" + image))
@@ -195,10 +204,16 @@ class Linter {
       const LocatedNode& node = *child;
       if (node.name == "obstacle" || node.name == "dynamic_obstacle") {
         check_obstacle_image(node, file);
+        if (node.name == "dynamic_obstacle") check_required(node, {"name"}, "obstacle", file);
       } else if (node.name == "marks_obstacle") {
-        for (const auto& stage : node.children) check_obstacle_image(*stage, file);
+        for (const auto& stage : node.children) {
+          check_obstacle_image(*stage, file);
+          check_required(*stage, {"mark", "position", "dimensions", "image"}, "marks stage", file);
+        }
       } else if (node.name == "water_storage" || node.name == "product_storage") {
         for (const auto& level : node.children) {
+          check_required(*level, {"object", "position", "progress_height", "capacity", "price"},
+                         node.name + " level", file);
           if (level->has("object") && !dynamic.count(level->attribute("object")))
             report(file, level->line,
                    node.name + " object " + quoted(level->attribute("object")) +
@@ -568,6 +583,17 @@ class Linter {
     for (const std::string& id : required_font_ids())
       if (!font_ids_.count(id))
         report(resources_path_, resources_line_, "font id " + quoted(id) + " is no resource");
+  }
+
+  // Each row of the default high scores needs its name, days and money.
+  void lint_default_scores() {
+    const std::string path = xml_root() + "/" + language_ + "/default_scores_" + language_ + ".xml";
+    const LocatedDocument scores = read_required(path);
+    const LocatedNode* tables = scores.find("root/scores");
+    if (!tables) return;
+    for (const auto& table : tables->children)
+      for (const auto& row : table->children)
+        check_required(*row, {"name", "days", "money"}, "score row of " + table->name, path);
   }
 
   void lint_hints() {

@@ -39,12 +39,14 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
   const std::vector<Finding> expected = {
       {farm, 4, "obstacle image root/obstacles/lost_rock is no image resource"},
       {farm, 11, "water_storage object \"barrel_9\" is no dynamic obstacle"},
-      {farm, 13, "plant \"weed_0\" has no property group root/vegetations/weed_0"},
-      {farm, 14, "pail \"pail_9\" is no dynamic obstacle"},
-      {farm, 14, "well \"well_2\" is not in items/wells"},
-      {farm, 16, "unknown shop item kind \"cow\""},
-      {farm, 18, "goods group \"gems\" of florist is not in old_shop"},
-      {farm, 20, "item \"gold_bar\" is unknown"},
+      {farm, 12, "water_storage level \"level_3\" lacks \"capacity\""},
+      {farm, 14, "plant \"weed_0\" has no property group root/vegetations/weed_0"},
+      {farm, 15, "pail \"pail_9\" is no dynamic obstacle"},
+      {farm, 15, "well \"well_2\" is not in items/wells"},
+      {farm, 17, "unknown shop item kind \"cow\""},
+      {farm, 19, "goods group \"gems\" of florist is not in old_shop"},
+      {farm, 22, "marks stage \"haystack\" lacks \"mark\""},
+      {farm, 25, "item \"gold_bar\" is unknown"},
       {texts, 16,
        "text root/quests/location_1/quests/welcome/sub_quests/meet/dialog/phrase_2: no such "
        "phrase"},
@@ -76,6 +78,7 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {"xml/resource.xml", 2, "image id \"root/tutorial/baloon\" is no resource"},
       {"xml/resource.xml", 2, "font id \"root/shop_medium/font\" is no resource"},
       {texts, 3, "hint text root/tutorial/@box is missing"},
+      {"xml/en/default_scores_en.xml", 6, "score row of adventure_casual \"row\" lacks \"days\""},
   };
   const std::vector<Finding> found = lint_game_data("en");
   EXPECT_EQ(found.size(), expected.size());
@@ -131,6 +134,9 @@ TEST_F(DataLintTest, MendedDataGivesNoFinding) {
   std::string hints;
   for (const std::string& hint : hint_names()) hints += " " + hint + "=\"t\"";
   write("xml/en/en.xml", "<?xml version=\"1.0\"?>\n<root><tutorial" + hints + "/></root>\n");
+  write("xml/en/default_scores_en.xml",
+        "<root><scores><adventure_casual><row name=\"Rosa\" days=\"18\" money=\"2400\"/>"
+        "</adventure_casual></scores></root>");
 
   for (const Finding& finding : lint_game_data("en")) ADD_FAILURE() << format_finding(finding);
 }
