@@ -72,9 +72,8 @@ TEST_F(ProductBonusTest, PourAllWatersEveryPlantAsThePlayer) {
     EXPECT_TRUE(plant->poured_by_player());
     plant->advance(0.01f);
   }
-  EXPECT_EQ(world.events.events,
-            (std::vector<test::PlantEvent>{{"watered", first.get(), 1.0f},
-                                           {"watered", second.get(), 1.0f}}));
+  EXPECT_EQ(world.events.events, (std::vector<test::PlantEvent>{{"watered", first.get(), 1.0f},
+                                                                {"watered", second.get(), 1.0f}}));
 }
 
 TEST_F(ProductBonusTest, NewProductAllStartsAProductOnEveryPlant) {

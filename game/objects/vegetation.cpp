@@ -220,7 +220,8 @@ math::Point2<int> Vegetation::position() const {
 }
 
 std::shared_ptr<Vegetation> Vegetation::shared_self() const {
-  if (!ridge_ || ridge_->vegetation().get() != static_cast<const InventoryItem*>(this)) return nullptr;
+  if (!ridge_ || ridge_->vegetation().get() != static_cast<const InventoryItem*>(this))
+    return nullptr;
   return std::dynamic_pointer_cast<Vegetation>(ridge_->vegetation());
 }
 
@@ -484,7 +485,8 @@ void Vegetation::draw(Quib::Graphics& graphics) {
           std::uint32_t* bits = tint_image_->GetBits();
           const long long count =
               static_cast<long long>(picture->GetWidth()) * picture->GetHeight();
-          for (long long i = 0; bits && i < count; ++i) bits[i] = (bits[i] & 0xFF000000u) | 0xFF0000u;
+          for (long long i = 0; bits && i < count; ++i)
+            bits[i] = (bits[i] & 0xFF000000u) | 0xFF0000u;
         }
         graphics.SaveState();
         graphics.SetColor(Quib::Color(255, 255, 255, static_cast<int>(a * 255.0f)));

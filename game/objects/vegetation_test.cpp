@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/weather.h"
-#include "game/objects/drop_product_controller.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "game/economy/weather.h"
+#include "game/objects/drop_product_controller.h"
 #include "game/objects/item_catalogue.h"
 #include "game/objects/item_resources.h"
 #include "game/objects/product.h"
@@ -21,8 +21,8 @@
 #include "libs/config/config_file.h"
 #include "libs/io/factory.h"
 #include "libs/io/istream.h"
-#include "libs/io/ostream.h"
 #include "libs/io/object_stream_test_support.h"
+#include "libs/io/ostream.h"
 #include "libs/io/refs_io.h"
 #include "platform/random.h"
 
@@ -165,11 +165,11 @@ TEST_F(VegetationTest, AClickWatersOnlyWithinTwentyFivePixelsOfTheRidge) {
     bool waters;
   };
   const Case cases[] = {
-      {17, 18, true},    // 24.76
-      {0, 24, true},     // 24.0
-      {15, 20, false},   // 25.0
-      {-25, 0, false},   // 25.0
-      {18, 18, false},   // 25.46
+      {17, 18, true},   // 24.76
+      {0, 24, true},    // 24.0
+      {15, 20, false},  // 25.0
+      {-25, 0, false},  // 25.0
+      {18, 18, false},  // 25.46
   };
   for (const Case& c : cases) {
     auto plant = steady_plant("daisy", 2);
@@ -193,8 +193,7 @@ TEST_F(VegetationTest, WateringRefillsAtTheNextStepAndTellsWhoPoured) {
   EXPECT_TRUE(plant->on_select_press(ridge->position(), *ridge, world.game));
   EXPECT_TRUE(plant->is_thirsty());
   EXPECT_EQ(world.events.kinds().back(), "no_water");
-  EXPECT_EQ(plant->cursor_kind_at(ridge->position(), *ridge, world.game.inventory_for(Water())),
-            0);
+  EXPECT_EQ(plant->cursor_kind_at(ridge->position(), *ridge, world.game.inventory_for(Water())), 0);
 
   add_water(2);
   EXPECT_TRUE(plant->on_select_press(ridge->position(), *ridge, world.game));
@@ -286,7 +285,8 @@ TEST_F(VegetationTest, RunningDryDegradesOrKills) {
     world.define(name, "degrade_to_vegetation", c.degrade_to);
     auto plant = steady_plant(name, 1);
     world.events.events.clear();
-    for (int i = 0; i < 40 && !plant->is_dead() && !plant->is_degraded(); ++i) plant->advance(0.033f);
+    for (int i = 0; i < 40 && !plant->is_dead() && !plant->is_degraded(); ++i)
+      plant->advance(0.033f);
     EXPECT_EQ(plant->is_dead(), c.dies) << name;
     EXPECT_EQ(plant->is_degraded(), !c.dies) << name;
     std::string next;
@@ -298,9 +298,8 @@ TEST_F(VegetationTest, RunningDryDegradesOrKills) {
 
 TEST_F(VegetationTest, TheFirstPlantAboutToRunDryIsSavedOnceForTheHint) {
   bool shown = false;
-  Vegetation::set_hint_shown_check([&](const std::string& key) {
-    return shown && key == "first_vegetation_dead";
-  });
+  Vegetation::set_hint_shown_check(
+      [&](const std::string& key) { return shown && key == "first_vegetation_dead"; });
   auto plant = steady_plant("daisy", 1);
   for (int i = 0; i < 40; ++i) plant->advance(0.1f);
   EXPECT_FALSE(plant->is_dead());
@@ -331,8 +330,7 @@ TEST_F(VegetationTest, AttacksKillOrDegradeWhenLifeIsGone) {
     EXPECT_EQ(plant->is_dead(), c.dies);
     std::string next;
     EXPECT_EQ(plant->take_degrade(next), !c.dies);
-    EXPECT_EQ(world.events.kinds(),
-              (std::vector<std::string>{"attacked", "attacked", "killed"}));
+    EXPECT_EQ(world.events.kinds(), (std::vector<std::string>{"attacked", "attacked", "killed"}));
     if (!c.dies) {
       EXPECT_FLOAT_EQ(plant->water_left(), 10.0f);
     }
@@ -363,7 +361,8 @@ TEST_F(VegetationTest, TheIdolTreeBearsOnlyWithoutBranchesAfterDayThree) {
 TEST_F(VegetationTest, ShotProductsLandOnFreeCellsBelowThePlant) {
   std::vector<test::ShotLog> shots;
   Vegetation::set_shot_sink([&](Farm&, const ShotProduct& shot) {
-    shots.push_back({shot.grid_id, shot.controller ? shot.controller->target() : math::Point2<int>(),
+    shots.push_back({shot.grid_id,
+                     shot.controller ? shot.controller->target() : math::Point2<int>(),
                      shot.product ? shot.product->position() : math::Point2<int>()});
   });
   auto plant = steady_plant("daisy", 10);

@@ -121,9 +121,9 @@ class PlantWorld {
 
   // A ridge centred on the point (no size, so the centre is its corner).
   std::shared_ptr<Ridge> add_ridge(const math::Point2<int>& centre) {
-    auto ridge = std::make_shared<Ridge>(centre, math::Dimensions2<int>(0, 0),
-                                         std::make_shared<Obstacle>(),
-                                         "root/test_ridges/ridge_" + std::to_string(ridge_count_++));
+    auto ridge =
+        std::make_shared<Ridge>(centre, math::Dimensions2<int>(0, 0), std::make_shared<Obstacle>(),
+                                "root/test_ridges/ridge_" + std::to_string(ridge_count_++));
     ridge->bind_properties(farm.get(), &farm->way_map(), "location_1");
     farm->ridges().push_back(ridge);
     return ridge;
