@@ -8,6 +8,7 @@
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/storage_items.h"
+#include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
 #include "game/world/game.h"
@@ -25,10 +26,11 @@ SavedGameClass saved_class() {
 // Each class registers its factory in its own unit, so that every program
 // holding the class can read it. Naming the class's type here makes the
 // linker keep that unit, and with it the factory, in every program that
-// runs the game, before any saved game is read. The plant, the power-ups
-// (owl, altar, neptun, horn, clock) and the bouquet of products join in
-// their places once they exist.
+// runs the game, before any saved game is read. The power-ups (owl, altar,
+// neptun, horn, clock) and the bouquet of products join in their places
+// once they exist.
 const SavedGameClass saved_classes[] = {
+    saved_class<Vegetation>(),
     saved_class<Product>(),
     saved_class<Weapon>(),
     saved_class<Water>(),
