@@ -1,6 +1,6 @@
-#include "framework/graphics/memory_image.h"
 #include "game/app/world_services.h"
 
+#include "framework/graphics/memory_image.h"
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
