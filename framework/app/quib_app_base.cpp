@@ -20,6 +20,7 @@
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/clock.h"
+#include "platform/system_font.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
 #include "platform/product_version.h"
@@ -98,6 +99,9 @@ QuibAppBase::QuibAppBase() {
 }
 
 QuibAppBase::~QuibAppBase() {
+  // The overlays are images of this application: they go while it is whole.
+  fpsOverlay.reset();
+  demoTimeOverlay.reset();
   UnregisterFromCrashHandler();
   platform::SetModalDialogPresenter(std::move(previousModalDialogPresenter));
   Shutdown();

@@ -28,10 +28,15 @@
 #include "platform/window_messages.h"
 #include "platform/window_service.h"
 
+namespace platform {
+class SystemFont;
+}  // namespace platform
+
 namespace Quib {
 
 class D3DTester;
 class DDImage;
+class MemoryImage;
 class DDInterface;
 class Dialog;
 class Image;
@@ -435,6 +440,22 @@ class QuibAppBase : public ButtonListener,
   int lastPresentTime = 0;
   bool showFPS = false;
   int fpsMode = 0;
+  // The diagnostic overlays shown with showFPS: frames per second (mode 0) or
+  // the mouse position (mode 1), and during playback the demo time left. Made
+  // on first use; software images, so that no display reset leaves them behind.
+  std::unique_ptr<MemoryImage> fpsOverlay;
+  std::unique_ptr<MemoryImage> demoTimeOverlay;
+  std::unique_ptr<platform::SystemFont> overlayFont;
+  int fpsFrames = 0;
+  int fpsFigure = 0;
+  bool fpsTimerStarted = false;
+  uint64_t fpsTimerStartUs = 0;
+  uint32_t lastDemoTimeTick = 0;
+  bool demoTimeShown = false;
+  void RenderOverlays();
+  void DrawOverlays();
+  // The text in opaque white on opaque black, 50 pixels wide.
+  void RenderOverlay(std::unique_ptr<MemoryImage>& image, const std::string& text);
   std::atomic<bool> loadingThreadStarted{false};
   std::atomic<bool> loadingThreadFinished{false};
   std::atomic<bool> loadingCompletionHandled{false};

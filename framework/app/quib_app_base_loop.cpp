@@ -6,6 +6,8 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/util/random_generator.h"
@@ -15,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/crash_handler.h"
 #include "platform/debugger.h"
+#include "platform/system_font.h"
 #include "platform/window_service.h"
 
 namespace Quib {
@@ -380,8 +383,70 @@ void QuibAppBase::Redraw(const Rect* rect) {
   }
 }
 
+void QuibAppBase::RenderOverlay(std::unique_ptr<MemoryImage>& image, const std::string& text) {
+  if (overlayFont == nullptr) {
+    platform::FontDescription description;
+    description.face = "Tahoma";
+    description.height = -(8 * 96 + 36) / 72;  // 8 points at 96 dots per inch
+    overlayFont = platform::SystemFont::Create(description);
+    if (overlayFont == nullptr) return;
+  }
+  if (image == nullptr) {
+    image = std::make_unique<MemoryImage>(this);
+    image->Create(50, overlayFont->Height() + 4);
+  }
+  uint32_t* bits = image->GetBits();
+  std::fill(bits, bits + image->width * image->height, 0xFF000000u);
+  const platform::TextSurface surface{bits, image->width, image->height, image->width};
+  overlayFont->DrawText(surface, 2, 0, text, 255, 255, 255,
+                        platform::TextClip{0, 0, image->width, image->height});
+  image->MarkBitsChanged();
+}
+
+void QuibAppBase::RenderOverlays() {
+  if (fpsMode == 0) {
+    ++fpsFrames;
+    const uint64_t nowUs = platform::PerformanceCounter();
+    if (!fpsTimerStarted) {
+      fpsTimerStarted = true;
+      fpsTimerStartUs = nowUs;
+    }
+    const double elapsed = static_cast<double>(nowUs - fpsTimerStartUs) / 1000.0;
+    if (elapsed >= 1000 || fpsRestartRequested) {
+      fpsFigure = fpsRestartRequested ? 0 : static_cast<int>(fpsFrames * 1000 / elapsed + 0.5);
+      fpsRestartRequested = false;
+      fpsTimerStartUs = nowUs;
+      fpsFrames = 0;
+      RenderOverlay(fpsOverlay, Format("FPS: %d", fpsFigure));
+    }
+  } else if (widgetManager != nullptr) {
+    RenderOverlay(fpsOverlay,
+                  Format("%d,%d", widgetManager->lastMouseX, widgetManager->lastMouseY));
+  }
+  if (!playing) return;
+  const uint32_t tick = static_cast<uint32_t>(platform::TickCountMs());
+  const double every = speedFactor > 0 ? 1000.0 / speedFactor : 1000.0;
+  if (demoTimeShown && tick - lastDemoTimeTick < every) return;
+  demoTimeShown = true;
+  lastDemoTimeTick = tick;
+  const int left = std::max((demoLength - updateCount) * updatePeriod / 1000, 0);
+  RenderOverlay(demoTimeOverlay, Format("%02d:%02d:%02d", left / 3600, left / 60 % 60, left % 60));
+}
+
+void QuibAppBase::DrawOverlays() {
+  if (ddInterface == nullptr || fpsOverlay == nullptr) return;
+  DDImage* screen = ddInterface->GetScreenImage();
+  if (screen == nullptr) return;
+  Graphics g(screen);
+  g.DrawImage(fpsOverlay.get(), width - fpsOverlay->width - 10, height - fpsOverlay->height - 10);
+  if (playing && demoTimeOverlay != nullptr)
+    g.DrawImage(demoTimeOverlay.get(), width - demoTimeOverlay->width - 10,
+                height - fpsOverlay->height - demoTimeOverlay->height - 15);
+}
+
 bool QuibAppBase::DrawFrame() {
   RandomGuard guard;
+  if (showFPS && !screenBlanked) RenderOverlays();
   // A blanked screen still reaches the idle check, which is what wakes it.
   const uint32_t now = TimeGetTime();
   if (now - lastIdleCheck > 1000) {
@@ -405,6 +470,7 @@ bool QuibAppBase::DrawFrame() {
   lastDrawSkipped = false;
   ++drawCount;
   totalDrawTime += static_cast<int>(TimeGetTime() - now);
+  if (showFPS) DrawOverlays();
   if (waitForVSync && windowIsWindowedNow && refreshRate > 0) {
     const uint32_t period = static_cast<uint32_t>(1000 / refreshRate);
     const uint32_t since = TimeGetTime() - lastDrawTime;

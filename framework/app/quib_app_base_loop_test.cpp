@@ -8,6 +8,9 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
+#include "framework/ddimage/dd_image.h"
+#include "framework/ddimage/dd_interface.h"
+#include "framework/graphics/memory_image.h"
 #include "platform/ddraw.h"
 #include "platform/registry_store.h"
 
@@ -357,6 +360,62 @@ TEST(FullScreenLoop, RefreshSynchronisedUpdatesKeepTheUpdateRate) {
   platform::SetUserRegistryFile("");
   platform::Windows().Reset();
   platform::Windows().InstallBackend(previous);
+}
+
+}  // namespace
+}  // namespace Quib
+
+namespace Quib {
+namespace {
+
+// The pixels of the overlay's place at the bottom right of the screen.
+std::vector<uint32_t> OverlayArea(QuibAppBase& app) {
+  DDImage* screen = app.ddInterface->GetScreenImage();
+  const uint32_t* bits = screen->GetBits();
+  const int h = app.fpsOverlay != nullptr ? app.fpsOverlay->height : 0;
+  std::vector<uint32_t> area;
+  for (int y = app.height - h - 10; y < app.height - 10; ++y)
+    for (int x = app.width - 60; x < app.width - 10; ++x) area.push_back(bits[y * screen->width + x]);
+  return area;
+}
+
+TEST(DiagnosticOverlays, TheFrameRateOrTheMousePositionShowAtTheBottomRight) {
+  test::ScopedVirtualClock clock(100000);
+  platform::headless::ScopedHeadlessWindows headless;
+  platform::test_support::TempFolder folder("overlays");
+  platform::test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
+  platform::SetUserRegistryFile(folder / "registry.dat");
+  platform::DisplaySystem::Get().Reset();
+  {
+    QuibAppBase app;
+    app.productName = "Overlays" + std::to_string(::getpid());
+    app.commandLine = "game";
+    app.StartUp();
+    app.Switch3DMode(false, true);
+    app.showFPS = true;
+    // 41 frames over one second: 41 frames per second.
+    for (int i = 0; i < 41; ++i) {
+      app.forceRedraw = true;
+      ASSERT_TRUE(app.DrawFrame());
+      if (i < 40) clock->AdvanceMs(25);
+    }
+    EXPECT_EQ(app.fpsFigure, 41);
+    ASSERT_NE(app.fpsOverlay, nullptr);
+    const std::vector<uint32_t> rate = OverlayArea(app);
+    EXPECT_EQ(rate.front() & 0xFFFFFF, 0u);  // the black ground
+    EXPECT_TRUE(std::any_of(rate.begin(), rate.end(),
+                            [](uint32_t p) { return ((p >> 16) & 0xFF) > 128; }));  // the text
+    // The mouse position instead: other text in the same place.
+    app.fpsMode = 1;
+    app.widgetManager->lastMouseX = 12;
+    app.widgetManager->lastMouseY = 34;
+    app.forceRedraw = true;
+    ASSERT_TRUE(app.DrawFrame());
+    const std::vector<uint32_t> mouse = OverlayArea(app);
+    EXPECT_NE(mouse, rate);
+    EXPECT_EQ(mouse.front() & 0xFFFFFF, 0u);
+  }
+  platform::SetUserRegistryFile("");
 }
 
 }  // namespace
