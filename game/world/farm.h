@@ -103,12 +103,36 @@ class Farm {
   bool buy_well_enabled() const { return buy_well_enabled_; }
   bool buy_water_enabled() const { return buy_water_enabled_; }
   bool manual_work_enabled() const { return manual_work_enabled_; }
+  // Planting and garden beds. A new plant goes to an empty installed ridge
+  // that prefers its kind, else to any empty one; false when none is empty.
+  bool add_vegetation(const InventoryItemPtr& vegetation);
+  // A ridge for sale becomes installed; any other ridge changes nothing.
+  void install_ridge(const std::shared_ptr<Ridge>& ridge);
+  // Installs `count` ridges (planted ones first), puts `on_sale` up for sale
+  // and keeps the rest spare; nothing when there are not enough ridges.
+  void set_ridges(int count, int on_sale);
+  int planted_ridge_count() const;
+  int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
+  int ridge_total() const { return static_cast<int>(ridges_.size() + ridges_for_sale_.size()); }
+  // True for an installed ridge without a plant or with a used one; the
+  // first used plant met is cleared away.
+  bool has_empty_ridge();
+  bool has_free_ridge() const;
+  void enable_buy_vegetation(const std::string& name);
+  void disable_buy_vegetation(const std::string& name);
+  void set_buy_water_enabled(bool enabled) { buy_water_enabled_ = enabled; }
+  bool is_buy_water_enabled() const { return buy_water_enabled_; }
+  void set_manual_work_enabled(bool enabled) { manual_work_enabled_ = enabled; }
+  bool is_manual_work_enabled() const { return manual_work_enabled_; }
+
   float helper_hint_delay() const { return helper_hint_delay_; }
   float prize_hint_delay() const { return prize_hint_delay_; }
 
  private:
   StorageField storage_field_(bool water);
   const tandel::xml::Document* location_document_() const;
+  void plant_(Ridge& ridge, const InventoryItemPtr& vegetation);
+  void install_(const std::shared_ptr<Ridge>& ridge);
   void add_ridges_(const std::string& location, const char* kind, int default_count,
                    bool installed);
 
