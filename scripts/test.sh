@@ -15,6 +15,9 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=ON -DVELMORA_TESTS=ON
 echo "test: building with $jobs jobs"
 cmake --build "$build" -j "$jobs"
+echo "test: running the tests"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
 # The libFuzzer targets need clang; they are only built here (a compile error
 # or a GCC-only construct shows at once), running them is a developer's task.
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build/ci-fuzz}"
@@ -25,6 +28,4 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
   -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF
 echo "test: building the fuzz targets with $jobs jobs"
 cmake --build "$fuzz_build" --target fuzzers -j "$jobs"
-echo "test: running the tests"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 900
+exit "$status"
