@@ -12,8 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "game/objects/controller.h"
 #include "game/objects/inventory_manager.h"
 #include "game/world/balance_tables.h"
+#include "game/world/flying_product.h"
+#include "game/world/game.h"
 #include "game/world/marks_obstacle_object.h"
 #include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
@@ -30,15 +33,13 @@ class Node;
 
 namespace orvan::velmora {
 
-class Game;
-
 // An "obstacle" or "dynamic_obstacle" element of a location: "position" and
 // "dimensions" (both or neither; the first two numbers of each), "image",
 // "image_offset" (used when it holds two numbers) and
 // "draw_priority_offset".
 std::shared_ptr<Obstacle> read_obstacle_node(const tandel::xml::Node& node);
 
-class Farm {
+class Farm : public FarmServices {
  public:
   // The location documents (cached by the application); null or a document
   // without a "farm" node leaves a farm with the constructors' values.
@@ -50,7 +51,7 @@ class Farm {
   explicit Farm(Game* game);
   // A new farm of the location.
   Farm(Game* game, const std::string& location);
-  ~Farm();
+  ~Farm() override;
   Farm(const Farm&) = delete;
   Farm& operator=(const Farm&) = delete;
 
@@ -59,7 +60,7 @@ class Farm {
 
   // Dynamic obstacles: registered by name, shown and hidden by name.
   void set_dynamic_obstacle(const std::string& name, std::shared_ptr<Obstacle> obstacle);
-  void add_obstacle(const std::string& name);
+  void add_obstacle(const std::string& name) override;
   bool remove_obstacle(const std::string& name);
   // Raises an error naming `name` when it was never registered.
   const std::shared_ptr<Obstacle>& dynamic_obstacle(const std::string& name) const;
@@ -75,11 +76,29 @@ class Farm {
   std::list<std::shared_ptr<Ridge>>& ridges() { return ridges_; }
   std::list<std::shared_ptr<Ridge>>& uninstalled_ridges() { return ridges_for_sale_; }
   std::list<std::shared_ptr<Ridge>>& spare_ridges() { return spare_ridges_; }
-  InventoryManager& inventory() { return inventory_; }
+  InventoryManager& inventory() override { return inventory_; }
   WaterStorage& water_storage() { return water_storage_; }
   ProductStorage& product_storage() { return product_storage_; }
-  int water_capacity() const { return water_storage_.capacity(); }
-  int product_capacity() const { return product_storage_.capacity(); }
+  int water_capacity() const override { return water_storage_.capacity(); }
+  int product_capacity() const override { return product_storage_.capacity(); }
+  bool has_next_box() const override { return product_storage_.has_next_box(); }
+  int next_box_price() const override { return product_storage_.next_box_price(); }
+  void add_box() override { product_storage_.add_box(); }
+  bool has_next_barrel() const override { return water_storage_.has_next_barrel(); }
+  int next_barrel_price() const override { return water_storage_.next_barrel_price(); }
+  void add_barrel() override { water_storage_.add_barrel(); }
+  ControllerList& controllers() { return controllers_; }
+  std::list<FlyingProduct>& flying_products() { return flying_products_; }
+  // Keeps a copy of a product a plant threw off.
+  void add_flying_product(const FlyingProduct& product) { flying_products_.push_back(product); }
+
+  // The day: the field runs while time is left; the game finishes the day.
+  void update(float dt);
+  void update_field(float dt);
+  bool is_day_over() const { return time_left_ == 0; }
+  void end_day_now() { time_left_ = 0; }
+  void start_new_day();
+  void finish_day() override;
   MarksObstacleObject& marks_obstacle() { return marks_; }
   AutoBouquetLevel& auto_bouquet_level() { return *auto_bouquet_; }
   int weather() const { return weather_; }
@@ -105,7 +124,7 @@ class Farm {
   bool manual_work_enabled() const { return manual_work_enabled_; }
   // Planting and garden beds. A new plant goes to an empty installed ridge
   // that prefers its kind, else to any empty one; false when none is empty.
-  bool add_vegetation(const InventoryItemPtr& vegetation);
+  bool add_vegetation(const InventoryItemPtr& vegetation) override;
   // A ridge for sale becomes installed; any other ridge changes nothing.
   void install_ridge(const std::shared_ptr<Ridge>& ridge);
   // Installs `count` ridges (planted ones first), puts `on_sale` up for sale
@@ -152,12 +171,15 @@ class Farm {
   std::list<std::shared_ptr<Ridge>> ridges_for_sale_;
   std::list<std::shared_ptr<Ridge>> spare_ridges_;
   InventoryManager inventory_;
+  ControllerList controllers_;
   WaterStorage water_storage_;
   MarksObstacleObject marks_;
   float combo_timer_ = 0;
   float combo_time_ = 3.0f;
   std::int32_t combo_count_ = 0;
   ProductStorage product_storage_;
+  bool day_start_sound_pending_ = false;
+  std::list<FlyingProduct> flying_products_;
   std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
   std::int32_t well_level_ = 0;
   std::string well_item_name_;

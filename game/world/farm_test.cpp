@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/objects/drop_product_controller.h"
+#include "game/objects/product.h"
+#include "game/objects/vegetation.h"
 #include "libs/config/xml_document.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
@@ -171,6 +174,123 @@ TEST_F(FarmTest, EditingARidgePropertyMovesItsBlock) {
   put(ridge_1, "position", "500; 100");
   EXPECT_TRUE(grid.is_free(4, 27));
   EXPECT_TRUE(all_blocked(grid, 20, 22, 7, 10));
+}
+
+// Blocks over the whole grid.
+int total_blocks(const WayMap& grid) {
+  int blocked = 0;
+  for (int c = 0; c < grid.columns(); ++c)
+    for (int r = 0; r < grid.rows(); ++r) blocked += grid.block_count(c, r);
+  return blocked;
+}
+
+std::shared_ptr<Vegetation> plant_on(Ridge& ridge, const std::string& name) {
+  auto plant = std::make_shared<Vegetation>();
+  plant->set_name(name);
+  plant->set_ridge(&ridge);
+  ridge.set_vegetation(plant);
+  return plant;
+}
+
+TEST_F(FarmTest, TheFieldServesTheGameWithItsStorages) {
+  Farm farm(nullptr, "location_1");
+  FarmServices& services = farm;
+  EXPECT_EQ(&services.inventory(), &farm.inventory());
+  EXPECT_TRUE(services.has_next_box());
+  EXPECT_EQ(services.next_box_price(), 300);
+  services.add_box();
+  EXPECT_EQ(services.product_capacity(), 40);
+  EXPECT_FALSE(services.has_next_box());
+  EXPECT_EQ(services.next_box_price(), 0);
+  EXPECT_FALSE(services.has_next_barrel()) << "one barrel level, installed";
+  EXPECT_EQ(services.next_barrel_price(), 0);
+  services.add_barrel();
+  EXPECT_EQ(services.water_capacity(), 5);
+  services.add_well_control("pail_1", 1, 2, 3, 4);  // no well controls on this field
+  farm.remove_obstacle("box_1");
+  services.add_obstacle("box_1");
+  EXPECT_EQ(farm.way_map().block_count(24, 30), 1);
+}
+
+TEST_F(FarmTest, AThrownProductFliesOnTheFarmUntilItIsGathered) {
+  put("root/locations/location_1/farm/ridges/at_start/ridge_1", "position", "100; 400");
+  Farm farm(nullptr, "location_1");
+  std::shared_ptr<Vegetation> plant = plant_on(*farm.ridges().front(), "weed");
+  const int blocks_before = total_blocks(farm.way_map());
+  auto product = std::make_shared<Product>();
+  product->set_name("plum");
+
+  plant->shoot_product(Point2<int>(125, 425), product);
+  ASSERT_EQ(farm.flying_products().size(), 1u);
+  ASSERT_EQ(farm.controllers().size(), 1u);
+  FlyingProduct& flying = farm.flying_products().front();
+  EXPECT_EQ(flying.plant(), plant);
+  EXPECT_EQ(flying.product(), product);
+  EXPECT_EQ(flying.controller(), farm.controllers().front());
+  EXPECT_FALSE(flying.has_landed());
+  EXPECT_EQ(total_blocks(farm.way_map()), blocks_before + 9) << "3 x 3 nodes for radius 25";
+
+  farm.update_field(0.1f);
+  EXPECT_EQ(farm.flying_products().size(), 1u) << "not gathered yet";
+  product->set_gathered(true);
+  const ControllerPtr flight = farm.controllers().front();
+  farm.update_field(0.1f);
+  EXPECT_TRUE(farm.flying_products().empty());
+  EXPECT_TRUE(flight->is_finished());
+  EXPECT_EQ(total_blocks(farm.way_map()), blocks_before);
+}
+
+TEST_F(FarmTest, PlantsLiveWithTheFieldUntilTheDayIsOver) {
+  put("root/vegetations/weed", "hunger_min", "1");
+  put("root/vegetations/weed", "hunger_max", "1");
+  Farm farm(nullptr, "location_2");
+  Ridge& first = *farm.ridges().front();
+  Ridge& second = *farm.ridges().back();
+  std::shared_ptr<Vegetation> dying = plant_on(first, "weed");
+  farm.update_field(0.5f);  // watered once: one second of water
+  EXPECT_FLOAT_EQ(dying->water_left(), 0.5f);
+  farm.update_field(0.6f);
+  EXPECT_TRUE(dying->is_dead());
+  EXPECT_EQ(first.vegetation(), nullptr) << "a dead plant leaves its ridge";
+  EXPECT_TRUE(dying->is_used());
+
+  std::shared_ptr<Vegetation> resting = plant_on(second, "weed");
+  farm.set_bug_time_k(2.0f);
+  farm.update_field(100.0f);
+  EXPECT_TRUE(farm.is_day_over());
+  EXPECT_FLOAT_EQ(farm.time_left(), 0);
+  EXPECT_FLOAT_EQ(farm.bug_time_k(), 1.0f);
+  EXPECT_FALSE(resting->is_dead()) << "the field stands still once the day is over";
+  EXPECT_EQ(second.vegetation(), resting);
+}
+
+TEST_F(FarmTest, NewDaysGrowUpToTheLongestDay) {
+  Farm ranged(nullptr, "location_2");  // 60 s, 5 more a day, at most 90
+  const float expected_time_left[] = {60, 65, 70, 75, 80, 85, 90, 90};
+  for (float time_left : expected_time_left) {
+    ranged.start_new_day();
+    EXPECT_FLOAT_EQ(ranged.time_left(), time_left);
+    EXPECT_FALSE(ranged.is_day_over());
+  }
+  ranged.end_day_now();
+  EXPECT_TRUE(ranged.is_day_over());
+
+  platform::test_support::CapturedWarnings warnings;
+  Farm bare(nullptr, "location_9");
+  bare.start_new_day();
+  bare.start_new_day();
+  EXPECT_FLOAT_EQ(bare.time_left(), 10) << "a field without day data keeps its day";
+}
+
+TEST_F(FarmTest, FinishingADayDrawsTheNextWeatherOnce) {
+  Farm farm(nullptr, "location_1");
+  EXPECT_TRUE(farm.weather_chosen());
+  farm.finish_day();
+  EXPECT_FALSE(farm.weather_chosen());
+  EXPECT_EQ(farm.days_finished(), 1);
+  farm.start_new_day();
+  EXPECT_TRUE(farm.weather_chosen());
+  EXPECT_EQ(farm.weather(), 0) << "the first days are always normal";
 }
 
 }  // namespace

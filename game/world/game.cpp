@@ -6,8 +6,10 @@
 #include "game/objects/item_resources.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
+#include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
+#include "game/world/farm.h"
 #include "libs/io/factory.h"
 #include "libs/io/stream_primitives.h"
 #include "libs/properties/property_manager_registry.h"
@@ -44,7 +46,13 @@ ItemCatalogue::PlantMaker& plant_maker() {
 }
 
 InventoryItemPtr make_plant(const std::string& name) {
-  return plant_maker() ? plant_maker()(name) : nullptr;
+  return plant_maker() ? plant_maker()(name) : make_plant_item(name);
+}
+
+// The field of a location serves the game itself.
+FarmEntry make_own_farm(Game& game, const std::string& location) {
+  auto farm = std::make_shared<Farm>(&game, location);
+  return FarmEntry{farm, farm};
 }
 
 }  // namespace
@@ -120,8 +128,9 @@ std::shared_ptr<Farm> Game::farm(const std::string& location) {
   auto found = farms_.find(location);
   if (found == farms_.end()) {
     // The world map has no farm.
-    if (location.empty() || !farm_maker()) return nullptr;
-    found = farms_.emplace(location, farm_maker()(*this, location)).first;
+    if (location.empty()) return nullptr;
+    FarmEntry entry = farm_maker() ? farm_maker()(*this, location) : make_own_farm(*this, location);
+    found = farms_.emplace(location, std::move(entry)).first;
   }
   return found->second.farm;
 }

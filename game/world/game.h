@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "game/economy/medal_manager.h"
+#include "game/economy/weather.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_catalogue.h"
 #include "game/objects/item_creator.h"
+#include "game/objects/product_bonus.h"
 #include "game/objects/skill_events.h"
 #include "game/objects/skills.h"
 #include "game/world/balance_tables.h"
@@ -78,8 +80,11 @@ class FarmServices {
   virtual void add_barrel() = 0;
   // Puts the named dynamic obstacle on the field.
   virtual void add_obstacle(const std::string& name) = 0;
+  // Installs a well control; a field without well controls ignores it.
   virtual void add_well_control(const std::string& pail, int delay, int fill_time,
-                                int water_capacity, int pail_height) = 0;
+                                int water_capacity, int pail_height) {
+    (void)pail, (void)delay, (void)fill_time, (void)water_capacity, (void)pail_height;
+  }
   // Plants the plant item on a ridge; false when it cannot.
   virtual bool add_vegetation(const InventoryItemPtr& vegetation) = 0;
   virtual void finish_day() = 0;
@@ -113,13 +118,13 @@ struct Combo {
 
 class Game {
  public:
-  // How farms and towns are made on their first request. The field and the
-  // towns install these; without them no farm or town is made.
+  // How farms and towns are made on their first request. Without a farm
+  // maker the game makes its own `Farm`; without a town maker no town.
   using FarmMaker = std::function<FarmEntry(Game& game, const std::string& location)>;
   using TownMaker = std::function<TownEntry(Game& game, const std::string& location)>;
   static void set_farm_maker(FarmMaker maker);
   static void set_town_maker(TownMaker maker);
-  // How the catalogue makes a plant item by name; the plants install it.
+  // How the catalogue makes a plant item by name; plants by default.
   static void set_plant_maker(ItemCatalogue::PlantMaker maker);
 
   // A new game of the named mode ("adventure"): start money, the first
@@ -211,6 +216,8 @@ class Game {
   void set_helper(std::shared_ptr<Helper> helper) { helper_ = std::move(helper); }
 
   Skills& skills() { return skills_; }
+  Weather& weather() { return weather_; }
+  const BonusTable& bonuses() const { return bonuses_; }
   SkillEvents& skill_events() { return skill_events_; }
   GameEventHub& events() { return events_; }
   HintQueue& hint_queue() { return hint_queue_; }
@@ -273,9 +280,11 @@ class Game {
   Difficult difficulty_ = Difficult::casual;
   std::vector<std::int32_t> experience_levels_;
   Skills skills_;
+  Weather weather_;
   std::list<std::string> queued_medals_;
   InventoryManager inventory_{this};
   ItemCreator item_creator_;
+  BonusTable bonuses_;
   ItemCatalogue item_catalogue_;
   GameEventHub events_;
   SkillEvents skill_events_{skills_};
