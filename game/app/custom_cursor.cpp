@@ -3,6 +3,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/app/resource_manager.h"
+#include "game/world/cursor_manager.h"
 
 namespace orvan::velmora {
 namespace {
@@ -52,8 +53,34 @@ class PictureCursor : public CustomCursor {
   Quib::MemoryImage* image_ = nullptr;
 };
 
+CursorManager::Services cache_services() {
+  CursorManager::Services services;
+  services.image = [](const std::string& group, const std::string& path) {
+    return ResourceManager::instance().get_image(group, path);
+  };
+  services.remove_group = [](const std::string& group) {
+    ResourceManager::instance().remove_group(group);
+  };
+  return services;
+}
+
+class GameCursor : public CustomCursor {
+ public:
+  void set_custom_cursor(bool on) override { manager_.set_enabled(on); }
+  bool custom_cursor() const override { return manager_.is_enabled(); }
+  void set_position(math::Point2<int> position) override { manager_.set_mouse_position(position); }
+  math::Point2<int> position() const override { return manager_.mouse_position(); }
+  void draw(Quib::Graphics& g) override { manager_.draw(g); }
+  CursorManager* kinds() override { return &manager_; }
+
+ private:
+  CursorManager manager_{cache_services()};
+};
+
 }  // namespace
 
 std::unique_ptr<CustomCursor> make_picture_cursor() { return std::make_unique<PictureCursor>(); }
+
+std::unique_ptr<CustomCursor> make_game_cursor() { return std::make_unique<GameCursor>(); }
 
 }  // namespace orvan::velmora

@@ -15,6 +15,8 @@ class Graphics;
 
 namespace orvan::velmora {
 
+class CursorManager;
+
 class CustomCursor {
  public:
   virtual ~CustomCursor() = default;
@@ -26,10 +28,15 @@ class CustomCursor {
   virtual math::Point2<int> position() const = 0;
   // Nothing while off.
   virtual void draw(Quib::Graphics& g) = 0;
+  // The cursor kinds, when this cursor has them.
+  virtual CursorManager* kinds() { return nullptr; }
 };
 
 // The shell's own picture.
 std::unique_ptr<CustomCursor> make_picture_cursor();
+// The game's cursor kinds, their pictures from the image cache and the
+// framework's cursor ids.
+std::unique_ptr<CustomCursor> make_game_cursor();
 
 // The arrow's colours, for tests that look for it.
 inline constexpr uint32_t cursor_outline_color = 0xFF000000;

@@ -6,6 +6,7 @@
 #include "game/economy/medal.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
+#include "game/world/heart_progress.h"
 #include "game/world/high_scores.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/animation_spot.h"
@@ -22,6 +23,9 @@ constexpr const char* shop_spot_group = "common";
 
 void install_world_services() {
   DroppedItem::set_image_lookup([](const std::string& group, const std::string& path) {
+    return ResourceManager::instance().get_image(group, path);
+  });
+  HeartProgress::set_image_lookup([](const std::string& group, const std::string& path) {
     return ResourceManager::instance().get_image(group, path);
   });
 
