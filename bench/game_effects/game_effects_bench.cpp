@@ -54,11 +54,6 @@ void BM_EffectsInFlight(benchmark::State& state) {
   platform::test_support::ScopedCurrentFolder here(folder.Path());
   Quib::QuibAppBase app;
   orvan::properties::PropertyManagerRegistry registry;
-  registry[orvan::properties::common_property_manager_id] =
-      std::make_shared<orvan::tandel::TandelPropertyManager>();
-  registry[orvan::properties::lang_property_manager_id] =
-      std::make_shared<orvan::tandel::TandelPropertyManager>();
-  orvan::properties::set_property_manager_registry(&registry);
   write(fs::path(folder.Path()) / "xml/skin.xml",
         "<root><effects><product><particles path=\"fx/dot.png\" psi=\"fx/dot.psi\"/>"
         "</product></effects></root>");
@@ -74,6 +69,11 @@ void BM_EffectsInFlight(benchmark::State& state) {
     state.SkipWithError("no picture");
     return;
   }
+  registry[orvan::properties::common_property_manager_id] =
+      std::make_shared<orvan::tandel::TandelPropertyManager>();
+  registry[orvan::properties::lang_property_manager_id] =
+      std::make_shared<orvan::tandel::TandelPropertyManager>();
+  orvan::properties::set_property_manager_registry(&registry);
   orvan::tandel::set_skin_file_path("xml/skin.xml");
   orvan::tandel::set_skin_language_file("");
   orvan::tandel::create_skin(nullptr);
