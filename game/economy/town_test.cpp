@@ -1,0 +1,201 @@
+#include "game/economy/town.h"
+
+#include <gtest/gtest.h>
+
+#include "game/economy/town_test_support.h"
+#include "libs/core/text_conversion.h"
+#include "tandel/controls/control.h"
+
+namespace orvan::velmora {
+namespace {
+
+using town_test::bytes_of;
+using town_test::describe_holders;
+using town_test::fixture;
+using town_test::read_bytes;
+
+std::vector<std::string> quest_names(const Town& town) {
+  std::vector<std::string> names;
+  for (const auto& [name, quest] : town.quests().quests()) names.push_back(name);
+  return names;
+}
+
+class TownTest : public testing::Test {
+ protected:
+  town_test::TownWorld world;
+};
+
+TEST_F(TownTest, ANewTownLoadsItsQuestsAndTheirTexts) {
+  SimpleTown town(nullptr, "vale");
+  EXPECT_EQ(town.name(), "vale");
+  EXPECT_EQ(quest_names(town), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(town.quests().find("alpha")->header(), L"Flour for the baker");
+  EXPECT_EQ(town.quests().find("beta")->header(), L"Beta");
+  EXPECT_EQ(town.quest_manager().town(), &town);
+  EXPECT_TRUE(town.traders().empty());
+  EXPECT_FALSE(town.menu_requested());
+}
+
+TEST_F(TownTest, ATownWithoutDataIsEmpty) {
+  SimpleTown town(nullptr, "nowhere");
+  EXPECT_TRUE(town.quests().empty());
+  EXPECT_TRUE(town.all_quests_done());
+  town.update(0.1f);
+  Trader* trader = town.trader("tom");
+  ASSERT_NE(trader, nullptr);
+  EXPECT_EQ(*trader, Trader());
+  EXPECT_EQ(town.trader("tom"), trader) << "made once";
+}
+
+TEST_F(TownTest, TradersAreMadeOnFirstRequest) {
+  SimpleTown town(nullptr, "vale");
+  Trader* tom = town.trader("tom");
+  EXPECT_EQ(tom->name(), "tom");
+  EXPECT_TRUE(tom->has_buy_items());
+  EXPECT_EQ(town.traders().size(), 1u);
+}
+
+TEST_F(TownTest, UpdatingDropsOneFinishedQuestOfTheTownFromTheLog) {
+  Game game;
+  SimpleTown town(&game, "vale");
+  town.quests().find("alpha")->set_status(quest_status_done);
+  town.quests().find("beta")->set_status(quest_status_done);
+  world.log.add_quest("vale/alpha", "", L"", "alpha", "vale");
+  world.log.add_quest("vale/beta", "", L"", "beta", "vale");
+  town.update(0.1f);
+  ASSERT_EQ(world.log.entries().size(), 1u);
+  EXPECT_EQ(world.log.entries().begin()->first, "vale/beta");
+  town.update(0.1f);
+  EXPECT_TRUE(world.log.entries().empty());
+}
+
+TEST_F(TownTest, ASavedTownReadsBackWithItsQuestsMergedWithTheFile) {
+  world.marks.insert("gate");
+  SimpleTown town(nullptr, "vale");
+  town.trader("tom");
+  town.trader("nobody");
+  town.quest_manager().check_quests();
+  town.quests().find("beta")->set_status(quest_status_done);
+  town.quest_manager().remember_state();
+  const std::string bytes = bytes_of([&](io::OStream& out) { town.write(out); });
+
+  world.quest_files["vale"] = fixture("vale_quests_later.xml");
+  SimpleTown back(nullptr);
+  ASSERT_TRUE(read_bytes(bytes, [&](io::IStream& in) { back.read(in); }));
+  EXPECT_EQ(back.name(), "vale");
+  EXPECT_EQ(back.traders(), town.traders());
+  EXPECT_EQ(quest_names(back), (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+  EXPECT_EQ(back.quests().find("beta")->status(), quest_status_done) << "saved state kept";
+  EXPECT_TRUE(back.quests().find("alpha")->is_enabled());
+  EXPECT_FALSE(back.quests().find("delta")->is_enabled()) << "a new quest in its first state";
+  EXPECT_EQ(back.quests().find("alpha")->find_sub_quest("chat"), nullptr);
+  EXPECT_EQ(describe_holders(back), "mayor: alpha/ask beta/b1\nsmith: gamma/g1\n")
+      << "the sub-quest gone from the file is dropped quietly";
+  EXPECT_EQ(back.quests().find("alpha")->header(), L"Flour for the baker");
+  EXPECT_TRUE(back.quest_manager().state_changed()) << "a remembered sub-quest is gone";
+
+  back.quest_manager().check_quests();
+  EXPECT_EQ(back.quest_manager().active_holders(),
+            (std::set<std::string>{"farmer", "mayor", "smith"}));
+}
+
+TEST_F(TownTest, TheRecordStartsWithBothVersionsAndTheName) {
+  SimpleTown town(nullptr, "vale");
+  const std::string bytes = bytes_of([&](io::OStream& out) { town.write(out); });
+  const std::string head = bytes_of([&](io::OStream& out) {
+    out << std::int32_t{0} << std::int32_t{0} << std::string("vale") << std::int32_t{0};
+  });
+  EXPECT_EQ(bytes.substr(0, head.size()), head) << "no traders: a count of 0";
+}
+
+TEST_F(TownTest, ACutRecordFailsCleanly) {
+  world.marks.insert("gate");
+  SimpleTown town(nullptr, "vale");
+  town.trader("tom");
+  town.quest_manager().check_quests();
+  const std::string bytes = bytes_of([&](io::OStream& out) { town.write(out); });
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    SimpleTown back(nullptr);
+    EXPECT_FALSE(read_bytes(bytes.substr(0, size), [&](io::IStream& in) { back.read(in); }))
+        << size;
+    EXPECT_EQ(describe_holders(back).find("foreign"), std::string::npos) << size;
+  }
+}
+
+class FakePanel : public TownPanel {
+ public:
+  explicit FakePanel(int& alive) : alive_(alive) { ++alive_; }
+  ~FakePanel() override { --alive_; }
+  bool menu_requested() const override { return pressed; }
+  void clear_menu_request() override { pressed = false; }
+  void update_quest_button(float dt) override { blinked += dt; }
+
+  bool pressed = false;
+  float blinked = 0;
+
+ private:
+  int& alive_;
+};
+
+class ShownTown : public TownTest {
+ protected:
+  ShownTown() {
+    TownResources resources = Town::resources();
+    resources.panel = [this](tandel::Control&, Game&) {
+      return std::make_unique<FakePanel>(panels);
+    };
+    Town::set_resources(std::move(resources));
+  }
+  FakePanel& panel() { return *static_cast<FakePanel*>(town.panel()); }
+
+  int panels = 0;
+  Game game;
+  SimpleTown town{&game, "vale"};
+  tandel::Control screen;
+};
+
+TEST_F(ShownTown, ThePanelsMenuButtonRequestsTheMenuOnce) {
+  town.show(screen);
+  ASSERT_NE(town.panel(), nullptr);
+  panel().pressed = true;
+  EXPECT_FALSE(town.menu_requested()) << "seen at the next update";
+  town.update(0.25f);
+  EXPECT_TRUE(town.menu_requested());
+  EXPECT_FLOAT_EQ(panel().blinked, 0.25f);
+  town.clear_menu_request();
+  EXPECT_FALSE(panel().pressed);
+  town.update(0.25f);
+  EXPECT_FALSE(town.menu_requested());
+
+  town.request_menu();
+  EXPECT_TRUE(town.menu_requested());
+}
+
+TEST_F(ShownTown, ShowingAgainReplacesThePanelAndHidingRemovesBoth) {
+  town.show(screen);
+  EXPECT_EQ(town.background().parent(), &screen);
+  tandel::Control other;
+  town.show(other);
+  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(town.background().parent(), &other);
+  town.show_panel(other);
+  EXPECT_EQ(panels, 1);
+  town.hide();
+  EXPECT_EQ(panels, 0);
+  EXPECT_EQ(town.background().parent(), nullptr);
+  town.update(0.1f);
+}
+
+TEST_F(TownTest, TheGameMakesSimpleTownsOnceInstalled) {
+  install_town_maker();
+  Game game;
+  const std::shared_ptr<SimpleTown> town = game.town("vale");
+  Game::set_town_maker(nullptr);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->game(), &game);
+  EXPECT_EQ(quest_names(*town), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_TRUE(game.all_town_quests_done());
+}
+
+}  // namespace
+}  // namespace orvan::velmora
