@@ -130,6 +130,11 @@ Quests& QuestManager::quests() const { return town_->quests(); }
 
 void QuestManager::check_quests() { quests().check_quests(*this); }
 
+void QuestManager::forget_sub_quests() {
+  holders_.clear();
+  active_holders_.clear();
+}
+
 bool QuestManager::sub_quests_of(const std::string& holder, std::set<SubQuest*>& out) const {
   const auto found = holders_.find(holder);
   if (found == holders_.end()) return false;
@@ -236,8 +241,7 @@ void QuestManager::write(io::OStream& out) const {
 void QuestManager::read(io::IStream& in) {
   // The town's quests were read anew: the old pointers must go even when
   // nothing else can be read.
-  holders_.clear();
-  active_holders_.clear();
+  forget_sub_quests();
   read_fields_(in);
   // A holder whose sub-quests all left the quest file offers nothing.
   for (auto it = active_holders_.begin(); it != active_holders_.end();)

@@ -92,6 +92,8 @@ class QuestManager : public QuestsEvents {
   Quests& quests() const;
 
   void check_quests();
+  // Before the town's quests are replaced: no holder may point into them.
+  void forget_sub_quests();
   const std::set<std::string>& active_holders() const { return active_holders_; }
   const std::vector<std::string>& enabled_quests() const { return enabled_quests_; }
   const Holders& holders() const { return holders_; }

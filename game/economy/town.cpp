@@ -70,6 +70,8 @@ void Town::write(io::OStream& out) const {
 }
 
 void Town::read(io::IStream& in) {
+  // Also when a read below throws.
+  quest_manager_.forget_sub_quests();
   std::int32_t version = 0;
   in >> version >> name_;
   read_traders(in, traders_);

@@ -122,6 +122,28 @@ TEST_F(TownTest, ACutRecordFailsCleanly) {
   }
 }
 
+TEST_F(TownTest, AReadThatThrowsLeavesNoHolderInTheOldQuests) {
+  world.marks.insert("gate");
+  SimpleTown town(nullptr, "vale");
+  town.quest_manager().check_quests();
+  const std::string bytes = bytes_of([&](io::OStream& out) { town.write(out); });
+  // The quests are read, the manager is not.
+  const std::size_t cut = bytes.size() - bytes_of([&](io::OStream& out) {
+                                            town.quest_manager().write(out);
+                                          }).size() + 2;
+  for (const std::size_t size : {std::size_t{30}, cut}) {
+    SimpleTown back(nullptr, "vale");
+    back.quest_manager().check_quests();
+    std::stringbuf buffer(bytes.substr(0, size));
+    io::IStream in(&buffer);
+    in.exceptions(io::Stream::default_exceptions);
+    EXPECT_ANY_THROW(back.read(in)) << size;
+    EXPECT_TRUE(back.quest_manager().holders().empty()) << size;
+    EXPECT_TRUE(back.quest_manager().active_holders().empty()) << size;
+    back.quest_manager().check_quests();
+  }
+}
+
 class FakePanel : public TownPanel {
  public:
   explicit FakePanel(int& alive) : alive_(alive) { ++alive_; }
