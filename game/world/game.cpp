@@ -10,6 +10,7 @@
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
+#include "game/world/product_on_vegetation.h"
 #include "libs/io/factory.h"
 #include "libs/io/stream_primitives.h"
 #include "libs/properties/property_manager_registry.h"
@@ -73,6 +74,8 @@ void Game::set_town_maker(TownMaker maker) { town_maker() = std::move(maker); }
 void Game::set_plant_maker(ItemCatalogue::PlantMaker maker) { plant_maker() = std::move(maker); }
 
 Game::Game() : item_catalogue_(item_creator_, make_plant) {
+  // Plants made from now on bear products on their nodes.
+  ProductOnVegetation::install();
   events_.add_listener(&skill_events_);
   holder_ = std::make_shared<GameHolder>(this);
 }

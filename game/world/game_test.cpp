@@ -9,8 +9,12 @@
 #include "game/objects/item_test_support.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
+#include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
+#include "game/world/farm.h"
+#include "game/world/product_on_vegetation.h"
+#include "platform/testing/captured_warnings.h"
 
 namespace orvan::velmora {
 namespace {
@@ -275,6 +279,68 @@ TEST_F(GameTest, DisablingTheVisitedFarmEndsTheTownVisit) {
   EXPECT_TRUE(game.is_town_enabled("location_2"));
   game.disable_town("location_2");
   EXPECT_FALSE(game.is_town_enabled("location_2"));
+}
+
+TEST_F(GameTest, TheGameKeepsItsWeatherItsBonusesAndMakesPlantItems) {
+  world.set_property("root/vegetations", "vegetations", "romashka");
+  Game game("adventure");
+  EXPECT_EQ(weather_table(), &game.weather());
+  EXPECT_NE(game.bonuses().find("pour_all"), nullptr);
+  InventoryItemPtr plant = game.item_creator().create("romashka");
+  auto* vegetation = dynamic_cast<Vegetation*>(plant.get());
+  ASSERT_NE(vegetation, nullptr);
+  EXPECT_EQ(plant->name(), "romashka");
+  EXPECT_NE(dynamic_cast<ProductOnVegetation*>(vegetation->products()), nullptr);
+}
+
+// Without a farm maker the game makes real fields (here without location
+// documents, so each warns and keeps its defaults).
+class OwnFieldsTest : public GameTest {
+ protected:
+  OwnFieldsTest() { Game::set_farm_maker(nullptr); }
+  platform::test_support::CapturedWarnings warnings;
+};
+
+TEST_F(OwnFieldsTest, TheGameMakesAFieldPerLocationThatServesIt) {
+  Game game;
+  game.set_location("location_2");
+  std::shared_ptr<Farm> farm = game.current_farm();
+  ASSERT_NE(farm, nullptr);
+  EXPECT_EQ(game.current_farm_services(), static_cast<FarmServices*>(farm.get()));
+  EXPECT_EQ(game.farm("location_2"), farm);
+  EXPECT_EQ(farm->game(), &game);
+  EXPECT_EQ(farm->location_name(), "location_2");
+  EXPECT_EQ(&game.inventory_for(Water()), &farm->inventory());
+  EXPECT_TRUE(warnings.Contains("location_2"));
+}
+
+TEST_F(OwnFieldsTest, DaysOnTheFifthLocationMoveTheStoryOnOnceTheQuestIsFinished) {
+  Game game;
+  game.set_location("location_5");
+  auto story = [&] {
+    std::set<std::string> marks;
+    for (const char* mark : {"end_day1", "end_day2", "end_day3"})
+      if (game.has_mark(mark)) marks.insert(mark);
+    return marks;
+  };
+  game.finish_day();
+  EXPECT_TRUE(story().empty()) << "the quest is not finished";
+  game.set_mark("finish_quest");
+  const std::set<std::string> expected[] = {{"end_day1"},
+                                            {"end_day1", "end_day2"},
+                                            {"end_day1", "end_day2", "end_day3"},
+                                            {"end_day1", "end_day2", "end_day3"}};
+  for (const auto& marks : expected) {
+    game.finish_day();
+    EXPECT_EQ(story(), marks) << game.day();
+  }
+  EXPECT_EQ(game.current_farm()->days_finished(), 5);
+
+  Game elsewhere;
+  elsewhere.set_location("location_1");
+  elsewhere.set_mark("finish_quest");
+  elsewhere.finish_day();
+  EXPECT_FALSE(elsewhere.has_mark("end_day1"));
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "game/world/product_on_vegetation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/objects/item_test_support.h"
+#include "game/objects/product.h"
+#include "game/objects/vegetation.h"
+#include "game/world/farm.h"
+#include "game/world/ridge.h"
+#include "libs/io/object_stream_test_support.h"
+#include "platform/random.h"
+
+namespace orvan::velmora {
+namespace {
+
+using math::Point2;
+
+const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+
+// A game on location 1 (one box of 20 products) with a plant on its first
+// ridge; the plant's products are the ones under test.
+class ProductOnVegetationTest : public ::testing::Test {
+ protected:
+  ProductOnVegetationTest() {
+    Game::set_farm_maker(nullptr);
+    location.load(TESTDATA_DIR "/location_1.xml");
+    Farm::set_location_documents([this](const std::string& name) -> const tandel::xml::Document* {
+      return name == "location_1" ? &location : nullptr;
+    });
+    game = std::make_unique<Game>();
+    game->set_location("location_1");
+    farm = game->current_farm();
+    ridge = farm->ridges().front();
+    platform::srand(1);
+  }
+  ~ProductOnVegetationTest() override {
+    plant.reset();
+    farm.reset();
+    game.reset();
+    Farm::set_location_documents(nullptr);
+  }
+
+  // A plant of the kind with `nodes` nodes at the offset, on the first ridge.
+  ProductOnVegetation& plant_with(const std::string& kind, int nodes, const std::string& offset) {
+    const std::string group = std::string(Vegetation::definitions_group) + kind + "/nodes";
+    world.set_property(group, "nodes_count", std::to_string(nodes));
+    for (int i = 1; i <= nodes; ++i)
+      world.set_property(group + "/node_" + std::to_string(i), "offset", offset);
+    plant = std::make_shared<Vegetation>();
+    plant->set_ridge(ridge.get());
+    ridge->set_vegetation(plant);
+    products = std::make_unique<ProductOnVegetation>(*plant);
+    plant->set_name(kind);
+    products->reset_and_reload();
+    return *products;
+  }
+  void offer(const std::string& group, const std::vector<std::pair<std::string, std::string>>& list) {
+    world.set_property(group, "available_products", std::to_string(list.size()));
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      const std::string entry = group + "/product_" + std::to_string(j + 1);
+      world.set_property(entry, "product", list[j].first);
+      world.set_property(entry, "probability", list[j].second);
+    }
+  }
+  int stored(const std::string& name) {
+    Product product;
+    product.set_name(name);
+    return farm->inventory().count_of(product);
+  }
+
+  test::ItemWorld world{item_data};
+  tandel::xml::Document location;
+  std::unique_ptr<Game> game;
+  std::shared_ptr<Farm> farm;
+  std::shared_ptr<Ridge> ridge;
+  std::shared_ptr<Vegetation> plant;
+  std::unique_ptr<ProductOnVegetation> products;
+};
+
+TEST_F(ProductOnVegetationTest, KindsAreDrawnByTheirChances) {
+  // Seed 1: the node pick takes 41, the draw 18467 / 32767 of the total.
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> list;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{"a", "1"}, {"b", "1"}, {"c", "2"}}, "c"},
+      {{{"a", "1"}, {"b", "2"}, {"c", "1"}}, "b"},
+      {{{"a", "3"}, {"b", "1"}}, "a"},
+      {{{"a", "0"}, {"b", "0"}}, "b"},
+  };
+  for (const Case& c : cases) {
+    offer("root/vegetations/weed/products", c.list);
+    ProductOnVegetation& nodes = plant_with("weed", 1, "0; 0");
+    platform::srand(1);
+    nodes.grow("");
+    ASSERT_EQ(nodes.products().size(), 1u) << c.expected;
+    EXPECT_EQ(nodes.products().front()->name(), c.expected);
+    EXPECT_FALSE(nodes.has_free_node());
+    nodes.grow("");
+    EXPECT_EQ(nodes.products().size(), 1u) << "no free node left";
+  }
+}
+
+TEST_F(ProductOnVegetationTest, ANodeDrawsFromItsOwnListBeforeThePlants) {
+  offer("root/vegetations/weed/products", {{"plant_wide", "1"}});
+  offer("root/vegetations/weed/nodes/node_1", {{"own", "1"}});
+  ProductOnVegetation& nodes = plant_with("weed", 2, "0; 0");
+  ASSERT_EQ(nodes.nodes().size(), 2u);
+  nodes.grow("");
+  nodes.grow("");
+  EXPECT_TRUE(nodes.has_product("own"));
+  EXPECT_TRUE(nodes.has_product("plant_wide"));
+  EXPECT_EQ(nodes.slots()[0]->name(), "own");
+  EXPECT_TRUE(game->item_creator().has("own")) << "a grown kind becomes a prototype";
+
+  world.set_property("root/vegetations/weed/nodes", "nodes_count", "1");
+  EXPECT_EQ(nodes.slots().size(), 1u);
+  EXPECT_EQ(nodes.products().size(), 1u) << "the product on the dropped node goes";
+  EXPECT_FALSE(nodes.has_product("plant_wide"));
+}
+
+TEST_F(ProductOnVegetationTest, GrowingInTakesAFewFramesAndPointsTheFlowerHint) {
+  ProductOnVegetation& nodes = plant_with("weed", 1, "0; 0");
+  nodes.grow("plum");
+  const std::shared_ptr<Product> plum = nodes.products().front();
+  EXPECT_FLOAT_EQ(nodes.appearing_scale(plum), 0.2f);
+  nodes.update(0.1f);
+  EXPECT_FLOAT_EQ(nodes.appearing_scale(plum), 0.7f);
+  nodes.update(0.1f);
+  EXPECT_FLOAT_EQ(nodes.appearing_scale(plum), 1.0f);
+  EXPECT_EQ(game->hint_queue().queues().at("farm_location_1"), std::list<std::string>{"flower"});
+  EXPECT_EQ(game->hint_vegetation(), plant.get());
+}
+
+TEST_F(ProductOnVegetationTest, AClickGathersEveryProductInReachUntilTheStorageIsFull) {
+  ProductOnVegetation& nodes = plant_with("weed", 2, "0; 0");
+  nodes.grow("plum");
+  nodes.grow("plum");
+  const Point2<int> origin = plant->position();
+  EXPECT_EQ(nodes.hit_test(Point2<int>(origin.x() + 30, origin.y()), origin), 0);
+  EXPECT_EQ(nodes.hit_test(Point2<int>(origin.x() + 24, origin.y()), origin), 2);
+
+  for (int i = 0; i < 19; ++i) game->add_item(game->item_creator().create("plum"));
+  ASSERT_EQ(stored("plum"), 19);
+  EXPECT_TRUE(nodes.harvest(origin, origin));
+  EXPECT_EQ(stored("plum"), 20);
+  EXPECT_EQ(nodes.products().size(), 1u) << "no room for the second";
+
+  farm->inventory().take(*nodes.products().front(), 20);
+  EXPECT_TRUE(nodes.harvest(origin, origin));
+  EXPECT_FALSE(nodes.has_products());
+  EXPECT_FALSE(nodes.harvest(origin, origin)) << "nothing left to take";
+}
+
+TEST_F(ProductOnVegetationTest, TheIdolTreesFruitSetsItsMarkInsteadOfBeingStored) {
+  ProductOnVegetation& nodes = plant_with("idol_tree", 1, "0; 0");
+  nodes.grow("mega");
+  EXPECT_TRUE(nodes.harvest(plant->position(), plant->position()));
+  EXPECT_TRUE(game->has_mark("mega_fruit"));
+  EXPECT_EQ(stored("mega"), 0);
+}
+
+TEST_F(ProductOnVegetationTest, ProductsAndTheirNodesReadBack) {
+  ProductOnVegetation& nodes = plant_with("weed", 3, "0; 0");
+  nodes.grow("plum");
+  nodes.grow("pear");
+  io::test::MemoryBuf buffer;
+  {
+    io::OStream out(&buffer);
+    out.write_header();
+    nodes.write(out);
+  }
+  ProductOnVegetation read(*plant);
+  io::test::MemoryBuf input(buffer.bytes());
+  io::IStream in(&input);
+  in.read_header();
+  read.read(in);
+  ASSERT_FALSE(in.fail());
+  ASSERT_EQ(read.slots().size(), 3u);
+  ASSERT_EQ(read.products().size(), 2u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read.slots()[i] != nullptr, nodes.slots()[i] != nullptr) << i;
+    EXPECT_FLOAT_EQ(read.node_states()[i].angle, nodes.node_states()[i].chosen_angle) << i;
+  }
+  // A product is stored once and found again in its slot.
+  for (const auto& product : read.products()) {
+    EXPECT_NE(std::find(read.slots().begin(), read.slots().end(), product), read.slots().end());
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
