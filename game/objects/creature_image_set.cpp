@@ -13,19 +13,23 @@ namespace orvan::velmora {
 
 namespace {
 
-ImageLookup& image_lookup() {
+ImageLookup& installed_lookup() {
   static ImageLookup lookup;
   return lookup;
 }
 
 Quib::MemoryImage* lookup_image(const std::string& path) {
-  const ImageLookup& lookup = image_lookup();
+  const ImageLookup& lookup = installed_lookup();
   return lookup ? lookup(CreatureImages::image_group, path) : nullptr;
 }
 
 }  // namespace
 
-void CreatureImages::set_image_lookup(ImageLookup lookup) { image_lookup() = std::move(lookup); }
+void CreatureImages::set_image_lookup(ImageLookup lookup) {
+  installed_lookup() = std::move(lookup);
+}
+
+const ImageLookup& CreatureImages::image_lookup() { return installed_lookup(); }
 
 CreatureImages::CreatureImages(std::string animation) : animation_(std::move(animation)) {}
 

@@ -29,6 +29,7 @@ class CreatureImages {
   // The game's image cache, installed by the application; without one every
   // image is missing (null).
   static void set_image_lookup(ImageLookup lookup);
+  static const ImageLookup& image_lookup();
 
   explicit CreatureImages(std::string animation);
   ~CreatureImages();
