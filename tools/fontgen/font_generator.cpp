@@ -193,8 +193,10 @@ bool Generate(const Options& options, Result& result, std::string& error) {
   d << "LayerSetImage Main " << Quote(Quib::PathFileName(imagePath)) << ";\n";
   if (options.pointSize > 0) d << "LayerSetPointSize Main " << options.pointSize << ";\n";
   d << "LayerSetAscent Main " << ascent << ";\n";
-  d << "LayerSetImageMap Main Chars Rects;\n";
+  // The image map measures the line height from the glyphs' offsets: they come first, so that
+  // the height reaches the descenders.
   d << "LayerSetCharOffsets Main Chars Offsets;\n";
+  d << "LayerSetImageMap Main Chars Rects;\n";
   d << "LayerSetCharWidths Main Chars Widths;\n";
 
   std::string pairs;

@@ -34,6 +34,15 @@ TEST(FontGenerator, GeneratedDescriptorLoadsWithEveryCharacter) {
   EXPECT_LT(font.StringWidth(L"AV"), font.CharWidth(L'A') + font.CharWidth(L'V'));
   EXPECT_EQ(font.CharWidth(L'`'), font.CharWidth(L'\''));
   EXPECT_EQ(font.GetDefaultPointSize(), 16);
+
+  // The line reaches below the baseline as far as the lowest glyph does.
+  Quib::FontLayer& main = font.fontData->layerList.front();
+  for (wchar_t c : std::wstring(L"gjpqy_")) {
+    const Quib::CharData* glyph = main.GetCharData(c);
+    const int below = glyph->offset.y + glyph->imageRect.height - main.ascent;
+    EXPECT_GT(below, 0) << static_cast<char>(c);
+    EXPECT_GE(font.GetDescent(), below) << static_cast<char>(c);
+  }
 }
 
 TEST(FontGenerator, Arguments) {
