@@ -221,3 +221,31 @@ TEST_F(TownTest, TheGameMakesSimpleTownsOnceInstalled) {
 
 }  // namespace
 }  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// The game's own first town, from the project's data.
+TEST_F(TownTest, TheFirstTownOfTheGamesData) {
+  const std::string folder = std::string(TESTDATA_DIR) + "/../../../content/xml/locations/";
+  world.quest_files["location_1"] = folder + "location_1_quests.xml";
+  tandel::xml::Document location;
+  ASSERT_TRUE(location.load(folder + "location_1.xml"));
+  Trader::set_location_documents([&](const std::string&) { return &location; });
+
+  SimpleTown town(nullptr, "location_1");
+  town.quest_manager().check_quests();
+  EXPECT_EQ(town.quest_manager().enabled_quests().front(), "welcome");
+  EXPECT_EQ(town.quest_manager().active_holders().count("mayor"), 1u);
+
+  EXPECT_EQ(town.trader("florist")->sell(),
+            (Trader::Goods{{"flowers", "bellflower"}, {"flowers", "daisy"},
+                           {"flowers", "sunflower"}, {"flowers", "tulip"}}));
+  EXPECT_FALSE(town.trader("florist")->has_buy_items());
+  EXPECT_EQ(town.trader("trader")->buy(),
+            (Trader::Goods{{"seeds", "bellflower_0"}, {"seeds", "daisy_0"}, {"seeds", "tulip_0"},
+                           {"tools", "iron_sword"}}));
+}
+
+}  // namespace
+}  // namespace orvan::velmora
