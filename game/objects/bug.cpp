@@ -1,6 +1,7 @@
 #include "game/objects/bug.h"
 
 #include <cctype>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
 #include "libs/properties/tandel_property_holder.h"
+#include "platform/message_box.h"
 #include "platform/random.h"
 #include "tandel/spots/animation_spot.h"
 
@@ -57,6 +59,21 @@ std::string clean_kind_name(const std::string& kind) {
   }
   name.resize(end);
   return name;
+}
+
+std::unique_ptr<Bug> create_bug(const std::string& kind, const math::Vector2<float>& position,
+                                BugWorld& world) {
+  auto bug = std::make_unique<Bug>(kind, position, world);
+  try {
+    bug->init();
+  } catch (const std::exception&) {
+    platform::MessageBoxRequest box;
+    box.text = "Can't init bug: " + kind;
+    box.caption = "Error";
+    platform::ShowMessageBox(box);
+    return nullptr;
+  }
+  return bug;
 }
 
 bool bug_images_loaded(BugWorld& world, const std::string& kind) {

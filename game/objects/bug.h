@@ -170,6 +170,11 @@ class Bug : public VisualObject {
 // character that is no letter, digit or '_'.
 std::string clean_kind_name(const std::string& kind);
 
+// A set-up bug of the kind at the position; a kind that cannot be set up is
+// reported in a message box ("Can't init bug: " and the kind) and gives null.
+std::unique_ptr<Bug> create_bug(const std::string& kind, const math::Vector2<float>& position,
+                                BugWorld& world);
+
 // Whether the kind's "stand" images are in the game's cache already.
 bool bug_images_loaded(BugWorld& world, const std::string& kind);
 

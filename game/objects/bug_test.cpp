@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "libs/io/object_stream_test_support.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
+#include "platform/message_box.h"
 #include "platform/random.h"
 #include "tandel/spots/animation_spot.h"
 
@@ -232,6 +234,34 @@ TEST_F(BugTest, DrawOrderIsTheFeetLine) {
   EXPECT_EQ(bug->draw_priority(), 66);
   EXPECT_TRUE(bug_images_loaded(field, "beetle"));
   EXPECT_FALSE(bug_images_loaded(field, "moth"));
+}
+
+class BrokenSkinField : public BugField {
+ public:
+  CreatureImages& creature_images(const std::string& animation) override {
+    throw std::runtime_error("no image for " + animation);
+  }
+};
+
+TEST(CreateBugTest, AKindThatCannotBeSetUpIsReportedAndNotMade) {
+  BrokenSkinField field;
+  field.set_bug("beetle", {{"obst_radius", "5"}});
+  std::vector<platform::MessageBoxRequest> boxes;
+  auto previous = platform::SetMessageBoxResponder([&](const platform::MessageBoxRequest& box) {
+    boxes.push_back(box);
+    return static_cast<int>(platform::IdOk);
+  });
+  EXPECT_EQ(create_bug("hardcore-beetle", {100.0f, 100.0f}, field), nullptr);
+  platform::SetMessageBoxResponder(previous);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't init bug: hardcore-beetle");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(field.total_blocks(), 0);  // its cells went with it
+  BugField sound;
+  sound.set_bug("beetle", {{"obst_radius", "5"}});
+  auto bug = create_bug("beetle", {100.0f, 100.0f}, sound);
+  ASSERT_NE(bug, nullptr);
+  EXPECT_EQ(bug->move_set().size(), 8u);
 }
 
 std::string bug_record(int version) {
