@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/objects/bug.h"
@@ -173,6 +177,84 @@ TEST_F(BugMoverTest, GridIsEmptyAgainAfterEveryBugIsGone) {
     for (auto& bug : bugs) bug->tick(tick);
   bugs.clear();
   EXPECT_EQ(field.total_blocks(), ridge_blocks);
+}
+
+// One line per change of a bug's state: its target, attack, theft, path
+// goal, leaving and going.
+class Tracer {
+ public:
+  Tracer(BugField& field, std::string name, Bug& bug) : field_(field), name_(std::move(name)), bug_(bug) {}
+  void after_tick(int tick_index, std::string& trace) {
+    const BugMover& m = bug_.mover();
+    std::string state = "target " + ridge_name(m.target());
+    if (m.attacking()) state += " eating";
+    if (m.stole()) state += " stole";
+    if (m.leaving()) state += " leaving";
+    if (bug_.is_gone()) state += " gone";
+    if (!m.path().empty()) {
+      const WayMap::Cell goal = field_.grid.point_to_cell(static_cast<float>(m.goal().x()),
+                                                          static_cast<float>(m.goal().y()));
+      state += " to " + std::to_string(goal.column) + "," + std::to_string(goal.row);
+    }
+    if (state != last_) trace += std::to_string(tick_index) + " " + name_ + " " + state + "\n";
+    last_ = state;
+  }
+
+ private:
+  std::string ridge_name(const Ridge* ridge) {
+    if (!ridge) return "-";
+    const std::vector<Ridge*> ridges = field_.ridges();
+    return std::to_string(std::find(ridges.begin(), ridges.end(), ridge) - ridges.begin());
+  }
+  BugField& field_;
+  std::string name_;
+  Bug& bug_;
+  std::string last_;
+};
+
+TEST(BugMoverTrace, SeededFieldPlaysAsRecorded) {
+  platform::srand(2024);
+  BugField field;
+  field.set_bug("beetle", {{"speed", "100"}, {"attack", "4"}, {"obst_radius", "5"}});
+  field.set_bug("thief", {{"speed", "100"}, {"obst_radius", "5"}});
+  field.set_bug("krot", {{"attack", "4"}, {"obst_radius", "5"}});
+  field.set_property("root/bugs/krot/anims/arrive", "loop", "0");
+  field.add_ridge(20, 10, 60, 40, test::plant_of(2.0f));
+  field.add_ridge(20, 30, 60, 40, test::plant_of(2.0f, {"apple"}));
+  field.add_ridge(12, 20, 60, 40, test::plant_of(1.0f));
+  const int ridge_blocks = field.total_blocks();
+  std::vector<std::unique_ptr<Bug>> bugs;
+  std::vector<Tracer> tracers;
+  bugs.push_back(make_bug(field, "beetle", 2, 2));
+  bugs.push_back(make_bug(field, "thief", 30, 38));
+  bugs.back()->set_stolen_product("apple");
+  bugs.push_back(make_bug(field, "krot", 5, 35));
+  BugMover& mole = bugs.back()->mover();
+  mole.set_may_wander(false);
+  mole.set_may_seek(false);
+  mole.set_leave_when_idle(true);
+  ASSERT_TRUE(mole.place_at_target());
+  mole.set_arriving(true);
+  const char* names[] = {"beetle", "thief", "mole"};
+  for (std::size_t i = 0; i < bugs.size(); ++i) tracers.emplace_back(field, names[i], *bugs[i]);
+  std::string trace;
+  for (int t = 0; t < 600; ++t) {
+    for (std::size_t i = 0; i < bugs.size(); ++i) {
+      if (bugs[i]->is_gone()) continue;
+      bugs[i]->tick(tick);
+      tracers[i].after_tick(t, trace);
+    }
+  }
+  bugs.clear();
+  EXPECT_EQ(field.total_blocks(), ridge_blocks);
+  const std::string golden_path = TESTDATA_DIR "/bugs/seeded_trace.txt";
+  if (std::getenv("UPDATE_GOLDEN")) {
+    std::ofstream(golden_path, std::ios::binary) << trace;
+  }
+  std::ifstream golden(golden_path, std::ios::binary);
+  ASSERT_TRUE(golden) << golden_path;
+  const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(trace, expected);
 }
 
 TEST(BugMoverProperty, NoBugEverStepsIntoAnOccupiedCell) {

@@ -93,7 +93,11 @@ class BugField : public BugWorld {
     for (const auto& ridge : ridges_) out.push_back(ridge.get());
     return out;
   }
-  bool has_plant(const Ridge& ridge) const override { return plants_.count(&ridge) != 0; }
+  // The farm takes dead plants off their ridges.
+  bool has_plant(const Ridge& ridge) const override {
+    auto it = plants_.find(&ridge);
+    return it != plants_.end() && !it->second.dead;
+  }
   bool can_attack(const Ridge& ridge) const override {
     const Plant& p = plants_.at(&ridge);
     return p.attackable && !p.dead;
