@@ -5,6 +5,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "game/economy/medal_manager.h"
 #include "game/economy/weather.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/item_resources.h"
@@ -572,5 +573,13 @@ void Vegetation::read(io::IStream& in) {
   load_definition_();
   life_ = life;
 }
+
+namespace {
+// The medal for plants that never dry out tells a dried-out death from others by the water left.
+[[maybe_unused]] const bool water_left_installed =
+    (DontDieVegetationMedalManager::set_water_left(
+         [](const Vegetation& vegetation) { return vegetation.water_left(); }),
+     true);
+}  // namespace
 
 }  // namespace orvan::velmora

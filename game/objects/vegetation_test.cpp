@@ -11,6 +11,8 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "game/economy/medal.h"
+#include "game/economy/medal_manager.h"
 #include "game/economy/weather.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/item_catalogue.h"
@@ -337,6 +339,23 @@ TEST_F(VegetationTest, AttacksKillOrDegradeWhenLifeIsGone) {
     plant->attack(1.0f);
     EXPECT_EQ(world.events.events.size(), c.dies ? 3u : 5u);
   }
+}
+
+TEST_F(VegetationTest, OnlyADriedOutPlantBreaksTheGamesNeverDryStreak) {
+  MedalList profile;
+  fill_missing_medals(profile);
+  MedalManager::set_profile_medals([&profile](Game&) { return &profile; });
+  DontDieVegetationMedalManager& medal = *world.game.medal_managers().dont_die_vegetation;
+  medal.set_up();
+  auto watered = steady_plant("watered", 10);
+  medal.on_vegetation_died(watered.get());
+  EXPECT_FALSE(medal.failed_today());
+
+  auto dry = steady_plant("dry", 1);
+  for (int i = 0; i < 40 && !dry->is_dead(); ++i) dry->advance(0.25f);
+  EXPECT_TRUE(dry->is_dead());
+  EXPECT_TRUE(medal.failed_today());
+  MedalManager::set_profile_medals(nullptr);
 }
 
 TEST_F(VegetationTest, AfterAnUpgradeTheFirstProductIsTheUpgradesOwn) {
