@@ -23,7 +23,7 @@
 namespace orvan::velmora {
 
 App::App()
-    : cursor_(make_picture_cursor()),
+    : cursor_(make_game_cursor()),
       screen_system_(std::make_unique<FarmScreenSystem>(widgetManager, impl().resource_manager,
                                                         *cursor_, this)),
       play_list_(std::make_unique<tandel::MusicPlaylist>()) {

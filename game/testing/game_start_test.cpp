@@ -345,15 +345,21 @@ TEST_F(GameStartTest, WithTheCustomCursorOffTheSystemCursorStays) {
   EXPECT_EQ(game.pixel(100, 100), 0xFF0000u);
 }
 
+std::string file_bytes(const std::string& path);
+
 TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverythingIn3DAnd2D) {
   for (const char* acceleration : {"true", "false"}) {
     DriverOptions options;
+    // A 6 x 8 blue picture as the normal cursor.
+    options.data.push_back({"data/cursors/normal.png", file_bytes(TESTDATA_DIR "/cursor.png")});
     options.user_files.push_back(
         {"config/config_user.cfg.xml", std::string("<?xml version=\"1.0\"?>\n<root><options "
                                                    "acceleration=\"") +
                                            acceleration + "\"/></root>\n"});
     GameDriver game(options);
     EXPECT_EQ(game.app().Is3DMode(), std::string(acceleration) == "true");
+    // The game's cursor, with its kinds.
+    EXPECT_NE(game.app().cursor_manager().kinds(), nullptr);
     game.move_at(2, 200, 150);
     ASSERT_TRUE(game.run_to_tick(6));
     ASSERT_EQ(game.frame_width(), 800);
@@ -365,9 +371,10 @@ TEST_F(GameStartTest, TheCustomCursorIsDrawnOverEverythingIn3DAnd2D) {
           return false;
       return true;
     };
-    EXPECT_TRUE(near(game.pixel(200, 150), 0x000000u)) << acceleration;  // the arrow's edge
-    EXPECT_TRUE(near(game.pixel(203, 157), 0xFFFFFFu)) << acceleration;  // its body
-    EXPECT_TRUE(near(game.pixel(300, 300), 0xFF0000u)) << acceleration;  // the screen around it
+    EXPECT_TRUE(near(game.pixel(200, 150), 0x0000FFu)) << acceleration;  // the picture's corners
+    EXPECT_TRUE(near(game.pixel(205, 157), 0x0000FFu)) << acceleration;
+    EXPECT_TRUE(near(game.pixel(206, 158), 0xFF0000u)) << acceleration;  // the screen around it
+    EXPECT_TRUE(near(game.pixel(300, 300), 0xFF0000u)) << acceleration;
   }
 }
 
