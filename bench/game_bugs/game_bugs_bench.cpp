@@ -1,5 +1,5 @@
 // The field's bug tick with 10, 50 and 100 bugs walking to and eating plants
-// on a 33 x 41 grid; one target choice; and loading a kind's creature images
+// on a 33 x 41 grid; one target choice with its path searches; and loading a kind's creature images
 // with the three mirrored strips of 1024 x 128.
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,13 @@ void BM_ChooseTarget(benchmark::State& state) {
   add_plants(field);
   Bug bug("beetle", orvan::math::Vector2<float>(20.0f, 400.0f), field);
   bug.init();
-  for (auto _ : state) bug.mover().choose_target();
+  long long searches = 0;
+  for (auto _ : state) {
+    bug.mover().choose_target();
+    searches += bug.mover().path_searches();
+  }
+  state.counters["path_searches"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChooseTarget)->Unit(benchmark::kMicrosecond);
 

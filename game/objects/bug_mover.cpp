@@ -91,6 +91,7 @@ bool BugMover::try_goal_(const Cell& start, const Cell& cell) {
   WayMap& grid = bug_->world().way_map();
   if (!grid.is_free(cell.column, cell.row)) return false;
   WayMap::Path found;
+  ++path_searches_;
   // A failed search keeps the path the bug walks, whose first cell it holds.
   if (!WayMap::find_path(found, grid, start, cell)) return false;
   path_.assign(found.begin(), found.end());
@@ -111,6 +112,7 @@ void BugMover::choose_target() {
   }
   if (!thief_candidates.empty()) candidates = thief_candidates;
   if (candidates.empty()) return;
+  path_searches_ = 0;
   target_ = candidates[static_cast<std::size_t>(platform::rand()) % candidates.size()];
 
   WayMap& grid = world.way_map();
@@ -155,6 +157,7 @@ void BugMover::wander() {
   const int columns = grid.columns();
   const int rows = grid.rows();
   if (columns <= 0 || rows <= 0) return;
+  path_searches_ = 0;
   // A grid of no more columns than the margin wanders over all of them.
   const int first = columns > wander_first_column ? wander_first_column : 0;
   const Cell start = position_cell_();

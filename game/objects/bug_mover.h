@@ -65,6 +65,8 @@ class BugMover {
   bool may_seek() const { return may_seek_; }
   bool leave_when_idle() const { return leave_when_idle_; }
   bool sound_playing() const { return attack_sound_ >= 0; }
+  // The path searches of the last target choice or wandering.
+  int path_searches() const { return path_searches_; }
 
   void write(io::OStream& out) const;
   void read(io::IStream& in);
@@ -94,6 +96,7 @@ class BugMover {
   bool stole_ = false;
   bool carrying_ = false;
   math::Vector2<float> spawn_point_{0.0f, 0.0f};
+  int path_searches_ = 0;
 };
 
 void write_bug_mover(io::OStream& out, const BugMover& mover);

@@ -144,6 +144,7 @@ TEST_F(BugMoverTest, AMoleArrivesEatsAndLeaves) {
   mover.set_leave_when_idle(true);
   ASSERT_TRUE(mover.place_at_target());
   EXPECT_EQ(mover.target(), &ridge);
+  EXPECT_EQ(mover.path_searches(), 1);  // the first cell below the ridge
   EXPECT_EQ(math::round_to_point(mover.position()), mover.goal());
   mover.set_arriving(true);
   EXPECT_EQ(mole->current_animation_set(), mole->arrive_set());
