@@ -281,6 +281,7 @@ void Farm::update(float dt) {
     tandel::play_named_sound("data/sounds/day_start", false);
     day_start_sound_pending_ = false;
   }
+  marks_.update_from_marks(dt);
 }
 
 void Farm::update_field(float dt) {
@@ -290,6 +291,7 @@ void Farm::update_field(float dt) {
     time_left_ = 0;
     return;
   }
+  marks_.update_from_marks(dt);
   for (const std::shared_ptr<Ridge>& ridge : ridges_) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
     if (!plant) continue;

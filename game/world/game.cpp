@@ -11,6 +11,7 @@
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
 #include "game/world/product_on_vegetation.h"
+#include "game/world/ridge.h"
 #include "libs/io/factory.h"
 #include "libs/io/stream_primitives.h"
 #include "libs/properties/property_manager_registry.h"
@@ -125,6 +126,7 @@ void Game::set_location(const std::string& name) {
   location_.farm_visit = false;
   location_.town_visit = false;
   Water::set_location_price(name);
+  set_ridge_edit_location(name);
 }
 
 std::shared_ptr<Farm> Game::farm(const std::string& location) {
