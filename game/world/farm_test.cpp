@@ -230,10 +230,13 @@ TEST_F(FarmTest, AThrownProductFliesOnTheFarmUntilItIsGathered) {
   EXPECT_FALSE(flying.has_landed());
   EXPECT_EQ(total_blocks(farm.way_map()), blocks_before + 9) << "3 x 3 nodes for radius 25";
 
-  farm.update_field(0.1f);
+  const ControllerPtr flight = farm.controllers().front();
+  for (int i = 0; i < 100 && !farm.controllers().empty(); ++i) farm.update(0.1f);
+  EXPECT_TRUE(farm.controllers().empty()) << "the finished flight leaves the farm's controllers";
+  flying.update_position();
+  EXPECT_TRUE(flying.has_landed());
   EXPECT_EQ(farm.flying_products().size(), 1u) << "not gathered yet";
   product->set_gathered(true);
-  const ControllerPtr flight = farm.controllers().front();
   farm.update_field(0.1f);
   EXPECT_TRUE(farm.flying_products().empty());
   EXPECT_TRUE(flight->is_finished());
@@ -253,6 +256,17 @@ TEST_F(FarmTest, PlantsLiveWithTheFieldUntilTheDayIsOver) {
   EXPECT_TRUE(dying->is_dead());
   EXPECT_EQ(first.vegetation(), nullptr) << "a dead plant leaves its ridge";
   EXPECT_TRUE(dying->is_used());
+
+  put("root/vegetations/rose", "hunger_min", "1");
+  put("root/vegetations/weed", "upgrade", "1");
+  put("root/vegetations/weed", "upgrade_to_vegetation", "rose");
+  std::shared_ptr<Vegetation> growing = plant_on(first, "weed");
+  farm.update_field(0.5f);
+  farm.update_field(0.1f);
+  ASSERT_TRUE(growing->is_thirsty());
+  growing->pour(true);
+  farm.update_field(0.1f);
+  EXPECT_EQ(growing->name(), "rose") << "the one watering it needed";
 
   std::shared_ptr<Vegetation> resting = plant_on(second, "weed");
   farm.set_bug_time_k(2.0f);
