@@ -43,8 +43,13 @@ class BootRoadTest : public ::testing::Test {
       if (!game.run_ticks(1)) return false;
       const std::string top = top_type(game);
       if (tops.empty() || tops.back() != top) tops.push_back(top);
-      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
+      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get())) {
+        // Ticks are virtual but the worker runs in real time: on a loaded machine the
+        // ticks could outrun it, so the bar is followed only once the group is in.
+        if (percents.empty())
+          while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         percents.push_back(loading->shown_progress());
+      }
       if (frames && game.tick() == 90) testing::keep_frame(game, "logo");
       if (frames && percents.size() == 150) testing::keep_frame(game, "loading");
       if (top == "orvan::velmora::MainMenuScreen") return true;
