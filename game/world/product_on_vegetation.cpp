@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/graphics/affine_transform.h"
 #include "framework/graphics/graphics.h"
 #include "game/objects/product.h"
 #include "game/objects/product_bonus.h"
@@ -242,7 +243,18 @@ void ProductOnVegetation::draw(Quib::Graphics& graphics, const math::Point2<int>
     const math::Point2<int> a = origin + nodes_[i]->offset + product->node_data(product->name()).offset;
     const int w = picture->GetWidth();
     const int h = picture->GetHeight();
-    if (scale == 1.0f) {
+    if (graphics.is3D) {
+      // Turns and scales about the node point.
+      const math::Vector2<int>& offset = product->node_data(product->name()).offset;
+      Quib::AffineTransform turn;
+      turn.Translate(static_cast<float>(w) / 2, static_cast<float>(h) / 2);
+      turn.Translate(static_cast<float>(offset.x()), static_cast<float>(offset.y()));
+      turn.Scale(scale, scale);
+      turn.RotateDegrees(product->orientation_to_zero() + nodes_[i]->base_angle);
+      turn.Translate(-static_cast<float>(offset.x()), -static_cast<float>(offset.y()));
+      graphics.DrawImageTransformed(picture, turn, Quib::Rect(0, 0, w, h), static_cast<float>(a.x()),
+                                    static_cast<float>(a.y()), true);
+    } else if (scale == 1.0f) {
       graphics.DrawImage(picture, a.x(), a.y());
     } else {
       const int sw = static_cast<int>(scale * static_cast<float>(w) + 0.5f);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/objects/item_resources.h"
 #include "game/objects/item_test_support.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
@@ -191,6 +194,33 @@ TEST_F(ProductOnVegetationTest, ProductsAndTheirNodesReadBack) {
   for (const auto& product : read.products()) {
     EXPECT_NE(std::find(read.slots().begin(), read.slots().end(), product), read.slots().end());
   }
+}
+
+TEST_F(ProductOnVegetationTest, AGrownProductIsDrawnAtItsNode) {
+  Quib::MemoryImage picture;
+  picture.Create(10, 10);
+  for (int i = 0; i < 100; ++i) picture.GetBits()[i] = 0xFFFF0000u;
+  ItemResources resources;
+  resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
+  resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
+  resources.image = [&](const std::string& path) -> Quib::Image* {
+    return path == "root/products/plum" ? &picture : nullptr;
+  };
+  set_item_resources(std::move(resources));
+  ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
+  nodes.grow("plum");
+  nodes.update(1.0f);  // grown in
+  Quib::MemoryImage target;
+  target.Create(100, 100);
+  target.Clear();
+  Quib::Graphics graphics(&target);
+  nodes.draw(graphics, Point2<int>(5, 5));
+  auto red = [&](int x, int y) { return (target.GetBits()[y * 100 + x] >> 16) & 0xFFu; };
+  // The pulse keeps a 10-pixel picture at 10 pixels (stretched, so nearly red).
+  EXPECT_GT(red(35, 45), 0xF0u);
+  EXPECT_GT(red(44, 54), 0xF0u);
+  EXPECT_EQ(red(34, 45), 0u);
+  EXPECT_EQ(red(45, 55), 0u);
 }
 
 }  // namespace
