@@ -14,6 +14,7 @@
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
 #include "game/world/product_on_vegetation.h"
+#include "game/world/ridge.h"
 #include "platform/testing/captured_warnings.h"
 
 namespace orvan::velmora {
@@ -341,6 +342,19 @@ TEST_F(OwnFieldsTest, DaysOnTheFifthLocationMoveTheStoryOnOnceTheQuestIsFinished
   elsewhere.set_mark("finish_quest");
   elsewhere.finish_day();
   EXPECT_FALSE(elsewhere.has_mark("end_day1"));
+}
+
+TEST_F(GameTest, RidgesMayBeEditedOnTheCurrentLocationOnly) {
+  Game game;
+  set_game_screen_active(true);
+  RidgeRectangleHolder ridge("root/test_ridge", math::Point2<int>(0, 0),
+                             math::Dimensions2<int>(10, 10), "location_2");
+  game.set_location("location_2");
+  EXPECT_TRUE(ridge.is_shown());
+  game.set_location("location_1");
+  EXPECT_FALSE(ridge.is_shown());
+  set_game_screen_active(false);
+  set_ridge_edit_location("");
 }
 
 }  // namespace
