@@ -6,22 +6,24 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/testing/game_driver.h"
 
 namespace orvan::velmora::testing {
 
-// The picture archive, the configuration and the XML documents as loose
-// files, so that a test can change a document.
+// The picture archive and the built XML documents as loose files, so that a
+// test can change a document.
 inline std::vector<DataFile> project_data() {
   namespace fs = std::filesystem;
-  const fs::path folder(VELMORA_DATA_DIR);
-  std::vector<std::string> names = {"main.pak"};
-  for (const auto& entry : fs::recursive_directory_iterator(folder / "xml"))
-    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+  const fs::path program_folder(VELMORA_DATA_DIR);
+  const fs::path tree(VELMORA_DATA_TREE);
+  std::vector<std::pair<fs::path, std::string>> names = {{program_folder, "main.pak"}};
+  for (const auto& entry : fs::recursive_directory_iterator(tree / "xml"))
+    if (entry.is_regular_file()) names.emplace_back(tree, fs::relative(entry.path(), tree).string());
   std::vector<DataFile> files;
-  for (const std::string& name : names) {
+  for (const auto& [folder, name] : names) {
     std::ifstream in(folder / name, std::ios::binary);
     if (!in) continue;
     std::stringstream bytes;
