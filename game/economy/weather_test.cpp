@@ -7,6 +7,7 @@
 #include <string>
 
 #include "libs/core/exception.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "platform/random.h"
@@ -24,15 +25,7 @@ class WeatherTest : public ::testing::Test {
   ~WeatherTest() override { properties::set_property_manager_registry(nullptr); }
 
   void set(const std::string& kind, const std::string& name, const std::string& value) {
-    properties::PropertyManager* manager = properties::common_property_manager();
-    const std::string group = "root/common/whether/" + kind;
-    properties::Properties* found = manager->find_group(group);
-    if (!found) found = manager->add_group(group);
-    if (properties::Property* own = found->find_own_property(name)) {
-      own->set_value(value);
-    } else {
-      found->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_common_property("root/common/whether/" + kind, name, value);
   }
 
   properties::PropertyManagerRegistry registry_;

@@ -16,6 +16,7 @@
 #include "game/objects/creature_image_set.h"
 #include "game/world/ridge.h"
 #include "game/world/way_map.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 
@@ -57,14 +58,7 @@ class BugField : public BugWorld {
   BugField& operator=(const BugField&) = delete;
 
   void set_property(const std::string& group, const std::string& name, const std::string& value) {
-    properties::PropertyManager* manager = properties::common_property_manager();
-    properties::Properties* found = manager->find_group(group);
-    if (!found) found = manager->add_group(group);
-    if (properties::Property* own = found->find_own_property(name)) {
-      own->set_value(value);
-    } else {
-      found->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_common_property(group, name, value);
   }
   void set_bug(const std::string& kind, const std::map<std::string, std::string>& values) {
     for (const auto& [name, value] : values) set_property("root/bugs/" + kind, name, value);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 
@@ -58,14 +59,7 @@ class CreatureImagesTest : public testing::Test {
     properties::set_property_manager_registry(nullptr);
   }
   void set_property(const std::string& group, const std::string& name, const std::string& value) {
-    properties::PropertyManager* manager = properties::common_property_manager();
-    properties::Properties* found = manager->find_group(group);
-    if (!found) found = manager->add_group(group);
-    if (properties::Property* own = found->find_own_property(name)) {
-      own->set_value(value);
-    } else {
-      found->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_common_property(group, name, value);
   }
   Quib::MemoryImage* file(const std::string& direction) {
     return files_["data/bugs/lady/move/" + direction].get();

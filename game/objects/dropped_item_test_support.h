@@ -11,6 +11,7 @@
 #include "framework/imagelib/image_file.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "platform/message_box.h"
@@ -61,14 +62,7 @@ class PickupWorld {
   PickupWorld& operator=(const PickupWorld&) = delete;
 
   void set_property(const std::string& group, const std::string& name, const std::string& value) {
-    properties::PropertyManager* manager = properties::common_property_manager();
-    properties::Properties* found = manager->find_group(group);
-    if (!found) found = manager->add_group(group);
-    if (properties::Property* own = found->find_own_property(name)) {
-      own->set_value(value);
-    } else {
-      found->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_common_property(group, name, value);
   }
   // A pick-up kind whose picture is the file at `path` of the cache.
   void define(const std::string& name, const std::string& image, const std::string& value = "") {

@@ -9,6 +9,7 @@
 #include "game/objects/item_resources.h"
 #include "game/world/game.h"
 #include "libs/config/xml_document.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 
@@ -99,14 +100,7 @@ class ItemWorld {
 
   // Sets a property of the common tree, creating its group.
   void set_property(const std::string& group, const std::string& name, const std::string& value) {
-    properties::PropertyManager* manager = properties::common_property_manager();
-    properties::Properties* found = manager->find_group(group);
-    if (!found) found = manager->add_group(group);
-    if (properties::Property* own = found->find_own_property(name)) {
-      own->set_value(value);
-    } else {
-      found->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_common_property(group, name, value);
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "game/objects/inventory_item.h"
 #include "game/world/farm.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "platform/random.h"
@@ -42,13 +43,7 @@ class FarmEquipmentTest : public ::testing::Test {
   void TearDown() override { properties::set_property_manager_registry(nullptr); }
 
   void put(const std::string& group, const std::string& name, const std::string& value) {
-    properties::Properties* g = common_->find_group(group);
-    if (!g) g = common_->add_group(group);
-    if (properties::Property* p = g->find_own_property(name)) {
-      p->set_value(value);
-    } else {
-      g->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_property_value(*common_, group, name, value);
   }
 
   std::unique_ptr<Farm> make_farm(int installed, int for_sale,

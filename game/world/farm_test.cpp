@@ -11,6 +11,7 @@
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "libs/config/xml_document.h"
+#include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "platform/testing/captured_warnings.h"
@@ -39,13 +40,7 @@ class FarmTest : public ::testing::Test {
     properties::set_property_manager_registry(nullptr);
   }
   void put(const std::string& group, const std::string& name, const std::string& value) {
-    properties::Properties* g = common->find_group(group);
-    if (!g) g = common->add_group(group);
-    if (properties::Property* p = g->find_own_property(name)) {
-      p->set_value(value);
-    } else {
-      g->add_property(std::make_shared<properties::Property>(name, value));
-    }
+    test::set_property_value(*common, group, name, value);
   }
   // Blocked nodes of a rectangle given in nodes, inclusive.
   static bool all_blocked(WayMap& grid, int c0, int c1, int r0, int r1) {
