@@ -4,8 +4,11 @@
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
+#include "game/economy/town.h"
+#include "game/economy/trader.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
+#include "game/world/farm.h"
 #include "game/world/heart_progress.h"
 #include "game/world/high_scores.h"
 #include "tandel/skin/skin.h"
@@ -45,6 +48,20 @@ void install_world_services() {
                    [] { return default_scores_path(); }});
 
   install_medal_list_operations();
+
+  // Fields, traders and towns read their location's documents from the cache.
+  const auto location_document = [](const std::string& location) -> const tandel::xml::Document* {
+    return &location_xml(location);
+  };
+  Farm::set_location_documents(location_document);
+  Trader::set_location_documents(location_document);
+  TownResources towns;
+  towns.quests_path = [](const std::string& location) { return location_quests_path(location); };
+  towns.image = [](const std::string& group, const std::string& path) {
+    return ResourceManager::instance().get_image(group, path);
+  };
+  Town::set_resources(std::move(towns));
+  install_town_maker();
 }
 
 }  // namespace orvan::velmora

@@ -7,8 +7,11 @@
 #include <sstream>
 
 #include "framework/graphics/memory_image.h"
+#include "game/app/data_paths.h"
 #include "game/app/game_main.h"
 #include "game/app/resource_manager.h"
+#include "game/economy/town.h"
+#include "game/economy/trader.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
 #include "game/testing/game_driver.h"
@@ -100,6 +103,18 @@ TEST_F(WorldServicesTest, APickUpsPictureComesFromTheGamesImageCache) {
                                                                 "data/pictures/strip.png"));
   // A picture found raises no error box.
   EXPECT_TRUE(game.message_boxes().empty());
+}
+
+TEST_F(WorldServicesTest, TownsAndTradersReadTheLocationsFiles) {
+  options.data.push_back({"xml/locations/location_9.xml",
+                          "<?xml version=\"1.0\"?>\n<root><farm><traders/></farm></root>\n"});
+  GameDriver game(options);
+  const tandel::xml::Document* document = Trader::location_document("location_9");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document, &location_xml("location_9"));
+  EXPECT_TRUE(document->find_node("root/farm/traders"));
+  ASSERT_TRUE(Town::resources().quests_path);
+  EXPECT_EQ(Town::resources().quests_path("location_9"), location_quests_path("location_9"));
 }
 
 }  // namespace
