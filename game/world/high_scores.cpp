@@ -1,8 +1,6 @@
 #include "game/world/high_scores.h"
 
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "game/world/balance_tables.h"
 #include "game/world/game.h"
@@ -10,6 +8,7 @@
 #include "libs/config/xml_document.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/container_io.h"
+#include "libs/io/file_system.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
@@ -29,11 +28,6 @@ ScoreFiles& score_files() {
 std::map<std::string, ScoreTable>& tables() {
   static std::map<std::string, ScoreTable> map;
   return map;
-}
-
-bool file_exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
 }
 
 }  // namespace
@@ -75,7 +69,7 @@ void ScoreTable::load(const std::string& key) {
   path_ = files.table_path ? files.table_path(key) : std::string();
   if (!path_.empty() && read_record_file(path_, [this](io::IStream& in) { read(in); })) return;
   // The defaults are about to be written over a damaged file: keep its bytes.
-  if (!path_.empty() && file_exists(path_)) properties::keep_damaged_copy(path_);
+  if (!path_.empty() && path_exists(path_.c_str())) properties::keep_damaged_copy(path_);
   entries_.clear();
   load_defaults_(key);
   save();
