@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "game/economy/quest_contract.h"
 #include "game/economy/weather.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/product.h"
@@ -162,18 +163,14 @@ void Farm::load_location(const std::string& location) {
   if (!farm) {
     platform::Warn("Location " + location + " has no farm in its file: the field keeps its defaults");
   } else {
-    if (const auto* time = farm->find_attribute("time")) {
-      day_length_ = time_left_ = min_day_length_ = max_day_length_ = time->to_float();
-      day_length_step_ = 0;
-    }
-    if (const auto* min_time = farm->find_attribute("min_time")) {
-      min_day_length_ = min_time->to_float();
-      const auto* max_time = farm->find_attribute("max_time");
-      const auto* inc_time = farm->find_attribute("inc_time");
-      max_day_length_ = max_time ? max_time->to_float() : min_day_length_;
-      day_length_step_ = inc_time ? inc_time->to_float() : 0;
-      day_length_ = time_left_ = min_day_length_;
-    }
+    DayLength length{min_day_length_, max_day_length_, day_length_, day_length_step_};
+    read_day_length(*farm, length);
+    min_day_length_ = length.minimum;
+    max_day_length_ = length.maximum;
+    day_length_step_ = length.growth;
+    day_length_ = length.current;
+    // A farm that gives its day timing starts a fresh day.
+    if (farm->find_attribute("time") || farm->find_attribute("min_time")) time_left_ = day_length_;
     for (const tandel::xml::NodePtr& child : farm->children()) {
       if (child->name() != "obstacle") continue;
       auto obstacle = read_obstacle_node(*child);
