@@ -9,6 +9,7 @@
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
 #include "game/world/farm.h"
+#include "game/world/game.h"
 #include "game/world/heart_progress.h"
 #include "game/world/high_scores.h"
 #include "tandel/skin/skin.h"
@@ -57,6 +58,7 @@ void install_world_services() {
   Trader::set_location_documents(location_document);
   TownResources towns;
   towns.quests_path = [](const std::string& location) { return location_quests_path(location); };
+  towns.quest_log = [](Game& game) { return &game.quest_log(); };
   towns.image = [](const std::string& group, const std::string& path) {
     return ResourceManager::instance().get_image(group, path);
   };

@@ -14,6 +14,7 @@
 #include "game/economy/trader.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
+#include "game/world/game.h"
 #include "game/testing/game_driver.h"
 #include "game/world/high_scores.h"
 #include "tandel/skin/skin.h"
@@ -115,6 +116,9 @@ TEST_F(WorldServicesTest, TownsAndTradersReadTheLocationsFiles) {
   EXPECT_TRUE(document->find_node("root/farm/traders"));
   ASSERT_TRUE(Town::resources().quests_path);
   EXPECT_EQ(Town::resources().quests_path("location_9"), location_quests_path("location_9"));
+  Game state;
+  ASSERT_TRUE(Town::resources().quest_log);
+  EXPECT_EQ(Town::resources().quest_log(state), &state.quest_log());
 }
 
 }  // namespace

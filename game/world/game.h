@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/economy/medal_manager.h"
+#include "game/economy/quest_log.h"
 #include "game/economy/weather.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_catalogue.h"
@@ -217,6 +218,7 @@ class Game {
 
   Skills& skills() { return skills_; }
   Weather& weather() { return weather_; }
+  QuestLog& quest_log() { return quest_log_; }
   const BonusTable& bonuses() const { return bonuses_; }
   SkillEvents& skill_events() { return skill_events_; }
   GameEventHub& events() { return events_; }
@@ -281,6 +283,7 @@ class Game {
   std::vector<std::int32_t> experience_levels_;
   Skills skills_;
   Weather weather_;
+  QuestLog quest_log_;
   std::list<std::string> queued_medals_;
   InventoryManager inventory_{this};
   ItemCreator item_creator_;
