@@ -14,6 +14,7 @@
 #include "game/world/balance_tables.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/game_utilities.h"
 #include "game/world/ridge.h"
 #include "libs/config/config_value.h"
 #include "libs/io/factory.h"
@@ -56,17 +57,6 @@ int round_half_up(float value) {
   if (!(v > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   if (!(v < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   return static_cast<int>(v);
-}
-
-float random_unit() {
-  return static_cast<float>(platform::rand()) / static_cast<float>(platform::RandMax);
-}
-
-// Whole pixels between two points, the fraction cut off.
-int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
-  const double dx = static_cast<double>(a.x()) - b.x();
-  const double dy = static_cast<double>(a.y()) - b.y();
-  return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
 // A draw in [0, range) that always uses one value of the generator.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/random.h"
+
 namespace orvan::velmora {
 
 int direction_between(const WayMap::NodeIndex& a, const WayMap::NodeIndex& b) {
@@ -49,6 +51,16 @@ math::Vector2<float> rotate_vector(const math::Vector2<float>& v, float radians)
   const float c = std::cos(radians);
   const float s = std::sin(radians);
   return math::Vector2<float>(v.x() * c - v.y() * s, v.y() * c + v.x() * s);
+}
+
+float random_unit() {
+  return static_cast<float>(platform::rand()) / static_cast<float>(platform::RandMax);
+}
+
+int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
+  const double dx = static_cast<double>(a.x()) - b.x();
+  const double dy = static_cast<double>(a.y()) - b.y();
+  return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
 }  // namespace orvan::velmora

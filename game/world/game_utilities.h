@@ -1,12 +1,14 @@
 #pragma once
 // Small helpers the game's parts share: the direction between two grid
-// nodes, the text list parsers of the game data and two angle helpers.
+// nodes, the text list parsers of the game data, two angle helpers, a
+// random fraction and a pixel distance.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/world/way_map.h"
+#include "libs/core/point2.h"
 #include "libs/core/vector2.h"
 
 namespace orvan::velmora {
@@ -40,5 +42,10 @@ void parse_int_words(std::vector<int>& out, std::string_view text);
 
 float degrees_to_radians(float degrees);
 math::Vector2<float> rotate_vector(const math::Vector2<float>& v, float radians);
+
+// A draw in [0, 1] that uses one value of the generator.
+float random_unit();
+// Whole pixels between two points, the fraction cut off.
+int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b);
 
 }  // namespace orvan::velmora

@@ -113,6 +113,14 @@ TEST(Angles, DegreesAndRotation) {
   EXPECT_NEAR(v.y(), 1, 1e-6);
 }
 
+TEST(Distances, WholePixelsWithTheFractionCutOff) {
+  using P = math::Point2<int>;
+  EXPECT_EQ(pixel_distance(P(0, 0), P(3, 4)), 5);
+  EXPECT_EQ(pixel_distance(P(2, 2), P(1, 1)), 1);  // 1.41...
+  EXPECT_EQ(pixel_distance(P(-3, 0), P(0, -4)), 5);
+  EXPECT_EQ(pixel_distance(P(7, 7), P(7, 7)), 0);
+}
+
 TEST(NameParameters, MarkersAreTakenOutOfTheName) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/game_utilities.h"
 #include "game/world/ridge.h"
 #include "libs/io/container_io.h"
 #include "libs/io/refs_io.h"
@@ -26,17 +27,6 @@ constexpr std::int32_t state_version = 1;
 constexpr float first_scale = 0.2f;
 constexpr float growing_speed = 5.0f;
 constexpr int gather_cursor = 2;
-
-float random_unit() {
-  return static_cast<float>(platform::rand()) / static_cast<float>(platform::RandMax);
-}
-
-// Whole pixels between two points, the fraction cut off.
-int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
-  const double dx = static_cast<double>(a.x()) - b.x();
-  const double dy = static_cast<double>(a.y()) - b.y();
-  return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
 
 math::Point2<int> operator+(const math::Point2<int>& p, const math::Vector2<int>& v) {
   return math::Point2<int>(p.x() + v.x(), p.y() + v.y());
