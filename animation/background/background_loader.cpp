@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "animation/a3d/animation.h"
+#include "animation/a3d/texture_lookup.h"
 #include "tandel/controls/background_animation.h"
+#include "tandel/skin/skin.h"
 
 namespace orvan::tandel::a3d {
 
@@ -24,7 +26,14 @@ class SceneBackground : public BackgroundAnimation {
 
 }  // namespace
 
+ImagePtr SkinImageSource::image_file(const std::string& path, bool no_cache) {
+  if (Skin* skin = Skin::instance()) return skin->image_file(path, no_cache);
+  return fallback_.image_file(path, no_cache);
+}
+
 void install_background_animation_loader() {
+  static SkinImageSource textures;
+  set_image_source(&textures);
   set_background_animation_loader(
       [](const std::string& path) -> std::shared_ptr<BackgroundAnimation> {
         std::shared_ptr<Animation> scene = load_animation(path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "animation/background/background_loader.h"
 #include "framework/rasterizer/triangle_routines.h"
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
@@ -114,6 +115,7 @@ GameRun::GameRun(const RunOptions& options) {
   app.title = skin.text("root/app/@title");
   if (app.mainWindow != 0) platform::Windows().SetTitle(app.mainWindow, app.title);
   Quib::InitTriangleRoutines();
+  tandel::a3d::install_background_animation_loader();
 
   if (entry_parts().make_session) session_ = entry_parts().make_session(app);
 }
