@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "game/economy/quest_test_support.h"
 #include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -67,23 +68,7 @@ TEST(QuestElementTest, Equals) {
   EXPECT_FALSE(base.equals(E("have_mark", {{"mark", "a"}, {"y", "1"}})));
 }
 
-// Builds a stored element list, little-endian.
-struct Bytes {
-  std::string data;
-  Bytes& i32(std::int32_t v) {
-    for (int i = 0; i < 4; ++i)
-      data += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<std::int32_t>(s.size()));
-    data += s;
-    return *this;
-  }
-  Bytes& element(const std::string& name, const std::string& key, const std::string& value) {
-    return i32(0).str(name).i32(1).str(key).str(value);
-  }
-};
+using quest_test::Bytes;
 
 struct Read {
   std::vector<std::string> names;

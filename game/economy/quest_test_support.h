@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -138,5 +139,37 @@ inline std::string xml_of(const Quests& quests, bool with_texts = true) {
   quests.write_xml(out, with_texts);
   return out.str();
 }
+
+// Builds stored records by hand, little-endian.
+struct Bytes {
+  std::string data;
+  Bytes& i32(std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+      data += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  Bytes& flag(bool v) {
+    data += v ? '\1' : '\0';
+    return *this;
+  }
+  Bytes& str(const std::string& s) {
+    i32(static_cast<std::int32_t>(s.size()));
+    data += s;
+    return *this;
+  }
+  Bytes& wstr(const std::wstring& s) {
+    i32(static_cast<std::int32_t>(s.size()));
+    for (wchar_t c : s) data += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF)};
+    return *this;
+  }
+  Bytes& raw(const std::string& bytes) {
+    data += bytes;
+    return *this;
+  }
+  // One stored quest element with one attribute.
+  Bytes& element(const std::string& name, const std::string& key, const std::string& value) {
+    return i32(0).str(name).i32(1).str(key).str(value);
+  }
+};
 
 }  // namespace orvan::velmora::quest_test

@@ -7,6 +7,7 @@
 namespace orvan::velmora {
 namespace {
 
+using quest_test::Bytes;
 using quest_test::describe;
 using quest_test::fixture;
 using quest_test::from_bytes;
@@ -76,34 +77,6 @@ TEST(QuestStream, LogsEachQuestRead) {
   for (const auto& entry : sink.entries) texts.push_back(entry.text);
   EXPECT_EQ(texts, (Names{"alpha in progress", "beta done", "zeta in progress"}));
 }
-
-// Builds stored records, little-endian.
-struct Bytes {
-  std::string data;
-  Bytes& i32(std::int32_t v) {
-    for (int i = 0; i < 4; ++i)
-      data += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& flag(bool v) {
-    data += v ? '\1' : '\0';
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(static_cast<std::int32_t>(s.size()));
-    data += s;
-    return *this;
-  }
-  Bytes& wstr(const std::wstring& s) {
-    i32(static_cast<std::int32_t>(s.size()));
-    for (wchar_t c : s) data += {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF)};
-    return *this;
-  }
-  Bytes& raw(const std::string& bytes) {
-    data += bytes;
-    return *this;
-  }
-};
 
 // One quest "q", enabled and done, with one sub-quest "s" whose dialogue is
 // `dialog`.
