@@ -116,8 +116,11 @@ platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::
   uint32_t length1 = 0, length2 = 0;
   if (engine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1, &length2)) {
     if (FILE* out = platform::OpenFile(cachePath, "wb")) {
+      // The sound manager shares the file: its "dep " chunk names the source
+      // and its write time, so a newer source is decoded again there too.
+      const uint32_t n = static_cast<uint16_t>(source.size());
       std::string header = "RIFF";
-      PutU32(header, length + 36);
+      PutU32(header, length + 54 + n);
       header += "WAVEfmt ";
       PutU32(header, 16);
       PutU16(header, 1);
@@ -126,6 +129,12 @@ platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::
       PutU32(header, shape.blockAlign * static_cast<uint32_t>(frequency));
       PutU16(header, shape.blockAlign);
       PutU16(header, shape.bits);
+      header += "dep ";
+      PutU32(header, n + 10);
+      PutU16(header, n);
+      header.append(source, 0, n);
+      PutU32(header, static_cast<uint32_t>(sourceTime));
+      PutU32(header, static_cast<uint32_t>(sourceTime >> 32));
       header += "data";
       PutU32(header, length);
       std::fwrite(header.data(), 1, header.size(), out);

@@ -43,8 +43,9 @@ class FModMusicInterface : public MusicInterface {
                           const std::string& loopFileName, bool repeat);
   virtual bool LoadSample(int songId, const std::string& fileName, bool repeat);
 
-  // The cached decode of fileName + ".ogg" (a plain WAVE under the cache
-  // folder, decoded again when the source is newer); null when neither loads.
+  // The cached decode of fileName + ".ogg" (a WAVE under the cache folder,
+  // shared with the sound manager and naming its source in a "dep " chunk;
+  // decoded again when the source is newer); null when neither loads.
   platform::SampleEngine::Sample* LoadCachedSample(const std::string& fileName);
   static std::string SampleCachePath(const std::string& fileName);
 

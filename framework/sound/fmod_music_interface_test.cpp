@@ -98,10 +98,17 @@ TEST_F(FModMusicTest, TheCachedWaveIsUsedUntilTheSourceIsNewer) {
     ASSERT_TRUE(music.LoadSample(1, "music/song", true));
   }
   const std::string written = ReadFile(cache);
-  ASSERT_GT(written.size(), 44u);
-  EXPECT_EQ(written.substr(0, 4), "RIFF");
-  EXPECT_EQ(written.substr(36, 4), "data");  // a plain WAVE: no other chunks
-  EXPECT_EQ(written.size(), 44u + 11025u * 4u);
+  uint64_t sourceTime = 0;
+  ASSERT_TRUE(DSoundManager::GetFileWriteTime("music/song.ogg", &sourceTime));
+  // The chunk the sound manager checks its copy by: the source's name (odd
+  // length, so no pad byte follows) and its write time.
+  const std::string dep = "dep " + U32(24) + U16(14) + "music/song.ogg" +
+                          U32(static_cast<uint32_t>(sourceTime)) +
+                          U32(static_cast<uint32_t>(sourceTime >> 32));
+  ASSERT_EQ(written.size(), 44u + dep.size() + 11025u * 4u);
+  EXPECT_EQ(written.substr(0, 8), "RIFF" + U32(static_cast<uint32_t>(written.size() - 8)));
+  EXPECT_EQ(written.substr(36, dep.size()), dep);
+  EXPECT_EQ(written.substr(36 + dep.size(), 8), "data" + U32(11025u * 4u));
 
   // An older source is not opened: damaged, it would not load.
   WriteFile("music/song.ogg", "damaged");
@@ -119,7 +126,24 @@ TEST_F(FModMusicTest, TheCachedWaveIsUsedUntilTheSourceIsNewer) {
     FModMusicInterface music(TestWindow());
     ASSERT_TRUE(music.LoadSample(1, "music/song", true));
   }
-  EXPECT_EQ(ReadFile(cache), MonoWave({5, 6, 7, 8}));
+  const std::string renewed = ReadFile(cache);
+  const std::string plain = MonoWave({5, 6, 7, 8});
+  ASSERT_GT(renewed.size(), plain.size());
+  EXPECT_EQ(renewed.substr(renewed.size() - 16), plain.substr(plain.size() - 16));
+  ASSERT_TRUE(DSoundManager::GetFileWriteTime("music/song.ogg", &sourceTime));
+  EXPECT_NE(renewed.find(U32(static_cast<uint32_t>(sourceTime)) +
+                         U32(static_cast<uint32_t>(sourceTime >> 32)) + "data"),
+            std::string::npos);
+
+  // The sound manager, sharing the file, sees by the chunk that the source
+  // is newer still, decodes it and writes its own copy (masked).
+  WriteFile("music/song.ogg", Fixture("tone.ogg"));
+  fs::last_write_time("music/song.ogg", fs::last_write_time(cache) + std::chrono::seconds(20));
+  {
+    DSoundManager manager(TestWindow(), false);
+    ASSERT_TRUE(manager.LoadSound(3, "music/song"));
+  }
+  EXPECT_NE(ReadFile(cache).find("xor "), std::string::npos);
 
   // Songs of one base name in two folders have two cache files.
   EXPECT_NE(FModMusicInterface::SampleCachePath("a/song"),
