@@ -23,6 +23,31 @@ void PutU32(std::string& out, uint32_t v) {
   PutU16(out, v >> 16);
 }
 
+// The "xor " mask of a cache file the sound manager wrote (0: plain), read
+// from the chunks before "data"; a damaged file counts as plain.
+uint8_t CacheMask(const std::string& path) {
+  FILE* file = platform::OpenFile(path, "rb");
+  if (!file) return 0;
+  uint8_t mask = 0;
+  unsigned char head[12];
+  if (std::fread(head, 1, 12, file) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+      std::memcmp(head + 8, "WAVE", 4) == 0) {
+    unsigned char chunk[8];
+    while (std::fread(chunk, 1, 8, file) == 8 && std::memcmp(chunk, "data", 4) != 0) {
+      const uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 |
+                            static_cast<uint32_t>(chunk[7]) << 24;
+      if (std::memcmp(chunk, "xor ", 4) == 0) {
+        if (size >= 1 && std::fread(&mask, 1, 1, file) != 1) mask = 0;
+        break;
+      }
+      // The sound manager writes its chunks without pad bytes.
+      if (size > 0x7FFFFFFF || std::fseek(file, static_cast<long>(size), SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(file);
+  return mask;
+}
+
 // Channels, bits and bytes per frame of a sample mode.
 struct SampleShape {
   explicit SampleShape(uint32_t mode)
@@ -101,7 +126,26 @@ platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::
   const bool haveCache = DSoundManager::GetFileWriteTime(cachePath, &cacheTime);
   const bool haveSource = DSoundManager::GetFileWriteTime(source, &sourceTime);
   if (haveCache && (!haveSource || sourceTime <= cacheTime)) {
-    if (auto* sample = engine->SampleLoad(-1, cachePath.c_str(), 0, 0, 0)) return sample;
+    if (auto* sample = engine->SampleLoad(-1, cachePath.c_str(), 0, 0, 0)) {
+      // The sound manager's copy of the same source holds masked samples.
+      if (const uint8_t mask = CacheMask(cachePath)) {
+        const SampleShape shape(engine->SampleGetMode(sample));
+        const uint32_t length = engine->SampleGetLength(sample) * shape.blockAlign;
+        void* part1 = nullptr;
+        void* part2 = nullptr;
+        uint32_t length1 = 0, length2 = 0;
+        if (engine->SampleLock(sample, 0, static_cast<int>(length), &part1, &part2, &length1,
+                               &length2)) {
+          auto* bytes = static_cast<uint8_t*>(part1);
+          for (uint32_t i = 0; i < length1; ++i) bytes[i] ^= mask;
+          engine->SampleUnlock(sample, part1, part2, length1, length2);
+          return sample;
+        }
+        engine->SampleFree(sample);  // still masked: the source is decoded below
+      } else {
+        return sample;
+      }
+    }
   }
   platform::SampleEngine::Sample* sample = engine->SampleLoad(-1, source.c_str(), 0, 0, 0);
   if (!sample) return nullptr;

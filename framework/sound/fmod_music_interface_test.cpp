@@ -150,6 +150,30 @@ TEST_F(FModMusicTest, TheCachedWaveIsUsedUntilTheSourceIsNewer) {
             FModMusicInterface::SampleCachePath("b/song"));
 }
 
+TEST_F(FModMusicTest, TheSoundManagersMaskedCopyPlaysPlain) {
+  WriteFile("music/song.ogg", Fixture("tone.ogg"));
+  const std::string cache = "data/cached/music/song.wav";
+  std::vector<int16_t> decoded;
+  {
+    FModMusicInterface music(TestWindow());
+    ASSERT_TRUE(music.LoadSample(1, "music/song", false));
+    music.PlayMusic(1, 0, false);
+    decoded = Render(1000);
+  }
+  ASSERT_GT(LoudFrames(decoded), 900u);
+  fs::remove(cache);
+  {
+    DSoundManager manager(TestWindow(), false);
+    ASSERT_TRUE(manager.LoadSound(3, "music/song"));
+  }
+  ASSERT_NE(ReadFile(cache).find("xor "), std::string::npos);
+  fs::last_write_time("music/song.ogg", fs::last_write_time(cache) - std::chrono::seconds(10));
+  FModMusicInterface music(TestWindow());
+  ASSERT_TRUE(music.LoadSample(1, "music/song", false));
+  music.PlayMusic(1, 0, false);
+  EXPECT_EQ(Render(1000), decoded);
+}
+
 TEST_F(FModMusicTest, ModulesPlayFromAnOrderAndFade) {
   WriteFile("tiny.mod", TinyModule());
   FModMusicInterface music(TestWindow());
