@@ -87,8 +87,12 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
   Uint32 flags = spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (spec.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), spec.rect.x, spec.rect.y,
-                                        spec.rect.width, spec.rect.height, flags);
+  // A full-screen window is made as large as the desktop: without a window
+  // manager to honour the full-screen request, SDL still renders for the
+  // desktop's size, and a smaller window would show the picture cropped.
+  const WindowRect placed = spec.fullScreen ? DesktopRect() : spec.rect;
+  SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), placed.x, placed.y,
+                                        placed.width, placed.height, flags);
   if (native == nullptr) {
     Warn(std::string("the SDL window cannot be made: ") + SDL_GetError());
     return false;

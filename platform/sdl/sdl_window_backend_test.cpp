@@ -206,6 +206,28 @@ TEST_F(SdlWindowTest, TheReadBackEqualsThePresentedFrame) {
   EXPECT_EQ(shown, frame);
 }
 
+TEST_F(SdlWindowTest, AFullScreenWindowCoversTheDesktopAndKeepsItsFrameSize) {
+  WindowSpec spec;
+  spec.title = L"full";
+  spec.rect = {0, 0, 320, 240};
+  spec.fullScreen = true;
+  spec.visible = true;
+  const WindowHandle full = Windows().CreateWindow(spec, nullptr);
+  ASSERT_NE(full, 0u);
+  Pump(200);
+  // The X server's size of the window, not SDL's idea of it: without a window
+  // manager nothing else would enlarge it.
+  const WindowRect desktop = backend_->DesktopRect();
+  EXPECT_EQ(test_support::XvfbDisplay::Run(
+                "xwininfo -id " + std::to_string(backend_->X11WindowId(full)) +
+                " | grep -q 'Width: " + std::to_string(desktop.width) + "$'"),
+            0);
+  SdlDisplayWindow* display = backend_->Display(full);
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(display->Frame().size(), 320u * 240u);
+  Windows().DestroyWindow(full);
+}
+
 TEST_F(SdlWindowTest, ClipboardCursorsAndMouseLeave) {
   EXPECT_TRUE(Windows().SetClipboardText(L"caf\u00e9 \u4e2d"));
   EXPECT_EQ(Windows().ClipboardText(), L"caf\u00e9 \u4e2d");
