@@ -67,6 +67,7 @@ class LoadingScreen : public tandel::BasicScreen {
   const LoadingWork& work() const { return work_; }
   bool has_creature() const { return creature_ != nullptr; }
   const std::wstring& text() const;
+  const tandel::StringSpot& text_spot() const { return *text_; }
 
  private:
   void finish_();

@@ -18,6 +18,10 @@
 #include "platform/virtual_keys.h"
 #include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/string_spot.h"
+#include "framework/fonts/font.h"
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 
 namespace orvan::velmora {
 namespace {
@@ -113,6 +117,71 @@ TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
     testing::keep_frame(game, three_d ? "main_menu_3d" : "main_menu_2d");
     tops.clear();
     percents.clear();
+  }
+}
+
+bool is_light(uint32_t p) {
+  return ((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) > 128 && (p & 0xFF) > 128;
+}
+
+// Pixels of the percent text as the font draws it without any clipping.
+int unclipped_text_pixels(Quib::Font& font, const std::wstring& text) {
+  Quib::MemoryImage image;
+  image.Create(font.StringWidth(text) + 80, font.GetHeight() + 40);
+  image.Clear();
+  Quib::Graphics g(&image);
+  // On black, as the screen draws it.
+  g.SetColor(Quib::Color(0, 0, 0, 255));
+  g.FillRect(0, 0, image.GetWidth(), image.GetHeight());
+  font.DrawString(&g, 40, 20 + font.GetAscent(), text, Quib::Color(255, 255, 255, 255),
+                  Quib::Rect(0, 0, image.GetWidth(), image.GetHeight()));
+  int lit = 0;
+  const uint32_t* bits = image.GetBits();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+    if (is_light(bits[i])) ++lit;
+  return lit;
+}
+
+// Light grey to white pixels of the frame inside the text's box.
+int frame_text_pixels(const GameDriver& game, const tandel::StringSpot& spot) {
+  const std::vector<uint32_t> pixels = game.frame();
+  const int width = game.frame_width();
+  const int height = static_cast<int>(pixels.size()) / std::max(1, width);
+  const math::Point2<int> at = spot.position();
+  const math::Dimensions2<int> size = spot.dimensions();
+  int lit = 0;
+  for (int y = std::max(0, at.y()); y < std::min(height, at.y() + size.height()); ++y)
+    for (int x = std::max(0, at.x()); x < std::min(width, at.x() + size.width()); ++x)
+      if (is_light(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                          static_cast<size_t>(x)]))
+        ++lit;
+  return lit;
+}
+
+TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
+  for (bool three_d : {true, false}) {
+    testing::DriverOptions options;
+    options.data = testing::project_data();
+    options.user_files.push_back(testing::acceleration_option(three_d));
+    GameDriver game(options);
+    game.click_at(3, 20, 20);
+    LoadingScreen* loading = nullptr;
+    while (game.tick() < 1000 && (loading == nullptr || loading->text() != L"Loading... 68%")) {
+      ASSERT_TRUE(game.run_ticks(1)) << three_d;
+      loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
+      if (loading != nullptr)
+        while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(loading, nullptr) << three_d;
+    ASSERT_EQ(loading->text(), L"Loading... 68%") << three_d;
+    testing::keep_frame(game, three_d ? "loading_3d" : "loading_2d");
+    Quib::Font* font = tandel::Skin::instance()->font("root/loading/font");
+    ASSERT_NE(font, nullptr);
+    const int expected = unclipped_text_pixels(*font, loading->text());
+    ASSERT_GT(expected, 100);
+    // Blending may round a few edge pixels either way; a clipped glyph loses many.
+    EXPECT_NEAR(frame_text_pixels(game, loading->text_spot()), expected, expected / 20)
+        << three_d;
   }
 }
 
