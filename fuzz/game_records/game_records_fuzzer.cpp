@@ -21,7 +21,9 @@
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/world/flying_product.h"
+#include "game/world/obstacle.h"
 #include "game/world/product_on_vegetation.h"
+#include "game/world/ridge.h"
 #include "game/world/world_test_support.h"
 #include "libs/core/log_channel.h"
 #include "libs/io/istream.h"
@@ -140,11 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1: {
+      // On a ridge of no farm, so the saved water and timers are used.
+      Ridge ridge(Point2<int>(100, 100), orvan::math::Dimensions2<int>(40, 20),
+                  std::make_shared<Obstacle>(), "root/fuzz_ridge");
       auto plant = std::make_shared<Vegetation>();
       plant->read(in);
+      plant->set_ridge(&ridge);
+      for (int i = 0; i < 4; ++i) plant->advance(0.5f);
       plant->draw_priority();
       plant->has_products();
       plant->product_delay();
+      std::string name;
+      plant->take_degrade(name);
       written([&](OStream& out) { plant->write(out); });
       break;
     }
@@ -165,7 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       nodes.has_free_node();
       nodes.has_storable_product();
       nodes.update(0.5f);
-      nodes.pick_free_node();
+      nodes.grow("plum");
+      nodes.hit_test(Point2<int>(0, 0), Point2<int>(0, 0));
+      nodes.update(0.5f);
       written([&](OStream& out) { nodes.write(out); });
       break;
     }

@@ -221,7 +221,9 @@ float Vegetation::product_delay() const {
   const float w = weather_factor_(true);
   const int low = round_half_up(static_cast<float>(min_product_delay_) * f * w);
   const int high = round_half_up(w * (f * static_cast<float>(max_product_delay_)));
-  return random_unit() * static_cast<float>(high - low) + static_cast<float>(low);
+  // Bounds near the int limits must not overflow their difference.
+  return random_unit() * (static_cast<float>(high) - static_cast<float>(low)) +
+         static_cast<float>(low);
 }
 
 void Vegetation::reset_hunger() {
@@ -230,7 +232,8 @@ void Vegetation::reset_hunger() {
   const float w = weather_factor_(false);
   const int low = round_half_up(static_cast<float>(hunger_min_) * h * w);
   const int high = round_half_up(w * (h * static_cast<float>(hunger_max_)));
-  water_ = water_full_ = random_unit() * static_cast<float>(high - low) + static_cast<float>(low);
+  water_ = water_full_ = random_unit() * (static_cast<float>(high) - static_cast<float>(low)) +
+                         static_cast<float>(low);
 }
 
 void Vegetation::start_day() {

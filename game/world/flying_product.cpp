@@ -1,5 +1,7 @@
 #include "game/world/flying_product.h"
 
+#include <cmath>
+
 #include "framework/graphics/graphics.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/product.h"
@@ -13,6 +15,7 @@ namespace orvan::velmora {
 namespace {
 
 constexpr std::int32_t flying_product_version = 0;
+constexpr float max_coordinate = 1000000.0f;
 
 Factory<FlyingProduct> flying_product_factory{FlyingProduct::factory_name};
 
@@ -61,8 +64,16 @@ void FlyingProduct::read(io::IStream& in) {
   std::shared_ptr<DropProductController> controller;
   in >> controller >> plant_ >> product_;
   controller_ = std::move(controller);
-  io::read_raw8(in, position_);
+  math::Vector2<float> position{0, 0};
+  io::read_raw8(in, position);
   io::read_int32(in, grid_object_);
+  if (in.fail()) return;
+  // Saved positions lie on the field; far beyond it (or not numbers) they are damage.
+  if (!(std::fabs(position.x()) <= max_coordinate && std::fabs(position.y()) <= max_coordinate)) {
+    in.setstate(io::Stream::failbit);
+    return;
+  }
+  position_ = position;
 }
 
 }  // namespace orvan::velmora
