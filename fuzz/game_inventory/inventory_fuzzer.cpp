@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/input_buf.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_resources.h"
@@ -47,11 +48,6 @@ void read_all(IStream& in, Owned& owned) {
 }
 
 using InputBuf = fuzzing::InputBuf<orvan::io::StreamBufEx>;
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 std::string written(const Owned& owned) {
   std::stringbuf buffer;
@@ -117,7 +113,7 @@ const orvan::tandel::xml::Document& skills_document() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
+  static fuzzing::QuietSink sink;
   static bool installed = [] {
     orvan::set_log_sink(&sink);
     orvan::velmora::ItemResources resources;

@@ -7,16 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/scratch_folder.h"
 #include "game/economy/quests.h"
 #include "libs/core/log_channel.h"
 
 namespace {
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 void write_file(const char* name, const std::string& bytes) {
   FILE* f = std::fopen(name, "wb");
@@ -33,9 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
 
   write_file("quests.xml", std::string(reinterpret_cast<const char*>(data), size));
   orvan::velmora::Quests quests;

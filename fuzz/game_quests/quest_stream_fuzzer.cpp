@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/input_buf.h"
 #include "game/economy/quest_dialog.h"
 #include "game/economy/quests.h"
@@ -22,11 +23,6 @@ using orvan::io::Stream;
 using orvan::velmora::Quests;
 
 using InputBuf = fuzzing::InputBuf<orvan::io::StreamBufEx>;
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 // Conditions hold for every other call, so enabling goes both ways.
 class Events : public orvan::velmora::QuestsEvents {
@@ -73,9 +69,7 @@ void use(Quests& quests) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
 
   for (Stream::State mask : {Stream::State{0}, Stream::default_exceptions}) {
     InputBuf buffer(data, size);

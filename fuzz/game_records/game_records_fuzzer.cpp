@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/input_buf.h"
 #include "game/objects/controller.h"
 #include "game/objects/drop_bug_item_controller.h"
@@ -42,12 +43,6 @@ using InputBuf = fuzzing::InputBuf<orvan::io::StreamBufEx>;
 
 constexpr const char* plant_kind = "fuzz_plant";
 
-// Logs are dropped: the fuzzer is about the readers, not the text.
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
-
 // Empty property managers, a plant kind with three product nodes, plants
 // that bear products, and message boxes answered at once.
 struct World {
@@ -64,7 +59,7 @@ struct World {
         [](const auto&) { return static_cast<int>(::platform::IdOk); });
     ProductOnVegetation::install();
   }
-  QuietSink sink;
+  fuzzing::QuietSink sink;
   orvan::properties::PropertyManagerRegistry registry;
 };
 

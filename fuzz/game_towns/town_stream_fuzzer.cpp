@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/input_buf.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/town.h"
@@ -27,11 +28,6 @@ using orvan::velmora::QuestManager;
 using orvan::velmora::SimpleTown;
 
 using InputBuf = fuzzing::InputBuf<orvan::io::StreamBufEx>;
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 std::string written(const SimpleTown& town) {
   std::stringbuf buffer;
@@ -69,9 +65,7 @@ void use(SimpleTown& town) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
   // Every other condition holds, so enabling goes both ways.
   static unsigned calls = 0;
   QuestManager::set_condition_handler(

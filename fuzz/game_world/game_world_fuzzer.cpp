@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "game/world/aura.h"
 #include "game/world/balance_tables.h"
 #include "game/world/hint_queue.h"
@@ -32,12 +33,6 @@ using orvan::velmora::User;
 using orvan::velmora::UserRegistry;
 using orvan::velmora::WayMap;
 
-// Logs are dropped: the fuzzer is about the readers, not the text.
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
-
 void use_grid(WayMap& grid) {
   WayMap::Path path;
   WayMap::find_path(path, grid, {0, 0}, {grid.columns() - 1, grid.rows() - 1});
@@ -56,9 +51,7 @@ void use_grid(WayMap& grid) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 12) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "game/world/high_scores.h"
 #include "game/world/record_file.h"
 #include "libs/core/log_channel.h"
@@ -16,11 +17,6 @@ namespace {
 
 using orvan::velmora::ScoreEntry;
 using orvan::velmora::ScoreTable;
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 std::string rows(const ScoreTable& table) {
   std::string out;
@@ -33,9 +29,7 @@ std::string rows(const ScoreTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
 
   ScoreTable table;
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/quiet_log.h"
 #include "fuzz/support/input_buf.h"
 #include "game/economy/medal.h"
 #include "libs/core/exception.h"
@@ -23,11 +24,6 @@ using orvan::velmora::CountingMedal;
 using orvan::velmora::Medal;
 using orvan::velmora::MedalList;
 using orvan::velmora::TargetClicksMedal;
-
-class QuietSink : public orvan::LogSink {
- public:
-  orvan::LogEntry open_entry(const orvan::LogChannel&, int) override { return {}; }
-};
 
 std::string picture(const MedalList& medals) {
   std::string out;
@@ -77,9 +73,7 @@ void read_one(const std::uint8_t* data, std::size_t size, Stream::State mask) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static QuietSink sink;
-  static bool installed = (orvan::set_log_sink(&sink), true);
-  (void)installed;
+  fuzzing::quiet_log();
   read_one(data, size, 0);
   read_one(data, size, Stream::default_exceptions);
   return 0;
