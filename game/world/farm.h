@@ -144,6 +144,11 @@ class Farm : public FarmServices {
   void set_manual_work_enabled(bool enabled) { manual_work_enabled_ = enabled; }
   bool is_manual_work_enabled() const { return manual_work_enabled_; }
 
+  // The farm's record in a saved game (farm_record.cpp); the location's
+  // static data is read again from its file after the record.
+  void write(io::OStream& out) const;
+  void read(io::IStream& in);
+
   float helper_hint_delay() const { return helper_hint_delay_; }
   float prize_hint_delay() const { return prize_hint_delay_; }
 
