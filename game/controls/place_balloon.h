@@ -1,0 +1,18 @@
+#pragma once
+// Puts a tutorial balloon next to a point: its tail (bottom right of an
+// unflipped frame, `tail` pixels from the edge) on the point, flipped to the
+// other side when the frame would leave the top or the left of the window.
+
+namespace orvan::tandel {
+class Tooltip;
+}
+
+namespace orvan::velmora {
+
+// The window's size the balloon is kept inside.
+inline constexpr int balloon_window_width = 800;
+inline constexpr int balloon_window_height = 600;
+
+void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
+
+}  // namespace orvan::velmora
