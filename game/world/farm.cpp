@@ -5,6 +5,8 @@
 
 #include "game/economy/quest_contract.h"
 #include "game/economy/weather.h"
+#include "game/objects/bug.h"
+#include "game/objects/bug_farm_world.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
@@ -115,6 +117,7 @@ StorageField Farm::storage_field_(bool water) {
 
 Farm::Farm(Game* game)
     : game_(game),
+      bug_world_(std::make_unique<FarmBugWorld>(*this)),
       inventory_(game),
       water_storage_(storage_field_(true)),
       marks_({&way_map_,
@@ -128,6 +131,11 @@ Farm::Farm(Game* game)
   bug_properties_->value_float("combo_time", combo_time_,
                                properties::make_value_updater(&combo_time_));
   Vegetation::set_shot_sink(keep_shot);
+  bug_world_->set_died_hook([this](const std::vector<std::string>& items,
+                                   const math::Point2<int>& at) { on_bug_died(items, at); });
+  bug_world_->set_prize_hook([this](float factor, const math::Point2<int>& at, bool forced) {
+    drop_items_for_bug(factor, at, forced);
+  });
 }
 
 Farm::Farm(Game* game, const std::string& location) : Farm(game) {
@@ -202,6 +210,7 @@ void Farm::load_location(const std::string& location) {
   }
   add_ridges_(location, "at_start", 3, true);
   add_ridges_(location, "not_installed", 0, false);
+  bind_prize_set();
   water_storage_.add_barrel();
   product_storage_.add_box();
 }

@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/objects/controller.h"
 #include "game/objects/inventory_manager.h"
 #include "game/world/balance_tables.h"
+#include "game/world/farm_host.h"
 #include "game/world/flying_product.h"
 #include "game/world/game.h"
 #include "game/world/marks_obstacle_object.h"
@@ -33,6 +35,13 @@ class Node;
 
 namespace orvan::velmora {
 
+class Bug;
+class BugArriver;
+class DroppedItem;
+class EffectsObject;
+class FarmBugWorld;
+class QuestItem;
+
 // An "obstacle" or "dynamic_obstacle" element of a location: "position" and
 // "dimensions" (both or neither; the first two numbers of each), "image",
 // "image_offset" (used when it holds two numbers) and
@@ -41,6 +50,19 @@ std::shared_ptr<Obstacle> read_obstacle_node(const tandel::xml::Node& node);
 
 class Farm : public FarmServices {
  public:
+  // One entry of the location's prize table: ';'-separated prize names
+  // ("" for no prize) and the entry's weight.
+  struct PrizeEntry {
+    std::string prizes;
+    float prize_k = 1.0f;
+  };
+  using QuestItems = std::map<std::int32_t, std::shared_ptr<QuestItem>>;
+  using Prizes = std::map<std::int32_t, std::shared_ptr<DroppedItem>>;
+
+  // The services of the layers above (controls, display, profile, session).
+  static void set_host(FarmHost host);
+  static const FarmHost& host();
+
   // The location documents (cached by the application); null or a document
   // without a "farm" node leaves a farm with the constructors' values.
   using LocationDocuments =
@@ -152,6 +174,56 @@ class Farm : public FarmServices {
   float helper_hint_delay() const { return helper_hint_delay_; }
   float prize_hint_delay() const { return prize_hint_delay_; }
 
+  // --- screen controls and flying effects (farm_day.cpp) ----------------------------
+  void create_screen_controls(tandel::Control& parent);
+  void destroy_screen_controls();
+  FarmHud* hud() const { return hud_.get(); }
+  bool menu_requested() const;
+  void clear_menu_request();
+  // The farm's well control; empty while no well is installed.
+  const std::shared_ptr<FarmWell>& well_control() const { return well_control_; }
+  void set_well_control(std::shared_ptr<FarmWell> well) { well_control_ = std::move(well); }
+  std::list<std::shared_ptr<EffectsObject>>& effects() { return effects_; }
+  void show_product_effect(const math::Vector2<float>& from, const std::string& product);
+  void show_water_effect(const math::Vector2<float>& to);
+  void show_water_effect_2(const math::Vector2<float>& from);
+  void show_prize_effect(const math::Vector2<float>& from, const std::string& prize);
+  void show_prize_effect_2(const math::Vector2<float>& from, const std::string& prize);
+
+  // --- the player's mouse (farm_clicks.cpp) -------------------------------------------
+  void on_select_press(const math::Point2<int>& point);
+  void on_context_press(const math::Point2<int>& point);
+  int cursor_kind_at(const math::Point2<int>& point);
+  float click_damage(const Bug& bug) const;
+  bool bug_hint_given() const { return bug_hint_given_; }
+
+  // --- creatures, drops and prizes (farm_creatures.cpp) -------------------------------
+  std::list<std::shared_ptr<Bug>>& bugs() { return bugs_; }
+  // The world the farm's bugs live in (a bug read from a record needs it).
+  FarmBugWorld& bug_world() { return *bug_world_; }
+  // The bug waves; null until made.
+  BugArriver* bug_arriver() const { return bug_arriver_.get(); }
+  const std::shared_ptr<BugArriver>& bug_arriver_ptr() const { return bug_arriver_; }
+  // A set-up bug of the kind at the point, appended to the bugs; a kind that
+  // cannot be set up is reported ("Can't init bug: <kind>") and gives null.
+  std::shared_ptr<Bug> add_bug(const std::string& kind, const math::Point2<int>& point);
+  void remove_bug(const Bug* bug);
+  bool has_bugs() const { return !bugs_.empty(); }
+  bool has_product_on_vegetation(const std::string& product) const;
+  void on_bug_died(const std::vector<std::string>& items, const math::Point2<int>& point);
+  void drop_items_for_bug(float factor, const math::Point2<int>& point, bool forced);
+  // The altar's prize (empty: none) lands where the altar stands.
+  void drop_altar_prize(const math::Point2<int>& point, const std::string& prize);
+  void bind_prize_set();
+  void on_prizes_count(int count);
+  QuestItems& quest_items() { return quest_items_; }
+  Prizes& prizes() { return prizes_; }
+  const std::vector<PrizeEntry>& prize_entries() const { return prize_entries_; }
+  const std::vector<std::string>& prize_candidates() const { return prize_candidates_; }
+  bool prize_dropped() const { return prize_dropped_; }
+  // The game's helper, null when it has none.
+  Helper* helper() const;
+
  private:
   StorageField storage_field_(bool water);
   const tandel::xml::Document* location_document_() const;
@@ -175,10 +247,16 @@ class Farm : public FarmServices {
   std::list<std::shared_ptr<Ridge>> ridges_;
   std::list<std::shared_ptr<Ridge>> ridges_for_sale_;
   std::list<std::shared_ptr<Ridge>> spare_ridges_;
+  // Before the bugs: they call back into it until they are gone.
+  std::unique_ptr<FarmBugWorld> bug_world_;
+  std::list<std::shared_ptr<Bug>> bugs_;
+  std::list<std::shared_ptr<EffectsObject>> effects_;
+  std::shared_ptr<BugArriver> bug_arriver_;
   InventoryManager inventory_;
   ControllerList controllers_;
   WaterStorage water_storage_;
   MarksObstacleObject marks_;
+  bool prize_dropped_ = false;
   float combo_timer_ = 0;
   float combo_time_ = 3.0f;
   std::int32_t combo_count_ = 0;
@@ -186,6 +264,8 @@ class Farm : public FarmServices {
   bool day_start_sound_pending_ = false;
   std::list<FlyingProduct> flying_products_;
   std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
+  std::unique_ptr<FarmHud> hud_;
+  std::shared_ptr<FarmWell> well_control_;
   std::int32_t well_level_ = 0;
   std::string well_item_name_;
   std::string pail_name_;
@@ -198,7 +278,14 @@ class Farm : public FarmServices {
   float helper_hint_delay_ = 3.0f;
   float prize_hint_delay_ = 1.5f;
   std::map<std::string, std::shared_ptr<Obstacle>> dynamic_obstacles_;
+  QuestItems quest_items_;
+  Prizes prizes_;
   std::list<std::string> buy_vegetation_set_;
+  std::vector<PrizeEntry> prize_entries_;
+  std::vector<std::string> prize_candidates_;
+  std::shared_ptr<tandel::TandelPropertyHolder> prize_set_holder_;
+  std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> prize_entry_holders_;
+  bool bug_hint_given_ = false;
   std::shared_ptr<tandel::TandelPropertyHolder> bug_properties_;
 };
 

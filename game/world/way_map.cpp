@@ -9,6 +9,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
+#include "platform/random.h"
 
 namespace orvan::velmora {
 
@@ -267,6 +268,27 @@ bool WayMap::consistent_() const {
       if (!inside_(node.column, node.row)) return false;
   }
   return true;
+}
+
+bool find_free_cell_in_square(const WayMap& grid, const math::Point2<int>& point, int size,
+                              int half, WayMap::NodeIndex& out) {
+  const WayMap::NodeIndex centre =
+      grid.point_to_cell(static_cast<float>(point.x()), static_cast<float>(point.y()));
+  std::vector<WayMap::NodeIndex> cells;
+  for (int i = centre.column - half; i <= centre.column + half; ++i) {
+    for (int j = centre.row - half; j <= centre.row + half; ++j) {
+      if (grid.is_area_free(i, j, size)) cells.push_back({i, j});
+    }
+  }
+  while (!cells.empty()) {
+    const std::size_t k = static_cast<std::size_t>(platform::rand()) % cells.size();
+    if (grid.is_area_free(cells[k].column, cells[k].row, size)) {
+      out = cells[k];
+      return true;
+    }
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  return false;
 }
 
 }  // namespace orvan::velmora

@@ -87,4 +87,9 @@ class WayMap {
   std::map<std::int32_t, std::vector<NodeIndex>> objects_;
 };
 
+// A random cell within `half` cells of the point's cell that has room for an
+// object of that size; false when none has.
+bool find_free_cell_in_square(const WayMap& grid, const math::Point2<int>& point, int size,
+                              int half, WayMap::NodeIndex& out);
+
 }  // namespace orvan::velmora
