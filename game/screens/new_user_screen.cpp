@@ -1,0 +1,147 @@
+#include "game/screens/new_user_screen.h"
+
+#include "framework/graphics/image.h"
+#include "framework/widgets/edit_widget.h"
+#include "game/app/app.h"
+#include "game/screens/fader_push_screen_effect.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+#include "libs/core/text_conversion.h"
+#include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/controls/screen_system.h"
+#include "tandel/controls/control.h"
+#include "tandel/controls/screen_control.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/edit_box.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr const char* root_path = "root/new_user";
+constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* default_font = "data/fonts/stat_control_fonts_1.txt";
+
+// The edit field the box just added to the container.
+Quib::EditWidget* last_edit_widget(Quib::WidgetContainer& container) {
+  for (auto it = container.widgets.rbegin(); it != container.widgets.rend(); ++it)
+    if (auto* found = dynamic_cast<Quib::EditWidget*>(*it)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
+                             bool first_profile)
+    : tandel::BasicScreen(system, root_path), session_(session), first_profile_(first_profile) {
+  const std::string root = root_path;
+  tandel::Skin& skin = *tandel::Skin::instance();
+  Quib::Widget& widget = *control().widget();
+  title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
+                                                  properties::lang_property_manager_id);
+  edit_ = std::make_unique<tandel::EditBox>(widget, root + "/edit");
+  edit_widget_ = last_edit_widget(widget);
+  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
+  cancel_ =
+      std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
+  properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
+  if (App* app = session.app()) fade_ = std::make_unique<FaderPushScreenEffect>(*this, *app, 0.25f);
+  font_loader_ = std::make_unique<tandel::UniversalFontLoader>();
+
+  ok_->set_action([this] { on_ok(); });
+  cancel_->set_action([this] { on_cancel(); });
+  ok_->set_text(skin.text("root/button/ok/@label"));
+  cancel_->set_text(skin.text("root/button/cancel/@label"));
+  edit_->set_max_width(max_name_width);
+  title_->set_text_path("root/headers/@enter_new_user_name");
+
+  math::Dimensions2<int> size{800, 600};
+  if (auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&control()))
+    if (Quib::Image* background = screen_control->background_image())
+      size = {background->GetWidth(), background->GetHeight()};
+  control().set_dimensions(properties_->value_dimensions(
+      "dimensions", size,
+      properties::make_property_value_updater<math::Dimensions2<int>>(
+          [this](math::Dimensions2<int> d) { control().set_dimensions(d); })));
+  if (edit_widget_ != nullptr) {
+    Quib::EditWidget& field = *edit_widget_;
+    const auto geometry = [this, &field](const char* name, int current, int which) {
+      properties_->value_int(name, current,
+                             properties::make_property_value_updater<int>([&field, which](int v) {
+                               int x = field.x, y = field.y, w = field.width, h = field.height;
+                               (which == 0 ? x : which == 1 ? y : which == 2 ? w : h) = v;
+                               field.Resize(x, y, w, h);
+                             }));
+    };
+    geometry("edit_x", field.x, 0);
+    geometry("edit_y", field.y, 1);
+    geometry("width", field.width, 2);
+    geometry("height", field.height, 3);
+  }
+  const std::pair<const char*, std::pair<tandel::EditBox::ColorIndex, Quib::Color>> colours[] = {
+      {"text_color", {tandel::EditBox::text_color, Quib::Color(255, 255, 255, 255)}},
+      {"highlight_color", {tandel::EditBox::selection_color, Quib::Color(0, 0, 0, 255)}},
+      {"highlight_text_color",
+       {tandel::EditBox::selected_text_color, Quib::Color(255, 255, 255, 255)}}};
+  for (const auto& [name, entry] : colours) {
+    const tandel::EditBox::ColorIndex index = entry.first;
+    properties_->value_color(name, entry.second,
+                             properties::make_property_value_updater<Quib::Color>(
+                                 [this, index](Quib::Color c) { edit_->set_color(index, c); }));
+  }
+  font_path_ = properties_->value(
+      "font", default_font, properties::make_property_value_updater<std::string>([this](std::string p) {
+        font_path_ = std::move(p);
+        apply_font_();
+      }));
+  apply_font_();
+}
+
+NewUserScreen::~NewUserScreen() = default;
+
+void NewUserScreen::apply_font_() {
+  if (font_path_.empty()) return;
+  edit_->set_font(font_loader_->load(font_path_));
+}
+
+std::string NewUserScreen::valid_name_() const {
+  const std::string name = to_narrow_string(edit_->text());
+  // Only the space counts as blank; other white space is a character.
+  if (name.find_first_not_of(' ') == std::string::npos) return std::string();
+  if (session_.user_manager().names().count(name) != 0) return std::string();
+  return name;
+}
+
+void NewUserScreen::update() {
+  tandel::BasicScreen::update();
+  ok_->set_enabled(!valid_name_().empty());
+}
+
+void NewUserScreen::on_ok() {
+  if (!ok_->is_enabled()) return;
+  // The name is checked again: the text may have changed since the update.
+  const std::string name = valid_name_();
+  if (name.empty()) return;
+  std::shared_ptr<User> user = session_.user_manager().create_user(name);
+  if (!user) return;
+  session_.set_user(std::move(user));
+  ok_->set_enabled(false);
+  screen_system().pop_screen();
+}
+
+void NewUserScreen::on_cancel() { screen_system().pop_screen(); }
+
+void NewUserScreen::on_enter_top() {
+  tandel::BasicScreen::on_enter_top();
+  edit_->set_focus();
+}
+
+void NewUserScreen::draw_overlay(Quib::Graphics& g) { title_->spot().draw(g); }
+
+tandel::PushScreenEffect* NewUserScreen::create_push_effect() {
+  return first_profile_ ? nullptr : fade_.get();
+}
+
+}  // namespace orvan::velmora

@@ -1,0 +1,73 @@
+#pragma once
+// The form that names a new player: a name with a character other than a
+// space, at most 180 px wide in the field's font (longer text loses its end
+// as it is typed) and unlike every existing name (compared exactly). OK or
+// Enter creates the profile and makes it current; Cancel or Escape leaves
+// without one. The first-profile form, shown when nobody has played yet,
+// comes without the fade.
+
+#include <memory>
+#include <string>
+
+#include "tandel/controls/basic_screen.h"
+
+namespace Quib {
+class EditWidget;
+}
+
+namespace orvan::tandel {
+class EditBox;
+class StringButton;
+class TandelPropertyHolder;
+class TextSpotProp;
+class UniversalFontLoader;
+}  // namespace orvan::tandel
+
+namespace orvan::velmora {
+
+class FaderPushScreenEffect;
+class GameSession;
+
+class NewUserScreen : public tandel::BasicScreen {
+ public:
+  static constexpr int max_name_width = 180;
+
+  NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile);
+  ~NewUserScreen() override;
+
+  void on_ok();
+  void on_cancel();
+
+  void on_enter_top() override;
+  void update() override;
+  void on_escape() override { on_cancel(); }
+  void on_enter() override { on_ok(); }
+  void draw_overlay(Quib::Graphics& g) override;
+  tandel::PushScreenEffect* create_push_effect() override;
+
+  bool is_first_profile_form() const { return first_profile_; }
+  tandel::EditBox& edit() const { return *edit_; }
+  tandel::StringButton& ok() const { return *ok_; }
+  tandel::StringButton& cancel() const { return *cancel_; }
+  tandel::TextSpotProp& title() const { return *title_; }
+  const std::string& font_path() const { return font_path_; }
+
+ private:
+  // The name as typed when it may become a profile, else empty.
+  std::string valid_name_() const;
+  void apply_font_();
+
+  GameSession& session_;
+  std::unique_ptr<tandel::TextSpotProp> title_;
+  std::unique_ptr<tandel::EditBox> edit_;
+  Quib::EditWidget* edit_widget_ = nullptr;
+  std::unique_ptr<tandel::StringButton> ok_;
+  std::unique_ptr<tandel::StringButton> cancel_;
+  std::string font_path_;
+  bool first_profile_;
+  std::unique_ptr<tandel::TandelPropertyHolder> properties_;
+  std::unique_ptr<FaderPushScreenEffect> fade_;
+  std::unique_ptr<tandel::UniversalFontLoader> font_loader_;
+};
+
+}  // namespace orvan::velmora
