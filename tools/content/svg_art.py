@@ -445,6 +445,31 @@ def field(w, h, arg):
     return _svg(w, h, body)
 
 
+def scroll_bar(w, h, arg):
+    """A list's scroll bar: "track", "thumb[,state]" or "up"/"down[,state]"; the states are
+    normal, active and selected."""
+    part, _, state = (arg or "track").partition(",")
+    if part == "track":
+        body = (f'<rect x="{w / 2 - 5}" y="3" width="10" height="{h - 6}" rx="5" '
+                f'fill="{PALETTE["paper_dark"]}" {_o(2.5)}/>')
+        return _svg(w, h, body)
+    top, bottom = {"normal": (PALETTE["wood"], PALETTE["wood_dark"]),
+                   "active": ("#dba062", PALETTE["wood"]),
+                   "selected": (PALETTE["wood_dark"], "#7d4f26")}.get(state or "normal")
+    body = "<defs>" + _gradient("s", top, bottom, vertical=False) + "</defs>"
+    if part == "thumb":
+        body += f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="{(w - 6) / 2}" fill="url(#s)" {_o(2.5)}/>'
+        for dy in (-5, 0, 5):
+            body += (f'<line x1="{w / 2 - 4}" y1="{h / 2 + dy}" x2="{w / 2 + 4}" y2="{h / 2 + dy}" '
+                     f'stroke="{OUTLINE}" stroke-width="1.5" stroke-linecap="round"/>')
+        return _svg(w, h, body)
+    body += f'<circle cx="{w / 2}" cy="{h / 2}" r="{min(w, h) / 2 - 2}" fill="url(#s)" {_o(2.5)}/>'
+    tip, base = (h * 0.32, h * 0.62) if part == "up" else (h * 0.68, h * 0.38)
+    body += (f'<path d="M{w * 0.3} {base} L{w / 2} {tip} L{w * 0.7} {base} Z" fill="#ffffff" '
+             f'stroke="#ffffff" stroke-width="1.5" stroke-linejoin="round"/>')
+    return _svg(w, h, body)
+
+
 def checkbox(w, h, arg):
     """A check box: "state[,checked]" with the states normal, active, selected, disabled."""
     state, _, checked = (arg or "normal").partition(",")
@@ -1199,7 +1224,7 @@ GENERATORS = {
     "town_background": town_background, "river_town_background": river_town_background,
     "pond_farm_background": pond_farm_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
-    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
+    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
