@@ -41,14 +41,6 @@ void keep_shot(Farm& farm, const ShotProduct& shot) {
                                         shot.plant ? shot.plant->shared_self() : nullptr));
 }
 
-// The plant takes a pending new name; its inventory group re-sorts.
-void rename_plant(Game* game, Vegetation& plant, const std::string& name, const char* sound) {
-  tandel::play_named_sound(sound, false);
-  plant.set_name(name);
-  if (!game) return;
-  if (InventoryGroup* group = game->inventory_for(plant).find_group(plant.group())) group->regroup();
-}
-
 std::vector<int> attribute_numbers(const tandel::xml::Node& node, const char* name) {
   std::vector<int> numbers;
   parse_int_words(numbers, attribute_text(node, name));
@@ -270,98 +262,6 @@ const std::shared_ptr<Obstacle>& Farm::dynamic_obstacle(const std::string& name)
   if (found == dynamic_obstacles_.end())
     throw std::out_of_range("Unknown dynamic obstacle: " + name);
   return found->second;
-}
-
-}  // namespace orvan::velmora
-
-namespace orvan::velmora {
-
-// --- the day ------------------------------------------------------------------------
-
-void Farm::update(float dt) {
-  update_field(dt);
-  combo_timer_ -= dt;
-  if (game_) game_->events().raise_update(dt);
-  update_controllers(controllers_, dt);
-  if (day_start_sound_pending_) {
-    tandel::play_named_sound("data/sounds/day_start", false);
-    day_start_sound_pending_ = false;
-  }
-  marks_.update_from_marks(dt);
-}
-
-void Farm::update_field(float dt) {
-  time_left_ -= dt;
-  if (time_left_ <= 0) {
-    bug_time_k_ = 1.0f;
-    time_left_ = 0;
-    return;
-  }
-  marks_.update_from_marks(dt);
-  for (const std::shared_ptr<Ridge>& ridge : ridges_) {
-    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (!plant) continue;
-    std::string name;
-    if (plant->take_upgrade(name)) rename_plant(game_, *plant, name, "data/sounds/vegetation_upgrade");
-    if (plant->take_degrade(name)) rename_plant(game_, *plant, name, "data/sounds/vegetation_degrade");
-    plant->advance(dt);
-    if (plant->is_dead()) ridge->clear_vegetation();
-  }
-  for (auto it = flying_products_.begin(); it != flying_products_.end();) {
-    if (it->product() && it->product()->is_gathered()) {
-      way_map_.remove_object(it->grid_object());
-      if (it->controller()) it->controller()->finish();
-      it = flying_products_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void Farm::start_new_day() {
-  combo_count_ = 0;
-  time_left_ = day_length_;
-  // Grows up to the longest day; a field without day data keeps its length.
-  day_length_ = std::max(day_length_, std::min(day_length_ + day_length_step_, max_day_length_));
-  for (const std::shared_ptr<Ridge>& ridge : ridges_) {
-    const InventoryItemPtr& item = ridge->vegetation();
-    if (!item) continue;
-    if (item->is_used()) {
-      ridge->clear_vegetation();
-    } else if (auto* plant = dynamic_cast<Vegetation*>(item.get())) {
-      plant->start_day();
-    }
-  }
-  for (FlyingProduct& product : flying_products_) {
-    way_map_.remove_object(product.grid_object());
-    if (product.controller()) product.controller()->finish();
-  }
-  flying_products_.clear();
-  water_storage_.update_fill();
-  product_storage_.update_fill();
-  if (!weather_chosen_) {
-    weather_chosen_ = true;
-    weather_ = choose_day_weather(game_ ? game_->day() : 0);
-  }
-}
-
-void Farm::finish_day() {
-  bug_time_k_ = 1.0f;
-  inventory_.day_end();
-  water_storage_.update_fill();
-  product_storage_.update_fill();
-  weather_chosen_ = false;
-  day_start_sound_pending_ = true;
-  if (game_) {
-    game_->events().raise_farm_day_finished();
-    if (!game_->has_mark("end_day3") && game_->current_location() == "location_5") {
-      // One step of the story chain per day, once the quest is finished.
-      if (game_->has_mark("end_day2")) game_->set_mark("end_day3");
-      if (game_->has_mark("end_day1") && !game_->has_mark("end_day2")) game_->set_mark("end_day2");
-      if (!game_->has_mark("end_day1") && game_->has_mark("finish_quest")) game_->set_mark("end_day1");
-    }
-  }
-  ++days_finished_;
 }
 
 }  // namespace orvan::velmora

@@ -2,6 +2,7 @@
 // killed bugs drop quest items and prizes on free cells near them, the
 // location's prize table decides which prize.
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/world/farm.h"
 #include "game/world/game_utilities.h"
 #include "libs/properties/tandel_property_holder.h"
+#include "platform/message_box.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -49,10 +51,21 @@ bool allowed_in(const std::string& prize, const std::string& difficulty) {
 Helper* Farm::helper() const { return game_ ? game_->helper().get() : nullptr; }
 
 std::shared_ptr<Bug> Farm::add_bug(const std::string& kind, const math::Point2<int>& point) {
-  std::shared_ptr<Bug> bug = create_bug(
+  auto bug = std::make_shared<Bug>(
       kind, math::Vector2<float>(static_cast<float>(point.x()), static_cast<float>(point.y())),
       *bug_world_);
-  if (bug) bugs_.push_back(bug);
+  try {
+    bug->init();
+  } catch (const std::exception&) {
+    // The wave goes on without it.
+    platform::MessageBoxRequest box;
+    box.text = "Can't init bug: " + kind;
+    box.caption = "Error";
+    box.icon = platform::MessageBoxIcon::Information;
+    platform::ShowMessageBox(box);
+    return nullptr;
+  }
+  bugs_.push_back(bug);
   return bug;
 }
 

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/world/effects_object.h"
+#include "game/world/farm.h"
+#include "game/world/farm_test_support.h"
+#include "game/world/game_event_hub.h"
+#include "tandel/controls/control.h"
+#include "platform/random.h"
+
+namespace orvan::velmora {
+namespace {
+
+const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+
+class DayLog : public GameEventsListener {
+ public:
+  void on_update(float) override { ++updates; }
+  void on_farm_day_finished() override { events.push_back("farm_day_finished"); }
+  int updates = 0;
+  std::vector<std::string> events;
+};
+
+class FarmDayTest : public ::testing::Test {
+ protected:
+  FarmDayTest() {
+    platform::srand(1);
+    world.game->events().add_listener(&log);
+  }
+  ~FarmDayTest() override { world.game->events().remove_listener(&log); }
+
+  // Ticks the way the game screen does until the day is over.
+  int run_day() {
+    int ticks = 0;
+    while (!farm().is_day_over() && ticks < 100000) {
+      farm().update(0.033f);
+      ++ticks;
+    }
+    return ticks;
+  }
+  Farm& farm() { return *world.farm; }
+
+  test::FarmWorld world{item_data};
+  DayLog log;
+};
+
+TEST_F(FarmDayTest, ATenSecondDayEndsOnTheExactTickAndLeavesTheFieldStill) {
+  ASSERT_FLOAT_EQ(farm().time_left(), 10.0f);
+  world.three_d = true;
+  farm().show_prize_effect_2({10.0f, 10.0f}, "");  // no controls yet: no target, nothing
+  EXPECT_TRUE(farm().effects().empty());
+  farm().show_water_effect({10.0f, 10.0f});
+  ASSERT_EQ(farm().effects().size(), 1u);
+  farm().set_bug_time_k(0.5f);
+
+  // 303 ticks leave 0.001 s; the 304th ends the day.
+  EXPECT_EQ(run_day(), 304);
+  EXPECT_EQ(farm().time_left(), 0.0f);
+  EXPECT_EQ(log.updates, 304);
+  EXPECT_TRUE(farm().effects().empty());
+  EXPECT_EQ(farm().bug_time_k(), 1.0f);
+}
+
+TEST_F(FarmDayTest, EffectsOnlyInThreeDimensionalDrawing) {
+  farm().show_product_effect({1.0f, 2.0f}, "apple");
+  farm().show_water_effect_2({1.0f, 2.0f});
+  EXPECT_TRUE(farm().effects().empty());
+}
+
+TEST_F(FarmDayTest, DaysGrowToTheLongestAndEachFinishedDayIsAnnouncedThenSaved) {
+  std::vector<float> lengths;
+  for (int day = 0; day < 4; ++day) {
+    farm().start_new_day();
+    lengths.push_back(farm().time_left());
+    run_day();
+    farm().finish_day();
+    log.events.push_back("autosaves " + std::to_string(world.autosaves));
+  }
+  EXPECT_EQ(lengths, (std::vector<float>{10.0f, 11.0f, 12.0f, 12.0f}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"farm_day_finished", "autosaves 1",
+                                                  "farm_day_finished", "autosaves 2",
+                                                  "farm_day_finished", "autosaves 3",
+                                                  "farm_day_finished", "autosaves 4"}));
+  EXPECT_EQ(farm().days_finished(), 4);
+}
+
+TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) {
+  tandel::Control parent;
+  farm().create_screen_controls(parent);
+  ASSERT_NE(farm().hud(), nullptr);
+  farm().update(0.033f);
+  EXPECT_FLOAT_EQ(world.hud->time_left, 10.0f - 0.033f);
+
+  // A new farm's weather is chosen: a new day draws none.
+  farm().start_new_day();
+  EXPECT_EQ(world.hud->weather, -1);
+  farm().finish_day();
+  farm().start_new_day();
+  EXPECT_EQ(world.hud->weather, farm().weather());
+  world.hud->weather = -1;
+  farm().start_new_day();
+  EXPECT_EQ(world.hud->weather, -1);
+
+  farm().destroy_screen_controls();
+  EXPECT_EQ(farm().hud(), nullptr);
+  EXPECT_EQ(world.hud->calls, (std::vector<std::string>{"released"}));
+}
+
+}  // namespace
+}  // namespace orvan::velmora
