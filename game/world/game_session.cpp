@@ -1,0 +1,474 @@
+#include "game/world/game_session.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "game/world/game.h"
+#include "game/world/game_record.h"
+#include "game/world/high_scores.h"
+#include "game/world/record_file.h"
+#include "game/world/saved_slots.h"
+#include "game/world/user.h"
+#include "libs/core/log_channel.h"
+#include "libs/io/ifstream.h"
+#include "libs/properties/damaged_file.h"
+#include "platform/atomic_file.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/screen_system.h"
+
+namespace orvan::velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* saved_message_path = "root/save_slot/@successfully_saved";
+
+constinit LogChannel saved_games_channel("saved_games", 1);
+
+void report(const std::string& text) { saved_games_channel.open_entry() << text; }
+
+SessionScreens& default_screens() {
+  static SessionScreens screens;
+  return screens;
+}
+
+GameSession*& live_session() {
+  static GameSession* session = nullptr;
+  return session;
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The file's last-write time as a file time (100 ns steps since 1601, UTC).
+bool file_time(const std::string& path, std::uint32_t& low, std::uint32_t& high) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  // 1601-01-01 to 1970-01-01 in 100 ns steps.
+  constexpr std::int64_t epoch_shift = 116444736000000000LL;
+  const std::int64_t steps = std::int64_t{status.st_mtim.tv_sec} * 10000000 +
+                             status.st_mtim.tv_nsec / 100 + epoch_shift;
+  if (steps <= 0) return false;
+  low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(steps) & 0xFFFFFFFFu);
+  high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(steps) >> 32);
+  return true;
+}
+
+
+[[maybe_unused]] const bool adventure_registered_at_start = [] {
+  register_adventure_starter();
+  return true;
+}();
+
+}  // namespace
+
+void set_default_session_screens(SessionScreens screens) { default_screens() = std::move(screens); }
+const SessionScreens& default_session_screens() { return default_screens(); }
+
+void register_adventure_starter() {
+  register_game_starter(ProfileGames::adventure,
+                        [] { return std::make_unique<AdventureGameStarter>(); });
+}
+
+// --- ProfileGames ------------------------------------------------------------------------
+
+ProfileGames::ProfileGames(std::string folder) : folder_(std::move(folder)) {}
+
+ProfileGames::~ProfileGames() = default;
+
+std::string ProfileGames::autosave_path(const std::string& mode) const {
+  return folder_ + "/saved_games/" + mode + "/autosave.game";
+}
+
+std::string ProfileGames::slot_path(const std::string& mode, int n) const {
+  return folder_ + "/saved_games/" + mode + "/slot_" + std::to_string(n) + ".game";
+}
+
+std::string ProfileGames::slots_path(const std::string& mode) const {
+  return folder_ + "/saved_games/" + mode + "/slots.dat";
+}
+
+bool ProfileGames::has_autosave(const std::string& mode) const {
+  return file_exists(autosave_path(mode));
+}
+
+void ProfileGames::new_game(const std::string& mode) {
+  // The old game goes first: a game's parts are process-wide for its life.
+  game_.reset();
+  mode_ = mode;
+  game_ = std::make_shared<Game>(mode);
+}
+
+bool ProfileGames::load_autosave(const std::string& mode) {
+  return load_file_(mode, autosave_path(mode));
+}
+
+bool ProfileGames::load_slot(const std::string& mode, int n) {
+  return load_file_(mode, slot_path(mode, n));
+}
+
+bool ProfileGames::load_file_(const std::string& mode, const std::string& path) {
+  game_.reset();
+  mode_ = mode;
+  last_error_.clear();
+  damaged_path_.clear();
+  bool exists = false;
+  try {
+    exists = file_exists(path);
+    if (!exists) throw SavedGameError("Saved game is missing: " + path);
+    game_ = std::make_shared<Game>();
+    io::IFStream in;
+    in.open(path.c_str(), orvan::open_mode::in);
+    if (in.fail() || !in.is_open()) throw SavedGameError("Saved game cannot be opened: " + path);
+    read_game(in, *game_);
+    if (in.fail()) throw SavedGameError("Saved game cannot be read: " + path);
+  } catch (const std::exception& error) {
+    last_error_ = error.what();
+  } catch (...) {
+    last_error_ = "Saved game cannot be read: " + path;
+  }
+  if (last_error_.empty()) return true;
+
+  // A game that failed half-way is never played; the file is never lost.
+  game_.reset();
+  mode_.clear();
+  report(last_error_);
+  if (exists) {
+    damaged_path_ = properties::keep_damaged_copy(path);
+    if (!damaged_path_.empty()) {
+      std::error_code error;
+      fs::remove(path, error);
+    }
+  }
+  return false;
+}
+
+bool ProfileGames::save_autosave() {
+  if (!game_) return false;
+  const std::string path = autosave_path(mode_);
+  last_error_.clear();
+  std::string bytes;
+  try {
+    bytes = record_bytes([&](io::OStream& out) { write_game(out, *game_); });
+  } catch (const std::exception& error) {
+    last_error_ = error.what();
+  }
+  if (bytes.empty()) {
+    if (last_error_.empty()) last_error_ = "Saved game could not be written: " + path;
+    report(last_error_);
+    return false;
+  }
+  std::string why;
+  if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+    last_error_ = why.empty() ? "Saved game could not be written: " + path : why;
+    report(last_error_);
+    return false;
+  }
+  return true;
+}
+
+bool ProfileGames::save_slot(int n) {
+  if (!game_) return false;
+  // The list is read before the record changes, so "slots.dat" keeps the
+  // other slots' records.
+  SavedSlots& list = slots(mode_);
+  if (n < 0 || n >= list.slot_count()) return false;
+  const std::string path = slot_path(mode_, n);
+  last_error_.clear();
+  std::string bytes;
+  try {
+    bytes = record_bytes([&](io::OStream& out) { write_game(out, *game_); });
+  } catch (const std::exception& error) {
+    last_error_ = error.what();
+  }
+  std::string why;
+  if (bytes.empty() || !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+    if (last_error_.empty()) last_error_ = why.empty() ? "Save slot could not be written: " + path : why;
+    report(last_error_);
+    return false;
+  }
+  SaveSlotInfo& record = list.slot(n);
+  record.difficulty = game_->difficulty();
+  record.day = game_->day();
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  if (file_time(path, low, high)) {
+    record.time_low = low;
+    record.time_high = high;
+  }
+  if (!write_record_file(slots_path(mode_), [&](io::OStream& out) { list.write(out); })) {
+    last_error_ = "Slot list could not be written: " + slots_path(mode_);
+    report(last_error_);
+    return false;
+  }
+  return true;
+}
+
+SavedSlots& ProfileGames::slots(const std::string& mode) {
+  auto found = slot_lists_.find(mode);
+  if (found != slot_lists_.end()) return *found->second;
+  auto list = std::make_shared<SavedSlots>();
+  const std::string path = slots_path(mode);
+  if (file_exists(path) &&
+      !read_record_file(path, [&](io::IStream& in) { list->read(in); })) {
+    // What was read stays; the damaged file is kept for the player.
+    report("Slot list is damaged: " + path);
+    properties::keep_damaged_copy(path);
+  }
+  slot_lists_[mode] = list;
+  return *list;
+}
+
+void ProfileGames::drop_game() {
+  mode_.clear();
+  game_.reset();
+}
+
+void ProfileGames::delete_autosave() {
+  if (!mode_.empty()) {
+    std::error_code error;
+    fs::remove(autosave_path(mode_), error);
+  }
+  drop_game();
+}
+
+// --- GameSession -----------------------------------------------------------------------
+
+struct GameSession::Impl {
+  Impl(GameSession* owner, App* app, const std::string& profiles, const std::string& old_profiles)
+      : app(app), user_manager(profiles, old_profiles), owner(owner),
+        profiles_folder(profiles), old_profiles_folder(old_profiles),
+        screens(default_session_screens()) {}
+
+  App* app;
+  std::unique_ptr<ProfileGames> games;
+  std::shared_ptr<User> user;
+  UserManager user_manager;
+  std::shared_ptr<tandel::BasicScreen> choice_screen;
+  std::unique_ptr<GameStarter> starter;
+  std::shared_ptr<tandel::BasicScreen> message_screen;
+  tandel::BasicScreen* main_menu = nullptr;
+  bool end_game_requested = false;
+  int pending_load = -1;
+  GameSession* owner;
+  std::string profiles_folder;
+  std::string old_profiles_folder;
+  SessionScreens screens;
+};
+
+GameSession::GameSession(App* app, std::string profiles_folder, std::string old_profiles_folder)
+    : impl_(std::make_unique<Impl>(this, app, profiles_folder, old_profiles_folder)) {
+  if (!create_game_starter(ProfileGames::adventure)) register_adventure_starter();
+  live_session() = this;
+}
+
+GameSession::~GameSession() {
+  try {
+    autosave();
+  } catch (const std::exception& error) {
+    report(std::string("Autosave at the end of the session failed: ") + error.what());
+  }
+  // The starter's screens and the game go before the holder.
+  impl_->starter.reset();
+  impl_->choice_screen.reset();
+  impl_->message_screen.reset();
+  impl_->games.reset();
+  if (live_session() == this) live_session() = nullptr;
+}
+
+GameSession* GameSession::instance() { return live_session(); }
+
+void GameSession::set_screens(SessionScreens screens) { impl_->screens = std::move(screens); }
+const SessionScreens& GameSession::screens() const { return impl_->screens; }
+
+void GameSession::set_user(std::shared_ptr<User> user) {
+  impl_->user = std::move(user);
+  impl_->starter.reset();
+  impl_->games.reset();
+  if (!impl_->user) return;
+  const std::string relative = "/" + impl_->user->id();
+  // A saved game of the old profiles folder is copied over, never overwriting.
+  if (!impl_->old_profiles_folder.empty()) {
+    const std::string old_file = impl_->old_profiles_folder + relative + "/adventure.game";
+    const std::string new_file = impl_->profiles_folder + relative + "/adventure.game";
+    if (!file_exists(new_file) && file_exists(old_file)) {
+      std::error_code error;
+      fs::create_directories(impl_->profiles_folder + relative, error);
+      fs::copy_file(old_file, new_file, fs::copy_options::skip_existing, error);
+    }
+  }
+  impl_->games = std::make_unique<ProfileGames>(impl_->profiles_folder + relative);
+}
+
+bool GameSession::has_user() const { return impl_->user != nullptr; }
+const std::shared_ptr<User>& GameSession::user() const { return impl_->user; }
+UserManager& GameSession::user_manager() { return impl_->user_manager; }
+App* GameSession::app() const { return impl_->app; }
+const std::string& GameSession::profiles_folder() const { return impl_->profiles_folder; }
+
+std::shared_ptr<Game> GameSession::game() const {
+  return impl_->games ? impl_->games->game() : nullptr;
+}
+
+ProfileGames* GameSession::saved_slots() const { return impl_->games.get(); }
+
+SavedSlots* GameSession::slots() { return impl_->games ? &impl_->games->slots() : nullptr; }
+
+bool GameSession::play(const std::string& mode) {
+  if (!impl_->games) return false;
+  // A mode nobody can start is not offered at all.
+  if (!create_game_starter(mode)) {
+    report("No game starter for the mode \"" + mode + "\"");
+    return false;
+  }
+  if (!impl_->games->has_autosave(mode)) return start(mode, true);
+  impl_->choice_screen.reset();
+  if (impl_->screens.new_or_continue) {
+    impl_->choice_screen = impl_->screens.new_or_continue(
+        *this, [this, mode](int result) { on_new_or_continue(mode, result); });
+    if (impl_->choice_screen) push_screen(*impl_->choice_screen, true);
+  }
+  return true;
+}
+
+void GameSession::on_new_or_continue(const std::string& mode, int result) {
+  switch (result) {
+    case static_cast<int>(NewOrContinueResult::new_game):
+      start(mode, true);
+      return;
+    case static_cast<int>(NewOrContinueResult::continue_game):
+      start(mode, false);
+      return;
+    case static_cast<int>(NewOrContinueResult::cancel):
+      return;
+    default:
+      throw std::runtime_error("Unknown new_or_continue_game_result");
+  }
+}
+
+bool GameSession::start(const std::string& mode, bool is_new) {
+  if (!impl_->games) return false;
+  impl_->starter.reset();
+  if (is_new) {
+    impl_->games->new_game(mode);
+  } else {
+    impl_->games->load_autosave(mode);
+  }
+  if (!impl_->games->has_game()) return false;
+  impl_->starter = create_game_starter(mode);
+  if (impl_->starter) impl_->starter->start(this, is_new);
+  return true;
+}
+
+bool GameSession::load_pending(int request) {
+  if (!impl_->games || request < 0) return false;
+  impl_->starter.reset();
+  if (request == 0) {
+    impl_->games->load_autosave(ProfileGames::adventure);
+  } else {
+    impl_->games->load_slot(ProfileGames::adventure, request - 1);
+  }
+  if (!impl_->games->has_game()) return false;
+  impl_->starter = create_game_starter(ProfileGames::adventure);
+  if (impl_->starter) impl_->starter->start(this, false);
+  return true;
+}
+
+bool GameSession::save_slot(int n) { return impl_->games && impl_->games->save_slot(n); }
+
+bool GameSession::autosave() {
+  if (!impl_->user) return true;
+  bool saved = impl_->user_manager.save_user(*impl_->user);
+  if (impl_->games && impl_->games->has_game()) saved = impl_->games->save_autosave() && saved;
+  return saved;
+}
+
+void GameSession::end_game() {
+  autosave();
+  impl_->starter.reset();
+  if (impl_->games) impl_->games->drop_game();
+}
+
+bool GameSession::end_game_requested() const { return impl_->end_game_requested; }
+void GameSession::set_end_game_requested(bool requested) { impl_->end_game_requested = requested; }
+void GameSession::set_pending_load(int request) { impl_->pending_load = request; }
+int GameSession::pending_load() const { return impl_->pending_load; }
+
+void GameSession::set_main_menu(tandel::BasicScreen* screen) { impl_->main_menu = screen; }
+tandel::BasicScreen* GameSession::main_menu() const { return impl_->main_menu; }
+
+void GameSession::return_to_main_menu() {
+  if (!impl_->main_menu) return;
+  tandel::ScreenSystem* system =
+      impl_->screens.screen_system ? impl_->screens.screen_system(*this) : nullptr;
+  if (!system) return;
+  system->pop_all_screens();
+  system->push_screen(*impl_->main_menu);
+}
+
+void GameSession::show_saved_message() {
+  if (!impl_->screens.message) return;
+  impl_->message_screen = impl_->screens.message(*this, saved_message_path);
+  if (impl_->message_screen) push_screen(*impl_->message_screen, true);
+}
+
+const std::shared_ptr<tandel::BasicScreen>& GameSession::choice_screen() const {
+  return impl_->choice_screen;
+}
+
+GameStarter* GameSession::starter() const { return impl_->starter.get(); }
+
+void GameSession::push_screen(tandel::BasicScreen& screen, bool modal) {
+  tandel::ScreenSystem* system =
+      impl_->screens.screen_system ? impl_->screens.screen_system(*this) : nullptr;
+  if (!system) return;
+  if (modal) {
+    system->push_modal_screen(screen);
+  } else {
+    system->push_screen(screen);
+  }
+}
+
+// --- AdventureGameStarter ------------------------------------------------------------------
+
+void AdventureGameStarter::start(GameSession* session, bool is_new) {
+  if (!session) return;
+  if (!is_new) {
+    show_world_map(session);
+    return;
+  }
+  difficulty_screen_.reset();
+  const SessionScreens& screens = session->screens();
+  if (!screens.select_difficulty) return;
+  difficulty_screen_ =
+      screens.select_difficulty(*session, [this, session] { on_difficulty_selected(session); });
+  if (difficulty_screen_) session->push_screen(*difficulty_screen_, true);
+}
+
+void AdventureGameStarter::show_world_map(GameSession* session) {
+  if (!session) return;
+  map_screen_.reset();
+  const SessionScreens& screens = session->screens();
+  if (screens.global_map) {
+    map_screen_ = screens.global_map(*session);
+    if (map_screen_) session->push_screen(*map_screen_, false);
+  }
+  std::shared_ptr<Game> game = session->game();
+  if (session->user() && game) session->user()->add_played_mode(game->name());
+}
+
+void AdventureGameStarter::on_difficulty_selected(GameSession* session) {
+  if (!session) return;
+  if (std::shared_ptr<Game> game = session->game()) score_table(score_key(*game)).save();
+  show_world_map(session);
+  session->autosave();
+}
+
+}  // namespace orvan::velmora

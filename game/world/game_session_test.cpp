@@ -1,0 +1,302 @@
+#include "game/world/game_session.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "game/objects/item_test_support.h"
+#include "game/world/game.h"
+#include "game/world/record_file.h"
+#include "game/world/saved_slots.h"
+#include "game/world/user.h"
+#include "libs/io/istream.h"
+#include "platform/random.h"
+#include "platform/testing/temp_folder.h"
+
+namespace orvan::velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_file(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What the session asked of the screens layer.
+struct ScreenCalls {
+  int new_or_continue = 0;
+  int difficulty = 0;
+  int map = 0;
+  int message = 0;
+  std::function<void(int)> answer;
+  std::function<void()> difficulty_done;
+  std::string message_path;
+};
+
+SessionScreens recording_screens(ScreenCalls& calls) {
+  SessionScreens screens;
+  screens.new_or_continue = [&calls](GameSession&, std::function<void(int)> done) {
+    ++calls.new_or_continue;
+    calls.answer = std::move(done);
+    return nullptr;
+  };
+  screens.select_difficulty = [&calls](GameSession&, std::function<void()> done) {
+    ++calls.difficulty;
+    calls.difficulty_done = std::move(done);
+    return nullptr;
+  };
+  screens.global_map = [&calls](GameSession&) {
+    ++calls.map;
+    return nullptr;
+  };
+  screens.message = [&calls](GameSession&, const std::string& path) {
+    ++calls.message;
+    calls.message_path = path;
+    return nullptr;
+  };
+  return screens;
+}
+
+class GameSessionTest : public ::testing::Test {
+ protected:
+  GameSessionTest() {
+    register_adventure_starter();
+    session = std::make_unique<GameSession>(nullptr, folder.Path());
+    session->set_screens(recording_screens(calls));
+    session->set_user(session->user_manager().create_user("ann"));
+  }
+
+  ProfileGames& games() { return *session->saved_slots(); }
+  std::string autosave() { return games().autosave_path("adventure"); }
+
+  // A running game saved as the autosave, on day `day`.
+  void save_game_of_day(int day) {
+    games().new_game("adventure");
+    for (int i = 0; i < day; ++i) games().game()->finish_day();
+    ASSERT_TRUE(games().save_autosave());
+  }
+
+  test::ItemWorld world{item_data};
+  platform::test_support::TempFolder folder{"session"};
+  ScreenCalls calls;
+  std::unique_ptr<GameSession> session;
+};
+
+TEST_F(GameSessionTest, PlayWithoutAnAutosaveChoosesTheDifficultyThenShowsTheMapAndSaves) {
+  ASSERT_TRUE(session->play("adventure"));
+  EXPECT_EQ(calls.new_or_continue, 0);
+  EXPECT_EQ(calls.difficulty, 1);
+  ASSERT_NE(session->game(), nullptr);
+  EXPECT_FALSE(fs::exists(autosave()));
+
+  session->game()->set_difficulty(Difficult::hardcore);
+  calls.difficulty_done();
+  EXPECT_EQ(calls.map, 1);
+  EXPECT_TRUE(session->user()->has_played_mode("adventure"));
+  EXPECT_TRUE(fs::exists(autosave()));
+  EXPECT_TRUE(fs::exists(session->user_manager().user_dat_path(session->user()->id())));
+}
+
+TEST_F(GameSessionTest, PlayWithAnAutosaveAsksNewOrContinue) {
+  save_game_of_day(3);
+  games().drop_game();
+  ASSERT_TRUE(session->play("adventure"));
+  EXPECT_EQ(calls.new_or_continue, 1);
+  EXPECT_EQ(calls.difficulty, 0);
+  EXPECT_EQ(session->game(), nullptr);
+
+  calls.answer(2);  // cancel
+  EXPECT_EQ(session->game(), nullptr);
+  calls.answer(1);  // continue: the saved game on the map
+  ASSERT_NE(session->game(), nullptr);
+  EXPECT_EQ(session->game()->day(), 3);
+  EXPECT_EQ(calls.map, 1);
+  calls.answer(0);  // new: the difficulty first
+  EXPECT_EQ(session->game()->day(), 0);
+  EXPECT_EQ(calls.difficulty, 1);
+  EXPECT_THROW(calls.answer(3), std::runtime_error);
+  EXPECT_FALSE(session->play("tournament")) << "no starter for that mode";
+}
+
+TEST_F(GameSessionTest, SavingASlotKeepsTheOtherRecordsOfTheSlotList) {
+  // A list saved earlier knows slot 3.
+  SavedSlots earlier;
+  earlier.slot(3).day = 9;
+  earlier.slot(3).time_high = 7;
+  ASSERT_TRUE(write_record_file(games().slots_path("adventure"),
+                                [&](io::OStream& out) { earlier.write(out); }));
+
+  save_game_of_day(2);
+  session->game()->set_difficulty(Difficult::hardcore);
+  ASSERT_TRUE(session->save_slot(1));
+  EXPECT_TRUE(fs::exists(games().slot_path("adventure", 1)));
+  EXPECT_FALSE(session->save_slot(5));
+  EXPECT_FALSE(session->save_slot(-1));
+
+  SavedSlots stored;
+  ASSERT_TRUE(read_record_file(games().slots_path("adventure"),
+                               [&](io::IStream& in) { stored.read(in); }));
+  ASSERT_EQ(stored.slot_count(), 5);
+  EXPECT_EQ(stored.slot(1).day, 2);
+  EXPECT_EQ(stored.slot(1).difficulty, Difficult::hardcore);
+  EXPECT_NE(stored.slot(1).time_high, 0u) << "the slot file's time";
+  EXPECT_EQ(stored.slot(3).day, 9);
+  EXPECT_TRUE(stored.slot(0).is_empty());
+  EXPECT_EQ(session->slots()->slot(1).day, 2);
+}
+
+TEST_F(GameSessionTest, APendingLoadOfThreeLoadsSlotTwo) {
+  save_game_of_day(5);
+  ASSERT_TRUE(session->save_slot(2));
+  save_game_of_day(1);
+  EXPECT_TRUE(session->load_pending(3));
+  ASSERT_NE(session->game(), nullptr);
+  EXPECT_EQ(session->game()->day(), 5);
+  EXPECT_EQ(calls.map, 1);
+  EXPECT_TRUE(session->load_pending(0));
+  EXPECT_EQ(session->game()->day(), 1);
+  EXPECT_FALSE(session->load_pending(1)) << "slot 0 was never saved";
+  EXPECT_EQ(session->game(), nullptr);
+}
+
+TEST_F(GameSessionTest, ADamagedAutosaveGivesNoGameAndIsKeptAside) {
+  save_game_of_day(2);
+  const std::string good = file_bytes(autosave());
+  const std::size_t header = record_bytes([](io::OStream&) {}).size();
+  std::string newer = good;
+  const std::int32_t version = 8;
+  newer.replace(header, 4, reinterpret_cast<const char*>(&version), 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), ""},
+      {"cut in the header", good.substr(0, 10), ""},
+      {"garbage", std::string(300, '\x5a'), ""},
+      {"empty", std::string(), ""},
+      {"newer", newer, "newer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(autosave(), c.bytes);
+    fs::remove(autosave() + ".damaged");
+    EXPECT_FALSE(games().load_autosave("adventure"));
+    EXPECT_FALSE(games().has_game());
+    EXPECT_NE(games().last_error().find(c.error), std::string::npos) << games().last_error();
+    EXPECT_EQ(games().damaged_path(), autosave() + ".damaged");
+    EXPECT_EQ(file_bytes(autosave() + ".damaged"), c.bytes);
+    EXPECT_FALSE(fs::exists(autosave()));
+  }
+  // With the damaged file out of the way the next play starts afresh.
+  EXPECT_TRUE(session->play("adventure"));
+  EXPECT_EQ(calls.new_or_continue, 0);
+  EXPECT_EQ(calls.difficulty, 1);
+}
+
+TEST_F(GameSessionTest, ContinuingFromADamagedAutosaveShowsNothing) {
+  put_file(autosave(), "orvan::io::Stream");
+  ASSERT_TRUE(session->play("adventure"));
+  calls.answer(1);
+  EXPECT_EQ(session->game(), nullptr);
+  EXPECT_EQ(calls.map, 0);
+  EXPECT_TRUE(fs::exists(autosave() + ".damaged"));
+}
+
+TEST_F(GameSessionTest, TheAutosaveNeedsAUserAndTheEndOfTheSessionWritesIt) {
+  session->set_user(nullptr);
+  EXPECT_TRUE(session->autosave());
+  EXPECT_TRUE(fs::is_empty(folder.Path()) ||
+              !fs::exists(folder.Path() + "/0/saved_games")) << "nothing written";
+
+  std::shared_ptr<User> user = session->user_manager().load_user("ann");
+  session->set_user(user);
+  games().new_game("adventure");
+  const std::string game_file = autosave();
+  const std::string user_file = session->user_manager().user_dat_path(user->id());
+  session.reset();
+  EXPECT_TRUE(fs::exists(game_file));
+  EXPECT_TRUE(fs::exists(user_file));
+}
+
+TEST_F(GameSessionTest, EndingTheGameSavesAndDropsIt) {
+  games().new_game("adventure");
+  session->end_game();
+  EXPECT_EQ(session->game(), nullptr);
+  EXPECT_TRUE(games().has_autosave("adventure"));
+  session->show_saved_message();
+  EXPECT_EQ(calls.message, 1);
+  EXPECT_EQ(calls.message_path, "root/save_slot/@successfully_saved");
+  games().new_game("adventure");
+  games().delete_autosave();
+  EXPECT_FALSE(games().has_autosave("adventure"));
+  EXPECT_FALSE(games().has_game());
+}
+
+// Runs `child` in a forked process and answers its exit status.
+int run_in_child(const std::function<int()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(GameSessionTest, AWriteThatFailsMidwayLeavesThePreviousAutosave) {
+  save_game_of_day(4);
+  const std::string before = file_bytes(autosave());
+  // The disk is full after a few hundred bytes (the file size limit stands
+  // in for it): the write fails and is reported.
+  const int status = run_in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{200, 200};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    games().game()->finish_day();
+    return games().save_autosave() ? 1 : 0;
+  });
+  ASSERT_EQ(status, 0) << "the failing write was not reported";
+  EXPECT_EQ(file_bytes(autosave()), before);
+  ASSERT_TRUE(games().load_autosave("adventure"));
+  EXPECT_EQ(games().game()->day(), 4);
+}
+
+TEST_F(GameSessionTest, AKillDuringAutosavesAlwaysLeavesALoadableAutosave) {
+  save_game_of_day(0);
+  platform::srand(7);
+  for (int round = 0; round < 100; ++round) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (;;) {
+        games().game()->add_money(1);
+        games().save_autosave();
+      }
+    }
+    usleep(static_cast<useconds_t>(platform::rand() % 3000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ProfileGames fresh(games().folder());
+    ASSERT_TRUE(fresh.load_autosave("adventure")) << "round " << round << ": " << fresh.last_error();
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
