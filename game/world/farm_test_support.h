@@ -39,9 +39,11 @@ class RecordingHud : public FarmHud {
 
 class FarmWorld {
  public:
-  explicit FarmWorld(const std::string& item_folder) : items(item_folder) {
+  explicit FarmWorld(const std::string& item_folder,
+                     const std::string& location_file = TESTDATA_DIR "/farm_day.xml")
+      : items(item_folder) {
     Game::set_farm_maker(nullptr);
-    document.load(TESTDATA_DIR "/farm_day.xml");
+    document.load(location_file);
     Farm::set_location_documents([this](const std::string& name) -> const tandel::xml::Document* {
       return name == "location_1" ? &document : nullptr;
     });

@@ -141,6 +141,37 @@ TEST(WayMap, FreeCellNearTriesBelowFirstThenOutward) {
   EXPECT_FALSE(grid.find_free_cell_near({5, 5}, 3, out));
 }
 
+TEST(WayMap, FreeCellNearOnRingZeroIsTheCellItselfOrNone) {
+  WayMap grid = field_grid();
+  Node out;
+  ASSERT_TRUE(grid.find_free_cell_near({7, 7}, 0, out));
+  EXPECT_EQ(out, (Node{7, 7}));
+  block(grid, 7, 7);
+  EXPECT_FALSE(grid.find_free_cell_near({7, 7}, 0, out));
+}
+
+TEST(WayMap, FreeCellInSquareStaysInsideTheGridAndTheSquare) {
+  WayMap grid = field_grid();
+  platform::srand(3);
+  Node out;
+  // Radius 30 needs the 3 x 3 square around the cell: column and row 0 never do.
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(find_free_cell_in_square(grid, Point2<int>(0, 0), 30, 3, out));
+    EXPECT_GE(out.column, 1);
+    EXPECT_GE(out.row, 1);
+    EXPECT_LE(out.column, 3);
+    EXPECT_LE(out.row, 3);
+    EXPECT_TRUE(grid.is_area_free(out.column, out.row, 30));
+  }
+  // Marking every cell found leaves no room at last.
+  int found = 0;
+  while (find_free_cell_in_square(grid, Point2<int>(400, 300), 10, 1, out)) {
+    grid.add_object(grid.cell_to_point(out.column, out.row), 10);
+    ++found;
+  }
+  EXPECT_EQ(found, 9);
+}
+
 TEST(WayMap, PathsOfTheDescribedCases) {
   {
     WayMap grid = field_grid();
