@@ -9,6 +9,7 @@
 #include "game/economy/medal.h"
 #include "game/screens/credits_screen.h"
 #include "game/screens/deferred_release.h"
+#include "game/screens/high_scores_screen.h"
 #include "game/screens/logo_screen.h"
 #include "game/screens/options_screen.h"
 #include "game/screens/trophy_room_screen.h"
@@ -65,10 +66,13 @@ MainMenuScreen::MainMenuScreen(App& app)
   exit_->set_action([this] { screen_system().pop_screen(); });
   version_->set_action([this] { open_credits(); });
   trophy_room_->set_action([this] { open_trophy_room(); });
-  // Playing, the high scores and the players' list come with the game's
+  high_scores_->set_action([this] {
+    high_scores_screen_ = std::make_shared<HighScoresScreen>(app_, "adventure", -1, ScoreEntry());
+    screen_system().push_modal_screen(*high_scores_screen_);
+  });
+  // Playing and the players' list come with the game's
   // session; until then these stay without effect.
   adventure_->set_action([] {});
-  high_scores_->set_action([] {});
   change_user_->set_action([] {});
 }
 

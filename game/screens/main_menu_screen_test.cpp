@@ -61,7 +61,6 @@ TEST_F(MainMenuTest, ChoicesWithoutTheirScreensLeaveTheMenuAsItIs) {
   GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(2));
   click(game, 3, menu().adventure());
-  click(game, 6, menu().high_scores());
   ASSERT_TRUE(game.run_to_tick(12));
   ASSERT_EQ(game.stack().size(), 1u);
   EXPECT_EQ(game.stack()[0].type, "orvan::velmora::MainMenuScreen");
@@ -80,6 +79,8 @@ TEST_F(MainMenuTest, OptionsTrophyRoomAndCreditsOpenOverTheMenuAndClose) {
        "orvan::velmora::TrophyRoomScreen", true},
       {[]() -> const tandel::StringButton& { return menu().version(); },
        "orvan::velmora::CreditsScreen", false},
+      {[]() -> const tandel::StringButton& { return menu().high_scores(); },
+       "orvan::velmora::HighScoresScreen", true},
   };
   for (const Case& c : cases) {
     GameDriver game(options);
