@@ -12,6 +12,7 @@
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "libs/io/container_io.h"
 #include "libs/io/refs_io.h"
 #include "libs/io/stream_primitives.h"
@@ -32,7 +33,11 @@ math::Point2<int> operator+(const math::Point2<int>& p, const math::Vector2<int>
   return math::Point2<int>(p.x() + v.x(), p.y() + v.y());
 }
 
+bool show_placement = false;
+
 }  // namespace
+
+void ProductOnVegetation::set_show_placement(bool show) { show_placement = show; }
 
 void ProductOnVegetation::install() {
   set_vegetation_products_maker(
@@ -207,6 +212,8 @@ void ProductOnVegetation::update(float dt) {
       const std::string key = "farm_" + (ridge && ridge->farm() ? ridge->farm()->location_name() : "");
       const bool added = game->hint_queue().enqueue(key, "flower");
       game->hint_queue().set_hint_position(key, "flower", it->first->position());
+      if (User* user = Farm::host().profile ? Farm::host().profile() : nullptr)
+        user->add_shown_hint("first_flower");
       if (added && ridge) game->set_hint_vegetation(plant_);
     }
     it = appearing_.erase(it);
@@ -223,35 +230,78 @@ void ProductOnVegetation::draw(Quib::Graphics& graphics, const math::Point2<int>
   const double pulse =
       0.025 * std::sin(static_cast<double>(pulse_timer_.elapsed_ms() % 10000) / 200.0);
   for (std::size_t i = 0; i < slots_.size() && i < nodes_.size(); ++i) {
+    const math::Point2<int> at = origin + nodes_[i]->offset;
+    if (show_placement) draw_node_mark_(graphics, i, at);
     const std::shared_ptr<Product>& product = slots_[i];
     if (!product) continue;
-    NodeState& state = node_states_[i];
-    if (!state.image) state.image = product->image_of(product->name());
-    Quib::Image* picture = state.image;
-    if (!picture) continue;
-    const float scale = appearing_scale(product) + static_cast<float>(pulse);
-    const math::Point2<int> a = origin + nodes_[i]->offset + product->node_data(product->name()).offset;
-    const int w = picture->GetWidth();
-    const int h = picture->GetHeight();
-    if (graphics.is3D) {
-      // Turns and scales about the node point.
-      const math::Vector2<int>& offset = product->node_data(product->name()).offset;
-      Quib::AffineTransform turn;
-      turn.Translate(static_cast<float>(w) / 2, static_cast<float>(h) / 2);
-      turn.Translate(static_cast<float>(offset.x()), static_cast<float>(offset.y()));
-      turn.Scale(scale, scale);
-      turn.RotateDegrees(product->orientation_to_zero() + nodes_[i]->base_angle);
-      turn.Translate(-static_cast<float>(offset.x()), -static_cast<float>(offset.y()));
-      graphics.DrawImageTransformed(picture, turn, Quib::Rect(0, 0, w, h), static_cast<float>(a.x()),
-                                    static_cast<float>(a.y()), true);
-    } else if (scale == 1.0f) {
+    draw_product_(graphics, i, appearing_scale(product) + static_cast<float>(pulse), at);
+  }
+}
+
+void ProductOnVegetation::draw_product_(Quib::Graphics& graphics, std::size_t i, float scale,
+                                        const math::Point2<int>& p) {
+  const std::shared_ptr<Product>& product = slots_[i];
+  NodeState& state = node_states_[i];
+  if (!state.image) state.image = product->image_of(product->name());
+  Quib::Image* picture = state.image;
+  if (!picture) return;
+  const math::Vector2<int>& offset = product->node_data(product->name()).offset;
+  const math::Point2<int> a = p + offset;
+  const int w = picture->GetWidth();
+  const int h = picture->GetHeight();
+  if (!graphics.is3D) {
+    if (scale == 1.0f) {
       graphics.DrawImage(picture, a.x(), a.y());
     } else {
       const int sw = static_cast<int>(scale * static_cast<float>(w) + 0.5f);
       const int sh = static_cast<int>(scale * static_cast<float>(h) + 0.5f);
       graphics.DrawImage(picture, a.x() + (w - sw) / 2, a.y() + (h - sh) / 2, sw, sh);
     }
+    return;
   }
+  // Turns and scales about the node point.
+  const auto transform = [&](bool scaled, float degrees) {
+    Quib::AffineTransform turn;
+    turn.Translate(static_cast<float>(w) / 2, static_cast<float>(h) / 2);
+    turn.Translate(static_cast<float>(offset.x()), static_cast<float>(offset.y()));
+    if (scaled) turn.Scale(scale, scale);
+    turn.RotateDegrees(degrees);
+    turn.Translate(-static_cast<float>(offset.x()), -static_cast<float>(offset.y()));
+    return turn;
+  };
+  const float turned = product->orientation_to_zero() + nodes_[i]->base_angle;
+  const Quib::Rect whole(0, 0, w, h);
+  if (show_placement) {
+    const Quib::Color colour = graphics.GetColor();
+    const bool tint = graphics.GetTintImages();
+    graphics.SetColor(Quib::Color(255, 255, 255, 220));
+    graphics.SetTintImages(true);
+    graphics.DrawImageTransformed(picture, transform(true, turned), whole, static_cast<float>(a.x()),
+                                  static_cast<float>(a.y()), true);
+    graphics.SetTintImages(false);
+    graphics.SetColor(Quib::Color(0, 0, 0, 255));
+    graphics.DrawImageTransformed(picture, transform(false, product->orientation_to_zero()), whole,
+                                  static_cast<float>(a.x()), static_cast<float>(a.y() - 100), true);
+    graphics.SetColor(colour);
+    graphics.SetTintImages(tint);
+  }
+  graphics.DrawImageTransformed(picture, transform(true, turned), whole, static_cast<float>(a.x()),
+                                static_cast<float>(a.y()), true);
+}
+
+void ProductOnVegetation::draw_node_mark_(Quib::Graphics& graphics, std::size_t i,
+                                          const math::Point2<int>& p) {
+  const Quib::Color colour = graphics.GetColor();
+  graphics.SetColor(Quib::Color(0, 0, 255, 255));
+  graphics.DrawLine(p.x() - 5, p.y() - 5, p.x() + 5, p.y() + 5);
+  graphics.DrawLine(p.x() + 5, p.y() - 5, p.x() - 5, p.y() + 5);
+  // (0, -20) turned by -base_angle.
+  const double radians = -static_cast<double>(nodes_[i]->base_angle) * 3.14159265358979323846 / 180.0;
+  const double dx = 20.0 * std::sin(radians);
+  const double dy = -20.0 * std::cos(radians);
+  graphics.SetColor(Quib::Color(255, 0, 0, 255));
+  graphics.DrawLine(p.x(), p.y(), static_cast<int>(p.x() + dx), static_cast<int>(p.y() + dy));
+  graphics.SetColor(colour);
 }
 
 std::vector<std::size_t> ProductOnVegetation::hits_(const math::Point2<int>& point,

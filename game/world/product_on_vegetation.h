@@ -55,6 +55,8 @@ class ProductOnVegetation : public VegetationProducts {
 
   // Makes these the products of every plant made from now on.
   static void install();
+  // Debug drawing of the nodes and of each product's placement.
+  static void set_show_placement(bool show);
 
   explicit ProductOnVegetation(Vegetation& plant);
   ~ProductOnVegetation() override;
@@ -92,6 +94,9 @@ class ProductOnVegetation : public VegetationProducts {
   void read(io::IStream& in) override;
 
  private:
+  void draw_product_(Quib::Graphics& graphics, std::size_t node, float scale,
+                     const math::Point2<int>& at);
+  void draw_node_mark_(Quib::Graphics& graphics, std::size_t node, const math::Point2<int>& at);
   void build_nodes_();
   void fit_slots_(std::size_t count);
   void build_list_(ProductList& list, const std::string& group, int count);

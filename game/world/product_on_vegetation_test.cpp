@@ -14,6 +14,7 @@
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "libs/io/object_stream_test_support.h"
 #include "platform/random.h"
 
@@ -140,6 +141,20 @@ TEST_F(ProductOnVegetationTest, GrowingInTakesAFewFramesAndPointsTheFlowerHint) 
   EXPECT_EQ(game->hint_vegetation(), plant.get());
 }
 
+TEST_F(ProductOnVegetationTest, AGrownFlowerIsRecordedInTheProfile) {
+  User user("tester", "1");
+  FarmHost host;
+  host.profile = [&user] { return &user; };
+  Farm::set_host(std::move(host));
+  ProductOnVegetation& nodes = plant_with("weed", 1, "0; 0");
+  nodes.grow("plum");
+  nodes.update(0.1f);
+  EXPECT_FALSE(user.has_shown_hint("first_flower"));
+  nodes.update(0.1f);
+  EXPECT_TRUE(user.has_shown_hint("first_flower"));
+  Farm::set_host({});
+}
+
 TEST_F(ProductOnVegetationTest, AClickGathersEveryProductInReachUntilTheStorageIsFull) {
   ProductOnVegetation& nodes = plant_with("weed", 2, "0; 0");
   nodes.grow("plum");
@@ -221,6 +236,27 @@ TEST_F(ProductOnVegetationTest, AGrownProductIsDrawnAtItsNode) {
   EXPECT_GT(red(44, 54), 0xF0u);
   EXPECT_EQ(red(34, 45), 0u);
   EXPECT_EQ(red(45, 55), 0u);
+}
+
+TEST_F(ProductOnVegetationTest, PlacementDebuggingMarksEveryNode) {
+  world.set_property("root/vegetations/weed/nodes/node_1", "base_angle", "90");
+  ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
+  Quib::MemoryImage target;
+  target.Create(100, 100);
+  target.Clear();
+  Quib::Graphics graphics(&target);
+  ProductOnVegetation::set_show_placement(true);
+  nodes.draw(graphics, Point2<int>(5, 5));
+  ProductOnVegetation::set_show_placement(false);
+  auto channel = [&](int x, int y, int shift) { return (target.GetBits()[y * 100 + x] >> shift) & 0xFFu; };
+  // A blue cross on the free node at (35, 45), a red stroke 20 pixels long
+  // turned by -90 degrees: to the left.
+  for (auto [x, y] : {std::pair{31, 41}, std::pair{39, 41}, std::pair{39, 49}}) {
+    EXPECT_GT(channel(x, y, 0), 0xF0u) << x << ", " << y;
+    EXPECT_EQ(channel(x, y, 16), 0u) << x << ", " << y;
+  }
+  EXPECT_GT(channel(20, 45, 16), 0xF0u);
+  EXPECT_EQ(channel(50, 45, 16), 0u);
 }
 
 }  // namespace
