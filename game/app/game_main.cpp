@@ -15,6 +15,10 @@
 #include "game/app/static_objects.h"
 #include "game/screens/deferred_release.h"
 #include "game/screens/message_screen.h"
+#include "game/world/farm.h"
+#include "game/world/game_record.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/log/error_report.h"
@@ -45,10 +49,43 @@ bool language_texts_need_saving(const tandel::Skin& skin) {
   return skin.texts_loaded() && skin.texts_changed();
 }
 
+// The game session of the run: profiles and saved games under the user's
+// folder, its screens on the application's screen system, the fields'
+// end-of-day autosave and profile through it.
+std::shared_ptr<void> make_game_session(App& app) {
+  auto session = std::make_shared<GameSession>(&app, profiles_folder(), old_profiles_folder());
+  SessionScreens screens;
+  screens.screen_system = [](GameSession& s) -> tandel::ScreenSystem* {
+    return s.app() != nullptr ? &s.app()->farm_screen_system() : nullptr;
+  };
+  screens.message = [](GameSession& s, const std::string& text_path) {
+    std::shared_ptr<tandel::BasicScreen> screen;
+    if (s.app() != nullptr)
+      screen = std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
+    return screen;
+  };
+  session->set_screens(std::move(screens));
+  FarmHost host = Farm::host();
+  host.autosave = [] {
+    if (GameSession* live = GameSession::instance()) live->autosave();
+  };
+  host.profile = []() -> User* {
+    GameSession* live = GameSession::instance();
+    return live != nullptr ? live->user().get() : nullptr;
+  };
+  Farm::set_host(std::move(host));
+  set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
+  return session;
+}
+
 }  // namespace
 
 EntryParts& entry_parts() {
-  static EntryParts parts;
+  static EntryParts parts = [] {
+    EntryParts made;
+    made.make_session = make_game_session;
+    return made;
+  }();
   return parts;
 }
 

@@ -244,8 +244,7 @@ void ProfileGames::delete_autosave() {
 struct GameSession::Impl {
   Impl(GameSession* owner, App* app, const std::string& profiles, const std::string& old_profiles)
       : app(app), user_manager(profiles, old_profiles), owner(owner),
-        profiles_folder(profiles), old_profiles_folder(old_profiles),
-        screens(default_session_screens()) {}
+        profiles_folder(profiles), old_profiles_folder(old_profiles) {}
 
   App* app;
   std::unique_ptr<ProfileGames> games;
@@ -260,7 +259,9 @@ struct GameSession::Impl {
   GameSession* owner;
   std::string profiles_folder;
   std::string old_profiles_folder;
-  SessionScreens screens;
+  // The session's own hooks; an empty one falls back to the default one in
+  // force when it is asked for (the screens layer may install late).
+  SessionScreens own_screens;
 };
 
 GameSession::GameSession(App* app, std::string profiles_folder, std::string old_profiles_folder)
@@ -285,8 +286,20 @@ GameSession::~GameSession() {
 
 GameSession* GameSession::instance() { return live_session(); }
 
-void GameSession::set_screens(SessionScreens screens) { impl_->screens = std::move(screens); }
-const SessionScreens& GameSession::screens() const { return impl_->screens; }
+void GameSession::set_screens(SessionScreens screens) { impl_->own_screens = std::move(screens); }
+
+SessionScreens GameSession::screens() const {
+  const SessionScreens& own = impl_->own_screens;
+  const SessionScreens& fallback = default_session_screens();
+  SessionScreens merged;
+  merged.screen_system = own.screen_system ? own.screen_system : fallback.screen_system;
+  merged.new_or_continue = own.new_or_continue ? own.new_or_continue : fallback.new_or_continue;
+  merged.select_difficulty =
+      own.select_difficulty ? own.select_difficulty : fallback.select_difficulty;
+  merged.global_map = own.global_map ? own.global_map : fallback.global_map;
+  merged.message = own.message ? own.message : fallback.message;
+  return merged;
+}
 
 void GameSession::set_user(std::shared_ptr<User> user) {
   impl_->user = std::move(user);
@@ -330,8 +343,8 @@ bool GameSession::play(const std::string& mode) {
   }
   if (!impl_->games->has_autosave(mode)) return start(mode, true);
   impl_->choice_screen.reset();
-  if (impl_->screens.new_or_continue) {
-    impl_->choice_screen = impl_->screens.new_or_continue(
+  if (const auto make = screens().new_or_continue) {
+    impl_->choice_screen = make(
         *this, [this, mode](int result) { on_new_or_continue(mode, result); });
     if (impl_->choice_screen) push_screen(*impl_->choice_screen, true);
   }
@@ -406,16 +419,17 @@ tandel::BasicScreen* GameSession::main_menu() const { return impl_->main_menu; }
 
 void GameSession::return_to_main_menu() {
   if (!impl_->main_menu) return;
-  tandel::ScreenSystem* system =
-      impl_->screens.screen_system ? impl_->screens.screen_system(*this) : nullptr;
+  const auto find = screens().screen_system;
+  tandel::ScreenSystem* system = find ? find(*this) : nullptr;
   if (!system) return;
   system->pop_all_screens();
   system->push_screen(*impl_->main_menu);
 }
 
 void GameSession::show_saved_message() {
-  if (!impl_->screens.message) return;
-  impl_->message_screen = impl_->screens.message(*this, saved_message_path);
+  const auto make = screens().message;
+  if (!make) return;
+  impl_->message_screen = make(*this, saved_message_path);
   if (impl_->message_screen) push_screen(*impl_->message_screen, true);
 }
 
@@ -426,8 +440,8 @@ const std::shared_ptr<tandel::BasicScreen>& GameSession::choice_screen() const {
 GameStarter* GameSession::starter() const { return impl_->starter.get(); }
 
 void GameSession::push_screen(tandel::BasicScreen& screen, bool modal) {
-  tandel::ScreenSystem* system =
-      impl_->screens.screen_system ? impl_->screens.screen_system(*this) : nullptr;
+  const auto find = screens().screen_system;
+  tandel::ScreenSystem* system = find ? find(*this) : nullptr;
   if (!system) return;
   if (modal) {
     system->push_modal_screen(screen);
@@ -445,7 +459,7 @@ void AdventureGameStarter::start(GameSession* session, bool is_new) {
     return;
   }
   difficulty_screen_.reset();
-  const SessionScreens& screens = session->screens();
+  const SessionScreens screens = session->screens();
   if (!screens.select_difficulty) return;
   difficulty_screen_ =
       screens.select_difficulty(*session, [this, session] { on_difficulty_selected(session); });
@@ -455,7 +469,7 @@ void AdventureGameStarter::start(GameSession* session, bool is_new) {
 void AdventureGameStarter::show_world_map(GameSession* session) {
   if (!session) return;
   map_screen_.reset();
-  const SessionScreens& screens = session->screens();
+  const SessionScreens screens = session->screens();
   if (screens.global_map) {
     map_screen_ = screens.global_map(*session);
     if (map_screen_) session->push_screen(*map_screen_, false);

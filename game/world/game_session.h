@@ -135,7 +135,8 @@ class GameSession {
   static GameSession* instance();
 
   void set_screens(SessionScreens screens);
-  const SessionScreens& screens() const;
+  // The session's hooks, each empty one taken from the defaults in force.
+  SessionScreens screens() const;
 
   // --- the profile ---------------------------------------------------------
   // A null user removes the games holder and its game; a profile replaces it.
