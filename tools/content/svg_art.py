@@ -386,18 +386,32 @@ def price_panel(w, h, arg):
 
 
 def hud_bar(w, h, arg):
-    """The game screen's bottom panel: a parchment strip in a wooden frame with the
-    counters' icons (coins, flowers, water, day) in round holders."""
+    """The stats panel under the field: a parchment strip in a wooden frame with a round frame
+    for the portrait, a star for the level beside the experience bar's dark slot, and the
+    counters' icons (coins or crystals, flowers, water, day) in round holders."""
     body = panel(w, h, "")
     body = body[body.index(">") + 1:-len("</svg>")]
+    cy = h / 2
+    # The portrait's frame (the portrait is drawn into it at 8, 8 with 80 x 80).
+    body += f'<circle cx="48" cy="{cy}" r="43" fill="{PALETTE["wood"]}" {_o(3)}/>'
+    body += f'<circle cx="48" cy="{cy}" r="38" fill="#bfe6f7" {_o(2)}/>'
+    # The experience bar's slot, under its glass at 138, 36 (120 x 24).
+    body += f'<rect x="140" y="38" width="116" height="20" rx="10" fill="#5a3d28" {_o(2)}/>'
+    # The level star; the level number is written on it.
+    pts = " ".join(f"{114 + (24 if i % 2 == 0 else 12) * math.sin(i * math.pi / 5):.1f},"
+                   f"{cy + 2 - (24 if i % 2 == 0 else 12) * math.cos(i * math.pi / 5):.1f}"
+                   for i in range(10))
+    body += f'<polygon points="{pts}" fill="{PALETTE["gold"]}" {_o(3)}/>'
     icons = ["coin", "storage", "water", "day"] if arg != "loc5" else ["star", "storage", "water", "day"]
-    for i, name in enumerate(icons):
-        cx = 150 + i * 140
-        body += f'<circle cx="{cx}" cy="{h / 2}" r="{h * 0.3}" fill="#ffffff" opacity="0.7" {_o(2)}/>'
+    for cx, name in zip((284, 412, 536, 660), icons):
+        body += f'<circle cx="{cx}" cy="{cy}" r="{h * 0.27}" fill="#ffffff" opacity="0.7" {_o(2)}/>'
         inner, vw, vh = _inner(icon(100, 100, name))
-        size = h * 0.42
-        body += (f'<g transform="translate({cx - size / 2},{h / 2 - size / 2}) scale({size / vw})">'
+        size = h * 0.38
+        body += (f'<g transform="translate({cx - size / 2},{cy - size / 2}) scale({size / vw})">'
                  f'{inner}</g>')
+    # A thin divider before the buttons.
+    for x in (728,):
+        body += f'<path d="M{x} 22 V{h - 22}" stroke="{PALETTE["paper_dark"]}" stroke-width="3" stroke-linecap="round"/>'
     return _svg(w, h, body)
 
 
@@ -425,6 +439,22 @@ def button(w, h, arg):
     body += f'<rect x="3" y="{2 + dy}" width="{w - 6}" height="{h - 8}" rx="{h / 2 - 4}" fill="url(#b)" {_o()}/>'
     body += (f'<rect x="{h / 3}" y="{6 + dy}" width="{w - h / 1.5}" height="{(h - 8) / 3}" rx="{h / 6}" '
              'fill="#ffffff" opacity="0.35"/>')
+    return _svg(w, h, body)
+
+
+def quest_button(w, h, arg):
+    """The stats panel's quest log button: a green button with a rolled-up quest scroll."""
+    body = button(w, h, "normal")
+    body = body[body.index(">") + 1:-len("</svg>")]
+    cx, cy = w / 2, h / 2 - 1
+    sw, sh = h * 0.9, h * 0.55
+    body += (f'<rect x="{cx - sw / 2}" y="{cy - sh / 2}" width="{sw}" height="{sh}" rx="3" '
+             f'fill="{PALETTE["paper"]}" {_o(2)}/>')
+    for x in (cx - sw / 2, cx + sw / 2):
+        body += f'<ellipse cx="{x}" cy="{cy}" rx="3.5" ry="{sh / 2 + 2}" fill="{PALETTE["wood"]}" {_o(1.5)}/>'
+    for i in range(3):
+        y = cy - sh / 4 + i * sh / 4
+        body += f'<path d="M{cx - sw / 3} {y} H{cx + sw / 3}" stroke="{PALETTE["wood_dark"]}" stroke-width="1.5"/>'
     return _svg(w, h, body)
 
 
@@ -503,11 +533,18 @@ def round_button(w, h, arg):
 
 
 def progress(w, h, arg):
-    """A progress bar: its empty frame ("back") or its fill ("fill")."""
+    """A progress bar: its empty frame ("back"), its fill ("fill") or the glass laid over a
+    filled bar ("glass": a frame with a clear middle and a gloss)."""
     if arg == "fill":
         body = "<defs>" + _gradient("f", "#9be36a", "#4fa82e") + "</defs>"
         body += f'<rect x="0" y="0" width="{w}" height="{h}" rx="{h / 2}" fill="url(#f)"/>'
         body += f'<rect x="{h / 2}" y="{h * 0.18}" width="{w - h}" height="{h * 0.22}" rx="{h * 0.1}" fill="#ffffff" opacity="0.4"/>'
+    elif arg == "glass":
+        r = min(w, h) / 2 - 2
+        body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{r}" fill="none" {_o(4)}/>'
+        body += f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{r}" fill="none" stroke="{PALETTE["wood"]}" stroke-width="2"/>'
+        body += (f'<rect x="{r + 2}" y="{h * 0.22}" width="{max(w - 2 * r - 4, 1)}" height="{h * 0.16}" '
+                 f'rx="{h * 0.08}" fill="#ffffff" opacity="0.45"/>')
     else:
         body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="#6b4a30" {_o()}/>'
     return _svg(w, h, body)
@@ -1224,7 +1261,7 @@ GENERATORS = {
     "town_background": town_background, "river_town_background": river_town_background,
     "pond_farm_background": pond_farm_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
-    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
+    "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "quest_button": quest_button, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,

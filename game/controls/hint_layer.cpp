@@ -1,0 +1,755 @@
+#include "game/controls/hint_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "framework/fonts/font.h"
+#include "framework/graphics/graphics.h"
+#include "game/objects/bug.h"
+#include "game/objects/dropped_item.h"
+#include "game/objects/product.h"
+#include "game/objects/quest_item.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/water.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_event_hub.h"
+#include "game/world/heart_progress.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
+#include "libs/core/interval_timer.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/string_spot.h"
+
+namespace orvan::velmora {
+
+namespace {
+
+const Quib::Color best_color(232, 102, 102, 255);
+const Quib::Color good_color(210, 165, 55, 255);
+const Quib::Color fast_color(121, 215, 129, 255);
+const Quib::Color no_room_color(255, 55, 59, 255);
+const Quib::Color no_water_color(155, 55, 255, 255);
+const Quib::Color quest_done_color(55, 255, 59, 255);
+const Quib::Color quest_counting_color(255, 55, 59, 255);
+const Quib::Color plain_color(255, 255, 255, 255);
+
+constexpr const char* plain_font_id = "root/float_points/font";
+constexpr const char* bonus_font_id = "root/bonus_events_white/font";
+constexpr std::uint64_t warning_interval_ms = 2999;
+
+tandel::Skin* skin() { return tandel::Skin::instance(); }
+
+std::wstring skin_text(const std::string& path) {
+  tandel::Skin* s = skin();
+  return s != nullptr ? s->text(path) : std::wstring(path.begin(), path.end());
+}
+
+std::wstring formatted(const std::string& path, const tandel::TextReplacements& values) {
+  tandel::Skin* s = skin();
+  return s != nullptr ? s->formatted_text(path, values) : std::wstring();
+}
+
+math::Point2<int> skin_offset(const std::string& path) {
+  tandel::Skin* s = skin();
+  return s != nullptr ? s->offset(path) : math::Point2<int>(0, 0);
+}
+
+Quib::Font* find_font(const char* id) {
+  tandel::Skin* s = skin();
+  return s != nullptr ? s->find_font(id) : nullptr;
+}
+
+int text_width(Quib::Font* font, const std::wstring& text) {
+  return font != nullptr ? font->StringWidth(text) : 0;
+}
+
+int font_height(Quib::Font* font) { return font != nullptr ? font->GetHeight() : 0; }
+
+math::Point2<int> rounded(const math::Vector2<float>& p) {
+  return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+}
+
+math::Vector2<float> as_vector(const math::Point2<int>& p) {
+  return {static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+math::Point2<int> ridge_position(const Vegetation& plant) {
+  return plant.ridge() != nullptr ? plant.ridge()->position() : plant.position();
+}
+
+std::wstring plus(int amount) { return L"+" + std::to_wstring(amount); }
+
+// The stream's default form of a float: 1.5, 2, 0.75.
+std::wstring float_text(float value) {
+  std::wostringstream out;
+  out << value;
+  return out.str();
+}
+
+// A colour bound to an editable property: changes apply at once.
+struct BoundColor {
+  Quib::Color color;
+  std::shared_ptr<tandel::TandelPropertyHolder> holder;
+
+  BoundColor(const std::string& group, const Quib::Color& fallback) : color(fallback) {
+    holder = std::make_shared<tandel::TandelPropertyHolder>(group, true);
+    Quib::Color* target = &color;
+    color = holder->value_color(
+        "float_string_color", fallback,
+        properties::make_property_value_updater<Quib::Color>(
+            [target](Quib::Color c) { *target = c; }));
+    (void)holder->value_int("value", 0);
+  }
+};
+
+}  // namespace
+
+struct CreatureBar {
+  math::Point2<int> position;
+  float health = 0, health_before = 0, max_health = 0;
+  bool dead = false;
+  float hold = 1.0f, fade = 1.0f;
+  std::shared_ptr<HeartProgress> indicator;
+};
+
+struct PlantBar {
+  math::Point2<int> position;
+  float health = 0, health_before = 0, max_health = 0;
+  float hold = 1.0f, fade = 1.0f;
+  std::shared_ptr<HeartProgress> indicator;
+};
+
+struct HungerBar {
+  math::Point2<int> position;
+  float value = 0, max = 0;
+  float fade = 1.0f;
+  bool fading = false;
+  std::shared_ptr<HeartProgress> indicator;
+};
+
+struct FloatingText {
+  std::shared_ptr<tandel::StringSpot> spot;
+  Quib::Color color;
+  float life = 1.0f;
+  float rise = 0;
+};
+
+class HintLayer::Impl : public GameEventsListener {
+ public:
+  explicit Impl(Farm* farm)
+      : farm_(farm),
+        exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
+        gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
+        water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
+    no_water_timer_.start();
+    no_room_timer_.start();
+  }
+
+  Game* game() const { return farm_ != nullptr ? farm_->game() : nullptr; }
+
+  // --- texts ---------------------------------------------------------------------
+  static void keep_on_screen(tandel::StringSpot& spot) {
+    math::Point2<int> at = spot.position();
+    const int width = spot.dimensions().width();
+    if (at.x() + width > 799)
+      at = {800 - width, at.y()};
+    else if (at.x() <= 150)
+      at = {150, at.y()};
+    spot.set_position(at);
+  }
+
+  tandel::StringSpot& show_text(const std::wstring& text, const Quib::Color& color,
+                                const char* font_id, math::Point2<int> at, bool centred,
+                                bool clamp) {
+    auto spot = std::make_shared<tandel::StringSpot>();
+    if (Quib::Font* font = find_font(font_id)) spot->set_font(font);
+    spot->set_color(color);
+    spot->set_text(text);
+    const math::Dimensions2<int> size = spot->text_size();
+    spot->set_dimensions(size);
+    if (centred) at = {at.x() - size.width() / 2, at.y() - size.height() / 2};
+    spot->set_position(at);
+    if (clamp) keep_on_screen(*spot);
+    texts_.push_back({spot, color, 1.0f, 0.0f});
+    return *spot;
+  }
+
+  void show_centred(const std::wstring& text, const Quib::Color& color, const char* font_id,
+                    const math::Point2<int>& centre) {
+    if (text.empty()) return;
+    show_text(text, color, font_id, centre, true, true);
+  }
+
+  void add_experience(int amount) {
+    if (Game* g = game()) g->add_experience(amount);
+  }
+
+  void show_bonus(Vegetation& plant, const std::wstring& label, const Quib::Color& color,
+                  int amount) {
+    Quib::Font* font = find_font(bonus_font_id);
+    const math::Point2<int> ridge = ridge_position(plant);
+    const math::Point2<int> offset = skin_offset("root/hint_layer/pour_offset");
+    show_text(label, color, bonus_font_id,
+              {ridge.x() - text_width(font, label) / 2 + offset.x(),
+               ridge.y() - font_height(font) + offset.y()},
+              false, true);
+    const std::wstring gained = plus(amount);
+    show_text(gained, color, bonus_font_id, {ridge.x() - text_width(font, gained) / 2, ridge.y() - 10},
+              false, false);
+    add_experience(amount);
+  }
+
+  // Multiplier, label key and colour of a fast action `left` seconds before
+  // its window closed.
+  struct FastKind {
+    int multiplier;
+    std::string key;
+    Quib::Color color;
+  };
+  static FastKind fast_kind(float left, const std::string& action) {
+    if (left > 0.5f) return {4, "fast_" + action + "_best", best_color};
+    if (left > 0.25f) return {3, "fast_" + action + "_good", good_color};
+    return {2, "fast_" + action, fast_color};
+  }
+
+  static std::wstring streak_label(const std::string& key, int streak) {
+    std::wstring label = skin_text("root/bonus_events/@" + key);
+    if (streak > 1) label += L" x" + std::to_wstring(streak);
+    return label;
+  }
+
+  // --- indicators ------------------------------------------------------------------
+  void update_vegetation_hunger(Vegetation* plant) {
+    const math::Point2<int> at = ridge_position(*plant);
+    auto found = plant_hunger_.find(plant);
+    if (found == plant_hunger_.end()) {
+      HungerBar bar;
+      bar.indicator = std::make_shared<HeartProgress>("root/progresses/vegetation_hunger");
+      bar.position = at;
+      bar.value = plant->water_left();
+      bar.max = plant->water_full();
+      bar.indicator->set_position(at);
+      bar.indicator->set_value(bar.max);
+      bar.indicator->set_extra_value(bar.value);
+      plant_hunger_.emplace(plant, bar);
+      return;
+    }
+    HungerBar& bar = found->second;
+    bar.position = at;
+    bar.value = plant->water_left();
+    bar.max = plant->water_full();
+    bar.fade = 1.0f;
+    bar.fading = false;
+    bar.indicator->set_position(at);
+    bar.indicator->set_value(bar.max);
+    bar.indicator->set_alpha(1.0f);
+    bar.indicator->set_extra_value(bar.value);
+  }
+
+  // The farm's live creatures and planted plants: records of others are
+  // never dereferenced (their objects may be gone).
+  bool bug_alive(const Bug* bug) const {
+    if (farm_ == nullptr) return false;
+    for (const std::shared_ptr<Bug>& b : farm_->bugs())
+      if (b.get() == bug) return true;
+    return false;
+  }
+  bool plant_alive(const Vegetation* plant) const {
+    if (farm_ == nullptr) return false;
+    for (const std::shared_ptr<Ridge>& ridge : farm_->ridges())
+      if (ridge && ridge->vegetation().get() == plant) return true;
+    return false;
+  }
+
+  // --- events ----------------------------------------------------------------------
+  void on_update(float dt) override {
+    for (auto it = creature_bars_.begin(); it != creature_bars_.end();) {
+      CreatureBar& bar = it->second;
+      if (!bar.dead && !bug_alive(it->first)) bar.dead = true;
+      if (!bar.dead) {
+        bar.position = rounded(it->first->position());
+        bar.indicator->set_position(bar.position);
+      }
+      if (bar.hold > 0) {
+        bar.hold -= dt;
+      } else {
+        bar.fade -= 2 * dt;
+        bar.indicator->set_alpha(bar.fade);
+        if (bar.fade <= 0) {
+          it = creature_bars_.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    for (auto it = plant_bars_.begin(); it != plant_bars_.end();) {
+      if (!plant_alive(it->first) || it->first->is_dead()) {
+        it = plant_bars_.erase(it);
+        continue;
+      }
+      PlantBar& bar = it->second;
+      if (bar.hold > 0) {
+        bar.hold -= dt;
+      } else {
+        bar.fade -= 2 * dt;
+        bar.indicator->set_alpha(bar.fade);
+        if (bar.fade <= 0) {
+          it = plant_bars_.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    for (auto it = plant_hunger_.begin(); it != plant_hunger_.end();) {
+      if (!plant_alive(it->first) || it->first->is_dead()) {
+        it = plant_hunger_.erase(it);
+        continue;
+      }
+      HungerBar& bar = it->second;
+      if (!bar.fading) {
+        bar.value = it->first->water_left();
+        bar.indicator->set_extra_value(bar.value);
+      } else {
+        bar.fade -= 2 * dt;
+        bar.indicator->set_alpha(bar.fade);
+        if (bar.fade <= 0) {
+          it = plant_hunger_.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+      it->rise += dt * 50;
+      while (it->rise > 1) {
+        const math::Point2<int> at = it->spot->position();
+        it->spot->set_position({at.x(), at.y() - 1});
+        it->rise -= 1;
+      }
+      it->life -= dt;
+      if (it->life <= 0)
+        it = texts_.erase(it);
+      else
+        ++it;
+    }
+    expire(gather_windows_, gather_streak_, dt);
+    expire(pour_windows_, pour_streak_, dt);
+    update_gift(dt);
+  }
+
+  template <class Key>
+  static void expire(std::map<Key, float>& windows, int& streak, float dt) {
+    for (auto it = windows.begin(); it != windows.end();) {
+      it->second -= dt;
+      if (it->second <= 0) {
+        it = windows.erase(it);
+        streak = 1;
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void update_gift(float dt) {
+    if (gift_pending_ <= 0) return;
+    gift_accumulator_ += dt * gift_rate_;
+    while (gift_accumulator_ >= 1 && gift_pending_ > 0) {
+      gift_accumulator_ -= 1;
+      --gift_pending_;
+      if (gift_farm_ != nullptr && gift_farm_->game() != nullptr) {
+        Game& g = *gift_farm_->game();
+        auto water = std::make_shared<Water>();
+        if (!water->is_full(g)) {
+          g.add_item(water);
+          gift_farm_->water_storage().update_fill();
+        }
+      }
+    }
+    if (gift_pending_ <= 0) gift_farm_ = nullptr;
+  }
+
+  void on_bug_hit(Bug* bug, float damage) override {
+    if (bug == nullptr) return;
+    auto found = creature_bars_.find(bug);
+    if (found == creature_bars_.end()) {
+      tandel::TandelPropertyHolder group("root/progresses", false);
+      const int strong = group.value_int("strong_heart", 10);
+      CreatureBar bar;
+      bar.indicator = std::make_shared<HeartProgress>(
+          bug->max_life() >= static_cast<float>(strong) ? "root/progresses/attack_bug_strong"
+                                                        : "root/progresses/attack_bug");
+      bar.position = rounded(bug->position());
+      bar.health = bug->life();
+      bar.health_before = bug->life() + damage;
+      bar.max_health = bug->max_life();
+      bar.indicator->set_position(bar.position);
+      bar.indicator->set_value(bar.max_health);
+      bar.indicator->set_extra_value(bar.health);
+      creature_bars_.emplace(bug, bar);
+      return;
+    }
+    CreatureBar& bar = found->second;
+    bar.hold = 1.0f;
+    bar.fade = 1.0f;
+    bar.position = rounded(bug->position());
+    bar.health = bug->life();
+    bar.health_before = bug->life() + damage;
+    bar.max_health = bug->max_life();
+    bar.dead = false;
+    bar.indicator->set_alpha(1.0f);
+    bar.indicator->set_position(bar.position);
+    bar.indicator->set_extra_value(bar.health);
+  }
+
+  void on_bug_killed(Bug* bug) override {
+    if (bug == nullptr) return;
+    if (farm_ != nullptr && game() != nullptr) {
+      bool planted = false;
+      for (const std::shared_ptr<Ridge>& ridge : farm_->ridges())
+        planted = planted || (ridge && ridge->vegetation());
+      if (!planted) game()->add_money(1);
+    }
+    bug->stop_attack_sound();
+    if (auto found = creature_bars_.find(bug); found != creature_bars_.end())
+      found->second.dead = true;
+    show_centred(plus(bug->experience()), plain_color, plain_font_id, rounded(bug->position()));
+  }
+
+  void on_product_appeared(Vegetation*, Product* product) override {
+    if (product != nullptr) gather_windows_[product] = 1.0f;
+  }
+
+  void on_product_gathered(Vegetation*, Product* product) override {
+    if (product == nullptr) return;
+    const math::Point2<int> at = product->position();
+    auto window = gather_windows_.find(product);
+    if (window != gather_windows_.end()) {
+      if (Game* g = game()) g->events().raise_fast_gather();
+      const float left = window->second;
+      gather_windows_.erase(product);
+      const FastKind kind = fast_kind(left, "gather");
+      const std::wstring label = streak_label(kind.key, gather_streak_);
+      Quib::Font* font = find_font(bonus_font_id);
+      show_text(label, kind.color, bonus_font_id,
+                {at.x() - text_width(font, label) / 2, at.y() - font_height(font)}, false, true);
+      ++gather_streak_;
+      const int amount = product->exp() * kind.multiplier;
+      const std::wstring gained = plus(amount);
+      const math::Point2<int> offset = skin_offset("root/hint_layer/gather_offset");
+      show_text(gained, kind.color, bonus_font_id,
+                {at.x() - text_width(font, gained) / 2 + offset.x(), at.y() - 10 + offset.y()},
+                false, false);
+      if (farm_ != nullptr) farm_->show_product_effect(as_vector(at), product->name());
+      add_experience(amount);
+      return;
+    }
+    show_centred(plus(product->exp()), plain_color, plain_font_id, at);
+    add_experience(product->exp());
+    if (farm_ != nullptr) farm_->show_product_effect(as_vector(at), product->name());
+  }
+
+  void on_quest_item_gathered(QuestItem* item, Game* g) override {
+    if (item == nullptr || g == nullptr) return;
+    const std::string name = item->name();
+    if (!g->is_bug_item_enabled(name)) return;
+    const int total = g->bug_item_total(name);
+    const int left = g->bug_item_left(name) - 1;
+    const int current = total - left;
+    tandel::TextReplacements values;
+    values.set_number(L"%total%", total);
+    values.set_number(L"%left%", left);
+    values.set_number(L"%current%", current);
+    show_centred(formatted("root/events/@gather_quest_item", values),
+                 current == total ? quest_done_color : quest_counting_color, bonus_font_id,
+                 item->position());
+  }
+
+  void on_dropped_item_picked(DroppedItem* item, Game* g) override {
+    if (item == nullptr || g == nullptr) return;
+    const std::string name = item->name();
+    const int amount = item->value();
+    const math::Vector2<float> at = as_vector(item->position());
+    std::shared_ptr<Farm> farm = g->current_farm();
+    tandel::TextReplacements values;
+    values.set_number(L"%value%", amount);
+    std::wstring text;
+    Quib::Color color;
+    if (name.find("exp") != std::string::npos) {
+      color = exp_color_.color;
+      text = formatted("root/events/@dropped_item_exp", values);
+      if (farm) farm->show_prize_effect_2(at, name);
+      g->add_experience(amount);
+    } else if (name.find("gold") != std::string::npos) {
+      color = gold_color_.color;
+      text = formatted(g->current_location() == "location_5" ? "root/events/@dropped_item_crystal"
+                                                             : "root/events/@dropped_item_gold",
+                       values);
+      if (farm) farm->show_prize_effect(at, name);
+      g->add_money(amount);
+    } else if (name.find("water") != std::string::npos) {
+      color = water_color_.color;
+      int added = 0;
+      for (int i = 0; i < amount; ++i) {
+        auto water = std::make_shared<Water>();
+        if (water->is_full(*g)) break;
+        g->add_item(water);
+        ++added;
+      }
+      if (added > 0) {
+        text = formatted("root/events/@dropped_item_water", values);
+        if (farm) farm->show_water_effect_2(at);
+      }
+      if (farm) farm->water_storage().update_fill();
+    } else {
+      return;
+    }
+    show_centred(text, color, bonus_font_id, item->position());
+  }
+
+  void on_vegetation_attacked(Vegetation* plant, float damage) override {
+    if (plant == nullptr) return;
+    const math::Point2<int> at = ridge_position(*plant);
+    auto found = plant_bars_.find(plant);
+    if (found == plant_bars_.end()) {
+      PlantBar bar;
+      bar.indicator = std::make_shared<HeartProgress>("root/progresses/attack_vegetation");
+      bar.position = at;
+      bar.health = plant->life();
+      bar.health_before = plant->life() + damage;
+      bar.max_health = plant->life_max();
+      bar.indicator->set_position(at);
+      bar.indicator->set_value(bar.max_health);
+      bar.indicator->set_extra_value(bar.health);
+      plant_bars_.emplace(plant, bar);
+      return;
+    }
+    PlantBar& bar = found->second;
+    bar.hold = 1.0f;
+    bar.fade = 1.0f;
+    bar.position = at;
+    bar.health = plant->life();
+    bar.health_before = plant->life() + damage;
+    bar.max_health = plant->life_max();
+    bar.indicator->set_alpha(1.0f);
+    bar.indicator->set_position(at);
+    bar.indicator->set_extra_value(bar.health);
+  }
+
+  void on_vegetation_hungry(Vegetation* plant) override {
+    if (plant == nullptr) return;
+    update_vegetation_hunger(plant);
+    pour_windows_[plant] = 1.0f;
+  }
+
+  void on_vegetation_watered(Vegetation* plant, bool flag) override {
+    if (plant == nullptr) return;
+    auto record = plant_hunger_.find(plant);
+    if (plant->is_degraded()) {
+      if (record != plant_hunger_.end()) record->second.fading = true;
+      return;
+    }
+    const math::Point2<int> at = ridge_position(*plant);
+    if (record != plant_hunger_.end()) {
+      HungerBar& bar = record->second;
+      const bool economic = bar.value <= 3.0f;
+      if (economic) {
+        show_bonus(*plant, skin_text("root/bonus_events/@econom_pour"), fast_color,
+                   2 * plant->exp_for_pour());
+        if (farm_ != nullptr) farm_->show_water_effect(as_vector(at));
+      }
+      bar.value = plant->water_left();
+      bar.max = plant->water_full();
+      bar.indicator->set_value(bar.max);
+      bar.indicator->set_extra_value(bar.value);
+      if (!plant->is_thirsty()) bar.fading = true;
+      if (economic) {
+        pour_windows_.erase(plant);
+        return;
+      }
+    }
+    if (farm_ != nullptr && farm_->time_left() >= farm_->day_length() - 1) return;
+    auto window = pour_windows_.find(plant);
+    if (window != pour_windows_.end()) {
+      if (Game* g = game()) g->events().raise_fast_pour();
+      const float left = window->second;
+      pour_windows_.erase(window);
+      const FastKind kind = fast_kind(left, "pour");
+      const std::wstring label = streak_label(kind.key, pour_streak_);
+      const int amount = plant->exp_for_pour() * kind.multiplier;
+      ++pour_streak_;
+      show_bonus(*plant, label, kind.color, amount);
+      if (flag && farm_ != nullptr) farm_->show_water_effect(as_vector(at));
+      return;
+    }
+    show_centred(plus(plant->exp_for_pour()), plain_color, plain_font_id, at);
+    add_experience(plant->exp_for_pour());
+    if (flag && farm_ != nullptr) farm_->show_water_effect(as_vector(at));
+  }
+
+  void on_day_end() override {
+    creature_bars_.clear();
+    plant_bars_.clear();
+    plant_hunger_.clear();
+    texts_.clear();
+    gather_streak_ = 2;
+    pour_streak_ = 2;
+  }
+
+  void on_combo(Bug* bug, int hits, float factor) override {
+    if (bug == nullptr || hits < 3) return;
+    std::wstring text = skin_text("root/bonus_events/@combo_hits") + std::to_wstring(hits);
+    if (factor != last_combo_factor_) {
+      last_combo_factor_ = factor;
+      if (factor != 1.0f)
+        text += L" " + skin_text("root/bonus_events/@damages") + float_text(factor);
+    }
+    show_centred(text, best_color, bonus_font_id, rounded(bug->position()));
+  }
+
+  // True when the first-time hint takes the place of the warning.
+  bool first_time(const std::string& hint) {
+    Game* g = game();
+    if (g == nullptr) return false;
+    User* user = Farm::host().profile ? Farm::host().profile() : nullptr;
+    if (user == nullptr || user->has_shown_hint(hint)) return false;
+    (void)g->hint_queue().enqueue("farm_location_1", hint);
+    return g->hint_queue().enabled();
+  }
+
+  static bool warning_due(IntervalTimer& timer) {
+    if (timer.elapsed_ms() <= warning_interval_ms) return false;
+    timer.start();
+    return true;
+  }
+
+  void on_no_room(Vegetation* plant, Product*) override {
+    if (plant == nullptr) return;
+    if (first_time("first_no_room")) return;
+    if (!warning_due(no_room_timer_)) return;
+    const std::wstring text = skin_text("root/events/@no_room");
+    const math::Point2<int> at = ridge_position(*plant);
+    tandel::StringSpot& spot = show_text(text, no_room_color, bonus_font_id, at, false, false);
+    const math::Dimensions2<int> size = spot.dimensions();
+    spot.set_position({at.x() - size.width() / 2, at.y() - (size.height() / 2 + 80)});
+    keep_on_screen(spot);
+  }
+
+  void on_no_water(Vegetation* plant) override {
+    if (plant == nullptr) return;
+    if (first_time("first_no_water")) {
+      start_gift(plant);
+      return;
+    }
+    if (!warning_due(no_water_timer_)) return;
+    show_centred(skin_text("root/events/@no_water"), no_water_color, bonus_font_id,
+                 ridge_position(*plant));
+  }
+
+  void start_gift(Vegetation* plant) {
+    Farm* farm = plant->ridge() != nullptr ? plant->ridge()->farm() : farm_;
+    if (farm == nullptr) return;
+    gift_farm_ = farm;
+    gift_pending_ = farm->water_storage().barrel_capacity(0);
+    gift_accumulator_ = 0;
+    gift_rate_ = 2.0f * static_cast<float>(gift_pending_);
+  }
+
+  void on_exp_dropped(Farm*, const math::Point2<int>& position) override {
+    const int amount = owl_experience_ + 1;
+    if (amount <= 0) return;
+    add_experience(amount);
+    tandel::TextReplacements values;
+    values.set_number(L"%value%", amount);
+    show_centred(formatted("root/events/@dropped_item_exp", values), exp_color_.color,
+                 bonus_font_id, position);
+  }
+
+  void on_water_dropped(int units, const math::Point2<int>& position) override {
+    tandel::TextReplacements values;
+    values.set_number(L"%value%", units);
+    show_centred(formatted("root/events/@dropped_item_water", values), water_color_.color,
+                 bonus_font_id, position);
+  }
+
+  void draw(Quib::Graphics& g) {
+    for (auto it = creature_bars_.begin(); it != creature_bars_.end();) {
+      if (it->second.dead) {
+        it = creature_bars_.erase(it);
+        continue;
+      }
+      it->second.indicator->draw(g);
+      ++it;
+    }
+    for (auto& [plant, bar] : plant_bars_) bar.indicator->draw(g);
+    for (auto& [plant, bar] : plant_hunger_) bar.indicator->draw(g);
+    for (auto& [helper, bar] : helper_hunger_) bar.indicator->draw(g);
+    for (FloatingText& text : texts_) text.spot->draw(g);
+  }
+
+  Farm* farm_;
+  std::map<Bug*, CreatureBar> creature_bars_;
+  std::map<Vegetation*, PlantBar> plant_bars_;
+  std::map<Vegetation*, HungerBar> plant_hunger_;
+  std::map<Helper*, HungerBar> helper_hunger_;
+  std::list<FloatingText> texts_;
+  std::map<Product*, float> gather_windows_;
+  std::map<Vegetation*, float> pour_windows_;
+  IntervalTimer no_water_timer_;
+  IntervalTimer no_room_timer_;
+  int gather_streak_ = 1;
+  int pour_streak_ = 1;
+  int gift_pending_ = 0;
+  float gift_accumulator_ = 0;
+  float gift_rate_ = 1.0f;
+  float last_combo_factor_ = 1.0f;
+  Farm* gift_farm_ = nullptr;
+  BoundColor exp_color_;
+  BoundColor gold_color_;
+  BoundColor water_color_;
+  // The owl's glow share times its experience; the field has no owl yet,
+  // so a catch gives the formula's 1.
+  int owl_experience_ = 0;
+};
+
+HintLayer::HintLayer(tandel::Control& parent, Farm* farm)
+    : tandel::Control(parent, std::string()), impl_(std::make_unique<Impl>(farm)) {
+  set_position({0, 0});
+  set_dimensions(parent.dimensions());
+}
+
+HintLayer::~HintLayer() = default;
+
+GameEventsListener* HintLayer::listener() { return impl_.get(); }
+
+void HintLayer::show_vegetation_hunger(Vegetation* plant) {
+  if (plant != nullptr) impl_->update_vegetation_hunger(plant);
+}
+
+void HintLayer::draw(Quib::Graphics& g) {
+  const Quib::Color saved = g.GetColor();
+  impl_->draw(g);
+  g.SetColor(saved);
+}
+
+std::vector<HintLayer::TextView> HintLayer::texts() const {
+  std::vector<TextView> out;
+  for (const FloatingText& text : impl_->texts_)
+    out.push_back({text.spot->text(), text.spot->position(), text.color, text.life});
+  return out;
+}
+
+int HintLayer::gather_streak() const { return impl_->gather_streak_; }
+int HintLayer::pour_streak() const { return impl_->pour_streak_; }
+
+int HintLayer::indicator_count() const {
+  return static_cast<int>(impl_->creature_bars_.size() + impl_->plant_bars_.size() +
+                          impl_->plant_hunger_.size() + impl_->helper_hunger_.size());
+}
+
+}  // namespace orvan::velmora
