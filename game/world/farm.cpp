@@ -6,11 +6,13 @@
 #include "game/economy/quest_contract.h"
 #include "game/economy/weather.h"
 #include "game/objects/bug.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/bug_farm_world.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
+#include "game/world/farm_arriver_field.h"
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
 #include "libs/config/xml_document.h"
@@ -110,6 +112,7 @@ StorageField Farm::storage_field_(bool water) {
 Farm::Farm(Game* game)
     : game_(game),
       bug_world_(std::make_unique<FarmBugWorld>(*this)),
+      arriver_field_(std::make_unique<FarmArriverField>(*this)),
       inventory_(game),
       water_storage_(storage_field_(true)),
       marks_({&way_map_,
@@ -123,6 +126,7 @@ Farm::Farm(Game* game)
   bug_properties_->value_float("combo_time", combo_time_,
                                properties::make_value_updater(&combo_time_));
   Vegetation::set_shot_sink(keep_shot);
+  make_bug_arriver();
   bug_world_->set_died_hook([this](const std::vector<std::string>& items,
                                    const math::Point2<int>& at) { on_bug_died(items, at); });
   bug_world_->set_prize_hook([this](float factor, const math::Point2<int>& at, bool forced) {
@@ -203,6 +207,7 @@ void Farm::load_location(const std::string& location) {
   add_ridges_(location, "at_start", 3, true);
   add_ridges_(location, "not_installed", 0, false);
   bind_prize_set();
+  make_bug_arriver();
   water_storage_.add_barrel();
   product_storage_.add_box();
 }

@@ -39,6 +39,7 @@ class Bug;
 class BugArriver;
 class DroppedItem;
 class EffectsObject;
+class FarmArriverField;
 class FarmBugWorld;
 class QuestItem;
 
@@ -204,6 +205,8 @@ class Farm : public FarmServices {
   // The bug waves; null until made.
   BugArriver* bug_arriver() const { return bug_arriver_.get(); }
   const std::shared_ptr<BugArriver>& bug_arriver_ptr() const { return bug_arriver_; }
+  // (Re)makes the bug waves for the current location, with its settings.
+  void make_bug_arriver();
   // A set-up bug of the kind at the point, appended to the bugs; a kind that
   // cannot be set up is reported ("Can't init bug: <kind>") and gives null.
   std::shared_ptr<Bug> add_bug(const std::string& kind, const math::Point2<int>& point);
@@ -251,6 +254,7 @@ class Farm : public FarmServices {
   std::unique_ptr<FarmBugWorld> bug_world_;
   std::list<std::shared_ptr<Bug>> bugs_;
   std::list<std::shared_ptr<EffectsObject>> effects_;
+  std::unique_ptr<FarmArriverField> arriver_field_;
   std::shared_ptr<BugArriver> bug_arriver_;
   InventoryManager inventory_;
   ControllerList controllers_;

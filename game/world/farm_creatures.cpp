@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/objects/bug.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/bug_farm_world.h"
 #include "game/objects/drop_bug_item_controller.h"
 #include "game/objects/drop_bug_prize_controller.h"
@@ -14,6 +15,7 @@
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
+#include "game/world/farm_arriver_field.h"
 #include "game/world/game_utilities.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/message_box.h"
@@ -47,6 +49,10 @@ bool allowed_in(const std::string& prize, const std::string& difficulty) {
 }
 
 }  // namespace
+
+void Farm::make_bug_arriver() {
+  bug_arriver_ = std::make_shared<BugArriver>(*arriver_field_, location_name_);
+}
 
 Helper* Farm::helper() const { return game_ ? game_->helper().get() : nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "game/economy/weather.h"
 #include "game/objects/bug.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/product.h"
@@ -130,6 +131,7 @@ void Farm::update_field(float dt) {
       ++it;
     }
   }
+  if (bug_arriver_) bug_arriver_->update(dt);
 }
 
 // --- start and end of a day ---------------------------------------------------------------
@@ -140,6 +142,7 @@ void Farm::start_new_day() {
   // Grows up to the longest day; a field without day data keeps its length.
   day_length_ = std::max(day_length_, std::min(day_length_ + day_length_step_, max_day_length_));
   bugs_.clear();
+  if (bug_arriver_) bug_arriver_->skip_group_wait();
   for (const auto& [id, item] : quest_items_) way_map_.remove_object(id);
   quest_items_.clear();
   for (const auto& [id, prize] : prizes_) way_map_.remove_object(id);
@@ -175,8 +178,9 @@ void Farm::finish_day() {
   product_storage_.update_fill();
   weather_chosen_ = false;
   day_start_sound_pending_ = true;
+  if (game_) game_->events().raise_farm_day_finished();
+  if (bug_arriver_) bug_arriver_->next_wave();
   if (game_) {
-    game_->events().raise_farm_day_finished();
     if (!game_->has_mark("end_day3") && game_->current_location() == "location_5") {
       // One step of the story chain per day, once the quest is finished.
       if (game_->has_mark("end_day2")) game_->set_mark("end_day3");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,26 @@ TEST_F(FarmDayTest, DaysGrowToTheLongestAndEachFinishedDayIsAnnouncedThenSaved) 
                                                   "farm_day_finished", "autosaves 3",
                                                   "farm_day_finished", "autosaves 4"}));
   EXPECT_EQ(farm().days_finished(), 4);
+}
+
+TEST_F(FarmDayTest, TheDaysWaveBringsItsBugsOntoTheField) {
+  const std::string root = "root/locations/location_1/bug_arriver";
+  world.set_property(root + "/waves/wave.00001/group.00001", "bugs", "beetle; beetle");
+  for (int i = 1; i <= 4; ++i)
+    world.set_property(root + "/arrive_positions", "pos_" + std::to_string(i),
+                       std::to_string(100 * i) + "; 100");
+  world.set_property("root/bugs/beetle", "life", "100");
+  farm().make_bug_arriver();
+  farm().finish_day();
+  farm().start_new_day();
+  std::size_t most = 0;
+  while (!farm().is_day_over()) {
+    farm().update(0.033f);
+    most = std::max(most, farm().bugs().size());
+  }
+  EXPECT_EQ(most, 2u);
+  farm().start_new_day();
+  EXPECT_TRUE(farm().bugs().empty());
 }
 
 TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) {
