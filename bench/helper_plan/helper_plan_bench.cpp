@@ -44,9 +44,9 @@ void BM_HelperPlan(benchmark::State& state) {
       helper.planner().plan();
       benchmark::DoNotOptimize(helper.planner().current());
     }
-    state.counters["searches_per_plan"] = benchmark::Counter(
-        static_cast<double>(helper_path_searches() - before) /
-        static_cast<double>(state.iterations()));
+    state.counters["searches_per_plan"] =
+        benchmark::Counter(static_cast<double>(helper_path_searches() - before) /
+                           static_cast<double>(state.iterations()));
     helper.leave_farm();
   }
   platform::SetVirtualClock(nullptr);

@@ -27,9 +27,7 @@ constexpr int max_entries = 99999;
 
 int bounded_count(int count) { return std::clamp(count, 0, max_entries); }
 
-int random_index(std::size_t size) {
-  return platform::rand() % static_cast<int>(size);
-}
+int random_index(std::size_t size) { return platform::rand() % static_cast<int>(size); }
 
 std::vector<std::string> split_names(const std::string& text) {
   std::vector<std::string> names;
@@ -237,9 +235,9 @@ void BugArriver::on_product_appeared(Vegetation* plant, Product* product) {
     if (entry.bug_name.empty() || entry.product_name.empty() || entry.product_name != name)
       continue;
     const float spread = static_cast<float>(entry.max_arrive_time - entry.min_arrive_time);
-    pending_thefts_.push_back(PendingTheft{
-        ridge, entry.bug_name, name,
-        random_unit() * spread + static_cast<float>(entry.min_arrive_time)});
+    pending_thefts_.push_back(
+        PendingTheft{ridge, entry.bug_name, name,
+                     random_unit() * spread + static_cast<float>(entry.min_arrive_time)});
     return;
   }
 }
@@ -258,7 +256,8 @@ void BugArriver::update_thefts_(float dt) {
       continue;
     }
     math::Point2<int> point{0, 0};
-    if (!arrive_positions_.empty()) point = arrive_positions_[random_index(arrive_positions_.size())];
+    if (!arrive_positions_.empty())
+      point = arrive_positions_[random_index(arrive_positions_.size())];
     const WayMap::NodeIndex cell =
         grid.point_to_cell(static_cast<float>(point.x()), static_cast<float>(point.y()));
     if (!grid.is_free(cell.column, cell.row)) {
@@ -292,8 +291,7 @@ std::set<std::string> BugArriver::bug_kinds() const {
     for (const Group& group : wave.groups) {
       for (std::string name : group.bugs) {
         if (const auto dash = name.find('-'); dash != std::string::npos) name.erase(0, dash + 1);
-        if (const auto cut = name.find_first_of("@#!*$"); cut != std::string::npos)
-          name.erase(cut);
+        if (const auto cut = name.find_first_of("@#!*$"); cut != std::string::npos) name.erase(cut);
         kinds.insert(name);
       }
     }

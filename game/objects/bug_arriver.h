@@ -39,8 +39,7 @@ class BugArriverField {
   virtual float bug_arrive_factor() const = 0;
   // A new bug of the kind on the field at the point; empty when it cannot
   // be made.
-  virtual std::shared_ptr<Bug> add_bug(const std::string& kind,
-                                       const math::Point2<int>& point) = 0;
+  virtual std::shared_ptr<Bug> add_bug(const std::string& kind, const math::Point2<int>& point) = 0;
   virtual void remove_bug(const std::shared_ptr<Bug>& bug) = 0;
   virtual int planted_ridge_count() const = 0;
   // The ridge the plant stands on, or null.

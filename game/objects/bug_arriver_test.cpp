@@ -140,8 +140,8 @@ TEST_F(BugArriverTest, ChoosesWavesByLoopAndKeyAndNeverLeavesTheWaves) {
     for (std::size_t day = 0; day < c.order.size(); ++day) {
       arriver.next_wave();
       const int index = arriver.current().groups.empty() ? -1 : arriver.current_index();
-      EXPECT_EQ(index, c.order[day]) << c.waves << " waves, loop " << c.loop << ", key '"
-                                     << c.key << "', day " << day;
+      EXPECT_EQ(index, c.order[day])
+          << c.waves << " waves, loop " << c.loop << ", key '" << c.key << "', day " << day;
     }
   }
 }
@@ -225,14 +225,10 @@ TEST_F(BugArriverTest, ReadsTheMarkersOfABugName) {
     bool steady;
   };
   const std::vector<Case> cases = {
-      {"beetle", false, "beetle", 0, false},
-      {"beetle@2*1.5#2", false, "beetle", 2, false},
-      {"beetle!fast", false, "beetle", 0, true},
-      {"x*beetle", false, "beetle", 0, false},
-      {"hardcore-beetle", false, "beetle", 0, false},
-      {"hardcore-beetle", true, "", 0, false},
-      {"hardcore-beetle@3!", true, "", 0, false},
-      {"easy-beetle", true, "beetle", 0, false},
+      {"beetle", false, "beetle", 0, false},          {"beetle@2*1.5#2", false, "beetle", 2, false},
+      {"beetle!fast", false, "beetle", 0, true},      {"x*beetle", false, "beetle", 0, false},
+      {"hardcore-beetle", false, "beetle", 0, false}, {"hardcore-beetle", true, "", 0, false},
+      {"hardcore-beetle@3!", true, "", 0, false},     {"easy-beetle", true, "beetle", 0, false},
   };
   for (const Case& c : cases) {
     ArriverField local;

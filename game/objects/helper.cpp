@@ -189,7 +189,8 @@ void Helper::walk_(float dt) {
   WayMap& grid = field_->way_map();
   const math::Point2<int> last_point = grid.cell_to_point(path.back().column, path.back().row);
   release_cell();
-  float budget = static_cast<float>(speed_) * (task.speed_factor() + (boosted() ? 0.5f : 0.0f)) * dt;
+  float budget =
+      static_cast<float>(speed_) * (task.speed_factor() + (boosted() ? 0.5f : 0.0f)) * dt;
   auto point_of = [&grid](const WayMap::NodeIndex& cell) {
     const math::Point2<int> p = grid.cell_to_point(cell.column, cell.row);
     return math::Vector2<float>(static_cast<float>(p.x()), static_cast<float>(p.y()));
@@ -300,7 +301,9 @@ void Helper::read(io::IStream& in) {
   in >> version >> x >> y >> cell_object >> direction >> starving;
   if (version > 0) in >> hunger_left >> hunger_period;
   if (in.fail()) return;
-  const auto sane = [](float value) { return std::isfinite(value) && std::fabs(value) < position_limit; };
+  const auto sane = [](float value) {
+    return std::isfinite(value) && std::fabs(value) < position_limit;
+  };
   if (!sane(x) || !sane(y) || !sane(hunger_left) || !sane(hunger_period) || hunger_left < 0) {
     in.setstate(io::Stream::failbit);
     return;

@@ -136,16 +136,15 @@ void HelperPlanner::plan() {
   float p[3];
   const char* skills[3] = {"helper_product", "helper_pour", "helper_attack"};
   for (int kind = 0; kind < 3; ++kind) {
-    p[kind] = static_cast<float>(field->skill_level(skills[kind])) *
-                  helper_->per_level_skill_prob() +
-              helper_->start_skill_prob();
+    p[kind] =
+        static_cast<float>(field->skill_level(skills[kind])) * helper_->per_level_skill_prob() +
+        helper_->start_skill_prob();
   }
   if (called_) {
     for (float& value : p) value += 1.0f;
     called_ = false;
   }
-  if (suppress_timer_.elapsed_ms() < suppress_ms && suppressed_kind_ >= 0 &&
-      suppressed_kind_ < 3)
+  if (suppress_timer_.elapsed_ms() < suppress_ms && suppressed_kind_ >= 0 && suppressed_kind_ < 3)
     p[suppressed_kind_] = 0;
 
   collect_(*field, start);

@@ -43,8 +43,7 @@ bool HelperTarget::find_path_to(const WayMap::NodeIndex& start, const WayMap::No
   return WayMap::find_path(path_, field_->way_map(), start, goal);
 }
 
-bool HelperTarget::find_path_near(const WayMap::NodeIndex& start,
-                                  const WayMap::NodeIndex& target) {
+bool HelperTarget::find_path_near(const WayMap::NodeIndex& start, const WayMap::NodeIndex& target) {
   WayMap::NodeIndex goal;
   path_.clear();
   if (!field_->way_map().find_free_cell_near(target, goal_search_distance, goal)) return false;
@@ -55,9 +54,7 @@ bool HelperTarget::find_path_near(const WayMap::NodeIndex& start,
 
 HelperTargetGatherProductOnVegetation::HelperTargetGatherProductOnVegetation(
     HelperField& field, const WayMap::NodeIndex& start, Ridge& ridge)
-    : HelperTarget(field),
-      ridge_(&ridge),
-      icon_(field.icon("data/bugs/helper/product_icon")) {
+    : HelperTarget(field), ridge_(&ridge), icon_(field.icon("data/bugs/helper/product_icon")) {
   path_found_ = find_path_near(start, cell_of(field.way_map(), ridge.position()));
 }
 
@@ -105,8 +102,7 @@ float HelperTargetGatherProduct::speed_factor() const {
 // --- pour ------------------------------------------------------------------------
 
 HelperTargetPourVegetation::HelperTargetPourVegetation(HelperField& field,
-                                                       const WayMap::NodeIndex& start,
-                                                       Ridge& ridge)
+                                                       const WayMap::NodeIndex& start, Ridge& ridge)
     : HelperTarget(field), ridge_(&ridge), icon_(field.icon("data/bugs/helper/pour_icon")) {
   path_found_ = find_path_near(start, cell_of(field.way_map(), ridge.position()));
 }

@@ -77,8 +77,8 @@ TEST_F(HelperTest, BoostAndWhistleFollowTheirStopwatches) {
     bool can_whistle;
   };
   const Case cases[] = {
-      {0, false, true, false},        {1000, false, true, false}, {1001, false, true, true},
-      {4999, false, true, true},      {5000, false, false, true}, {15000, false, false, true},
+      {0, false, true, false},    {1000, false, true, false}, {1001, false, true, true},
+      {4999, false, true, true},  {5000, false, false, true}, {15000, false, false, true},
       {15001, true, false, true},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,8 @@ TEST_F(HelperTest, HungerWarnsOnceThenStarvesAndFeedingStartsANewPeriod) {
   clock.AdvanceMs(20000);
   EXPECT_FALSE(h.can_boost());
   const auto at_helper = [&h] {
-    return math::Point2<int>(static_cast<int>(h.position().x()), static_cast<int>(h.position().y()));
+    return math::Point2<int>(static_cast<int>(h.position().x()),
+                             static_cast<int>(h.position().y()));
   };
   EXPECT_TRUE(h.click(at_helper()));
   EXPECT_EQ(field.count("no water"), 1);
@@ -166,8 +167,9 @@ TEST_F(HelperTest, EnteringPlacesOnAFreeCellOrStaysWhereItWas) {
   h.position() = {7, 9};
   h.enter_farm(field);
   const WayMap::NodeIndex cell = field.way_map().point_to_cell(h.position().x(), h.position().y());
-  EXPECT_EQ(field.way_map().cell_to_point(cell.column, cell.row),
-            math::Point2<int>(static_cast<int>(h.position().x()), static_cast<int>(h.position().y())));
+  EXPECT_EQ(
+      field.way_map().cell_to_point(cell.column, cell.row),
+      math::Point2<int>(static_cast<int>(h.position().x()), static_cast<int>(h.position().y())));
   EXPECT_NE(h.cell_object(), -1);
   EXPECT_GT(field.way_map().block_count(cell.column, cell.row), 0);
   h.leave_farm();
@@ -189,8 +191,8 @@ TEST_F(HelperTest, WalksItsBudgetAndStopsOnTheSegmentWhenItIsExact) {
     int cells_left;
   };
   // speed 100 px/s with factor 1.0 (after the boost's first 5 s).
-  for (const Case& c : {Case{0.1f, 110, 3}, Case{0.2f, 120, 3}, Case{0.3f, 130, 2},
-                        Case{0.9f, 160, 0}}) {
+  for (const Case& c :
+       {Case{0.1f, 110, 3}, Case{0.2f, 120, 3}, Case{0.3f, 130, 2}, Case{0.9f, 160, 0}}) {
     Helper& h = make_at(100, 100);
     clock.AdvanceMs(5000);
     auto walk = std::make_shared<HelperTargetWalk>(field, WayMap::NodeIndex{5, 5});
