@@ -94,6 +94,8 @@ Game::Game(const std::string& name) : Game() {
   add_item(sword);
 
   enable_farm("location_1");
+  // The map opens on the first town: without it no road leads anywhere.
+  enable_town("location_1");
   set_location("location_1");
   for (const std::string& plant : common.vegetations_at_start()) {
     InventoryItemPtr item = item_creator_.create(plant);

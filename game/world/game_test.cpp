@@ -40,6 +40,8 @@ TEST_F(GameTest, ANewGameStartsOnTheWorldMapWithItsFirstPossessions) {
   EXPECT_EQ(game.weapon_name(), "simple_sword");
   EXPECT_EQ(game.inventory().count_of(*game.weapon()), 1);
   EXPECT_TRUE(game.is_farm_enabled("location_1"));
+  EXPECT_TRUE(game.is_town_enabled("location_1"));
+  EXPECT_FALSE(game.is_town_enabled("location_2"));
   EXPECT_TRUE(game.has_new_location());
   EXPECT_EQ(game.current_location(), "");
   EXPECT_EQ(game.current_farm_services(), nullptr) << "the world map has no farm";
