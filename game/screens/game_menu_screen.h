@@ -24,6 +24,7 @@ class GameMenuScreen : public tandel::BasicScreen {
   ~GameMenuScreen() override;
 
   void on_enter_top() override;
+  void update() override;
   void on_escape() override { close(); }
   tandel::PushScreenEffect* create_push_effect() override;
 
@@ -58,6 +59,7 @@ class GameMenuScreen : public tandel::BasicScreen {
   std::shared_ptr<tandel::BasicScreen> load_screen_;
   std::shared_ptr<tandel::BasicScreen> quest_screen_;
   std::unique_ptr<FaderPushScreenEffect> fade_;
+  bool closing_ = false;
 };
 
 }  // namespace orvan::velmora

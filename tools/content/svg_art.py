@@ -371,8 +371,17 @@ def dark_panel(w, h, arg):
 
 
 def balloon(w, h, arg):
-    """A hint balloon for nine-slice drawing: soft yellow with a thick round border."""
-    body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="20" fill="#fff8d0" {_o(4)}/>'
+    """A hint balloon for nine-slice drawing: soft yellow with a thick round border; "tail" puts
+    its pointer in the bottom-right corner, its tip 20 px from the right edge on the bottom edge."""
+    if arg != "tail":
+        body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="20" fill="#fff8d0" {_o(4)}/>'
+                f'<rect x="10" y="9" width="{w - 20}" height="8" rx="4" fill="#ffffff" opacity="0.7"/>')
+        return _svg(w, h, body)
+    b = h - 16
+    # Every curve stays inside the 24 px corners, so the edges tile cleanly.
+    body = (f'<path d="M23 3 H{w - 23} Q{w - 3} 3 {w - 3} 23 V{b - 8} Q{w - 3} {b} {w - 11} {b} '
+            f'L{w - 13} {b} L{w - 20} {h - 2} L{w - 24} {b} H11 Q3 {b} 3 {b - 8} V23 Q3 3 23 3 Z" '
+            f'fill="#fff8d0" {_o(4)}/>'
             f'<rect x="10" y="9" width="{w - 20}" height="8" rx="4" fill="#ffffff" opacity="0.7"/>')
     return _svg(w, h, body)
 
@@ -893,8 +902,16 @@ def icon(w, h, arg):
 
 
 def girl(w, h, arg):
-    """The farmer girl's portrait (arg "helper": with her little helper beside her)."""
-    body = f'<circle cx="50" cy="50" r="47" fill="#bfe6f7" {_o(3)}/>'
+    """The farmer girl's portrait (arg "helper": with her little helper beside her; "highlight"
+    adds a golden glow and a bright rim, as when chosen)."""
+    args = (arg or "").split(",")
+    highlight = "highlight" in args
+    body = ""
+    if highlight:
+        body += ("<defs><radialGradient id='hl'><stop offset='0.6' stop-color='#fff6a0' stop-opacity='1'/>"
+                 "<stop offset='1' stop-color='#ffd84a' stop-opacity='0'/></radialGradient></defs>"
+                 '<circle cx="50" cy="50" r="50" fill="url(#hl)"/>')
+    body += f'<circle cx="50" cy="50" r="{44 if highlight else 47}" fill="{"#fff3b0" if highlight else "#bfe6f7"}" {_o(3)}/>'
     body += f'<path d="M14 96 Q50 64 86 96 Z" fill="#e86f8f" {_o(3)}/>'
     body += f'<path d="M24 48 Q22 14 50 12 Q78 14 76 48 Q78 72 70 78 H30 Q22 72 24 48 Z" fill="#a0522d" {_o(3)}/>'
     body += f'<ellipse cx="50" cy="50" rx="21" ry="24" fill="#ffe0c4" {_o(3)}/>'
@@ -904,7 +921,7 @@ def girl(w, h, arg):
     body += f'<path d="M43 62 Q50 68 57 62" fill="none" {_o(2.2)}/>'
     body += '<circle cx="37" cy="59" r="4" fill="#ff9aa8" opacity="0.6"/><circle cx="63" cy="59" r="4" fill="#ff9aa8" opacity="0.6"/>'
     body += f'<path d="M28 22 Q50 0 72 22 Q50 16 28 22 Z" fill="{PALETTE["gold"]}" {_o(2)}/>'
-    if arg == "helper":
+    if "helper" in args:
         body += f'<circle cx="84" cy="78" r="13" fill="#8fd14f" {_o(2.5)}/>'
         body += '<circle cx="80" cy="76" r="2" fill="#222"/><circle cx="88" cy="76" r="2" fill="#222"/>'
         body += f'<path d="M80 83 Q84 86 88 83" fill="none" {_o(1.5)}/>'
@@ -1087,9 +1104,13 @@ def dial(w, h, arg):
 
 
 def glow(w, h, arg):
-    """A soft highlight (selection, hover)."""
-    colour = arg or "#fff6a0"
-    body = (f"<defs><radialGradient id='g'><stop offset='0' stop-color='{colour}' stop-opacity='0.9'/>"
+    """A soft highlight (selection, hover); "colour,ring" leaves the middle clear, for a frame
+    drawn over what it highlights."""
+    colour, _, shape = (arg or "#fff6a0").partition(",")
+    inner = ("<stop offset='0.62' stop-color='{0}' stop-opacity='0'/><stop offset='0.8' stop-color='{0}' "
+             "stop-opacity='0.95'/>".format(colour) if shape == "ring"
+             else f"<stop offset='0' stop-color='{colour}' stop-opacity='0.9'/>")
+    body = (f"<defs><radialGradient id='g'>{inner}"
             f"<stop offset='1' stop-color='{colour}' stop-opacity='0'/></radialGradient></defs>"
             f'<ellipse cx="{w / 2}" cy="{h / 2}" rx="{w / 2}" ry="{h / 2}" fill="url(#g)"/>')
     return _svg(w, h, body)
