@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
 #include "game/objects/helper_test_support.h"
 #include "libs/io/istream.h"
 #include "libs/io/object_stream_test_support.h"
@@ -219,6 +221,41 @@ TEST_F(HelperTest, ABlockedNextCellClearsThePath) {
   EXPECT_EQ(h.direction(), 7);  // turned right-down before seeing the block
   EXPECT_TRUE(walk->path().empty());
   EXPECT_FLOAT_EQ(h.position().x(), 120.0f);
+}
+
+TEST_F(HelperTest, DrawsItsAnimationCentredAndTheTaskIconAboveIt) {
+  Helper& h = make_at(50, 60);
+  h.release_cell();
+  auto bug = field.add_bug("beetle", 400, 400);
+  h.planner().set_current(
+      std::make_shared<HelperTargetAttackBug>(field, h, WayMap::NodeIndex{2, 3}, bug));
+  Quib::MemoryImage target;
+  target.Create(100, 100);
+  target.Clear();
+  Quib::Graphics graphics(&target);
+  h.advance(0);
+  h.draw(graphics);
+  const auto pixel = [&target](int x, int y) { return target.GetBits()[y * 100 + x]; };
+  // Drawing may round a channel by one.
+  const auto close = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (d > 1 || d < -1) return false;
+    }
+    return true;
+  };
+  const std::uint32_t body = field.world.strip.GetBits()[0];
+  EXPECT_TRUE(close(pixel(50, 60), body)) << std::hex << pixel(50, 60);
+  EXPECT_TRUE(close(pixel(46, 56), body)) << std::hex << pixel(46, 56);
+  EXPECT_EQ(pixel(45, 55), 0u);
+  EXPECT_TRUE(close(pixel(53 + 4, 13 + 4), field.icon_image.GetBits()[0]));
+  EXPECT_EQ(pixel(53 + 4, 13 - 1), 0u);
+  EXPECT_EQ(h.draw_priority(), 10060);
+
+  target.Clear();
+  h.set_away(true);
+  h.draw(graphics);
+  for (int i = 0; i < 100 * 100; ++i) ASSERT_EQ(target.GetBits()[i], 0u) << i;
 }
 
 TEST_F(HelperTest, SetDirectionIgnoresEqualCells) {
