@@ -71,53 +71,73 @@ BugArriver::BugArriver(BugArriverField& field, std::string location)
 BugArriver::~BugArriver() = default;
 
 void BugArriver::load() {
-  waves_.clear();
   current_.groups.clear();
-  arrive_positions_.clear();
-  stolen_products_.clear();
   groups_done_ = 0;
   current_index_ = 0;
+  read_data_();
+}
+
+void BugArriver::refresh_() {
+  if (data_changed_) read_data_();
+}
+
+void BugArriver::read_data_() {
+  waves_.clear();
+  arrive_positions_.clear();
+  stolen_products_.clear();
+  holders_.clear();
+  const auto holder = [this](const std::string& group) -> tandel::TandelPropertyHolder& {
+    holders_.push_back(std::make_shared<tandel::TandelPropertyHolder>(group, true));
+    return *holders_.back();
+  };
+  const auto changed = [this] {
+    return properties::make_value_updater<std::string>(nullptr, [this] { data_changed_ = true; });
+  };
 
   const std::string root = "root/locations/" + location_ + "/bug_arriver";
-  tandel::TandelPropertyHolder arriver(root, true);
-  const int waves_count = bounded_count(arriver.value_int("waves_count", 1));
-  wave_loop_ = arriver.value_int("wave_loop", 1);
+  tandel::TandelPropertyHolder& arriver = holder(root);
+  const int waves_count = bounded_count(arriver.value_int("waves_count", 1, changed()));
+  wave_loop_ = arriver.value_int("wave_loop", 1, changed());
   for (int w = 1; w <= waves_count; ++w) {
     const std::string wave_path = root + "/waves/wave." + properties::to_padded_string(w);
-    tandel::TandelPropertyHolder wave_holder(wave_path, true);
+    tandel::TandelPropertyHolder& wave_holder = holder(wave_path);
     Wave wave;
-    wave.key = wave_holder.value("key", "");
-    const int groups_count = bounded_count(wave_holder.value_int("groups_count", 1));
+    wave.key = wave_holder.value("key", "", changed());
+    const int groups_count = bounded_count(wave_holder.value_int("groups_count", 1, changed()));
     for (int g = 1; g <= groups_count; ++g) {
-      tandel::TandelPropertyHolder group_holder(
-          wave_path + "/group." + properties::to_padded_string(g), true);
+      tandel::TandelPropertyHolder& group_holder =
+          holder(wave_path + "/group." + properties::to_padded_string(g));
       Group group;
-      group.bugs = split_names(group_holder.value("bugs", ""));
-      group.delay = group_holder.value_float("delay", 1.0f);
+      group.bugs = split_names(group_holder.value("bugs", "", changed()));
+      group.delay = group_holder.value_float("delay", 1.0f, changed());
       wave.groups.push_back(std::move(group));
     }
     waves_.push_back(std::move(wave));
   }
 
-  tandel::TandelPropertyHolder positions(root + "/arrive_positions", true);
+  tandel::TandelPropertyHolder& positions = holder(root + "/arrive_positions");
   for (int i = 1; i <= 4; ++i)
-    arrive_positions_.push_back(positions.value_position("pos_" + std::to_string(i), {0, 0}));
+    arrive_positions_.push_back(
+        positions.value_position("pos_" + std::to_string(i), {0, 0}, changed()));
 
-  tandel::TandelPropertyHolder stolen(root + "/stole_products", true);
-  const int stolen_count = bounded_count(stolen.value_int("count", 0));
+  tandel::TandelPropertyHolder& stolen = holder(root + "/stole_products");
+  const int stolen_count = bounded_count(stolen.value_int("count", 0, changed()));
   for (int i = 1; i <= stolen_count; ++i) {
-    tandel::TandelPropertyHolder entry(
-        root + "/stole_products/bug." + properties::to_padded_string(i), true);
+    tandel::TandelPropertyHolder& entry =
+        holder(root + "/stole_products/bug." + properties::to_padded_string(i));
     StolenProduct product;
-    product.bug_name = entry.value("bug_name", "");
-    product.product_name = entry.value("product_name", "");
-    product.min_arrive_time = entry.value_int("min_arrive_time", 5);
-    product.max_arrive_time = entry.value_int("max_arrive_time", 10);
+    product.bug_name = entry.value("bug_name", "", changed());
+    product.product_name = entry.value("product_name", "", changed());
+    product.min_arrive_time = entry.value_int("min_arrive_time", 5, changed());
+    product.max_arrive_time = entry.value_int("max_arrive_time", 10, changed());
     stolen_products_.push_back(std::move(product));
   }
+  // Registering applies each updater once: that is no change.
+  data_changed_ = false;
 }
 
 void BugArriver::next_wave() {
+  refresh_();
   if (waves_.empty()) return;
   const int count = static_cast<int>(waves_.size());
   const int last = count - 1;
@@ -161,6 +181,7 @@ int BugArriver::wait() const {
 }
 
 void BugArriver::update(float dt) {
+  refresh_();
   update_thefts_(dt);
   if (current_.key != key_) current_.groups.clear();
   if (current_.groups.empty()) return;

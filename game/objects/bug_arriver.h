@@ -18,6 +18,10 @@ class IStream;
 class OStream;
 }  // namespace orvan::io
 
+namespace orvan::tandel {
+class TandelPropertyHolder;
+}
+
 namespace orvan::velmora {
 
 class Bug;
@@ -132,6 +136,10 @@ class BugArriver : public GameEventsListener {
 
  private:
   struct BugName;
+  // Reads waves, thieves and positions; a later change of any of them in
+  // the tree marks them for reading again at the next tick or wave.
+  void read_data_();
+  void refresh_();
   bool choose_arrive_position_(math::Point2<int>& out);
   std::shared_ptr<Bug> spawn_bug_(const std::string& name, const math::Point2<int>& point);
   void update_thefts_(float dt);
@@ -148,6 +156,8 @@ class BugArriver : public GameEventsListener {
   std::string key_;
   std::vector<StolenProduct> stolen_products_;
   std::vector<PendingTheft> pending_thefts_;
+  std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> holders_;
+  bool data_changed_ = false;
 };
 
 void write_bug_arriver(io::OStream& out, const BugArriver& arriver);

@@ -291,6 +291,23 @@ TEST_F(BugArriverTest, AQuestKeyStopsTheRunningWaveAndSelectsTheNext) {
   EXPECT_EQ(field.added, (Strings{"beetle", "ant"}));
 }
 
+TEST_F(BugArriverTest, FollowsLaterChangesOfTheLocationData) {
+  field.set_waves({{"beetle|1"}});
+  BugArriver arriver(field, "test_farm");
+  arriver.next_wave();
+  field.set_waves({{"beetle|1"}, {"ant; ant|2", "wasp"}});
+  field.set("/arrive_positions", "pos_1", "120; 140");
+  arriver.update(0.1f);
+  EXPECT_EQ(arriver.waves().size(), 2u);
+  EXPECT_EQ(arriver.arrive_positions()[0], math::Point2<int>(120, 140));
+  // The running wave is a copy: it plays on as it was.
+  ASSERT_EQ(arriver.current().groups.size(), 1u);
+  EXPECT_EQ(field.added, Strings{"beetle"});
+  arriver.next_wave();
+  EXPECT_EQ(arriver.current_index(), 1);
+  EXPECT_EQ(arriver.current().groups[0].bugs, (Strings{"ant", "ant"}));
+}
+
 TEST_F(BugArriverTest, BugKindsAreCleanNamesOfTheKeysWaves) {
   field.set_waves({{"hardcore-beetle@2; ant!x", "snail#2; snail*3"}, {"wasp"}}, {"", "other"});
   BugArriver arriver(field, "test_farm");
