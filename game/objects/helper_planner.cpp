@@ -111,7 +111,7 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
     HelperCandidate candidate;
     Helper* helper = helper_;
     for (const std::shared_ptr<Bug>& bug : field.bugs()) {
-      if (!bug || bug->is_dead() || bug->is_leaving()) continue;
+      if (!bug || bug->is_dead() || bug->is_leaving() || bug->is_gone()) continue;
       const float d = distance_to(from, bug->position().x(), bug->position().y());
       if (!(d < best)) continue;
       best = d;

@@ -163,7 +163,8 @@ void HelperTargetAttackBug::step(float dt) {
 }
 
 bool HelperTargetAttackBug::is_done() const {
-  return path_failed_ || bug_->is_dead() || bug_->is_leaving();
+  // A bug taken off the field is no target, dead or not.
+  return path_failed_ || bug_->is_dead() || bug_->is_leaving() || bug_->is_gone();
 }
 
 float HelperTargetAttackBug::speed_factor() const {
