@@ -275,6 +275,19 @@ TEST_F(BugArriverTest, AMoleWithoutAPlantedRidgeIsTakenAwayAgain) {
   EXPECT_EQ(arriver.spawn_at_random_position("krot"), nullptr);
 }
 
+TEST_F(BugArriverTest, AMoleRisesAtAPlantedRidge) {
+  field.bugs.add_ridge(16, 20, 60, 40, test::plant_of(10));
+  field.planted = 1;
+  BugArriver arriver(field, "test_farm");
+  auto mole = arriver.spawn_at_random_position("krot");
+  ASSERT_NE(mole, nullptr);
+  EXPECT_TRUE(field.removed.empty());
+  EXPECT_TRUE(mole->mover().arriving());
+  EXPECT_TRUE(mole->mover().leave_when_idle());
+  EXPECT_FALSE(mole->mover().may_seek());
+  EXPECT_FALSE(mole->mover().may_wander());
+}
+
 TEST_F(BugArriverTest, AQuestKeyStopsTheRunningWaveAndSelectsTheNext) {
   field.set_waves({{"beetle; beetle"}, {"ant"}}, {"", "spring"});
   BugArriver arriver(field, "test_farm");
