@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/support/quiet_log.h"
+#include "game/objects/helper.h"
 #include "game/objects/item_test_support.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -80,6 +81,7 @@ void write_seeds(const char* folder) {
   played.farm("location_2");
   played.finish_day();
   played.hint_queue().enqueue("farm_location_1", "water");
+  played.set_helper(std::make_shared<Helper>());
   put("played_game", saved(played));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/objects/bug.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/bug_farm_world.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/quest_item.h"
@@ -37,7 +38,6 @@ constexpr std::int32_t owl_record_version = 1;
 constexpr float owl_default_active_length = 1.0f;
 constexpr std::int32_t power_up_record_version = 0;
 constexpr int power_up_count = 4;  // altar, neptun, horn, clock
-constexpr std::int32_t bouquet_record_version = 1;
 constexpr std::int32_t bug_arriver_record_version = 2;
 constexpr std::int32_t wave_record_version = 2;
 
@@ -74,6 +74,7 @@ void skip_bouquet_order(io::IStream& in) {
   if (version > 0) skip_shared_vector(in);
 }
 
+// The waves' record when the farm has no arriver (never after construction).
 void write_empty_bug_arriver(io::OStream& out) {
   io::write_int32(out, bug_arriver_record_version);
   io::write_int32(out, wave_record_version);
@@ -83,40 +84,6 @@ void write_empty_bug_arriver(io::OStream& out) {
   out << std::string();                     // the current key
   io::write_int32(out, std::int32_t{0});  // groups done
   io::write_int32(out, std::int32_t{0});  // current index
-}
-
-void skip_bug_arriver(io::IStream& in) {
-  std::int32_t version = 0;
-  io::read_int32(in, version);
-  std::int32_t wave_version = 0;
-  io::read_int32(in, wave_version);
-  struct Group {
-    std::int32_t version = 0;
-    std::vector<std::string> bugs;
-    float delay = 0;
-  };
-  std::vector<Group> groups;
-  io::read_sequence(in, groups, [](io::IStream& s, Group& group) {
-    io::read_int32(s, group.version);
-    io::read_sequence(s, group.bugs);
-    io::read_int32(s, group.delay);
-  });
-  std::string key;
-  if (wave_version >= 1) in >> key;
-  if (wave_version < 2) {
-    std::int32_t ignored = 0;
-    io::read_int32(in, ignored);
-  }
-  std::int32_t next_index = 0;
-  io::read_int32(in, next_index);
-  if (version >= 2) {
-    std::string current_key;
-    std::int32_t groups_done = 0;
-    std::int32_t current_index = 0;
-    in >> current_key;
-    io::read_int32(in, groups_done);
-    io::read_int32(in, current_index);
-  }
 }
 
 void skip_owl(io::IStream& in) {
@@ -201,7 +168,11 @@ void Farm::write(io::OStream& out) const {
   // No bouquet orders are kept yet: an empty list and the next index 0.
   io::write_int32(out, std::uint32_t{0});
   io::write_int32(out, std::int32_t{0});
-  write_empty_bug_arriver(out);
+  if (bug_arriver_) {
+    write_bug_arriver(out, *bug_arriver_);
+  } else {
+    write_empty_bug_arriver(out);
+  }
   write_inventory(out, inventory_);
   write_controller_list(out, controllers_);
   io::write_container(out, flying_products_,
@@ -262,7 +233,10 @@ void Farm::read(io::IStream& in) {
   for (std::uint32_t i = 0; i < orders && !in.fail(); ++i) skip_bouquet_order(in);
   std::int32_t next_bouquet = 0;
   io::read_int32(in, next_bouquet);
-  skip_bug_arriver(in);
+  if (in.fail()) return;
+  // The waves of this location, read from its data before the record.
+  make_bug_arriver();
+  read_bug_arriver(in, *bug_arriver_);
   if (in.fail()) return;
 
   read_inventory(in, inventory_);

@@ -105,7 +105,7 @@ TEST_F(FarmRecordTest, AFarmReadBackKeepsItsFields) {
   EXPECT_EQ(loaded.product_storage().box_count(), farm.product_storage().box_count());
   EXPECT_EQ(loaded.well_item_name(), "well_1");
   // Written again, the loaded farm gives the same bytes.
-  EXPECT_EQ(farm_bytes(loaded), farm_bytes(farm));
+  EXPECT_TRUE(farm_bytes(loaded) == farm_bytes(farm)) << "written again, the same record";
 }
 
 TEST_F(FarmRecordTest, LoadingAgainAndAgainAddsNoCopiesOfTheStaticObstacles) {
@@ -214,7 +214,7 @@ std::string old_farm_bytes(Farm& farm, std::int32_t version) {
 
 TEST_F(FarmRecordTest, TheHandBuiltCurrentLayoutIsWhatTheFarmWrites) {
   Farm farm(nullptr, "location_2");
-  EXPECT_EQ(old_farm_bytes(farm, 4), farm_bytes(farm));
+  EXPECT_TRUE(old_farm_bytes(farm, 4) == farm_bytes(farm));
 }
 
 TEST_F(FarmRecordTest, AVersionZeroRecordLeavesTheLaterFieldsAtTheirStart) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/economy/town.h"
+#include "game/objects/helper.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
@@ -77,8 +78,8 @@ void write_game(io::OStream& out, const Game& game) {
   out << game.intro_shown_ << game.bug_items_total_;
   io::write_enum(out, game.difficulty_);
   out << game.queued_medals_;
-  // No helper is kept by this game yet; its record would follow a true flag.
-  out << false;
+  out << (game.helper_ != nullptr);
+  if (game.helper_) game.helper_->write(out);
   game.quest_log_.write(out);
   out << game.special_money_ << game.special_total_earned_;
 }
@@ -189,7 +190,15 @@ void read_game(io::IStream& in, Game& game) {
   bool has_helper = false;
   in >> has_helper;
   check(in, "the helper flag");
-  if (has_helper) throw SavedGameError("Saved game: a helper's record is not known to this game");
+  if (has_helper) {
+    auto helper = std::make_shared<Helper>();
+    helper->read(in);
+    check(in, "the helper");
+    game.helper_ = helper;
+    if (game.location_.farm_visit) {
+      if (std::shared_ptr<Farm> farm = game.current_farm()) helper->set_farm(&farm->helper_field());
+    }
+  }
 
   game.holder_->set_game(&game);
   game.item_catalogue_.load(game.holder_);

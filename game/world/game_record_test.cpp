@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "game/objects/helper.h"
 #include "game/objects/item_test_support.h"
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
@@ -134,7 +135,7 @@ TEST_F(GameRecordTest, AGameReadBackKeepsEveryField) {
   EXPECT_EQ(loaded.inventory().find_same(*loaded.weapon()), loaded.weapon());
   loaded.set_location("location_1");
   loaded.enter_current_farm();
-  EXPECT_EQ(game_bytes(loaded), bytes) << "written again, the same record";
+  EXPECT_TRUE(game_bytes(loaded) == bytes) << "written again, the same record";
   EXPECT_EQ(loaded.pop_queued_medal(), "first");
   EXPECT_EQ(loaded.pop_queued_medal(), "second");
 }
@@ -150,6 +151,21 @@ TEST_F(GameRecordTest, OwnFarmsAreSavedWithTheGame) {
   EXPECT_EQ(loaded.farm("location_1")->well_level(), 4);
   EXPECT_EQ(loaded.farm("location_2")->location_name(), "location_2");
   EXPECT_EQ(loaded.farm("location_1")->game(), &loaded);
+}
+
+TEST_F(GameRecordTest, TheHelperIsSavedWhenTheGameHasOne) {
+  Game::set_farm_maker(nullptr);
+  Game game("adventure");
+  game.set_difficulty(Difficult::casual);  // a loaded game carries its difficulty's mark
+  game.set_helper(std::make_shared<Helper>());
+  game.set_location("location_1");
+  game.enter_current_farm();
+  const std::string bytes = game_bytes(game);
+  Game loaded;
+  ASSERT_EQ(read_into(bytes, loaded), "");
+  ASSERT_NE(loaded.helper(), nullptr);
+  EXPECT_NE(loaded.helper(), game.helper());
+  EXPECT_TRUE(game_bytes(loaded) == bytes) << "written again, the same record";
 }
 
 TEST_F(GameRecordTest, OlderRecordsReadAsTheirVersionsSay) {
