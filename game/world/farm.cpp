@@ -13,6 +13,7 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/world/farm_arriver_field.h"
+#include "game/world/farm_helper_field.h"
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
 #include "libs/config/xml_document.h"
@@ -113,6 +114,7 @@ Farm::Farm(Game* game)
     : game_(game),
       bug_world_(std::make_unique<FarmBugWorld>(*this)),
       arriver_field_(std::make_unique<FarmArriverField>(*this)),
+      helper_field_(std::make_unique<FarmHelperField>(*this)),
       inventory_(game),
       water_storage_(storage_field_(true)),
       marks_({&way_map_,

@@ -41,6 +41,8 @@ class DroppedItem;
 class EffectsObject;
 class FarmArriverField;
 class FarmBugWorld;
+class FarmHelperField;
+class HelperField;
 class QuestItem;
 
 // An "obstacle" or "dynamic_obstacle" element of a location: "position" and
@@ -226,6 +228,8 @@ class Farm : public FarmServices {
   bool prize_dropped() const { return prize_dropped_; }
   // The game's helper, null when it has none.
   Helper* helper() const;
+  // What the helper works with on this farm (it enters the farm with it).
+  HelperField& helper_field();
 
  private:
   StorageField storage_field_(bool water);
@@ -255,6 +259,7 @@ class Farm : public FarmServices {
   std::list<std::shared_ptr<Bug>> bugs_;
   std::list<std::shared_ptr<EffectsObject>> effects_;
   std::unique_ptr<FarmArriverField> arriver_field_;
+  std::unique_ptr<FarmHelperField> helper_field_;
   std::shared_ptr<BugArriver> bug_arriver_;
   InventoryManager inventory_;
   ControllerList controllers_;

@@ -9,6 +9,7 @@
 #include "game/objects/bug.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/product_bonus.h"
 #include "game/objects/quest_item.h"
@@ -23,7 +24,9 @@ namespace orvan::velmora {
 namespace {
 
 constexpr int gather_cursor = 2;
+constexpr int select_helper_cursor = 4;
 constexpr int attack_cursor = 6;
+constexpr int helper_pour_cursor = 10;
 // The side of a bug's combo spot.
 constexpr int combo_spot_side = 25;
 
@@ -158,12 +161,18 @@ void Farm::on_select_press(const math::Point2<int>& point) {
       click.mark_hit();
     }
   }
-  (void)bug_hit;
+  // The helper answers only a click that hit no bug.
+  Helper* helper = this->helper();
+  if (!bug_hit && helper && helper->click(point)) click.mark_hit();
 
   click.end_click();
 }
 
-void Farm::on_context_press(const math::Point2<int>& point) { (void)point; }
+void Farm::on_context_press(const math::Point2<int>& point) {
+  (void)point;
+  Helper* helper = this->helper();
+  if (helper && helper->can_whistle()) helper->whistle();
+}
 
 int Farm::cursor_kind_at(const math::Point2<int>& point) {
   if (manual_work_enabled_ && game_) {
@@ -197,6 +206,10 @@ int Farm::cursor_kind_at(const math::Point2<int>& point) {
       }
       return attack_cursor;
     }
+  }
+  if (Helper* helper = this->helper(); helper && !helper->is_away() && helper->hit_by(point)) {
+    if (helper->can_boost()) return select_helper_cursor;
+    if (helper->is_hungry()) return helper_pour_cursor;
   }
   return 0;
 }

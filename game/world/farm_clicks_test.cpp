@@ -7,10 +7,12 @@
 #include "game/economy/medal_manager.h"
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/quest_item.h"
 #include "game/world/farm.h"
 #include "game/world/farm_test_support.h"
 #include "game/world/game_event_hub.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -152,6 +154,40 @@ TEST_F(FarmClickTest, PrizesWaitForThePrizeTutorialQuestItemsDoNot) {
   EXPECT_TRUE(farm().quest_items().empty());
   EXPECT_EQ(log.gathered, (std::vector<QuestItem*>{item.get()}));
   EXPECT_EQ(world.game->inventory().count_of(*item), 1);
+}
+
+class FarmHelperClickTest : public FarmClickTest {
+ protected:
+  FarmHelperClickTest() { platform::SetVirtualClock(&clock); }
+  ~FarmHelperClickTest() override {
+    if (helper && helper->farm()) helper->leave_farm();
+    world.game->set_helper(nullptr);
+    platform::SetVirtualClock(nullptr);
+  }
+  Helper& helper_at(float x, float y) {
+    helper = std::make_shared<Helper>();
+    world.game->set_helper(helper);
+    helper->enter_farm(farm().helper_field());
+    helper->position() = {x, y};
+    return *helper;
+  }
+
+  platform::VirtualClock clock{100000};
+  std::shared_ptr<Helper> helper;
+};
+
+TEST_F(FarmHelperClickTest, TheHelperAnswersOnlyClicksThatHitNoBug) {
+  helper_at(300.0f, 300.0f);
+  clock.SetMs(200000);  // past the boost pause
+  EXPECT_EQ(farm().cursor_kind_at({300, 300}), 4);
+  auto bug = farm().add_bug("beetle", {300, 300});
+  EXPECT_TRUE(click(300, 300));
+  EXPECT_FALSE(helper->boosted()) << "a bug took the click";
+  farm().remove_bug(bug.get());
+  EXPECT_TRUE(click(300, 300));
+  EXPECT_TRUE(helper->boosted());
+  EXPECT_FALSE(helper->can_boost());
+  EXPECT_EQ(farm().cursor_kind_at({300, 300}), 0);
 }
 
 TEST_F(FarmClickTest, ClickDamageIsTheWeaponsAttackTimesTheSkillFactors) {

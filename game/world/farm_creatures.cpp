@@ -16,6 +16,7 @@
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
 #include "game/world/farm_arriver_field.h"
+#include "game/world/farm_helper_field.h"
 #include "game/world/game_utilities.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/message_box.h"
@@ -55,6 +56,8 @@ void Farm::make_bug_arriver() {
 }
 
 Helper* Farm::helper() const { return game_ ? game_->helper().get() : nullptr; }
+
+HelperField& Farm::helper_field() { return *helper_field_; }
 
 std::shared_ptr<Bug> Farm::add_bug(const std::string& kind, const math::Point2<int>& point) {
   auto bug = std::make_shared<Bug>(

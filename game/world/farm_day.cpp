@@ -9,6 +9,7 @@
 #include "game/objects/bug_arriver.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
@@ -76,11 +77,22 @@ void Farm::update(float dt) {
   combo_timer_ -= dt;
   if (game_) game_->events().raise_update(dt);
   update_controllers(controllers_, dt);
+  if (Helper* helper = this->helper()) helper->advance(dt);
   if (hud_) hud_->update(dt, time_left_);
   if (well_control_) well_control_->update(dt);
   if (day_start_sound_pending_) {
     tandel::play_named_sound("data/sounds/day_start", false);
     day_start_sound_pending_ = false;
+  }
+  if (Helper* helper = this->helper()) {
+    if (helper_hint_delay_ > 0) {
+      helper_hint_delay_ -= dt;
+    } else if (game_->hint_queue().enqueue(hint_key, "helper")) {
+      const math::Vector2<float>& at = helper->position();
+      game_->hint_queue().set_hint_position(
+          hint_key, "helper",
+          math::Point2<int>(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))));
+    }
   }
   User* user = profile();
   if (game_ && prize_dropped_ && !(user && user->has_shown_hint("prize_tutorial"))) {
