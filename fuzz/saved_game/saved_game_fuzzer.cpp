@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/support/quiet_log.h"
+#include "game/economy/town.h"
 #include "game/objects/helper.h"
 #include "game/objects/item_test_support.h"
 #include "game/world/farm.h"
@@ -82,6 +83,12 @@ void write_seeds(const char* folder) {
   played.finish_day();
   played.hint_queue().enqueue("farm_location_1", "water");
   played.set_helper(std::make_shared<Helper>());
+  Game::set_town_maker([](Game& game, const std::string& location) {
+    auto town = std::make_shared<SimpleTown>(&game, location);
+    return TownEntry{town, town};
+  });
+  played.town("location_1");
+  Game::set_town_maker(nullptr);
   put("played_game", saved(played));
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "game/economy/town.h"
 #include "game/objects/helper.h"
 #include "game/objects/item_test_support.h"
 #include "game/objects/weapon.h"
@@ -151,6 +152,23 @@ TEST_F(GameRecordTest, OwnFarmsAreSavedWithTheGame) {
   EXPECT_EQ(loaded.farm("location_1")->well_level(), 4);
   EXPECT_EQ(loaded.farm("location_2")->location_name(), "location_2");
   EXPECT_EQ(loaded.farm("location_1")->game(), &loaded);
+}
+
+TEST_F(GameRecordTest, TownsAreSavedWithTheGameUnderTheirNames) {
+  Game::set_town_maker([](Game& game, const std::string& location) {
+    auto town = std::make_shared<SimpleTown>(&game, location);
+    return TownEntry{town, town};
+  });
+  Game game("adventure");
+  game.town("location_1");
+  game.town("location_3");
+  const std::string bytes = game_bytes(game);
+  Game::set_town_maker(nullptr);
+  Game loaded;
+  ASSERT_EQ(read_into(bytes, loaded), "");
+  ASSERT_EQ(loaded.towns().size(), 2u);
+  EXPECT_EQ(loaded.towns().at("location_3").town->name(), "location_3");
+  EXPECT_TRUE(loaded.towns().at("location_1").services != nullptr);
 }
 
 TEST_F(GameRecordTest, TheHelperIsSavedWhenTheGameHasOne) {
