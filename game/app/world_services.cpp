@@ -6,6 +6,7 @@
 #include "game/economy/medal.h"
 #include "game/economy/town.h"
 #include "game/economy/trader.h"
+#include "game/objects/creature_image_set.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
 #include "game/world/farm.h"
@@ -27,6 +28,10 @@ constexpr const char* shop_spot_group = "common";
 
 void install_world_services() {
   DroppedItem::set_image_lookup([](const std::string& group, const std::string& path) {
+    return ResourceManager::instance().get_image(group, path);
+  });
+  // The creatures' frame strips, by file, from the game's cache.
+  CreatureImages::set_image_lookup([](const std::string& group, const std::string& path) {
     return ResourceManager::instance().get_image(group, path);
   });
   HeartProgress::set_image_lookup([](const std::string& group, const std::string& path) {
