@@ -1,0 +1,164 @@
+#include "game/screens/medal_gained_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/app/resource_manager.h"
+#include "game/economy/medal.h"
+#include "game/screens/in_game_test_support.h"
+#include "platform/random.h"
+#include "platform/virtual_keys.h"
+#include "tandel/spots/image_spot.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+class GainMedalTest : public testing::InGameTest {
+ protected:
+  MedalPtr medal(const std::string& name) {
+    session->user()->fill_missing_medals();
+    return find_medal(session->user()->medals(), name);
+  }
+};
+
+// Where the medal's top and the text's left edge are after each step, from
+// the motion's rules: the medal falls toward 1.2 and bounces back with 0.4
+// of its speed until it rests; the text then slides to the middle and
+// bounces with 0.7 of its speed.
+struct Place {
+  int medal_y;
+  int text_x;
+};
+std::vector<Place> expected_places(float dt, bool from_right, int medal_h, int text_w, int steps) {
+  std::vector<Place> places;
+  float drop = 0, drop_speed = 0, slide = from_right ? 2.5f : -0.5f, slide_speed = 0;
+  bool landed = false;
+  for (int i = 0; i < steps; ++i) {
+    if (!landed) {
+      drop += drop_speed;
+      if (drop < 1.2f) {
+        drop_speed += dt * 0.098f;
+      } else {
+        drop_speed *= -0.4f;
+        if (drop_speed >= -0.002f && drop_speed <= 0.002f) drop_speed = 0, landed = true;
+      }
+    }
+    if (landed) {
+      slide += from_right ? -slide_speed : slide_speed;
+      if (from_right ? slide > 1.0f : slide < 1.0f) {
+        slide_speed += dt * 0.048f;
+      } else {
+        slide_speed *= -0.7f;
+        if (slide_speed >= -0.02f && slide_speed <= 0.02f) slide_speed = 0, slide = 1.0f;
+      }
+    }
+    places.push_back({static_cast<int>(300.0f * drop + 0.5f) - medal_h,
+                      static_cast<int>(400.0f * slide + 0.5f) - text_w / 2});
+  }
+  return places;
+}
+
+TEST_F(GainMedalTest, TheMedalDropsAndTheTextSlidesAsTheMotionRulesSayFromEitherSide) {
+  testing::GameDriver& driver = start();
+  for (const bool from_right : {false, true}) {
+    std::unique_ptr<GainMedalScreen> screen;
+    driver.at(driver.tick() + 1, [&] {
+      // rand() after srand(1) gives 41 (odd, from the right); after srand(2), 45.
+      // Seed 3 gives 48 (even, from the left).
+      platform::srand(from_right ? 1 : 3);
+      screen = std::make_unique<GainMedalScreen>(*session, medal("gather_product"));
+    });
+    ASSERT_TRUE(driver.run_ticks(1));
+    ASSERT_EQ(screen->from_right(), from_right);
+    tandel::ImageSpot& picture = screen->medal_spot();
+    tandel::TextSpot& text = screen->medal_text().spot();
+    EXPECT_EQ(picture.position().y() + picture.dimensions().height(), 0) << "starts above the top";
+    EXPECT_EQ(picture.position().x(), 400 - picture.dimensions().width() / 2);
+    const std::vector<Place> places = expected_places(
+        screen->step(), from_right, picture.dimensions().height(), text.dimensions().width(), 400);
+    for (size_t i = 0; i < places.size(); ++i) {
+      screen->animate(screen->step());
+      ASSERT_EQ(picture.position().y(), places[i].medal_y) << "step " << i;
+      ASSERT_EQ(text.position().x(), places[i].text_x) << "step " << i;
+      ASSERT_EQ(text.position().y(), 300 + 120);
+    }
+    EXPECT_TRUE(screen->landed());
+    EXPECT_EQ(screen->slide(), 1.0f);
+    EXPECT_TRUE(screen->back().is_visible());
+    EXPECT_EQ(text.position().x(), 400 - text.dimensions().width() / 2) << "ends centred";
+    EXPECT_NEAR(picture.position().y() + picture.dimensions().height(), 360, 6)
+        << "rests near 60 % of the height";
+    screen.reset();
+  }
+}
+
+TEST_F(GainMedalTest, EscapeDuringTheDropClosesAndALevelTwoMedalShowsItsLevelTwoPicture) {
+  testing::GameDriver& driver = start();
+  MedalPtr earned = medal("gather_product");
+  ASSERT_NE(earned, nullptr);
+  earned->level_up();
+  earned->level_up();
+  open(std::make_shared<GainMedalScreen>(*session, earned), 10);
+  auto& screen = dynamic_cast<GainMedalScreen&>(*opened);
+  EXPECT_EQ(screen.medal_spot().image(),
+            ResourceManager::instance().get_image("common", "data/trophy_room/gather_product_2"));
+  EXPECT_NE(screen.medal_spot().image(), nullptr);
+  EXPECT_EQ(screen.medal_text().spot().text(), L"Flower picker (silver)");
+  ASSERT_FALSE(screen.landed());
+  EXPECT_FALSE(screen.back().is_visible());
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << "closed once, the host stays";
+}
+
+TEST_F(GainMedalTest, TwoQueuedMedalsAreAnnouncedOnePerReturnToTheTop) {
+  testing::GameDriver& driver = start();
+  std::shared_ptr<tandel::BasicScreen> announcement;
+  std::vector<std::string> shown;
+  host->on_update = [&](testing::PlayHostScreen& self) {
+    if (announce_queued_medal(*session, self, announcement))
+      shown.push_back(dynamic_cast<GainMedalScreen&>(*announcement).medal()->name());
+  };
+  medal("bug_kill");
+  game->queue_medal("no_such_medal");
+  game->queue_medal("bug_kill");
+  game->queue_medal("gather_product");
+  ASSERT_TRUE(driver.run_ticks(3));
+  ASSERT_EQ(shown, std::vector<std::string>{"bug_kill"}) << "an unknown name is dropped";
+  EXPECT_EQ(top(), "orvan::velmora::GainMedalScreen");
+  EXPECT_EQ(medal("bug_kill")->level(), 1);
+  ASSERT_TRUE(driver.run_ticks(20));
+  EXPECT_EQ(shown.size(), 1u) << "the second waits while the first is up";
+  driver.key_at(driver.tick() + 1, platform::vk::Return);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(shown, (std::vector<std::string>{"bug_kill", "gather_product"}));
+  EXPECT_EQ(top(), "orvan::velmora::GainMedalScreen");
+  EXPECT_FALSE(game->has_queued_medal());
+  host->on_update = nullptr;
+  announcement.reset();
+}
+
+TEST_F(GainMedalTest, TheSettledAnnouncementShowsMedalHeaderTextAndButton) {
+  testing::GameDriver& driver = start();
+  platform::srand(3);
+  MedalPtr earned = medal("trade_medal");
+  earned->level_up();
+  open(std::make_shared<GainMedalScreen>(*session, earned), 200);
+  auto& screen = dynamic_cast<GainMedalScreen&>(*opened);
+  ASSERT_TRUE(screen.back().is_visible());
+  EXPECT_EQ(screen.back().text(), L"Back to Game");
+  EXPECT_EQ(screen.header_text().spot().text(), L"You earned a medal!");
+  testing::keep_frame(driver, "gain_medal");
+  // The shade darkens the host's black by nothing but the medal is bright.
+  const math::Point2<int> at = screen.medal_spot().position();
+  const math::Dimensions2<int> size = screen.medal_spot().dimensions();
+  EXPECT_NE(driver.pixel(at.x() + size.width() / 2, at.y() + size.height() / 2), 0u);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
