@@ -10,6 +10,8 @@
 #include "game/world/farm_test_support.h"
 #include "game/world/game_event_hub.h"
 #include "tandel/controls/control.h"
+#include "game/world/record_file.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -128,6 +130,50 @@ TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) 
   farm().destroy_screen_controls();
   EXPECT_EQ(farm().hud(), nullptr);
   EXPECT_EQ(world.hud->calls, (std::vector<std::string>{"released"}));
+}
+
+// Three days with a wave of bugs and prizes, clicked at fixed ticks and
+// points; the farm's saved record afterwards.
+std::string three_scripted_days(unsigned seed) {
+  platform::VirtualClock clock{5000};
+  platform::SetVirtualClock(&clock);
+  platform::srand(seed);
+  std::string bytes;
+  {
+    test::FarmWorld world{item_data};
+    const std::string root = "root/locations/location_1/bug_arriver";
+    world.set_property(root + "/waves/wave.00001/group.00001", "bugs", "beetle; beetle; beetle");
+    for (int i = 1; i <= 4; ++i)
+      world.set_property(root + "/arrive_positions", "pos_" + std::to_string(i),
+                         std::to_string(150 * i) + "; 200");
+    world.set_property("root/bugs/beetle", "life", "2");
+    world.set_property("root/locations/location_1/farm/prizes_set", "prizes_count", "1");
+    world.set_property("root/locations/location_1/farm/prizes_set/prize.00001", "prizes", "ring");
+    world.user.add_shown_hint("prize_tutorial");
+    Farm& farm = *world.farm;
+    farm.bind_prize_set();
+    farm.make_bug_arriver();
+    farm.finish_day();
+    for (int day = 0; day < 3; ++day) {
+      farm.start_new_day();
+      for (int tick = 0; !farm.is_day_over(); ++tick) {
+        farm.update(0.033f);
+        clock.AdvanceMs(33);
+        if (tick % 7 == 0) farm.on_select_press({150 * (1 + tick / 7 % 4), 200 + tick % 3});
+      }
+      farm.finish_day();
+    }
+    EXPECT_GT(world.game->experience(), 0) << "the clicks killed bugs";
+    bytes = record_bytes([&farm](io::OStream& out) { farm.write(out); });
+  }
+  platform::SetVirtualClock(nullptr);
+  return bytes;
+}
+
+TEST(FarmDays, TheSameSeedAndClicksGiveTheSameFarmAfterThreeDays) {
+  const std::string first = three_scripted_days(9);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(three_scripted_days(9), first);
 }
 
 }  // namespace
