@@ -11,8 +11,13 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/logo_screen.h"
+#include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/options_screen.h"
+#include "game/screens/select_user_screen.h"
 #include "game/screens/trophy_room_screen.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+#include "libs/io/directory_listing.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/skin/skin.h"
 #include "tandel/widgets/string_button.h"
@@ -72,11 +77,34 @@ MainMenuScreen::MainMenuScreen(App& app)
   });
   // Playing and the players' list come with the game's
   // session; until then these stay without effect.
-  adventure_->set_action([] {});
-  change_user_->set_action([] {});
+  session_ = GameSession::instance();
+  if (session_ != nullptr) {
+    session_->set_main_menu(this);
+    if (!session_->screens().new_or_continue) {
+      SessionScreens screens = session_->screens();
+      install_new_or_continue_game_screen(screens);
+      session_->set_screens(std::move(screens));
+    }
+    adventure_->set_action([this] { session_->play(ProfileGames::adventure); });
+  } else {
+    adventure_->set_action([] {});
+  }
+  change_user_->set_action([this] { on_change_user(); });
 }
 
-MainMenuScreen::~MainMenuScreen() = default;
+MainMenuScreen::~MainMenuScreen() {
+  if (session_ != nullptr && GameSession::instance() == session_ && session_->main_menu() == this)
+    session_->set_main_menu(nullptr);
+}
+
+void MainMenuScreen::on_change_user() {
+  if (session_ == nullptr) return;
+  session_->autosave();
+  session_->set_user(nullptr);
+  change_user_->hide();
+  profile_screen_ = std::make_shared<SelectUserScreen>(*session_, false);
+  screen_system().push_modal_screen(*profile_screen_);
+}
 
 void MainMenuScreen::open_options() {
   options_screen_ = std::make_shared<OptionsScreen>(app_);
@@ -101,13 +129,37 @@ void MainMenuScreen::on_enter_top() {
   options_screen_.reset();
   high_scores_screen_.reset();
   trophy_room_screen_.reset();
-  // No player can be current before the game has its session.
-  change_user_->hide();
+  if (session_ == nullptr) {
+    change_user_->hide();
+    return;
+  }
+  if (session_->has_user()) {
+    tandel::TextReplacements replacements;
+    replacements.set(L"%name%", ansi_to_wide(session_->user()->name()));
+    change_user_->set_text(
+        tandel::Skin::instance()->formatted_text("root/main_change_user/@text", replacements));
+    change_user_->set_visible(true);
+    if (session_->end_game_requested()) {
+      session_->set_end_game_requested(false);
+      session_->end_game();
+    }
+  } else {
+    profile_screen_ = std::make_shared<SelectUserScreen>(*session_, true);
+    screen_system().push_modal_screen(*profile_screen_);
+    change_user_->hide();
+  }
 }
 
 void MainMenuScreen::update() {
   release_deferred_screens();
   tandel::BasicScreen::update();
+  // A load chosen on the load screen runs once every screen above is gone.
+  if (session_ != nullptr && session_->pending_load() != -1 &&
+      screen_system().top_screen() == this) {
+    const int request = session_->pending_load();
+    session_->set_pending_load(-1);
+    session_->load_pending(request);
+  }
 }
 
 void MainMenuScreen::draw_overlay(Quib::Graphics& g) {

@@ -23,6 +23,7 @@ class TandelPropertyHolder;
 namespace orvan::velmora {
 
 class App;
+class GameSession;
 class Medal;
 
 class MainMenuScreen : public tandel::BasicScreen {
@@ -43,13 +44,18 @@ class MainMenuScreen : public tandel::BasicScreen {
   tandel::StringButton& change_user() const { return *change_user_; }
   tandel::BasicScreen* options_screen() const { return options_screen_.get(); }
   tandel::BasicScreen* trophy_room_screen() const { return trophy_room_screen_.get(); }
+  tandel::BasicScreen* profile_screen() const { return profile_screen_.get(); }
 
   void open_options();
   void open_trophy_room();
   void open_credits();
+  // The game is autosaved and the player asked again.
+  void on_change_user();
 
  private:
   App& app_;
+  // The live session when the program has one.
+  GameSession* session_ = nullptr;
   std::unique_ptr<tandel::StringButton> adventure_;
   std::unique_ptr<tandel::StringButton> options_;
   std::unique_ptr<tandel::StringButton> high_scores_;

@@ -110,4 +110,12 @@ std::shared_ptr<tandel::BasicScreen> make_new_or_continue_game_screen(
   return std::make_shared<NewOrContinueGameScreen>(session, std::move(on_result));
 }
 
+void install_new_or_continue_game_screen(SessionScreens& screens) {
+  screens.new_or_continue = make_new_or_continue_game_screen;
+  if (!screens.screen_system)
+    screens.screen_system = [](GameSession& session) -> tandel::ScreenSystem* {
+      return session.app() != nullptr ? &session.app()->farm_screen_system() : nullptr;
+    };
+}
+
 }  // namespace orvan::velmora

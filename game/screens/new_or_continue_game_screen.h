@@ -23,6 +23,7 @@ class FaderPushScreenEffect;
 class GameSession;
 class LoadGameScreen;
 class MessageScreen;
+struct SessionScreens;
 
 class NewOrContinueGameScreen : public tandel::BasicScreen {
  public:
@@ -72,5 +73,8 @@ class NewOrContinueGameScreen : public tandel::BasicScreen {
 // The session's new-or-continue hook: makes this screen for the session.
 std::shared_ptr<tandel::BasicScreen> make_new_or_continue_game_screen(
     GameSession& session, std::function<void(int)> on_result);
+// Puts that hook into the session's hooks, with the application's screen
+// system as where the session pushes when no one said so yet.
+void install_new_or_continue_game_screen(SessionScreens& screens);
 
 }  // namespace orvan::velmora

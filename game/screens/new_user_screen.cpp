@@ -2,6 +2,7 @@
 
 #include "framework/graphics/image.h"
 #include "framework/widgets/edit_widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "game/app/app.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/game_session.h"
@@ -136,6 +137,9 @@ void NewUserScreen::on_cancel() { screen_system().pop_screen(); }
 void NewUserScreen::on_enter_top() {
   tandel::BasicScreen::on_enter_top();
   edit_->set_focus();
+  // Typing reaches the field only through the manager's focus.
+  if (edit_widget_ != nullptr && edit_widget_->widgetManager != nullptr)
+    edit_widget_->widgetManager->SetFocus(edit_widget_);
 }
 
 void NewUserScreen::draw_overlay(Quib::Graphics& g) { title_->spot().draw(g); }

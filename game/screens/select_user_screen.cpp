@@ -3,6 +3,7 @@
 #include "framework/graphics/image.h"
 #include "framework/widgets/list_widget.h"
 #include "framework/widgets/scrollbar_widget.h"
+#include "framework/widgets/widget_manager.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/list_box_control.h"
@@ -119,6 +120,9 @@ void SelectUserScreen::select_last_user_() {
 void SelectUserScreen::on_enter_top() {
   list_->set_focus();
   tandel::BasicScreen::on_enter_top();
+  // Keys reach the list only through the manager's focus.
+  if (Quib::WidgetManager* manager = list_->widget().widgetManager)
+    manager->SetFocus(&list_->widget());
   // The form or question that just closed.
   sub_screen_.reset();
   if (session_.has_user()) {

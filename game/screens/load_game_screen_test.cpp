@@ -1,0 +1,194 @@
+// The load screen: its entries, the slot texts and both ways it loads,
+// through the real program.
+#include "game/screens/load_game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "game/screens/save_load_test_support.h"
+#include "game/world/saved_slots.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+using testing::games;
+using testing::session;
+
+const std::string menu_type = "orvan::velmora::MainMenuScreen";
+const std::string load_type = "orvan::velmora::LoadGameScreen";
+const std::string message_type = "orvan::velmora::MessageScreen";
+
+class LoadGameScreenTest : public ::testing::Test {
+ protected:
+  LoadGameScreenTest() {
+    testing::use_session_entry();
+    options = testing::with_profiles(testing::DriverOptions(), {"Anna"}, "Anna");
+    options.data = testing::project_data_menu_first();
+  }
+  ~LoadGameScreenTest() override { entry_parts() = EntryParts(); }
+
+  // The load screen opened at tick 4 after `prepare` ran at tick 2.
+  static void open(GameDriver& game, std::shared_ptr<LoadGameScreen>& screen, bool at_once,
+                   std::function<void()> prepare) {
+    game.at(2, std::move(prepare));
+    game.at(4, [&screen, at_once] {
+      screen = std::make_shared<LoadGameScreen>(session());
+      if (at_once) screen->skip_confirmation();
+      testing::open(screen);
+    });
+    ASSERT_TRUE(game.run_to_tick(20));
+  }
+  static std::vector<std::wstring> labels(const LoadGameScreen& s) {
+    std::vector<std::wstring> out;
+    for (const auto& button : s.slot_buttons()) out.push_back(button->text());
+    return out;
+  }
+
+  testing::DriverOptions options;
+};
+
+TEST_F(LoadGameScreenTest, NothingSavedShowsTheNoSlotsTextAndNoEntry) {
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(game, screen, false, [] {});
+  EXPECT_TRUE(screen->no_slots_shown());
+  EXPECT_EQ(screen->no_slots_text().spot().text(), L"No saved games yet.");
+  EXPECT_TRUE(screen->slot_buttons().empty());
+  testing::keep_frame(game, "load_game_nothing");
+  game.key_at(21, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(30));
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+}
+
+TEST_F(LoadGameScreenTest, OnlySlotThreeUsedGivesTheAutosaveAndOneEntryInTheFirstPlace) {
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(game, screen, false, [] {
+    testing::hold_new_game();
+    ASSERT_TRUE(session().save_slot(2));
+  });
+  EXPECT_FALSE(screen->no_slots_shown());
+  ASSERT_EQ(screen->slot_buttons().size(), 2u);
+  EXPECT_EQ(screen->slot_buttons()[0]->label_key(), "");
+  EXPECT_EQ(labels(*screen)[0], L"Autosave");
+  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"- empty -");
+  EXPECT_EQ(labels(*screen)[1].rfind(L"3. Relaxed, day 1 - saved ", 0), 0u);
+  EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 1");
+  EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 3}));
+  // The first used slot takes the first place of the skin.
+  EXPECT_EQ(screen->slot_buttons()[1]->absolute_position().y(),
+            screen->control().absolute_position().y() + 90 + 38);
+  testing::keep_frame(game, "load_game_slot_three");
+  game.key_at(21, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(30));
+}
+
+TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(3));
+  // The file times of 2009-07-03 07:05 and 2009-12-31 23:30 UTC; the
+  // expected texts are what GNU date shows for them in each zone.
+  struct Case {
+    const char* zone;
+    std::int64_t unix_time;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 1246604700, L"Relaxed, day 1 - saved 03.07.09 09:05"},
+      {"America/New_York", 1246604700, L"Relaxed, day 1 - saved 03.07.09 03:05"},
+      {"Europe/Berlin", 1262302200, L"Relaxed, day 1 - saved 01.01.10 00:30"},
+      {"America/New_York", 1262302200, L"Relaxed, day 1 - saved 31.12.09 18:30"},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t file_time =
+        (static_cast<std::uint64_t>(c.unix_time) + 11644473600ull) * 10000000ull;
+    SaveSlotInfo& record = games().slots().slot(0);
+    record = SaveSlotInfo();
+    record.time_low = static_cast<std::uint32_t>(file_time);
+    record.time_high = static_cast<std::uint32_t>(file_time >> 32);
+    platform::test_support::ScopedEnv zone("TZ", c.zone);
+    EXPECT_EQ(save_slot_text(session(), 0, true), c.text) << c.zone;
+    EXPECT_EQ(save_slot_text(session(), 0, false), L"Day 1");
+  }
+  // A later day and the other difficulty.
+  SaveSlotInfo& record = games().slots().slot(0);
+  record.day = 12;
+  record.difficulty = Difficult::hardcore;
+  platform::test_support::ScopedEnv zone("TZ", "UTC");
+  EXPECT_EQ(save_slot_text(session(), 0, true), L"Challenging, day 12 - saved 31.12.09 23:30");
+  EXPECT_EQ(save_slot_text(session(), 1, true), L"- empty -");
+  EXPECT_EQ(save_slot_text(session(), 5, true), L"- empty -");
+}
+
+TEST_F(LoadGameScreenTest, FromTheGameMenuAChoiceIsConfirmedFirst) {
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(game, screen, false, [] {
+    testing::hold_new_game();
+    ASSERT_TRUE(games().save_autosave());
+    games().drop_game();
+  });
+  ASSERT_EQ(screen->slot_buttons().size(), 1u);
+  testing::click_centre(game, 21, *screen->slot_buttons()[0]);
+  ASSERT_TRUE(game.run_to_tick(36));
+  ASSERT_EQ(testing::stack_types(game),
+            (std::vector<std::string>{menu_type, load_type, message_type}));
+  testing::keep_frame(game, "load_game_confirm");
+  // No leaves the screen as it was.
+  game.key_at(37, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(50));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, load_type}));
+  EXPECT_EQ(session().pending_load(), -1);
+  EXPECT_EQ(session().game(), nullptr);
+  testing::click_centre(game, 51, *screen->slot_buttons()[0]);
+  game.key_at(66, platform::vk::Return);
+  ASSERT_TRUE(game.run_to_tick(90));
+  EXPECT_EQ(testing::stack_types(game).front(), menu_type);
+  EXPECT_EQ(session().pending_load(), -1);
+  EXPECT_NE(session().game(), nullptr);
+}
+
+TEST_F(LoadGameScreenTest, BeforePlayAChoiceLoadsAtOnceAndADamagedSlotLoadsNothing) {
+  for (bool damaged : {false, true}) {
+    GameDriver game(options);
+    std::shared_ptr<LoadGameScreen> screen;
+    open(game, screen, true, [damaged] {
+      testing::hold_new_game();
+      ASSERT_TRUE(session().save_slot(0));
+      games().drop_game();
+      if (damaged)
+        std::ofstream(games().slot_path(ProfileGames::adventure, 0), std::ios::binary)
+            << "not a saved game";
+    });
+    ASSERT_EQ(screen->slot_buttons().size(), 2u);
+    testing::click_centre(game, 21, *screen->slot_buttons()[1]);
+    ASSERT_TRUE(game.run_to_tick(40));
+    EXPECT_EQ(testing::stack_types(game).front(), menu_type);
+    EXPECT_EQ(session().pending_load(), -1);
+    if (damaged) {
+      EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+      EXPECT_EQ(session().game(), nullptr);
+    } else {
+      EXPECT_NE(session().game(), nullptr);
+    }
+  }
+}
+
+TEST_F(LoadGameScreenTest, WithoutAPlayerOnlyTheTitleAndBackAreThere) {
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  ASSERT_TRUE(game.run_to_tick(3));
+  game.at(4, [] { session().set_user(nullptr); });
+  game.at(5, [&screen] { screen = std::make_shared<LoadGameScreen>(session()); });
+  ASSERT_TRUE(game.run_to_tick(6));
+  EXPECT_TRUE(screen->slot_buttons().empty());
+  EXPECT_FALSE(screen->no_slots_shown());
+  EXPECT_EQ(screen->title().spot().text(), L"Load Game");
+}
+
+}  // namespace
+}  // namespace orvan::velmora

@@ -1,0 +1,242 @@
+// The profile choice and the new profile form, driven through the real
+// program from the main menu.
+#include "game/screens/select_user_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/widgets/list_widget.h"
+#include "game/controls/list_box_control.h"
+#include "game/controls/scroll_bar_control.h"
+#include "game/screens/new_user_screen.h"
+#include "game/screens/profile_screens_test_support.h"
+#include "platform/headless/headless_window_backend.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/edit_box.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+using testing::menu;
+using testing::session;
+using testing::top;
+
+const std::string menu_type = "orvan::velmora::MainMenuScreen";
+const std::string select_type = "orvan::velmora::SelectUserScreen";
+const std::string new_user_type = "orvan::velmora::NewUserScreen";
+const std::string message_type = "orvan::velmora::MessageScreen";
+
+class SelectUserScreenTest : public ::testing::Test {
+ protected:
+  SelectUserScreenTest() {
+    testing::use_session_entry();
+    options.data = testing::project_data_menu_first();
+  }
+  ~SelectUserScreenTest() override { entry_parts() = EntryParts(); }
+
+  static SelectUserScreen& select() { return *dynamic_cast<SelectUserScreen*>(menu().profile_screen()); }
+  static std::vector<std::wstring> lines() {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < select().list().line_count(); ++i) out.push_back(select().list().line(i));
+    return out;
+  }
+
+  testing::DriverOptions options;
+};
+
+TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurrent) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(6));
+  ASSERT_EQ(testing::stack_types(game),
+            (std::vector<std::string>{menu_type, select_type, new_user_type}));
+  NewUserScreen* form = top<NewUserScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->is_first_profile_form());
+  EXPECT_EQ(form->create_push_effect(), nullptr);
+  EXPECT_FALSE(form->ok().is_enabled());
+  EXPECT_EQ(form->font_path(), "data/fonts/stat_control_fonts_1.txt");
+  game.at(7, [&game] { game.windows().InjectText(U"Anna"); });
+  ASSERT_TRUE(game.run_to_tick(10));
+  EXPECT_EQ(form->edit().text(), L"Anna");
+  EXPECT_TRUE(form->ok().is_enabled());
+  testing::keep_frame(game, "new_user_first_profile");
+  game.key_at(11, platform::vk::Return);
+  ASSERT_TRUE(game.run_to_tick(24));
+  ASSERT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  ASSERT_TRUE(session().has_user());
+  EXPECT_EQ(session().user()->name(), "Anna");
+  EXPECT_EQ(session().user_manager().last_user(), "Anna");
+  EXPECT_TRUE(std::filesystem::exists(session().user_manager().users_id_path()));
+  EXPECT_TRUE(menu().change_user().is_visible());
+  EXPECT_EQ(menu().change_user().text(), L"Welcome, Anna! Not you? Click here.");
+  testing::keep_frame(game, "main_menu_with_player");
+}
+
+TEST_F(SelectUserScreenTest, TheFormRefusesBlankAndTakenNamesAndEscapeMakesNone) {
+  GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}));
+  ASSERT_TRUE(game.run_to_tick(6));
+  // Two players and no last one: nobody is taken.
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
+  EXPECT_FALSE(select().ok().is_enabled());
+  EXPECT_FALSE(select().delete_user().is_enabled());
+  testing::keep_frame(game, "select_user");
+  testing::click_centre(game, 7, select().new_user());
+  ASSERT_TRUE(game.run_to_tick(20));
+  NewUserScreen* form = top<NewUserScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->is_first_profile_form());
+  EXPECT_NE(form->create_push_effect(), nullptr);
+  struct Case {
+    std::wstring name;
+    bool accepted;
+  };
+  const Case cases[] = {{L"", false},     {L"   ", false},  {L"Anna", false}, {L"anna", true},
+                        {L"Anna ", true}, {L" \t", true},   {L" b ", true},   {L"Bert", false}};
+  uint64_t tick = 21;
+  for (const Case& c : cases) {
+    game.at(tick, [form, &c] { form->edit().set_text(c.name); });
+    ASSERT_TRUE(game.run_to_tick(tick + 2));
+    EXPECT_EQ(form->ok().is_enabled(), c.accepted) << std::string(c.name.begin(), c.name.end());
+    tick += 3;
+  }
+  // Enter on a taken name does nothing.
+  game.at(tick, [form] { form->edit().set_text(L"Anna"); });
+  game.key_at(tick + 2, platform::vk::Return);
+  ASSERT_TRUE(game.run_to_tick(tick + 12));
+  EXPECT_EQ(top<NewUserScreen>(), form);
+  game.key_at(tick + 13, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(tick + 30));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_FALSE(session().has_user());
+  EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
+  // Escape does nothing here.
+  game.key_at(tick + 31, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(tick + 40));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+}
+
+TEST_F(SelectUserScreenTest, TypingPastTheWidthDropsTheEnd) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(6));
+  NewUserScreen* form = top<NewUserScreen>();
+  ASSERT_NE(form, nullptr);
+  const std::u32string typed(60, U'W');
+  game.at(7, [&game, &typed] { game.windows().InjectText(typed); });
+  ASSERT_TRUE(game.run_to_tick(10));
+  const std::wstring kept = form->edit().text();
+  EXPECT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), typed.size());
+  EXPECT_EQ(kept, std::wstring(kept.size(), L'W'));
+  // More typing changes nothing: the field is full.
+  game.at(11, [&game] { game.windows().InjectText(U"Wi"); });
+  ASSERT_TRUE(game.run_to_tick(13));
+  EXPECT_EQ(form->edit().text(), kept);
+}
+
+TEST_F(SelectUserScreenTest, AutomaticChoiceTakesTheOnlyOrTheLastPlayer) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string last;
+    std::string chosen;  // empty: the screen waits
+  };
+  const Case cases[] = {{{"Anna"}, "", "Anna"},
+                        {{"Anna"}, "Nobody", "Anna"},
+                        {{"Anna", "Bert", "Carl"}, "Bert", "Bert"},
+                        {{"Anna", "Bert"}, "Carl", ""}};
+  for (const Case& c : cases) {
+    GameDriver game(testing::with_profiles(options, c.names, c.last));
+    ASSERT_TRUE(game.run_to_tick(20));
+    if (c.chosen.empty()) {
+      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+      EXPECT_FALSE(session().has_user());
+      EXPECT_EQ(select().list().selected_index(), -1);
+    } else {
+      EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type}) << c.chosen;
+      ASSERT_TRUE(session().has_user());
+      EXPECT_EQ(session().user()->name(), c.chosen);
+      EXPECT_EQ(session().user_manager().last_user(), c.chosen);
+    }
+  }
+}
+
+TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) {
+  GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}, "Bert"));
+  ASSERT_TRUE(game.run_to_tick(6));
+  ASSERT_TRUE(session().has_user());
+  testing::click_centre(game, 7, menu().change_user());
+  ASSERT_TRUE(game.run_to_tick(20));
+  EXPECT_FALSE(session().has_user());
+  EXPECT_FALSE(menu().change_user().is_visible());
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(select().list().selected_index(), 1);
+  EXPECT_TRUE(select().ok().is_enabled());
+  game.at(21, [] { select().list().set_selected_index(0); });
+  // Two OKs in one tick choose once.
+  game.at(22, [] {
+    select().choose_selected();
+    select().list().set_selected_index(1);
+    select().choose_selected();
+  });
+  ASSERT_TRUE(game.run_to_tick(35));
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  ASSERT_TRUE(session().has_user());
+  EXPECT_EQ(session().user()->name(), "Anna");
+  EXPECT_EQ(session().user_manager().last_user(), "Anna");
+}
+
+TEST_F(SelectUserScreenTest, DeleteAsksFirstAndOnYesRemovesThePlayer) {
+  GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}, "Carl"));
+  ASSERT_TRUE(game.run_to_tick(6));
+  const std::string anna_folder = session().user_manager().profile_folder(
+      session().user_manager().registry().find("Anna")->id);
+  std::filesystem::create_directories(anna_folder + "/saved_games");
+  game.at(7, [] { select().list().set_selected_index(0); });
+  ASSERT_TRUE(game.run_to_tick(8));
+  ASSERT_TRUE(select().delete_user().is_enabled());
+  testing::click_centre(game, 9, select().delete_user());
+  ASSERT_TRUE(game.run_to_tick(24));
+  ASSERT_EQ(testing::stack_types(game),
+            (std::vector<std::string>{menu_type, select_type, message_type}));
+  testing::keep_frame(game, "select_user_delete_question");
+  // No keeps the player.
+  game.key_at(25, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(40));
+  EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
+  EXPECT_TRUE(std::filesystem::exists(anna_folder));
+  game.at(41, [] { select().list().set_selected_index(0); });
+  testing::click_centre(game, 42, select().delete_user());
+  game.key_at(58, platform::vk::Return);
+  ASSERT_TRUE(game.run_to_tick(75));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(lines(), std::vector<std::wstring>{L"Bert"});
+  EXPECT_FALSE(std::filesystem::exists(anna_folder));
+  EXPECT_EQ(session().user_manager().names().count("Anna"), 0u);
+  EXPECT_FALSE(session().has_user());
+}
+
+TEST_F(SelectUserScreenTest, ManyPlayersBringTheGamesScrollBar) {
+  std::vector<std::string> names;
+  for (const char* name : {"Anna", "Bert", "Carl", "Dora", "Emil", "Frida", "Gustav", "Hanna",
+                           "Ida", "Jonas"})
+    names.push_back(name);
+  GameDriver game(testing::with_profiles(options, names, "Jonas"));
+  ASSERT_TRUE(game.run_to_tick(6));
+  // The last player is chosen at once; the change of player shows the list.
+  testing::click_centre(game, 7, menu().change_user());
+  ASSERT_TRUE(game.run_to_tick(25));
+  auto* bar = dynamic_cast<ScrollBarControl*>(select().list().scroll_bar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->width, 24);
+  EXPECT_EQ(select().list().selected_index(), 9);
+  // The selected last line is scrolled into view.
+  EXPECT_GT(bar->value, 0);
+  testing::keep_frame(game, "select_user_scrolled");
+}
+
+}  // namespace
+}  // namespace orvan::velmora
