@@ -125,7 +125,7 @@ GlobalMapScreen::~GlobalMapScreen() {
   town_balloon_.reset();
   game_menu_.reset();
   comics_fade_.reset();
-  comics_.reset();
+  comics_.clear();
   town_screen_.reset();
   game_screen_.reset();
   farms_.clear();
@@ -220,7 +220,7 @@ void GlobalMapScreen::on_enter_top() {
   medal_screen_.reset();
   if (game_->intro_shown()) {
     comics_fade_.reset();
-    comics_.reset();
+    comics_.clear();
   } else {
     game_->set_intro_shown();
     game_->set_mark("location_1_comix");
@@ -281,9 +281,9 @@ void GlobalMapScreen::open_town_() {
 }
 
 void GlobalMapScreen::push_comics_(const std::string& name) {
-  comics_ = std::make_unique<ComicsScreen>(*session_, name);
-  comics_fade_ = std::make_unique<FaderPushScreenEffect>(*comics_, *session_->app(), 0.25f);
-  screen_system().push_screen(*comics_);
+  comics_.push_back(std::make_unique<ComicsScreen>(*session_, name));
+  comics_fade_ = std::make_unique<FaderPushScreenEffect>(*comics_.back(), *session_->app(), 0.25f);
+  screen_system().push_screen(*comics_.back());
 }
 
 void GlobalMapScreen::on_town_clicked(const std::string& location) {
@@ -336,7 +336,8 @@ bool GlobalMapScreen::announce_medal_() {
 void GlobalMapScreen::update() {
   tandel::BasicScreen::update();
   if (!game_) return;
-  if (is_top_() && !comics_ && !medal_screen_) {
+  // A push queued this tick makes the map leave the top before anything shows.
+  if (is_top_() && screen_system().no_queued_commands() && comics_.empty() && !medal_screen_) {
     if (game_->has_queued_medal() && announce_medal_()) return;
     const GlobalMapScreens& hooks = global_map_screens();
     const std::shared_ptr<User>& user = session_->user();

@@ -101,7 +101,8 @@ class GlobalMapScreen : public tandel::BasicScreen {
   tandel::Tooltip* first_town_balloon() const { return first_town_balloon_.get(); }
   tandel::Tooltip* town_balloon() const { return town_balloon_.get(); }
   float balloon_countdown() const { return balloon_countdown_; }
-  ComicsScreen* comics() const { return comics_.get(); }
+  // The last story page pushed and not yet released; null when none.
+  ComicsScreen* comics() const { return comics_.empty() ? nullptr : comics_.back().get(); }
   HighScoresScreen* high_scores() const { return high_scores_.get(); }
   MessageScreen* final_message() const { return final_message_.get(); }
   tandel::BasicScreen* town_screen() const { return town_screen_.get(); }
@@ -127,7 +128,9 @@ class GlobalMapScreen : public tandel::BasicScreen {
   std::vector<std::shared_ptr<LocData>> farms_;
   std::shared_ptr<tandel::BasicScreen> game_screen_;
   std::shared_ptr<tandel::BasicScreen> town_screen_;
-  std::unique_ptr<ComicsScreen> comics_;
+  // Both endings may be pushed in one update: each page is held until the
+  // map is on top again.
+  std::vector<std::unique_ptr<ComicsScreen>> comics_;
   std::unique_ptr<FaderPushScreenEffect> comics_fade_;
   std::shared_ptr<tandel::BasicScreen> game_menu_;
   std::unique_ptr<tandel::Tooltip> town_balloon_;

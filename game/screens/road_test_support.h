@@ -26,10 +26,19 @@
 namespace orvan::velmora::testing {
 
 // A screen that only stands in a stack; its path names what it stands for.
+// Escape leaves it, running `on_leave` first (the town and the farm clear
+// the game's visit as the real screens do).
 class StandInScreen : public tandel::BasicScreen {
  public:
-  StandInScreen(App& app, const std::string& path) : tandel::BasicScreen(app.farm_screen_system(), path) {}
-  void on_escape() override { screen_system().pop_screen(); }
+  StandInScreen(App& app, const std::string& path, std::function<void()> on_leave = {})
+      : tandel::BasicScreen(app.farm_screen_system(), path), on_leave_(std::move(on_leave)) {}
+  void on_escape() override {
+    if (on_leave_) on_leave_();
+    screen_system().pop_screen();
+  }
+
+ private:
+  std::function<void()> on_leave_;
 };
 
 class RoadFixture {
@@ -83,13 +92,17 @@ class RoadFixture {
     GlobalMapScreens screens;
     screens.town = [this](GameSession& s, std::function<void()> enter_farm, std::function<void()>) {
       enter_farm_ = std::move(enter_farm);
-      return std::make_shared<StandInScreen>(*s.app(), "stand_in/town");
+      return std::make_shared<StandInScreen>(*s.app(), "stand_in/town", [&s] {
+        if (s.game()) s.game()->leave_current_town();
+      });
     };
     screens.open_farm_shop = [this](tandel::BasicScreen& town) {
       farm_shop_openings.push_back(town.path());
     };
     screens.game = [](GameSession& s) {
-      return std::make_shared<StandInScreen>(*s.app(), "stand_in/game");
+      return std::make_shared<StandInScreen>(*s.app(), "stand_in/game", [&s] {
+        if (s.game()) s.game()->leave_current_farm();
+      });
     };
     screens.game_menu = [](GameSession& s) {
       return std::make_shared<StandInScreen>(*s.app(), "stand_in/game_menu");
