@@ -44,6 +44,7 @@ class FarmBugWorld;
 class FarmHelperField;
 class HelperField;
 class QuestItem;
+class User;
 
 // An "obstacle" or "dynamic_obstacle" element of a location: "position" and
 // "dimensions" (both or neither; the first two numbers of each), "image",
@@ -65,6 +66,8 @@ class Farm : public FarmServices {
   // The services of the layers above (controls, display, profile, session).
   static void set_host(FarmHost host);
   static const FarmHost& host();
+  // The host's profile, else the running session's; null when none.
+  static User* profile();
 
   // The location documents (cached by the application); null or a document
   // without a "farm" node leaves a farm with the constructors' values.
@@ -145,6 +148,8 @@ class Farm : public FarmServices {
   float combo_timer() const { return combo_timer_; }
   std::int32_t combo_count() const { return combo_count_; }
   bool buy_well_enabled() const { return buy_well_enabled_; }
+  // Only the switch: the quest actions take the well away when it goes off.
+  void set_buy_well_enabled(bool enabled) { buy_well_enabled_ = enabled; }
   bool buy_water_enabled() const { return buy_water_enabled_; }
   bool manual_work_enabled() const { return manual_work_enabled_; }
   // Planting and garden beds. A new plant goes to an empty installed ridge

@@ -52,8 +52,7 @@ bool on_bug(const Bug& bug, const math::Point2<int>& point) {
 }
 
 bool prize_tutorial_done() {
-  const FarmHost& host = Farm::host();
-  User* user = host.profile ? host.profile() : nullptr;
+  User* user = Farm::profile();
   return user && user->has_shown_hint("prize_tutorial");
 }
 

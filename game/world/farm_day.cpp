@@ -16,6 +16,7 @@
 #include "game/objects/water.h"
 #include "game/world/effects_object.h"
 #include "game/world/farm.h"
+#include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "tandel/skin/named_sound.h"
 
@@ -29,11 +30,6 @@ constexpr const char* hint_key = "farm_location_1";
 FarmHost& installed_host() {
   static FarmHost host;
   return host;
-}
-
-User* profile() {
-  const FarmHost& host = Farm::host();
-  return host.profile ? host.profile() : nullptr;
 }
 
 // The plant takes a pending new name; its inventory group re-sorts.
@@ -70,6 +66,12 @@ void Farm::set_host(FarmHost host) { installed_host() = std::move(host); }
 
 const FarmHost& Farm::host() { return installed_host(); }
 
+User* Farm::profile() {
+  if (host().profile) return host().profile();
+  GameSession* session = GameSession::instance();
+  return session ? session->user().get() : nullptr;
+}
+
 // --- the tick ------------------------------------------------------------------------
 
 void Farm::update(float dt) {
@@ -94,7 +96,7 @@ void Farm::update(float dt) {
           math::Point2<int>(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))));
     }
   }
-  User* user = profile();
+  User* user = Farm::profile();
   if (game_ && prize_dropped_ && !(user && user->has_shown_hint("prize_tutorial"))) {
     if (prize_hint_delay_ > 0) {
       prize_hint_delay_ -= dt;
@@ -201,7 +203,11 @@ void Farm::finish_day() {
     }
   }
   ++days_finished_;
-  if (host().autosave) host().autosave();
+  if (host().autosave) {
+    host().autosave();
+  } else if (GameSession* session = GameSession::instance()) {
+    session->autosave();
+  }
 }
 
 // --- screen controls ------------------------------------------------------------------------

@@ -212,7 +212,7 @@ void ProductOnVegetation::update(float dt) {
       const std::string key = "farm_" + (ridge && ridge->farm() ? ridge->farm()->location_name() : "");
       const bool added = game->hint_queue().enqueue(key, "flower");
       game->hint_queue().set_hint_position(key, "flower", it->first->position());
-      if (User* user = Farm::host().profile ? Farm::host().profile() : nullptr)
+      if (User* user = Farm::profile())
         user->add_shown_hint("first_flower");
       if (added && ridge) game->set_hint_vegetation(plant_);
     }
