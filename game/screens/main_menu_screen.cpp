@@ -9,6 +9,7 @@
 #include "game/economy/medal.h"
 #include "game/screens/credits_screen.h"
 #include "game/screens/deferred_release.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/logo_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -80,11 +81,11 @@ MainMenuScreen::MainMenuScreen(App& app)
   session_ = GameSession::instance();
   if (session_ != nullptr) {
     session_->set_main_menu(this);
-    if (!session_->screens().new_or_continue) {
-      SessionScreens screens = session_->screens();
-      install_new_or_continue_game_screen(screens);
-      session_->set_screens(std::move(screens));
-    }
+    // The screens play opens, where the run left them to the screens layer.
+    SessionScreens screens = session_->screens();
+    if (!screens.new_or_continue) install_new_or_continue_game_screen(screens);
+    if (!screens.select_difficulty || !screens.global_map) install_adventure_screens(screens);
+    session_->set_screens(std::move(screens));
     adventure_->set_action([this] { session_->play(ProfileGames::adventure); });
   } else {
     adventure_->set_action([] {});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/screens/load_game_screen.h"
 #include "game/screens/save_load_test_support.h"
 #include "platform/virtual_keys.h"
@@ -67,8 +69,11 @@ TEST_F(NewOrContinueGameScreenTest, ContinueLoadsTheAutosave) {
   testing::keep_frame(game, "new_or_continue");
   testing::click_centre(game, 21, screen.continue_button());
   ASSERT_TRUE(game.run_to_tick(35));
-  EXPECT_EQ(testing::stack_types(game).front(), menu_type);
-  EXPECT_EQ(testing::stack_types(game).size(), 1u);
+  // The continued game opens on the world map.
+  const std::vector<std::string> types = testing::stack_types(game);
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types[0], menu_type);
+  EXPECT_EQ(types[1], "orvan::velmora::GlobalMapScreen");
   EXPECT_NE(session().game(), nullptr);
 }
 
@@ -89,6 +94,17 @@ TEST_F(NewOrContinueGameScreenTest, NewAsksFirstAndNoKeepsTheDialogue) {
   ASSERT_TRUE(game.run_to_tick(80));
   EXPECT_EQ(testing::stack_types(game).front(), menu_type);
   EXPECT_EQ(top<NewOrContinueGameScreen>(), nullptr);
+  EXPECT_NE(session().game(), nullptr);
+}
+
+TEST_F(NewOrContinueGameScreenTest, WithoutAnAutosaveAdventureStartsANewGameAtOnce) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(4));
+  testing::click_centre(game, 5, menu().adventure());
+  ASSERT_TRUE(game.run_to_tick(30));
+  const std::vector<std::string> types = testing::stack_types(game);
+  EXPECT_EQ(std::count(types.begin(), types.end(), choice_type), 0);
+  EXPECT_EQ(types.back(), "orvan::velmora::SelectDifficultScreen");
   EXPECT_NE(session().game(), nullptr);
 }
 
