@@ -76,6 +76,23 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
   testing::keep_frame(game, "main_menu_with_player");
 }
 
+TEST_F(SelectUserScreenTest, CancellingTheFirstProfileFormLeavesAnEmptyList) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(6));
+  game.key_at(7, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(20));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(select().list().line_count(), 0);
+  EXPECT_FALSE(select().ok().is_enabled());
+  EXPECT_FALSE(select().delete_user().is_enabled());
+  EXPECT_FALSE(session().has_user());
+  // The form comes again on New, now with its fade.
+  testing::click_centre(game, 21, select().new_user());
+  ASSERT_TRUE(game.run_to_tick(35));
+  ASSERT_NE(top<NewUserScreen>(), nullptr);
+  EXPECT_FALSE(top<NewUserScreen>()->is_first_profile_form());
+}
+
 TEST_F(SelectUserScreenTest, TheFormRefusesBlankAndTakenNamesAndEscapeMakesNone) {
   GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}));
   ASSERT_TRUE(game.run_to_tick(6));
@@ -168,8 +185,14 @@ TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) 
   GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}, "Bert"));
   ASSERT_TRUE(game.run_to_tick(6));
   ASSERT_TRUE(session().has_user());
+  game.at(6, [] { session().saved_slots()->new_game(ProfileGames::adventure); });
+  const std::string autosave =
+      session().user_manager().profile_folder(session().user_manager().registry().find("Bert")->id) +
+      "/saved_games/adventure/autosave.game";
   testing::click_centre(game, 7, menu().change_user());
   ASSERT_TRUE(game.run_to_tick(20));
+  // Bert's game was kept before the question.
+  EXPECT_TRUE(std::filesystem::exists(autosave));
   EXPECT_FALSE(session().has_user());
   EXPECT_FALSE(menu().change_user().is_visible());
   ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
