@@ -150,8 +150,6 @@ class Farm : public FarmServices {
   bool buy_well_enabled() const { return buy_well_enabled_; }
   // Only the switch: the quest actions take the well away when it goes off.
   void set_buy_well_enabled(bool enabled) { buy_well_enabled_ = enabled; }
-  // Only the switch: the quest actions take the well away when it goes off.
-  void set_buy_well_enabled(bool enabled) { buy_well_enabled_ = enabled; }
   bool buy_water_enabled() const { return buy_water_enabled_; }
   bool manual_work_enabled() const { return manual_work_enabled_; }
   // Planting and garden beds. A new plant goes to an empty installed ridge
