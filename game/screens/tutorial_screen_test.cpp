@@ -1,0 +1,163 @@
+#include "game/screens/tutorial_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/graphics/memory_image.h"
+#include "game/screens/in_game_test_support.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/spots/text_spot.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+uint32_t alpha_at(Quib::MemoryImage& image, int x, int y) {
+  return image.GetBits()[y * image.GetWidth() + x] >> 24;
+}
+
+TEST(TutorialFader, TheAlphaIsHeldInsideZeroToOne) {
+  const std::pair<float, uint32_t> cases[] = {{0.5f, 128}, {1.5f, 255}, {-0.2f, 0}, {1.0f, 255}};
+  for (const auto& [alpha, expected] : cases) {
+    Quib::MemoryImage fader;
+    fader.Create(4, 3);
+    fill_fader(fader, alpha);
+    EXPECT_EQ(alpha_at(fader, 0, 0), expected) << alpha;
+    EXPECT_EQ(alpha_at(fader, 3, 2), expected) << alpha;
+    EXPECT_EQ(fader.GetBits()[5] & 0x00FFFFFFu, 0u) << "black";
+  }
+}
+
+TEST(TutorialFader, AWindowCutsWhereItIsOpaqueAndOnlyInsideTheFader) {
+  // Window: opaque, half and clear columns, 3 x 2.
+  Quib::MemoryImage window;
+  window.Create(3, 2);
+  for (int y = 0; y < 2; ++y) {
+    window.GetBits()[y * 3 + 0] = 0xFFFFFFFFu;
+    window.GetBits()[y * 3 + 1] = 0x80FFFFFFu;
+    window.GetBits()[y * 3 + 2] = 0x00000000u;
+  }
+  window.MarkBitsChanged();
+  struct Case {
+    math::Point2<int> at;
+    int x, y;  // a fader pixel
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {{1, 1}, 1, 1, 0},      // under the opaque column
+      {{1, 1}, 2, 1, 64},     // under the half column: 128 * 127 / 255, rounded
+      {{1, 1}, 3, 2, 128},    // under the clear column
+      {{1, 1}, 0, 0, 128},    // outside the window
+      {{-1, -1}, 0, 0, 64},   // the window hangs over the top-left: its half column lands at 0, 0
+      {{3, 2}, 3, 2, 0},      // over the bottom-right corner: only its first pixel is inside
+  };
+  for (const Case& c : cases) {
+    Quib::MemoryImage fader;
+    fader.Create(4, 3);
+    fill_fader(fader, 0.5f);
+    cut_unfade_window(fader, c.at, window);
+    EXPECT_EQ(alpha_at(fader, c.x, c.y), c.expected) << c.at.x() << "," << c.at.y() << " " << c.x << "," << c.y;
+  }
+}
+
+class TutorialTest : public testing::InGameTest {
+ protected:
+  // A hint "probe" with no text, a window cut by the trade badge at 100, 100
+  // and its balloon pointing at 400, 300.
+  void add_probe_hint(const std::string& alpha) {
+    testing::replace_in(testing::data_file(options.data, "xml/properties_en.xml"), "    <level_up\n",
+                        "    <probe\n      baloon_pos=\"400; 300\"\n      fader_alpha=\"" + alpha +
+                            "\"\n      unfade_img_path=\"data/game/level_up/trade\"\n"
+                            "      unfade_img_pos=\"100; 100\"\n    />\n    <level_up\n");
+  }
+  TutorialScreen& tutorial() const { return dynamic_cast<TutorialScreen&>(*opened); }
+  static int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+};
+
+TEST_F(TutorialTest, TheFaderDarkensAllButTheWindowAndAHintWithoutTextShowsItsKey) {
+  add_probe_hint("0.5");
+  testing::GameDriver& driver = start();
+  ASSERT_TRUE(driver.run_ticks(2));
+  const uint32_t outside = driver.pixel(50, 50);
+  const uint32_t inside = driver.pixel(140, 140);
+  const uint32_t clear_corner = driver.pixel(101, 101);
+  open(std::make_shared<TutorialScreen>(*session, "probe"));
+  EXPECT_EQ(top(), "orvan::velmora::TutorialScreen");
+  testing::keep_frame(driver, "tutorial_probe");
+  EXPECT_EQ(driver.pixel(140, 140), inside) << "the badge's opaque middle keeps the game bright";
+  for (const auto& [x, y, before] : {std::tuple{50, 50, outside}, std::tuple{101, 101, clear_corner}})
+    for (const int shift : {0, 8, 16})
+      EXPECT_NEAR(channel(driver.pixel(x, y), shift), channel(before, shift) / 2, 2) << x << "," << y;
+  EXPECT_EQ(tutorial().content().text().text(), L"root/tutorial/@probe");
+  const tandel::Tooltip& balloon = tutorial().balloon();
+  EXPECT_GT(balloon.dimensions().width(), tutorial().content().text().dimensions().width());
+  EXPECT_EQ(balloon.position().x() + balloon.dimensions().width() - 20, 400) << "the tail on the point";
+  EXPECT_EQ(balloon.position().y() + balloon.dimensions().height(), 300);
+}
+
+TEST_F(TutorialTest, AFaderAlphaAboveOneIsOpaqueBlack) {
+  add_probe_hint("1.5");
+  testing::GameDriver& driver = start();
+  open(std::make_shared<TutorialScreen>(*session, "probe"));
+  EXPECT_EQ(driver.pixel(50, 50), 0u);
+  EXPECT_NE(driver.pixel(140, 140), 0u);
+}
+
+TEST_F(TutorialTest, AStoredPositionMovesTheBalloonAndTheWindow) {
+  add_probe_hint("0.5");
+  testing::GameDriver& driver = start();
+  auto screen = std::make_shared<TutorialScreen>(*session, "probe");
+  screen->set_position({-100, 0});
+  open(screen);
+  const tandel::Tooltip& balloon = tutorial().balloon();
+  EXPECT_EQ(balloon.position().x() + balloon.dimensions().width() - 20, 300);
+  EXPECT_EQ(balloon.position().y() + balloon.dimensions().height(), 300);
+  // The window: its position plus the stored position plus the balloon's point.
+  EXPECT_EQ(alpha_at(const_cast<Quib::MemoryImage&>(tutorial().fader()), 440, 440), 0u);
+  EXPECT_EQ(alpha_at(const_cast<Quib::MemoryImage&>(tutorial().fader()), 140, 140), 128u);
+  (void)driver;
+}
+
+TEST_F(TutorialTest, TheCloseButtonClosesAndAFlowerHintWithoutItsPlantOffersItToo) {
+  testing::GameDriver& driver = start();
+  for (const char* hint : {"level_up", "flower"}) {
+    open(std::make_shared<TutorialScreen>(*session, hint));
+    tandel::StringButton* close = tutorial().content().close_button();
+    ASSERT_NE(close, nullptr) << hint;
+    EXPECT_EQ(close->text(), L"Got it!");
+    if (std::string(hint) == "flower") testing::keep_frame(driver, "tutorial_flower");
+    // Escape and clicks beside the balloon do nothing.
+    driver.key_at(driver.tick() + 1, platform::vk::Escape);
+    driver.click_at(driver.tick() + 2, 5, 5);
+    ASSERT_TRUE(driver.run_ticks(4));
+    EXPECT_EQ(top(), "orvan::velmora::TutorialScreen") << hint;
+    click(driver.tick() + 1, *close);
+    ASSERT_TRUE(driver.run_ticks(3));
+    EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << hint;
+  }
+}
+
+TEST_F(TutorialTest, QueuedHintsShowOncePerProfileWhileTheHostIsOnTop) {
+  testing::GameDriver& driver = start();
+  int shown = 0;
+  host->on_update = [&](testing::PlayHostScreen& self) {
+    if (show_pending_hints(*session, self, "farm_location_1")) ++shown;
+  };
+  game->hint_queue().enqueue("farm_location_1", "water");
+  game->hint_queue().enqueue("farm_location_1", "level_up");
+  game->hint_queue().set_hint_position("farm_location_1", "water", {10, 20});
+  ASSERT_TRUE(driver.run_ticks(12));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(top(), "orvan::velmora::TutorialScreen");
+  EXPECT_TRUE(session->user()->has_shown_hint("water"));
+  auto* tutorial = dynamic_cast<TutorialScreen*>(session->app()->farm_screen_system().top_screen());
+  ASSERT_NE(tutorial, nullptr);
+  EXPECT_EQ(tutorial->hint(), "water");
+  click(driver.tick() + 1, *tutorial->content().close_button());
+  ASSERT_TRUE(driver.run_ticks(14));
+  EXPECT_EQ(shown, 2) << "the next hint once the host is on top again";
+  host->on_update = nullptr;
+}
+
+}  // namespace
+}  // namespace orvan::velmora
