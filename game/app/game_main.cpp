@@ -18,6 +18,7 @@
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/world/user.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
@@ -73,7 +74,11 @@ std::shared_ptr<void> make_game_session(App& app) {
     GameSession* live = GameSession::instance();
     return live != nullptr ? live->user().get() : nullptr;
   };
+  // Flying effects on the field only in 3-D drawing.
+  App* shown = &app;
+  host.is_3d_mode = [shown] { return shown->Is3DMode(); };
   Farm::set_host(std::move(host));
+  ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;
 }
