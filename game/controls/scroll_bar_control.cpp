@@ -8,15 +8,15 @@ namespace orvan::velmora {
 ScrollBarControl::ScrollBarControl(const std::string& skin_path)
     : tandel::ScrollBar(skin_path),
       properties_(std::make_unique<tandel::TandelPropertyHolder>(skin_path, false)) {
-  width = properties_->value_int("width", 0,
-                                 properties::make_property_value_updater<int>(
-                                     [this](int value) { width = value; }));
-  height = properties_->value_int("height", 0,
-                                  properties::make_property_value_updater<int>(
-                                      [this](int value) { height = value; }));
-  set_thumb_length(properties_->value_int(
-      "thumb_height", -1,
-      properties::make_property_value_updater<int>([this](int value) { set_thumb_length(value); })));
+  width = properties_->value_int(
+      "width", 0,
+      properties::make_property_value_updater<int>([this](int value) { width = value; }));
+  height = properties_->value_int(
+      "height", 0,
+      properties::make_property_value_updater<int>([this](int value) { height = value; }));
+  set_thumb_length(properties_->value_int("thumb_height", -1,
+                                          properties::make_property_value_updater<int>(
+                                              [this](int value) { set_thumb_length(value); })));
 }
 
 ScrollBarControl::~ScrollBarControl() = default;

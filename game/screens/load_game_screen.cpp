@@ -85,10 +85,9 @@ LoadGameScreen::LoadGameScreen(GameSession& session)
 
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  on_background_(properties_->value(
-      "background", "",
-      properties::make_property_value_updater<std::string>(
-          [this](std::string image) { on_background_(image); })));
+  on_background_(properties_->value("background", "",
+                                    properties::make_property_value_updater<std::string>(
+                                        [this](std::string image) { on_background_(image); })));
 
   ProfileGames* games = session.saved_slots();
   SavedSlots* slots = session.slots();

@@ -10,9 +10,9 @@
 #include "libs/core/text_conversion.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
-#include "tandel/controls/screen_system.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/screen_control.h"
+#include "tandel/controls/screen_system.h"
 #include "tandel/skin/skin.h"
 #include "tandel/widgets/edit_box.h"
 #include "tandel/widgets/string_button.h"
@@ -34,8 +34,7 @@ Quib::EditWidget* last_edit_widget(Quib::WidgetContainer& container) {
 
 }  // namespace
 
-NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
-                             bool first_profile)
+NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile)
     : tandel::BasicScreen(system, root_path), session_(session), first_profile_(first_profile) {
   const std::string root = root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
@@ -93,7 +92,8 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
                                  [this, index](Quib::Color c) { edit_->set_color(index, c); }));
   }
   font_path_ = properties_->value(
-      "font", default_font, properties::make_property_value_updater<std::string>([this](std::string p) {
+      "font", default_font,
+      properties::make_property_value_updater<std::string>([this](std::string p) {
         font_path_ = std::move(p);
         apply_font_();
       }));

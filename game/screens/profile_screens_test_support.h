@@ -29,8 +29,8 @@ inline void use_session_entry() {
     auto session = std::make_shared<GameSession>(&app, profiles_folder(), old_profiles_folder());
     SessionScreens screens = session->screens();
     install_new_or_continue_game_screen(screens);
-    screens.message = [](GameSession& s, const std::string& text_path)
-        -> std::shared_ptr<tandel::BasicScreen> {
+    screens.message = [](GameSession& s,
+                         const std::string& text_path) -> std::shared_ptr<tandel::BasicScreen> {
       return std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
     };
     session->set_screens(std::move(screens));

@@ -38,10 +38,9 @@ SaveGameScreen::SaveGameScreen(GameSession& session)
   title_->spot().set_text(skin.text("root/save_slot/@title"));
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  on_background_(properties_->value(
-      "background", "",
-      properties::make_property_value_updater<std::string>(
-          [this](std::string image) { on_background_(image); })));
+  on_background_(properties_->value("background", "",
+                                    properties::make_property_value_updater<std::string>(
+                                        [this](std::string image) { on_background_(image); })));
   build_slot_buttons_();
 }
 
@@ -87,11 +86,11 @@ void SaveGameScreen::save_(int index) {
   // The slot's old file is untouched; the player learns why nothing was
   // saved before the screen closes.
   tandel::Skin& skin = *tandel::Skin::instance();
-  const std::wstring text = skin.text_exists(save_failed_key)
-                                ? skin.text(save_failed_key)
-                                : std::wstring(save_failed_key, save_failed_key +
-                                                                    std::char_traits<char>::length(
-                                                                        save_failed_key));
+  const std::wstring text =
+      skin.text_exists(save_failed_key)
+          ? skin.text(save_failed_key)
+          : std::wstring(save_failed_key,
+                         save_failed_key + std::char_traits<char>::length(save_failed_key));
   error_ = std::make_shared<MessageScreen>(*session_.app(), MessageScreen::ok_button, text);
   screen_system().push_modal_screen(*error_);
 }

@@ -76,9 +76,9 @@ TEST_F(SaveGameScreenTest, ANewPlayerSeesFiveEmptySlotsAndAnEmptyOneSavesAtOnce)
   GameDriver game(options);
   std::shared_ptr<SaveGameScreen> screen;
   open_with_game(game, screen);
-  EXPECT_EQ(labels(*screen), (std::vector<std::wstring>{L"1. - empty -", L"2. - empty -",
-                                                        L"3. - empty -", L"4. - empty -",
-                                                        L"5. - empty -"}));
+  EXPECT_EQ(labels(*screen),
+            (std::vector<std::wstring>{L"1. - empty -", L"2. - empty -", L"3. - empty -",
+                                       L"4. - empty -", L"5. - empty -"}));
   for (const auto& text : screen->slot_texts()) EXPECT_EQ(text->spot().text(), L"- empty -");
   EXPECT_EQ(screen->title().spot().text(), L"Save Game");
   testing::keep_frame(game, "save_game_empty");
@@ -101,7 +101,8 @@ TEST_F(SaveGameScreenTest, AUsedSlotAsksFirstAndNoKeepsTheScreenOpen) {
   std::shared_ptr<SaveGameScreen> screen;
   open_with_game(game, screen);
   const std::wstring label = screen->slot_buttons()[1]->text();
-  EXPECT_EQ(label.rfind(L"2. Relaxed, day 1 - saved ", 0), 0u) << std::string(label.begin(), label.end());
+  EXPECT_EQ(label.rfind(L"2. Relaxed, day 1 - saved ", 0), 0u)
+      << std::string(label.begin(), label.end());
   EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 1");
   testing::keep_frame(game, "save_game_used_slot");
   const std::string path = games().slot_path(ProfileGames::adventure, 1);

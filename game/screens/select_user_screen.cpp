@@ -71,9 +71,9 @@ SelectUserScreen::SelectUserScreen(GameSession& session, bool automatic_choice)
 
   Quib::ListWidget& w = list_->widget();
   list_x_ = w.x, list_y_ = w.y, list_width_ = w.width, list_height_ = w.height;
-  for (auto [name, target] : {std::pair{"list_box_x", &list_x_}, std::pair{"list_box_y", &list_y_},
-                              std::pair{"list_box_width", &list_width_},
-                              std::pair{"list_box_height", &list_height_}})
+  for (auto [name, target] :
+       {std::pair{"list_box_x", &list_x_}, std::pair{"list_box_y", &list_y_},
+        std::pair{"list_box_width", &list_width_}, std::pair{"list_box_height", &list_height_}})
     *target = list_properties_->value_int(
         name, *target, properties::make_value_updater(target, [this] { apply_list_geometry_(); }));
   list_properties_->value(
@@ -104,7 +104,8 @@ void SelectUserScreen::apply_list_geometry_() {
 
 void SelectUserScreen::fill_list_() {
   list_->remove_all();
-  for (const std::string& name : session_.user_manager().names()) list_->add_line(ansi_to_wide(name));
+  for (const std::string& name : session_.user_manager().names())
+    list_->add_line(ansi_to_wide(name));
 }
 
 void SelectUserScreen::select_last_user_() {

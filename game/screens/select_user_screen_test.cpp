@@ -11,6 +11,7 @@
 #include "game/controls/scroll_bar_control.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
+#include "game/world/world_test_support.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/edit_box.h"
@@ -38,7 +39,9 @@ class SelectUserScreenTest : public ::testing::Test {
   }
   ~SelectUserScreenTest() override { entry_parts() = EntryParts(); }
 
-  static SelectUserScreen& select() { return *dynamic_cast<SelectUserScreen*>(menu().profile_screen()); }
+  static SelectUserScreen& select() {
+    return *dynamic_cast<SelectUserScreen*>(menu().profile_screen());
+  }
   static std::vector<std::wstring> lines() {
     std::vector<std::wstring> out;
     for (int i = 0; i < select().list().line_count(); ++i) out.push_back(select().list().line(i));
@@ -112,8 +115,8 @@ TEST_F(SelectUserScreenTest, TheFormRefusesBlankAndTakenNamesAndEscapeMakesNone)
     std::wstring name;
     bool accepted;
   };
-  const Case cases[] = {{L"", false},     {L"   ", false},  {L"Anna", false}, {L"anna", true},
-                        {L"Anna ", true}, {L" \t", true},   {L" b ", true},   {L"Bert", false}};
+  const Case cases[] = {{L"", false},     {L"   ", false}, {L"Anna", false}, {L"anna", true},
+                        {L"Anna ", true}, {L" \t", true},  {L" b ", true},   {L"Bert", false}};
   uint64_t tick = 21;
   for (const Case& c : cases) {
     game.at(tick, [form, &c] { form->edit().set_text(c.name); });
@@ -186,9 +189,9 @@ TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) 
   ASSERT_TRUE(game.run_to_tick(6));
   ASSERT_TRUE(session().has_user());
   game.at(6, [] { session().saved_slots()->new_game(ProfileGames::adventure); });
-  const std::string autosave =
-      session().user_manager().profile_folder(session().user_manager().registry().find("Bert")->id) +
-      "/saved_games/adventure/autosave.game";
+  const std::string autosave = session().user_manager().profile_folder(
+                                   session().user_manager().registry().find("Bert")->id) +
+                               "/saved_games/adventure/autosave.game";
   testing::click_centre(game, 7, menu().change_user());
   ASSERT_TRUE(game.run_to_tick(20));
   // Bert's game was kept before the question.
@@ -215,8 +218,8 @@ TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) 
 TEST_F(SelectUserScreenTest, DeleteAsksFirstAndOnYesRemovesThePlayer) {
   GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}, "Carl"));
   ASSERT_TRUE(game.run_to_tick(6));
-  const std::string anna_folder = session().user_manager().profile_folder(
-      session().user_manager().registry().find("Anna")->id);
+  const std::string anna_folder =
+      session().user_manager().profile_folder(session().user_manager().registry().find("Anna")->id);
   std::filesystem::create_directories(anna_folder + "/saved_games");
   game.at(7, [] { select().list().set_selected_index(0); });
   ASSERT_TRUE(game.run_to_tick(8));
@@ -242,10 +245,32 @@ TEST_F(SelectUserScreenTest, DeleteAsksFirstAndOnYesRemovesThePlayer) {
   EXPECT_FALSE(session().has_user());
 }
 
+TEST_F(SelectUserScreenTest, TheListsPlaceAndColoursAreEditableProperties) {
+  GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}));
+  ASSERT_TRUE(game.run_to_tick(6));
+  Quib::ListWidget& list = select().list().widget();
+  // As the data places it.
+  EXPECT_EQ(list.x, 100);
+  EXPECT_EQ(list.y, 110);
+  EXPECT_EQ(list.width, 360);
+  game.at(7, [] {
+    const std::string group = "root/select_user/list_box";
+    properties::PropertyManager& manager = *properties::lang_property_manager();
+    test::set_property_value(manager, group, "list_box_x", "90");
+    test::set_property_value(manager, group, "list_box_height", "150");
+    test::set_property_value(manager, group, "text_color", "1; 2; 3; 255");
+  });
+  ASSERT_TRUE(game.run_to_tick(8));
+  EXPECT_EQ(list.x, 90);
+  EXPECT_EQ(list.y, 110);
+  EXPECT_EQ(list.height, 150);
+  EXPECT_EQ(list.GetColor(Quib::ListWidget::COLOR_TEXT), Quib::Color(1, 2, 3, 255));
+}
+
 TEST_F(SelectUserScreenTest, ManyPlayersBringTheGamesScrollBar) {
   std::vector<std::string> names;
-  for (const char* name : {"Anna", "Bert", "Carl", "Dora", "Emil", "Frida", "Gustav", "Hanna",
-                           "Ida", "Jonas"})
+  for (const char* name :
+       {"Anna", "Bert", "Carl", "Dora", "Emil", "Frida", "Gustav", "Hanna", "Ida", "Jonas"})
     names.push_back(name);
   GameDriver game(testing::with_profiles(options, names, "Jonas"));
   ASSERT_TRUE(game.run_to_tick(6));
