@@ -10,9 +10,12 @@
 #include "game/economy/town.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/fader_push_screen_effect.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/high_scores_screen.h"
+#include "game/screens/medal_gained_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/select_difficult_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/world/balance_tables.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -326,7 +329,8 @@ bool GlobalMapScreen::announce_medal_() {
     // "game_complete" rose when it was queued.
     if (name != "game_complete" && medal->can_level_up()) medal->level_up();
     const GlobalMapScreens& hooks = global_map_screens();
-    if (hooks.gain_medal) medal_screen_ = hooks.gain_medal(*session_, medal);
+    medal_screen_ = hooks.gain_medal ? hooks.gain_medal(*session_, medal)
+                                     : std::make_shared<GainMedalScreen>(*session_, medal);
     if (medal_screen_) screen_system().push_modal_screen(*medal_screen_);
     return true;
   }
@@ -339,16 +343,7 @@ void GlobalMapScreen::update() {
   // A push queued this tick makes the map leave the top before anything shows.
   if (is_top_() && screen_system().no_queued_commands() && comics_.empty() && !medal_screen_) {
     if (game_->has_queued_medal() && announce_medal_()) return;
-    const GlobalMapScreens& hooks = global_map_screens();
-    const std::shared_ptr<User>& user = session_->user();
-    if (hooks.hint && user) {
-      const bool shown = game_->hint_queue().show_pending(
-          *user, hint_key, [this, &hooks](const std::string& hint, const math::Point2<int>* at) {
-            std::shared_ptr<tandel::BasicScreen> screen = hooks.hint(*session_, hint, at);
-            return std::static_pointer_cast<void>(screen);
-          });
-      if (shown) return;
-    }
+    if (show_pending_hints(*session_, *this, hint_key)) return;
     if (!first_town_balloon_ && !town_balloon_) {
       balloon_countdown_ -= step_;
       if (balloon_countdown_ <= 0.0f) {
@@ -423,8 +418,7 @@ void GlobalMapScreen::on_leave_top() {
 
 void GlobalMapScreen::on_escape() {
   const GlobalMapScreens& hooks = global_map_screens();
-  if (!hooks.game_menu) return;
-  game_menu_ = hooks.game_menu(*session_);
+  game_menu_ = hooks.game_menu ? hooks.game_menu(*session_) : std::make_shared<GameMenuScreen>(*session_);
   if (game_menu_) screen_system().push_modal_screen(*game_menu_);
 }
 

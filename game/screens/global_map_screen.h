@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "libs/core/point2.h"
 #include "tandel/controls/basic_screen.h"
 
 namespace orvan::tandel {
@@ -32,9 +31,10 @@ class Medal;
 class MessageScreen;
 struct SessionScreens;
 
-// The screens the map opens that live elsewhere, made through these hooks
-// so that the map builds before them. A hook left empty opens nothing; the
-// game's state changes all the same.
+// The screens the map opens that are made elsewhere. The town and the farm
+// day come through these hooks (a hook left empty opens nothing; the game's
+// state changes all the same); the in-game menu and the medal announcement
+// are the game's own screens unless a hook stands in for them.
 struct GlobalMapScreens {
   // The town of the current location, with the town's way to the farm and
   // the release of the map's game screen.
@@ -46,16 +46,11 @@ struct GlobalMapScreens {
   std::function<void(tandel::BasicScreen& town)> open_farm_shop;
   // The farm's day (the game screen, or its loading screen).
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&)> game;
-  // The in-game menu (Escape on the map).
+  // Escape on the map; a `GameMenuScreen` without it.
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&)> game_menu;
-  // The announcement of a medal that has just risen.
+  // A medal that has just risen; a `GainMedalScreen` without it.
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const std::shared_ptr<Medal>&)>
       gain_medal;
-  // A one-time hint's screen, pointing at `balloon` when given (see
-  // HintQueue::ShowHint); without it the map's hints wait.
-  std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const std::string& hint,
-                                                     const math::Point2<int>* balloon)>
-      hint;
 };
 void set_global_map_screens(GlobalMapScreens screens);
 const GlobalMapScreens& global_map_screens();

@@ -313,3 +313,28 @@ TEST_F(GlobalMapTest, BothEndingsPlayTheirStoriesInOrder) {
 
 }  // namespace
 }  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(GlobalMapTest, TheGamesOwnMenuAndHintScreensOpenWithoutStandIns) {
+  set_global_map_screens({});
+  GameDriver& game = boot();
+  ASSERT_NE(new_game(game), nullptr);
+  escape(game);
+  game.key_at(game.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(game.run_ticks(14));
+  EXPECT_EQ(game.stack().back().type, "orvan::velmora::GameMenuScreen");
+  escape(game);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", ""}));
+  game.at(game.tick() + 1, [] {
+    RoadFixture::game()->hint_queue().enqueue("global_map", "global_map_show_town_baloon");
+  });
+  ASSERT_TRUE(game.run_ticks(14));
+  EXPECT_EQ(game.stack().back().type, "orvan::velmora::TutorialScreen");
+  EXPECT_TRUE(user->has_shown_hint("global_map_show_town_baloon"));
+  testing::keep_frame(game, "global_map_hint");
+}
+
+}  // namespace
+}  // namespace orvan::velmora
