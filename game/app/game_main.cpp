@@ -14,6 +14,7 @@
 #include "game/app/start_files.h"
 #include "game/app/static_objects.h"
 #include "game/screens/deferred_release.h"
+#include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
@@ -78,6 +79,8 @@ std::shared_ptr<void> make_game_session(App& app) {
   App* shown = &app;
   host.is_3d_mode = [shown] { return shown->Is3DMode(); };
   Farm::set_host(std::move(host));
+  // The map's farm days are game screens with the farm's controls on them.
+  install_game_screen();
   ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;

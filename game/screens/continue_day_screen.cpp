@@ -1,0 +1,60 @@
+#include "game/screens/continue_day_screen.h"
+
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/screens/fader_push_screen_effect.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "libs/properties/property_manager_registry.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr const char* root_path = "root/continue_day_screen";
+constexpr const char* button_style = "root/button_styles/normal";
+
+}  // namespace
+
+ContinueDayScreen::ContinueDayScreen(GameSession& session)
+    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path), session_(&session) {
+  const std::string root = root_path;
+  close_button_ =
+      std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
+  text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", "root/continue_day/@text",
+                                                 properties::lang_property_manager_id);
+  fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
+  const std::shared_ptr<Game> game = session.game();
+  tandel::TextReplacements replacements;
+  replacements.set_number(L"%day%", (game ? game->day() : 0) + 1);
+  close_button_->set_text(
+      tandel::Skin::instance()->formatted_text("root/button/cancel_day/@label", replacements));
+  close_button_->set_action([this] { request_close(); });
+  shutdown_listener_id_ = session.app()->add_shutdown_listener([this] { leave_farm(); });
+}
+
+ContinueDayScreen::~ContinueDayScreen() {
+  if (shutdown_listener_id_ >= 0) session_->app()->remove_shutdown_listener(shutdown_listener_id_);
+}
+
+void ContinueDayScreen::leave_farm() {
+  if (const std::shared_ptr<Game> game = session_->game()) game->leave_current_farm();
+}
+
+void ContinueDayScreen::update() {
+  tandel::BasicScreen::update();
+  // The two pops are queued once, however often the close was asked for.
+  if (!close_requested_ || closed_) return;
+  closed_ = true;
+  leave_farm();
+  screen_system().pop_screen();
+  screen_system().pop_screen();
+}
+
+void ContinueDayScreen::draw_overlay(Quib::Graphics& g) { text_->spot().draw(g); }
+
+tandel::PushScreenEffect* ContinueDayScreen::create_push_effect() { return fade_.get(); }
+
+}  // namespace orvan::velmora

@@ -1,0 +1,352 @@
+#include "game/screens/game_screen.h"
+
+#include <map>
+
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/controls/farm_screen_controls.h"
+#include "game/controls/place_balloon.h"
+#include "game/controls/skill_up_control.h"
+#include "game/controls/storage_full_sign_control.h"
+#include "game/controls/well_control.h"
+#include "game/economy/medal.h"
+#include "game/objects/bug_arriver.h"
+#include "game/objects/product.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/water.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/game_menu_screen.h"
+#include "game/screens/global_map_screen.h"
+#include "game/screens/level_up_screen.h"
+#include "game/screens/medal_gained_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/pause_screen.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
+#include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "platform/virtual_keys.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/editor/visual_holders_manager.h"
+#include "tandel/skin/music_playlist.h"
+#include "tandel/skin/skin.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr const char* root_path = "root/game_screen";
+
+bool& game_screen_on_top() {
+  static bool on_top = false;
+  return on_top;
+}
+
+void set_on_top(bool on_top) {
+  game_screen_on_top() = on_top;
+  set_game_screen_active(on_top);
+}
+
+}  // namespace
+
+bool is_game_screen_on_top() { return game_screen_on_top(); }
+
+void install_game_screen() {
+  install_farm_screen_controls();
+  GlobalMapScreens hooks = global_map_screens();
+  hooks.game = [](GameSession& session) {
+    return std::shared_ptr<tandel::BasicScreen>(std::make_shared<GameScreen>(session));
+  };
+  set_global_map_screens(std::move(hooks));
+}
+
+// --- the key handler, the sign listeners ------------------------------------------
+
+GameScreen::InputHandler::InputHandler(tandel::Control& parent, App& app)
+    : tandel::Control(parent, ""), app_(&app) {}
+
+tandel::EventInterest GameScreen::InputHandler::accepts_event(const tandel::events::Event& event) {
+  return dynamic_cast<const tandel::KeyPressEvent*>(&event) != nullptr;
+}
+
+tandel::EventTaken GameScreen::InputHandler::on_event(const tandel::events::Event& event) {
+  if (event.taken_by() != nullptr) return false;
+  const auto* key = dynamic_cast<const tandel::KeyPressEvent*>(&event);
+  if (key != nullptr && key->key() == platform::vk::Space) app_->set_paused(true);
+  return false;
+}
+
+void GameScreen::NoWaterListener::on_no_water(Vegetation*) { sign_->blink(); }
+
+void GameScreen::NoRoomListener::on_no_room(Vegetation*, Product*) { sign_->blink(); }
+
+// --- life -------------------------------------------------------------------------------
+
+GameScreen::GameScreen(GameSession& session)
+    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+      session_(&session),
+      game_(session.game().get()),
+      farm_(game_->current_farm().get()),
+      step_(static_cast<float>(session.app()->update_step_ms()) / 1000.0f),
+      fade_(*this, *session.app(), 0.25f) {
+  input_handler_ = std::make_shared<InputHandler>(control(), *session.app());
+  session.app()->set_paused(false);
+  farm_->create_screen_controls(control());
+}
+
+GameScreen::~GameScreen() {
+  if (no_water_listener_) game_->events().remove_listener(no_water_listener_.get());
+  if (no_room_listener_) game_->events().remove_listener(no_room_listener_.get());
+  farm_->destroy_screen_controls();
+  if (game_screen_on_top()) set_on_top(false);
+}
+
+bool GameScreen::is_top_() const { return screen_system().top_screen() == this; }
+
+void GameScreen::push_modal_(std::shared_ptr<tandel::BasicScreen>& holder,
+                             std::shared_ptr<tandel::BasicScreen> screen) {
+  if (!screen) return;
+  holder = std::move(screen);
+  screen_system().push_modal_screen(*holder);
+}
+
+void GameScreen::open_game_menu() {
+  if (game_menu_screen_) return;
+  push_modal_(game_menu_screen_, std::make_shared<GameMenuScreen>(*session_));
+}
+
+void GameScreen::on_activate() {
+  tandel::BasicScreen::on_activate();
+  if (BugArriver* arriver = farm_->bug_arriver()) {
+    const std::set<std::string> kinds = arriver->bug_kinds();
+    for (const std::string& kind : kinds) {
+      if (is_bug_kind_loaded(*farm_, kind)) continue;
+      show_bugs_loading_screen(*session_, kinds);
+      break;
+    }
+  }
+  tandel::MusicPlaylist& music = session_->app()->play_list();
+  if (music.load("data/music/game_list.txt")) {
+    music.set_mode(1);
+    music.play();
+  }
+}
+
+void GameScreen::on_deactivate() {
+  tandel::BasicScreen::on_deactivate();
+  tandel::MusicPlaylist& music = session_->app()->play_list();
+  if (music.load("data/music/menu_list.txt")) music.play();
+}
+
+void GameScreen::on_enter_top() {
+  tandel::BasicScreen::on_enter_top();
+  set_on_top(true);
+  if (session_->pending_load() != -1) return;
+  pause_screen_.reset();
+  level_up_screen_.reset();
+  medal_screen_.reset();
+  continue_day_screen_.reset();
+  game_menu_screen_.reset();
+  day_over_ = false;
+  if (session_->end_game_requested()) screen_system().pop_screen();
+  well_balloon_.reset();
+  well_balloon_delay_ = balloon_wait_seconds;
+  first_flower_balloon_.reset();
+  User* user = session_->user().get();
+  if (user == nullptr) return;
+  if (game_->current_location() != "location_1") {
+    for (const char* hint : {"first_no_water", "first_no_room", "first_vegetation_dead"})
+      user->add_shown_hint(hint);
+  }
+  if (game_->day() > 1 || !game_->hint_queue().enabled()) user->add_shown_hint("first_flower");
+  if (!user->has_shown_hint("first_flower")) show_first_flower_balloon_();
+}
+
+void GameScreen::on_leave_top() {
+  tandel::BasicScreen::on_leave_top();
+  first_flower_balloon_.reset();
+  well_balloon_.reset();
+  well_balloon_delay_ = balloon_wait_seconds;
+  set_on_top(false);
+}
+
+// --- the tick ------------------------------------------------------------------------------
+
+void GameScreen::update() {
+  tandel::BasicScreen::update();
+  if (pause_screen_ || continue_day_screen_ || game_menu_screen_) return;
+  if (tandel::TandelVisualHoldersManager::is_editing() || is_level_loading()) return;
+  App& app = *session_->app();
+  if (app.is_paused()) {
+    if (!pause_screen_ && is_top_()) push_modal_(pause_screen_, std::make_shared<PauseScreen>(app));
+  } else {
+    pause_screen_.reset();
+  }
+  if (level_up_screen_ || medal_screen_) return;
+  if (!is_top_()) return;
+  if (farm_->menu_requested()) {
+    farm_->clear_menu_request();
+    open_game_menu();
+    return;
+  }
+  if (show_pending_hints(*session_, *this, "farm_" + farm_->location_name())) return;
+  if (game_->has_queued_medal()) {
+    const std::string name = game_->pop_queued_medal();
+    User* user = session_->user().get();
+    // A name the profile does not have is dropped.
+    if (std::shared_ptr<Medal> medal = user ? find_medal(user->medals(), name) : nullptr) {
+      medal->level_up();
+      push_modal_(medal_screen_, std::make_shared<GainMedalScreen>(*session_, medal));
+      return;
+    }
+  }
+  if (game_->points() <= 0) {
+    update_skill_notices_();
+  } else if (game_->skills().can_raise()) {
+    push_modal_(level_up_screen_, std::make_shared<LevelUpScreen>(*session_, false));
+    return;
+  } else {
+    game_->spend_points(1);
+  }
+  if (day_over_) return;
+  if (!farm_->is_day_over()) {
+    update_no_water_sign_();
+    update_storage_full_sign_();
+    farm_->update(step_);
+    update_well_balloon_();
+    return;
+  }
+  end_day_();
+}
+
+void GameScreen::end_day_() {
+  skill_notices_.clear();
+  game_->events().raise_day_end();
+  game_->refresh_inventories();
+  day_over_ = true;
+  farm_->start_new_day();
+  push_modal_(continue_day_screen_, std::make_shared<ContinueDayScreen>(*session_));
+}
+
+void GameScreen::update_skill_notices_() {
+  if (!skill_notices_.empty()) {
+    SkillNotice& first = skill_notices_.front();
+    first.control->update(step_);
+    first.seconds_left -= step_;
+    if (first.seconds_left <= 0.0f) {
+      skill_notices_.pop_front();
+      if (!skill_notices_.empty()) control().add_child(*skill_notices_.front().control);
+    }
+  }
+  std::map<std::string, float> progress;
+  if (!game_->skill_events().take_pending(progress)) return;
+  for (const auto& [name, amount] : progress) {
+    auto notice = std::make_shared<SkillUpControl>(game_->skills(), name, amount);
+    if (skill_notices_.empty()) control().add_child(*notice);
+    skill_notices_.push_back({notice, skill_notice_seconds});
+  }
+}
+
+void GameScreen::update_no_water_sign_() {
+  const Water water;
+  const bool has_water = game_->inventory_for(water).count_of(water) >= 1;
+  if (no_water_sign_) {
+    if (!has_water) return no_water_sign_->update(step_);
+    game_->events().remove_listener(no_water_listener_.get());
+    no_water_listener_.reset();
+    no_water_sign_.reset();
+    return;
+  }
+  if (has_water) return;
+  no_water_sign_ = std::make_unique<StorageFullSignControl>(farm_->location_name(), "no_water_sign");
+  control().add_child(*no_water_sign_);
+  no_water_listener_ = std::make_shared<NoWaterListener>(no_water_sign_.get());
+  game_->events().add_listener(no_water_listener_.get());
+}
+
+void GameScreen::update_storage_full_sign_() {
+  const Product product;
+  InventoryGroup* group = game_->inventory_for(product).find_group("product");
+  if (group == nullptr) return;
+  const bool full = group->total_count() == farm_->product_capacity();
+  if (storage_full_sign_) {
+    if (full) return storage_full_sign_->update(step_);
+    game_->events().remove_listener(no_room_listener_.get());
+    no_room_listener_.reset();
+    storage_full_sign_.reset();
+    return;
+  }
+  if (!full) return;
+  storage_full_sign_ =
+      std::make_unique<StorageFullSignControl>(farm_->location_name(), "storage_full_sign");
+  control().add_child(*storage_full_sign_);
+  no_room_listener_ = std::make_shared<NoRoomListener>(storage_full_sign_.get());
+  game_->events().add_listener(no_room_listener_.get());
+}
+
+// --- tutorial balloons ---------------------------------------------------------------
+
+std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& text_key,
+                                                           const std::string& offset_group,
+                                                           math::Vector2<int> default_offset,
+                                                           math::Point2<int> anchor) {
+  auto balloon = std::make_unique<tandel::Tooltip>("root/tutorial/baloon");
+  tandel::TandelPropertyHolder style("root/tutorial", false);
+  const math::Dimensions2<int> size = style.value_dimensions("text_dim", {300, 200});
+  const std::string font = style.value("text_font", "");
+  const Quib::Color colour = style.value_color("text_color", Quib::Color(255, 255, 255, 255));
+  tandel::Skin& skin = *tandel::Skin::instance();
+  auto text = std::make_shared<tandel::StaticText>();
+  text->set_dimensions(size);
+  text->set_position({0, 0});
+  text->set_font(font.empty() ? nullptr : skin.find_font(font));
+  text->set_color(colour);
+  text->set_text(skin.text(text_key));
+  text->fit_to_text();
+  balloon->set_content(text);
+  tandel::TandelPropertyHolder own(offset_group, false);
+  const math::Vector2<int> offset = own.value_offset("offset", default_offset);
+  place_balloon(*balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20);
+  control().add_child(*balloon);
+  return balloon;
+}
+
+void GameScreen::update_well_balloon_() {
+  auto* well = dynamic_cast<WellControl*>(farm_->well_control().get());
+  if (well == nullptr) return;
+  const Water water;
+  const int room = farm_->water_capacity() - game_->inventory_for(water).count_of(water);
+  const bool ready = well->available_units() == well->capacity() && well->capacity() <= room;
+  if (!ready) {
+    well_balloon_.reset();
+    well_balloon_delay_ = balloon_wait_seconds;
+    return;
+  }
+  if (well_balloon_) return;
+  if (well_balloon_delay_ > 0.0f) {
+    well_balloon_delay_ -= step_;
+    return;
+  }
+  const math::Point2<int> at = well->absolute_position();
+  const math::Dimensions2<int> size = well->dimensions();
+  well_balloon_ = make_balloon_("root/tutorial/@well_tt", "root/tutorial/well_tt", {0, -20},
+                                {at.x() + size.width() / 2, at.y() + size.height() / 2});
+}
+
+void GameScreen::show_first_flower_balloon_() {
+  first_flower_balloon_.reset();
+  for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
+    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+    if (plant == nullptr || plant->has_products()) continue;
+    plant->set_product_timer(4.0f);
+    first_flower_balloon_ = make_balloon_("root/tutorial/@first_flower", "root/tutorial/first_flower",
+                                          {0, -80}, ridge->position());
+    return;
+  }
+}
+
+}  // namespace orvan::velmora

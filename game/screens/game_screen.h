@@ -1,0 +1,143 @@
+#pragma once
+// The screen on which a farm day is played. It hosts the farm's field and
+// heads-up controls, advances the farm one fixed step per game tick, and
+// opens the modal screens of play (pause, game menu, day continuation,
+// level-up, medal, level loading). While one of them is up, or the game is
+// paused, the farm stands still. When the day's timer runs out it ends the
+// day and shows the day continuation, which pops it.
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "game/screens/fader_push_screen_effect.h"
+#include "game/world/game_event_hub.h"
+#include "libs/core/vector2.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/control.h"
+
+namespace orvan::tandel {
+class Tooltip;
+}
+
+namespace orvan::velmora {
+
+class App;
+class Farm;
+class Game;
+class GameSession;
+class SkillUpControl;
+class StorageFullSignControl;
+
+// True while a game screen is the top screen (the ridges' editor reads it).
+bool is_game_screen_on_top();
+
+// The world map opens farm days as game screens, and farms build their
+// controls on them.
+void install_game_screen();
+
+class GameScreen : public tandel::BasicScreen {
+ public:
+  static constexpr float balloon_wait_seconds = 5.0f;
+  static constexpr float skill_notice_seconds = 10.0f;
+
+  // Takes the session's game and its current farm, and builds the farm's
+  // controls inside the root control.
+  explicit GameScreen(GameSession& session);
+  ~GameScreen() override;
+
+  void on_activate() override;
+  void on_deactivate() override;
+  void on_enter_top() override;
+  void on_leave_top() override;
+  void update() override;
+  void on_escape() override { open_game_menu(); }
+  tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
+
+  void open_game_menu();
+
+  Farm& farm() const { return *farm_; }
+  float step() const { return step_; }
+  bool day_over() const { return day_over_; }
+  float well_balloon_delay() const { return well_balloon_delay_; }
+  tandel::BasicScreen* pause_screen() const { return pause_screen_.get(); }
+  tandel::BasicScreen* continue_day_screen() const { return continue_day_screen_.get(); }
+  tandel::BasicScreen* game_menu_screen() const { return game_menu_screen_.get(); }
+  tandel::BasicScreen* level_up_screen() const { return level_up_screen_.get(); }
+  tandel::BasicScreen* medal_screen() const { return medal_screen_.get(); }
+  StorageFullSignControl* no_water_sign() const { return no_water_sign_.get(); }
+  StorageFullSignControl* storage_full_sign() const { return storage_full_sign_.get(); }
+  tandel::Tooltip* well_balloon() const { return well_balloon_.get(); }
+  tandel::Tooltip* first_flower_balloon() const { return first_flower_balloon_.get(); }
+  size_t skill_notice_count() const { return skill_notices_.size(); }
+
+ private:
+  class InputHandler : public tandel::Control {
+   public:
+    InputHandler(tandel::Control& parent, App& app);
+    tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
+    tandel::EventTaken on_event(const tandel::events::Event& event) override;
+
+   private:
+    App* app_;
+  };
+  class NoWaterListener : public GameEventsListener {
+   public:
+    explicit NoWaterListener(StorageFullSignControl* sign) : sign_(sign) {}
+    void on_no_water(Vegetation*) override;
+
+   private:
+    StorageFullSignControl* sign_;
+  };
+  class NoRoomListener : public GameEventsListener {
+   public:
+    explicit NoRoomListener(StorageFullSignControl* sign) : sign_(sign) {}
+    void on_no_room(Vegetation*, Product*) override;
+
+   private:
+    StorageFullSignControl* sign_;
+  };
+  struct SkillNotice {
+    std::shared_ptr<SkillUpControl> control;
+    float seconds_left;
+  };
+
+  bool is_top_() const;
+  void push_modal_(std::shared_ptr<tandel::BasicScreen>& holder,
+                   std::shared_ptr<tandel::BasicScreen> screen);
+  void update_skill_notices_();
+  void update_no_water_sign_();
+  void update_storage_full_sign_();
+  void update_well_balloon_();
+  void show_first_flower_balloon_();
+  std::unique_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
+                                                 const std::string& offset_group,
+                                                 math::Vector2<int> default_offset,
+                                                 math::Point2<int> anchor);
+  void end_day_();
+
+  GameSession* session_;
+  Game* game_;
+  Farm* farm_;
+  float step_;
+  float well_balloon_delay_ = balloon_wait_seconds;
+  bool day_over_ = false;
+  std::shared_ptr<tandel::BasicScreen> pause_screen_;
+  std::shared_ptr<tandel::BasicScreen> continue_day_screen_;
+  std::shared_ptr<tandel::BasicScreen> level_up_screen_;
+  std::shared_ptr<tandel::BasicScreen> medal_screen_;
+  std::list<SkillNotice> skill_notices_;
+  std::shared_ptr<InputHandler> input_handler_;
+  std::shared_ptr<tandel::BasicScreen> game_menu_screen_;
+  std::unique_ptr<tandel::Tooltip> first_flower_balloon_;
+  std::unique_ptr<tandel::Tooltip> well_balloon_;
+  std::unique_ptr<StorageFullSignControl> no_water_sign_;
+  std::unique_ptr<StorageFullSignControl> storage_full_sign_;
+  std::shared_ptr<NoWaterListener> no_water_listener_;
+  std::shared_ptr<NoRoomListener> no_room_listener_;
+  FaderPushScreenEffect fade_;
+};
+
+}  // namespace orvan::velmora

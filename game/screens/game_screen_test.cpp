@@ -1,0 +1,159 @@
+#include "game/screens/game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/data_paths.h"
+#include "game/app/game_main.h"
+#include "game/app/static_objects.h"
+#include "game/controls/farm_screen_controls.h"
+#include "game/controls/hud_test_support.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+
+// A farm day of location_1 on the game's own data: a profile with a new
+// game, its farm entered and the game screen pushed over the main menu.
+class GameScreenTest : public ::testing::Test {
+ protected:
+  GameScreenTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
+      return std::make_shared<GameSession>(&app, profiles_folder());
+    };
+    options.data = testing::project_data_menu_first();
+    // The profile is there before the main menu, which then asks for none.
+    options.after_start_up = [](App&) {
+      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
+    };
+    install_farm_screen_controls();
+  }
+  ~GameScreenTest() override {
+    // The screen dies before the program it was pushed on.
+    screen.reset();
+    driver_.reset();
+    entry_parts() = EntryParts();
+  }
+  GameDriver& start() {
+    driver_ = std::make_unique<GameDriver>(options);
+    return *driver_;
+  }
+
+  // The game screen goes up at tick 3; `seconds_left` shortens the day.
+  void enter_farm(GameDriver& driver, float seconds_left = 0.0f) {
+    ASSERT_TRUE(driver.run_to_tick(2));
+    GameSession& session = *GameSession::instance();
+    session.saved_slots()->new_game("adventure");
+    game = session.game();
+    ASSERT_NE(game, nullptr);
+    game->set_location("location_1");
+    farm = game->enter_current_farm();
+    ASSERT_NE(farm, nullptr);
+    if (seconds_left > 0.0f && farm->time_left() > seconds_left)
+      farm->update_field(farm->time_left() - seconds_left);
+    driver.at(3, [this, &session] {
+      screen = std::make_shared<GameScreen>(session);
+      session.app()->farm_screen_system().push_screen(*screen);
+    });
+    ASSERT_TRUE(driver.run_to_tick(5));
+    // The creature kinds of the waves may load first.
+    for (int i = 0; i < 400 && is_level_loading(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+    ASSERT_FALSE(is_level_loading());
+    ASSERT_TRUE(driver.run_ticks(2));
+  }
+  std::string top(GameDriver& driver) { return driver.stack().back().type; }
+
+  testing::ScopedSoundRecorder sounds;
+  testing::DriverOptions options;
+  std::unique_ptr<GameDriver> driver_;
+  std::shared_ptr<Game> game;
+  std::shared_ptr<Farm> farm;
+  std::shared_ptr<GameScreen> screen;
+};
+
+TEST_F(GameScreenTest, ADayRunsOneStepPerTickTicksItsLastSecondsAndEndsWithTheContinuation) {
+  GameDriver& driver = start();
+  enter_farm(driver, 6.0f);
+  EXPECT_EQ(top(driver), "orvan::velmora::GameScreen");
+  const int day = game->day();
+  const float before = farm->time_left();
+  ASSERT_TRUE(driver.run_ticks(1));
+  EXPECT_EQ(farm->time_left(), before - screen->step()) << "exactly one step per tick";
+  for (int i = 0; i < 400 && !screen->day_over(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_TRUE(screen->day_over());
+  EXPECT_EQ(sounds.manager.count("data\\sounds\\tick"), 5) << "4, 3, 2, 1 and 0 s left";
+  EXPECT_EQ(sounds.manager.count("data\\sounds\\day_end"), 1);
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(top(driver), "orvan::velmora::ContinueDayScreen");
+  auto& continuation = dynamic_cast<ContinueDayScreen&>(*screen->continue_day_screen());
+  const std::wstring next = std::to_wstring(day + 1);
+  EXPECT_NE(continuation.close_button().text().find(next), std::wstring::npos);
+  // The farm stands still under it (while its fade runs).
+  const float frozen = farm->time_left();
+  ASSERT_TRUE(driver.run_ticks(12));
+  EXPECT_EQ(farm->time_left(), frozen);
+  const size_t below = driver.stack().size() - 2;
+  driver.key_at(driver.tick() + 1, platform::vk::Return);
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(4));
+  EXPECT_EQ(driver.stack().size(), below) << "both screens popped, once";
+  EXPECT_EQ(top(driver), "orvan::velmora::MainMenuScreen");
+  EXPECT_FALSE(game->is_farm_visit());
+}
+
+TEST_F(GameScreenTest, SpacePausesTheFarmAndAReleaseResumesIt) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  driver.key_at(driver.tick() + 1, platform::vk::Space);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(driver), "orvan::velmora::PauseScreen");
+  const float frozen = farm->time_left();
+  // Another key leaves the game paused.
+  driver.key_at(driver.tick() + 1, 'A');
+  ASSERT_TRUE(driver.run_ticks(10));
+  EXPECT_EQ(farm->time_left(), frozen);
+  EXPECT_TRUE(driver.app().is_paused());
+  driver.click_at(driver.tick() + 1, 400, 300);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_FALSE(driver.app().is_paused());
+  EXPECT_EQ(top(driver), "orvan::velmora::GameScreen");
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_LT(farm->time_left(), frozen);
+}
+
+TEST_F(GameScreenTest, LosingTheFocusPauses) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  driver.at(driver.tick() + 1, [&driver] { driver.app().OnLostFocus(); });
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(driver), "orvan::velmora::PauseScreen");
+  ASSERT_NE(screen->pause_screen(), nullptr);
+}
+
+TEST_F(GameScreenTest, QuittingWhileTheContinuationShowsLeavesTheFarmOnce) {
+  GameDriver& driver = start();
+  enter_farm(driver, 0.5f);
+  for (int i = 0; i < 60 && !screen->continue_day_screen(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_NE(screen->continue_day_screen(), nullptr);
+  EXPECT_TRUE(game->is_farm_visit());
+  driver.app().OnShutdownStarting();
+  EXPECT_FALSE(game->is_farm_visit());
+}
+
+}  // namespace
+}  // namespace orvan::velmora

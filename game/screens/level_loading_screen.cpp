@@ -1,0 +1,222 @@
+#include "game/screens/level_loading_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
+#include "game/app/static_objects.h"
+#include "game/objects/bug.h"
+#include "game/objects/bug_farm_world.h"
+#include "game/objects/creature_image_set.h"
+#include "game/screens/deferred_release.h"
+#include "game/screens/loading_screen.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "libs/core/log_channel.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "platform/clock.h"
+#include "tandel/controls/control.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
+#include "tandel/spots/string_spot.h"
+
+namespace orvan::velmora {
+namespace {
+
+constexpr int screen_width = 800;
+constexpr int screen_height = 600;
+
+constinit LogChannel level_loading_channel("level_loading", 1);
+
+bool& level_loading_flag() {
+  static bool flag = false;
+  return flag;
+}
+
+}  // namespace
+
+bool is_level_loading() { return level_loading_flag(); }
+
+bool is_bug_kind_loaded(Farm& farm, const std::string& kind) {
+  return farm.bug_world().creature_images("move").has(kind);
+}
+
+int load_bug_kinds(BugsLoadingWork& work) {
+  try {
+    if (work.farm == nullptr) throw std::runtime_error("No farm to load the creatures on");
+    const float total = static_cast<float>(std::max<size_t>(work.kinds.size(), 1));
+    int count = 0;
+    for (const std::string& kind : work.kinds) {
+      {
+        Bug bug(kind, {0.0f, 0.0f}, work.farm->bug_world());
+        bug.init();
+      }
+      ++count;
+      work.progress = static_cast<float>(count) / total;
+      if (work.stop) break;
+    }
+    if (work.kinds.empty()) work.progress = 1.0f;
+  } catch (const std::exception& e) {
+    work.error_text = e.what();
+    work.progress = 1.0f;
+    work.failed = true;
+    work.ended = true;
+    return -1;
+  }
+  work.ended = true;
+  return 0;
+}
+
+BugsLoadingScreen::BugsLoadingScreen(App& app, Farm& farm, const std::set<std::string>& kinds)
+    : tandel::BasicScreen(app.farm_screen_system(), ""),
+      app_(app),
+      step_(static_cast<float>(app.update_step_ms()) / 1000.0f) {
+  control().set_dimensions({screen_width, screen_height});
+  tandel::Skin& skin = *tandel::Skin::instance();
+  (void)skin.load_resources("Loading");
+  progress_spot_ = std::make_unique<tandel::AnimationSpot>();
+  progress_spot_->set_image(skin.image("root/loading/progress"));
+  progress_spot_->set_play_time(1.0f);
+  progress_spot_->play();
+  progress_spot_->set_position(skin.position("root/loading/progress"));
+  work_.kinds = kinds;
+  work_.resource_cache = ResourceManager::shared_instance();
+  work_.farm = &farm;
+  text_spot_ = std::make_unique<tandel::StringSpot>();
+  text_spot_->set_font(skin.font("root/loading/font"));
+  text_spot_->set_color(Quib::Color(255, 255, 255, 255));
+
+  const std::string creature = pick_creature();
+  if (!creature.empty()) {
+    tandel::TandelPropertyHolder loading("root/loading", false);
+    const int pos_y = loading.value_int("pos_y", 300);
+    float play_time = 1.0f;
+    creature_image_ = creature_strip("loading", creature, true, play_time);
+    if (creature_image_) {
+      creature_ = std::make_unique<tandel::AnimationSpot>();
+      creature_->set_image(creature_image_.get());
+      creature_->set_play_time(play_time);
+      creature_->set_loop(true);
+      creature_->play();
+      creature_->set_position({screen_width, pos_y - creature_image_->CelHeight() / 2});
+    }
+    ResourceManager::instance().remove_group("loading");
+  }
+  update_text_();
+  thread_ = std::thread([this] { (void)load_bug_kinds(work_); });
+}
+
+BugsLoadingScreen::~BugsLoadingScreen() {
+  work_.stop = true;
+  if (thread_.joinable()) thread_.join();
+  if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
+}
+
+const std::wstring& BugsLoadingScreen::text() const { return text_spot_->text(); }
+
+void BugsLoadingScreen::update_text_() {
+  tandel::TextReplacements replacements;
+  replacements.set_number(L"%percent%", static_cast<int>(std::lround(shown_ * 100.0f)));
+  text_spot_->set_text(tandel::Skin::instance()->formatted_text("root/loading/@text", replacements));
+  const math::Dimensions2<int> size = text_spot_->text_size();
+  // Room below the line for the letters' descenders.
+  text_spot_->set_dimensions({size.width(), size.height() + size.height() / 3});
+  if (creature_) {
+    const math::Point2<int> p = creature_->position();
+    const math::Dimensions2<int> frame = creature_->dimensions();
+    text_spot_->set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
+  } else {
+    const math::Point2<int> bar = progress_spot_->position();
+    const int bar_width = progress_spot_->dimensions().width();
+    text_spot_->set_position({bar.x() + (bar_width - size.width()) / 2, bar.y() - size.height() - 8});
+  }
+}
+
+void BugsLoadingScreen::update() {
+  release_deferred_screens();
+  const float progress = work_.progress;
+  if (progress > shown_) shown_ += step_ / bar_seconds;
+  if (progress < shown_) shown_ = progress;
+  if (drawn_) {
+    alpha_ = std::min(1.0f, alpha_ + step_ * 5.0f);
+    if (creature_) {
+      creature_->update(step_);
+      creature_->set_position({static_cast<int>(std::lround((1.0f - shown_) * screen_width)),
+                               creature_->position().y()});
+    }
+    update_text_();
+  }
+  drawn_ = false;
+  control().mark_dirty();
+  tandel::BasicScreen::update();
+  if (work_.ended && shown_ > 0.9999f && !finished_) finish_();
+  platform::SleepMs(3);
+}
+
+void BugsLoadingScreen::finish_() {
+  finished_ = true;
+  if (thread_.joinable()) thread_.join();
+  // The game goes on after a failed load; the kinds then load as the bugs come.
+  if (work_.failed)
+    level_loading_channel.open_entry() << "Creature kinds could not be loaded: " << work_.error_text;
+  screen_system().pop_screen();
+  level_loading_flag() = false;
+}
+
+void BugsLoadingScreen::on_click() { shown_ = work_.progress; }
+
+void BugsLoadingScreen::on_leave_top() {
+  tandel::BasicScreen::on_leave_top();
+  if (level_loading_screen_holder().get() == this) release_later(level_loading_screen_holder());
+}
+
+void BugsLoadingScreen::draw_content_(Quib::Graphics& g) {
+  if (creature_) creature_->draw(g);
+  progress_spot_->set_time(shown_);
+  progress_spot_->draw(g);
+  text_spot_->draw(g);
+}
+
+void BugsLoadingScreen::draw_overlay(Quib::Graphics& g) {
+  drawn_ = true;
+  const Quib::Color saved = g.GetColor();
+  g.SetColor(Quib::Color(0, 0, 0, 255));
+  g.FillRect(0, 0, app_.width, app_.height);
+  g.SetColor(saved);
+  if (alpha_ >= 1.0f) return draw_content_(g);
+  if (!offscreen_) {
+    offscreen_ = std::make_unique<Quib::MemoryImage>();
+    offscreen_->Create(app_.width, app_.height);
+  }
+  offscreen_->Clear();
+  Quib::Graphics off(offscreen_.get());
+  draw_content_(off);
+  g.SetColor(Quib::Color(255, 255, 255, static_cast<int>(std::lround(alpha_ * 255.0f))));
+  const bool tint = g.GetTintImages();
+  g.SetTintImages(true);
+  g.DrawImage(offscreen_.get(), 0, 0);
+  g.SetTintImages(tint);
+  g.SetColor(saved);
+}
+
+void show_bugs_loading_screen(GameSession& session, const std::set<std::string>& kinds) {
+  App& app = *session.app();
+  const std::shared_ptr<Game> game = session.game();
+  std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
+  if (!farm) return;
+  auto screen = std::make_shared<BugsLoadingScreen>(app, *farm, kinds);
+  level_loading_screen_holder() = screen;
+  app.farm_screen_system().push_modal_screen(*screen);
+  level_loading_flag() = true;
+}
+
+void release_bugs_loading_screen() { level_loading_screen_holder().reset(); }
+
+}  // namespace orvan::velmora

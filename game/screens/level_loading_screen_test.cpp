@@ -1,0 +1,96 @@
+#include "game/screens/level_loading_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "game/app/app.h"
+#include "game/app/data_paths.h"
+#include "game/app/game_main.h"
+#include "game/app/static_objects.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+
+class LevelLoadingTest : public ::testing::Test {
+ protected:
+  LevelLoadingTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
+      return std::make_shared<GameSession>(&app, profiles_folder());
+    };
+    options.data = testing::project_data_menu_first();
+    // The profile is there before the main menu, which then asks for none.
+    options.after_start_up = [](App&) {
+      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
+    };
+  }
+  ~LevelLoadingTest() override { entry_parts() = EntryParts(); }
+
+  // The loading screen for the kinds goes up over the menu at tick 3.
+  void show(GameDriver& driver, std::set<std::string> kinds) {
+    ASSERT_TRUE(driver.run_to_tick(2));
+    GameSession& session = *GameSession::instance();
+    session.saved_slots()->new_game("adventure");
+    session.game()->set_location("location_1");
+    ASSERT_NE(session.game()->enter_current_farm(), nullptr);
+    driver.at(3, [&session, kinds] { show_bugs_loading_screen(session, kinds); });
+    ASSERT_TRUE(driver.run_to_tick(4));
+    ASSERT_TRUE(is_level_loading());
+  }
+  BugsLoadingScreen& screen() {
+    return dynamic_cast<BugsLoadingScreen&>(*level_loading_screen_holder());
+  }
+
+  testing::DriverOptions options;
+};
+
+TEST_F(LevelLoadingTest, TheBarNeedsFiveSecondsAndTheScreenPopsOnceItIsFull) {
+  GameDriver driver(options);
+  show(driver, {"snail"});
+  EXPECT_EQ(driver.stack().back().type, "orvan::velmora::BugsLoadingScreen");
+  int ticks = 0;
+  while (is_level_loading() && ticks < 400) {
+    ASSERT_TRUE(driver.run_ticks(1));
+    ++ticks;
+  }
+  EXPECT_FALSE(is_level_loading());
+  // 0.2 of the bar per second from tick 3: not before five seconds of ticks.
+  EXPECT_GE(driver.tick() - 3, 151u);
+  EXPECT_LE(driver.tick() - 3, 160u);
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(driver.stack().back().type, "orvan::velmora::MainMenuScreen");
+  EXPECT_EQ(level_loading_screen_holder(), nullptr) << "released after its pop";
+  EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+TEST_F(LevelLoadingTest, AClickJumpsTheBarToTheLoadersProgress) {
+  GameDriver driver(options);
+  show(driver, {"snail", "caterpillar"});
+  for (int i = 0; i < 200 && !screen().work().ended; ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_TRUE(screen().work().ended);
+  EXPECT_LT(screen().shown(), 0.9f);
+  driver.click_at(driver.tick() + 1, 400, 300);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_FALSE(is_level_loading());
+}
+
+TEST(LoadBugKinds, AFailureIsKeptWithItsTextAndEndsTheLoad) {
+  BugsLoadingWork work;
+  work.kinds = {"snail"};
+  EXPECT_EQ(load_bug_kinds(work), -1);
+  EXPECT_TRUE(work.failed);
+  EXPECT_TRUE(work.ended);
+  EXPECT_EQ(work.progress, 1.0f);
+  EXPECT_FALSE(work.error_text.empty());
+}
+
+}  // namespace
+}  // namespace orvan::velmora
