@@ -191,6 +191,15 @@ class Farm : public FarmServices {
   // The farm's well control; empty while no well is installed.
   const std::shared_ptr<FarmWell>& well_control() const { return well_control_; }
   void set_well_control(std::shared_ptr<FarmWell> well) { well_control_ = std::move(well); }
+  bool has_well() const { return well_control_ != nullptr; }
+  // A new well control (made by the host) replaces any earlier one; the
+  // well level grows by one. Without a maker nothing changes.
+  void install_well(const std::string& pail, int delay, int fill_time, int water_capacity,
+                    int pail_height);
+  void add_well_control(const std::string& pail, int delay, int fill_time, int water_capacity,
+                        int pail_height) override {
+    install_well(pail, delay, fill_time, water_capacity, pail_height);
+  }
   std::list<std::shared_ptr<EffectsObject>>& effects() { return effects_; }
   void show_product_effect(const math::Vector2<float>& from, const std::string& product);
   void show_water_effect(const math::Vector2<float>& to);

@@ -224,6 +224,16 @@ void Farm::create_screen_controls(tandel::Control& parent) {
 
 void Farm::destroy_screen_controls() { hud_.reset(); }
 
+void Farm::install_well(const std::string& pail, int delay, int fill_time, int water_capacity,
+                        int pail_height) {
+  if (!host().make_installed_well) return;
+  std::shared_ptr<FarmWell> well =
+      host().make_installed_well(*this, pail, delay, fill_time, water_capacity, pail_height);
+  if (!well) return;
+  well_control_ = std::move(well);
+  ++well_level_;
+}
+
 bool Farm::menu_requested() const { return hud_ && hud_->menu_requested(); }
 
 void Farm::clear_menu_request() {

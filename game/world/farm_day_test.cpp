@@ -110,6 +110,40 @@ TEST_F(FarmDayTest, TheDaysWaveBringsItsBugsOntoTheField) {
   EXPECT_TRUE(farm().bugs().empty());
 }
 
+class CountedWell : public FarmWell {
+ public:
+  explicit CountedWell(std::vector<std::string>& log) : log_(log) {}
+  void update(float) override { ++updates; }
+  void start_new_day() override { log_.push_back("well day"); }
+  void write(io::OStream&) const override {}
+  void read(io::IStream&) override {}
+  int updates = 0;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(FarmDayTest, AnInstalledWellTicksWithTheFieldAndStartsEachDay) {
+  FarmServices& services = farm();
+  services.add_well_control("pail_1", 1, 2, 3, 4);  // no maker: nothing
+  EXPECT_FALSE(farm().has_well());
+  std::vector<std::string> made;
+  FarmHost host = Farm::host();
+  host.make_installed_well = [&made](Farm&, const std::string& pail, int a, int b, int c,
+                                     int d) -> std::shared_ptr<FarmWell> {
+    made.push_back(pail + " " + std::to_string(a + b + c + d));
+    return std::make_shared<CountedWell>(made);
+  };
+  Farm::set_host(host);
+  services.add_well_control("pail_1", 1, 2, 3, 4);
+  ASSERT_TRUE(farm().has_well());
+  EXPECT_EQ(farm().well_level(), 1);
+  farm().update(0.033f);
+  farm().start_new_day();
+  EXPECT_EQ(static_cast<CountedWell&>(*farm().well_control()).updates, 1);
+  EXPECT_EQ(made, (std::vector<std::string>{"pail_1 10", "well day"}));
+}
+
 TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) {
   tandel::Control parent;
   farm().create_screen_controls(parent);

@@ -6,6 +6,7 @@
 // no controls, no effects, no autosave.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "libs/core/vector2.h"
 
@@ -58,6 +59,11 @@ struct FarmHost {
   std::function<std::unique_ptr<FarmHud>(Farm& farm, tandel::Control& parent)> make_hud;
   // An empty well control of the farm, for reading a saved farm.
   std::function<std::shared_ptr<FarmWell>(Farm& farm)> make_well;
+  // A well control with the pail and the well item's four settings, for a
+  // well the player installs.
+  std::function<std::shared_ptr<FarmWell>(Farm& farm, const std::string& pail, int delay,
+                                          int fill_time, int water_capacity, int pail_height)>
+      make_installed_well;
   // Flying effects are shown only while the display draws in 3-D.
   std::function<bool()> is_3d_mode;
   // The player's profile, null when none.
