@@ -740,7 +740,8 @@ void HintLayer::draw(Quib::Graphics& g) {
 std::vector<HintLayer::TextView> HintLayer::texts() const {
   std::vector<TextView> out;
   for (const FloatingText& text : impl_->texts_)
-    out.push_back({text.spot->text(), text.spot->position(), text.color, text.life});
+    out.push_back({text.spot->text(), text.spot->position(), text.spot->dimensions().width(),
+                   text.color, text.life});
   return out;
 }
 

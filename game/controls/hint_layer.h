@@ -31,6 +31,7 @@ class HintLayer : public tandel::Control {
   struct TextView {
     std::wstring text;
     math::Point2<int> position;
+    int width = 0;
     Quib::Color color;
     float life = 0;
   };

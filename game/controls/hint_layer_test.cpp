@@ -1,0 +1,277 @@
+#include "game/controls/hint_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/controls/field_test_support.h"
+#include "game/objects/dropped_item.h"
+#include "game/objects/product.h"
+#include "game/objects/water.h"
+#include "game/world/world_test_support.h"
+#include "game/world/game_event_hub.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::FieldScreen;
+using testing::GameDriver;
+
+// The rising texts' words with the amounts they announce ("+12").
+int announced_experience(const std::vector<HintLayer::TextView>& texts, size_t from) {
+  int sum = 0;
+  for (size_t i = from; i < texts.size(); ++i)
+    if (texts[i].text.size() > 1 && texts[i].text[0] == L'+' &&
+        texts[i].text.find_first_not_of(L"0123456789", 1) == std::wstring::npos)
+      sum += std::stoi(texts[i].text.substr(1));
+  return sum;
+}
+
+class HintLayerTest : public ::testing::Test {
+ protected:
+  HintLayerTest() {
+    testing::use_field_screen([](FieldScreen& screen) {
+      ASSERT_TRUE(screen.farm().add_vegetation(make_plant_item("daisy_3")));
+      ASSERT_TRUE(screen.farm().add_bug("ladybug", {390, 300}));
+    });
+    options.data = testing::field_data(true);
+  }
+  ~HintLayerTest() override { entry_parts() = EntryParts(); }
+
+  static HintLayer& layer() { return testing::field_screen().field().hint_layer(); }
+  static GameEventsListener& events() { return *layer().listener(); }
+  static Game& game() { return testing::field_screen().game(); }
+  static Vegetation* plant() {
+    for (const std::shared_ptr<Ridge>& ridge : testing::field_screen().farm().ridges())
+      if (auto* p = dynamic_cast<Vegetation*>(ridge->vegetation().get())) return p;
+    return nullptr;
+  }
+
+  testing::DriverOptions options;
+};
+
+// Products gathered with this much of their one-second window left, one
+// after another: the bonus and its label by how fast, the streak counted
+// in the label; a window that ran out gives the plain amount and ends the
+// streak. The experience grows by exactly the amounts shown.
+TEST_F(HintLayerTest, FastGathersMultiplyTheExperienceAndCountTheStreak) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  struct Case {
+    float waited;
+    int multiplier;
+    std::wstring label;
+  };
+  const Case cases[] = {
+      {0.4f, 4, L"Lightning pick!"},     // 0.6 s left
+      {0.7f, 3, L"Quick pick! x2"},      // 0.3 s left
+      {0.9f, 2, L"Nice pick! x3"},       // 0.1 s left
+      {1.1f, 1, L""},                    // the window ran out
+      {0.2f, 4, L"Lightning pick!"},     // the streak starts again
+  };
+  for (const Case& c : cases) {
+    Product product;
+    product.set_name("bellflower");
+    product.set_position({300, 300});
+    const int exp = product.exp();
+    ASSERT_GT(exp, 0);
+    events().on_product_appeared(plant(), &product);
+    events().on_update(c.waited);
+    const size_t before_texts = layer().texts().size();
+    const int before = game().experience();
+    events().on_product_gathered(plant(), &product);
+    const std::vector<HintLayer::TextView> texts = layer().texts();
+    const int gained = game().experience() - before;
+    EXPECT_EQ(gained, exp * c.multiplier) << c.waited;
+    EXPECT_EQ(announced_experience(texts, before_texts), gained) << c.waited;
+    if (c.label.empty()) {
+      ASSERT_EQ(texts.size(), before_texts + 1) << c.waited;
+      EXPECT_EQ(texts.back().text, L"+" + std::to_wstring(exp));
+    } else {
+      ASSERT_EQ(texts.size(), before_texts + 2) << c.waited;
+      EXPECT_EQ(texts[before_texts].text, c.label);
+    }
+  }
+}
+
+TEST_F(HintLayerTest, AnEconomicPourWinsOverThePourWindow) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Vegetation* p = plant();
+  ASSERT_NE(p, nullptr);
+  ASSERT_LE(p->water_left(), 3.0f);
+  events().on_vegetation_hungry(p);
+  events().on_update(0.1f);
+  const int before = game().experience();
+  const size_t shown = layer().texts().size();
+  events().on_vegetation_watered(p, true);
+  const std::vector<HintLayer::TextView> texts = layer().texts();
+  ASSERT_EQ(texts.size(), shown + 2);
+  EXPECT_EQ(texts[shown].text, L"Water saved!");
+  EXPECT_EQ(texts[shown + 1].text, L"+" + std::to_wstring(2 * p->exp_for_pour()));
+  EXPECT_EQ(game().experience() - before, 2 * p->exp_for_pour());
+  EXPECT_EQ(layer().pour_streak(), 1) << "no fast pour was counted";
+}
+
+TEST_F(HintLayerTest, CombosUnderThreeHitsShowNothingAndARepeatedFactorOnlyTheHits) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Bug* bug = testing::field_screen().farm().bugs().front().get();
+  struct Case {
+    int hits;
+    float factor;
+    std::wstring shown;  // empty: nothing
+  };
+  const Case cases[] = {
+      {2, 1.5f, L""},
+      {3, 1.0f, L"Combo x3"},
+      {4, 1.5f, L"Combo x4 Power x1.5"},
+      {5, 1.5f, L"Combo x5"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = layer().texts().size();
+    events().on_combo(bug, c.hits, c.factor);
+    const std::vector<HintLayer::TextView> texts = layer().texts();
+    if (c.shown.empty()) {
+      EXPECT_EQ(texts.size(), before) << c.hits;
+    } else {
+      ASSERT_EQ(texts.size(), before + 1) << c.hits;
+      EXPECT_EQ(texts.back().text, c.shown);
+    }
+  }
+}
+
+// On the game's clock: nothing in the first three seconds of the field,
+// then at most one warning of each kind every three seconds.
+TEST_F(HintLayerTest, NoRoomAndNoWaterWarningsAreRateLimited) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  const auto count = [](const std::wstring& text) {
+    int n = 0;
+    for (const HintLayer::TextView& view : layer().texts()) n += view.text == text ? 1 : 0;
+    return n;
+  };
+  const auto warn = [] {
+    events().on_no_room(plant(), nullptr);
+    events().on_no_water(plant());
+  };
+  warn();
+  EXPECT_EQ(count(L"No room left!"), 0);
+  EXPECT_EQ(count(L"No water!"), 0);
+  ASSERT_TRUE(driver.run_to_tick(2 + 3100 / 33));
+  warn();
+  warn();
+  EXPECT_EQ(count(L"No room left!"), 1);
+  EXPECT_EQ(count(L"No water!"), 1);
+  ASSERT_TRUE(driver.run_to_tick(2 + 5000 / 33));
+  warn();
+  EXPECT_EQ(count(L"No room left!"), 1) << "less than three seconds after the last";
+  ASSERT_TRUE(driver.run_to_tick(2 + 6300 / 33));
+  warn();
+  EXPECT_EQ(count(L"No room left!"), 2);
+  EXPECT_EQ(count(L"No water!"), 2);
+}
+
+TEST_F(HintLayerTest, TextsRiseFiftyPixelsASecondStayOnScreenAndGoAfterASecond) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  events().on_water_dropped(7, {790, 300});   // would cross the right edge
+  events().on_water_dropped(7, {100, 300});   // starts left of 150
+  std::vector<HintLayer::TextView> texts = layer().texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, L"+7 water");
+  EXPECT_EQ(texts[0].position.x() + texts[0].width, 800);
+  EXPECT_EQ(texts[1].position.x(), 150);
+  const int y = texts[1].position.y();
+  events().on_update(0.5f);
+  texts = layer().texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].position.y(), y - 24) << "25 steps of the accumulator, the last below 1";
+  events().on_update(0.6f);
+  EXPECT_TRUE(layer().texts().empty());
+}
+
+TEST_F(HintLayerTest, ADayEndClearsIndicatorsAndTextsAndStartsTheStreaksAtTwo) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Bug* bug = testing::field_screen().farm().bugs().front().get();
+  events().on_bug_hit(bug, 0.5f);
+  events().on_vegetation_hungry(plant());
+  events().on_water_dropped(2, {400, 300});
+  EXPECT_EQ(layer().indicator_count(), 2);
+  events().on_day_end();
+  EXPECT_EQ(layer().indicator_count(), 0);
+  EXPECT_TRUE(layer().texts().empty());
+  EXPECT_EQ(layer().gather_streak(), 2);
+  EXPECT_EQ(layer().pour_streak(), 2);
+}
+
+// A creature that leaves the field while its hearts still show is never
+// looked at again: its record is dropped at the next redraw.
+TEST_F(HintLayerTest, ABugThatLeftTheFieldLosesItsHearts) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Farm& farm = testing::field_screen().farm();
+  Bug* bug = farm.bugs().front().get();
+  events().on_bug_hit(bug, 0.5f);
+  EXPECT_EQ(layer().indicator_count(), 1);
+  farm.remove_bug(bug);
+  events().on_update(0.1f);
+  ASSERT_TRUE(driver.run_to_tick(4));
+  EXPECT_EQ(layer().indicator_count(), 0);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// Picked prizes credit their amount and announce it; water fills only the
+// room left but announces the whole amount, and nothing without room.
+TEST_F(HintLayerTest, PickedPrizesCreditTheirAmounts) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  test::set_common_property("root/dropped_items/water", "value", "7");
+  Game& g = game();
+  InventoryManager& water_stock = g.inventory_for(Water());
+  const int room = testing::field_screen().farm().water_capacity() - water_stock.count_of(Water());
+  ASSERT_GT(room, 0);
+  ASSERT_LT(room, 7);
+  struct Case {
+    std::string name;
+    std::wstring text;  // empty: nothing shown
+    int experience, money, water;
+  };
+  const Case cases[] = {
+      {"exp", L"+10 xp", 10, 0, 0},
+      {"gold", L"+5", 0, 5, 0},
+      {"water", L"+7 water", 0, 0, room},
+      {"water", L"", 0, 0, 0},
+      {"crystal", L"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DroppedItem item;
+    item.set_name(c.name);
+    item.set_position({400, 300});
+    const int experience = g.experience(), money = g.money();
+    const int water = water_stock.count_of(Water());
+    const size_t shown = layer().texts().size();
+    events().on_dropped_item_picked(&item, &g);
+    EXPECT_EQ(g.experience() - experience, c.experience) << c.name;
+    EXPECT_EQ(g.money() - money, c.money) << c.name;
+    EXPECT_EQ(water_stock.count_of(Water()) - water, c.water) << c.name;
+    const std::vector<HintLayer::TextView> texts = layer().texts();
+    if (c.text.empty()) {
+      EXPECT_EQ(texts.size(), shown) << c.name;
+    } else {
+      ASSERT_EQ(texts.size(), shown + 1) << c.name;
+      EXPECT_EQ(texts.back().text, c.text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
