@@ -144,6 +144,45 @@ TEST_F(FarmDayTest, AnInstalledWellTicksWithTheFieldAndStartsEachDay) {
   EXPECT_EQ(made, (std::vector<std::string>{"pail_1 10", "well day"}));
 }
 
+TEST_F(FarmDayTest, ThePrizeHintWaitsForADroppedPrizeAndComesOnce) {
+  auto queued = [this] {
+    const auto& queues = world.game->hint_queue().queues();
+    auto found = queues.find("farm_location_1");
+    return found == queues.end() ? 0 : static_cast<int>(found->second.size());
+  };
+  for (int i = 0; i < 100; ++i) farm().update(0.033f);
+  EXPECT_EQ(queued(), 0) << "no prize dropped yet";
+  farm().drop_altar_prize({300, 300}, "ring");
+  world.set_property("root/locations/location_1/farm/prizes_set", "prizes_count", "1");
+  world.set_property("root/locations/location_1/farm/prizes_set/prize.00001", "prizes", "ring");
+  farm().bind_prize_set();
+  farm().drop_items_for_bug(1.0f, {400, 300}, true);
+  ASSERT_TRUE(farm().prize_dropped());
+  for (int i = 0; i < 10; ++i) farm().update(0.033f);
+  EXPECT_EQ(queued(), 0) << "the hint's delay runs first";
+  for (int i = 0; i < 60; ++i) farm().update(0.033f);
+  EXPECT_EQ(queued(), 1);
+  EXPECT_TRUE(world.user.has_shown_hint("prize_tutorial"));
+}
+
+TEST_F(FarmDayTest, TheStoryMarksOfTheLastLocationMoveOneStepPerDay) {
+  farm().finish_day();
+  EXPECT_FALSE(world.game->has_mark("end_day1")) << "not on location_5";
+  world.game->set_location("location_5");
+  farm().finish_day();
+  EXPECT_FALSE(world.game->has_mark("end_day1")) << "before the quest is finished";
+  world.game->set_mark("finish_quest");
+  std::vector<std::string> reached;
+  for (int day = 0; day < 4; ++day) {
+    farm().finish_day();
+    std::string marks;
+    for (const char* mark : {"end_day1", "end_day2", "end_day3"})
+      marks += world.game->has_mark(mark) ? "1" : "0";
+    reached.push_back(marks);
+  }
+  EXPECT_EQ(reached, (std::vector<std::string>{"100", "110", "111", "111"}));
+}
+
 TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) {
   tandel::Control parent;
   farm().create_screen_controls(parent);
