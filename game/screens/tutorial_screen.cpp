@@ -103,9 +103,9 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   if (press == nullptr || ridge == nullptr || !on_close_) return false;
   bool done = false;
   if (hint_ == "flower") {
-    const math::Point2<int> origin{ridge->position().x() + plant->position().x(),
-                                   ridge->position().y() + plant->position().y()};
-    done = plant->products() != nullptr && plant->products()->harvest(press->position(), origin);
+    // The plant's position already stands on its ridge, as the farm's own clicks use it.
+    done = plant->products() != nullptr &&
+           plant->products()->harvest(press->position(), plant->position());
   } else if (hint_ == "water" && last_cursor_kind_ == cursor_pour) {
     done = plant->on_select_press(press->position(), *ridge, *game_);
   }
@@ -194,8 +194,8 @@ bool TutorialScreen::hint_action_possible_() const {
   Vegetation* plant = game->hint_vegetation();
   if (plant == nullptr || plant->ridge() == nullptr) return false;
   if (hint_ == "flower") return plant->has_products();
-  // Watering needs water in the farm's storage.
-  if (!game->has_farm(game->current_location())) return false;
+  // Watering needs a thirsty plant and water in the farm's storage.
+  if (!plant->is_thirsty() || !game->has_farm(game->current_location())) return false;
   const Water water;
   return game->inventory_for(water).count_of(water) > 0;
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/memory_image.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/vegetation_products.h"
+#include "game/world/farm.h"
+#include "game/world/ridge.h"
 #include "game/screens/in_game_test_support.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/text_spot.h"
@@ -135,6 +139,51 @@ TEST_F(TutorialTest, TheCloseButtonClosesAndAFlowerHintWithoutItsPlantOffersItTo
     ASSERT_TRUE(driver.run_ticks(3));
     EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << hint;
   }
+}
+
+TEST_F(TutorialTest, AFlowerHintClosesWhenTheBloomIsPickedThroughTheWindow) {
+  testing::GameDriver& driver = start();
+  game->set_location("location_1");
+  std::shared_ptr<Farm> farm = game->enter_current_farm();
+  ASSERT_NE(farm, nullptr);
+  // A grown daisy on a bed, which bears blooms.
+  auto daisy = std::make_shared<Vegetation>();
+  daisy->set_name("daisy_3");
+  ASSERT_TRUE(farm->add_vegetation(daisy));
+  Vegetation* plant = daisy.get();
+  ASSERT_NE(plant->ridge(), nullptr);
+  ASSERT_TRUE(plant->products() != nullptr && plant->products()->has_free_node());
+  plant->products()->grow("");
+  ASSERT_TRUE(plant->has_products());
+  game->set_hint_vegetation(plant);
+  // Where the bloom can be picked.
+  math::Point2<int> bloom{-1, -1};
+  for (int y = 0; y < 600 && bloom.x() < 0; y += 2)
+    for (int x = 0; x < 800 && bloom.x() < 0; x += 2)
+      if (plant->products()->hit_test({x, y}, plant->position()) != 0) bloom = {x, y};
+  ASSERT_GE(bloom.x(), 0);
+
+  open(std::make_shared<TutorialScreen>(*session, "flower"));
+  EXPECT_EQ(tutorial().content().close_button(), nullptr) << "done by picking, not by a button";
+  driver.click_at(driver.tick() + 1, 2, 2);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::TutorialScreen") << "a click beside the bloom does nothing";
+  driver.move_at(driver.tick() + 1, bloom.x(), bloom.y());
+  driver.click_at(driver.tick() + 2, bloom.x(), bloom.y());
+  ASSERT_TRUE(driver.run_ticks(4));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
+  EXPECT_EQ(game->hint_vegetation(), nullptr);
+  EXPECT_FALSE(plant->has_products());
+
+  // A water hint for a plant that is not thirsty cannot be done: it offers the button.
+  game->set_hint_vegetation(plant);
+  ASSERT_FALSE(plant->is_thirsty());
+  open(std::make_shared<TutorialScreen>(*session, "water"));
+  EXPECT_NE(tutorial().content().close_button(), nullptr);
+  click(driver.tick() + 1, *tutorial().content().close_button());
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
+  game->set_hint_vegetation(nullptr);
 }
 
 TEST_F(TutorialTest, QueuedHintsShowOncePerProfileWhileTheHostIsOnTop) {
