@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/objects/product.h"
 #include "game/world/effects_object.h"
 #include "game/world/farm.h"
 #include "game/world/farm_test_support.h"
@@ -65,6 +66,30 @@ TEST_F(FarmDayTest, ATenSecondDayEndsOnTheExactTickAndLeavesTheFieldStill) {
   EXPECT_EQ(log.updates, 304);
   EXPECT_TRUE(farm().effects().empty());
   EXPECT_EQ(farm().bug_time_k(), 1.0f);
+}
+
+TEST_F(FarmDayTest, AProductFliesToTheBoxThatHoldsTheNewestUnit) {
+  world.three_d = true;
+  farm().add_box();
+  auto add_product = [this] {
+    auto product = std::make_shared<Product>();
+    product->set_name("apple");
+    farm().inventory().add(product);
+  };
+  // Boxes of 2 at x 600 and 630 (the indicators have no picture: no width).
+  add_product();
+  farm().show_product_effect({10.0f, 20.0f}, "apple");
+  add_product();
+  add_product();
+  farm().show_product_effect({10.0f, 20.0f}, "apple");
+  for (int i = 0; i < 3; ++i) add_product();  // more than the boxes hold: the last box
+  farm().show_product_effect({10.0f, 20.0f}, "apple");
+  std::vector<float> targets;
+  for (const auto& effect : farm().effects()) {
+    EXPECT_EQ(effect->interpolator().start(), math::Vector2<float>(10.0f, 20.0f));
+    targets.push_back(effect->interpolator().end().x());
+  }
+  EXPECT_EQ(targets, (std::vector<float>{600.0f, 630.0f, 630.0f}));
 }
 
 TEST_F(FarmDayTest, EffectsOnlyInThreeDimensionalDrawing) {
