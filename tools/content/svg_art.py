@@ -522,10 +522,13 @@ def checkbox(w, h, arg):
 
 
 def round_button(w, h, arg):
-    """A round icon button: arg is the icon (home, menu, tools, back, close)."""
+    """A round icon button: arg is the icon (home, menu, tools, back, close), optionally
+    followed by ",over" (lit) or ",disabled" (greyed)."""
+    arg, _, state = (arg or "").partition(",")
     r = min(w, h) / 2 - 3
     cx, cy = w / 2, h / 2
-    body = "<defs>" + _gradient("b", "#7fd4e0", "#3a9fb0") + "</defs>"
+    colours = {"over": ("#a6ecf3", "#4cbccc"), "disabled": ("#d8d3c8", "#a9a294")}
+    body = "<defs>" + _gradient("b", *colours.get(state, ("#7fd4e0", "#3a9fb0"))) + "</defs>"
     body += f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#b)" {_o()}/>'
     s = r / 20
     icon = {
@@ -536,7 +539,8 @@ def round_button(w, h, arg):
         "close": "M-7 -7 L7 7 M7 -7 L-7 7",
         "forward": "M-6 -9 L5 0 L-6 9",
     }.get(arg or "menu")
-    body += (f'<path transform="translate({cx},{cy}) scale({s})" d="{icon}" fill="none" stroke="#ffffff" '
+    ink = "#f4f1ea" if state == "disabled" else "#ffffff"
+    body += (f'<path transform="translate({cx},{cy}) scale({s})" d="{icon}" fill="none" stroke="{ink}" '
              f'stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"/>')
     return _svg(w, h, body)
 
@@ -1277,6 +1281,52 @@ def comic_page(w, h, arg):
     return _svg(w, h, body)
 
 
+def difficulty_scene(w, h, arg):
+    """A small scene for a difficulty: "casual" (a sunny bed of flowers) or "hardcore"
+    (a storm over the field with a snail at the plants)."""
+    stormy = arg == "hardcore"
+    sky = ("#5d6b8a", "#9aa6bd") if stormy else (PALETTE["sky_top"], PALETTE["sky_bottom"])
+    body = "<defs>" + _gradient("ds" + arg, *sky) + "</defs>"
+    body += f'<rect width="200" height="140" fill="url(#ds{arg})"/>'
+    body += f'<path d="M0 92 Q60 70 120 86 T200 80 V140 H0 Z" fill="{PALETTE["hill"] if not stormy else "#7fae5a"}"/>'
+    body += f'<rect y="100" width="200" height="40" fill="{PALETTE["grass"] if not stormy else "#62994a"}"/>'
+    body += f'<rect x="20" y="108" width="160" height="18" rx="6" fill="{PALETTE["soil"]}" {_o(2)}/>'
+    if stormy:
+        body += ('<g fill="#4e5870">' + "".join(
+            f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{ry}"/>'
+            for x, y, rx, ry in ((60, 30, 40, 20), (100, 22, 34, 22), (140, 32, 40, 18), (100, 40, 70, 14))) + "</g>")
+        body += (f'<path d="M104 44 L92 70 L104 70 L94 96 L122 62 L108 62 L118 44 Z" fill="{PALETTE["gold"]}" {_o(2)}/>')
+        for i in range(9):
+            x = 18 + i * 21
+            body += f'<path d="M{x} {52 + (i % 3) * 6} l-6 16" stroke="#d4efff" stroke-width="2.5" stroke-linecap="round"/>'
+        for x in (46, 150):
+            inner, _, _ = _inner(plant(100, 120, "tulip,1"))
+            body += f'<g transform="translate({x - 20},{70}) scale(0.4)">{inner}</g>'
+        snail, _, _ = _inner(_svg(110, 70, _creature("snail", "right", 0.25, "move"), "0 0 110 70"))
+        body += f'<g transform="translate(70,84) scale(0.5)">{snail}</g>'
+    else:
+        body += (f'<g transform="translate(160,30)"><g stroke="{PALETTE["gold"]}" stroke-width="4" stroke-linecap="round">'
+                 + "".join(f'<path d="M{math.cos(a) * 24:.1f} {math.sin(a) * 24:.1f} L{math.cos(a) * 32:.1f} '
+                           f'{math.sin(a) * 32:.1f}"/>' for a in [i * math.pi / 4 for i in range(8)])
+                 + f'</g><circle r="18" fill="{PALETTE["gold"]}" {_o(2)}/>'
+                 f'<path d="M-7 4 Q0 10 7 4" fill="none" {_o(2)}/><circle cx="-6" cy="-3" r="2" fill="{OUTLINE}"/>'
+                 f'<circle cx="6" cy="-3" r="2" fill="{OUTLINE}"/></g>')
+        body += _cloud(40, 34, 0.5)
+        for x, kind in ((50, "daisy"), (100, "tulip"), (150, "sunflower")):
+            inner, _, _ = _inner(plant(100, 120, kind + ",4"))
+            body += f'<g transform="translate({x - 22},{62}) scale(0.44)">{inner}</g>'
+    return _svg(w, h, body, "0 0 200 140")
+
+
+def difficulty_screen(w, h, arg):
+    """The paper scroll of the difficulty choice with a scene above each button."""
+    paper, vw, vh = _inner(scroll(w, h, ""))
+    body = f'<g transform="scale({w / vw},{h / vh})">{paper}</g>'
+    for x, kind in ((95, "casual"), (315, "hardcore")):
+        body += _framed(x, 110, 170, 119, difficulty_scene(200, 140, kind))
+    return _svg(w, h, body)
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
@@ -1285,7 +1335,7 @@ GENERATORS = {
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "quest_button": quest_button, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
-    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "glow": glow, "dial": dial, "obstacle": obstacle,
+    "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "difficulty_scene": difficulty_scene, "difficulty_screen": difficulty_screen, "glow": glow, "dial": dial, "obstacle": obstacle,
 }
 
 
