@@ -7,6 +7,7 @@
 #include "game/screens/in_game_test_support.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora {
@@ -59,6 +60,14 @@ TEST_F(LevelUpTest, WithAPointTheChooseModeOpensAndItsButtonSpendsItOnTheChosenS
   ASSERT_EQ(control.selected(), &other);
   EXPECT_GT(other.bar().next_progress(), other.bar().progress());
   EXPECT_EQ(control.level_text(other.name()), L"1") << "level 0, shown as the level it reaches";
+  // The skill under the cursor is described; away from every skill, the chosen one is.
+  const math::Point2<int> over = centre(*control.selecter("defence"));
+  driver.move_at(driver.tick() + 1, over.x(), over.y());
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(control.description(), L"Pests go away with fewer clicks.");
+  driver.move_at(driver.tick() + 1, 790, 590);
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(control.description(), tandel::Skin::instance()->text("root/level_desc/@" + other.name()));
   // Escape and Enter do not close the choice.
   driver.key_at(driver.tick() + 1, platform::vk::Escape);
   driver.key_at(driver.tick() + 2, platform::vk::Return);
