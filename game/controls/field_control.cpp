@@ -17,6 +17,7 @@
 #include "game/objects/bug_arriver.h"
 #include "game/objects/drop_bug_prize_controller.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
 #include "game/world/cursor_manager.h"
@@ -108,7 +109,7 @@ const std::vector<VisualObject*>& FieldControl::collect_objects() {
   for (const auto& [id, item] : farm.prizes())
     if (item && dropping.count(item.get()) == 0) add(item.get());
   for (const std::shared_ptr<EffectsObject>& effect : farm.effects()) add(effect.get());
-  // The helper joins here once the game has one to draw.
+  if (farm.game() != nullptr) add(farm.game()->helper().get());
   add(&farm.water_storage());
   add(&farm.product_storage());
   add(&farm.marks_obstacle());

@@ -11,6 +11,7 @@
 #include "framework/graphics/graphics.h"
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
@@ -252,6 +253,32 @@ class HintLayer::Impl : public GameEventsListener {
     bar.indicator->set_extra_value(bar.value);
   }
 
+  void update_helper_hunger(Helper* helper) {
+    const math::Point2<int> at = rounded(helper->position());
+    auto found = helper_hunger_.find(helper);
+    if (found == helper_hunger_.end()) {
+      HungerBar bar;
+      bar.indicator = std::make_shared<HeartProgress>("root/progresses/helper_hunger");
+      found = helper_hunger_.emplace(helper, bar).first;
+    }
+    HungerBar& bar = found->second;
+    bar.position = at;
+    bar.value = helper->hunger();
+    bar.max = helper->hunger_period();
+    bar.fade = 1.0f;
+    bar.fading = false;
+    bar.indicator->set_position(at);
+    bar.indicator->set_value(bar.max);
+    bar.indicator->set_alpha(1.0f);
+    bar.indicator->set_extra_value(bar.value);
+  }
+
+  // The game's helper now; records of another one are never looked at.
+  bool helper_alive(const Helper* helper) const {
+    Game* g = game();
+    return g != nullptr && g->helper().get() == helper;
+  }
+
   // The farm's live creatures and planted plants: records of others are
   // never dereferenced (their objects may be gone).
   bool bug_alive(const Bug* bug) const {
@@ -322,6 +349,27 @@ class HintLayer::Impl : public GameEventsListener {
           it = plant_hunger_.erase(it);
           continue;
         }
+      }
+      ++it;
+    }
+    for (auto it = helper_hunger_.begin(); it != helper_hunger_.end();) {
+      HungerBar& bar = it->second;
+      if (!helper_alive(it->first)) {
+        it = helper_hunger_.erase(it);
+        continue;
+      }
+      if (bar.fading) {
+        bar.fade -= 2 * dt;
+        bar.indicator->set_alpha(bar.fade);
+        if (bar.fade <= 0) {
+          it = helper_hunger_.erase(it);
+          continue;
+        }
+      } else {
+        bar.value = it->first->hunger();
+        bar.position = rounded(it->first->position());
+        bar.indicator->set_position(bar.position);
+        bar.indicator->set_extra_value(bar.value);
       }
       ++it;
     }
@@ -547,6 +595,21 @@ class HintLayer::Impl : public GameEventsListener {
     pour_windows_[plant] = 1.0f;
   }
 
+  void on_helper_hungry(Helper* helper) override {
+    if (helper != nullptr) update_helper_hunger(helper);
+  }
+
+  void on_helper_fed(Helper* helper) override {
+    auto found = helper_hunger_.find(helper);
+    if (helper == nullptr || found == helper_hunger_.end()) return;
+    HungerBar& bar = found->second;
+    bar.value = helper->hunger();
+    bar.max = helper->hunger_period();
+    bar.indicator->set_value(bar.max);
+    bar.indicator->set_extra_value(bar.value);
+    bar.fading = true;
+  }
+
   void on_vegetation_watered(Vegetation* plant, bool flag) override {
     if (plant == nullptr) return;
     auto record = plant_hunger_.find(plant);
@@ -649,6 +712,13 @@ class HintLayer::Impl : public GameEventsListener {
     if (!warning_due(no_water_timer_)) return;
     show_centred(skin_text("root/events/@no_water"), no_water_color, bonus_font_id,
                  ridge_position(*plant));
+  }
+
+  void on_helper_no_water(Helper* helper) override {
+    if (helper == nullptr) return;
+    if (!warning_due(no_water_timer_)) return;
+    show_centred(skin_text("root/events/@no_water"), no_water_color, bonus_font_id,
+                 rounded(helper->position()));
   }
 
   void start_gift(Vegetation* plant) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/controls/field_test_support.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/water.h"
 #include "game/world/world_test_support.h"
@@ -271,6 +273,45 @@ TEST_F(HintLayerTest, PickedPrizesCreditTheirAmounts) {
       EXPECT_EQ(texts.back().text, c.text);
     }
   }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// The helper's hunger hearts follow it until it is fed, then fade; it is
+// drawn among the field's objects; its no-water warning shares the
+// plants' timer.
+TEST_F(HintLayerTest, TheHelpersHungerShowsUntilItIsFed) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Game& g = game();
+  g.set_helper(std::make_shared<Helper>());
+  Helper* helper = g.helper().get();
+  helper->position() = {300.0f, 320.0f};
+  const std::vector<VisualObject*>& objects = testing::field_screen().field().collect_objects();
+  EXPECT_NE(std::find(objects.begin(), objects.end(), helper), objects.end());
+  events().on_helper_hungry(helper);
+  EXPECT_EQ(layer().indicator_count(), 1);
+  events().on_update(0.5f);
+  EXPECT_EQ(layer().indicator_count(), 1);
+  events().on_helper_fed(helper);
+  events().on_update(0.6f);
+  EXPECT_EQ(layer().indicator_count(), 0) << "faded in half a second";
+  events().on_helper_no_water(helper);
+  EXPECT_TRUE(layer().texts().empty()) << "not in the first three seconds";
+  ASSERT_TRUE(driver.run_to_tick(2 + 3100 / 33));
+  events().on_helper_no_water(helper);
+  events().on_no_water(plant());
+  ASSERT_EQ(layer().texts().size(), 1u);
+  EXPECT_EQ(layer().texts()[0].text, L"No water!");
+  // A helper the game no longer has loses its record at the next step.
+  events().on_helper_hungry(helper);
+  g.set_helper(nullptr);
+  events().on_update(0.1f);
+  EXPECT_EQ(layer().indicator_count(), 0);
 }
 
 }  // namespace
