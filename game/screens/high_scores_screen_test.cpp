@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/app/data_paths.h"
 #include "game/app/game_main.h"
 #include "game/app/static_objects.h"
 #include "game/screens/front_end_test_support.h"
@@ -161,6 +165,31 @@ TEST_F(HighScoresTest, WithoutTheDefaultTablesOnlyTheHeadersAreDrawn) {
     EXPECT_GT(count_colour(game, screen->font_color(), 60, 165), 0);
     screen.reset();
   }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(HighScoresTest, ADamagedScoreFileShowsTheDefaultTable) {
+  options.after_start_up = [](App&) {
+    const std::string path = high_score_file_path("adventure_casual");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << "not a table";
+  };
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(2));
+  open(game, -1, ScoreEntry());
+  const ScoreTable& table = score_table("adventure_casual");
+  ASSERT_EQ(table.size(), 5u);
+  EXPECT_EQ(table.entry(0).name, "Rosa");
+  EXPECT_GT(count_colour(game, screen->font_color(), 170, 460), 0);
+  // The damaged bytes were kept aside, the default table written in their place.
+  std::ifstream kept(high_score_file_path("adventure_casual") + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a table");
+  screen.reset();
 }
 
 }  // namespace
