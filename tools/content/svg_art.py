@@ -1271,12 +1271,15 @@ def comic_page(w, h, arg):
     elif arg == "win":
         left = farm_background(800, 600, "")
         right = bouquet(100, 120, "sunflower+tulip+rose")
+    elif arg == "win2":
+        left = town_background(800, 600, "")
+        right = person(100, 120, "florist,#d4842a,#e86f8f,bun")
     else:
         left = meadow_background(800, 600, "")
         right = girl(100, 100, "")
     body += _framed(30, 30, 440, 400, left)
     body += _framed(490, 30, 280, 400, right, cover=False)
-    if arg not in ("town", "win", "river"):
+    if arg not in ("town", "win", "win2", "river"):
         body += _letter(630, 360, 0.9)
     return _svg(w, h, body)
 
