@@ -163,6 +163,33 @@ TEST_F(GameSessionTest, SavingASlotKeepsTheOtherRecordsOfTheSlotList) {
   EXPECT_EQ(session->slots()->slot(1).day, 2);
 }
 
+TEST_F(GameSessionTest, ADamagedSlotListKeepsWhatWasReadAndACopyOfTheFile) {
+  SavedSlots earlier;
+  earlier.slot(0).day = 4;
+  earlier.slot(0).time_high = 1;
+  std::string bytes = record_bytes([&](io::OStream& out) { earlier.write(out); });
+  // Cut in the second record.
+  bytes.resize(bytes.size() - 3 * 20 - 15);
+  put_file(games().slots_path("adventure"), bytes);
+  SavedSlots& slots = games().slots();
+  ASSERT_EQ(slots.slot_count(), 1);
+  EXPECT_EQ(slots.slot(0).day, 4);
+  EXPECT_EQ(file_bytes(games().slots_path("adventure") + ".damaged"), bytes);
+}
+
+TEST_F(GameSessionTest, AnOldProfilesSavedGameIsCopiedOverOnce) {
+  platform::test_support::TempFolder old{"old_profiles"};
+  GameSession moved(nullptr, folder.Path(), old.Path());
+  std::shared_ptr<User> user = moved.user_manager().create_user("bo");
+  put_file(old.Path() + "/" + user->id() + "/adventure.game", "old");
+  moved.set_user(user);
+  const std::string copied = folder.Path() + "/" + user->id() + "/adventure.game";
+  EXPECT_EQ(file_bytes(copied), "old");
+  put_file(old.Path() + "/" + user->id() + "/adventure.game", "older");
+  moved.set_user(user);
+  EXPECT_EQ(file_bytes(copied), "old") << "never overwritten";
+}
+
 TEST_F(GameSessionTest, APendingLoadOfThreeLoadsSlotTwo) {
   save_game_of_day(5);
   ASSERT_TRUE(session->save_slot(2));
