@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/controls/hud_test_support.h"
 #include "game/controls/level_up_control.h"
 #include "game/controls/progress_anim_spot.h"
 #include "game/screens/in_game_test_support.h"
@@ -30,6 +31,7 @@ class LevelUpTest : public testing::InGameTest {
     }
   }
 
+  testing::ScopedSoundRecorder sounds;
   std::shared_ptr<tandel::BasicScreen> level_up_screen;
   int openings = 0;
 };
@@ -42,6 +44,7 @@ TEST_F(LevelUpTest, WithAPointTheChooseModeOpensAndItsButtonSpendsItOnTheChosenS
   ASSERT_TRUE(driver.run_ticks(12));
   ASSERT_EQ(openings, 1);
   EXPECT_EQ(top(), "orvan::velmora::LevelUpScreen");
+  EXPECT_EQ(sounds.manager.count("data\\sounds\\level_up"), 1);
   LevelUpControl& control = screen().level_up();
   EXPECT_FALSE(control.is_browsing());
   EXPECT_TRUE(control.level_up_button().is_visible());
@@ -110,6 +113,7 @@ TEST_F(LevelUpTest, BrowseModeClosesWithOkEscapeOrEnterAndSpendsNothing) {
     EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << key;
     EXPECT_EQ(game->points(), 1);
   }
+  EXPECT_EQ(sounds.manager.count("data\\sounds\\level_up"), 0) << "browsing is silent";
 }
 
 TEST_F(LevelUpTest, PointsNoSkillCanUseDrainOnePerTick) {
