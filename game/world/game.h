@@ -41,6 +41,7 @@ namespace orvan::velmora {
 class Farm;
 class Game;
 class Helper;
+class ShopItemPrototypes;
 class SimpleTown;
 class Vegetation;
 class Weapon;
@@ -223,6 +224,8 @@ class Game {
   SkillEvents& skill_events() { return skill_events_; }
   GameEventHub& events() { return events_; }
   HintQueue& hint_queue() { return hint_queue_; }
+  // The farm shop's prototype items, built on first use.
+  ShopItemPrototypes& shop_item_prototypes();
   const GameMedalManagers& medal_managers() const { return medal_managers_; }
   TargetClicksMedalManager& target_clicks_manager() { return *medal_managers_.target_clicks; }
   const std::shared_ptr<GameHolder>& holder() const { return holder_; }
@@ -300,6 +303,7 @@ class Game {
   std::map<std::string, std::int32_t> bug_items_total_;
   std::set<std::string> spare_names_;
   HintQueue hint_queue_;
+  std::shared_ptr<ShopItemPrototypes> shop_item_prototypes_;
   std::vector<Combo> combos_;
   bool intro_shown_ = false;
   bool new_location_ = false;

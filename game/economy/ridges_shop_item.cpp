@@ -1,0 +1,369 @@
+#include "game/economy/ridges_shop_item.h"
+
+#include "game/economy/shop_view.h"
+#include "game/objects/item_resources.h"
+#include "game/objects/vegetation.h"
+#include "game/world/balance_tables.h"
+#include "game/world/cursor_manager.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/ridge.h"
+
+namespace orvan::velmora {
+namespace {
+
+bool is_planted(const ShopRidgeNode& node) {
+  return node.ridge() != nullptr && node.ridge()->vegetation() != nullptr;
+}
+
+bool has_veg_name(const ShopRidgeNode& node) {
+  return node.ridge() != nullptr && !node.ridge()->veg_name().empty();
+}
+
+int vegetation_sell_price(Game& game, const Ridge& ridge) {
+  return ridge.vegetation() ? sell_goods_price(*ridge.vegetation(), game.skills()) : 0;
+}
+
+}  // namespace
+
+RidgesShopItem::RidgesShopItem(Game* game)
+    : game_(game), cached_money_(game != nullptr ? game->money() : 0) {}
+
+RidgesShopItem::~RidgesShopItem() = default;
+
+std::shared_ptr<ShopItem> RidgesShopItem::clone() const {
+  return std::make_shared<RidgesShopItem>(game_);
+}
+
+std::string RidgesShopItem::panels_path_() const {
+  return game_ != nullptr ? click_panel_path(*game_, "ridges") : std::string();
+}
+
+bool RidgesShopItem::vegetation_on_offer_() const {
+  if (game_ == nullptr) return false;
+  std::shared_ptr<Farm> farm = game_->current_farm();
+  return farm && !farm->buy_vegetation_set().empty();
+}
+
+void RidgesShopItem::rebuild_texts() {
+  hovered_node_ = nullptr;
+  ridge_node_to_buy_ = nullptr;
+  nodes_.clear();
+  if (game_ == nullptr) return;
+  std::shared_ptr<Farm> farm = game_->current_farm();
+  name_ = shop_text("root/item_names/@ridge");
+  description_ = shop_text("root/shop_screen_farm/desc/@ridge");
+  int base_price = 0;
+  if (farm)
+    if (tandel::xml::NodePtr node =
+            items_document().find_node("items/ridges/" + farm->location_name()))
+      node_attribute(*node, "price", base_price);
+  const DifficultParams* difficulty = difficult_params();
+  ridge_price_ = goods_price(base_price, game_->skills().skill_factor("buy_goods"),
+                             difficulty != nullptr ? difficulty->buy_price_k() : 1.0f);
+  image_ = shop_image("root/obstacles/ridge_00");
+  if (!farm) return;
+  for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {
+    const int price =
+        ridge->vegetation() ? vegetation_sell_price(*game_, *ridge) : ridge_price_;
+    auto node = std::make_shared<ShopRidgeNode>(ridge.get(), true, price);
+    nodes_.push_back(node);
+    if (vegetation_panel_ridge_ == ridge.get()) bind_vegetation_(node);
+    if (sell_panel_ridge_ == ridge.get()) bind_sell_(node);
+  }
+  if (!game_->has_mark("shop_ridges")) return;
+  const std::string& location = game_->current_location();
+  if (!location.empty()) game_->hint_queue().enqueue("shop_" + location, "new_ridge");
+  for (const std::shared_ptr<Ridge>& ridge : farm->uninstalled_ridges()) {
+    auto node = std::make_shared<ShopRidgeNode>(ridge.get(), false, ridge_price_);
+    nodes_.push_back(node);
+    if (ridge_panel_ridge_ == ridge.get()) {
+      ridge_node_to_buy_ = node.get();
+      bind_ridge_(node);
+    }
+  }
+}
+
+void RidgesShopItem::create_controls(ShopControl* shop) {
+  if (nodes_.empty() || shop == nullptr) return;
+  shop_ = shop;
+  create_vegetation_panel();
+  create_sell_panel();
+  create_ridge_panel();
+}
+
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::node_ptr_(const ShopRidgeNode* node) const {
+  for (const auto& each : nodes_)
+    if (each.get() == node) return each;
+  return nullptr;
+}
+
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_empty_node_() const {
+  for (const auto& node : nodes_)
+    if (node->installed() && !is_planted(*node)) return node;
+  return nullptr;
+}
+
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_planted_node_() const {
+  for (const auto& node : nodes_)
+    if (node->installed() && is_planted(*node)) return node;
+  return nullptr;
+}
+
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_uninstalled_node_() const {
+  for (const auto& node : nodes_)
+    if (!node->installed()) return node;
+  return nullptr;
+}
+
+std::shared_ptr<ShopPanel> RidgesShopItem::make_panel_(const std::string& button,
+                                                       const std::string& label,
+                                                       const std::string& price_line,
+                                                       bool& created) {
+  created = false;
+  if (shop_ == nullptr) return nullptr;
+  std::shared_ptr<ShopPanel> panel = shop_->create_panel("", true);
+  if (!panel) return nullptr;
+  created = true;
+  const std::string path = panels_path_();
+  panel->add_button(path + "/" + button, shop_text("root/button/" + label + "/@label"));
+  if (!price_line.empty()) panel->add_price_line(path + "/" + price_line);
+  return panel;
+}
+
+void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const {
+  math::Point2<int> target(node.anchor().x() - panel.width() / 2, node.anchor().y() + 20);
+  if (has_veg_name(node)) target = math::Point2<int>(-100, -100);
+  panel.move_to(target, at_once);
+}
+
+void RidgesShopItem::bind_vegetation_(const std::shared_ptr<ShopRidgeNode>& node) {
+  vegetation_panel_ridge_ = node ? node->ridge() : nullptr;
+  if (!vegetation_panel_ || !node) return;
+  std::weak_ptr<ShopRidgeNode> weak = node;
+  vegetation_panel_->set_action([this, weak](const math::Point2<int>&) {
+    if (auto bound = weak.lock()) on_vegetation_button(bound);
+  });
+}
+
+void RidgesShopItem::bind_sell_(const std::shared_ptr<ShopRidgeNode>& node) {
+  sell_panel_ridge_ = node ? node->ridge() : nullptr;
+  if (!sell_panel_ || !node) return;
+  std::weak_ptr<ShopRidgeNode> weak = node;
+  sell_panel_->set_action([this, weak](const math::Point2<int>&) {
+    if (auto bound = weak.lock()) on_sell_button(bound);
+  });
+  if (game_ != nullptr && node->ridge() != nullptr)
+    sell_panel_->set_price_line(
+        price_text("root/shop_screen_farm/price/@text",
+                   vegetation_sell_price(*game_, *node->ridge()), true));
+}
+
+void RidgesShopItem::bind_ridge_(const std::shared_ptr<ShopRidgeNode>& node) {
+  ridge_panel_ridge_ = node ? node->ridge() : nullptr;
+  if (!ridge_panel_ || !node) return;
+  std::weak_ptr<ShopRidgeNode> weak = node;
+  ridge_panel_->set_action([this, weak](const math::Point2<int>&) {
+    if (auto bound = weak.lock()) on_ridge_button(bound);
+  });
+  ridge_panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), true));
+}
+
+void RidgesShopItem::create_vegetation_panel() {
+  bool created = false;
+  if (!vegetation_panel_) {
+    vegetation_panel_ = make_panel_("buy_veg", "buy_veg", "", created);
+    if (!vegetation_panel_) return;
+    vegetation_panel_->set_background(shop_property(
+        panels_path_(), can_afford_any_vegetation(game_) ? "buy_veg_img" : "cant_buy_veg_img"));
+  }
+  std::shared_ptr<ShopRidgeNode> node = first_empty_node_();
+  vegetation_panel_ridge_ = nullptr;
+  if (node) {
+    bind_vegetation_(node);
+    place_panel_(*vegetation_panel_, *node, created);
+  }
+  vegetation_panel_->set_visible(node != nullptr && vegetation_on_offer_());
+}
+
+void RidgesShopItem::create_sell_panel() {
+  bool created = false;
+  if (!sell_panel_) {
+    sell_panel_ = make_panel_("sell_veg", "sell_veg", "sell_veg_price", created);
+    if (!sell_panel_) return;
+    sell_panel_->set_background(shop_property(panels_path_(), "sell_veg_img"));
+  }
+  std::shared_ptr<ShopRidgeNode> node = first_planted_node_();
+  sell_panel_ridge_ = nullptr;
+  if (node) {
+    bind_sell_(node);
+    place_panel_(*sell_panel_, *node, created);
+  }
+  sell_panel_->set_visible(node != nullptr && game_->has_mark("shop_vegetation"));
+}
+
+void RidgesShopItem::create_ridge_panel() {
+  bool created = false;
+  if (!ridge_panel_) {
+    ridge_panel_ = make_panel_("buy_ridge", "buy_ridge", "buy_ridge_price", created);
+    if (!ridge_panel_) return;
+    ridge_panel_->set_background(shop_property(
+        panels_path_(), game_->money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img"));
+  }
+  std::shared_ptr<ShopRidgeNode> node = first_uninstalled_node_();
+  ridge_node_to_buy_ = node.get();
+  ridge_panel_ridge_ = nullptr;
+  if (node) {
+    bind_ridge_(node);
+    place_panel_(*ridge_panel_, *node, created);
+  }
+  ridge_panel_->set_visible(node != nullptr);
+}
+
+bool RidgesShopItem::vegetation_panel_position(math::Point2<int>& out) const {
+  if (vegetation_panel_ridge_ == nullptr) return false;
+  out = vegetation_panel_ridge_->position();
+  return true;
+}
+
+bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
+  for (const std::shared_ptr<ShopRidgeNode>& node : nodes_) {
+    if (!node->hit(position)) continue;
+    if (node.get() != hovered_node_) {
+      on_hover_out();
+      hovered_node_ = node.get();
+    }
+    if (node->installed() && !is_planted(*node)) {
+      if (vegetation_panel_) place_panel_(*vegetation_panel_, *node, false);
+      bind_vegetation_(node);
+    } else if (node->installed()) {
+      if (sell_panel_) place_panel_(*sell_panel_, *node, false);
+      bind_sell_(node);
+    } else {
+      ridge_node_to_buy_ = node.get();
+      if (ridge_panel_) place_panel_(*ridge_panel_, *node, false);
+      bind_ridge_(node);
+    }
+    return true;
+  }
+  return false;
+}
+
+void RidgesShopItem::on_hover_in() {
+  if (hovered_node_ == nullptr) return;
+  hovered_node_->highlight();
+  if (!hovered_node_->installed()) return;
+  const bool named = has_veg_name(*hovered_node_);
+  const bool planted = is_planted(*hovered_node_);
+  if (sell_panel_)
+    sell_panel_->set_visible(game_->has_mark("shop_vegetation") && !named && planted);
+  if (vegetation_panel_) vegetation_panel_->set_visible(!named && !planted);
+}
+
+void RidgesShopItem::on_hover_out() {
+  if (hovered_node_ != nullptr) hovered_node_->unhighlight();
+  hovered_node_ = nullptr;
+}
+
+int RidgesShopItem::cursor_kind() const {
+  if (hovered_node_ == nullptr) return cursor_normal;
+  if (!hovered_node_->installed()) return cursor_buy;
+  const bool named = has_veg_name(*hovered_node_);
+  if (!is_planted(*hovered_node_))
+    return vegetation_on_offer_() && !named ? cursor_buy : cursor_normal;
+  return game_->has_mark("shop_vegetation") && !named ? cursor_sell : cursor_normal;
+}
+
+bool RidgesShopItem::on_click(ShopControl*) {
+  if (hovered_node_ == nullptr) return true;
+  ShopRidgeNode* node = hovered_node_;
+  if (!node->installed())
+    show_ridge_popup(node, cursor_position());
+  else if (is_planted(*node))
+    show_sell_popup(node, cursor_position());
+  else if (vegetation_on_offer_())
+    show_vegetation_balloon(cursor_position());
+  node->unhighlight();
+  return true;
+}
+
+math::Point2<int> RidgesShopItem::cursor_position() const {
+  return shop_ != nullptr ? shop_->cursor_position() : math::Point2<int>(0, 0);
+}
+
+void RidgesShopItem::on_ridge_button(const std::shared_ptr<ShopRidgeNode>& node) {
+  show_ridge_popup(node.get(), cursor_position());
+}
+
+void RidgesShopItem::show_ridge_popup(ShopRidgeNode* node, const math::Point2<int>& point) {
+  if (shop_ == nullptr || node == nullptr || node->installed()) return;
+  ridge_node_to_buy_ = node;
+  BuyItemPopupContent content;
+  content.image = image_;
+  content.name = name_;
+  content.description = description_;
+  content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", price(), true);
+  if (game_->money() >= price()) content.buy = [this] { buy(); };
+  content.close = [this] { close_ridge_popup(); };
+  popup_ = shop_->open_buy_item_popup(content, point);
+  popup_origin_ = point;
+}
+
+void RidgesShopItem::close_ridge_popup() {
+  if (!popup_) return;
+  std::shared_ptr<ShopPopup> closing = std::move(popup_);
+  closing->close(popup_origin_);
+}
+
+void RidgesShopItem::close_sell_popup() { close_ridge_popup(); }
+
+void RidgesShopItem::buy() {
+  if (game_ == nullptr || ridge_node_to_buy_ == nullptr) return;
+  std::shared_ptr<Farm> farm = game_->current_farm();
+  const int cost = ridge_node_to_buy_->price();
+  if (!farm || game_->money() < cost) return;
+  for (const std::shared_ptr<Ridge>& ridge : farm->uninstalled_ridges())
+    if (ridge.get() == ridge_node_to_buy_->ridge()) {
+      farm->install_ridge(ridge);
+      break;
+    }
+  game_->add_money(-cost);
+  on_hover_out();
+  rebuild_texts();
+  if (shop_ != nullptr) {
+    create_ridge_panel();
+    if (vegetation_panel_ && !vegetation_panel_->is_visible()) create_vegetation_panel();
+  }
+  close_ridge_popup();
+}
+
+bool RidgesShopItem::update(float dt) {
+  bool redraw = false;
+  if (vegetation_balloon_ && vegetation_balloon_->update(dt)) redraw = true;
+  if (vegetation_panel_ && sell_panel_ && ridge_panel_) {
+    vegetation_panel_->update(dt);
+    sell_panel_->update(dt);
+    ridge_panel_->update(dt);
+  }
+  if (game_ != nullptr && game_->money() != cached_money_) {
+    choose_backgrounds_();
+    cached_money_ = game_->money();
+  }
+  return redraw;
+}
+
+void RidgesShopItem::choose_backgrounds_() {
+  if (vegetation_panel_)
+    vegetation_panel_->set_background(shop_property(
+        panels_path_(), can_afford_any_vegetation(game_) ? "buy_veg_img" : "cant_buy_veg_img"));
+  if (ridge_panel_)
+    ridge_panel_->set_background(shop_property(
+        panels_path_(), game_->money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img"));
+}
+
+void RidgesShopItem::draw(Quib::Graphics& graphics) {
+  for (const auto& node : nodes_) node->draw_ridge(graphics);
+  for (const auto& node : nodes_) node->draw_vegetation(graphics);
+}
+
+}  // namespace orvan::velmora
