@@ -1,9 +1,11 @@
 #include "game/app/world_services.h"
 
 #include "framework/graphics/memory_image.h"
+#include "game/app/config_values.h"
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
+#include "game/economy/quest_actions.h"
 #include "game/economy/town.h"
 #include "game/economy/trader.h"
 #include "game/objects/creature_image_set.h"
@@ -69,6 +71,12 @@ void install_world_services() {
   };
   Town::set_resources(std::move(towns));
   install_town_maker();
+
+  // The towns' quest managers run the game's quest actions and conditions.
+  QuestServices quests;
+  quests.debug_quests = [] { return static_cast<bool>(config_debug_quests); };
+  set_quest_services(std::move(quests));
+  install_quest_handlers();
 }
 
 }  // namespace orvan::velmora
