@@ -9,14 +9,6 @@
 
 namespace orvan::velmora {
 
-FarmArriverField::FarmArriverField(Farm& farm) : farm_(farm) {
-  if (Game* game = farm_.game()) game->events().add_listener(this);
-}
-
-FarmArriverField::~FarmArriverField() {
-  if (Game* game = farm_.game()) game->events().remove_listener(this);
-}
-
 WayMap& FarmArriverField::way_map() { return farm_.way_map(); }
 
 bool FarmArriverField::casual() const {
@@ -51,11 +43,6 @@ Ridge* FarmArriverField::ridge_of(const Vegetation* plant) {
 bool FarmArriverField::bears(const Ridge& ridge, const std::string& product) const {
   auto* plant = dynamic_cast<Vegetation*>(ridge.vegetation().get());
   return plant && plant->products() && plant->products()->has_product(product);
-}
-
-void FarmArriverField::on_product_appeared(Vegetation* plant, Product* product) {
-  // Only this farm's plants: another farm's waves answer for theirs.
-  if (farm_.bug_arriver() && ridge_of(plant)) farm_.bug_arriver()->on_product_appeared(plant, product);
 }
 
 }  // namespace orvan::velmora

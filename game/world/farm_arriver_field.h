@@ -1,24 +1,19 @@
 #pragma once
 // The bug waves' view of a farm: its grid, difficulty and weather, its bugs
-// and plants. It also passes the plants' new products on to the waves, which
-// send thieves after them; the farm ticks the waves itself.
+// and plants. The farm ticks the waves itself and tells them of its plants'
+// new products (thieves come for them).
 #include <memory>
 #include <string>
 
 #include "game/objects/bug_arriver.h"
-#include "game/world/game_event_hub.h"
 
 namespace orvan::velmora {
 
 class Farm;
 
-class FarmArriverField : public BugArriverField, public GameEventsListener {
+class FarmArriverField : public BugArriverField {
  public:
-  // Listens to the farm's game (when it has one) until destroyed.
-  explicit FarmArriverField(Farm& farm);
-  ~FarmArriverField() override;
-  FarmArriverField(const FarmArriverField&) = delete;
-  FarmArriverField& operator=(const FarmArriverField&) = delete;
+  explicit FarmArriverField(Farm& farm) : farm_(farm) {}
 
   WayMap& way_map() override;
   bool casual() const override;
@@ -28,8 +23,6 @@ class FarmArriverField : public BugArriverField, public GameEventsListener {
   int planted_ridge_count() const override;
   Ridge* ridge_of(const Vegetation* plant) override;
   bool bears(const Ridge& ridge, const std::string& product) const override;
-
-  void on_product_appeared(Vegetation* plant, Product* product) override;
 
  private:
   Farm& farm_;

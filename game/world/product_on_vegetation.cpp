@@ -5,6 +5,7 @@
 
 #include "framework/graphics/affine_transform.h"
 #include "framework/graphics/graphics.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/product.h"
 #include "game/objects/product_bonus.h"
 #include "game/objects/vegetation.h"
@@ -190,6 +191,10 @@ void ProductOnVegetation::grow(const std::string& name) {
     product->set_position(math::Point2<int>(at.x() + half_w, at.y() + half_h));
   }
   if (game) game->events().raise_product_appeared(plant_, product.get());
+  // The farm's bug waves may send a thief after it.
+  Ridge* ridge = plant_->ridge();
+  if (ridge && ridge->farm() && ridge->farm()->bug_arriver())
+    ridge->farm()->bug_arriver()->on_product_appeared(plant_, product.get());
   NodeState& state = node_states_[static_cast<std::size_t>(i)];
   state.image = nullptr;
   state.min_angle = product->orientation_min();

@@ -8,6 +8,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "game/objects/bug_arriver.h"
 #include "game/objects/item_resources.h"
 #include "game/objects/item_test_support.h"
 #include "game/objects/product.h"
@@ -139,6 +140,20 @@ TEST_F(ProductOnVegetationTest, GrowingInTakesAFewFramesAndPointsTheFlowerHint) 
   EXPECT_FLOAT_EQ(nodes.appearing_scale(plum), 1.0f);
   EXPECT_EQ(game->hint_queue().queues().at("farm_location_1"), std::list<std::string>{"flower"});
   EXPECT_EQ(game->hint_vegetation(), plant.get());
+}
+
+TEST_F(ProductOnVegetationTest, ANewProductOnTheFarmCallsItsThief) {
+  const std::string stolen = "root/locations/location_1/bug_arriver/stole_products";
+  world.set_property(stolen, "count", "1");
+  world.set_property(stolen + "/bug.00001", "bug_name", "beetle");
+  world.set_property(stolen + "/bug.00001", "product_name", "plum");
+  farm->make_bug_arriver();
+  ProductOnVegetation& nodes = plant_with("weed", 2, "0; 0");
+  nodes.grow("apple");
+  EXPECT_TRUE(farm->bug_arriver()->pending_thefts().empty());
+  nodes.grow("plum");
+  ASSERT_EQ(farm->bug_arriver()->pending_thefts().size(), 1u);
+  EXPECT_EQ(farm->bug_arriver()->pending_thefts()[0].ridge, ridge.get());
 }
 
 TEST_F(ProductOnVegetationTest, AGrownFlowerIsRecordedInTheProfile) {
