@@ -8,6 +8,7 @@
 #include "game/controls/field_test_support.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/water.h"
+#include "tandel/particles/particle_manager.h"
 #include "tandel/widgets/static_particles.h"
 #include "tandel/widgets/string_button.h"
 
@@ -42,6 +43,7 @@ TEST_F(StatsPanelTest, TheFirstFillBurstsNothingALaterChangeBurstsOnceAtItsCount
   ASSERT_TRUE(driver.run_to_tick(4));
   EXPECT_EQ(panel().money_text(), L"123");
   EXPECT_EQ(panel().burst_count(), 1);
+  EXPECT_TRUE(panel().particles().manager().has_emitters()) << "the burst is on screen";
   ASSERT_TRUE(driver.run_to_tick(6));
   EXPECT_EQ(panel().burst_count(), 1) << "an unchanged counter costs nothing";
   // A water change bursts at the water counter.
@@ -156,6 +158,23 @@ TEST_F(StatsPanelTest, TheExperienceBarFollowsTheGamesLevel) {
   ASSERT_TRUE(driver.run_to_tick(6));
   EXPECT_GE(panel().experience_fraction(), 0.0f);
   EXPECT_LE(panel().experience_fraction(), 1.0f);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(StatsPanelTest, TheLastLocationShowsCrystalsOnItsOwnBackground) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  tandel::Skin& skin = *tandel::Skin::instance();
+  EXPECT_EQ(panel().background(), skin.image("root/stat_back"));
+  game().set_location("location_5");
+  ItemStatControl crystals(testing::field_screen().control(), game());
+  EXPECT_EQ(crystals.background(), skin.image("root/stat_back_loc5"));
+  EXPECT_NE(crystals.background(), panel().background());
 }
 
 }  // namespace
