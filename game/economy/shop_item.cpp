@@ -36,7 +36,19 @@ std::wstring shop_text(const std::string& path) {
   return skin != nullptr ? skin->text(path) : std::wstring();
 }
 
+namespace {
+std::function<Quib::MemoryImage*(const std::string&)>& image_source() {
+  static std::function<Quib::MemoryImage*(const std::string&)> source;
+  return source;
+}
+}  // namespace
+
+void set_shop_image_source(std::function<Quib::MemoryImage*(const std::string& id)> source) {
+  image_source() = std::move(source);
+}
+
 Quib::MemoryImage* shop_image(const std::string& id) {
+  if (image_source()) return image_source()(id);
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->find_image(id) : nullptr;
 }

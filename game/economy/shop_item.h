@@ -2,6 +2,7 @@
 // One thing the farm shop sells, drawn on the farm view: the shop view
 // builds, ticks, draws, hovers and clicks its items through these
 // operations. Helpers shared by the kinds of items stand below.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,8 @@ class ShopItem {
 std::wstring shop_text(const std::string& path);
 // The skin's image resource, null when missing or without a skin.
 Quib::MemoryImage* shop_image(const std::string& id);
+// Replaces where shop_image looks (empty: the skin again).
+void set_shop_image_source(std::function<Quib::MemoryImage*(const std::string& id)> source);
 // The value with a separator every three digits ("1,500").
 std::wstring with_thousands(int value, const std::wstring& separator);
 // The skin text at the path with "%price%" replaced by the price, with the

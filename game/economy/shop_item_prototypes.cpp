@@ -1,7 +1,9 @@
 #include "game/economy/shop_item_prototypes.h"
 
+#include "game/economy/product_storage_shop_item.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_item.h"
+#include "game/economy/water_storage_shop_item.h"
 #include "game/world/game.h"
 
 namespace orvan::velmora {
@@ -41,6 +43,8 @@ std::vector<std::shared_ptr<ShopItem>> create_offered_shop_items(Game& game,
 
 std::shared_ptr<ShopItemPrototypes> build_shop_item_prototypes(Game* game) {
   auto prototypes = std::make_shared<ShopItemPrototypes>();
+  prototypes->add("water_storage", WaterStorageShopItem(game));
+  prototypes->add("product_storage", ProductStorageShopItem(game));
   prototypes->add("ridges", RidgesShopItem(game));
   return prototypes;
 }

@@ -3,6 +3,7 @@
 // balloon) and a game on "location_1" of testdata/shop (three ridges and
 // two for sale, base ridge price 90) with a skin holding the shop's texts.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/user.h"
 #include "game/world/world_test_support.h"
 #include "libs/config/xml_document.h"
 #include "libs/properties/property_manager.h"
@@ -179,6 +181,9 @@ class ShopGame {
     for (int i = 1; i <= 2; ++i)
       items.set_property(ridges + "not_installed/ridge_" + std::to_string(i), "position",
                          std::to_string(100 * i) + "; 500");
+    FarmHost host;
+    host.profile = [this] { return &user; };
+    Farm::set_host(std::move(host));
     game = std::make_unique<Game>();
     game->events().set_sound_player({});
     game->set_location("location_1");
@@ -187,6 +192,7 @@ class ShopGame {
   ~ShopGame() {
     farm.reset();
     game.reset();
+    Farm::set_host({});
     Farm::set_location_documents(nullptr);
   }
   ShopGame(const ShopGame&) = delete;
@@ -194,13 +200,19 @@ class ShopGame {
 
   test::ItemWorld items;
   tandel::xml::Document document;
+  User user{"tester", "1"};
   std::unique_ptr<Game> game;
   std::shared_ptr<Farm> farm;
 };
 
 class ShopWorld {
  public:
-  ShopWorld() {
+  // Without the skin the storages' levels can be installed (they ask the
+  // skin for pictures it does not have); texts are empty then.
+  explicit ShopWorld(bool skinned = true) {
+    world.game->set_money(1000);
+    if (!skinned) return;
+    skin_world.emplace();
     tandel::Skin* skin = tandel::Skin::instance();
     skin->set_text("root/delimiter/@text", L",");
     skin->set_text("root/shop_screen_farm/price/@text", L"%price%");
@@ -214,7 +226,6 @@ class ShopWorld {
       for (const char* key : {"buy_img", "cant_buy_img", "buy_veg_img", "cant_buy_veg_img",
                               "sell_veg_img", "buy_rig_img", "cant_buy_rig_img"})
         lang(panels_path + kind, key, key);
-    world.game->set_money(1000);
   }
 
   static void lang(const std::string& group, const std::string& name, const std::string& value) {
@@ -227,7 +238,7 @@ class ShopWorld {
   }
 
   ShopGame world;
-  ShopSkin skin_world;
+  std::optional<ShopSkin> skin_world;
   Game& game = *world.game;
   Farm& farm = *world.farm;
   RecordingShop shop;
