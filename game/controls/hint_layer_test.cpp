@@ -12,6 +12,7 @@
 #include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/water.h"
+#include "game/world/user.h"
 #include "game/world/world_test_support.h"
 #include "game/world/game_event_hub.h"
 
@@ -312,6 +313,48 @@ TEST_F(HintLayerTest, TheHelpersHungerShowsUntilItIsFed) {
   g.set_helper(nullptr);
   events().on_update(0.1f);
   EXPECT_EQ(layer().indicator_count(), 0);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// The first time a plant finds no water (hints on, the profile has not
+// seen the hint) the tutorial hint is queued instead of the warning and
+// the first barrel fills within half a second.
+TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2 + 3100 / 33));
+  User user("Ann", "ann");
+  const FarmHost saved = Farm::host();
+  FarmHost host = saved;
+  host.profile = [&user] { return &user; };
+  Farm::set_host(host);
+  Farm& farm = testing::field_screen().farm();
+  Game& g = game();
+  InventoryManager& stock = g.inventory_for(Water());
+  const int water = stock.count_of(Water());
+  const int barrel = farm.water_storage().barrel_capacity(0);
+  ASSERT_GT(barrel, 0);
+  events().on_no_water(plant());
+  EXPECT_TRUE(layer().texts().empty()) << "the hint speaks instead";
+  const std::list<std::string>& queued = g.hint_queue().queues().at("farm_location_1");
+  EXPECT_NE(std::find(queued.begin(), queued.end(), "first_no_water"), queued.end());
+  events().on_update(0.1f);
+  const int halfway = stock.count_of(Water()) - water;
+  events().on_update(0.45f);
+  const int filled = stock.count_of(Water()) - water;
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, filled);
+  EXPECT_EQ(filled, std::min(barrel, farm.water_capacity() - water));
+  // Once the profile has seen it, the plain warning shows.
+  user.add_shown_hint("first_no_water");
+  events().on_no_water(plant());
+  ASSERT_EQ(layer().texts().size(), 1u);
+  EXPECT_EQ(layer().texts()[0].text, L"No water!");
+  Farm::set_host(saved);
 }
 
 }  // namespace
