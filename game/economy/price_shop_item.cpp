@@ -14,6 +14,10 @@ std::string PriceShopItem::panel_path() const {
   return game_ != nullptr ? click_panel_path(*game_, kind_) : std::string();
 }
 
+std::string PriceShopItem::button_label_path() const {
+  return "root/button/buy_" + kind_ + "/@label";
+}
+
 void PriceShopItem::choose_background_() {
   if (!panel_ || game_ == nullptr) return;
   const char* key = game_->money() >= price() ? "buy_img" : "cant_buy_img";
@@ -27,7 +31,7 @@ void PriceShopItem::create_controls(ShopControl* shop) {
   panel_ = shop->create_panel(panel_path_, false);
   if (!panel_) return;
   choose_background_();
-  panel_->add_button(panel_path_ + "/button", shop_text("root/button/buy_" + kind_ + "/@label"));
+  panel_->add_button(panel_path_ + "/button", shop_text(button_label_path()));
   panel_->add_price_line(panel_path_ + "/price");
   panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), true));
   panel_->set_action([this, shop](const math::Point2<int>& centre) {

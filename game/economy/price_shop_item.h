@@ -27,6 +27,8 @@ class PriceShopItem : public ShopItem {
   std::string panel_path() const;
 
  protected:
+  // The skin text path of the panel button's label.
+  virtual std::string button_label_path() const;
   // "buy_img" when the player can pay the price, else "cant_buy_img".
   void choose_background_();
   Game* game_;

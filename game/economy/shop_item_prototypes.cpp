@@ -4,6 +4,7 @@
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_item.h"
 #include "game/economy/water_storage_shop_item.h"
+#include "game/economy/well_shop_item.h"
 #include "game/world/game.h"
 
 namespace orvan::velmora {
@@ -43,6 +44,7 @@ std::vector<std::shared_ptr<ShopItem>> create_offered_shop_items(Game& game,
 
 std::shared_ptr<ShopItemPrototypes> build_shop_item_prototypes(Game* game) {
   auto prototypes = std::make_shared<ShopItemPrototypes>();
+  prototypes->add("well", WellShopItem(game));
   prototypes->add("water_storage", WaterStorageShopItem(game));
   prototypes->add("product_storage", ProductStorageShopItem(game));
   prototypes->add("ridges", RidgesShopItem(game));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/economy/trader.h"
 #include "game/objects/item_test_support.h"
 #include "game/economy/shop_item.h"
 #include "game/economy/shop_view.h"
@@ -172,6 +173,9 @@ class ShopGame {
     Farm::set_location_documents([this](const std::string& name) -> const tandel::xml::Document* {
       return name == "location_1" ? &document : nullptr;
     });
+    Trader::set_location_documents([this](const std::string& name) -> const tandel::xml::Document* {
+      return name == "location_1" ? &document : nullptr;
+    });
     const std::string ridges = "root/locations/location_1/farm/ridges/";
     items.set_property(ridges + "at_start", "ridges_count", "3");
     items.set_property(ridges + "not_installed", "ridges_count", "2");
@@ -193,6 +197,7 @@ class ShopGame {
     farm.reset();
     game.reset();
     Farm::set_host({});
+    Trader::set_location_documents(nullptr);
     Farm::set_location_documents(nullptr);
   }
   ShopGame(const ShopGame&) = delete;
