@@ -25,6 +25,11 @@ ContinueDayScreen::ContinueDayScreen(GameSession& session)
       std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
   text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", "root/continue_day/@text",
                                                  properties::lang_property_manager_id);
+  // Centred lines in the middle of the scroll.
+  text_->spot().set_align(1);
+  text_->spot().set_rect_alignment_hor(1);
+  text_->spot().set_rect_alignment_ver(1);
+  text_->spot().update_layout();
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   const std::shared_ptr<Game> game = session.game();
   tandel::TextReplacements replacements;

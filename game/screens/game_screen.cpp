@@ -93,6 +93,8 @@ GameScreen::GameScreen(GameSession& session)
       farm_(game_->current_farm().get()),
       step_(static_cast<float>(session.app()->update_step_ms()) / 1000.0f),
       fade_(*this, *session.app(), 0.25f) {
+  // The field covers the whole window.
+  control().set_dimensions({session.app()->width, session.app()->height});
   input_handler_ = std::make_shared<InputHandler>(control(), *session.app());
   session.app()->set_paused(false);
   farm_->create_screen_controls(control());

@@ -62,8 +62,11 @@ class GameScreenTest : public ::testing::Test {
     game = session.game();
     ASSERT_NE(game, nullptr);
     game->set_location("location_1");
+    // As the world map opens a farm day.
     farm = game->enter_current_farm();
     ASSERT_NE(farm, nullptr);
+    farm->start_new_day();
+    game->finish_day();
     if (seconds_left > 0.0f && farm->time_left() > seconds_left)
       farm->update_field(farm->time_left() - seconds_left);
     driver.at(3, [this, &session] {
@@ -153,6 +156,102 @@ TEST_F(GameScreenTest, QuittingWhileTheContinuationShowsLeavesTheFarmOnce) {
   EXPECT_TRUE(game->is_farm_visit());
   driver.app().OnShutdownStarting();
   EXPECT_FALSE(game->is_farm_visit());
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// The day as the player sees it, in both screen modes; with
+// VELMORA_FRAME_DIR set the frames are kept to look at.
+TEST_F(GameScreenTest, TheFarmDayIsDrawnInBothModes) {
+  for (bool accelerated : {true, false}) {
+    const std::string mode = accelerated ? "3d" : "2d";
+    options.data.push_back(testing::acceleration_option(accelerated));
+    GameDriver& driver = start();
+    enter_farm(driver, 5.5f);
+    ASSERT_TRUE(driver.run_ticks(20));
+    testing::keep_frame(driver, "game_screen_day_" + mode);
+    // The field is drawn, not left black.
+    EXPECT_NE(driver.pixel(400, 300) & 0xFFFFFF, 0u);
+    driver.key_at(driver.tick() + 1, platform::vk::Space);
+    ASSERT_TRUE(driver.run_ticks(14));
+    testing::keep_frame(driver, "game_screen_pause_" + mode);
+    driver.click_at(driver.tick() + 1, 400, 300);
+    for (int i = 0; i < 400 && !screen->continue_day_screen(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+    ASSERT_TRUE(driver.run_ticks(14));
+    testing::keep_frame(driver, "game_screen_continue_" + mode);
+    screen.reset();
+    farm.reset();
+    game.reset();
+    driver_.reset();
+    options.data.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+#include "game/screens/road_test_support.h"
+#include "game/screens/select_difficult_screen.h"
+#include "tandel/widgets/image_push_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+// The road of the real program: the menu's adventure, the difficulty, the
+// world map and its farm button open the day on the game screen; the day
+// ends on the continuation, which goes back to the map.
+class FarmDayRoadTest : public ::testing::Test, public testing::RoadFixture {
+ protected:
+  FarmDayRoadTest() { install_game_screen(); }
+  GlobalMapScreen* map() const {
+    auto* starter = dynamic_cast<AdventureGameStarter*>(session().starter());
+    return starter ? dynamic_cast<GlobalMapScreen*>(starter->map_screen().get()) : nullptr;
+  }
+  void run(GameDriver& game, uint64_t ticks) { ASSERT_TRUE(game.run_ticks(ticks)); }
+};
+
+TEST_F(FarmDayRoadTest, TheMapsFarmButtonPlaysADayOfTheFirstFarm) {
+  for (bool accelerated : {true, false}) {
+    const std::string mode = accelerated ? "3d" : "2d";
+    options.data.push_back(testing::acceleration_option(accelerated));
+    GameDriver& game = boot();
+    game.at(3, [] { session().play(ProfileGames::adventure); });
+    ASSERT_TRUE(game.run_to_tick(16));
+    auto* choice = top<SelectDifficultScreen>();
+    ASSERT_NE(choice, nullptr);
+    game.at(17, [choice] { choice->choose(Difficult::casual); });
+    ASSERT_TRUE(game.run_to_tick(32));
+    GlobalMapScreen* world = map();
+    ASSERT_NE(world, nullptr);
+    // The opening story over the map.
+    game.key_at(game.tick() + 1, platform::vk::Escape);
+    run(game, 14);
+    const math::Point2<int> at = world->farms()[0]->button->absolute_position();
+    const math::Dimensions2<int> size = world->farms()[0]->button->dimensions();
+    game.click_at(game.tick() + 1, at.x() + size.width() / 2, at.y() + size.height() / 2);
+    run(game, 3);
+    for (int i = 0; i < 400 && is_level_loading(); ++i) run(game, 1);
+    run(game, 30);
+    auto* day = top<GameScreen>();
+    ASSERT_NE(day, nullptr) << game.stack().back().type;
+    testing::keep_frame(game, "road_farm_day_" + mode);
+    // The day runs out.
+    day->farm().update_field(day->farm().time_left() - 1.0f);
+    for (int i = 0; i < 100 && !day->continue_day_screen(); ++i) run(game, 1);
+    ASSERT_NE(day->continue_day_screen(), nullptr);
+    run(game, 14);
+    testing::keep_frame(game, "road_day_over_" + mode);
+    game.key_at(game.tick() + 1, platform::vk::Return);
+    run(game, 14);
+    EXPECT_EQ(top<GlobalMapScreen>(), world);
+    EXPECT_FALSE(RoadFixture::game()->is_farm_visit());
+    driver.reset();
+    options.data.pop_back();
+  }
 }
 
 }  // namespace
