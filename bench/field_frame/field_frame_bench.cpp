@@ -1,6 +1,7 @@
 // The farm field on the project's data: the field control's update and draw
 // over 300 and 1,000 field objects, and whole game-screen frames (field,
-// hint layer with 20 rising texts, stats panel, cursor) in 3-D and 2-D mode.
+// hint layer with 20 rising texts, stats panel, weather dial, well, cursor)
+// on the game screen in 3-D and 2-D mode.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,11 +16,18 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/app/data_paths.h"
+#include "game/controls/farm_screen_controls.h"
 #include "game/controls/field_control.h"
 #include "game/controls/hint_layer.h"
 #include "game/controls/stats_panel.h"
 #include "game/objects/vegetation.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/main_menu_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_event_hub.h"
@@ -159,20 +167,73 @@ void DrawField(benchmark::State& state) {
 }
 BENCHMARK(DrawField)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// One game tick of the real program: update, redraw of the game screen
-// into the 800x600 image, the cursor, the present.
+// One game tick of the real program on the game screen: the farm's step,
+// the redraw of the field (300 objects), the hint layer with twenty rising
+// texts, the stats panel, the weather dial, the well and the cursor into
+// the 800x600 image, and the present.
 void WholeFrame(benchmark::State& state) {
-  Running run(state.range(0) != 0);
-  fill_field(run.screen(), 300);
-  for (auto _ : state) {
-    if (!run.driver->run_ticks(1)) {
-      state.SkipWithError("the program ended");
-      break;
+  const bool acceleration = state.range(0) != 0;
+  entry_parts() = EntryParts();
+  entry_parts().make_first_screen = make_front_end_screen;
+  entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
+    return std::make_shared<GameSession>(&app, profiles_folder());
+  };
+  testing::DriverOptions options;
+  options.data = project_data(acceleration);
+  options.after_start_up = [](App&) {
+    GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
+  };
+  install_farm_screen_controls();
+  std::shared_ptr<GameScreen> screen;
+  {
+    testing::GameDriver driver(options);
+    (void)driver.run_to_tick(2);
+    GameSession& session = *GameSession::instance();
+    session.saved_slots()->new_game("adventure");
+    std::shared_ptr<Game> game = session.game();
+    game->set_location("location_1");
+    std::shared_ptr<Farm> farm = game->enter_current_farm();
+    farm->start_new_day();
+    game->finish_day();
+    farm->install_well("pail_1", 12, 10, 6, 28);
+    for (const char* plant : {"daisy_3", "bellflower_4", "daisy_4"})
+      (void)farm->add_vegetation(make_plant_item(plant));
+    driver.at(3, [&] {
+      screen = std::make_shared<GameScreen>(session);
+      session.app()->farm_screen_system().push_screen(*screen);
+    });
+    (void)driver.run_to_tick(5);
+    for (int i = 0; i < 400 && is_level_loading(); ++i) (void)driver.run_ticks(1);
+    auto* hud = dynamic_cast<FarmScreenControls*>(farm->hud());
+    if (hud == nullptr) {
+      state.SkipWithError("the game screen has no field");
+    } else {
+      FieldControl& field = hud->field();
+      std::list<std::shared_ptr<Obstacle>>& obstacles = farm->obstacles();
+      platform::srand(3);
+      while (field.collect_objects().size() < 300)
+        obstacles.push_back(std::make_shared<Obstacle>(
+            orvan::math::Point2<int>(platform::rand() % 780, 240 + platform::rand() % 260),
+            orvan::math::Dimensions2<int>(10, 10), "", orvan::math::Point2<int>(0, 0)));
+      driver.move_at(driver.tick() + 1, 420, 250);
+      (void)driver.run_ticks(2);
+      HintLayer& hints = field.hint_layer();
+      for (auto _ : state) {
+        while (hints.texts().size() < 20)
+          hints.listener()->on_water_dropped(static_cast<int>(hints.texts().size()),
+                                             {160 + 30 * static_cast<int>(hints.texts().size()), 420});
+        if (!driver.run_ticks(1) || screen->day_over()) {
+          state.SkipWithError("the day ended");
+          break;
+        }
+      }
     }
+    state.SetLabel(acceleration ? "3-D" : "2-D");
+    screen.reset();
   }
-  state.SetLabel(state.range(0) != 0 ? "3-D" : "2-D");
+  entry_parts() = EntryParts();
 }
-BENCHMARK(WholeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeFrame)->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
