@@ -204,6 +204,7 @@ void GlobalMapScreen::refresh_locations() {
 
 void GlobalMapScreen::on_enter_top() {
   tandel::BasicScreen::on_enter_top();
+  leave_pending_ = false;
   if (session_->pending_load() != -1) return;
   if (!game_) return;
   if (is_top_()) {
@@ -233,7 +234,10 @@ void GlobalMapScreen::on_enter_top() {
   game_screen_.reset();
   game_menu_.reset();
   if (session_->end_game_requested()) {
-    screen_system().pop_screen();
+    // Left in the next update unless a return to the main menu already
+    // queued with this pop takes the map down: a pop queued here would
+    // run after that return and take the main menu with it.
+    leave_pending_ = true;
     return;
   }
   if (game_->has_new_location()) game_->clear_new_location();
@@ -339,6 +343,13 @@ bool GlobalMapScreen::announce_medal_() {
 
 void GlobalMapScreen::update() {
   tandel::BasicScreen::update();
+  if (leave_pending_) {
+    if (is_top_() && screen_system().no_queued_commands()) {
+      leave_pending_ = false;
+      screen_system().pop_screen();
+    }
+    return;
+  }
   if (!game_) return;
   // A push queued this tick makes the map leave the top before anything shows.
   if (is_top_() && screen_system().no_queued_commands() && comics_.empty() && !medal_screen_) {

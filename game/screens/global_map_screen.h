@@ -119,6 +119,8 @@ class GlobalMapScreen : public tandel::BasicScreen {
   std::shared_ptr<Game> game_;
   float step_;
   float balloon_countdown_ = balloon_period;
+  // The session asked for the end of the game: the map leaves the stack.
+  bool leave_pending_ = false;
   std::vector<std::shared_ptr<LocData>> towns_;
   std::vector<std::shared_ptr<LocData>> farms_;
   std::shared_ptr<tandel::BasicScreen> game_screen_;

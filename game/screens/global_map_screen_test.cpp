@@ -4,6 +4,7 @@
 
 #include "game/economy/medal.h"
 #include "game/screens/comics_screen.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/road_test_support.h"
@@ -11,6 +12,7 @@
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/string_button.h"
 #include "tandel/widgets/static_particles.h"
 #include "tandel/widgets/text_spot_prop.h"
 
@@ -334,6 +336,43 @@ TEST_F(GlobalMapTest, TheGamesOwnMenuAndHintScreensOpenWithoutStandIns) {
   EXPECT_EQ(game.stack().back().type, "orvan::velmora::TutorialScreen");
   EXPECT_TRUE(user->has_shown_hint("global_map_show_town_baloon"));
   testing::keep_frame(game, "global_map_hint");
+}
+
+// The game menu's way out ends the game and leaves the main menu alone.
+TEST_F(GlobalMapTest, TheGameMenusWayOutEndsTheGame) {
+  set_global_map_screens({});
+  GameDriver& game = boot();
+  ASSERT_NE(new_game(game), nullptr);
+  escape(game);
+  game.key_at(game.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(game.run_ticks(14));
+  auto* menu = top<GameMenuScreen>();
+  ASSERT_NE(menu, nullptr);
+  click(game, menu->exit());
+  ASSERT_TRUE(game.run_ticks(14));
+  EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu"}));
+  EXPECT_EQ(RoadFixture::game(), nullptr);
+  EXPECT_EQ(map(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// Asked to end the game by a screen above it, the map leaves by itself and
+// the main menu ends the game.
+TEST_F(GlobalMapTest, AnEndOfGameRequestFromAboveTakesTheMapDown) {
+  GameDriver& game = boot();
+  ASSERT_NE(new_game(game), nullptr);
+  escape(game);
+  escape(game);
+  EXPECT_EQ(game.stack().back().path, "stand_in/game_menu");
+  game.at(game.tick() + 1, [] { session().set_end_game_requested(true); });
+  escape(game);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu"}));
+  EXPECT_EQ(RoadFixture::game(), nullptr);
 }
 
 }  // namespace
