@@ -377,3 +377,32 @@ TEST_F(GlobalMapTest, AnEndOfGameRequestFromAboveTakesTheMapDown) {
 
 }  // namespace
 }  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(GlobalMapTest, TheMapDrawsInBothModes) {
+  const std::vector<testing::DataFile> data = options.data;
+  for (bool accelerated : {true, false}) {
+    SCOPED_TRACE(accelerated);
+    options.data = data;
+    options.data.push_back(testing::acceleration_option(accelerated));
+    user = std::make_shared<User>("Ann", "ann");
+    user->add_played_mode("adventure");
+    GameDriver& game = boot();
+    GlobalMapScreen* screen = new_game(game);
+    ASSERT_NE(screen, nullptr);
+    escape(game);
+    ASSERT_TRUE(game.run_ticks(30));
+    // The sea in the corner, the island's grass by the first town, the town itself.
+    const uint32_t sea = game.pixel(10, 590);
+    EXPECT_GT(sea & 0xFFu, (sea >> 16) & 0xFFu) << std::hex << sea;
+    const uint32_t grass = game.pixel(120, 440);
+    EXPECT_GT((grass >> 8) & 0xFFu, grass & 0xFFu) << std::hex << grass;
+    testing::keep_frame(game, std::string("global_map_") + (accelerated ? "3d" : "2d"));
+    driver.reset();
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
