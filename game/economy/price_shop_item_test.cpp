@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/graphics/memory_image.h"
 #include "game/economy/shop_test_support.h"
 
 namespace orvan::velmora {
@@ -95,6 +96,81 @@ TEST(ShopTextTest, ThousandsSeparators) {
                {1234567, L"1,234,567"}, {-1500, L"-1,500"}};
   for (const auto& c : cases) EXPECT_EQ(with_thousands(c.value, L","), c.text);
   EXPECT_EQ(with_thousands(1500, L""), L"1500");
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// An item that records what the shop asks of it.
+class ClickedItem : public FixedPriceItem {
+ public:
+  ClickedItem(Game* game, int price, bool takes, bool disabled, Quib::MemoryImage* picture,
+              ShopItemOnClickControl* own)
+      : FixedPriceItem(game, price), takes_(takes), disabled_(disabled), picture_(picture),
+        own_(own) {}
+  bool on_click(ShopControl*) override {
+    ++clicks;
+    return takes_;
+  }
+  bool is_disabled() const override { return disabled_; }
+  Quib::MemoryImage* image() const override { return picture_; }
+  ShopItemOnClickControl* buy_water_control() override { return own_; }
+  void buy() override { ++bought; }
+  int clicks = 0;
+  int bought = 0;
+
+ private:
+  bool takes_, disabled_;
+  Quib::MemoryImage* picture_;
+  ShopItemOnClickControl* own_;
+};
+
+TEST_F(PriceShopItemTest, AClickOpensTheItemsOwnPopupOrTheBuyPopupOrNothing) {
+  Quib::MemoryImage picture;
+  shop_test::RecordingOnClick own;
+  const struct {
+    bool takes, disabled, has_picture, has_own;
+    bool opens_own, opens_buy;
+  } cases[] = {
+      {true, false, true, true, false, false},   // the item took the click
+      {false, true, true, true, false, false},   // disabled, yet clicked
+      {false, false, true, true, true, false},   // its own popup first
+      {false, false, true, false, false, true},  // the buy popup
+      {false, false, false, false, false, false},  // neither: nothing
+  };
+  for (const auto& c : cases) {
+    ClickedItem item(&game, 1500, c.takes, c.disabled, c.has_picture ? &picture : nullptr,
+                     c.has_own ? &own : nullptr);
+    ShopClickOutcome outcome = resolve_shop_click(&item, &shop, game, nullptr);
+    EXPECT_EQ(item.clicks, 1);
+    EXPECT_EQ(outcome.own_popup != nullptr, c.opens_own);
+    EXPECT_EQ(outcome.buy_popup, c.opens_buy);
+  }
+  EXPECT_FALSE(resolve_shop_click(nullptr, &shop, game, nullptr).buy_popup);
+}
+
+TEST_F(PriceShopItemTest, TheBuyPopupBuysOnlyWhileTheMoneyCoversThePrice) {
+  Quib::MemoryImage picture;
+  int closed = 0;
+  ClickedItem item(&game, 1500, false, false, &picture, nullptr);
+  game.set_money(1499);
+  ShopClickOutcome poor = resolve_shop_click(&item, &shop, game, [&] { ++closed; });
+  ASSERT_TRUE(poor.buy_popup);
+  EXPECT_FALSE(poor.content.buy);
+  EXPECT_EQ(poor.content.price_line, L"Price: 1,500");
+  game.set_money(1500);
+  ShopClickOutcome rich = resolve_shop_click(&item, &shop, game, [&] { ++closed; });
+  ASSERT_TRUE(rich.content.buy);
+  game.set_money(10);  // spent while the popup stood open
+  rich.content.buy();
+  EXPECT_EQ(item.bought, 0);
+  game.set_money(1500);
+  rich.content.buy();
+  EXPECT_EQ(item.bought, 1);
+  EXPECT_EQ(closed, 1);
 }
 
 }  // namespace

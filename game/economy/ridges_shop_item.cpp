@@ -257,7 +257,8 @@ void RidgesShopItem::on_hover_in() {
   const bool planted = is_planted(*hovered_node_);
   if (sell_panel_)
     sell_panel_->set_visible(game_->has_mark("shop_vegetation") && !named && planted);
-  if (vegetation_panel_) vegetation_panel_->set_visible(!named && !planted);
+  // Kept hidden on a farm that sells no plants, as it is when created.
+  if (vegetation_panel_) vegetation_panel_->set_visible(!named && !planted && vegetation_on_offer_());
 }
 
 void RidgesShopItem::on_hover_out() {

@@ -251,6 +251,7 @@ TEST_F(RidgesShopItemTest, TheVegetationPanelFollowsAffordabilityAndTheOffer) {
   auto bare = make_item();
   EXPECT_FALSE(panel(bare->vegetation_panel()).visible);
   hover(*bare, node_at(*bare, 0));
+  EXPECT_FALSE(panel(bare->vegetation_panel()).visible);
   EXPECT_EQ(bare->cursor_kind(), cursor_normal);
   bare->on_click(&shop);
   EXPECT_EQ(shop.balloon, nullptr);

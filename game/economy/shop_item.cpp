@@ -1,5 +1,6 @@
 #include "game/economy/shop_item.h"
 
+#include "game/economy/shop_view.h"
 #include "game/economy/town.h"
 #include "game/world/game.h"
 #include "libs/properties/tandel_property_holder.h"
@@ -84,6 +85,31 @@ std::string shop_property(const std::string& group, const std::string& name,
                           const std::string& fallback) {
   tandel::TandelPropertyHolder holder(group, false);
   return holder.value(name, fallback);
+}
+
+ShopClickOutcome resolve_shop_click(ShopItem* item, ShopControl* shop, Game& game,
+                                    std::function<void()> close) {
+  ShopClickOutcome outcome;
+  if (item == nullptr || item->on_click(shop) || item->is_disabled()) return outcome;
+  if ((outcome.own_popup = item->buy_water_control()) != nullptr) return outcome;
+  if (item->image() == nullptr) return outcome;
+  outcome.buy_popup = true;
+  outcome.content.image = item->image();
+  outcome.content.name = item->name();
+  outcome.content.description = item->description();
+  outcome.content.price_line =
+      price_text("root/shop_screen_farm/buy_item_price/@text", item->price(), true);
+  if (game.money() >= item->price()) {
+    Game* player = &game;
+    outcome.content.buy = [item, player, close] {
+      // The money may have changed while the popup was open.
+      if (player->money() < item->price()) return;
+      item->buy();
+      if (close) close();
+    };
+  }
+  outcome.content.close = std::move(close);
+  return outcome;
 }
 
 void play_shop_sound(const std::string& name) { tandel::play_named_sound(name, false); }

@@ -88,6 +88,22 @@ struct SellVegetationPopupContent {
   std::function<void()> close;
 };
 
+// What a click on a shop item opens: nothing, the item's own popup, or the
+// standard buy popup (its buy action present only while the player can pay).
+struct ShopClickOutcome {
+  ShopItemOnClickControl* own_popup = nullptr;
+  bool buy_popup = false;
+  BuyItemPopupContent content;
+};
+
+// The shop view's rule for `ShopControl::show_buy_popup`: nothing for a null
+// item, an item that took the click itself or a disabled one (in this
+// order; the click reaches disabled items too); then the item's own popup;
+// then, for an item with an image, the buy popup whose buy action buys the
+// item, when money still covers the price, and then runs `close`.
+ShopClickOutcome resolve_shop_click(ShopItem* item, ShopControl* shop, Game& game,
+                                    std::function<void()> close);
+
 class ShopControl {
  public:
   using BuyVegetation = std::function<void(const std::shared_ptr<Vegetation>& vegetation)>;
