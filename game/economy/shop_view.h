@@ -17,6 +17,7 @@ namespace orvan::velmora {
 
 class Farm;
 class Game;
+class ShopControl;
 class ShopItem;
 class Vegetation;
 
