@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/world/game.h"
+#include "game/world/game_record.h"
+#include "libs/io/istream.h"
+#include "libs/io/ostream.h"
 #include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
@@ -91,6 +95,29 @@ TEST_F(SetMarkByDayTest, LiveEditsMoveMarksAndRebuildTheLists) {
   EXPECT_EQ(days_set(schedule, "early", 3), ".xx");
   marks("set", "");
   EXPECT_TRUE(schedule.set_marks().empty());
+}
+
+TEST_F(SetMarkByDayTest, TheGameAppliesTheScheduleAtDaysEndAndAfterLoading) {
+  marks("set", "fair");
+  marks("reset", "fair");
+  day("set", "fair", 3);
+  day("reset", "fair", 11);
+  Game game;
+  game.finish_day();
+  EXPECT_FALSE(game.has_mark("fair"));
+  while (game.day() < 10) game.finish_day();
+  EXPECT_TRUE(game.has_mark("fair"));
+
+  std::stringbuf bytes;
+  io::OStream out(&bytes);
+  game.reset_mark("fair");
+  write_game(out, game);
+  Game loaded;
+  io::IStream in(&bytes);
+  read_game(in, loaded);
+  EXPECT_TRUE(loaded.has_mark("fair")) << "brought in line with day 10";
+  loaded.finish_day();
+  EXPECT_FALSE(loaded.has_mark("fair"));
 }
 
 }  // namespace

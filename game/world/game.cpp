@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/economy/set_mark_by_day.h"
 #include "game/objects/item_resources.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
@@ -341,8 +342,14 @@ void Game::rebuild_combos_() {
                    [](const Combo& a, const Combo& b) { return a.hits < b.hits; });
 }
 
+void Game::apply_marks_by_day() {
+  if (!marks_by_day_) marks_by_day_ = std::make_unique<SetMarkByDay>();
+  marks_by_day_->apply(*this, day_);
+}
+
 void Game::finish_day() {
   ++day_;
+  apply_marks_by_day();
   if (FarmServices* farm = current_farm_services()) farm->finish_day();
   inventory_.day_end();
 }

@@ -42,6 +42,7 @@ class Farm;
 class Game;
 class Helper;
 class ShopItemPrototypes;
+class SetMarkByDay;
 class SimpleTown;
 class Vegetation;
 class Weapon;
@@ -242,6 +243,9 @@ class Game {
   void reset_mark(const std::string& name) { marks_.erase(name); }
   bool has_mark(const std::string& name) const { return marks_.count(name) != 0; }
   const std::set<std::string>& marks() const { return marks_; }
+  // Sets and resets the marks that "root/set_mark_by_day" names for the
+  // current day; the schedule is read on first use and follows edits.
+  void apply_marks_by_day();
 
   void queue_medal(const std::string& name) { queued_medals_.push_back(name); }
   bool has_queued_medal() const { return !queued_medals_.empty(); }
@@ -308,6 +312,7 @@ class Game {
   bool intro_shown_ = false;
   bool new_location_ = false;
   std::set<std::string> marks_;
+  std::unique_ptr<SetMarkByDay> marks_by_day_;
   std::shared_ptr<Helper> helper_;
   std::shared_ptr<GameHolder> holder_;
   Vegetation* hint_vegetation_ = nullptr;

@@ -231,6 +231,7 @@ void read_game(io::IStream& in, Game& game) {
     game.special_money_ = 0;
     game.special_total_earned_ = 0;
   }
+  game.apply_marks_by_day();
   game.bind_combos();
 }
 
