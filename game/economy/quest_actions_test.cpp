@@ -200,6 +200,37 @@ TEST(QuestActionsTest, EachActionChangesExactlyWhatItNames) {
   }
 }
 
+TEST(QuestActionsTest, WithoutTheirRequiredAttributesActionsDoNothing) {
+  for (const QuestOperation& action : quest_actions()) {
+    if (action.handler != QuestHandler::manager) continue;
+    const bool needs_any = std::any_of(action.attributes.begin(), action.attributes.end(),
+                                       [](const QuestAttribute& a) { return a.required; });
+    if (!needs_any) continue;
+    QuestWorld w;
+    prepare(w);
+    const State before = observe(w);
+    w.run(std::string(action.name));
+    EXPECT_EQ(changes(before, observe(w)), State{}) << action.name;
+  }
+}
+
+TEST(QuestActionsTest, PowerUpsComeAndGoByTheirItems) {
+  QuestWorld w;
+  w.game->item_creator().add_prototype(quest_test::TestPlant("owl"));
+  w.run("add_owl");
+  w.run("add_owl");
+  w.run("add_horn");
+  EXPECT_EQ(w.count("owl"), 2);
+  w.run("store_state");
+  const auto& state = w.manager().stored_state();
+  EXPECT_TRUE(state.kind_known[3]);
+  EXPECT_EQ(state.kind_count[3], 2);
+  EXPECT_FALSE(state.kind_known[1]) << "no horn in the catalogue";
+  w.run("add_owl");
+  w.run("restore_state");
+  EXPECT_EQ(w.count("owl"), 2) << "taken off, then added as often as stored";
+}
+
 TEST(QuestActionsTest, ActionsThatUndoOthers) {
   QuestWorld w;
   prepare(w);
