@@ -14,9 +14,9 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
+#include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
-#include "game/app/data_paths.h"
 #include "game/controls/farm_screen_controls.h"
 #include "game/controls/field_control.h"
 #include "game/controls/hint_layer.h"
@@ -26,12 +26,12 @@
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/game_driver.h"
-#include "game/world/game_session.h"
-#include "game/world/user.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_event_hub.h"
+#include "game/world/game_session.h"
 #include "game/world/obstacle.h"
+#include "game/world/user.h"
 #include "platform/random.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/skin/skin.h"
@@ -56,8 +56,9 @@ std::vector<DataFile> project_data(bool acceleration) {
     bytes << in.rdbuf();
     files.push_back({name, bytes.str()});
   }
-  files.push_back({"config/config.cfg.xml",
-                   "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  files.push_back(
+      {"config/config.cfg.xml",
+       "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
   files.push_back({"config/config_user.cfg.xml",
                    std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
                        (acceleration ? "true" : "false") + "\" custom_cursor=\"true\"/></root>\n"});
@@ -68,8 +69,7 @@ std::vector<DataFile> project_data(bool acceleration) {
 // texts kept rising, the stats panel; everything redrawn every tick.
 class FieldFrameScreen : public orvan::tandel::BasicScreen {
  public:
-  explicit FieldFrameScreen(App& app)
-      : BasicScreen(app.farm_screen_system(), "root/game_screen") {
+  explicit FieldFrameScreen(App& app) : BasicScreen(app.farm_screen_system(), "root/game_screen") {
     if (orvan::tandel::Skin* skin = orvan::tandel::Skin::instance())
       (void)skin->load_resources("bugs");
     control().set_dimensions({800, 600});
@@ -220,8 +220,9 @@ void WholeFrame(benchmark::State& state) {
       HintLayer& hints = field.hint_layer();
       for (auto _ : state) {
         while (hints.texts().size() < 20)
-          hints.listener()->on_water_dropped(static_cast<int>(hints.texts().size()),
-                                             {160 + 30 * static_cast<int>(hints.texts().size()), 420});
+          hints.listener()->on_water_dropped(
+              static_cast<int>(hints.texts().size()),
+              {160 + 30 * static_cast<int>(hints.texts().size()), 420});
         if (!driver.run_ticks(1) || screen->day_over()) {
           state.SkipWithError("the day ended");
           break;

@@ -178,11 +178,10 @@ void FieldControl::draw_debug_(Quib::Graphics& g) {
   if (show_wave_info_) {
     if (BugArriver* arriver = farm_->bug_arriver()) {
       Quib::SysFont font("Times New Roman", 14);
-      const std::wstring lines[4] = {
-          L"Current Wave: " + std::to_wstring(arriver->current_index()),
-          L"Current Group: " + std::to_wstring(arriver->groups_done()),
-          L"Wait : " + std::to_wstring(arriver->wait()),
-          L"Next wave: " + std::to_wstring(arriver->next_index())};
+      const std::wstring lines[4] = {L"Current Wave: " + std::to_wstring(arriver->current_index()),
+                                     L"Current Group: " + std::to_wstring(arriver->groups_done()),
+                                     L"Wait : " + std::to_wstring(arriver->wait()),
+                                     L"Next wave: " + std::to_wstring(arriver->next_index())};
       const Quib::Rect clip(0, 0, 800, 600);
       int top = 0;
       for (const std::wstring& line : lines) {

@@ -38,9 +38,11 @@ inline std::vector<DataFile> field_data(bool acceleration) {
   const fs::path tree(VELMORA_DATA_TREE);
   std::vector<std::pair<fs::path, std::string>> names = {{program_folder, "main.pak"}};
   for (const auto& entry : fs::recursive_directory_iterator(tree / "xml"))
-    if (entry.is_regular_file()) names.emplace_back(tree, fs::relative(entry.path(), tree).string());
+    if (entry.is_regular_file())
+      names.emplace_back(tree, fs::relative(entry.path(), tree).string());
   for (const auto& entry : fs::recursive_directory_iterator(tree / "data" / "fonts"))
-    if (entry.is_regular_file()) names.emplace_back(tree, fs::relative(entry.path(), tree).string());
+    if (entry.is_regular_file())
+      names.emplace_back(tree, fs::relative(entry.path(), tree).string());
   std::vector<DataFile> files;
   for (const auto& [folder, name] : names) {
     std::ifstream in(folder / name, std::ios::binary);
@@ -49,8 +51,9 @@ inline std::vector<DataFile> field_data(bool acceleration) {
     bytes << in.rdbuf();
     files.push_back({name, bytes.str()});
   }
-  files.push_back({"config/config.cfg.xml",
-                   "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  files.push_back(
+      {"config/config.cfg.xml",
+       "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
   files.push_back({"config/config_user.cfg.xml",
                    std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
                        (acceleration ? "true" : "false") + "\"/></root>\n"});

@@ -101,10 +101,9 @@ struct BoundColor {
   BoundColor(const std::string& group, const Quib::Color& fallback) : color(fallback) {
     holder = std::make_shared<tandel::TandelPropertyHolder>(group, true);
     Quib::Color* target = &color;
-    color = holder->value_color(
-        "float_string_color", fallback,
-        properties::make_property_value_updater<Quib::Color>(
-            [target](Quib::Color c) { *target = c; }));
+    color = holder->value_color("float_string_color", fallback,
+                                properties::make_property_value_updater<Quib::Color>(
+                                    [target](Quib::Color c) { *target = c; }));
     (void)holder->value_int("value", 0);
   }
 };
@@ -201,8 +200,8 @@ class HintLayer::Impl : public GameEventsListener {
                ridge.y() - font_height(font) + offset.y()},
               false, true);
     const std::wstring gained = plus(amount);
-    show_text(gained, color, bonus_font_id, {ridge.x() - text_width(font, gained) / 2, ridge.y() - 10},
-              false, false);
+    show_text(gained, color, bonus_font_id,
+              {ridge.x() - text_width(font, gained) / 2, ridge.y() - 10}, false, false);
     add_experience(amount);
   }
 
@@ -429,9 +428,9 @@ class HintLayer::Impl : public GameEventsListener {
       tandel::TandelPropertyHolder group("root/progresses", false);
       const int strong = group.value_int("strong_heart", 10);
       CreatureBar bar;
-      bar.indicator = std::make_shared<HeartProgress>(
-          bug->max_life() >= static_cast<float>(strong) ? "root/progresses/attack_bug_strong"
-                                                        : "root/progresses/attack_bug");
+      bar.indicator = std::make_shared<HeartProgress>(bug->max_life() >= static_cast<float>(strong)
+                                                          ? "root/progresses/attack_bug_strong"
+                                                          : "root/progresses/attack_bug");
       bar.position = rounded(bug->position());
       bar.health = bug->life();
       bar.health_before = bug->life() + damage;

@@ -12,9 +12,9 @@
 #include "game/objects/helper.h"
 #include "game/objects/product.h"
 #include "game/objects/water.h"
+#include "game/world/game_event_hub.h"
 #include "game/world/user.h"
 #include "game/world/world_test_support.h"
-#include "game/world/game_event_hub.h"
 
 namespace orvan::velmora {
 namespace {
@@ -68,11 +68,11 @@ TEST_F(HintLayerTest, FastGathersMultiplyTheExperienceAndCountTheStreak) {
     std::wstring label;
   };
   const Case cases[] = {
-      {0.4f, 4, L"Lightning pick!"},     // 0.6 s left
-      {0.7f, 3, L"Quick pick! x2"},      // 0.3 s left
-      {0.9f, 2, L"Nice pick! x3"},       // 0.1 s left
-      {1.1f, 1, L""},                    // the window ran out
-      {0.2f, 4, L"Lightning pick!"},     // the streak starts again
+      {0.4f, 4, L"Lightning pick!"},  // 0.6 s left
+      {0.7f, 3, L"Quick pick! x2"},   // 0.3 s left
+      {0.9f, 2, L"Nice pick! x3"},    // 0.1 s left
+      {1.1f, 1, L""},                 // the window ran out
+      {0.2f, 4, L"Lightning pick!"},  // the streak starts again
   };
   for (const Case& c : cases) {
     Product product;
@@ -180,8 +180,8 @@ TEST_F(HintLayerTest, NoRoomAndNoWaterWarningsAreRateLimited) {
 TEST_F(HintLayerTest, TextsRiseFiftyPixelsASecondStayOnScreenAndGoAfterASecond) {
   GameDriver driver(options);
   ASSERT_TRUE(driver.run_to_tick(2));
-  events().on_water_dropped(7, {790, 300});   // would cross the right edge
-  events().on_water_dropped(7, {100, 300});   // starts left of 150
+  events().on_water_dropped(7, {790, 300});  // would cross the right edge
+  events().on_water_dropped(7, {100, 300});  // starts left of 150
   std::vector<HintLayer::TextView> texts = layer().texts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, L"+7 water");
@@ -249,11 +249,8 @@ TEST_F(HintLayerTest, PickedPrizesCreditTheirAmounts) {
     int experience, money, water;
   };
   const Case cases[] = {
-      {"exp", L"+10 xp", 10, 0, 0},
-      {"gold", L"+5", 0, 5, 0},
-      {"water", L"+7 water", 0, 0, room},
-      {"water", L"", 0, 0, 0},
-      {"crystal", L"", 0, 0, 0},
+      {"exp", L"+10 xp", 10, 0, 0}, {"gold", L"+5", 0, 5, 0},  {"water", L"+7 water", 0, 0, room},
+      {"water", L"", 0, 0, 0},      {"crystal", L"", 0, 0, 0},
   };
   for (const Case& c : cases) {
     DroppedItem item;

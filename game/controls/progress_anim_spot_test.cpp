@@ -21,9 +21,8 @@ TEST(ProgressAnimSpotWidths, HalvesGoUpAndANextProgressBelowDrawsNothing) {
     int current_width, next_width;
   };
   const Case cases[] = {
-      {101, 0.5f, 0.5f, 51, 0},   // 50.5 goes up
-      {100, 0.0f, 0.0f, 0, 0},
-      {100, 0.25f, 0.75f, 25, 50},
+      {101, 0.5f, 0.5f, 51, 0},  // 50.5 goes up
+      {100, 0.0f, 0.0f, 0, 0},    {100, 0.25f, 0.75f, 25, 50},
       {100, 0.75f, 0.25f, 75, 0},  // next below the current
       {112, 1.0f, 1.0f, 112, 0},
   };
@@ -102,8 +101,8 @@ TEST_F(ProgressSpotTest, APropertyImageSpotShowsANewImageAtOnce) {
   properties::Property* image = group->find_own_property("image");
   ASSERT_NE(image, nullptr);
   image->set_value("data/game/stats/hud_girl_with_helper");
-  EXPECT_EQ(portrait.spot().image(),
-            ResourceManager::instance().get_image("common", "data/game/stats/hud_girl_with_helper"));
+  EXPECT_EQ(portrait.spot().image(), ResourceManager::instance().get_image(
+                                         "common", "data/game/stats/hud_girl_with_helper"));
   image->set_value("");
   EXPECT_EQ(portrait.spot().image(), nullptr);
   image->set_value("data/game/stats/hud_girl");

@@ -14,13 +14,12 @@ PropertyImageSpot::PropertyImageSpot(tandel::Control& parent, const std::string&
                                                          properties::lang_property_manager_id);
   tandel::ImageSpot* spot = spot_.get();
   const std::string image_group = group_;
-  (void)holder_->value("image", "",
-                       properties::make_property_value_updater<std::string>(
-                           [spot, image_group](std::string name) {
-                             spot->set_image(name.empty() ? nullptr
-                                                          : ResourceManager::instance().get_image(
-                                                                image_group, name));
-                           }));
+  (void)holder_->value(
+      "image", "",
+      properties::make_property_value_updater<std::string>([spot, image_group](std::string name) {
+        spot->set_image(name.empty() ? nullptr
+                                     : ResourceManager::instance().get_image(image_group, name));
+      }));
 }
 
 PropertyImageSpot::~PropertyImageSpot() = default;

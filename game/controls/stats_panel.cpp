@@ -33,9 +33,9 @@ namespace orvan::velmora {
 namespace {
 
 constexpr const char* panel_path = "root/game_screen/item_stat";
-constexpr int key_capacity = 67;  // C
+constexpr int key_capacity = 67;    // C
 constexpr int key_experience = 69;  // E
-constexpr int key_money = 77;  // M
+constexpr int key_money = 77;       // M
 constexpr int key_zero_money = 90;  // Z
 
 ItemStatControl::ScreenOpeners& openers() {
@@ -72,10 +72,9 @@ void read_counter_style(tandel::PropertySpotHolder& holder, tandel::StringSpot& 
                      properties::make_property_value_updater<std::string>([target](std::string id) {
                        if (Quib::Font* font = skin_font(id)) target->set_font(font);
                      }));
-  (void)holder.value_color(
-      "color", Quib::Color(0, 0, 0, 255),
-      properties::make_property_value_updater<Quib::Color>(
-          [target](Quib::Color colour) { target->set_color(colour); }));
+  (void)holder.value_color("color", Quib::Color(0, 0, 0, 255),
+                           properties::make_property_value_updater<Quib::Color>(
+                               [target](Quib::Color colour) { target->set_color(colour); }));
   (void)holder.value_float(
       "angle", 0.0f,
       properties::make_property_value_updater<float>([target](float a) { target->set_angle(a); }));
@@ -130,14 +129,19 @@ ItemStatControl::ItemStatControl(tandel::Control& parent, Game& game)
   if (skin != nullptr) background_ = skin->image("root/stat_back");
 
   const char* lang = properties::lang_property_manager_id;
-  day_count_ = std::make_unique<tandel::TextSpotProp>(this, path + "/day_count", std::string(), lang);
+  day_count_ =
+      std::make_unique<tandel::TextSpotProp>(this, path + "/day_count", std::string(), lang);
   girl_ = std::make_unique<PropertyImageSpot>(*this, path + "/girl", "common");
-  girl_with_helper_ = std::make_unique<PropertyImageSpot>(*this, path + "/girl_with_helper", "common");
-  money_title_ = std::make_unique<tandel::TextSpotProp>(this, path + "/money_title", std::string(), lang);
+  girl_with_helper_ =
+      std::make_unique<PropertyImageSpot>(*this, path + "/girl_with_helper", "common");
+  money_title_ =
+      std::make_unique<tandel::TextSpotProp>(this, path + "/money_title", std::string(), lang);
   storage_title_ =
       std::make_unique<tandel::TextSpotProp>(this, path + "/storage_title", std::string(), lang);
-  water_title_ = std::make_unique<tandel::TextSpotProp>(this, path + "/water_title", std::string(), lang);
-  day_title_ = std::make_unique<tandel::TextSpotProp>(this, path + "/day_title", std::string(), lang);
+  water_title_ =
+      std::make_unique<tandel::TextSpotProp>(this, path + "/water_title", std::string(), lang);
+  day_title_ =
+      std::make_unique<tandel::TextSpotProp>(this, path + "/day_title", std::string(), lang);
 
   water_count_ = std::make_unique<tandel::StringSpot>();
   product_count_ = std::make_unique<tandel::StringSpot>();
@@ -152,8 +156,8 @@ ItemStatControl::ItemStatControl(tandel::Control& parent, Game& game)
   particles_ = std::make_unique<tandel::StaticParticles>(*this);
   menu_button_ = std::make_unique<tandel::StringButton>(*this, path + "/menu",
                                                         "root/button_styles/menu_small", nullptr);
-  quest_button_ = std::make_unique<tandel::StringButton>(
-      *this, path + "/quest_button", "root/button_styles/quest_small", nullptr);
+  quest_button_ = std::make_unique<tandel::StringButton>(*this, path + "/quest_button",
+                                                         "root/button_styles/quest_small", nullptr);
 
   experience_ = std::make_unique<ProgressAnimSpot>(*this, "experience_progress");
   experience_holder_ = std::make_unique<tandel::PropertySpotHolder>(
@@ -190,9 +194,8 @@ ItemStatControl::ItemStatControl(tandel::Control& parent, Game& game)
   read_counter_style(*product_holder_, *product_count_);
   read_counter_style(*money_holder_, *money_count_);
 
-  for (tandel::TextSpotProp* text :
-       {day_count_.get(), money_title_.get(), storage_title_.get(), water_title_.get(),
-        day_title_.get()})
+  for (tandel::TextSpotProp* text : {day_count_.get(), money_title_.get(), storage_title_.get(),
+                                     water_title_.get(), day_title_.get()})
     text->spot().set_align(1);
   water_count_->set_centered();
   product_count_->set_centered();

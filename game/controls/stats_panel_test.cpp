@@ -130,13 +130,11 @@ TEST(ExperienceFraction, IsAlwaysBetweenZeroAndOne) {
     float fraction;
   };
   const Case cases[] = {
-      {10, 10, 20, 0.0f},   // exactly at a threshold: an empty bar
-      {15, 10, 20, 0.5f},
-      {25, 10, 20, 1.0f},   // beyond: clamped
-      {5, 10, 20, 0.0f},
-      {7, 0, 0, 1.0f},      // an empty table
-      {7, 10, 10, 1.0f},    // two equal entries
-      {7, 20, 10, 1.0f},    // a table going down
+      {10, 10, 20, 0.0f},                      // exactly at a threshold: an empty bar
+      {15, 10, 20, 0.5f}, {25, 10, 20, 1.0f},  // beyond: clamped
+      {5, 10, 20, 0.0f},  {7, 0, 0, 1.0f},     // an empty table
+      {7, 10, 10, 1.0f},                       // two equal entries
+      {7, 20, 10, 1.0f},                       // a table going down
   };
   for (const Case& c : cases)
     EXPECT_EQ(ItemStatControl::experience_fraction(c.experience, c.base, c.next), c.fraction)
