@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/economy/product_storage_shop_item.h"
 #include "game/economy/shop_item_prototypes.h"
@@ -151,6 +152,24 @@ TEST_F(StorageShopItemTest, ThePreviewFadesInAndOut) {
   item->on_mouse_move(on_preview);
   item->update(0.1f);
   EXPECT_NEAR(item->fade(), 1.0f, 1e-4);
+}
+
+TEST_F(StorageShopItemTest, ThePreviewIsDrawnAtItsFadeAndTheBoxesOpaque) {
+  game.set_mark("shop_box");
+  auto item = make<ProductStorageShopItem>("product_storage");
+  Quib::MemoryImage canvas;
+  canvas.Create(800, 600);
+  canvas.Clear();
+  {
+    Quib::Graphics graphics(&canvas);
+    item->draw(graphics);
+  }
+  auto alpha_at = [&](int x, int y) { return canvas.GetBits()[y * 800 + x] >> 24; };
+  EXPECT_EQ(alpha_at(605, 455), 255u);  // the installed box
+  const std::uint32_t faded = alpha_at(640, 470);  // the preview at 0.75
+  EXPECT_GT(faded, 150u);
+  EXPECT_LT(faded, 255u);
+  EXPECT_EQ(alpha_at(10, 10), 0u);
 }
 
 class WaterStorageShopItemTest : public StorageShopItemTest {
