@@ -103,6 +103,8 @@ void Helper::place_spot_(float dt) {
 }
 
 void Helper::enter_farm(HelperField& field) {
+  // Entering again, or another field, first lifts the old footprint.
+  if (field_) leave_farm();
   field_ = &field;
   feed();
   away_ = false;

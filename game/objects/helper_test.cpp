@@ -186,6 +186,20 @@ TEST_F(HelperTest, EnteringPlacesOnAFreeCellOrStaysWhereItWas) {
   EXPECT_EQ(h.cell_object(), -1);
 }
 
+TEST_F(HelperTest, EnteringAgainLeavesOneFootprint) {
+  Helper& h = make();
+  h.enter_farm(field);
+  const WayMap::NodeIndex first = field.way_map().point_to_cell(h.position().x(), h.position().y());
+  h.enter_farm(field);
+  const WayMap::NodeIndex second = field.way_map().point_to_cell(h.position().x(), h.position().y());
+  if (first.column != second.column || first.row != second.row) {
+    EXPECT_EQ(field.way_map().block_count(first.column, first.row), 0);
+  }
+  EXPECT_EQ(field.way_map().block_count(second.column, second.row), 1);
+  h.leave_farm();
+  EXPECT_EQ(field.way_map().block_count(second.column, second.row), 0);
+}
+
 TEST_F(HelperTest, WalksItsBudgetAndStopsOnTheSegmentWhenItIsExact) {
   struct Case {
     float dt;

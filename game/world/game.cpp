@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/economy/set_mark_by_day.h"
+#include "game/objects/helper.h"
 #include "game/objects/item_resources.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
@@ -170,10 +171,16 @@ bool Game::all_town_quests_done() const {
 
 std::shared_ptr<Farm> Game::enter_current_farm() {
   location_.farm_visit = true;
-  return current_farm();
+  std::shared_ptr<Farm> farm = current_farm();
+  if (helper_ && farm) helper_->enter_farm(farm->helper_field());
+  return farm;
 }
 
-void Game::leave_current_farm() { location_.farm_visit = false; }
+void Game::leave_current_farm() {
+  location_.farm_visit = false;
+  // Off the field the helper leaves no footprint on its walk grid.
+  if (helper_) helper_->leave_farm();
+}
 
 std::shared_ptr<SimpleTown> Game::enter_current_town() {
   location_.town_visit = true;
