@@ -85,7 +85,8 @@ void Farm::on_select_press(const math::Point2<int>& point) {
         continue;
       }
       product->set_gathered(true);
-      game_->add_experience(product->exp());
+      // The experience is credited with its fast-gather bonus by whoever
+      // shows it (the gathered event), as for products picked off plants.
       game_->events().raise_product_gathered(it->plant().get(), product.get());
       game_->add_item(product);
       apply_bonuses(*game_, game_->bonuses(), product->bonuses());

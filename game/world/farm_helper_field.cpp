@@ -79,7 +79,7 @@ void FarmHelperField::gather_products(Ridge& ridge) {
   const std::list<std::shared_ptr<Product>> products = nodes->products();
   for (const std::shared_ptr<Product>& product : products) {
     if (product->bonuses().empty() && storage_full()) continue;
-    game->add_experience(product->exp());
+    // The experience is credited by whoever shows it (the gathered event).
     game->events().raise_product_gathered(plant, product.get());
     game->add_item(product);
     apply_bonuses(*game, game->bonuses(), product->bonuses());
