@@ -1,11 +1,11 @@
 #include "game/screens/global_map_screen.h"
 
-#include <algorithm>
 
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
+#include "game/controls/place_balloon.h"
 #include "game/economy/medal.h"
 #include "game/economy/town.h"
 #include "game/screens/comics_screen.h"
@@ -50,26 +50,6 @@ GlobalMapScreens& installed_screens() {
 math::Point2<int> centre_of(const tandel::Control& control) {
   const math::Point2<int> at = control.absolute_position();
   return {at.x() + control.dimensions().width() / 2, at.y() + control.dimensions().height() / 2};
-}
-
-// The balloon's tail on the point, kept inside the 800 by 600 window.
-void place_map_balloon(tandel::Tooltip& balloon, math::Point2<int> point, int tail) {
-  balloon.place_tail_at(point, tail);
-  math::Point2<int> p = balloon.position();
-  const math::Dimensions2<int> d = balloon.dimensions();
-  if (p.x() < 0) {
-    balloon.flip_horizontally();
-    balloon.place_tail_at(point, tail);
-    p = balloon.position();
-  }
-  if (p.y() < 0) {
-    balloon.flip_vertically();
-    balloon.place_tail_at(point, tail);
-    p = balloon.position();
-  }
-  p = {std::clamp(p.x(), 0, std::max(0, 800 - d.width())),
-       std::clamp(p.y(), 0, std::max(0, 600 - d.height()))};
-  balloon.set_position(p);
 }
 
 }  // namespace
@@ -393,7 +373,7 @@ void GlobalMapScreen::show_first_town_balloon_() {
   control().add_child(*first_town_balloon_);
   const tandel::Control& first = *towns_.front()->button;
   const math::Point2<int> at = first.absolute_position();
-  place_map_balloon(*first_town_balloon_, {at.x() + first.dimensions().width() / 2, at.y()}, 20);
+  place_balloon(*first_town_balloon_, at.x() + first.dimensions().width() / 2, at.y(), 20);
 }
 
 void GlobalMapScreen::show_town_balloon_() {
@@ -414,7 +394,8 @@ void GlobalMapScreen::show_town_balloon_() {
   town_balloon_ = std::make_unique<tandel::Tooltip>("root/tutorial/baloon", text);
   tandel::set_mouse_transparent(*town_balloon_, true);
   control().add_child(*town_balloon_);
-  place_map_balloon(*town_balloon_, centre_of(*chosen), 20);
+  const math::Point2<int> point = centre_of(*chosen);
+  place_balloon(*town_balloon_, point.x(), point.y(), 20);
 }
 
 void GlobalMapScreen::remove_balloons_() {
