@@ -35,6 +35,25 @@ TEST_F(GameMenuTest, TheMenuShowsItsSixButtonsAndEscapeReturnsToTheGame) {
   EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << "the menu pops once";
 }
 
+TEST_F(GameMenuTest, OptionsAndLoadOpenOverTheMenuAndReturnToIt) {
+  testing::GameDriver& driver = start();
+  open(std::make_shared<GameMenuScreen>(*session));
+  const std::pair<tandel::StringButton* (*)(GameMenuScreen&), std::string> cases[] = {
+      {[](GameMenuScreen& m) { return &m.options(); }, "orvan::velmora::OptionsScreen"},
+      {[](GameMenuScreen& m) { return &m.load(); }, "orvan::velmora::LoadGameScreen"},
+  };
+  for (const auto& [button, type] : cases) {
+    click(driver.tick() + 1, *button(menu()));
+    ASSERT_TRUE(driver.run_ticks(12));
+    EXPECT_EQ(top(), type);
+    driver.key_at(driver.tick() + 1, platform::vk::Escape);
+    ASSERT_TRUE(driver.run_ticks(3));
+    EXPECT_EQ(top(), "orvan::velmora::GameMenuScreen") << type;
+    EXPECT_EQ(menu().options_screen(), nullptr);
+    EXPECT_EQ(menu().load_screen(), nullptr);
+  }
+}
+
 TEST_F(GameMenuTest, SavingIntoASlotClosesTheMenuAndShowsTheSavedMessageOverTheGame) {
   testing::GameDriver& driver = start();
   open(std::make_shared<GameMenuScreen>(*session));
