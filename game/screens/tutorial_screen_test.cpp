@@ -5,6 +5,8 @@
 #include "framework/graphics/memory_image.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
+#include "game/objects/water.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/ridge.h"
 #include "game/screens/in_game_test_support.h"
@@ -184,6 +186,33 @@ TEST_F(TutorialTest, AFlowerHintClosesWhenTheBloomIsPickedThroughTheWindow) {
   ASSERT_TRUE(driver.run_ticks(3));
   EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
   game->set_hint_vegetation(nullptr);
+}
+
+TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindow) {
+  testing::GameDriver& driver = start();
+  game->set_location("location_1");
+  std::shared_ptr<Farm> farm = game->enter_current_farm();
+  ASSERT_NE(farm, nullptr);
+  auto sprout = std::make_shared<Vegetation>();
+  sprout->set_name("daisy_1");
+  ASSERT_TRUE(farm->add_vegetation(sprout));
+  for (int i = 0; i < 4000 && !sprout->is_thirsty(); ++i) sprout->advance(0.25f);
+  ASSERT_TRUE(sprout->is_thirsty());
+  const Water water;
+  ASSERT_GT(game->inventory_for(water).count_of(water), 0);
+  game->set_hint_vegetation(sprout.get());
+
+  open(std::make_shared<TutorialScreen>(*session, "water"));
+  EXPECT_EQ(tutorial().content().close_button(), nullptr);
+  const math::Point2<int> bed = sprout->ridge()->position();
+  driver.move_at(driver.tick() + 1, bed.x(), bed.y());
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(tutorial().content().last_cursor_kind(), cursor_pour);
+  driver.click_at(driver.tick() + 1, bed.x(), bed.y());
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
+  EXPECT_FALSE(sprout->is_thirsty());
+  EXPECT_EQ(game->hint_vegetation(), nullptr);
 }
 
 TEST_F(TutorialTest, QueuedHintsShowOncePerProfileWhileTheHostIsOnTop) {
