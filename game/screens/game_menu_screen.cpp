@@ -9,6 +9,7 @@
 #include "game/screens/load_game_screen.h"
 #include "game/screens/options_screen.h"
 #include "game/screens/save_game_screen.h"
+#include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "tandel/controls/screen_control.h"
 #include "tandel/skin/skin.h"
@@ -24,7 +25,16 @@ std::wstring skin_text(const std::string& path) {
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
 
+GameMenuScreen::QuestScreenMaker& quest_screen_maker() {
+  static GameMenuScreen::QuestScreenMaker maker;
+  return maker;
+}
+
 }  // namespace
+
+void GameMenuScreen::set_quest_screen_maker(QuestScreenMaker maker) {
+  quest_screen_maker() = std::move(maker);
+}
 
 GameMenuScreen::GameMenuScreen(GameSession& session)
     : tandel::BasicScreen(session.app()->farm_screen_system(), std::string()),
@@ -63,8 +73,7 @@ GameMenuScreen::GameMenuScreen(GameSession& session)
     control().set_position(
         {(app.width - background->GetWidth()) / 2, (app.height - background->GetHeight()) / 2});
   }
-  // Until the game has its quest screen the button stays without effect.
-  quest_->set_enabled(false);
+  quest_->set_enabled(static_cast<bool>(quest_screen_maker()) && session.game() != nullptr);
 }
 
 GameMenuScreen::~GameMenuScreen() = default;
@@ -99,7 +108,16 @@ void GameMenuScreen::on_load() {
   screen_system().push_modal_screen(*load_screen_);
 }
 
-void GameMenuScreen::on_quest() {}
+void GameMenuScreen::on_quest() {
+  const std::shared_ptr<Game> game = session_->game();
+  if (!quest_screen_maker() || !game) return;
+  // The list shown before has closed: a new one replaces it.
+  std::shared_ptr<tandel::BasicScreen> screen = quest_screen_maker()(*session_->app(), *game);
+  if (!screen) return;
+  release_later(quest_screen_);
+  quest_screen_ = std::move(screen);
+  screen_system().push_modal_screen(*quest_screen_);
+}
 
 void GameMenuScreen::on_exit() {
   if (closing_) return;

@@ -5,6 +5,7 @@
 // then shows over the game), and an exit asks the session to end the game,
 // so the game's screens below go back to the main menu.
 
+#include <functional>
 #include <memory>
 
 #include "tandel/controls/basic_screen.h"
@@ -15,11 +16,18 @@ class StringButton;
 
 namespace orvan::velmora {
 
+class App;
 class FaderPushScreenEffect;
+class Game;
 class GameSession;
 
 class GameMenuScreen : public tandel::BasicScreen {
  public:
+  // How the quest button makes the quest list of the running game. The
+  // quest list installs it; without one the button stays disabled.
+  using QuestScreenMaker = std::function<std::shared_ptr<tandel::BasicScreen>(App&, Game&)>;
+  static void set_quest_screen_maker(QuestScreenMaker maker);
+
   explicit GameMenuScreen(GameSession& session);
   ~GameMenuScreen() override;
 

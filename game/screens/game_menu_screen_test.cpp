@@ -54,6 +54,27 @@ TEST_F(GameMenuTest, OptionsAndLoadOpenOverTheMenuAndReturnToIt) {
   }
 }
 
+TEST_F(GameMenuTest, TheQuestButtonOpensTheInstalledQuestListAndKeepsIt) {
+  testing::GameDriver& driver = start();
+  open(std::make_shared<GameMenuScreen>(*session));
+  EXPECT_FALSE(menu().quest().is_enabled()) << "no quest list installed";
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(3));
+  GameMenuScreen::set_quest_screen_maker([](App& app, Game&) -> std::shared_ptr<tandel::BasicScreen> {
+    return std::make_shared<MessageScreen>(app, MessageScreen::ok_button, std::string("root/app/@title"));
+  });
+  open(std::make_shared<GameMenuScreen>(*session));
+  ASSERT_TRUE(menu().quest().is_enabled());
+  click(driver.tick() + 1, menu().quest());
+  ASSERT_TRUE(driver.run_ticks(12));
+  EXPECT_EQ(top(), "orvan::velmora::MessageScreen");
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::GameMenuScreen");
+  EXPECT_NE(menu().quest_screen(), nullptr) << "kept until the menu goes";
+  GameMenuScreen::set_quest_screen_maker(nullptr);
+}
+
 TEST_F(GameMenuTest, SavingIntoASlotClosesTheMenuAndShowsTheSavedMessageOverTheGame) {
   testing::GameDriver& driver = start();
   open(std::make_shared<GameMenuScreen>(*session));
