@@ -105,13 +105,22 @@ TEST_F(SkillUpTest, TheNoticeIsDrawnFromOnePictureTakenAtItsFirstDraw) {
   ASSERT_NE(host, nullptr);
   host->control().add_child(notice);
   notice.set_position({240, 8});
-  driver->at(driver->tick() + 1, [&] { notice.update(1.0f); });
+  // The sheet's middle (400, 100) over the sky: unseen, half seen, whole.
+  const uint32_t sky = driver->pixel(400, 100);
+  driver->at(driver->tick() + 1, [&] { notice.update(0.5f); });
   ASSERT_TRUE(driver->run_ticks(3));
+  const uint32_t half = driver->pixel(400, 100);
   const Quib::MemoryImage* picture = notice.snapshot();
   ASSERT_NE(picture, nullptr);
+  driver->at(driver->tick() + 1, [&] { notice.update(0.5f); });
+  ASSERT_TRUE(driver->run_ticks(3));
   testing::keep_frame(*driver, "skill_up");
-  // The sheet is drawn where the notice stands; the farm's sky is elsewhere.
-  EXPECT_NE(driver->pixel(400, 100), driver->pixel(400, 300));
+  const uint32_t whole = driver->pixel(400, 100);
+  EXPECT_NE(whole, sky);
+  for (const int shift : {0, 8, 16}) {
+    const int expected = (static_cast<int>((sky >> shift) & 0xFF) + static_cast<int>((whole >> shift) & 0xFF)) / 2;
+    EXPECT_NEAR(static_cast<int>((half >> shift) & 0xFF), expected, 3) << "fading in place";
+  }
   skills_->apply_effect("new_product_specific_tulip", 0.1f);
   ASSERT_TRUE(driver->run_ticks(2));
   EXPECT_EQ(notice.snapshot(), picture) << "never rebuilt";
