@@ -30,8 +30,8 @@ void set_pests_key(QuestActionContext& c) {
   if (farm && farm->bug_arriver()) farm->bug_arriver()->set_key(key);
 }
 
-void clear_bouquets(QuestActionContext&) {
-  // The farm keeps no bouquet orders yet: nothing to clear.
+void clear_bouquets(QuestActionContext& c) {
+  if (Farm* farm = c.farm()) farm->clear_bouquets();
 }
 
 void remove_all_vegetations(QuestActionContext& c) {

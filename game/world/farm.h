@@ -62,6 +62,9 @@ class Farm : public FarmServices {
   };
   using QuestItems = std::map<std::int32_t, std::shared_ptr<QuestItem>>;
   using Prizes = std::map<std::int32_t, std::shared_ptr<DroppedItem>>;
+  // One bouquet order (game/objects/bouquet_data.h).
+  class BouquetData;
+  using BouquetOrders = std::vector<std::shared_ptr<BouquetData>>;
 
   // The services of the layers above (controls, display, profile, session).
   static void set_host(FarmHost host);
@@ -129,6 +132,11 @@ class Farm : public FarmServices {
   void finish_day() override;
   MarksObstacleObject& marks_obstacle() { return marks_; }
   AutoBouquetLevel& auto_bouquet_level() { return *auto_bouquet_; }
+  // The open bouquet orders, in their order on the bouquets screen.
+  BouquetOrders& bouquets() { return bouquets_; }
+  int bouquet_count() const { return static_cast<int>(bouquets_.size()); }
+  // Takes every placed item off the orders; their products go back to the game.
+  void clear_bouquets();
   int weather() const { return weather_; }
   bool weather_chosen() const { return weather_chosen_; }
   float day_length() const { return day_length_; }
@@ -287,6 +295,8 @@ class Farm : public FarmServices {
   bool day_start_sound_pending_ = false;
   std::list<FlyingProduct> flying_products_;
   std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
+  BouquetOrders bouquets_;
+  std::int32_t next_bouquet_ = 0;
   std::unique_ptr<FarmHud> hud_;
   std::shared_ptr<FarmWell> well_control_;
   std::int32_t well_level_ = 0;

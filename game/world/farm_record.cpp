@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/objects/bouquet_data.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_arriver.h"
 #include "game/objects/bug_farm_world.h"
@@ -52,26 +53,6 @@ bool read_list_count(io::IStream& in, std::int32_t& count) {
     return false;
   }
   return true;
-}
-
-void skip_shared_vector(io::IStream& in) {
-  std::vector<std::shared_ptr<io::Object>> objects;
-  io::read_sequence(in, objects, [](io::IStream& s, std::shared_ptr<io::Object>& object) {
-    io::read_shared(s, object);
-  });
-}
-
-// A bouquet order: version, flowers, position, size, price, laid out, and
-// from version 1 the placed items.
-void skip_bouquet_order(io::IStream& in) {
-  std::int32_t version = 0;
-  io::read_int32(in, version);
-  skip_shared_vector(in);
-  std::int32_t numbers[5] = {};
-  for (std::int32_t& number : numbers) io::read_int32(in, number);
-  bool laid_out = false;
-  io::read_bool(in, laid_out);
-  if (version > 0) skip_shared_vector(in);
 }
 
 // The waves' record when the farm has no arriver (never after construction).
@@ -165,9 +146,14 @@ void Farm::write(io::OStream& out) const {
   out << day_length_ << min_day_length_ << max_day_length_ << day_length_step_ << time_left_;
   out << spare_counter_1_ << spare_counter_2_;
   way_map_.write(out);
-  // No bouquet orders are kept yet: an empty list and the next index 0.
-  io::write_int32(out, std::uint32_t{0});
-  io::write_int32(out, std::int32_t{0});
+  io::write_container(out, bouquets_, [](io::OStream& s, const std::shared_ptr<BouquetData>& order) {
+    if (order) {
+      order->write(s);
+    } else {
+      BouquetData().write(s);
+    }
+  });
+  io::write_int32(out, next_bouquet_);
   if (bug_arriver_) {
     write_bug_arriver(out, *bug_arriver_);
   } else {
@@ -228,11 +214,12 @@ void Farm::read(io::IStream& in) {
   way_map_.read(in);
   if (in.fail()) return;
 
-  std::uint32_t orders = 0;
-  if (!io::container_detail::read_count(in, orders, true)) return;
-  for (std::uint32_t i = 0; i < orders && !in.fail(); ++i) skip_bouquet_order(in);
-  std::int32_t next_bouquet = 0;
-  io::read_int32(in, next_bouquet);
+  io::read_sequence(in, bouquets_, [](io::IStream& s, std::shared_ptr<BouquetData>& order) {
+    order = std::make_shared<BouquetData>();
+    order->read(s);
+  });
+  next_bouquet_ = 0;
+  io::read_int32(in, next_bouquet_);
   if (in.fail()) return;
   // The waves of this location, read from its data before the record.
   make_bug_arriver();

@@ -1,0 +1,259 @@
+#include "game/objects/bouquet_items.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/image.h"
+#include "game/objects/product.h"
+#include "game/world/game.h"
+#include "game/world/game_utilities.h"
+#include "tandel/skin/named_sound.h"
+
+namespace orvan::velmora {
+
+namespace {
+
+constexpr float held_scale = 1.25f;
+constexpr float far_away = 999999.0f;
+
+float distance(const math::Point2<int>& a, const math::Point2<int>& b) {
+  const float dx = static_cast<float>(a.x() - b.x());
+  const float dy = static_cast<float>(a.y() - b.y());
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+void play(const char* sound) { tandel::play_named_sound(sound, false); }
+
+}  // namespace
+
+BouquetItems::BouquetItems(Game* game, OrdersSource orders)
+    : game_(game), orders_source_(std::move(orders)) {}
+
+Farm::BouquetOrders* BouquetItems::orders() const {
+  if (orders_source_) return orders_source_();
+  if (!game_) return nullptr;
+  const std::shared_ptr<Farm> farm = game_->current_farm();
+  return farm ? &farm->bouquets() : nullptr;
+}
+
+void BouquetItems::move_to_front(const BouquetItemPtr& item) {
+  remove_loose(item.get());
+  loose_.push_front(item);
+}
+
+void BouquetItems::remove_loose(const BouquetItem* item) {
+  loose_.remove_if([item](const BouquetItemPtr& loose) { return loose.get() == item; });
+}
+
+void BouquetItems::add(const BouquetItemPtr& item) {
+  if (!item) return;
+  remove_loose(item.get());
+  if (item->position() == math::Point2<int>(0, 0)) {
+    item->position() = free_spot();
+    item->sync_position();
+    loose_.push_front(item);
+  } else {
+    loose_.push_back(item);
+  }
+}
+
+math::Point2<int> BouquetItems::free_spot() const {
+  auto draw_point = [this] {
+    const float r2 = random_unit();
+    const float r1 = random_unit();
+    return math::Point2<int>(
+        static_cast<int>(std::lround(static_cast<float>(drop_area_.x) + r1 * static_cast<float>(drop_area_.width))),
+        static_cast<int>(std::lround(static_cast<float>(drop_area_.y) + r2 * static_cast<float>(drop_area_.height))));
+  };
+  math::Point2<int> best = draw_point();
+  int best_distance = 0;
+  for (int i = 0; i < 20; ++i) {
+    const math::Point2<int> candidate = draw_point();
+    int nearest = 1000;
+    for (const BouquetItemPtr& item : loose_)
+      nearest = std::min(nearest, pixel_distance(candidate, item->position()));
+    if (nearest > best_distance) {
+      best_distance = nearest;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+void BouquetItems::remove_product(const Product* product) {
+  auto found = std::find_if(loose_.begin(), loose_.end(), [product](const BouquetItemPtr& item) {
+    auto* flower = dynamic_cast<ProductBouquetItem*>(item.get());
+    return flower && flower->product().get() == product;
+  });
+  if (found != loose_.end()) loose_.erase(found);
+}
+
+bool BouquetItems::finish_pick() {
+  if (!held_) return false;
+  origin_ = held_->position();
+  play("data/sounds/flower_get");
+  return true;
+}
+
+bool BouquetItems::pick(const BouquetItemPtr& item) {
+  target_flower_ = nullptr;
+  snap_order_ = nullptr;
+  held_.reset();
+  if (item) {
+    held_ = item;
+    move_to_front(item);
+    from_order_ = nullptr;
+    item->set_scale(held_scale);
+  }
+  return finish_pick();
+}
+
+bool BouquetItems::pick_at(const math::Point2<int>& point) {
+  target_flower_ = nullptr;
+  snap_order_ = nullptr;
+  held_.reset();
+
+  BouquetItemPtr best;
+  float best_distance = far_away;
+  for (const BouquetItemPtr& item : loose_) {
+    const float d = distance(item->position(), point);
+    const float radius = static_cast<float>(item->radius());
+    if (d > radius || !allowed(item.get()) || d >= best_distance) continue;
+    best = item;
+    best_distance = d;
+    if (d < radius / 2) break;
+  }
+  if (best) {
+    held_ = best;
+    move_to_front(best);
+    from_order_ = nullptr;
+    best->set_scale(held_scale);
+    return finish_pick();
+  }
+
+  if (Farm::BouquetOrders* all = orders()) {
+    best_distance = far_away;
+    for (const auto& order : *all) {
+      if (!order) continue;
+      for (int slot = 0; slot < order->flower_count(); ++slot) {
+        const BouquetItemPtr placed = order->placed_item_at(slot);
+        if (!placed || !allowed(placed.get())) continue;
+        const math::Point2<int> slot_point = order->flower_point(slot);
+        const float d = distance(slot_point, point);
+        if (d > static_cast<float>(placed->radius()) || d >= best_distance) continue;
+        best_distance = d;
+        held_ = placed;
+        from_order_ = order.get();
+        from_slot_ = slot;
+        target_flower_ = order->flower_at(slot).get();
+        target_point_ = slot_point;
+      }
+    }
+  }
+  return finish_pick();
+}
+
+void BouquetItems::drag_to(const math::Point2<int>& point) {
+  if (!held_) return;
+  if (snap_order_ && distance(snap_order_->flower_point(snap_slot_), point) > snap_distance)
+    snap_order_ = nullptr;
+  if (!snap_order_) held_->position() = point;
+  float scale = held_scale;
+  if (target_flower_) {
+    const float d = distance(target_point_, held_->position());
+    if (snap_order_) {
+      scale = 1.0f;
+    } else if (d <= snap_distance) {
+      scale = 1.0f + (held_scale - 1.0f) * d / snap_distance;
+    }
+  }
+  held_->set_scale(scale);
+}
+
+void BouquetItems::set_target(BouquetItem* flower, const math::Point2<int>& point) {
+  target_flower_ = flower;
+  target_point_ = point;
+}
+
+void BouquetItems::snap(Farm::BouquetData* order, int slot) {
+  if (!held_ || !order) return;
+  held_->position() = order->flower_point(slot);
+  held_->set_scale(1.0f);
+  snap_order_ = order;
+  snap_slot_ = slot;
+}
+
+void BouquetItems::take_out_of(Farm::BouquetData& order, const BouquetItemPtr& item) {
+  for (int slot = 0; slot < order.flower_count(); ++slot) {
+    if (order.placed_item_at(slot) != item) continue;
+    move_to_front(item);
+    order.clear_placed(slot);
+    if (game_) item->return_to_inventory(*game_);
+    return;
+  }
+}
+
+void BouquetItems::put_into(Farm::BouquetData& order, int slot, const BouquetItemPtr& item) {
+  if (order.placed_item_at(slot) == item) return;
+  item->mark_used_if_any();
+  order.set_placed(item, slot);
+  remove_loose(item.get());
+  if (game_) game_->refresh_inventories();
+}
+
+Farm::BouquetData* BouquetItems::drop(const math::Point2<int>& point) {
+  (void)point;
+  if (!held_) return nullptr;
+  play("data/sounds/flower_put");
+  held_->set_scale(1.0f);
+  Farm::BouquetData* completed = nullptr;
+  const BouquetItemPtr item = held_;
+  const math::Point2<int>& at = item->position();
+  if (snap_order_) {
+    if (from_order_) take_out_of(*from_order_, item);
+    put_into(*snap_order_, snap_slot_, item);
+    if (snap_order_->is_complete()) completed = snap_order_;
+    remove_loose(item.get());
+  } else if (at.x() >= drop_area_.x && at.x() < drop_area_.x + drop_area_.width &&
+             at.y() >= drop_area_.y && at.y() < drop_area_.y + drop_area_.height) {
+    item->sync_position();
+    if (from_order_) take_out_of(*from_order_, item);
+  } else {
+    item->position() = origin_;
+  }
+  held_.reset();
+  snap_order_ = nullptr;
+  from_order_ = nullptr;
+  return completed;
+}
+
+void BouquetItems::draw_item(Quib::Graphics& g, BouquetItem& item) {
+  const float scale = item.scale();
+  const float x = static_cast<float>(item.position().x());
+  const float y = static_cast<float>(item.position().y());
+  for (Quib::Image* picture : {item.shadow_image(), item.image()}) {
+    if (!picture) continue;
+    const float width = static_cast<float>(picture->GetWidth());
+    const float height = static_cast<float>(picture->GetHeight());
+    g.DrawImage(picture, static_cast<int>(x - scale * width / 2), static_cast<int>(y - scale * height / 2),
+                static_cast<int>(scale * width + 0.5f), static_cast<int>(scale * height + 0.5f));
+  }
+}
+
+void BouquetItems::draw(Quib::Graphics& g) {
+  if (Farm::BouquetOrders* all = orders()) {
+    for (const auto& order : *all) {
+      if (!order) continue;
+      for (int slot = 0; slot < order->flower_count(); ++slot) {
+        const BouquetItemPtr placed = order->placed_item_at(slot);
+        if (placed && placed != held_) draw_item(g, *placed);
+      }
+    }
+  }
+  for (const BouquetItemPtr& item : loose_)
+    if (item != held_) draw_item(g, *item);
+  if (held_) draw_item(g, *held_);
+}
+
+}  // namespace orvan::velmora
