@@ -16,6 +16,7 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/town_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
@@ -81,6 +82,8 @@ std::shared_ptr<void> make_game_session(App& app) {
   Farm::set_host(std::move(host));
   // The map's farm days are game screens with the farm's controls on them.
   install_game_screen();
+  // The map's towns are town screens with the stats panel.
+  install_town_screen();
   ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;

@@ -1,0 +1,126 @@
+#include "game/screens/quest_list_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "game/app/config_values.h"
+#include "game/controls/quest_list_controls.h"
+#include "game/economy/quest_log.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/item_creator.h"
+#include "game/screens/in_game_test_support.h"
+#include "tandel/spots/image_spot.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/text_spot_prop.h"
+
+namespace orvan::velmora {
+namespace {
+
+class QuestListTest : public testing::InGameTest {
+ protected:
+  ~QuestListTest() override { config_show_capacity.set(1); }
+
+  QuestScreen* open_log() {
+    auto screen = std::make_shared<QuestScreen>(*session->app(), *game);
+    QuestScreen* raw = screen.get();
+    open(std::move(screen));
+    return raw;
+  }
+  void scroll(QuestScreen& screen, tandel::Control& button) {
+    click(driver_->tick() + 1, button);
+    ASSERT_TRUE(driver_->run_ticks(3));
+    (void)screen;
+  }
+  QuestLog& log() { return game->quest_log(); }
+};
+
+TEST_F(QuestListTest, AnEmptyLogHasNoHeightAndNoScrolling) {
+  start();
+  log().set_updated(true);
+  QuestScreen* screen = open_log();
+  EXPECT_FALSE(log().is_updated());
+  EXPECT_EQ(screen->list()->dimensions().height(), 0);
+  EXPECT_FALSE(screen->next().is_enabled());
+  EXPECT_FALSE(screen->prev().is_enabled());
+}
+
+TEST_F(QuestListTest, SevenTasksMakeTwoRowsOfFiveAndTwo) {
+  start();
+  const std::string key = QuestLog::key("location_1", "fair");
+  log().add_quest(key, "florist", L"Flowers for the fair", "fair", "location_1");
+  for (const char* item : {"daisy", "tulip", "bellflower", "sunflower", "rose", "daisy", "tulip"})
+    log().add_task(key, item);
+  QuestScreen* screen = open_log();
+  ASSERT_EQ(screen->list()->blocks().size(), 1u);
+  const QuestsInfoControl& block = *screen->list()->blocks()[0];
+  const auto& tasks = block.tasks();
+  ASSERT_EQ(tasks.size(), 7u);
+  const int header = block.header().spot().dimensions().height();
+  const int first_row = block.person().position().y();
+  EXPECT_EQ(first_row, header);
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tasks[i].picture->position().y(), i < 5 ? first_row : first_row + header + 20);
+    EXPECT_NE(tasks[i].picture->image(), nullptr);
+  }
+  // The second row starts where the first did.
+  EXPECT_EQ(tasks[5].picture->position().x(), tasks[0].picture->position().x());
+  EXPECT_EQ(block.dimensions().height(), header + block.person().dimensions().height() + header + 20);
+  testing::keep_frame(*driver_, "quest_list_rows");
+}
+
+TEST_F(QuestListTest, CountsShowNeededOrHaveAndNeededAndKeyCSwitches) {
+  start();
+  const std::string key = QuestLog::key("location_1", "fair");
+  log().add_quest(key, "florist", L"Flowers for the fair", "fair", "location_1");
+  log().add_task_count(key, "money", 100);   // the new game's purse: 100
+  log().add_task_count(key, "money", 2500);  // more than the purse
+  log().add_task_count(key, "visit_florist", 3);  // not an item: no amount
+  QuestScreen* screen = open_log();
+  const auto text_of = [screen](std::size_t i) {
+    return screen->list()->blocks()[0]->tasks()[i].count->text();
+  };
+  ASSERT_EQ(game->money(), 100);
+  EXPECT_EQ(text_of(0), L"100");
+  EXPECT_EQ(screen->list()->blocks()[0]->tasks()[0].count->color().green, 140);
+  EXPECT_EQ(text_of(1), L"100/2,500");
+  EXPECT_EQ(text_of(2), L"3");
+  testing::keep_frame(*driver_, "quest_list_counts");
+  driver_->key_at(driver_->tick() + 1, QuestScreenControl::capacity_key);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_EQ(config_show_capacity.get(), 0);
+  EXPECT_EQ(text_of(1), L"2,500");
+  EXPECT_EQ(text_of(0), L"100");
+}
+
+TEST_F(QuestListTest, ScrollingMovesByTwentyFiveUntilTheBottomShows) {
+  start();
+  // Blocks enough to pass the window's height.
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = QuestLog::key("location_1", "quest_" + std::to_string(i));
+    log().add_quest(key, "mayor", L"A task", "quest_" + std::to_string(i), "location_1");
+    log().add_task(key, "daisy");
+  }
+  QuestScreen* screen = open_log();
+  const int overflow = screen->list()->dimensions().height() - screen->window()->dimensions().height();
+  ASSERT_GT(overflow, 25);
+  EXPECT_TRUE(screen->next().is_enabled());
+  EXPECT_FALSE(screen->prev().is_enabled());
+  int expected = 0;
+  while (screen->next().is_enabled()) {
+    screen->on_next();
+    expected = std::max(expected - 25, -overflow);
+    ASSERT_EQ(screen->list()->position().y(), expected);
+  }
+  EXPECT_EQ(expected, -overflow);
+  EXPECT_TRUE(screen->prev().is_enabled());
+  screen->on_prev();
+  EXPECT_EQ(screen->list()->position().y(), std::min(0, -overflow + 25));
+  EXPECT_TRUE(screen->next().is_enabled());
+  while (screen->prev().is_enabled()) screen->on_prev();
+  EXPECT_EQ(screen->list()->position().y(), 0);
+  testing::keep_frame(*driver_, "quest_list_scroll");
+}
+
+}  // namespace
+}  // namespace orvan::velmora

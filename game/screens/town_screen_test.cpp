@@ -1,0 +1,193 @@
+#include "game/screens/town_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "game/app/resource_manager.h"
+#include "game/economy/quest_log.h"
+#include "game/economy/town.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/quest_choice_screen.h"
+#include "game/screens/quest_dialog_screen.h"
+#include "game/screens/quest_list_screen.h"
+#include "game/screens/road_test_support.h"
+#include "game/screens/select_difficult_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/world/farm.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/string_button.h"
+#include "tandel/widgets/string_push_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::GameDriver;
+
+// The real program's road into a town of the project's data: the map, the
+// town, its dialogues and the farm day, with the game's own screens.
+class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
+ protected:
+  TownRoadTest() {
+    extra_start_up = [] {
+      install_game_screen();
+      install_town_screen();
+    };
+  }
+  ~TownRoadTest() override { set_town_screen_hooks({}); }
+
+  GameDriver& start() {
+    GameDriver& game = boot();
+    game.at(3, [this] {
+      extra_start_up();
+      session().play(ProfileGames::adventure);
+    });
+    EXPECT_TRUE(game.run_to_tick(16));
+    auto* choice = top<SelectDifficultScreen>();
+    EXPECT_NE(choice, nullptr);
+    if (choice != nullptr) game.at(17, [choice] { choice->choose(Difficult::casual); });
+    EXPECT_TRUE(game.run_to_tick(32));
+    // The opening story over the map.
+    key(game, platform::vk::Escape);
+    return game;
+  }
+  GlobalMapScreen* map() const {
+    auto* starter = dynamic_cast<AdventureGameStarter*>(session().starter());
+    return starter ? dynamic_cast<GlobalMapScreen*>(starter->map_screen().get()) : nullptr;
+  }
+  static math::Point2<int> centre(const tandel::Control& control) {
+    const math::Point2<int> at = control.absolute_position();
+    return {at.x() + control.dimensions().width() / 2, at.y() + control.dimensions().height() / 2};
+  }
+  void click(GameDriver& game, const tandel::Control& control, uint64_t ticks = 14) {
+    const math::Point2<int> at = centre(control);
+    game.click_at(game.tick() + 1, at.x(), at.y());
+    ASSERT_TRUE(game.run_ticks(ticks));
+  }
+  void click_at(GameDriver& game, math::Point2<int> at, uint64_t ticks = 14) {
+    game.click_at(game.tick() + 1, at.x(), at.y());
+    ASSERT_TRUE(game.run_ticks(ticks));
+  }
+  void key(GameDriver& game, int code, uint64_t ticks = 14) {
+    game.key_at(game.tick() + 1, code);
+    ASSERT_TRUE(game.run_ticks(ticks));
+  }
+  TownScreen* open_town(GameDriver& game) {
+    GlobalMapScreen* world = map();
+    if (world == nullptr) return nullptr;
+    click(game, *world->towns()[0]->button, 40);
+    // The town's first hint.
+    if (TutorialScreen* hint = top<TutorialScreen>()) {
+      testing::keep_frame(game, "town_first_hint");
+      if (hint->content().close_button() != nullptr) click(game, *hint->content().close_button(), 40);
+    }
+    return top<TownScreen>();
+  }
+  // A point of the giver's picture that is not see-through.
+  static math::Point2<int> body_of(const tandel::Control& giver) {
+    const math::Point2<int> at = giver.absolute_position();
+    return {at.x() + giver.dimensions().width() / 2, at.y() + giver.dimensions().height() * 2 / 3};
+  }
+
+  std::function<void()> extra_start_up;
+  std::shared_ptr<tandel::BasicScreen> quest_log;
+};
+
+TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  // Only the mayor has something to say; his portrait stands for him.
+  ASSERT_EQ(town->holders().size(), 1u);
+  EXPECT_EQ(town->holders().front()->name(), "mayor");
+  ASSERT_NE(town->talker(), nullptr);
+  EXPECT_EQ(town->talker()->name(), "mayor");
+  EXPECT_NE(town->talker()->image(), nullptr);
+  ASSERT_TRUE(game.run_ticks(40));
+  testing::keep_frame(game, "town_first_visit");
+
+  // The portrait's round corner is see-through: the click falls through.
+  const math::Point2<int> corner = town->talker()->absolute_position();
+  ASSERT_TRUE(is_transparent_at(town->talker()->image(), {1, 1}));
+  click_at(game, {corner.x() + 1, corner.y() + 1});
+  EXPECT_EQ(top<TownScreen>(), town);
+  click_at(game, body_of(*town->talker()));
+  auto* dialog = top<QuestDialogScreen>();
+  ASSERT_NE(dialog, nullptr) << game.stack().back().type;
+  EXPECT_EQ(dialog->text_path(),
+            "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/phrase_1/@text");
+  testing::keep_frame(game, "quest_dialog_phrase");
+  // Two phrases, then the question.
+  click(game, dialog->page().next_button());
+  click(game, dialog->page().next_button());
+  EXPECT_EQ(dialog->text_path(),
+            "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/question/@text");
+  ASSERT_EQ(dialog->page().buttons().size(), 2u);
+  testing::keep_frame(game, "quest_dialog_question");
+  // "Tell me more first." opens the nested dialogue of the second answer.
+  click(game, *dialog->page().buttons()[1]);
+  ASSERT_NE(dialog->page().child(), nullptr);
+  EXPECT_EQ(dialog->text_path(), "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/"
+                                 "question/answer_2/phrase_1/@text");
+  QuestDialogScreen::DialogPage& nested = *dialog->page().child();
+  click(game, nested.next_button());
+  ASSERT_FALSE(nested.buttons().empty());
+  EXPECT_TRUE(nested.buttons()[0]->is_visible());
+  testing::keep_frame(game, "quest_dialog_nested");
+  // The nested level has no question: its OK ends the dialogue with the
+  // sub-quest's actions. The farm opened is a new location: back to the map.
+  click(game, *nested.buttons()[0], 40);
+  EXPECT_EQ(top<GlobalMapScreen>(), map()) << game.stack().back().type;
+  EXPECT_TRUE(RoadFixture::game()->has_mark("farm_key"));
+  EXPECT_TRUE(RoadFixture::game()->is_farm_enabled("location_1"));
+  EXPECT_NE(RoadFixture::game()->quest_log().find(QuestLog::key("location_1", "welcome")), nullptr);
+  // Back in the town the florist's turn has come.
+  town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  EXPECT_TRUE(town->shop_screen_farm().is_enabled());
+  ASSERT_NE(town->talker(), nullptr);
+  EXPECT_EQ(town->talker()->name(), "florist");
+  ASSERT_TRUE(game.run_ticks(40));
+  testing::keep_frame(game, "town_florist");
+
+  // The quest log over the town.
+  game.at(game.tick() + 1, [this] {
+    auto log = std::make_shared<QuestScreen>(*session().app(), *RoadFixture::game());
+    quest_log = log;
+    session().app()->farm_screen_system().push_modal_screen(*log);
+  });
+  ASSERT_TRUE(game.run_ticks(14));
+  ASSERT_NE(top<QuestScreen>(), nullptr);
+  testing::keep_frame(game, "quest_list");
+  key(game, platform::vk::Escape);
+  EXPECT_EQ(top<TownScreen>(), town);
+
+  // Without a farm shop the farm button starts the day at once.
+  const int day = RoadFixture::game()->day();
+  click(game, town->shop_screen_farm(), 3);
+  for (int i = 0; i < 400 && top<GameScreen>() == nullptr; ++i) ASSERT_TRUE(game.run_ticks(1));
+  auto* farm_day = top<GameScreen>();
+  ASSERT_NE(farm_day, nullptr) << game.stack().back().type;
+  EXPECT_EQ(RoadFixture::game()->day(), day + 1);
+  EXPECT_TRUE(RoadFixture::game()->is_farm_visit());
+  farm_day->farm().update_field(farm_day->farm().time_left() - 1.0f);
+  for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i) ASSERT_TRUE(game.run_ticks(1));
+  ASSERT_NE(farm_day->continue_day_screen(), nullptr);
+  ASSERT_TRUE(game.run_ticks(14));
+  key(game, platform::vk::Return, 30);
+  // Back in the town, the day is over and nothing reopens.
+  EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().type;
+  EXPECT_FALSE(RoadFixture::game()->is_farm_visit());
+  EXPECT_FALSE(town->day_played());
+  EXPECT_FALSE(town->after_day());
+  ASSERT_NE(map(), nullptr);
+  EXPECT_EQ(map()->game_screen(), nullptr);
+
+  // The map button leaves the town.
+  click(game, town->to_global_map());
+  EXPECT_EQ(top<GlobalMapScreen>(), map());
+  EXPECT_FALSE(RoadFixture::game()->is_town_visit());
+}
+
+}  // namespace
+}  // namespace orvan::velmora
