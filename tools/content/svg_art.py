@@ -82,6 +82,7 @@ def farm_background(w, h, arg):
         for x in (330, 342, 518, 530):
             body += (f'<path d="M{x} 226 Q{x - 4} 200 {x + 2} 180" fill="none" stroke="{PALETTE["leaf_dark"]}" '
                      f'stroke-width="4"/><ellipse cx="{x + 2}" cy="184" rx="4" ry="9" fill="#8a5a30"/>')
+    body += _farm_scenery(arg)
     body += _fence_row(0, w, 190)
     # the field ends above the game screen's bottom panel (its top at 504)
     body += (f'<rect x="40" y="250" width="{w - 80}" height="246" rx="26" '
@@ -1330,10 +1331,161 @@ def difficulty_screen(w, h, arg):
     return _svg(w, h, body)
 
 
+# --- the later locations: Appleton, Stonecliff, Glimmerdale ---------------------------
+
+def _apple_tree(x, y, s=1.0, fruit=PALETTE["red"]):
+    body = (f'<path d="M{x} {y} V{y - 34 * s}" stroke="{OUTLINE}" stroke-width="{10 * s}"/>'
+            f'<path d="M{x} {y} V{y - 34 * s}" stroke="{PALETTE["wood_dark"]}" stroke-width="{6 * s}"/>')
+    for dx, dy, r in ((-18, -46, 20), (18, -46, 20), (0, -62, 24)):
+        body += f'<circle cx="{x + dx * s}" cy="{y + dy * s}" r="{r * s}" fill="{PALETTE["leaf"]}" {_o(2.5)}/>'
+    for dx, dy in ((-20, -44), (12, -40), (4, -66), (22, -56), (-8, -58)):
+        body += f'<circle cx="{x + dx * s}" cy="{y + dy * s}" r="{4.5 * s}" fill="{fruit}" {_o(1.5)}/>'
+    return body
+
+
+def _mountains(horizon, snow=True, colour="#a99f92"):
+    body = ""
+    for x, top, half in ((90, 70, 150), (330, 40, 190), (580, 80, 160), (760, 60, 140)):
+        body += (f'<path d="M{x - half} {horizon} L{x} {top} L{x + half} {horizon} Z" fill="{colour}" '
+                 f'{_o(3)}/>')
+        if snow:
+            k = 0.28
+            body += (f'<path d="M{x - half * k} {top + (horizon - top) * k} L{x} {top} L{x + half * k} '
+                     f'{top + (horizon - top) * k} L{x + half * k * 0.4} {top + (horizon - top) * k * 0.8} '
+                     f'L{x} {top + (horizon - top) * k * 1.1} L{x - half * k * 0.4} '
+                     f'{top + (horizon - top) * k * 0.8} Z" fill="#ffffff" {_o(1.5)}/>')
+    return body
+
+
+def _crystal(x, y, s=1.0, colour="#b377e0"):
+    body = ""
+    for dx, hgt, wd in ((-10, 30, 9), (0, 44, 11), (11, 26, 8)):
+        cx = x + dx * s
+        body += (f'<path d="M{cx - wd * s} {y} L{cx - wd * s} {y - hgt * s * 0.7} L{cx} {y - hgt * s} '
+                 f'L{cx + wd * s} {y - hgt * s * 0.7} L{cx + wd * s} {y} Z" fill="{colour}" {_o(2)}/>'
+                 f'<path d="M{cx} {y - hgt * s} V{y}" stroke="#ffffff" stroke-width="{2 * s}" opacity="0.6"/>')
+    return body
+
+
+def _castle(x, y, s=1.0, wall="#d8d0c0", roof="#6a3d9a"):
+    body = f'<g transform="translate({x},{y}) scale({s})">'
+    body += f'<rect x="-90" y="-80" width="180" height="80" fill="{wall}" {_o()}/>'
+    for cx in (-90, 90):
+        body += f'<rect x="{cx - 22}" y="-130" width="44" height="130" fill="{wall}" {_o()}/>'
+        body += f'<path d="M{cx - 28} -128 L{cx} -182 L{cx + 28} -128 Z" fill="{roof}" {_o()}/>'
+        body += f'<path d="M{cx} -182 V-204" {_o(3)}/><path d="M{cx} -204 L{cx + 22} -197 L{cx} -190 Z" fill="{PALETTE["gold"]}" {_o(2)}/>'
+        body += f'<rect x="{cx - 7}" y="-104" width="14" height="22" rx="7" fill="#4a3a6a" {_o(2)}/>'
+    body += f'<rect x="-30" y="-150" width="60" height="150" fill="{wall}" {_o()}/>'
+    body += f'<path d="M-38 -148 L0 -214 L38 -148 Z" fill="{roof}" {_o()}/>'
+    for bx in range(-84, 90, 24):
+        body += f'<rect x="{bx}" y="-92" width="14" height="14" fill="{wall}" {_o(2)}/>'
+    body += f'<path d="M-20 0 V-40 Q0 -64 20 -40 V0 Z" fill="#8a5a30" {_o(2.5)}/>'
+    body += f'<circle cx="0" cy="-110" r="13" fill="#cdeaff" {_o(2.5)}/>'
+    return body + "</g>"
+
+
+def _farm_scenery(arg):
+    """What a farm shows behind its fence: "orchard", "hills" or "castle" (the pond is drawn
+    by the farm itself)."""
+    body = ""
+    if arg == "orchard":
+        for i, x in enumerate(range(60, 800, 120)):
+            body += _apple_tree(x + (i % 2) * 20, 196, 0.95 + (i % 3) * 0.08)
+    elif arg == "hills":
+        body += _mountains(200)
+        for x, y, s in ((120, 220, 1.0), (520, 214, 0.8), (700, 222, 1.2)):
+            body += f'<ellipse cx="{x}" cy="{y}" rx="{26 * s}" ry="{16 * s}" fill="#b8b0a4" {_o(2.5)}/>'
+            body += f'<ellipse cx="{x - 6 * s}" cy="{y - 5 * s}" rx="{10 * s}" ry="{4 * s}" fill="#ffffff" opacity="0.45"/>'
+    elif arg == "castle":
+        body += _castle(560, 196, 0.7)
+        for x, s, c in ((90, 1.0, "#b377e0"), (250, 0.8, "#5ec4e8"), (760, 0.9, "#ff7ac0")):
+            body += _crystal(x, 214, s, c)
+    return body
+
+
+def orchard_farm_background(w, h, arg):
+    """The third farm, Appleton's: apple trees behind the fence."""
+    return farm_background(w, h, "orchard")
+
+
+def hill_farm_background(w, h, arg):
+    """The fourth farm, Stonecliff's: snowy peaks and boulders behind the fence."""
+    return farm_background(w, h, "hills").replace(PALETTE["hill"], "#b9cf8a")
+
+
+def castle_farm_background(w, h, arg):
+    """The last farm, in Glimmerdale: the castle and glowing crystals behind the fence."""
+    return farm_background(w, h, "castle").replace(PALETTE["sky_top"], "#8f9ff0")
+
+
+def orchard_town_background(w, h, arg):
+    """Appleton: the bakery, the orchard keeper's house and the smithy around a market with an
+    apple cart."""
+    body = _sky(w, h, 260)
+    for x in (250, 720):
+        body += _apple_tree(x, 330, 1.2)
+    body += _house(20, 140, "#f4d58d", "#c0392b", 160) + _sign(100, 189, "Bakery", 110)
+    body += _house(300, 130, "#e6f0d0", "#27ae60", 150) + _sign(375, 179, "Orchard", 120)
+    body += _house(540, 150, "#c8c0b8", "#5a5a6a", 150) + _sign(615, 199, "Smithy", 110)
+    body += f'<path d="M0 400 H{w} V{h} H0 Z" fill="#d9c7a3"/>'
+    for i in range(80):
+        x, y = (i * 89) % w, 410 + (i * 37) % (h - 420)
+        body += f'<ellipse cx="{x}" cy="{y}" rx="14" ry="7" fill="#c4ae86" stroke="#a8916a" stroke-width="1.5"/>'
+    # the apple cart
+    body += f'<rect x="330" y="470" width="150" height="50" rx="6" fill="{PALETTE["wood"]}" {_o()}/>'
+    for k in range(9):
+        body += f'<circle cx="{346 + k * 15}" cy="466" r="9" fill="{(PALETTE["red"], "#8fd14f")[k % 2]}" {_o(2)}/>'
+    for cx in (360, 450):
+        body += f'<circle cx="{cx}" cy="526" r="18" fill="{PALETTE["wood_dark"]}" {_o(3)}/><circle cx="{cx}" cy="526" r="5" fill="{OUTLINE}"/>'
+    for x in (30, 200, 600, 780):
+        body += _tuft(x, 404, 1.2)
+    return _svg(w, h, body)
+
+
+def mountain_town_background(w, h, arg):
+    """Stonecliff: chalets with snowy roofs below the peaks, the mine's entrance and a
+    herbalist's hut."""
+    body = _sky(w, h, 280)
+    body += _mountains(290)
+    body += f'<path d="M640 300 Q700 220 780 300 Z" fill="#7d7468" {_o(3)}/>'
+    body += f'<path d="M680 300 V262 Q710 240 740 262 V300 Z" fill="#3a2e26" {_o(2.5)}/>'
+    body += f'<path d="M676 262 H744" stroke="{PALETTE["wood_dark"]}" stroke-width="8"/>' + _sign(710, 232, "Mine", 80)
+    for x, wall in ((30, "#e9d2a8"), (250, "#d6e6f0"), (460, "#f1c8a8")):
+        body += _house(x, 150, wall, "#8e3a2e", 150)
+        body += (f'<path d="M{x - 14} {150 + 64} L{x + 75} 150 L{x + 164} {150 + 64} L{x + 150} {150 + 56} '
+                 f'L{x + 75} 164 L{x} {150 + 56} Z" fill="#ffffff" {_o(2)}/>')
+    body += _sign(105, 199, "Inn", 70) + _sign(325, 199, "Herbs", 90)
+    body += f'<path d="M0 400 H{w} V{h} H0 Z" fill="#c9c2b4"/>'
+    for i in range(70):
+        x, y = (i * 97) % w, 410 + (i * 41) % (h - 420)
+        body += f'<ellipse cx="{x}" cy="{y}" rx="16" ry="8" fill="#b3ab9c" stroke="#958d7e" stroke-width="1.5"/>'
+    body += f'<rect x="520" y="480" width="90" height="40" rx="4" fill="{PALETTE["wood"]}" {_o()}/>'
+    for k in range(4):
+        body += f'<ellipse cx="{536 + k * 20}" cy="476" rx="9" ry="7" fill="#8a8478" {_o(2)}/>'
+    for x in (40, 220, 760):
+        body += _tuft(x, 404, 1.2)
+    return _svg(w, h, body)
+
+
+def castle_town_background(w, h, arg):
+    """Glimmerdale: the castle over a square of purple flagstones, crystals by the wall."""
+    body = _sky(w, h, 300).replace(PALETTE["sky_top"], "#8f9ff0")
+    body += _castle(400, 330, 1.25)
+    body += _house(10, 170, "#efe2f7", "#6a3d9a", 130) + _sign(75, 219, "Mage", 80)
+    body += _house(660, 170, "#f7ecd0", "#2e86c1", 130)
+    body += f'<path d="M0 400 H{w} V{h} H0 Z" fill="#cfc2dc"/>'
+    for i in range(80):
+        x, y = (i * 89) % w, 410 + (i * 37) % (h - 420)
+        body += f'<rect x="{x}" y="{y}" width="30" height="14" rx="3" fill="#bcaed0" stroke="#9e8fb6" stroke-width="1.5"/>'
+    for x, s, c in ((190, 1.1, "#b377e0"), (610, 1.0, "#5ec4e8"), (400, 0.8, "#ff7ac0")):
+        body += _crystal(x, 420 if x != 400 else 560, s, c)
+    return _svg(w, h, body)
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
-    "pond_farm_background": pond_farm_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
+    "pond_farm_background": pond_farm_background, "orchard_farm_background": orchard_farm_background, "hill_farm_background": hill_farm_background, "castle_farm_background": castle_farm_background, "orchard_town_background": orchard_town_background, "mountain_town_background": mountain_town_background, "castle_town_background": castle_town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
     "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "quest_button": quest_button, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
