@@ -72,6 +72,7 @@ class Linter {
     lint_skin_ids();
     lint_hints();
     lint_default_scores();
+    lint_reachability();
     return std::move(findings_);
   }
 
@@ -292,6 +293,7 @@ class Linter {
       report(texts_path_, 0, "the quest texts cannot be read");
     QuestContext context{file, document.find("quests"), nullptr};
     if (!context.quests) return;
+    gather_reachability(location, file, *context.quests);
     lint_text_overrides(location, *context.quests);
     for (const auto& quest : context.quests->children) {
       context.quest = quest.get();
@@ -310,6 +312,110 @@ class Linter {
         }
       }
     }
+  }
+
+  // --- reachability: can each quest's enable condition ever hold? ------------------
+  //
+  // A new game has no marks and only the first town open. A quest can be
+  // enabled once its town is open and each of its conditions can hold: another
+  // quest's status "done" once that quest can be enabled and sets it, a mark once
+  // a quest that can be enabled sets it (or the game sets it in play). Items,
+  // money, days and free ridges come with play. Every action of a quest counts,
+  // whatever answer leads to it.
+
+  struct QuestOp {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string attribute(const std::string& key) const {
+      const auto found = attributes.find(key);
+      return found == attributes.end() ? std::string() : found->second;
+    }
+  };
+
+  struct QuestNode {
+    std::string location, name, file;
+    int line = 0;
+    // Copies: the quests file's nodes are gone when the check runs.
+    std::vector<QuestOp> conditions;
+    std::vector<QuestOp> actions;
+    bool sets_done = false;
+  };
+
+  static void gather_actions(const LocatedNode& node, bool inside, QuestNode& quest) {
+    for (const auto& child : node.children) {
+      if (inside) {
+        quest.actions.push_back({child->name, child->attributes});
+        if (child->name == "set_quest_status" && child->attribute("status") == "done")
+          quest.sets_done = true;
+      }
+      gather_actions(*child, child->name == "actions", quest);
+    }
+  }
+
+  void gather_reachability(const std::string& location, const std::string& file,
+                           const LocatedNode& quests) {
+    for (const auto& quest : quests.children) {
+      QuestNode node{location, quest->name, file, quest->line, {}, {}, false};
+      if (const LocatedNode* conditions = quest->child("enable_condition"))
+        for (const auto& condition : conditions->children) node.conditions.push_back({condition->name, condition->attributes});
+      if (const LocatedNode* subs = quest->child("sub_quests")) gather_actions(*subs, false, node);
+      quest_nodes_.push_back(std::move(node));
+    }
+  }
+
+  void lint_reachability() {
+    if (quest_nodes_.empty()) return;
+    // Marks the game sets by itself: the last farm counts its days after "finish_quest".
+    const std::map<std::string, std::string> game_marks = {
+        {"end_day1", "finish_quest"}, {"end_day2", "end_day1"}, {"end_day3", "end_day2"}};
+    std::set<std::string> marks, towns = {"location_1"}, done;  // done: location + "/" + quest
+    std::vector<bool> enabled(quest_nodes_.size(), false);
+    const auto holds = [&](const QuestNode& quest, const QuestOp& condition) {
+      if (condition.name == "quest_status")
+        return condition.attribute("status") != "done" ||
+               done.count(quest.location + "/" + condition.attribute("name")) > 0;
+      if (condition.name == "have_mark") return marks.count(condition.attribute("mark")) > 0;
+      return true;
+    };
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [mark, after] : game_marks)
+        if (marks.count(after) && marks.insert(mark).second) changed = true;
+      for (std::size_t i = 0; i < quest_nodes_.size(); ++i) {
+        const QuestNode& quest = quest_nodes_[i];
+        if (enabled[i] || !towns.count(quest.location)) continue;
+        bool all = true;
+        for (const QuestOp& condition : quest.conditions) all = all && holds(quest, condition);
+        if (!all) continue;
+        enabled[i] = changed = true;
+        if (quest.sets_done) done.insert(quest.location + "/" + quest.name);
+      }
+      for (std::size_t i = 0; i < quest_nodes_.size(); ++i) {
+        if (!enabled[i]) continue;
+        for (const QuestOp& action : quest_nodes_[i].actions) {
+          if (action.name == "set_mark" && marks.insert(action.attribute("mark")).second)
+            changed = true;
+          if (action.name == "set_mark_if_mark" && marks.count(action.attribute("condition_mark")) &&
+              marks.insert(action.attribute("mark")).second)
+            changed = true;
+          if (action.name == "enable_town")
+            for (const std::string& town : names_of(action.attribute("name")))
+              if (towns.insert(town).second) changed = true;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < quest_nodes_.size(); ++i) {
+      const QuestNode& quest = quest_nodes_[i];
+      if (enabled[i]) continue;
+      report(quest.file, quest.line,
+             towns.count(quest.location)
+                 ? "quest " + quoted(quest.name) + " can never be enabled from a new game"
+                 : "quest " + quoted(quest.name) + ": no quest opens the town " + quest.location);
+    }
+    // The campaign ends in the last town: one of its quests must set "win".
+    const QuestNode& last = quest_nodes_.back();
+    if (last.location == "location_" + std::to_string(location_count) && !marks.count("win"))
+      report(last.file, 0, "no quest can set the mark \"win\": the game cannot be won");
   }
 
   // Texts in the language file for quests and sub-quests the town lacks are
@@ -605,6 +711,7 @@ class Linter {
 
   std::string language_;
   std::vector<Finding> findings_;
+  std::vector<QuestNode> quest_nodes_;
   std::string common_path_, language_properties_path_, skin_path_, texts_path_, resources_path_;
   LocatedDocument items_;
   std::set<std::string> catalogue_, wells_, weapons_;

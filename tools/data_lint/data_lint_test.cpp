@@ -79,6 +79,7 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {"xml/resource.xml", 2, "font id \"root/shop_medium/font\" is no resource"},
       {texts, 3, "hint text root/tutorial/@box is missing"},
       {"xml/en/default_scores_en.xml", 6, "score row of adventure_casual \"row\" lacks \"days\""},
+      {quests, 3, "quest \"welcome\" can never be enabled from a new game"},
   };
   const std::vector<Finding> found = lint_game_data("en");
   EXPECT_EQ(found.size(), expected.size());
@@ -156,6 +157,61 @@ TEST_F(DataLintTest, CutFilesAreNamedAndGiveNoQuests) {
   Quests quests;
   EXPECT_FALSE(quests.load(location_quests_path("location_1")));
   EXPECT_TRUE(quests.empty());
+}
+
+// From a new game's marks: a quest waits for marks and statuses that quests
+// before it set; one waiting for a mark nobody sets never comes, nor do the
+// quests behind it, nor the quests of a town no quest opens.
+TEST_F(DataLintTest, QuestsThatCanNeverBeEnabledAreNamed) {
+  const auto quest = [](const std::string& name, const std::string& condition,
+                        const std::string& actions) {
+    return "  <" + name + " enabled_sub_quests=\"s\">\n    <enable_condition>" + condition +
+           "</enable_condition>\n    <sub_quests><s holder=\"mayor\"><actions>" + actions +
+           "<set_quest_status status=\"done\"/></actions></s></sub_quests>\n  </" + name + ">\n";
+  };
+  const std::string head = "<?xml version=\"1.0\"?>\n<quests>\n";
+  write("xml/locations/location_1_quests.xml",
+        head +
+            quest("later", "<quest_status name=\"first\" status=\"done\"/><have_mark mark=\"m\"/>",
+                  "<enable_town name=\"location_2\"/>") +
+            quest("first", "", "<set_mark mark=\"m\"/>") +
+            quest("lost", "<have_mark mark=\"nobody_sets_it\"/>", "<enable_town name=\"location_3\"/>") +
+            quest("behind_lost", "<quest_status name=\"lost\" status=\"done\"/>", "") +
+            quest("not_done_yet", "<quest_status name=\"lost\" status=\"none\"/>", "") + "</quests>\n");
+  write("xml/locations/location_2_quests.xml", head + quest("second_town", "", "") + "</quests>\n");
+  write("xml/locations/location_3_quests.xml", head + quest("third_town", "", "") + "</quests>\n");
+  std::vector<Finding> found;
+  for (const Finding& finding : lint_game_data("en"))
+    if (finding.what.find("can never be enabled") != std::string::npos ||
+        finding.what.find("no quest opens") != std::string::npos)
+      found.push_back(finding);
+  const std::string one = "xml/locations/location_1_quests.xml";
+  EXPECT_EQ(found,
+            (std::vector<Finding>{
+                {one, 11, "quest \"lost\" can never be enabled from a new game"},
+                {one, 15, "quest \"behind_lost\" can never be enabled from a new game"},
+                {"xml/locations/location_3_quests.xml", 3,
+                 "quest \"third_town\": no quest opens the town location_3"}}));
+}
+
+// The last town must be able to end the game.
+TEST_F(DataLintTest, ALastTownThatNeverWinsIsNamed) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<quests>\n";
+  const std::string open_all =
+      "  <open enabled_sub_quests=\"s\"><sub_quests><s holder=\"mayor\"><actions>"
+      "<enable_town name=\"location_5\"/></actions></s></sub_quests></open>\n";
+  write("xml/locations/location_1_quests.xml", head + open_all + "</quests>\n");
+  const auto last = [&](const std::string& mark) {
+    write("xml/locations/location_5_quests.xml",
+          head + "  <end enabled_sub_quests=\"s\"><sub_quests><s holder=\"mayor\"><actions>" +
+              "<set_mark mark=\"" + mark + "\"/></actions></s></sub_quests></end>\n</quests>\n");
+    int count = 0;
+    for (const Finding& finding : lint_game_data("en"))
+      count += finding.what.find("cannot be won") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(last("almost"), 1);
+  EXPECT_EQ(last("win"), 0);
 }
 
 TEST_F(DataLintTest, MissingDocumentsAreNamed) {
