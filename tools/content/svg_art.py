@@ -1269,6 +1269,15 @@ def comic_page(w, h, arg):
     elif arg == "river":
         left = river_town_background(800, 600, "")
         right = person(100, 120, "innkeeper,#c0392b,#2e86c1,bun")
+    elif arg == "orchard":
+        left = orchard_town_background(800, 600, "")
+        right = person(100, 120, "gardener,#6a4a2a,#8fd14f,straw")
+    elif arg == "mountain":
+        left = mountain_town_background(800, 600, "")
+        right = person(100, 120, "shepherd,#e0c080,#c0392b,straw")
+    elif arg == "castle":
+        left = castle_town_background(800, 600, "")
+        right = person(100, 120, "princess,#f0c040,#ff7ac0,bun")
     elif arg == "win":
         left = farm_background(800, 600, "")
         right = bouquet(100, 120, "sunflower+tulip+rose")
@@ -1280,7 +1289,7 @@ def comic_page(w, h, arg):
         right = girl(100, 100, "")
     body += _framed(30, 30, 440, 400, left)
     body += _framed(490, 30, 280, 400, right, cover=False)
-    if arg not in ("town", "win", "win2", "river"):
+    if arg not in ("town", "win", "win2", "river", "orchard", "mountain", "castle"):
         body += _letter(630, 360, 0.9)
     return _svg(w, h, body)
 
