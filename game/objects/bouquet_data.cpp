@@ -47,13 +47,15 @@ std::map<int, std::vector<math::Point2<int>>>& points_by_count() {
   return points;
 }
 
-const std::vector<math::Point2<int>>& bouquet_points(int count) {
+std::vector<math::Point2<int>> bouquet_points(int count) {
   auto& known = points_by_count();
   auto found = known.find(count);
-  if (found == known.end()) {
-    found = known.emplace(count, points_source() ? points_source()(count) : skin_points(count)).first;
-  }
-  return found->second;
+  if (found != known.end()) return found->second;
+  // Without a skin there is nothing to keep: a later layout asks again.
+  if (!points_source() && !tandel::Skin::instance()) return {};
+  std::vector<math::Point2<int>> points = points_source() ? points_source()(count) : skin_points(count);
+  known.emplace(count, points);
+  return points;
 }
 
 float common_price_k() {
@@ -110,7 +112,7 @@ void Farm::BouquetData::lay_out() {
   laid_out_ = true;
   price_ = 0;
   const int count = flower_count();
-  const std::vector<math::Point2<int>>& points = bouquet_points(count);
+  const std::vector<math::Point2<int>> points = bouquet_points(count);
   if (points.empty() || static_cast<int>(points.size()) != count) return;
 
   int right = 0;
