@@ -27,6 +27,8 @@ using testing::GameDriver;
 void fixture_farm(FieldScreen& screen) {
   testing::make_sunny(screen.game(), screen.farm());
   Farm& farm = screen.farm();
+  // A new game plants its sprouts; the fixture's field starts bare.
+  for (const std::shared_ptr<Ridge>& ridge : farm.ridges()) ridge->clear_vegetation();
   for (const char* plant : {"daisy_3", "bellflower_4", "daisy_4"})
     ASSERT_TRUE(farm.add_vegetation(make_plant_item(plant))) << plant;
   ASSERT_TRUE(farm.add_bug("ladybug", {390, 300}));
