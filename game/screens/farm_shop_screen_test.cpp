@@ -1,0 +1,315 @@
+#include "game/screens/farm_shop_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "framework/imagelib_png/png_image.h"
+#include "game/app/config_values.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_item.h"
+#include "game/objects/product.h"
+#include "game/objects/water.h"
+#include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_vegetation_control.h"
+#include "game/screens/buy_water_control.h"
+#include "game/screens/in_game_test_support.h"
+#include "game/screens/shop_view_control.h"
+#include "game/world/farm.h"
+#include "platform/virtual_keys.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/text_spot_prop.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/string_button.h"
+
+
+namespace orvan::velmora {
+namespace {
+
+using testing::InGameTest;
+
+class FarmShopTest : public InGameTest {
+ protected:
+  ~FarmShopTest() override { set_option_game_warnings(saved_warnings_); }
+
+  // The shop of the first farm on day 0 of a new game, over the host.
+  void open_shop() {
+    start();
+    saved_warnings_ = option_game_warnings();
+    game->set_location("location_1");
+    farm = game->current_farm();
+    ASSERT_NE(farm, nullptr);
+    shop = std::make_shared<ShopScreenFarm>(*session, [this] { ++days_started; });
+    open(shop);
+    ASSERT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  }
+  ShopViewControl& view() const { return shop->shop_view(); }
+  RidgesShopItem& ridges() const {
+    EXPECT_NE(view().ridges_item(), nullptr);
+    return *view().ridges_item();
+  }
+  void set_money(int money) { game->add_money(money - game->money()); }
+  // The plant choice opened on the first empty ridge.
+  BuyVegetationControl& open_plant_choice() {
+    for (const auto& node : ridges().nodes())
+      if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr) {
+        ridges().on_vegetation_button(node);
+        break;
+      }
+    EXPECT_NE(view().vegetation_balloon(), nullptr);
+    auto* choice = dynamic_cast<BuyVegetationControl*>(view().vegetation_balloon()->content().get());
+    EXPECT_NE(choice, nullptr);
+    return *choice;
+  }
+  void click_entry(const BuyVegetationControl& choice, size_t index) {
+    const auto& entry = choice.entries().at(index);
+    const math::Point2<int> at = choice.absolute_position();
+    const uint64_t tick = driver_->tick() + 1;
+    const int x = at.x() + entry.position.x() + 5;
+    const int y = at.y() + choice.dimensions().height() - 5;
+    driver_->move_at(tick, x, y);
+    driver_->click_at(tick + 1, x, y);
+    ASSERT_TRUE(driver_->run_to_tick(tick + 1));
+  }
+  void press(const tandel::Control& button) {
+    click(driver_->tick() + 1, button);
+    ASSERT_TRUE(driver_->run_ticks(3));
+  }
+
+  std::shared_ptr<Farm> farm;
+  std::shared_ptr<ShopScreenFarm> shop;
+  int days_started = 0;
+  bool saved_warnings_ = true;
+};
+
+TEST_F(FarmShopTest, StartingTheDayBeforeThePlantBlinksTheBalloonAndKeepsTheShop) {
+  open_shop();
+  ASSERT_FALSE(view().first_vegetation_done());
+  tandel::Tooltip* balloon = view().first_vegetation_balloon();
+  ASSERT_NE(balloon, nullptr);
+  math::Point2<int> anchor;
+  ASSERT_TRUE(ridges().vegetation_panel_position(anchor));
+  press(shop->start_day_button());
+  EXPECT_EQ(days_started, 0);
+  EXPECT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  // Five toggles of 0.1 s from hidden: it ends visible, and stays.
+  int toggles = 0;
+  bool visible = balloon->is_visible();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(driver_->run_ticks(1));
+    ASSERT_EQ(view().first_vegetation_balloon(), balloon);
+    if (balloon->is_visible() != visible) ++toggles, visible = balloon->is_visible();
+  }
+  EXPECT_EQ(toggles, 5);
+  EXPECT_TRUE(balloon->is_visible());
+}
+
+TEST_F(FarmShopTest, APlantFromTheChoiceIsBoughtOnceThenTheDayStartsOnce) {
+  open_shop();
+  // The start-day hint the plant queues would cover the shop.
+  game->hint_queue().set_enabled(false);
+  set_option_game_warnings(false);
+  BuyVegetationControl& choice = open_plant_choice();
+  ASSERT_FALSE(choice.entries().empty());
+  const int before = game->money();
+  ASSERT_TRUE(choice.entries()[0].affordable);
+  click_entry(choice, 0);
+  EXPECT_LT(game->money(), before);
+  const int after = game->money();
+  EXPECT_TRUE(view().first_vegetation_done());
+  EXPECT_EQ(view().first_vegetation_balloon(), nullptr);
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(game->money(), after);
+  press(shop->start_day_button());
+  ASSERT_TRUE(driver_->run_ticks(12));
+  EXPECT_EQ(days_started, 1);
+  EXPECT_NE(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  shop->start_day();
+  EXPECT_EQ(days_started, 1);
+}
+
+TEST_F(FarmShopTest, AnUnaffordablePlantBlinksThePriceLinesOnceForAThirdOfASecond) {
+  open_shop();
+  set_money(0);
+  BuyVegetationControl& choice = open_plant_choice();
+  ASSERT_FALSE(choice.entries().empty());
+  EXPECT_FALSE(choice.entries()[0].affordable);
+  click_entry(choice, 0);
+  EXPECT_TRUE(choice.is_blinking());
+  EXPECT_FALSE(view().first_vegetation_done());
+  // A second click during the run does not restart it: about 0.3 s in all.
+  click_entry(choice, 0);
+  int ticks = 2;
+  while (choice.is_blinking() && ticks < 40) {
+    ASSERT_TRUE(driver_->run_ticks(1));
+    ++ticks;
+  }
+  const float step = static_cast<float>(session->app()->update_step_ms()) / 1000.0f;
+  EXPECT_NEAR(ticks * step, 0.3f, 2 * step);
+  EXPECT_FALSE(view().first_vegetation_done());
+}
+
+TEST_F(FarmShopTest, TheWarningsDecideWhetherTheDayStarts) {
+  open_shop();
+  game->set_mark("first_vegetation");
+  // Option off: at once, whatever the water.
+  set_option_game_warnings(false);
+  shop->on_start_day();
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(days_started, 1);
+}
+
+TEST_F(FarmShopTest, ANoKeepsTheShopAndAYesStartsTheDayOnce) {
+  open_shop();
+  game->hint_queue().set_enabled(false);
+  set_option_game_warnings(true);
+  click_entry(open_plant_choice(), 0);
+  ASSERT_TRUE(view().first_vegetation_done());
+  ASSERT_GT(farm->planted_ridge_count(), 0);
+  // A full flower box: low and full at once give the full-storage text.
+  for (int i = 0; i < farm->product_capacity(); ++i) {
+    auto product = std::make_shared<Product>();
+    product->set_name("daisy");
+    game->add_item(product);
+  }
+  ASSERT_TRUE(shop->is_storage_full());
+  ASSERT_TRUE(shop->is_storage_low());
+  shop->on_start_day();
+  ASSERT_TRUE(driver_->run_ticks(12));
+  auto* message = dynamic_cast<MessageScreen*>(shop->warning_screen());
+  ASSERT_NE(message, nullptr);
+  message->close_with(MessageScreen::no_button);
+  ASSERT_TRUE(driver_->run_ticks(12));
+  EXPECT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  EXPECT_EQ(days_started, 0);
+  shop->on_start_day();
+  ASSERT_TRUE(driver_->run_ticks(12));
+  message = dynamic_cast<MessageScreen*>(shop->warning_screen());
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text().spot().text(), tandel::Skin::instance()->text("root/farm_warning/@full_storage"));
+  message->close_with(MessageScreen::yes_button);
+  ASSERT_TRUE(driver_->run_ticks(12));
+  EXPECT_EQ(days_started, 1);
+  EXPECT_NE(top(), std::string("orvan::velmora::ShopScreenFarm"));
+}
+
+TEST_F(FarmShopTest, ABuyPopupWithoutMoneyOffersNoPurchaseAndEscapeShrinksIt) {
+  open_shop();
+  set_money(0);
+  BuyItemPopupContent content;
+  int bought = 0;
+  content.name = L"Bed";
+  content.price_line = L"Price: 90 coins";
+  content.description = L"One more bed for your plants.";
+  std::shared_ptr<ShopPopup> handle;
+  content.close = [&] { handle->close({400, 300}); };
+  handle = view().open_buy_item_popup(content, {100, 100});
+  auto* popup = dynamic_cast<BuyShopItemControl*>(view().popup()->content().get());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->buy_button().is_visible());
+  ASSERT_TRUE(driver_->run_ticks(8));
+  EXPECT_TRUE(view().is_popup_open());
+  EXPECT_TRUE(view().popup()->is_visible());
+  driver_->key_at(driver_->tick() + 1, platform::vk::Return);
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_TRUE(view().is_popup_open());
+  EXPECT_EQ(bought, 0);
+  driver_->key_at(driver_->tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_FALSE(view().is_popup_open());
+  EXPECT_TRUE(view().is_animating());
+  // Escape went to the popup, not to the screen.
+  EXPECT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  ASSERT_TRUE(driver_->run_ticks(8));
+  EXPECT_FALSE(view().is_animating());
+}
+
+TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
+  open_shop();
+  const int capacity = farm->water_capacity();
+  ASSERT_GE(capacity, 3);
+  const Water water(game->current_location());
+  auto held = [&] { return game->inventory_for(water).count_of(water); };
+  int bought = 0;
+  BuyWaterControl control(*game, [&] { ++bought; });
+  const int price = control.water_price();
+  const int start = held();
+  ASSERT_LE(start + 3, capacity);
+  set_money(price * 2 + price / 2);
+  control.update_buttons();
+  control.on_buy_all();
+  EXPECT_EQ(held(), start + 2);
+  EXPECT_EQ(bought, 1);
+  set_money(price * 100);
+  while (held() < capacity - 1) game->add_item(std::make_shared<Water>(game->current_location()));
+  int closed = 0;
+  control.set_close_action([&] { ++closed; });
+  control.update_buttons();
+  control.on_buy_all();
+  EXPECT_EQ(held(), capacity);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(control.buy_button().is_enabled());
+  EXPECT_EQ(bought, 2);
+}
+
+// The shop over the first farm on day 0, compared with the stored picture;
+// VELMORA_UPDATE_GOLDEN=1 stores a new one after a deliberate change.
+TEST_F(FarmShopTest, TheShopLooksAsStored) {
+  open_shop();
+  driver_->move_at(driver_->tick() + 1, 790, 590);
+  ASSERT_TRUE(driver_->run_ticks(10));
+  const std::vector<uint32_t> frame = driver_->frame();
+  ASSERT_EQ(frame.size(), 800u * 600u);
+  const std::string golden = std::string(TESTDATA_DIR) + "/farm_shop.png";
+  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
+    std::vector<uint32_t> opaque = frame;
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(golden, opaque.data(), 800, 600));
+  }
+  if (const char* look = std::getenv("VELMORA_SHOP_FRAMES"); look != nullptr && *look) {
+    std::vector<uint32_t> opaque = frame;
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/shop.png", opaque.data(), 800, 600));
+    math::Point2<int> anchor;
+    ASSERT_TRUE(ridges().vegetation_panel_position(anchor));
+    driver_->move_at(driver_->tick() + 1, anchor.x() + 40, anchor.y() + 10);
+    ASSERT_TRUE(driver_->run_ticks(2));
+    open_plant_choice();
+    ASSERT_TRUE(driver_->run_ticks(4));
+    opaque = driver_->frame();
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/plant_choice.png", opaque.data(), 800, 600));
+    view().close_vegetation_balloon();
+    BuyItemPopupContent content;
+    content.image = ridges().image();
+    content.name = ridges().name();
+    content.description = ridges().description();
+    content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", ridges().price(), true);
+    content.buy = [] {};
+    view().open_buy_item_popup(content, {150, 380});
+    ASSERT_TRUE(driver_->run_ticks(10));
+    opaque = driver_->frame();
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/buy_popup.png", opaque.data(), 800, 600));
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  ASSERT_TRUE(in) << golden;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> stored;
+  int width = 0, height = 0;
+  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored,
+                              width, height));
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+  int different = 0;
+  for (size_t i = 0; i < frame.size(); ++i)
+    if ((frame[i] & 0xFFFFFFu) != (stored[i] & 0xFFFFFFu)) ++different;
+  EXPECT_EQ(different, 0);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
