@@ -15,6 +15,7 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/screens/continue_day_screen.h"
+#include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/level_up_screen.h"
@@ -179,6 +180,8 @@ void GameScreen::on_leave_top() {
 // --- the tick ------------------------------------------------------------------------------
 
 void GameScreen::update() {
+  // A level loading screen popped last tick is gone now, outside its pop.
+  release_deferred_screens();
   tandel::BasicScreen::update();
   if (pause_screen_ || continue_day_screen_ || game_menu_screen_) return;
   if (tandel::TandelVisualHoldersManager::is_editing() || is_level_loading()) return;

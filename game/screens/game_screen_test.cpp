@@ -44,8 +44,11 @@ class GameScreenTest : public ::testing::Test {
     install_farm_screen_controls();
   }
   ~GameScreenTest() override {
-    // The screen dies before the program it was pushed on.
+    // The screen and the game (its hints hold screens) die before the
+    // program they were pushed on.
     screen.reset();
+    farm.reset();
+    game.reset();
     driver_.reset();
     entry_parts() = EntryParts();
   }
@@ -252,6 +255,110 @@ TEST_F(FarmDayRoadTest, TheMapsFarmButtonPlaysADayOfTheFirstFarm) {
     driver.reset();
     options.data.pop_back();
   }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+#include "game/controls/storage_full_sign_control.h"
+#include "game/economy/medal.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/water.h"
+#include "game/world/ridge.h"
+#include "tandel/controls/tooltip.h"
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(GameScreenTest, TheGameMenuOpensOnEscapeAndTheFarmWaitsUnderIt) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(driver), "orvan::velmora::GameMenuScreen");
+  const float frozen = farm->time_left();
+  ASSERT_TRUE(driver.run_ticks(10));
+  EXPECT_EQ(farm->time_left(), frozen);
+  driver.key_at(driver.tick() + 1, platform::vk::Escape);
+  ASSERT_TRUE(driver.run_ticks(4));
+  EXPECT_EQ(top(driver), "orvan::velmora::GameScreen");
+  EXPECT_EQ(screen->game_menu_screen(), nullptr) << "released once on top again";
+  EXPECT_LT(farm->time_left(), frozen);
+}
+
+TEST_F(GameScreenTest, TheNoWaterSignComesBlinksAndGoesWithTheWater) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  const Water water;
+  const int had = game->inventory_for(water).count_of(water);
+  (void)game->take_items(water, had);
+  ASSERT_TRUE(driver.run_ticks(1));
+  StorageFullSignControl* sign = screen->no_water_sign();
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->blinks_left(), 0);
+  game->events().raise_no_water(nullptr);
+  EXPECT_EQ(sign->blinks_left(), 6);
+  int toggles = 0;
+  bool shown = sign->is_visible();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(driver.run_ticks(1));
+    if (sign->is_visible() != shown) ++toggles;
+    shown = sign->is_visible();
+  }
+  EXPECT_EQ(toggles, 6);
+  EXPECT_TRUE(sign->is_visible());
+  testing::keep_frame(driver, "game_screen_no_water");
+  game->add_item(std::make_shared<Water>());
+  ASSERT_TRUE(driver.run_ticks(1));
+  EXPECT_EQ(screen->no_water_sign(), nullptr);
+}
+
+TEST_F(GameScreenTest, AQueuedMedalIsAnnouncedAndAnUnknownOneIsDropped) {
+  options.after_start_up = [](App&) {
+    auto user = std::make_shared<User>("Ann", "ann");
+    user->fill_missing_medals();
+    GameSession::instance()->set_user(user);
+  };
+  GameDriver& driver = start();
+  enter_farm(driver);
+  game->queue_medal("no_such_medal");
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(top(driver), "orvan::velmora::GameScreen");
+  EXPECT_FALSE(game->has_queued_medal());
+  game->queue_medal("bug_kill");
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(top(driver), "orvan::velmora::GainMedalScreen");
+  EXPECT_NE(screen->medal_screen(), nullptr);
+}
+
+TEST_F(GameScreenTest, OnTheFirstDayTheFirstFlowerIsPointedOutAndIsDueSoon) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  // A plant on the field (the new game's own start plants may be missing).
+  InventoryItemPtr seed = make_plant_item("daisy_1");
+  ASSERT_NE(seed, nullptr);
+  game->add_item(seed);
+  ASSERT_TRUE(farm->add_vegetation(seed));
+  Vegetation* plant = nullptr;
+  for (const auto& ridge : farm->ridges()) {
+    auto* p = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+    if (p != nullptr && !p->has_products()) {
+      plant = p;
+      break;
+    }
+  }
+  ASSERT_NE(plant, nullptr);
+  // The thirsty plants' hint would stop the farm under it.
+  GameSession::instance()->user()->add_shown_hint("water");
+  // Back on top after a pause, the screen looks for the first flower again.
+  driver.key_at(driver.tick() + 1, platform::vk::Space);
+  ASSERT_TRUE(driver.run_ticks(14));
+  driver.click_at(driver.tick() + 1, 400, 300);
+  ASSERT_TRUE(driver.run_ticks(3));
+  ASSERT_NE(screen->first_flower_balloon(), nullptr);
+  testing::keep_frame(driver, "game_screen_first_flower");
+  // Its next product is due in 4 seconds (whether it grows is the plant's).
+  EXPECT_FLOAT_EQ(plant->product_timer(), 4.0f);
 }
 
 }  // namespace
