@@ -406,3 +406,55 @@ TEST_F(GlobalMapTest, TheMapDrawsInBothModes) {
 
 }  // namespace
 }  // namespace orvan::velmora
+
+#include "game/screens/game_screen.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/town_screen.h"
+
+namespace orvan::velmora {
+namespace {
+
+// On the game's own town and farm screens: a click on the first town opens
+// it; a game saved on the farm comes back as map, town and farm day.
+TEST_F(GlobalMapTest, TheGamesOwnTownAndFarmDayComeBackInOrder) {
+  set_global_map_screens({});
+  install_town_screen();
+  install_game_screen();
+  GameDriver& game = boot();
+  GlobalMapScreen* screen = new_game(game);
+  ASSERT_NE(screen, nullptr);
+  escape(game);
+  click(game, *screen->towns()[0]->button);
+  ASSERT_GE(game.stack().size(), 3u);
+  EXPECT_EQ(game.stack()[2].type, "orvan::velmora::TownScreen");
+  EXPECT_NE(screen->town_screen(), nullptr);
+  testing::keep_frame(game, "global_map_to_town");
+  driver.reset();
+
+  GameDriver& again = boot();
+  ASSERT_NE(new_game(again), nullptr);
+  escape(again);
+  again.at(again.tick() + 1, [&again] {
+    Game& g = *RoadFixture::game();
+    g.set_location("location_1");
+    (void)g.enter_current_town();
+    (void)g.enter_current_farm();
+    ASSERT_TRUE(session().saved_slots()->save_autosave());
+    again.app().farm_screen_system().pop_all_screens();
+    again.app().farm_screen_system().push_screen(*main_menu_holder());
+  });
+  ASSERT_TRUE(again.run_ticks(14));
+  again.at(again.tick() + 1, [] { ASSERT_TRUE(session().start(ProfileGames::adventure, false)); });
+  ASSERT_TRUE(again.run_ticks(14));
+  for (int i = 0; i < 400 && is_level_loading(); ++i) ASSERT_TRUE(again.run_ticks(1));
+  ASSERT_TRUE(again.run_ticks(14));
+  std::vector<std::string> types;
+  for (const testing::StackEntry& entry : again.stack()) types.push_back(entry.type);
+  EXPECT_EQ(types, (std::vector<std::string>{"orvan::velmora::MainMenuScreen",
+                                             "orvan::velmora::GlobalMapScreen",
+                                             "orvan::velmora::TownScreen",
+                                             "orvan::velmora::GameScreen"}));
+}
+
+}  // namespace
+}  // namespace orvan::velmora
