@@ -306,7 +306,16 @@ class Linter {
         if (child->name == "enable_condition") lint_conditions(*child, context);
         if (child->name != "sub_quests") continue;
         for (const auto& sub : child->children) {
-          if (sub->has("holder")) check_person(sub->attribute("holder"), true, file, sub->line);
+          if (sub->has("holder")) {
+            const std::string holder = sub->attribute("holder");
+            check_person(holder, true, file, sub->line);
+            // A giver who does not stand in the town never offers the sub-quest.
+            const std::string group = "root/locations/" + location + "/quest_holders/" + holder;
+            if (!has_group(group))
+              report(file, sub->line,
+                     "quest giver " + quoted(holder) + " does not stand in the town: no group " +
+                         group);
+          }
           if (const LocatedNode* dialog = sub->child("dialog")) lint_dialog(*dialog, context);
           if (const LocatedNode* actions = sub->child("actions")) lint_actions(*actions, context);
         }

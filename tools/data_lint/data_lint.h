@@ -3,8 +3,9 @@
 // resolves every name that one document gives and another must know:
 // shop item kinds, plants, products and creatures with their property
 // groups and pictures, wells and pails, the skin images and fonts the game
-// cannot do without, the hint texts, the quest actions and conditions and
-// the pictures of the quest givers and talkers.
+// cannot do without, the hint texts, the quest actions and conditions, the
+// pictures of the quest givers and talkers and their places in the towns;
+// and whether every quest can be enabled from a new game.
 
 #include <string>
 #include <vector>

@@ -68,6 +68,9 @@ TEST_F(DataLintTest, EveryDeliberateErrorOnceAtItsLine) {
       {quests, 33, "location \"location_9\" of enable_farm is unknown"},
       {quests, 37, "talker \"ghost\" has no picture data/game/towns/quests/talkers/ghost"},
       {quests, 37, "quest giver \"ghost\" has no picture data/game/towns/quests/ghost"},
+      {quests, 37,
+       "quest giver \"ghost\" does not stand in the town: no group "
+       "root/locations/location_1/quest_holders/ghost"},
       {"xml/properties.xml", 5, "plant \"tulip_0\" has no skin picture root/vegetations/tulip_0"},
       {"xml/properties.xml", 5, "product \"tulip\" has no property group root/products/tulip"},
       // The other names of that wave are "snail" with an aura, a difficulty
@@ -121,6 +124,7 @@ TEST_F(DataLintTest, MendedDataGivesNoFinding) {
   <vegetations><daisy_0 product="daisy"/></vegetations>
   <products><daisy price="5"/></products>
   <bugs><snail life="10"/></bugs>
+  <locations><location_1><quest_holders><mayor position="1; 1"/></quest_holders></location_1></locations>
 </root>
 )");
   write("xml/resource.xml", R"(<?xml version="1.0" encoding="utf-8"?>
