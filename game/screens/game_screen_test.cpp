@@ -58,7 +58,8 @@ class GameScreenTest : public ::testing::Test {
   }
 
   // The game screen goes up at tick 3; `seconds_left` shortens the day.
-  void enter_farm(GameDriver& driver, float seconds_left = 0.0f) {
+  void enter_farm(GameDriver& driver, float seconds_left = 0.0f,
+                  const std::function<void()>& before_push = {}) {
     ASSERT_TRUE(driver.run_to_tick(2));
     GameSession& session = *GameSession::instance();
     session.saved_slots()->new_game("adventure");
@@ -72,6 +73,7 @@ class GameScreenTest : public ::testing::Test {
     game->finish_day();
     if (seconds_left > 0.0f && farm->time_left() > seconds_left)
       farm->update_field(farm->time_left() - seconds_left);
+    if (before_push) before_push();
     driver.at(3, [this, &session] {
       screen = std::make_shared<GameScreen>(session);
       session.app()->farm_screen_system().push_screen(*screen);
@@ -359,6 +361,42 @@ TEST_F(GameScreenTest, OnTheFirstDayTheFirstFlowerIsPointedOutAndIsDueSoon) {
   testing::keep_frame(driver, "game_screen_first_flower");
   // Its next product is due in 4 seconds (whether it grows is the plant's).
   EXPECT_FLOAT_EQ(plant->product_timer(), 4.0f);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+#include "game/controls/well_control.h"
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(GameScreenTest, AFullWellWithRoomIsPointedOutAfterFiveSecondsAndAClickTakesItsWater) {
+  GameDriver& driver = start();
+  // The farm's well as the shop's well item leaves it.
+  enter_farm(driver, 0.0f, [this] {
+    auto made = std::make_shared<WellControl>(*farm, "pail_1", 12, 10, 3, 28);
+    made->refill();
+    farm->set_well_control(made);
+  });
+  auto* well = dynamic_cast<WellControl*>(farm->well_control().get());
+  ASSERT_NE(well, nullptr);
+  EXPECT_EQ(well->parent(), &screen->control());
+  const Water water;
+  (void)game->take_items(water, game->inventory_for(water).count_of(water));
+  // Five seconds of a full well with room for its water.
+  for (int i = 0; i < 200 && !screen->well_balloon(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_NE(screen->well_balloon(), nullptr);
+  ASSERT_TRUE(driver.run_ticks(2));
+  testing::keep_frame(driver, "game_screen_well");
+  const math::Point2<int> at = well->absolute_position();
+  driver.click_at(driver.tick() + 1, at.x() + well->dimensions().width() / 2,
+                  at.y() + well->dimensions().height() / 2);
+  ASSERT_TRUE(driver.run_ticks(2));
+  EXPECT_EQ(game->inventory_for(water).count_of(water), 3);
+  EXPECT_EQ(well->available_units(), 0);
+  EXPECT_EQ(screen->well_balloon(), nullptr) << "an empty well is not pointed out";
+  EXPECT_EQ(screen->well_balloon_delay(), GameScreen::balloon_wait_seconds);
 }
 
 }  // namespace
