@@ -90,8 +90,10 @@ void GameScreen::NoRoomListener::on_no_room(Vegetation*, Product*) { sign_->blin
 GameScreen::GameScreen(GameSession& session)
     : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
       session_(&session),
-      game_(session.game().get()),
-      farm_(game_->current_farm().get()),
+      game_holder_(session.game()),
+      farm_holder_(game_holder_->current_farm()),
+      game_(game_holder_.get()),
+      farm_(farm_holder_.get()),
       step_(static_cast<float>(session.app()->update_step_ms()) / 1000.0f),
       fade_(*this, *session.app(), 0.25f) {
   // The field covers the whole window.

@@ -119,6 +119,10 @@ class GameScreen : public tandel::BasicScreen {
   void end_day_();
 
   GameSession* session_;
+  // Held so that the farm's controls can be taken down even when the
+  // session lets go of the game before this screen goes.
+  std::shared_ptr<Game> game_holder_;
+  std::shared_ptr<Farm> farm_holder_;
   Game* game_;
   Farm* farm_;
   float step_;

@@ -401,3 +401,36 @@ TEST_F(GameScreenTest, AFullWellWithRoomIsPointedOutAfterFiveSecondsAndAClickTak
 
 }  // namespace
 }  // namespace orvan::velmora
+
+#include "game/objects/product.h"
+
+namespace orvan::velmora {
+namespace {
+
+TEST_F(GameScreenTest, AFullStorageShowsItsSignWhichBlinksOnNoRoomAndGoesWhenAFlowerLeaves) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  const int capacity = farm->product_capacity();
+  ASSERT_GT(capacity, 0);
+  std::vector<InventoryItemPtr> flowers;
+  for (int i = 0; i < capacity; ++i) {
+    auto flower = std::make_shared<Product>();
+    flower->set_name("daisy");
+    game->add_item(flower);
+    flowers.push_back(flower);
+  }
+  ASSERT_TRUE(driver.run_ticks(1));
+  StorageFullSignControl* sign = screen->storage_full_sign();
+  ASSERT_NE(sign, nullptr);
+  game->events().raise_no_room(nullptr, nullptr);
+  EXPECT_EQ(sign->blinks_left(), 6);
+  ASSERT_TRUE(driver.run_ticks(40));
+  EXPECT_TRUE(sign->is_visible());
+  testing::keep_frame(driver, "game_screen_storage_full");
+  (void)game->take_items(*flowers.front(), 1);
+  ASSERT_TRUE(driver.run_ticks(1));
+  EXPECT_EQ(screen->storage_full_sign(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
