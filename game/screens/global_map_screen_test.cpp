@@ -232,14 +232,15 @@ TEST_F(GlobalMapTest, APendingLoadLeavesTheMapAlone) {
 // finishing rises by the place, the final word follows the table, then the
 // medals are announced one at a time.
 TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) {
+  // The days are chosen against the table in force: before its first row,
+  // between its second and third, after the last row of a full table.
   struct Case {
-    int days;
-    bool fill_table;
+    const char* name;
     int place;
     int complete_level;
   };
-  for (const Case c : {Case{5, false, 0, 3}, Case{22, false, 2, 2}, Case{99, true, -1, 1}}) {
-    SCOPED_TRACE(c.days);
+  for (const Case c : {Case{"first", 0, 3}, Case{"third", 2, 2}, Case{"out", -1, 1}}) {
+    SCOPED_TRACE(c.name);
     reset_score_tables();
     user = std::make_shared<User>("Ann", "ann");
     medals_announced.clear();
@@ -248,12 +249,21 @@ TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) 
     ASSERT_NE(screen, nullptr);
     escape(game);
     const std::string key = score_key(*RoadFixture::game());
-    if (c.fill_table)
-      for (int i = 0; i < 5; ++i) score_table(key).add(ScoreEntry{"Early", 1 + i, 100, false});
-    const std::size_t rows = score_table(key).size();
-    game.at(game.tick() + 1, [&c] {
+    ScoreTable& scores = score_table(key);
+    ASSERT_GE(scores.size(), 3u);
+    ASSERT_GT(scores.entry(0).days, 1);
+    ASSERT_GT(scores.entry(2).days, scores.entry(1).days + 1);
+    int days = scores.entry(0).days - 1;
+    if (c.place == 2) days = scores.entry(1).days + 1;
+    if (c.place == -1) {
+      for (int i = 0; scores.size() < ScoreTable::default_max_entries; ++i)
+        scores.add(ScoreEntry{"Early", 1, 100 + i, false});
+      days = scores.entries().back().days + 1;
+    }
+    const std::size_t rows = scores.size();
+    game.at(game.tick() + 1, [days] {
       Game& g = *RoadFixture::game();
-      while (g.day() < c.days) g.finish_day();
+      while (g.day() < days) g.finish_day();
       g.set_mark("win");
     });
     // Over the stand-in menu and back: the map enters the result.
@@ -263,7 +273,7 @@ TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) 
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->place(), c.place);
     EXPECT_EQ(table->record().name, "Ann");
-    EXPECT_EQ(table->record().days, c.days);
+    EXPECT_EQ(table->record().days, days);
     EXPECT_EQ(score_table(key).size(), std::min<std::size_t>(rows + (c.place >= 0 ? 1 : 0), 10));
     EXPECT_TRUE(RoadFixture::game()->has_mark("highscored"));
     EXPECT_EQ(find_medal(user->medals(), "game_complete")->level(), c.complete_level);
