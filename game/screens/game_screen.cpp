@@ -131,6 +131,8 @@ void GameScreen::on_activate() {
     for (const std::string& kind : kinds) {
       if (is_bug_kind_loaded(*farm_, kind)) continue;
       show_bugs_loading_screen(*session_, kinds);
+      // The farm is not drawn while the worker fills the caches it draws from.
+      if (is_level_loading()) control().set_visible(false);
       break;
     }
   }
@@ -187,6 +189,7 @@ void GameScreen::update() {
   tandel::BasicScreen::update();
   if (pause_screen_ || continue_day_screen_ || game_menu_screen_) return;
   if (tandel::TandelVisualHoldersManager::is_editing() || is_level_loading()) return;
+  if (!control().is_visible()) control().set_visible(true);
   App& app = *session_->app();
   if (app.is_paused()) {
     if (!pause_screen_ && is_top_()) push_modal_(pause_screen_, std::make_shared<PauseScreen>(app));
