@@ -14,6 +14,7 @@
 #include "game/app/start_files.h"
 #include "game/app/static_objects.h"
 #include "game/screens/deferred_release.h"
+#include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
@@ -84,6 +85,8 @@ std::shared_ptr<void> make_game_session(App& app) {
   install_game_screen();
   // The map's towns are town screens with the stats panel.
   install_town_screen();
+  // The town's way to the farm goes through the farm shop.
+  install_farm_shop_screen();
   ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;
