@@ -8,7 +8,10 @@
 
 #include "framework/imagelib_png/png_image.h"
 #include "game/app/config_values.h"
+#include "game/app/data_paths.h"
 #include "game/economy/ridges_shop_item.h"
+#include "game/controls/stats_panel.h"
+#include "game/controls/whether_time_control.h"
 #include "game/economy/shop_item.h"
 #include "game/objects/product.h"
 #include "game/objects/water.h"
@@ -17,7 +20,9 @@
 #include "game/screens/buy_water_control.h"
 #include "game/screens/in_game_test_support.h"
 #include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
 #include "game/world/farm.h"
+#include "libs/config/xml_document.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
@@ -253,6 +258,47 @@ TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(control.buy_button().is_enabled());
   EXPECT_EQ(bought, 2);
+}
+
+TEST_F(FarmShopTest, TheTownOpensThisShopAndHearsWhetherThePlayerWentBack) {
+  open_shop();
+  install_farm_shop_screen();
+  const TownScreenHooks& hooks = town_screen_hooks();
+  ASSERT_TRUE(hooks.farm_shop && hooks.to_town_pressed);
+  int started = 0;
+  std::shared_ptr<tandel::BasicScreen> opened_shop = hooks.farm_shop(*session, [&] { ++started; });
+  ASSERT_NE(dynamic_cast<ShopScreenFarm*>(opened_shop.get()), nullptr);
+  EXPECT_FALSE(hooks.to_town_pressed(*opened_shop));
+  EXPECT_FALSE(hooks.to_town_pressed(*host));
+  press(shop->to_town_button());
+  EXPECT_TRUE(hooks.to_town_pressed(*shop));
+  EXPECT_NE(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  EXPECT_EQ(days_started, 0);
+  EXPECT_EQ(started, 0);
+  set_town_screen_hooks({});
+}
+
+// The shop list of the location file, edited for one view and put back.
+TEST_F(FarmShopTest, TheShopListDecidesTheItemsAndAMissingListLeavesPanelAndDial) {
+  open_shop();
+  tandel::xml::NodePtr buy = location_xml("location_1").find_node("farm/shop/buy");
+  ASSERT_TRUE(buy);
+  const auto saved = buy->attributes();
+  struct Case {
+    const wchar_t* items;  // null: no attribute
+    size_t count;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{L"nonsense; ridges; ;", 1}, Case{L"ridges;ridges", 2}}) {
+    buy->attributes().clear();
+    if (c.items != nullptr) buy->attributes().insert(tandel::xml::Attribute("items", c.items));
+    ShopViewControl view(host->control(), *farm);
+    EXPECT_EQ(view.items().size(), c.count) << (c.items ? "list" : "none");
+    EXPECT_EQ(view.ridges_item() != nullptr, c.count > 0);
+    EXPECT_EQ(view.stats_panel().parent(), &view);
+    EXPECT_EQ(view.weather_dial().parent(), &view);
+    EXPECT_NE(view.background(), nullptr);
+  }
+  buy->attributes() = saved;
 }
 
 // The shop over the first farm on day 0, compared with the stored picture;
