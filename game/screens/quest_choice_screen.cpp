@@ -5,6 +5,12 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/economy/quest.h"
+#include "game/screens/quest_dialog_screen.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/resource_manager.h"
+#include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/controls/screen_control.h"
 #include "tandel/skin/skin.h"
 #include "tandel/widgets/string_push_button.h"
 
@@ -19,21 +25,39 @@ std::string sort_key(const SubQuest* sub_quest) {
   return quest + '\n' + sub_quest->name();
 }
 
+// The skin root's "background" picture, the root control taking its size.
+void apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
+  Quib::MemoryImage* image = ResourceManager::instance().get_image("common", image_id);
+  if (image == nullptr) return;
+  if (auto* root = dynamic_cast<tandel::ScreenControl*>(&screen.control()))
+    root->set_background_image(image);
+  screen.control().set_dimensions({image->GetWidth(), image->GetHeight()});
+}
+
 }  // namespace
 
 SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQuest*>& sub_quests)
     : tandel::BasicScreen(app.farm_screen_system(), root_path), fade_(*this, app, 0.25f) {
+  background_ = std::make_unique<tandel::TandelPropertyHolder>(root_path,
+                                                              properties::lang_property_manager_id);
+  apply_background(*this, background_->value("background", "",
+                                             properties::make_property_value_updater<std::string>(
+                                                 [this](const std::string& id) {
+                                                   apply_background(*this, id);
+                                                 })));
   // The collection is ordered by address: the column by name is the same
   // on every run.
   std::vector<SubQuest*> ordered(sub_quests.begin(), sub_quests.end());
   std::sort(ordered.begin(), ordered.end(),
             [](const SubQuest* a, const SubQuest* b) { return sort_key(a) < sort_key(b); });
+  const int gap = std::stoi(background_->value("buttons_gap", "0"));
+  plate_ = ResourceManager::instance().get_image("common", background_->value("button_plate", ""));
   int total = 0;
   for (SubQuest* sub_quest : ordered) {
     auto button = std::make_shared<tandel::StringPushButton>(control(), "", button_style, "");
     button->set_label(sub_quest->header());
     button->set_action([this, sub_quest] { choose(sub_quest); });
-    total += button->dimensions().height();
+    total += button->dimensions().height() + gap;
     buttons_.push_back(std::move(button));
   }
   auto back = std::make_shared<tandel::StringPushButton>(control(), "", button_style, "root/button/return");
@@ -46,7 +70,15 @@ SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQue
   int y = centre.y() - total / 2;
   for (const auto& button : buttons_) {
     button->set_position({centre.x() - button->dimensions().width() / 2, y});
-    y += button->dimensions().height();
+    y += button->dimensions().height() + gap;
+  }
+}
+
+void SelectQuestDialogScreen::draw_overlay(Quib::Graphics& g) {
+  for (const auto& button : buttons_) {
+    const math::Point2<int> at = button->position();
+    const math::Dimensions2<int> size = button->dimensions();
+    draw_button_plate(g, plate_, at.x() - 32, at.y() - 6, size.width() + 64, size.height() + 12);
   }
 }
 

@@ -10,7 +10,13 @@
 #include "game/screens/fader_push_screen_effect.h"
 #include "tandel/controls/basic_screen.h"
 
+namespace Quib {
+class Graphics;
+class MemoryImage;
+}  // namespace Quib
+
 namespace orvan::tandel {
+class TandelPropertyHolder;
 class StringPushButton;
 }
 
@@ -28,6 +34,8 @@ class SelectQuestDialogScreen : public tandel::BasicScreen {
   SubQuest* chosen() const { return chosen_; }
   void choose(SubQuest* sub_quest);
   tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
+  // Each button stands on a plate.
+  void draw_overlay(Quib::Graphics& g) override;
 
   const std::vector<std::shared_ptr<tandel::StringPushButton>>& buttons() const { return buttons_; }
 
@@ -36,6 +44,8 @@ class SelectQuestDialogScreen : public tandel::BasicScreen {
   std::vector<std::shared_ptr<tandel::StringPushButton>> buttons_;
   FaderPushScreenEffect fade_;
   bool closed_ = false;
+  std::unique_ptr<tandel::TandelPropertyHolder> background_;
+  Quib::MemoryImage* plate_ = nullptr;
 };
 
 }  // namespace orvan::velmora

@@ -39,9 +39,15 @@ Quib::MemoryImage* talker_image(const std::string& talker) {
   return talker.empty() ? nullptr : ResourceManager::instance().get_image("quests", talkers + talker);
 }
 
-// A pill picture drawn to the rectangle: its round ends keep their shape,
-// its middle stretches.
-void draw_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y, int w, int h) {
+math::Dimensions2<int> size_of(Quib::MemoryImage* image) {
+  return image != nullptr ? math::Dimensions2<int>{image->GetWidth(), image->GetHeight()}
+                          : math::Dimensions2<int>{0, 0};
+}
+
+}  // namespace
+
+void draw_button_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y, int w, int h) {
+  if (plate == nullptr) return;
   const int sw = plate->GetWidth();
   const int sh = plate->GetHeight();
   if (sw <= 0 || sh <= 0 || h <= 0) return;
@@ -52,13 +58,6 @@ void draw_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y, int w
               Quib::Rect(cap, 0, sw - 2 * cap, sh));
   g.DrawImage(plate, Quib::Rect(x + w - dest_cap, y, dest_cap, h), Quib::Rect(sw - cap, 0, cap, sh));
 }
-
-math::Dimensions2<int> size_of(Quib::MemoryImage* image) {
-  return image != nullptr ? math::Dimensions2<int>{image->GetWidth(), image->GetHeight()}
-                          : math::Dimensions2<int>{0, 0};
-}
-
-}  // namespace
 
 // --- a page -----------------------------------------------------------------------------
 
@@ -332,7 +331,7 @@ void QuestDialogScreen::DialogPage::draw(Quib::Graphics& g) {
         continue;
       const math::Point2<int> at = button->position();
       const math::Dimensions2<int> size = button->dimensions();
-      draw_plate(g, plate_, at.x() - 28, at.y() - 5, size.width() + 56, size.height() + 10);
+      draw_button_plate(g, plate_, at.x() - 28, at.y() - 5, size.width() + 56, size.height() + 10);
     }
   }
   text.set_rect_alignment_ver(1);

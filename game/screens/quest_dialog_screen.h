@@ -33,6 +33,10 @@ class App;
 class QuestsEvents;
 class SubQuest;
 
+// A pill picture drawn to the rectangle: its round ends keep their shape,
+// its middle stretches (the plates under text-only buttons).
+void draw_button_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y, int w, int h);
+
 class QuestDialogScreen : public tandel::BasicScreen {
  public:
   // One level of the dialogue: the top one, or one an answer opened.

@@ -230,13 +230,14 @@ TEST_F(QuestDialogTest, TheQuestChoiceStacksItsButtonsAboutTheCentreAndReturnCho
     SelectQuestDialogScreen* raw = choice.get();
     open(choice);
     ASSERT_EQ(raw->buttons().size(), 3u);
-    // By name: "ask" (an empty label) before "bring", the return last.
+    // By name: "ask" (an empty label) before "bring", the return last; the
+    // data puts 18 pixels between two buttons.
     EXPECT_EQ(raw->buttons()[0]->label(), L"");
     EXPECT_EQ(raw->buttons()[1]->label(), L"Bring the daisies");
     EXPECT_EQ(raw->buttons()[2]->label(), L"Return");
     int total = 0;
     for (const auto& button : raw->buttons()) total += button->dimensions().height();
-    EXPECT_EQ(raw->buttons()[0]->position().y(), 210 - total / 2);
+    EXPECT_EQ(raw->buttons()[0]->position().y(), 210 - (total + 2 * 18) / 2);
     if (take_first) testing::keep_frame(driver, "quest_choice");
     // An empty label still chooses its sub-quest.
     if (take_first) {

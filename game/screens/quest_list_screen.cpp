@@ -8,6 +8,11 @@
 #include "libs/properties/property_manager_registry.h"
 #include "tandel/controls/control_property_holder.h"
 #include "tandel/controls/events.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/resource_manager.h"
+#include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
+#include "tandel/controls/screen_control.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
@@ -24,6 +29,15 @@ std::wstring skin_text(const std::string& path) {
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
 
+// The skin root's "background" picture, the root control taking its size.
+void apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
+  Quib::MemoryImage* image = ResourceManager::instance().get_image("common", image_id);
+  if (image == nullptr) return;
+  if (auto* root = dynamic_cast<tandel::ScreenControl*>(&screen.control()))
+    root->set_background_image(image);
+  screen.control().set_dimensions({image->GetWidth(), image->GetHeight()});
+}
+
 }  // namespace
 
 tandel::EventInterest QuestScreen::InputHandler::accepts_event(const tandel::events::Event& event) {
@@ -36,6 +50,13 @@ QuestScreen::QuestScreen(App& app, Game& game)
       game_(&game),
       app_(&app),
       fade_(*this, app, 0.25f) {
+  background_ = std::make_unique<tandel::TandelPropertyHolder>(root_path,
+                                                              properties::lang_property_manager_id);
+  apply_background(*this, background_->value("background", "",
+                                             properties::make_property_value_updater<std::string>(
+                                                 [this](const std::string& id) {
+                                                   apply_background(*this, id);
+                                                 })));
   const std::string root = root_path;
   header_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/header_text", std::string(),
                                                    properties::lang_property_manager_id);

@@ -9,6 +9,7 @@
 #include "tandel/controls/control.h"
 
 namespace orvan::tandel {
+class TandelPropertyHolder;
 class ImagePushButton;
 class PropertyControlHolder;
 class StringButton;
@@ -71,6 +72,7 @@ class QuestScreen : public tandel::BasicScreen {
   std::unique_ptr<tandel::PropertyControlHolder> prev_holder_;
   FaderPushScreenEffect fade_;
   bool closed_ = false;
+  std::unique_ptr<tandel::TandelPropertyHolder> background_;
 };
 
 }  // namespace orvan::velmora

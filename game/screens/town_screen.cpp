@@ -16,6 +16,7 @@
 #include "game/economy/medal.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/town.h"
+#include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/medal_gained_screen.h"
@@ -127,12 +128,20 @@ void install_town_screen() {
   };
   Town::set_resources(std::move(resources));
 
+  GameMenuScreen::set_quest_screen_maker([](App& app, Game& game) {
+    return std::shared_ptr<tandel::BasicScreen>(std::make_shared<QuestScreen>(app, game));
+  });
   ItemStatControl::set_screen_openers({[](Game& game) {
                                          GameSession* session = GameSession::instance();
                                          if (session == nullptr || session->app() == nullptr)
                                            return;
+                                         // The quest button's balloon has done its work.
+                                         if (const std::shared_ptr<User>& user = session->user())
+                                           user->add_shown_hint("quest_button_tt");
                                          std::shared_ptr<tandel::BasicScreen>& holder =
                                              quest_log_holder();
+                                         // The list shown before has closed.
+                                         release_later(holder);
                                          holder = std::make_shared<QuestScreen>(*session->app(), game);
                                          session->app()->farm_screen_system().push_modal_screen(*holder);
                                        },
@@ -361,8 +370,10 @@ void TownScreen::build_quest_balloon_() {
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
   quest_balloon_ = std::make_shared<tandel::Tooltip>("root/tutorial/baloon", text);
-  quest_balloon_->flip_vertically();
-  quest_balloon_->flip_horizontally();
+  // The balloon opens away from the window's edge that its tail points at
+  // (the quest button may sit at the top or at the bottom of the screen).
+  if (at.y() < 300) quest_balloon_->flip_vertically();
+  if (at.x() < 400) quest_balloon_->flip_horizontally();
   tandel::set_mouse_transparent(*quest_balloon_, true);
   control().add_child(*quest_balloon_);
   place_balloon(*quest_balloon_, at.x(), at.y(), 20);
@@ -643,7 +654,14 @@ void TownScreen::show_talker_balloon() {
   tandel::set_mouse_transparent(*talker_balloon_, true);
   control().add_child(*talker_balloon_);
   const math::Point2<int> at = talker_->absolute_position();
-  place_balloon(*talker_balloon_, at.x() + talker_->dimensions().width() / 2, at.y(), 20);
+  const math::Dimensions2<int> size = talker_->dimensions();
+  // A portrait near the window's top gets the balloon under it.
+  if (at.y() < talker_balloon_->dimensions().height()) {
+    talker_balloon_->flip_vertically();
+    place_balloon(*talker_balloon_, at.x() + size.width() / 2, at.y() + size.height(), 20);
+    return;
+  }
+  place_balloon(*talker_balloon_, at.x() + size.width() / 2, at.y(), 20);
 }
 
 }  // namespace orvan::velmora

@@ -89,8 +89,47 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     return {at.x() + giver.dimensions().width() / 2, at.y() + giver.dimensions().height() * 2 / 3};
   }
 
+  // Waits for the farm day, runs `during` in it, lets the day run out and
+  // leaves it with the continuation's button.
+  void play_day(GameDriver& game, const std::function<void()>& during = {}) {
+    for (int i = 0; i < 400 && top<GameScreen>() == nullptr; ++i) ASSERT_TRUE(game.run_ticks(1));
+    auto* farm_day = top<GameScreen>();
+    ASSERT_NE(farm_day, nullptr) << game.stack().back().type;
+    if (during) during();
+    Farm& farm = *RoadFixture::game()->current_farm();
+  farm.update_field(farm.time_left() - 1.0f);
+    for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i) ASSERT_TRUE(game.run_ticks(1));
+    ASSERT_NE(farm_day->continue_day_screen(), nullptr);
+    ASSERT_TRUE(game.run_ticks(14));
+    key(game, platform::vk::Return, 30);
+  }
+  // A farm shop that only stands in the stack; the test starts the day.
+  void stand_in_shop() {
+    TownScreenHooks hooks;
+    hooks.farm_shop = [this](GameSession& s, std::function<void()> start_day) {
+      start_day_ = std::move(start_day);
+      shop_left_to_town = false;
+      ++shop_openings;
+      return std::make_shared<testing::StandInScreen>(*s.app(), "stand_in/shop",
+                                                     [this] { shop_left_to_town = true; });
+    };
+    hooks.to_town_pressed = [this](tandel::BasicScreen&) { return shop_left_to_town; };
+    set_town_screen_hooks(std::move(hooks));
+  }
+  // As the shop does when the player starts the day: it calls back and pops.
+  void start_day_in_shop(GameDriver& game) {
+    game.at(game.tick() + 1, [this] {
+      start_day_();
+      session().app()->farm_screen_system().pop_screen();
+    });
+    ASSERT_TRUE(game.run_ticks(3));
+  }
+
   std::function<void()> extra_start_up;
   std::shared_ptr<tandel::BasicScreen> quest_log;
+  std::function<void()> start_day_;
+  bool shop_left_to_town = false;
+  int shop_openings = 0;
 };
 
 TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
@@ -170,7 +209,8 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   ASSERT_NE(farm_day, nullptr) << game.stack().back().type;
   EXPECT_EQ(RoadFixture::game()->day(), day + 1);
   EXPECT_TRUE(RoadFixture::game()->is_farm_visit());
-  farm_day->farm().update_field(farm_day->farm().time_left() - 1.0f);
+  Farm& farm = *RoadFixture::game()->current_farm();
+  farm.update_field(farm.time_left() - 1.0f);
   for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i) ASSERT_TRUE(game.run_ticks(1));
   ASSERT_NE(farm_day->continue_day_screen(), nullptr);
   ASSERT_TRUE(game.run_ticks(14));
@@ -187,6 +227,100 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   click(game, town->to_global_map());
   EXPECT_EQ(top<GlobalMapScreen>(), map());
   EXPECT_FALSE(RoadFixture::game()->is_town_visit());
+}
+
+TEST_F(TownRoadTest, TheFarmShopReopensAfterADayUnlessTheQuestsChanged) {
+  stand_in_shop();
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  // The mayor's talk (phrases before its question) would count as news
+  // after every day: he keeps quiet in this test.
+  Quest* welcome = town->town().quests().find("welcome").get();
+  ASSERT_NE(welcome, nullptr);
+  town->town().quest_manager().on_sub_quest_disabled(*welcome->find_sub_quest("meet_mayor"));
+  click(game, town->shop_screen_farm());
+  EXPECT_EQ(game.stack().back().path, "stand_in/shop");
+  EXPECT_EQ(shop_openings, 1);
+
+  // A day with nothing new in the town: the shop opens again after it.
+  const int day = RoadFixture::game()->day();
+  start_day_in_shop(game);
+  play_day(game);
+  EXPECT_EQ(RoadFixture::game()->day(), day + 1);
+  EXPECT_EQ(game.stack().back().path, "stand_in/shop");
+  EXPECT_EQ(shop_openings, 2);
+  EXPECT_NE(town->farm_shop(), nullptr);
+
+  // A day after which the florist has news: the player stays in the town.
+  start_day_in_shop(game);
+  play_day(game, [town, welcome] {
+    town->town().quest_manager().on_sub_quest_enabled(*welcome->find_sub_quest("meet_florist"));
+  });
+  EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().path;
+  EXPECT_EQ(shop_openings, 2);
+  EXPECT_NE(town->find_holder("florist"), nullptr);
+
+  // The shop's way back to the town simply returns.
+  click(game, town->shop_screen_farm());
+  EXPECT_EQ(shop_openings, 3);
+  key(game, platform::vk::Escape);
+  EXPECT_EQ(top<TownScreen>(), town);
+  EXPECT_EQ(town->farm_shop(), nullptr);
+  EXPECT_FALSE(town->after_day());
+}
+
+TEST_F(TownRoadTest, TheTalkerMovesOnAtEachReturnAndAnOpenAtOnceTalkStartsByItself) {
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  QuestManager& quests = town->town().quest_manager();
+  Quest* welcome = town->town().quests().find("welcome").get();
+  ASSERT_NE(welcome, nullptr);
+  SubQuest& mayor = *welcome->find_sub_quest("meet_mayor");
+  SubQuest& florist = *welcome->find_sub_quest("meet_florist");
+  quests.on_sub_quest_enabled(florist);
+  // A talk with the talker, left at once: each return moves the talker on.
+  const auto back_in_town = [&] {
+    game.at(game.tick() + 1, [town] { town->open_quest_holder(town->talker()->name()); });
+    ASSERT_TRUE(game.run_ticks(14));
+    auto* talk = top<QuestDialogScreen>();
+    ASSERT_NE(talk, nullptr) << game.stack().back().type;
+    game.at(game.tick() + 1, [talk] { talk->close(); });
+    ASSERT_TRUE(game.run_ticks(40));
+  };
+  std::vector<std::string> talkers;
+  for (int i = 0; i < 3; ++i) {
+    back_in_town();
+    ASSERT_NE(town->talker(), nullptr);
+    talkers.push_back(town->talker()->name());
+    // The giver the talker stands for has faded out; the other stands.
+    for (const auto& holder : town->holders())
+      EXPECT_EQ(holder->alpha(), holder.get() == town->talker_source() ? 0.0f : 1.0f);
+  }
+  // By their place from the top: the florist stands higher than the mayor.
+  EXPECT_EQ(talkers, (std::vector<std::string>{"florist", "mayor", "florist"}));
+  testing::keep_frame(game, "town_two_givers");
+
+  // A talk marked to open at once opens at the next return, and once only.
+  mayor.set_opened(true);
+  back_in_town();
+  ASSERT_NE(top<QuestDialogScreen>(), nullptr) << game.stack().back().type;
+  EXPECT_FALSE(mayor.is_opened());
+  EXPECT_EQ(town->open_holder(), town->find_holder("mayor"));
+  EXPECT_EQ(town->find_holder("mayor")->alpha(), 0.0f);
+  testing::keep_frame(game, "town_open_at_once");
+
+  // A town whose givers have nothing to say has neither givers nor talker.
+  game.at(game.tick() + 1, [&] {
+    quests.on_sub_quest_disabled(mayor);
+    quests.on_sub_quest_disabled(florist);
+    session().app()->farm_screen_system().pop_screen();
+  });
+  ASSERT_TRUE(game.run_ticks(30));
+  EXPECT_EQ(top<TownScreen>(), town);
+  EXPECT_TRUE(town->holders().empty());
+  EXPECT_EQ(town->talker(), nullptr);
 }
 
 }  // namespace
