@@ -206,6 +206,17 @@ TEST_F(QuestDialogTest, AQuestionWithoutActiveAnswersOffersOkThatLeavesTheAction
   EXPECT_TRUE(closed());
 }
 
+TEST_F(QuestDialogTest, ATalkerWithoutPortraitShowsTheTextAlone) {
+  dialog->add_phrase({"stranger", L"Hello"});
+  start();
+  QuestDialogScreen* screen = open_dialog();
+  EXPECT_EQ(screen->page().portrait().image(), nullptr);
+  EXPECT_EQ(screen->page().portrait().dimensions(), (math::Dimensions2<int>{0, 0}));
+  EXPECT_TRUE(screen->page().text().spot().is_visible());
+  ASSERT_EQ(screen->page().buttons().size(), 1u);
+  EXPECT_TRUE(screen->page().buttons()[0]->is_visible());
+}
+
 TEST_F(QuestDialogTest, AnEmptyDialogueShowsBothArrowsDisabled) {
   testing::GameDriver& driver = start();
   (void)driver;

@@ -93,6 +93,27 @@ TEST_F(QuestListTest, CountsShowNeededOrHaveAndNeededAndKeyCSwitches) {
   EXPECT_EQ(text_of(0), L"100");
 }
 
+TEST_F(QuestListTest, MissingPicturesDrawNothingAndTheLayoutGoesOn) {
+  start();
+  const std::string key = QuestLog::key("location_1", "odd");
+  log().add_quest(key, "nobody", L"An odd errand", "odd", "location_1");
+  log().add_task_count(key, "no_such_picture", 4);
+  log().add_task(key, "daisy");
+  QuestScreen* screen = open_log();
+  const QuestsInfoControl& block = *screen->list()->blocks()[0];
+  EXPECT_EQ(block.person().image(), nullptr);
+  EXPECT_EQ(block.person().dimensions(), (math::Dimensions2<int>{0, 0}));
+  const auto& tasks = block.tasks();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0].picture->image(), nullptr);
+  EXPECT_EQ(tasks[0].picture->dimensions().width(), 0);
+  // The data's gaps: 14 after the person, 4 after a picture, 12 after a count.
+  EXPECT_EQ(tasks[0].picture->position().x(), 14);
+  ASSERT_NE(tasks[0].count, nullptr);
+  EXPECT_EQ(tasks[1].picture->position().x(), 14 + 4 + tasks[0].count->dimensions().width() + 12);
+  EXPECT_NE(tasks[1].picture->image(), nullptr);
+}
+
 TEST_F(QuestListTest, ScrollingMovesByTwentyFiveUntilTheBottomShows) {
   start();
   // Blocks enough to pass the window's height.

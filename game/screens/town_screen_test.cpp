@@ -323,5 +323,31 @@ TEST_F(TownRoadTest, TheTalkerMovesOnAtEachReturnAndAnOpenAtOnceTalkStartsByItse
   EXPECT_EQ(town->talker(), nullptr);
 }
 
+TEST_F(TownRoadTest, AnUnknownQuestActionIsReportedAndTheRestRuns) {
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  Quest errand(nullptr, "errand");
+  auto talk = std::make_shared<SubQuest>(&errand, "talk");
+  auto dialog = std::make_shared<QuestDialog>();
+  dialog->add_phrase({"mayor", L"One moment."});
+  talk->set_dialog(dialog);
+  talk->add_action(QuestElement("no_such_action"));
+  talk->add_action(QuestElement("set_mark", {{"mark", "after_unknown"}}));
+  std::shared_ptr<QuestDialogScreen> screen;
+  game.at(game.tick() + 1, [&] {
+    screen = std::make_shared<QuestDialogScreen>(*session().app(), *talk, town->town().quest_manager(),
+                                                 "location_1");
+    session().app()->farm_screen_system().push_modal_screen(*screen);
+  });
+  ASSERT_TRUE(game.run_ticks(14));
+  const std::size_t boxes = game.message_boxes().size();
+  click(game, *screen->page().buttons()[0]);
+  ASSERT_EQ(game.message_boxes().size(), boxes + 1);
+  EXPECT_EQ(game.message_boxes().back().caption, "Can't find quest action");
+  EXPECT_TRUE(RoadFixture::game()->has_mark("after_unknown"));
+  EXPECT_EQ(top<TownScreen>(), town);
+}
+
 }  // namespace
 }  // namespace orvan::velmora
