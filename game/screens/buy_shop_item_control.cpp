@@ -82,7 +82,9 @@ BuyShopItemControl::BuyShopItemControl(Quib::MemoryImage* image, const std::wstr
   description_->update_layout();
 
   int w = desc_pos.x() + width;
-  int h = desc_pos.y() + description_->text_size().height();
+  // The buttons go below the picture's box as well as below the description.
+  int h = std::max(desc_pos.y() + description_->text_size().height(),
+                   image_pos_.y() + image_size_.height());
   buy_button_ = make_popup_button(*this, "buy", "root/button/buy");
   cancel_button_ = make_popup_button(*this, "cancel", "root/button/cancel");
   const math::Dimensions2<int> buy = buy_button_->dimensions();

@@ -37,9 +37,6 @@ BuyWaterControl::BuyWaterControl(Game& game, std::function<void()> on_bought)
     auto prop = std::make_unique<tandel::TextSpotProp>(this, root + "/" + name, text,
                                                        properties::lang_property_manager_id);
     prop->spot().set_align(1);
-    prop->spot().set_rect_alignment_hor(1);
-    prop->spot().set_rect_alignment_ver(1);
-    prop->spot().update_layout();
     return prop;
   };
   title_ = spot("title", texts + "title");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
 #include "game/app/config_values.h"
 #include "game/app/data_paths.h"
@@ -14,6 +15,7 @@
 #include "game/controls/whether_time_control.h"
 #include "game/economy/shop_item.h"
 #include "game/objects/product.h"
+#include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/screens/buy_shop_item_control.h"
 #include "game/screens/buy_vegetation_control.h"
@@ -340,6 +342,23 @@ TEST_F(FarmShopTest, TheShopLooksAsStored) {
     opaque = driver_->frame();
     for (uint32_t& p : opaque) p |= 0xFF000000u;
     ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/buy_popup.png", opaque.data(), 800, 600));
+    auto water = std::dynamic_pointer_cast<BuyWaterControl>(view().create_buy_water_control(*game, [] {}));
+    view().open_popup(water, {90, 200});
+    ASSERT_TRUE(driver_->run_ticks(10));
+    opaque = driver_->frame();
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/water_popup.png", opaque.data(), 800, 600));
+    SellVegetationPopupContent sell;
+    auto plant = std::make_shared<Vegetation>();
+    plant->set_name("daisy_3");
+    sell.image = dynamic_cast<Quib::MemoryImage*>(plant->image());
+    sell.title = L"Daisy";
+    sell.price_line = L"12";
+    view().open_sell_vegetation_popup(sell, {300, 380});
+    ASSERT_TRUE(driver_->run_ticks(10));
+    opaque = driver_->frame();
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/sell_popup.png", opaque.data(), 800, 600));
     return;
   }
   std::ifstream in(golden, std::ios::binary);

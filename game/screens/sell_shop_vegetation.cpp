@@ -34,14 +34,18 @@ SellShopVegetation::SellShopVegetation(Quib::MemoryImage* image, const std::wstr
   sell_button_ = make_popup_button(*this, "sell", "root/button/sell");
   cancel_button_ = make_popup_button(*this, "cancel", "root/button/cancel");
 
-  const int left = image_pos_.x() + image_size_.width() + 20;
-  const int width = std::max(left + text_width(name_font_, name_),
-                             left + text_width(price_font_, price_text_));
-  int height = price_pos_.y() + (price_font_ != nullptr ? price_font_->GetHeight() : 0);
-  name_pos_ = math::Point2<int>(left + (width - left) / 2, name_pos_.y());
-  price_pos_ = math::Point2<int>(left + (width - left) / 2, price_pos_.y());
   const math::Dimensions2<int> sell = sell_button_->dimensions();
   const math::Dimensions2<int> cancel = cancel_button_->dimensions();
+  const int left = image_pos_.x() + image_size_.width() + 20;
+  // Wide enough for the two buttons side by side: they must not overlap.
+  const int width = std::max({left + text_width(name_font_, name_),
+                              left + text_width(price_font_, price_text_),
+                              2 * std::max(sell.width(), cancel.width()) + 40});
+  // The buttons go below the picture's box as well as below the lines.
+  int height = std::max(price_pos_.y() + (price_font_ != nullptr ? price_font_->GetHeight() : 0),
+                        image_pos_.y() + image_size_.height());
+  name_pos_ = math::Point2<int>(left + (width - left) / 2, name_pos_.y());
+  price_pos_ = math::Point2<int>(left + (width - left) / 2, price_pos_.y());
   sell_button_->set_position({width / 4 - sell.width() / 2, height + 10});
   cancel_button_->set_position({width / 4 * 3 - cancel.width() / 2, height + 10});
   height += std::max(sell.height(), cancel.height()) + 20;

@@ -344,7 +344,7 @@ void ShopViewControl::animate_(bool reverse, std::function<void()> finished) {
       std::move(finished), this, reverse));
 }
 
-void ShopViewControl::open_popup_(std::shared_ptr<tandel::Control> content,
+void ShopViewControl::open_popup(std::shared_ptr<tandel::Control> content,
                                   const math::Point2<int>& point) {
   ++popup_generation_;
   if (popup_) {
@@ -379,12 +379,12 @@ void ShopViewControl::show_buy_popup(ShopItem* item, const math::Point2<int>& po
       water_control_->set_close_action([this] { close_popup(); });
       content = water_control_;
     }
-    open_popup_(content, point);
+    open_popup(content, point);
     return;
   }
   if (!outcome.buy_popup) {
     // An item that took the click itself keeps whatever it opened.
-    if (item != nullptr && item->image() == nullptr && !item->is_disabled()) open_popup_(nullptr, point);
+    if (item != nullptr && item->image() == nullptr && !item->is_disabled()) open_popup(nullptr, point);
     return;
   }
   auto popup = std::make_shared<BuyShopItemControl>(outcome.content.image, outcome.content.name,
@@ -392,7 +392,7 @@ void ShopViewControl::show_buy_popup(ShopItem* item, const math::Point2<int>& po
                                                     outcome.content.description);
   if (outcome.content.buy) popup->set_buy_action(outcome.content.buy);
   popup->set_cancel_action(outcome.content.close);
-  open_popup_(popup, point);
+  open_popup(popup, point);
 }
 
 void ShopViewControl::buy_item(ShopItem* item) {
@@ -425,7 +425,7 @@ std::shared_ptr<ShopPopup> ShopViewControl::open_buy_item_popup(const BuyItemPop
                                                     content.price_line, content.description);
   if (content.buy) popup->set_buy_action(content.buy);
   popup->set_cancel_action(content.close ? content.close : [this] { close_popup(); });
-  open_popup_(popup, origin);
+  open_popup(popup, origin);
   return std::make_shared<ViewPopup>(*this, popup_generation_);
 }
 
@@ -434,7 +434,7 @@ std::shared_ptr<ShopPopup> ShopViewControl::open_sell_vegetation_popup(
   auto popup = std::make_shared<SellShopVegetation>(content.image, content.title, content.price_line);
   popup->set_sell_action(content.sell);
   popup->set_cancel_action(content.close ? content.close : [this] { close_popup(); });
-  open_popup_(popup, origin);
+  open_popup(popup, origin);
   return std::make_shared<ViewPopup>(*this, popup_generation_);
 }
 

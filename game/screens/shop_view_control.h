@@ -93,9 +93,11 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   // Closes the popup of that generation only (a later popup replaced it).
   void close_popup_of(std::uint64_t generation, const math::Point2<int>& to);
   void close_vegetation_balloon();
+  // The content in a new popup frame, growing from the screen point; the
+  // previous frame goes. No content: nothing opens.
+  void open_popup(std::shared_ptr<tandel::Control> content, const math::Point2<int>& point);
 
  private:
-  void open_popup_(std::shared_ptr<tandel::Control> content, const math::Point2<int>& point);
   void animate_(bool reverse, std::function<void()> finished);
   std::shared_ptr<tandel::Tooltip> make_balloon_(const std::wstring& text);
   void show_first_vegetation_balloon();
