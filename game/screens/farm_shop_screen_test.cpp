@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
@@ -21,11 +22,14 @@
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/buy_water_control.h"
 #include "game/screens/in_game_test_support.h"
+#include "game/screens/sell_shop_vegetation.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/world/farm.h"
 #include "libs/config/xml_document.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/events.h"
+#include "tandel/controls/input.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -232,6 +236,47 @@ TEST_F(FarmShopTest, ABuyPopupWithoutMoneyOffersNoPurchaseAndEscapeShrinksIt) {
   EXPECT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
   ASSERT_TRUE(driver_->run_ticks(8));
   EXPECT_FALSE(view().is_animating());
+}
+
+TEST_F(FarmShopTest, TheSellPopupCancelsOnEscapeSellsOnEnterAndSqueezesEachSideAlone) {
+  open_shop();
+  Quib::MemoryImage wide;
+  wide.Create(300, 50);
+  int sold = 0, cancelled = 0;
+  SellShopVegetation popup(&wide, L"Daisy", L"12");
+  popup.set_sell_action([&] { ++sold; });
+  popup.set_cancel_action([&] { ++cancelled; });
+  // Only the width is squeezed into the 120 by 120 box.
+  EXPECT_EQ(popup.image_draw_size(), math::Dimensions2<int>(120, 50));
+  tandel::Input input;
+  for (const auto& [key, want_sold, want_cancelled] :
+       {std::tuple{platform::vk::Escape, 0, 1}, std::tuple{platform::vk::Return, 1, 1},
+        std::tuple{platform::vk::Space, 1, 1}}) {
+    const tandel::KeyPressEvent press(input, key, false);
+    EXPECT_TRUE(popup.on_event(press));
+    EXPECT_EQ(sold, want_sold);
+    EXPECT_EQ(cancelled, want_cancelled);
+  }
+  // A long price line widens it and the buttons move with the width.
+  SellShopVegetation wider(&wide, L"Daisy", L"A price line far longer than any name would be");
+  EXPECT_GT(wider.dimensions().width(), popup.dimensions().width());
+  EXPECT_GT(wider.cancel_button().position().x(), popup.cancel_button().position().x());
+  EXPECT_GE(popup.cancel_button().position().x(),
+            popup.sell_button().position().x() + popup.sell_button().dimensions().width());
+}
+
+TEST_F(FarmShopTest, TheBuyPopupScalesATallPictureAndLetsAWideOneOverflow) {
+  open_shop();
+  Quib::MemoryImage tall, wide;
+  tall.Create(200, 400);
+  wide.Create(300, 60);
+  BuyShopItemControl tall_popup(&tall, L"Well", L"Price: 90 coins", L"Water for free.");
+  BuyShopItemControl wide_popup(&wide, L"Well", L"Price: 90 coins", L"Water for free.");
+  EXPECT_EQ(tall_popup.image_draw_size(), math::Dimensions2<int>(60, 120));
+  EXPECT_EQ(wide_popup.image_draw_size(), math::Dimensions2<int>(300, 60));
+  BuyShopItemControl long_name(&tall, std::wstring(60, L'W'), L"Price: 90 coins", L"Water.");
+  EXPECT_GT(long_name.dimensions().width(), tall_popup.dimensions().width());
+  EXPECT_GT(long_name.cancel_button().position().x(), tall_popup.cancel_button().position().x());
 }
 
 TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
