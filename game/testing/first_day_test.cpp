@@ -1,0 +1,132 @@
+// The first day of a new player, played through the real program on the
+// game's own data by the scripted player: from the logos to the end of the
+// first farm day.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "game/app/game_main.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+// The entry parts of the program itself (its session and its first screen),
+// taken before any test changes them.
+const EntryParts program_entry = [] {
+  EntryParts parts = entry_parts();
+  parts.make_first_screen = make_front_end_screen;
+  return parts;
+}();
+
+std::string joined(const std::vector<std::string>& names) {
+  std::ostringstream out;
+  for (const std::string& name : names) out << name << " ";
+  return out.str();
+}
+
+std::string reports(const GameDriver& driver) {
+  std::string out;
+  for (const auto& box : driver.message_boxes()) out += "; reported: " + box.text;
+  return out;
+}
+
+std::string last_actions(const ScriptedPlayer& player) {
+  std::string out;
+  const auto& all = player.actions();
+  for (size_t i = all.size() > 8 ? all.size() - 8 : 0; i < all.size(); ++i) out += all[i] + " | ";
+  return out;
+}
+
+// The order the screens must have come in: `wanted` in `seen`, gaps allowed.
+bool in_order(const std::vector<std::string>& seen, const std::vector<std::string>& wanted) {
+  size_t at = 0;
+  for (const std::string& name : seen)
+    if (at < wanted.size() && name == wanted[at]) ++at;
+  return at == wanted.size();
+}
+
+class FirstDayTest : public ::testing::Test {
+ protected:
+  FirstDayTest() {
+    entry_parts() = program_entry;
+    options.data = project_data();
+  }
+  ~FirstDayTest() override { entry_parts() = EntryParts(); }
+
+  static std::shared_ptr<Game> game() {
+    GameSession* session = GameSession::instance();
+    return session != nullptr ? session->game() : nullptr;
+  }
+
+  DriverOptions options;
+};
+
+TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  const auto where = [&] {
+    return "top " + player.top_type() + " after \"" + player.last_action() + "\"; seen " +
+           joined(player.visited()) + (driver.ended() ? " (the program ended)" : "") +
+           reports(driver) + "; last actions: " + last_actions(player);
+  };
+
+  // A new profile, a new game on casual, the world map.
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 60)) << where();
+  ASSERT_TRUE(GameSession::instance()->has_user());
+  EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
+  ASSERT_NE(game(), nullptr);
+  EXPECT_EQ(game()->difficulty(), Difficult::casual);
+  const int money_at_start = game()->money();
+  const int experience_at_start = game()->experience();
+  keep_frame(driver, "first_day_map");
+
+  // The town's quest opens the farm.
+  ASSERT_TRUE(player.play_until([&] { return game()->is_farm_enabled("location_1"); }, 80)) << where();
+  // The farm's shop, a plant bought, the day started.
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 80)) << where();
+  ASSERT_TRUE(player.wait(60));
+  keep_frame(driver, "first_day_farm");
+  const int day = game()->day();
+
+  // The day played and its summary closed.
+  ASSERT_TRUE(player.play_until([&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; },
+                                2000))
+      << where();
+  keep_frame(driver, "first_day_after");
+
+  EXPECT_TRUE(in_order(player.visited(),
+                       {"LogoScreen", "NewUserScreen", "MainMenuScreen", "SelectDifficultScreen", "GlobalMapScreen",
+                        "TownScreen", "QuestDialogScreen", "ShopScreenFarm", "GameScreen",
+                        "ContinueDayScreen"}))
+      << joined(player.visited());
+
+  // Day 1 finished: off the farm, money and experience earned, autosaved.
+  EXPECT_EQ(game()->day(), day);
+  EXPECT_GE(day, 1);
+  EXPECT_FALSE(game()->is_farm_visit());
+  EXPECT_GE(player.deeds().plants_bought, 1);
+  EXPECT_GT(player.deeds().watered, 0);
+  // The first farm's first day on this data has no bug waves, and the
+  // plants the shop offers bear their first bloom only after two upgrades:
+  // nothing to gather and no bug to fight before the day ends.
+  EXPECT_EQ(player.deeds().bugs_seen, 0);
+  EXPECT_NE(game()->money(), money_at_start);
+  EXPECT_GT(game()->experience(), experience_at_start);
+  const std::string autosave = GameSession::instance()->saved_slots()->autosave_path("adventure");
+  ASSERT_TRUE(std::filesystem::exists(autosave));
+  EXPECT_GT(std::filesystem::file_size(autosave), 0u);
+  EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing

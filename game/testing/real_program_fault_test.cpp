@@ -1,0 +1,127 @@
+// Damaged player files met by the real program: a played session leaves a
+// profile, an autosave and the options; one of them damaged, the next start
+// still comes up, tells the player, and keeps everything else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/app/game_main.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+#include "libs/core/log_capture_test_support.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const EntryParts program_entry = [] {
+  EntryParts parts = entry_parts();
+  parts.make_first_screen = make_front_end_screen;
+  return parts;
+}();
+
+// Every file of the per-user folder, relative to it.
+std::vector<DataFile> user_files_of(const GameDriver& driver) {
+  std::vector<DataFile> files;
+  const fs::path root(driver.user_folder());
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) {
+      const std::string name = fs::relative(entry.path(), root).generic_string();
+      files.push_back({name, driver.read_user_file(name)});
+    }
+  return files;
+}
+
+DataFile* find_file(std::vector<DataFile>& files, const std::string& ending) {
+  for (DataFile& file : files)
+    if (file.path.size() >= ending.size() &&
+        file.path.compare(file.path.size() - ending.size(), ending.size(), ending) == 0)
+      return &file;
+  return nullptr;
+}
+
+class RealProgramFaultTest : public ::testing::Test {
+ protected:
+  RealProgramFaultTest() {
+    entry_parts() = program_entry;
+    options.data = project_data_menu_first();
+  }
+  ~RealProgramFaultTest() override { entry_parts() = EntryParts(); }
+
+  // A new profile "Anna" with a new casual game on the world map, then the
+  // program closed: its user files.
+  std::vector<DataFile> played_files() {
+    GameDriver driver(options);
+    ScriptedPlayer player(driver);
+    EXPECT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 60))
+        << player.top_type() << " after " << player.last_action();
+    driver.finish();
+    return user_files_of(driver);
+  }
+
+  DriverOptions options;
+};
+
+struct Damage {
+  const char* name;
+  const char* file;  // the end of the damaged file's path
+};
+
+TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
+  std::vector<DataFile> played = played_files();
+  ASSERT_NE(find_file(played, "autosave.game"), nullptr);
+  const Damage damages[] = {
+      {"autosave", "autosave.game"},
+      {"profile", "0/user.dat"},
+      {"settings", "config_user.cfg.xml"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::vector<DataFile> files = played;
+    DataFile* hit = find_file(files, damage.file);
+    ASSERT_NE(hit, nullptr) << damage.file;
+    const std::string damaged_path = hit->path;
+    const std::string file_name = fs::path(damaged_path).filename().string();
+    hit->content = std::string("\x07\x00garbage", 9) + hit->content.substr(0, hit->content.size() / 3);
+    DriverOptions restart = options;
+    restart.user_files = files;
+    testing_support::CaptureSink log;
+    GameDriver driver(restart);
+    PlayerGoals goals;
+    goals.continue_game = true;
+    ScriptedPlayer player(driver, goals);
+    // The program comes up with the profile chosen; the player goes on with
+    // the adventure (a new game when the saved one is lost).
+    ASSERT_TRUE(player.wait(20));
+    ASSERT_TRUE(GameSession::instance()->has_user());
+    EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
+    EXPECT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 30))
+        << player.top_type() << " after " << player.last_action();
+    EXPECT_TRUE(driver.message_boxes().empty()) << "no error box: the game goes on";
+    // Reported with the file's name, and its bytes kept aside.
+    const bool logged = std::any_of(log.entries.begin(), log.entries.end(), [&](const auto& e) {
+      return e.text.find(file_name) != std::string::npos;
+    });
+    EXPECT_TRUE(logged);
+    const fs::path kept = fs::path(driver.user_folder()) / (damaged_path + ".damaged");
+    ASSERT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_EQ(driver.read_user_file(damaged_path + ".damaged"), hit->content);
+    // Nothing else lost: every other file is still there.
+    for (const DataFile& file : files) {
+      if (file.path == damaged_path) continue;
+      EXPECT_TRUE(fs::exists(fs::path(driver.user_folder()) / file.path)) << file.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing

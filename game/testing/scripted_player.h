@@ -1,0 +1,119 @@
+#pragma once
+// A player for scenarios of the real program: it looks at the screen on top
+// of the stack and at the running game (through the game session) and does
+// what a person would do there next, by clicks and keys delivered through
+// the driver. Every action waits a few ticks, as a person would, so the
+// screens' fades and pushes run as in a real game.
+//
+//   GameDriver game(options);
+//   ScriptedPlayer player(game, {.name = U"Anna"});
+//   player.play_until([&] { return player.top_type() == "GameScreen"; });
+//
+// `visited()` lists the screens that came on top, in order (short type
+// names, repeats of the same screen in a row folded). Deterministic: it only
+// reads the game's state and the driver's virtual clock.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/testing/game_driver.h"
+
+namespace orvan::tandel {
+class BasicScreen;
+class Control;
+}  // namespace orvan::tandel
+
+namespace orvan::velmora {
+class Farm;
+class GameScreen;
+class TownScreen;
+class ShopScreenFarm;
+}  // namespace orvan::velmora
+
+namespace orvan::velmora::testing {
+
+struct PlayerGoals {
+  // The name typed into the new profile form.
+  std::u32string name = U"Anna";
+  // Ticks of a farm day played by hand before the rest of it runs out at
+  // once (0: the whole day by hand).
+  uint64_t farm_ticks = 0;
+  // Ticks a quest giver is talked to at most per town visit.
+  int talks_per_visit = 3;
+  // Continue the autosaved game where the game offers it (else a new one).
+  bool continue_game = false;
+};
+
+// What the player did on the farm.
+struct FarmDeeds {
+  int gathered = 0;
+  int watered = 0;
+  int bug_hits = 0;
+  int bugs_seen = 0;
+  int plants_bought = 0;
+  int days_started = 0;
+  int days_ended = 0;
+};
+
+class ScriptedPlayer {
+ public:
+  ScriptedPlayer(GameDriver& game, PlayerGoals goals = {});
+
+  // One person-like action on the top screen, then the ticks it takes;
+  // false when the program ended.
+  bool act();
+  // Acts until `done` holds, at most `actions` actions; false when it never
+  // held (the program ended or the player got stuck).
+  bool play_until(const std::function<bool()>& done, int actions = 400);
+
+  // Runs ticks, noting the screens on top; false when the program ended.
+  bool wait(uint64_t ticks);
+
+  // The top screen: its short type name ("MainMenuScreen"), "" for none.
+  std::string top_type() const;
+  tandel::BasicScreen* top() const;
+  template <typename S>
+  S* top_as() const {
+    return dynamic_cast<S*>(top());
+  }
+
+  const std::vector<std::string>& visited() const { return visited_; }
+  const FarmDeeds& deeds() const { return deeds_; }
+  // The last thing the player did, for failure messages.
+  const std::string& last_action() const { return last_action_; }
+  // The actions done, with the tick each began at, in order.
+  const std::vector<std::string>& actions() const { return actions_; }
+
+  // --- a person's hands -------------------------------------------------------
+  void click(const tandel::Control& control, uint64_t ticks = 3);
+  void click_point(int x, int y, uint64_t ticks = 3);
+  void key(int virtual_key, uint64_t ticks = 3);
+
+ private:
+  void note_top_();
+  bool on_town_(TownScreen& town);
+  bool on_shop_(ShopScreenFarm& shop);
+  bool on_farm_(GameScreen& screen);
+  bool gather_(Farm& farm);
+  bool water_(Farm& farm);
+  bool hit_bug_(Farm& farm);
+
+  GameDriver& game_;
+  PlayerGoals goals_;
+  FarmDeeds deeds_;
+  std::vector<std::string> visited_;
+  std::string last_action_;
+  std::vector<std::string> actions_;
+  // The town visit being talked in, and the talks in it.
+  const void* talk_town_ = nullptr;
+  int talks_ = 0;
+  // The farm day being played and the tick it began.
+  const void* day_screen_ = nullptr;
+  uint64_t day_began_ = 0;
+  bool typed_name_ = false;
+  const void* summary_ = nullptr;
+};
+
+}  // namespace orvan::velmora::testing
