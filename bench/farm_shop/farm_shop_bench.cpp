@@ -1,0 +1,125 @@
+// The farm shop on the project's data: a whole shop frame over the first
+// farm with every panel of its items shown, and the scaled snapshot the
+// popup's grow animation draws per frame (a 400x300 popup).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/graphics.h"
+#include "framework/graphics/memory_image.h"
+#include "game/app/app.h"
+#include "game/app/data_paths.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/game_main.h"
+#include "game/objects/come_up_control_from_point_controller.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/shop_view_control.h"
+#include "game/testing/game_driver.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/user.h"
+#include "tandel/controls/basic_screen.h"
+
+namespace {
+
+using namespace orvan::velmora;
+using orvan::velmora::testing::DataFile;
+
+std::vector<DataFile> project_data() {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<fs::path, std::string>> names = {{fs::path(VELMORA_DATA_DIR), "main.pak"}};
+  const fs::path tree(VELMORA_DATA_TREE);
+  std::error_code ec;
+  for (const char* sub : {"xml", "data/fonts"})
+    for (fs::recursive_directory_iterator it(tree / sub, ec), end; !ec && it != end; ++it)
+      if (it->is_regular_file()) names.emplace_back(tree, fs::relative(it->path(), tree).string());
+  std::vector<DataFile> files;
+  for (const auto& [folder, name] : names) {
+    std::ifstream in(folder / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files.push_back({name, bytes.str()});
+  }
+  files.push_back(
+      {"config/config.cfg.xml",
+       "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  return files;
+}
+
+// The real program with the farm shop of location_1 on top.
+struct RunningShop {
+  RunningShop() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
+      return std::make_shared<GameSession>(&app, profiles_folder());
+    };
+    testing::DriverOptions options;
+    options.data = project_data();
+    options.after_start_up = [](App&) {
+      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
+    };
+    driver = std::make_unique<testing::GameDriver>(options);
+    (void)driver->run_to_tick(2);
+    GameSession& session = *GameSession::instance();
+    session.saved_slots()->new_game("adventure");
+    game = session.game();
+    game->set_location("location_1");
+    driver->at(3, [this, &session] {
+      shop = std::make_shared<ShopScreenFarm>(session, [] {});
+      session.app()->farm_screen_system().push_screen(*shop);
+    });
+    (void)driver->run_to_tick(15);
+  }
+  ~RunningShop() {
+    shop.reset();
+    driver.reset();
+    game.reset();
+    entry_parts() = EntryParts();
+  }
+  std::unique_ptr<testing::GameDriver> driver;
+  std::shared_ptr<Game> game;
+  std::shared_ptr<ShopScreenFarm> shop;
+};
+
+// The shop screen's controls drawn into the 800x600 frame: the farm, the
+// items, their panels, the balloons, the stats panel, the dial, the buttons.
+void ShopFrame(benchmark::State& state) {
+  RunningShop run;
+  Quib::MemoryImage canvas;
+  canvas.Create(800, 600);
+  for (auto _ : state) {
+    Quib::Graphics g(&canvas);
+    run.shop->shop_view().update(0.033f);
+    run.shop->control().draw_to(g, 0, 0);
+  }
+}
+BENCHMARK(ShopFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of the grow animation: the popup's 400x300 snapshot drawn
+// scaled from the click point.
+void PopupSnapshot(benchmark::State& state) {
+  RunningShop run;
+  auto snapshot = std::make_shared<Quib::MemoryImage>();
+  snapshot->Create(400, 300);
+  snapshot->Clear();
+  Quib::MemoryImage canvas;
+  canvas.Create(800, 600);
+  Quib::Graphics g(&canvas);
+  ComeUpControlFromPointController grow(snapshot, {100, 100}, {200, 150}, {400, 300}, 1000.0f,
+                                        nullptr, &run.shop->shop_view(), false);
+  grow.update(500.0f);
+  for (auto _ : state) grow.draw(g);
+}
+BENCHMARK(PopupSnapshot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
