@@ -94,7 +94,7 @@ ShopScreenFarm::ShopScreenFarm(GameSession& session, std::function<void()> start
 }
 
 ShopScreenFarm::~ShopScreenFarm() {
-  if (is_top_()) on_top_flag() = false;
+  if (on_top_) on_top_flag() = false;
   drop_start_day_balloon_();
 }
 
@@ -206,7 +206,7 @@ void ShopScreenFarm::update() {
 
 void ShopScreenFarm::on_enter_top() {
   tandel::BasicScreen::on_enter_top();
-  on_top_flag() = true;
+  on_top_flag() = on_top_ = true;
   if (session_->pending_load() != -1) return;
   game_menu_screen_.reset();
   medal_screen_.reset();
@@ -227,7 +227,7 @@ void ShopScreenFarm::on_enter_top() {
 void ShopScreenFarm::on_leave_top() {
   tandel::BasicScreen::on_leave_top();
   drop_start_day_balloon_();
-  on_top_flag() = false;
+  on_top_flag() = on_top_ = false;
 }
 
 void ShopScreenFarm::drop_start_day_balloon_() {

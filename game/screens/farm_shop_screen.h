@@ -93,6 +93,7 @@ class ShopScreenFarm : public tandel::BasicScreen {
   std::shared_ptr<tandel::BasicScreen> warning_screen_;
   bool warning_accepted_ = false;
   bool day_started_ = false;
+  bool on_top_ = false;
   FaderPushScreenEffect fade_;
 };
 

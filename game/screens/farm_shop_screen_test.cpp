@@ -11,6 +11,7 @@
 #include "framework/imagelib_png/png_image.h"
 #include "game/app/config_values.h"
 #include "game/app/data_paths.h"
+#include "game/app/resource_manager.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/controls/stats_panel.h"
 #include "game/controls/whether_time_control.h"
@@ -277,6 +278,21 @@ TEST_F(FarmShopTest, TheBuyPopupScalesATallPictureAndLetsAWideOneOverflow) {
   BuyShopItemControl long_name(&tall, std::wstring(60, L'W'), L"Price: 90 coins", L"Water.");
   EXPECT_GT(long_name.dimensions().width(), tall_popup.dimensions().width());
   EXPECT_GT(long_name.cancel_button().position().x(), tall_popup.cancel_button().position().x());
+}
+
+TEST_F(FarmShopTest, TheLastLocationsWaterSellerUsesItsOwnTextsAndPurse) {
+  open_shop();
+  tandel::Skin& skin = *tandel::Skin::instance();
+  BuyWaterControl first(*game, [] {});
+  EXPECT_EQ(first.title().spot().text(), skin.text("root/buy_water/@title"));
+  game->set_location("location_5");
+  const int crystals = game->money();
+  BuyWaterControl last(*game, [] {});
+  EXPECT_EQ(last.title().spot().text(), skin.text("root/buy_water_loc5/@title"));
+  tandel::TextReplacements money;
+  money.set(L"%money%", format_thousands(crystals, skin.text("root/delimiter/@text")));
+  EXPECT_EQ(last.money_line().spot().text(), skin.formatted_text("root/buy_water_loc5/@money", money));
+  game->set_location("location_1");
 }
 
 TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
