@@ -18,6 +18,8 @@
 #include "game/objects/drop_bug_prize_controller.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/helper.h"
+#include "game/objects/owl.h"
+#include "game/objects/power_up_object.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
 #include "game/world/cursor_manager.h"
@@ -113,6 +115,8 @@ const std::vector<VisualObject*>& FieldControl::collect_objects() {
   add(&farm.water_storage());
   add(&farm.product_storage());
   add(&farm.marks_obstacle());
+  add(&farm.owl());
+  for (PowerUpObject* power_up : farm.power_ups()) add(power_up);
   return objects_;
 }
 

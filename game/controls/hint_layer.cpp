@@ -12,6 +12,7 @@
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/helper.h"
+#include "game/objects/owl.h"
 #include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
@@ -729,8 +730,8 @@ class HintLayer::Impl : public GameEventsListener {
     gift_rate_ = 2.0f * static_cast<float>(gift_pending_);
   }
 
-  void on_exp_dropped(Farm*, const math::Point2<int>& position) override {
-    const int amount = owl_experience_ + 1;
+  void on_exp_dropped(Farm* farm, const math::Point2<int>& position) override {
+    const int amount = farm != nullptr ? farm->owl().dropped_experience() : owl_experience_ + 1;
     if (amount <= 0) return;
     add_experience(amount);
     tandel::TextReplacements values;

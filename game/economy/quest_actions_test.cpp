@@ -225,7 +225,8 @@ TEST(QuestActionsTest, PowerUpsComeAndGoByTheirItems) {
   const auto& state = w.manager().stored_state();
   EXPECT_TRUE(state.kind_known[3]);
   EXPECT_EQ(state.kind_count[3], 2);
-  EXPECT_FALSE(state.kind_known[1]) << "no horn in the catalogue";
+  EXPECT_TRUE(state.kind_known[1]) << "the catalogue holds the horn's item";
+  EXPECT_EQ(state.kind_count[1], 1);
   w.run("add_owl");
   w.run("restore_state");
   EXPECT_EQ(w.count("owl"), 2) << "taken off, then added as often as stored";

@@ -6,6 +6,9 @@
 
 #include "game/economy/quest_action_context.h"
 #include "game/objects/bug_arriver.h"
+#include "game/objects/clock.h"
+#include "game/objects/owl.h"
+#include "game/objects/power_up_object.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 
@@ -15,6 +18,33 @@ namespace {
 
 // The most of one power-up's items a removal takes back.
 constexpr int power_up_items_taken = 3;
+
+// The level from which a quest adds no more of a power-up.
+int power_up_top_level(const std::string& kind) { return kind == Clock::kind_name ? 2 : 3; }
+
+// The object of the kind on the farm, null for an unknown kind.
+PowerUpObject* power_up_object(Farm& farm, const std::string& kind) {
+  for (PowerUpObject* power_up : farm.power_ups())
+    if (power_up->name() == kind) return power_up;
+  return nullptr;
+}
+
+// -1 for an unknown kind.
+int power_up_level(Farm& farm, const std::string& kind) {
+  if (kind == Owl::kind_name) return farm.owl().level();
+  const PowerUpObject* object = power_up_object(farm, kind);
+  return object ? object->level() : -1;
+}
+
+void set_power_up_level(Farm& farm, const std::string& kind, int level) {
+  if (kind == Owl::kind_name) {
+    farm.owl().set_level(level);
+    farm.owl().load_level();
+  } else if (PowerUpObject* object = power_up_object(farm, kind)) {
+    object->set_level(level);
+    object->load_level();
+  }
+}
 
 InventoryItemPtr farm_well_item(Farm& farm) {
   if (!farm.game() || farm.well_item_name().empty()) return nullptr;
@@ -181,6 +211,8 @@ void quest_set_buy_well_enabled(Farm& farm, bool enabled) {
 void quest_add_power_up(Farm& farm, const std::string& kind) {
   Game* game = farm.game();
   if (!game) return;
+  const int level = power_up_level(farm, kind);
+  if (level < 0 || level >= power_up_top_level(kind)) return;
   if (InventoryItemPtr item = game->item_creator().create(kind)) game->add_item(item);
 }
 
@@ -191,6 +223,7 @@ void quest_remove_power_up(Farm& farm, const std::string& kind) {
     game->take_items(*item, power_up_items_taken);
     game->refresh_inventories();
     farm.remove_obstacle(kind);
+    set_power_up_level(farm, kind, 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "game/economy/shop_item_prototypes.h"
 
+#include "game/economy/power_up_shop_item.h"
 #include "game/economy/product_storage_shop_item.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_item.h"
@@ -48,6 +49,11 @@ std::shared_ptr<ShopItemPrototypes> build_shop_item_prototypes(Game* game) {
   prototypes->add("water_storage", WaterStorageShopItem(game));
   prototypes->add("product_storage", ProductStorageShopItem(game));
   prototypes->add("ridges", RidgesShopItem(game));
+  prototypes->add("owl", OwlShopItem(game));
+  prototypes->add("altar", AltarShopItem(game));
+  prototypes->add("neptun", NeptunShopItem(game));
+  prototypes->add("horn", HornShopItem(game));
+  prototypes->add("clock", ClockShopItem(game));
   return prototypes;
 }
 

@@ -1,6 +1,11 @@
 #include "game/objects/item_creator.h"
 
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
 #include "game/objects/item_resources.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/storage_items.h"
 #include "game/objects/water.h"
@@ -72,6 +77,11 @@ void ItemCreator::load(const std::shared_ptr<GameHolder>& holder) {
   add_prototype(Water());
   add_prototype(WaterStorageItem(holder));
   add_prototype(ProductStorageItem(holder));
+  add_prototype(OwlItem(holder));
+  add_prototype(AltarItem(holder));
+  add_prototype(NeptunItem(holder));
+  add_prototype(HornItem(holder));
+  add_prototype(ClockItem(holder));
   add_children<WellItem>(*this, "items/wells",
                          [](WellItem& well, const std::string& name) { well.load(name); });
   add_children<UpgradeFarmItem>(

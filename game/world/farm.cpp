@@ -5,6 +5,11 @@
 
 #include "game/economy/quest_contract.h"
 #include "game/economy/weather.h"
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_arriver.h"
 #include "game/objects/bug_farm_world.h"
@@ -125,6 +130,11 @@ Farm::Farm(Game* game)
       auto_bouquet_(std::make_unique<AutoBouquetLevel>(
           this, game ? game->current_location() : std::string())),
       bug_properties_(std::make_shared<tandel::TandelPropertyHolder>("root/bugs", true)) {
+  owl_ = std::make_unique<Owl>(this);
+  altar_ = std::make_unique<Altar>(this);
+  neptun_ = std::make_unique<Neptun>(this);
+  horn_ = std::make_unique<Horn>(this);
+  clock_ = std::make_unique<Clock>(this);
   bug_properties_->value_float("combo_time", combo_time_,
                                properties::make_value_updater(&combo_time_));
   Vegetation::set_shot_sink(keep_shot);
@@ -212,6 +222,7 @@ void Farm::load_location(const std::string& location) {
   make_bug_arriver();
   water_storage_.add_barrel();
   product_storage_.add_box();
+  load_power_ups();
 }
 
 void Farm::add_ridges_(const std::string& location, const char* kind, int default_count,

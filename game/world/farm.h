@@ -35,14 +35,20 @@ class Node;
 
 namespace orvan::velmora {
 
+class Altar;
 class Bug;
 class BugArriver;
+class Clock;
 class DroppedItem;
 class EffectsObject;
 class FarmArriverField;
 class FarmBugWorld;
 class FarmHelperField;
 class HelperField;
+class Horn;
+class Neptun;
+class Owl;
+class PowerUpObject;
 class QuestItem;
 class User;
 
@@ -248,6 +254,16 @@ class Farm : public FarmServices {
   const std::vector<PrizeEntry>& prize_entries() const { return prize_entries_; }
   const std::vector<std::string>& prize_candidates() const { return prize_candidates_; }
   bool prize_dropped() const { return prize_dropped_; }
+  // --- the owl and the power-ups (farm_day.cpp) -------------------------------------
+  Owl& owl() { return *owl_; }
+  Altar& altar() { return *altar_; }
+  Neptun& neptun() { return *neptun_; }
+  Horn& horn() { return *horn_; }
+  Clock& clock() { return *clock_; }
+  // The altar, the neptun, the horn and the clock, in the order the farm asks them.
+  std::vector<PowerUpObject*> power_ups() const;
+  // The owl and the power-ups read their current level for this location.
+  void load_power_ups();
   // The game's helper, null when it has none.
   Helper* helper() const;
   // What the helper works with on this farm (it enters the farm with it).
@@ -320,6 +336,11 @@ class Farm : public FarmServices {
   std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> prize_entry_holders_;
   bool bug_hint_given_ = false;
   std::shared_ptr<tandel::TandelPropertyHolder> bug_properties_;
+  std::unique_ptr<Owl> owl_;
+  std::unique_ptr<Altar> altar_;
+  std::unique_ptr<Neptun> neptun_;
+  std::unique_ptr<Horn> horn_;
+  std::unique_ptr<Clock> clock_;
 };
 
 }  // namespace orvan::velmora

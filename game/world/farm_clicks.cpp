@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "game/economy/medal_manager.h"
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/bug.h"
 #include "game/objects/drop_product_controller.h"
 #include "game/objects/dropped_item.h"
@@ -165,6 +170,13 @@ void Farm::on_select_press(const math::Point2<int>& point) {
   Helper* helper = this->helper();
   if (!bug_hit && helper && helper->click(point)) click.mark_hit();
 
+  // Every one is tried; several may take the click.
+  if (owl_->level() > 0 && owl_->hit_test(point) && owl_->on_click(point)) click.mark_hit();
+  for (PowerUpObject* power_up : power_ups()) {
+    if (power_up->level() > 0 && power_up->hit_test(point) && power_up->on_click(point))
+      click.mark_hit();
+  }
+
   click.end_click();
 }
 
@@ -210,6 +222,10 @@ int Farm::cursor_kind_at(const math::Point2<int>& point) {
   if (Helper* helper = this->helper(); helper && !helper->is_away() && helper->hit_by(point)) {
     if (helper->can_boost()) return select_helper_cursor;
     if (helper->is_hungry()) return helper_pour_cursor;
+  }
+  if (owl_->level() > 0 && owl_->hit_test(point)) return owl_->cursor_kind();
+  for (PowerUpObject* power_up : power_ups()) {
+    if (power_up->level() > 0 && power_up->hit_test(point)) return power_up->cursor_kind();
   }
   return 0;
 }

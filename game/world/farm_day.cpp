@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "game/economy/weather.h"
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_arriver.h"
 #include "game/objects/drop_product_controller.h"
@@ -116,6 +121,8 @@ void Farm::update_field(float dt) {
     effects_.clear();
     return;
   }
+  owl_->step(dt);
+  for (PowerUpObject* power_up : power_ups()) power_up->step(dt);
   marks_.update_from_marks(dt);
   for (const std::shared_ptr<Ridge>& ridge : ridges_) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
@@ -146,6 +153,17 @@ void Farm::update_field(float dt) {
     }
   }
   if (bug_arriver_) bug_arriver_->update(dt);
+}
+
+// --- the owl and the power-ups ---------------------------------------------------------
+
+std::vector<PowerUpObject*> Farm::power_ups() const {
+  return {altar_.get(), neptun_.get(), horn_.get(), clock_.get()};
+}
+
+void Farm::load_power_ups() {
+  owl_->load_level();
+  for (PowerUpObject* power_up : power_ups()) power_up->load_level();
 }
 
 // --- start and end of a day ---------------------------------------------------------------
@@ -187,6 +205,9 @@ void Farm::start_new_day() {
 
 void Farm::finish_day() {
   bug_time_k_ = 1.0f;
+  const std::vector<PowerUpObject*> day_end_order = {horn_.get(), neptun_.get(), clock_.get(), altar_.get()};
+  for (PowerUpObject* power_up : day_end_order)
+    if (power_up->level() > 0) power_up->finish_day();
   inventory_.day_end();
   water_storage_.update_fill();
   product_storage_.update_fill();

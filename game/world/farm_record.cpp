@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_arriver.h"
@@ -35,10 +40,6 @@ constexpr std::int32_t farm_record_version = 4;
 
 // Records of parts the farm does not hold yet, written as their empty
 // forms so the record keeps its layout, and read past on loading.
-constexpr std::int32_t owl_record_version = 1;
-constexpr float owl_default_active_length = 1.0f;
-constexpr std::int32_t power_up_record_version = 0;
-constexpr int power_up_count = 4;  // altar, neptun, horn, clock
 constexpr std::int32_t bug_arriver_record_version = 2;
 constexpr std::int32_t wave_record_version = 2;
 
@@ -65,17 +66,6 @@ void write_empty_bug_arriver(io::OStream& out) {
   out << std::string();                     // the current key
   io::write_int32(out, std::int32_t{0});  // groups done
   io::write_int32(out, std::int32_t{0});  // current index
-}
-
-void skip_owl(io::IStream& in) {
-  std::int32_t version = 0;
-  std::int32_t level = 0;
-  io::read_int32(in, version);
-  io::read_int32(in, level);
-  if (version >= 1) {
-    float active_length = 0;
-    io::read_int32(in, active_length);
-  }
 }
 
 // The well control's record: version, name, delay, fill time, capacity,
@@ -165,14 +155,9 @@ void Farm::write(io::OStream& out) const {
                       [](io::OStream& s, const FlyingProduct& product) { product.write(s); });
   water_storage_.write(out);
   product_storage_.write(out);
-  // The owl, then the altar, the neptun, the horn and the clock, none owned.
-  io::write_int32(out, owl_record_version);
-  io::write_int32(out, std::int32_t{0});
-  out << owl_default_active_length;
-  for (int i = 0; i < power_up_count; ++i) {
-    io::write_int32(out, power_up_record_version);
-    io::write_int32(out, std::int32_t{0});
-  }
+  // The owl, then the altar, the neptun, the horn and the clock.
+  write_owl(out, *owl_);
+  for (PowerUpObject* power_up : power_ups()) write_power_up_object(out, *power_up);
   out << bug_time_k_;
   write_numbered_items(out, quest_items_);
   write_numbered_items(out, prizes_);
@@ -234,12 +219,10 @@ void Farm::read(io::IStream& in) {
   water_storage_.read(in);
   product_storage_.read(in);
   if (in.fail()) return;
-  skip_owl(in);
-  for (int i = 0; i < power_up_count && !in.fail(); ++i) {
-    std::int32_t power_up_version = 0;
-    std::int32_t level = 0;
-    io::read_int32(in, power_up_version);
-    io::read_int32(in, level);
+  read_owl(in, *owl_);
+  for (PowerUpObject* power_up : power_ups()) {
+    if (in.fail()) return;
+    read_power_up_object(in, *power_up);
   }
   in >> bug_time_k_;
   if (in.fail()) return;
