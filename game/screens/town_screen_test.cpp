@@ -5,7 +5,9 @@
 #include "game/app/resource_manager.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/town.h"
+#include "game/controls/stats_panel.h"
 #include "game/screens/continue_day_screen.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/quest_choice_screen.h"
 #include "game/screens/quest_dialog_screen.h"
@@ -34,7 +36,12 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
       install_town_screen();
     };
   }
-  ~TownRoadTest() override { set_town_screen_hooks({}); }
+  ~TownRoadTest() override {
+    // What install_town_screen put in place stays with this test.
+    set_town_screen_hooks({});
+    GameMenuScreen::set_quest_screen_maker(nullptr);
+    ItemStatControl::set_screen_openers({});
+  }
 
   GameDriver& start() {
     GameDriver& game = boot();
