@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "framework/graphics/memory_image.h"
+#include "game/objects/altar.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/item_resources.h"
 #include "game/world/farm_test_support.h"
 #include "libs/properties/tandel_property_holder.h"
@@ -16,7 +21,7 @@
 
 namespace orvan::velmora::test {
 
-inline const std::string power_up_item_data = std::string(TESTDATA_DIR);
+inline const std::string power_up_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 inline const std::string power_up_location = std::string(TESTDATA_DIR) + "/../../world/testdata/farm_day.xml";
 
 class PowerUpWorld {
@@ -33,6 +38,13 @@ class PowerUpWorld {
     resources.skills_document = [this]() -> const tandel::xml::Document& { return world.items.skills(); };
     resources.spot = [this](const std::string& path) { return make_spot(path); };
     set_item_resources(std::move(resources));
+    // A bare game has an empty catalogue: the power-ups' items only.
+    ItemCreator& items = game().item_creator();
+    items.add_prototype(OwlItem(game().holder()));
+    items.add_prototype(AltarItem(game().holder()));
+    items.add_prototype(NeptunItem(game().holder()));
+    items.add_prototype(HornItem(game().holder()));
+    items.add_prototype(ClockItem(game().holder()));
   }
   ~PowerUpWorld() { set_item_resources({}); }
 
