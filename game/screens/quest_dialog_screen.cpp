@@ -9,6 +9,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
 #include "game/economy/quest.h"
+#include "game/economy/quests.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/controls/control_property_holder.h"
@@ -350,6 +351,14 @@ QuestDialogScreen::QuestDialogScreen(App& app, SubQuest& sub_quest, QuestsEvents
       app_(&app),
       step_(static_cast<float>(app.update_step_ms()) / 1000.0f),
       fade_(*this, app, 0.25f) {
+  // Actions run from the dialogue may take the quest out of its town: the
+  // screen keeps the quest and the sub-quest alive until it is gone.
+  if (Quest* owner = sub_quest.quest()) {
+    if (owner->collection() != nullptr) quest_holder_ = owner->collection()->find(owner->name());
+    const auto found = owner->sub_quests().find(sub_quest.name());
+    if (found != owner->sub_quests().end() && found->second.get() == &sub_quest)
+      sub_quest_holder_ = found->second;
+  }
   const std::string quest = sub_quest.quest() != nullptr ? sub_quest.quest()->name() : std::string();
   base_path_ = "root/quests/" + town + "/quests/" + quest + "/sub_quests/" + sub_quest.name() + "/dialog";
   text_path_ = base_path_;

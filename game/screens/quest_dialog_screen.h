@@ -30,6 +30,7 @@ class TextSpotProp;
 namespace orvan::velmora {
 
 class App;
+class Quest;
 class QuestsEvents;
 class SubQuest;
 
@@ -129,6 +130,8 @@ class QuestDialogScreen : public tandel::BasicScreen {
   friend class DialogPage;
 
   QuestsEvents* events_;
+  std::shared_ptr<Quest> quest_holder_;
+  std::shared_ptr<SubQuest> sub_quest_holder_;
   SubQuest* sub_quest_;
   std::shared_ptr<QuestDialog> dialog_;
   App* app_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/economy/quest.h"
+#include "game/economy/quests.h"
 #include "game/screens/in_game_test_support.h"
 #include "game/screens/quest_choice_screen.h"
 #include "tandel/spots/image_spot.h"
@@ -22,12 +23,14 @@ class RecordingEvents : public QuestsEvents {
     std::string value;
     (void)action.string("id", value);
     actions.push_back(value);
+    if (on_action) on_action(value);
   }
   bool check_condition(const QuestElement& condition) override {
     bool holds = false;
     return condition.boolean("holds", holds) && holds;
   }
   std::vector<std::string> actions;
+  std::function<void(const std::string&)> on_action;
 };
 
 QuestElement note(const std::string& id) { return QuestElement("note", {{"id", id}}); }
@@ -215,6 +218,26 @@ TEST_F(QuestDialogTest, ATalkerWithoutPortraitShowsTheTextAlone) {
   EXPECT_TRUE(screen->page().text().spot().is_visible());
   ASSERT_EQ(screen->page().buttons().size(), 1u);
   EXPECT_TRUE(screen->page().buttons()[0]->is_visible());
+}
+
+TEST_F(QuestDialogTest, AnAnswerThatTakesTheQuestAwayStillEndsTheDialogue) {
+  Quests town_quests;
+  town_quests.add(quest);
+  auto question = std::make_shared<QuestDialogQuestion>(sub_quest);
+  question->set_phrase({"mayor", L"Done?"});
+  question->add_answer(answer("drop", true));
+  dialog->add_question(question);
+  events.on_action = [&](const std::string& id) {
+    if (id != "drop") return;
+    town_quests.remove("errand");
+    quest.reset();
+  };
+  testing::GameDriver& driver = start();
+  QuestDialogScreen* screen = open_dialog();
+  click(driver.tick() + 1, *screen->page().buttons()[0]);
+  ASSERT_TRUE(driver.run_ticks(14));
+  EXPECT_EQ(events.actions, (std::vector<std::string>{"drop", "sub_quest"}));
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(QuestDialogTest, AnEmptyDialogueShowsBothArrowsDisabled) {
