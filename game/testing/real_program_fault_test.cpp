@@ -3,8 +3,15 @@
 // still comes up, tells the player, and keeps everything else.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +24,8 @@
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/core/log_capture_test_support.h"
+#include "platform/random.h"
+#include "platform/testing/temp_folder.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -121,6 +130,84 @@ TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
       EXPECT_TRUE(fs::exists(fs::path(driver.user_folder()) / file.path)) << file.path;
     }
   }
+}
+
+// The per-user folder a session under `root` (its temporary folder) left.
+std::vector<DataFile> left_files(const fs::path& root) {
+  std::vector<DataFile> files;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    const fs::path folder = entry.path() / "Orvanworks" / "VelmoraGrand";
+    if (entry.path().filename().string().rfind("velmora-user", 0) != 0 || !fs::exists(folder)) continue;
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+      if (!file.is_regular_file()) continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      files.push_back({fs::relative(file.path(), folder).generic_string(), bytes.str()});
+    }
+  }
+  return files;
+}
+
+TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutosave) {
+  // Seeded moments of a scripted session from a new profile to its first
+  // farm day; the session is killed by SIGKILL at that tick.
+  constexpr int moments = 6;
+  // Drawn first: the program seeds the generator again when it starts.
+  platform::srand(82);
+  std::vector<uint64_t> drawn;
+  for (int i = 0; i < moments; ++i) drawn.push_back(10 + static_cast<uint64_t>(platform::rand()) % 1200);
+  int killed = 0;
+  int continued = 0;
+  for (const uint64_t moment : drawn) {
+    SCOPED_TRACE("killed at tick " + std::to_string(moment));
+    platform::test_support::TempFolder root("velmora-killed");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("TMPDIR", root.Path().c_str(), 1);
+      GameDriver driver(options);
+      driver.at(moment, [] { ::raise(SIGKILL); });
+      PlayerGoals goals;
+      goals.farm_ticks = 200;
+      ScriptedPlayer player(driver, goals);
+      (void)player.play_until([&] { return player.deeds().days_ended > 0; }, 3000);
+      // Played out before the moment: it waits for it where it stands.
+      while (player.wait(1)) {
+      }
+      std::_Exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ++killed;
+
+    std::vector<DataFile> files = left_files(root.Path());
+    const bool had_profile = find_file(files, "0/user.dat") != nullptr;
+    const bool had_autosave = find_file(files, "autosave.game") != nullptr;
+    DriverOptions restart = options;
+    restart.user_files = files;
+    GameDriver driver(restart);
+    PlayerGoals goals;
+    goals.continue_game = true;
+    ScriptedPlayer player(driver, goals);
+    ASSERT_TRUE(player.wait(20));
+    if (had_profile) {
+      ASSERT_TRUE(GameSession::instance()->has_user());
+      EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
+    }
+    if (!had_autosave) continue;
+    ++continued;
+    // The last autosave goes on where it was: no new game, nothing damaged.
+    EXPECT_TRUE(player.play_until([] { return GameSession::instance()->game() != nullptr; }, 20))
+        << player.top_type() << " after " << player.last_action();
+    for (const std::string& type : player.visited()) EXPECT_NE(type, "SelectDifficultScreen");
+    EXPECT_TRUE(GameSession::instance()->saved_slots()->damaged_path().empty());
+    EXPECT_TRUE(driver.message_boxes().empty());
+  }
+  // The seed's moments fall inside the session, some after its first autosave.
+  EXPECT_EQ(killed, moments);
+  EXPECT_GT(continued, 0);
 }
 
 }  // namespace
