@@ -341,6 +341,44 @@ TEST_F(FarmShopTest, TheTownOpensThisShopAndHearsWhetherThePlayerWentBack) {
   set_town_screen_hooks({});
 }
 
+// The town's farm button opens this shop; its start-day button brings the
+// town's farm day, the to-town button brings the town back.
+TEST_F(FarmShopTest, TheTownsFarmButtonOpensTheShopWhoseButtonsLeadOn) {
+  start();
+  install_farm_shop_screen();
+  game->set_location("location_1");
+  ASSERT_NE(game->enter_current_town(), nullptr);
+  // A new location would send the town back to the map.
+  game->clear_new_location();
+  game->set_mark("first_vegetation");
+  game->hint_queue().set_enabled(false);
+  set_option_game_warnings(false);
+  int days = 0;
+  auto town = std::make_shared<TownScreen>(*session, [&] { ++days; }, [] {});
+  driver_->at(driver_->tick() + 1, [&] { session->app()->farm_screen_system().push_screen(*town); });
+  ASSERT_TRUE(driver_->run_ticks(14));
+  ASSERT_EQ(top(), std::string("orvan::velmora::TownScreen"));
+  press(town->shop_screen_farm());
+  ASSERT_TRUE(driver_->run_ticks(12));
+  auto* opened_shop = dynamic_cast<ShopScreenFarm*>(town->farm_shop());
+  ASSERT_NE(opened_shop, nullptr);
+  EXPECT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+  press(opened_shop->to_town_button());
+  ASSERT_TRUE(driver_->run_ticks(12));
+  EXPECT_EQ(top(), std::string("orvan::velmora::TownScreen"));
+  EXPECT_EQ(days, 0);
+  press(town->shop_screen_farm());
+  ASSERT_TRUE(driver_->run_ticks(12));
+  opened_shop = dynamic_cast<ShopScreenFarm*>(town->farm_shop());
+  ASSERT_NE(opened_shop, nullptr);
+  press(opened_shop->start_day_button());
+  ASSERT_TRUE(driver_->run_ticks(12));
+  EXPECT_EQ(days, 1);
+  set_town_screen_hooks({});
+  opened.reset();
+  town.reset();
+}
+
 // The shop list of the location file, edited for one view and put back.
 TEST_F(FarmShopTest, TheShopListDecidesTheItemsAndAMissingListLeavesPanelAndDial) {
   open_shop();
