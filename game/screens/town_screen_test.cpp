@@ -8,6 +8,7 @@
 #include "game/controls/stats_panel.h"
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/game_menu_screen.h"
+#include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/quest_choice_screen.h"
 #include "game/screens/quest_dialog_screen.h"
@@ -328,6 +329,31 @@ TEST_F(TownRoadTest, TheTalkerMovesOnAtEachReturnAndAnOpenAtOnceTalkStartsByItse
   EXPECT_EQ(top<TownScreen>(), town);
   EXPECT_TRUE(town->holders().empty());
   EXPECT_EQ(town->talker(), nullptr);
+}
+
+TEST_F(TownRoadTest, WithTheFarmShopTheTownsWayToTheFarmPassesThroughIt) {
+  install_farm_shop_screen();
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  click(game, town->shop_screen_farm(), 30);
+  auto* shop = top<ShopScreenFarm>();
+  ASSERT_NE(shop, nullptr) << game.stack().back().type;
+  EXPECT_EQ(town->farm_shop(), shop);
+  testing::keep_frame(game, "town_farm_shop");
+  // The day starts from the shop and ends back in the town; the mayor's
+  // waiting talk counts as news, so the town stays up.
+  game.at(game.tick() + 1, [shop] { shop->start_day(); });
+  ASSERT_TRUE(game.run_ticks(3));
+  play_day(game);
+  EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().type;
+  EXPECT_EQ(town->farm_shop(), nullptr);
+  // The shop's way back leaves the player in the town.
+  click(game, town->shop_screen_farm(), 30);
+  ASSERT_NE(top<ShopScreenFarm>(), nullptr) << game.stack().back().type;
+  key(game, platform::vk::Escape, 30);
+  EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().type;
+  EXPECT_FALSE(town->after_day());
 }
 
 TEST_F(TownRoadTest, AnUnknownQuestActionIsReportedAndTheRestRuns) {
