@@ -1491,6 +1491,40 @@ def castle_town_background(w, h, arg):
     return _svg(w, h, body)
 
 
+def power_up(w, h, arg):
+    """The farm's power-ups: "owl", "altar", "neptun" (a trident on a rock), "horn" and "clock"."""
+    if arg == "owl":
+        body = (f'<path d="M50 96 C18 96 14 60 22 40 L18 14 L36 28 C44 24 56 24 64 28 L82 14 L78 40 C86 60 82 96 50 96 Z" fill="#9c6b3e" {_o()}/>'
+                f'<ellipse cx="50" cy="70" rx="18" ry="22" fill="#e6c79a" {_o(2)}/>'
+                f'<circle cx="38" cy="44" r="11" fill="#ffffff" {_o(2)}/><circle cx="62" cy="44" r="11" fill="#ffffff" {_o(2)}/>'
+                f'<circle cx="40" cy="45" r="5" fill="{OUTLINE}"/><circle cx="60" cy="45" r="5" fill="{OUTLINE}"/>'
+                f'<path d="M46 54 L54 54 L50 62 Z" fill="#f0a030" {_o(1.5)}/>')
+    elif arg == "altar":
+        body = (f'<rect x="14" y="54" width="72" height="40" rx="4" fill="#b8b8b0" {_o()}/>'
+                f'<rect x="8" y="46" width="84" height="12" rx="3" fill="#cfcfc8" {_o()}/>'
+                f'<path d="M50 8 L66 28 L50 44 L34 28 Z" fill="#9b59b6" {_o()}/>'
+                f'<path d="M50 8 L56 28 L50 44" fill="#c39bd3"/>'
+                f'<path d="M30 70 H70 M30 82 H70" stroke="#8a8a84" stroke-width="3"/>')
+    elif arg == "neptun":
+        body = (f'<ellipse cx="50" cy="86" rx="40" ry="12" fill="#8fa3ad" {_o()}/>'
+                f'<path d="M50 84 V24" stroke="{OUTLINE}" stroke-width="8"/><path d="M50 84 V24" stroke="#f1c40f" stroke-width="5"/>'
+                f'<path d="M26 14 V34 C26 44 74 44 74 34 V14 M50 6 V40" fill="none" stroke="{OUTLINE}" stroke-width="8"/>'
+                f'<path d="M26 14 V34 C26 44 74 44 74 34 V14 M50 6 V40" fill="none" stroke="#f1c40f" stroke-width="5"/>'
+                f'<path d="M12 86 C24 76 36 96 50 86 C64 76 76 96 88 86" fill="none" stroke="{PALETTE["water"]}" stroke-width="5"/>')
+    elif arg == "horn":
+        body = (f'<path d="M10 80 C30 80 60 60 70 18 L90 26 C84 70 50 96 14 94 Z" fill="#e0b050" {_o()}/>'
+                f'<ellipse cx="80" cy="22" rx="11" ry="6" transform="rotate(20 80 22)" fill="#7a5520" {_o(2)}/>'
+                f'<path d="M30 84 C48 78 62 66 70 50" fill="none" stroke="#fff1b0" stroke-width="4"/>'
+                f'<rect x="6" y="78" width="14" height="18" rx="3" fill="#9c6532" {_o(2)}/>')
+    else:
+        body = (f'<circle cx="50" cy="54" r="40" fill="#f7f1de" {_o(4)}/><circle cx="50" cy="54" r="34" fill="none" stroke="#c98a4b" stroke-width="3"/>'
+                f'<path d="M50 54 V30 M50 54 L66 62" stroke="{OUTLINE}" stroke-width="5" stroke-linecap="round"/>'
+                f'<rect x="42" y="4" width="16" height="10" rx="3" fill="#c0392b" {_o(2)}/>'
+                + "".join(f'<circle cx="{50 + 28 * dx}" cy="{54 + 28 * dy}" r="3" fill="{OUTLINE}"/>'
+                          for dx, dy in ((0, -1), (1, 0), (0, 1), (-1, 0))))
+    return _svg(w, h, body, "0 0 100 100")
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
@@ -1500,6 +1534,7 @@ GENERATORS = {
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "difficulty_scene": difficulty_scene, "difficulty_screen": difficulty_screen, "glow": glow, "dial": dial, "obstacle": obstacle,
+    "power_up": power_up,
 }
 
 
