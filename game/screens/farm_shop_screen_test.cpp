@@ -295,6 +295,67 @@ TEST_F(FarmShopTest, TheLastLocationsWaterSellerUsesItsOwnTextsAndPurse) {
   game->set_location("location_1");
 }
 
+// An item whose answers the test sets.
+class FakeItem : public ShopItem {
+ public:
+  bool on_click(ShopControl*) override {
+    ++clicks;
+    return takes_click;
+  }
+  void buy() override { ++bought; }
+  const std::wstring& name() const override { return name_; }
+  int price() const override { return price_; }
+  Quib::MemoryImage* image() const override { return image_; }
+  const std::wstring& description() const override { return name_; }
+  bool is_disabled() const override { return disabled; }
+  std::shared_ptr<ShopItem> clone() const override { return std::make_shared<FakeItem>(); }
+  int cursor_kind() const override { return 1; }
+
+  bool takes_click = false;
+  bool disabled = false;
+  int clicks = 0;
+  int bought = 0;
+  int price_ = 40;
+  std::wstring name_ = L"Barrel";
+  Quib::MemoryImage* image_ = nullptr;
+};
+
+TEST_F(FarmShopTest, AClickOpensTheBuyPopupOnlyForAnEnabledItemWithAPicture) {
+  open_shop();
+  Quib::MemoryImage picture;
+  picture.Create(40, 60);
+  struct Case {
+    bool takes_click, disabled, with_image;
+    bool popup;
+  };
+  for (const Case& c : {Case{true, false, true, false}, Case{false, true, true, false},
+                        Case{false, false, false, false}, Case{false, false, true, true}}) {
+    FakeItem item;
+    item.takes_click = c.takes_click;
+    item.disabled = c.disabled;
+    item.image_ = c.with_image ? &picture : nullptr;
+    view().show_buy_popup(&item, {300, 300});
+    EXPECT_EQ(item.clicks, 1);
+    EXPECT_EQ(view().is_popup_open(), c.popup);
+    if (!c.popup) continue;
+    auto* popup = dynamic_cast<BuyShopItemControl*>(view().popup()->content().get());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->buy_button().is_visible());
+    ASSERT_TRUE(driver_->run_ticks(8));
+    press(popup->buy_button());
+    EXPECT_EQ(item.bought, 1);
+    EXPECT_FALSE(view().is_popup_open());
+    ASSERT_TRUE(driver_->run_ticks(8));
+  }
+  // A rebuild drops the items, and with them a popup still open.
+  FakeItem item;
+  item.image_ = &picture;
+  view().show_buy_popup(&item, {300, 300});
+  ASSERT_TRUE(view().is_popup_open());
+  view().rebuild_items();
+  EXPECT_FALSE(view().is_popup_open());
+}
+
 TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
   open_shop();
   const int capacity = farm->water_capacity();

@@ -213,6 +213,12 @@ Quib::MemoryImage* ShopViewControl::weather_overlay_image(const std::string& loc
 }
 
 void ShopViewControl::rebuild_items() {
+  // Open popups act on the items that go now: they go with them.
+  if (popup_) {
+    popup_->detach();
+    closed_frames_.push_back(std::move(popup_));
+  }
+  close_vegetation_balloon();
   hovered_ = nullptr;
   ridges_item_ = nullptr;
   items_.clear();
