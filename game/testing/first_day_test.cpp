@@ -128,5 +128,27 @@ TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
   EXPECT_TRUE(driver.message_boxes().empty());
 }
 
+// Started from the menu (the logos' loading runs beside the loop, so the
+// ticks it takes vary), two runs of the same day write the same autosave.
+TEST_F(FirstDayTest, TheSameRunWritesTheSameAutosave) {
+  options.data = project_data_menu_first();
+  std::string saves[2];
+  std::vector<std::string> actions[2];
+  for (int run = 0; run < 2; ++run) {
+    GameDriver driver(options);
+    PlayerGoals goals;
+    goals.farm_ticks = 300;
+    ScriptedPlayer player(driver, goals);
+    ASSERT_TRUE(player.play_until(
+        [&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; }, 2000))
+        << player.top_type() << " after " << player.last_action();
+    saves[run] = driver.read_user_file("profiles/0/saved_games/adventure/autosave.game");
+    actions[run] = player.actions();
+  }
+  EXPECT_EQ(actions[0], actions[1]);
+  EXPECT_FALSE(saves[0].empty());
+  EXPECT_TRUE(saves[0] == saves[1]) << "the autosaves differ";
+}
+
 }  // namespace
 }  // namespace orvan::velmora::testing

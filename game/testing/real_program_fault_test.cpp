@@ -1,6 +1,7 @@
-// Damaged player files met by the real program: a played session leaves a
-// profile, an autosave and the options; one of them damaged, the next start
-// still comes up, tells the player, and keeps everything else.
+// Damaged and cut-off player files met by the real program: a played
+// session leaves a profile, an autosave and the options; with one of them
+// damaged, or the session killed, the next start still comes up, reports
+// the loss, keeps the damaged bytes aside and loses nothing else.
 #include <gtest/gtest.h>
 
 #include <signal.h>
