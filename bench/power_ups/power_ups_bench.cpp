@@ -24,7 +24,8 @@ class PowerUpField {
     for (const char* kind : {"altar", "neptun", "horn", "clock"}) {
       w.define_kind(kind, 1);
       // Short periods: every state and animation change happens within the run.
-      for (const char* name : {"min_stand_time", "max_stand_time", "min_active_time", "max_active_time"})
+      for (const char* name :
+           {"min_stand_time", "max_stand_time", "min_active_time", "max_active_time"})
         w.set(test::PowerUpWorld::level_node(kind, 1), name, "0.5");
     }
     w.set(test::PowerUpWorld::level_node("altar", 1), "items", "apple");

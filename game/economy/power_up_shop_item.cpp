@@ -53,8 +53,10 @@ void PowerUpShopItem::rebuild_texts() {
   position_ = kind_node.value_position("position", math::Point2<int>(0, 0));
   dimensions_ = kind_node.value_dimensions("dimensions", math::Dimensions2<int>(0, 0));
   if (preview_) {
-    tandel::TandelPropertyHolder level_node(power_up_level_node(location, kind(), shown_level_), true);
-    const math::Vector2<int> offset = level_node.value_offset("image_offset", math::Vector2<int>(0, 0));
+    tandel::TandelPropertyHolder level_node(power_up_level_node(location, kind(), shown_level_),
+                                            true);
+    const math::Vector2<int> offset =
+        level_node.value_offset("image_offset", math::Vector2<int>(0, 0));
     preview_->set_position({position_.x() + offset.x(), position_.y() + offset.y()});
   }
   fade_.reset(!sold_out_ && open ? half_alpha : 1.0f);
@@ -141,27 +143,27 @@ void PowerUpShopItem::buy() {
 
 // --- the kinds -------------------------------------------------------------------------
 
-#define VELMORA_POWER_UP_SHOP_ITEM(Shop, Item, Object, Accessor)                                  \
-  Shop::Shop(Game* game) : PowerUpShopItem(game, Object::kind_name) {}                          \
-  std::shared_ptr<ShopItem> Shop::clone() const { return std::make_shared<Shop>(game_); }      \
-  int Shop::level_() const {                                                                    \
-    Farm* farm = current_farm(game_);                                                           \
-    return farm ? farm->Accessor().level() : 0;                                                 \
-  }                                                                                             \
-  bool Shop::has_next_level_() const {                                                          \
-    Farm* farm = current_farm(game_);                                                           \
-    return farm && farm->Accessor().has_next_level();                                           \
-  }                                                                                             \
-  int Shop::next_level_price_() const {                                                         \
-    Farm* farm = current_farm(game_);                                                           \
-    return farm ? farm->Accessor().next_level_price() : 0;                                      \
-  }                                                                                             \
-  std::shared_ptr<tandel::AnimationSpot> Shop::load_stand_animation_(int level) const {         \
-    Farm* farm = current_farm(game_);                                                           \
-    return farm ? farm->Accessor().load_stand_animation(level) : nullptr;                       \
-  }                                                                                             \
-  std::shared_ptr<InventoryItem> Shop::make_inventory_item() const {                            \
-    return game_ ? std::make_shared<Item>(game_->holder()) : nullptr;                           \
+#define VELMORA_POWER_UP_SHOP_ITEM(Shop, Item, Object, Accessor)                          \
+  Shop::Shop(Game* game) : PowerUpShopItem(game, Object::kind_name) {}                    \
+  std::shared_ptr<ShopItem> Shop::clone() const { return std::make_shared<Shop>(game_); } \
+  int Shop::level_() const {                                                              \
+    Farm* farm = current_farm(game_);                                                     \
+    return farm ? farm->Accessor().level() : 0;                                           \
+  }                                                                                       \
+  bool Shop::has_next_level_() const {                                                    \
+    Farm* farm = current_farm(game_);                                                     \
+    return farm && farm->Accessor().has_next_level();                                     \
+  }                                                                                       \
+  int Shop::next_level_price_() const {                                                   \
+    Farm* farm = current_farm(game_);                                                     \
+    return farm ? farm->Accessor().next_level_price() : 0;                                \
+  }                                                                                       \
+  std::shared_ptr<tandel::AnimationSpot> Shop::load_stand_animation_(int level) const {   \
+    Farm* farm = current_farm(game_);                                                     \
+    return farm ? farm->Accessor().load_stand_animation(level) : nullptr;                 \
+  }                                                                                       \
+  std::shared_ptr<InventoryItem> Shop::make_inventory_item() const {                      \
+    return game_ ? std::make_shared<Item>(game_->holder()) : nullptr;                     \
   }
 
 VELMORA_POWER_UP_SHOP_ITEM(AltarShopItem, AltarItem, Altar, altar)

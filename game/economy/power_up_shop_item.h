@@ -84,6 +84,7 @@ class AltarShopItem : public PowerUpShopItem {
  public:
   explicit AltarShopItem(Game* game);
   std::shared_ptr<ShopItem> clone() const override;
+
  protected:
   int level_() const override;
   bool has_next_level_() const override;
@@ -96,6 +97,7 @@ class NeptunShopItem : public PowerUpShopItem {
  public:
   explicit NeptunShopItem(Game* game);
   std::shared_ptr<ShopItem> clone() const override;
+
  protected:
   int level_() const override;
   bool has_next_level_() const override;
@@ -108,6 +110,7 @@ class HornShopItem : public PowerUpShopItem {
  public:
   explicit HornShopItem(Game* game);
   std::shared_ptr<ShopItem> clone() const override;
+
  protected:
   int level_() const override;
   bool has_next_level_() const override;
@@ -120,6 +123,7 @@ class ClockShopItem : public PowerUpShopItem {
  public:
   explicit ClockShopItem(Game* game);
   std::shared_ptr<ShopItem> clone() const override;
+
  protected:
   int level_() const override;
   bool has_next_level_() const override;
@@ -132,6 +136,7 @@ class OwlShopItem : public PowerUpShopItem {
  public:
   explicit OwlShopItem(Game* game);
   std::shared_ptr<ShopItem> clone() const override;
+
  protected:
   int level_() const override;
   bool has_next_level_() const override;

@@ -98,8 +98,9 @@ TEST_F(PowerUpShopTest, QuestsAddPowerUpsUpToTheirTopLevel) {
     int after;
   } cases[] = {{"altar", 2, 3}, {"altar", 3, 3}, {"clock", 1, 2}, {"clock", 2, 2}};
   for (const Case& c : cases) {
-    PowerUpObject& object = std::string(c.kind) == "altar" ? static_cast<PowerUpObject&>(w.farm().altar())
-                                                           : w.farm().clock();
+    PowerUpObject& object = std::string(c.kind) == "altar"
+                                ? static_cast<PowerUpObject&>(w.farm().altar())
+                                : w.farm().clock();
     object.set_level(c.level);
     object.load_level();
     quest_add_power_up(w.farm(), c.kind);

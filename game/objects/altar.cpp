@@ -24,9 +24,10 @@ void Altar::on_level_loaded() {
   tandel::TandelPropertyHolder* p = level_properties();
   if (!p) return;
   items_ = p->value("items", "", properties::make_value_updater(&items_));
-  drop_offset_ = p->value_offset("drop_offset", drop_offset_, properties::make_value_updater(&drop_offset_));
-  drop_position_ =
-      p->value_position("position", drop_position_, properties::make_value_updater(&drop_position_));
+  drop_offset_ =
+      p->value_offset("drop_offset", drop_offset_, properties::make_value_updater(&drop_offset_));
+  drop_position_ = p->value_position("position", drop_position_,
+                                     properties::make_value_updater(&drop_position_));
 }
 
 std::string Altar::choose_item() const {

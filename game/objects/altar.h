@@ -35,7 +35,8 @@ class AltarItem : public PowerUpItem {
  public:
   static constexpr const char* factory_name = "class orvan::velmora::AltarItem";
   AltarItem() = default;
-  explicit AltarItem(std::shared_ptr<GameHolder> holder) : PowerUpItem(std::move(holder), Altar::kind_name) {}
+  explicit AltarItem(std::shared_ptr<GameHolder> holder)
+      : PowerUpItem(std::move(holder), Altar::kind_name) {}
   std::shared_ptr<InventoryItem> clone() const override {
     return std::make_shared<AltarItem>(game_holder());
   }

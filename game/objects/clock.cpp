@@ -31,7 +31,8 @@ void Clock::on_level_loaded() {
   tandel::TandelPropertyHolder* p = level_properties();
   if (!p) return;
   slow_k_ = p->value_float("slow_k", 1.0f, properties::make_value_updater(&slow_k_));
-  slow_time_ = p->value_float("max_activete_time", 1.0f, properties::make_value_updater(&slow_time_));
+  slow_time_ =
+      p->value_float("max_activete_time", 1.0f, properties::make_value_updater(&slow_time_));
 }
 
 void Clock::on_action(const math::Point2<int>&) {

@@ -1,5 +1,6 @@
 #pragma once
-// The clock: a click while it glows slows the bugs down for a while, then lets them run at full speed again.
+// The clock: a click while it glows slows the bugs down for a while, then lets them run at full
+// speed again.
 #include <memory>
 #include <string>
 
@@ -34,7 +35,8 @@ class ClockItem : public PowerUpItem {
  public:
   static constexpr const char* factory_name = "class orvan::velmora::ClockItem";
   ClockItem() = default;
-  explicit ClockItem(std::shared_ptr<GameHolder> holder) : PowerUpItem(std::move(holder), Clock::kind_name) {}
+  explicit ClockItem(std::shared_ptr<GameHolder> holder)
+      : PowerUpItem(std::move(holder), Clock::kind_name) {}
   std::shared_ptr<InventoryItem> clone() const override {
     return std::make_shared<ClockItem>(game_holder());
   }

@@ -33,8 +33,9 @@ void Horn::on_level_loaded() {
 }
 
 void Horn::on_action(const math::Point2<int>&) {
-  bugs_to_call_ = static_cast<std::int32_t>(
-      random_unit() * static_cast<float>(max_bugs_ - min_bugs_) + static_cast<float>(min_bugs_) + 0.5f);
+  bugs_to_call_ =
+      static_cast<std::int32_t>(random_unit() * static_cast<float>(max_bugs_ - min_bugs_) +
+                                static_cast<float>(min_bugs_) + 0.5f);
 }
 
 void Horn::on_tick(float dt) {

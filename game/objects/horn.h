@@ -1,5 +1,6 @@
 #pragma once
-// The horn: a click while it glows calls a few bugs of its level's kinds, one a second, each worth more prizes.
+// The horn: a click while it glows calls a few bugs of its level's kinds, one a second, each worth
+// more prizes.
 #include <memory>
 #include <string>
 
@@ -37,7 +38,8 @@ class HornItem : public PowerUpItem {
  public:
   static constexpr const char* factory_name = "class orvan::velmora::HornItem";
   HornItem() = default;
-  explicit HornItem(std::shared_ptr<GameHolder> holder) : PowerUpItem(std::move(holder), Horn::kind_name) {}
+  explicit HornItem(std::shared_ptr<GameHolder> holder)
+      : PowerUpItem(std::move(holder), Horn::kind_name) {}
   std::shared_ptr<InventoryItem> clone() const override {
     return std::make_shared<HornItem>(game_holder());
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The neptun: a click while it glows strikes every bug on the field without killing it and raises its prize factor.
+// The neptun: a click while it glows strikes every bug on the field without killing it and raises
+// its prize factor.
 #include <memory>
 #include <string>
 
@@ -33,7 +34,8 @@ class NeptunItem : public PowerUpItem {
  public:
   static constexpr const char* factory_name = "class orvan::velmora::NeptunItem";
   NeptunItem() = default;
-  explicit NeptunItem(std::shared_ptr<GameHolder> holder) : PowerUpItem(std::move(holder), Neptun::kind_name) {}
+  explicit NeptunItem(std::shared_ptr<GameHolder> holder)
+      : PowerUpItem(std::move(holder), Neptun::kind_name) {}
   std::shared_ptr<InventoryItem> clone() const override {
     return std::make_shared<NeptunItem>(game_holder());
   }

@@ -53,16 +53,19 @@ void Owl::load_level() {
     level_count_ = levels.value_int("count", 0);
   }
   if (level_ >= 0 && level_ <= level_count_ - 1) {
-    next_level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_ + 1), true);
-    next_level_price_ =
-        next_level_properties_->value_int("price", 0, properties::make_value_updater(&next_level_price_));
+    next_level_properties_ =
+        std::make_unique<tandel::TandelPropertyHolder>(level_node(level_ + 1), true);
+    next_level_price_ = next_level_properties_->value_int(
+        "price", 0, properties::make_value_updater(&next_level_price_));
   }
   if (level_ >= 1 && level_ <= level_count_) {
     level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_), true);
     tandel::TandelPropertyHolder& p = *level_properties_;
     exp_ = p.value_int("exp", 0, properties::make_value_updater(&exp_));
-    min_stand_time_ = p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
-    max_stand_time_ = p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
+    min_stand_time_ =
+        p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
+    max_stand_time_ =
+        p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
     min_active_time_ =
         p.value_float("min_active_time", 0, properties::make_value_updater(&min_active_time_));
     max_active_time_ =
@@ -75,8 +78,8 @@ void Owl::load_level() {
       const math::Dimensions2<int> dimensions =
           kind.value_dimensions("dimensions", math::Dimensions2<int>(0, 0));
       if (farm_) {
-        farm_->set_dynamic_obstacle(
-            kind_name, std::make_shared<Obstacle>(position_, dimensions, "", math::Point2<int>(0, 0)));
+        farm_->set_dynamic_obstacle(kind_name, std::make_shared<Obstacle>(position_, dimensions, "",
+                                                                          math::Point2<int>(0, 0)));
         farm_->add_obstacle(kind_name);
       }
       animation_->set_position(moved(position_, power_up_image_offset(level_node(level_), state_)));

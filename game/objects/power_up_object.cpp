@@ -109,15 +109,18 @@ void PowerUpObject::load_level() {
     level_count_ = levels.value_int("count", 0);
   }
   if (level_ >= 0 && level_ <= level_count_ - 1) {
-    next_level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_ + 1), true);
-    next_level_price_ =
-        next_level_properties_->value_int("price", 0, properties::make_value_updater(&next_level_price_));
+    next_level_properties_ =
+        std::make_unique<tandel::TandelPropertyHolder>(level_node(level_ + 1), true);
+    next_level_price_ = next_level_properties_->value_int(
+        "price", 0, properties::make_value_updater(&next_level_price_));
   }
   if (level_ >= 1 && level_ <= level_count_) {
     level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_), true);
     tandel::TandelPropertyHolder& p = *level_properties_;
-    min_stand_time_ = p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
-    max_stand_time_ = p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
+    min_stand_time_ =
+        p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
+    max_stand_time_ =
+        p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
     min_active_time_ =
         p.value_float("min_active_time", 0, properties::make_value_updater(&min_active_time_));
     max_active_time_ =
@@ -136,7 +139,8 @@ void PowerUpObject::load_level() {
             name_, std::make_shared<Obstacle>(position_, dimensions, "", math::Point2<int>(0, 0)));
         farm_->add_obstacle(name_);
       }
-      main_animation_->set_position(moved(position_, power_up_image_offset(level_node(level_), state_)));
+      main_animation_->set_position(
+          moved(position_, power_up_image_offset(level_node(level_), state_)));
     }
   }
   on_level_loaded();

@@ -77,7 +77,9 @@ class PowerUpObject : public VisualObject {
   const math::Point2<int>& position() const { return position_; }
   math::Point2<int> animation_position() const;
   const std::shared_ptr<tandel::AnimationSpot>& main_animation() const { return main_animation_; }
-  const std::shared_ptr<tandel::AnimationSpot>& active_animation() const { return active_animation_; }
+  const std::shared_ptr<tandel::AnimationSpot>& active_animation() const {
+    return active_animation_;
+  }
   const Quib::MemoryImage* hit_mask() const { return hit_mask_.get(); }
 
   std::shared_ptr<tandel::AnimationSpot> load_stand_animation(int level) const;

@@ -81,7 +81,7 @@ TEST_F(PowerUpTest, OnlyOpaquePixelsOfTheFrameHit) {
   struct Case {
     math::Point2<int> point;
     bool hit;
-  } cases[] = {{{100, 100}, true}, {{101, 103}, true}, {{102, 100}, false},
+  } cases[] = {{{100, 100}, true},  {{101, 103}, true}, {{102, 100}, false},
                {{103, 103}, false}, {{99, 100}, false}, {{100, 104}, false}};
   for (const Case& c : cases)
     EXPECT_EQ(neptun.hit_test(c.point), c.hit) << c.point.x() << "," << c.point.y();

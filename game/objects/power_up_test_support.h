@@ -11,9 +11,9 @@
 #include "game/objects/altar.h"
 #include "game/objects/clock.h"
 #include "game/objects/horn.h"
+#include "game/objects/item_resources.h"
 #include "game/objects/neptun.h"
 #include "game/objects/owl.h"
-#include "game/objects/item_resources.h"
 #include "game/world/farm_test_support.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/random.h"
@@ -22,7 +22,8 @@
 namespace orvan::velmora::test {
 
 inline const std::string power_up_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
-inline const std::string power_up_location = std::string(TESTDATA_DIR) + "/../../world/testdata/farm_day.xml";
+inline const std::string power_up_location =
+    std::string(TESTDATA_DIR) + "/../../world/testdata/farm_day.xml";
 
 class PowerUpWorld {
  public:
@@ -34,8 +35,12 @@ class PowerUpWorld {
                                              0xFF102030u, 0xFF102030u, 0x00000000u, 0x00000000u};
     picture.SetBits(bits.data(), 4, 4);
     ItemResources resources;
-    resources.items_document = [this]() -> const tandel::xml::Document& { return world.items.items(); };
-    resources.skills_document = [this]() -> const tandel::xml::Document& { return world.items.skills(); };
+    resources.items_document = [this]() -> const tandel::xml::Document& {
+      return world.items.items();
+    };
+    resources.skills_document = [this]() -> const tandel::xml::Document& {
+      return world.items.skills();
+    };
     resources.spot = [this](const std::string& path) { return make_spot(path); };
     set_item_resources(std::move(resources));
     // A bare game has an empty catalogue: the power-ups' items only.
