@@ -52,11 +52,13 @@ bool amount_of(Game& game, const std::string& item, int& out) {
 
 }  // namespace
 
-QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person, const std::wstring& title,
+QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person,
+                                     const std::wstring& title,
                                      const std::vector<QuestLogTask>& tasks)
     : tandel::Control(std::string()) {
-  header_ = std::make_unique<tandel::TextSpotProp>(this, "root/quest_screen/header_quest_text",
-                                                   std::string(), properties::lang_property_manager_id);
+  header_ =
+      std::make_unique<tandel::TextSpotProp>(this, "root/quest_screen/header_quest_text",
+                                             std::string(), properties::lang_property_manager_id);
   tandel::TextSpot& header = header_->spot();
   header.set_text(title);
   header.update_layout();
@@ -158,7 +160,8 @@ void QuestScreenControl::rebuild() {
   blocks_.clear();
   int y = 0;
   for (const auto& [key, entry] : game_->quest_log().entries()) {
-    auto block = std::make_shared<QuestsInfoControl>(*game_, entry.person, entry.title, entry.tasks);
+    auto block =
+        std::make_shared<QuestsInfoControl>(*game_, entry.person, entry.title, entry.tasks);
     block->set_position({0, y});
     y += block->dimensions().height();
     blocks_.push_back(std::move(block));

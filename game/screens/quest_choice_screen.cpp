@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
 #include "game/economy/quest.h"
 #include "game/screens/quest_dialog_screen.h"
-#include "framework/graphics/memory_image.h"
-#include "game/app/resource_manager.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/controls/screen_control.h"
@@ -21,7 +21,8 @@ constexpr const char* root_path = "root/select_quest_screen";
 constexpr const char* button_style = "root/button/normal";
 
 std::string sort_key(const SubQuest* sub_quest) {
-  const std::string quest = sub_quest->quest() != nullptr ? sub_quest->quest()->name() : std::string();
+  const std::string quest =
+      sub_quest->quest() != nullptr ? sub_quest->quest()->name() : std::string();
   return quest + '\n' + sub_quest->name();
 }
 
@@ -38,13 +39,12 @@ void apply_background(tandel::BasicScreen& screen, const std::string& image_id) 
 
 SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQuest*>& sub_quests)
     : tandel::BasicScreen(app.farm_screen_system(), root_path), fade_(*this, app, 0.25f) {
-  background_ = std::make_unique<tandel::TandelPropertyHolder>(root_path,
-                                                              properties::lang_property_manager_id);
-  apply_background(*this, background_->value("background", "",
-                                             properties::make_property_value_updater<std::string>(
-                                                 [this](const std::string& id) {
-                                                   apply_background(*this, id);
-                                                 })));
+  background_ = std::make_unique<tandel::TandelPropertyHolder>(
+      root_path, properties::lang_property_manager_id);
+  apply_background(*this, background_->value(
+                              "background", "",
+                              properties::make_property_value_updater<std::string>(
+                                  [this](const std::string& id) { apply_background(*this, id); })));
   // The collection is ordered by address: the column by name is the same
   // on every run.
   std::vector<SubQuest*> ordered(sub_quests.begin(), sub_quests.end());
@@ -60,13 +60,15 @@ SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQue
     total += button->dimensions().height() + gap;
     buttons_.push_back(std::move(button));
   }
-  auto back = std::make_shared<tandel::StringPushButton>(control(), "", button_style, "root/button/return");
+  auto back =
+      std::make_shared<tandel::StringPushButton>(control(), "", button_style, "root/button/return");
   back->set_action([this] { choose(nullptr); });
   total += back->dimensions().height();
   buttons_.push_back(std::move(back));
   tandel::Skin* skin = tandel::Skin::instance();
-  const math::Point2<int> centre =
-      skin != nullptr ? skin->position(std::string(root_path) + "/center") : math::Point2<int>{0, 0};
+  const math::Point2<int> centre = skin != nullptr
+                                       ? skin->position(std::string(root_path) + "/center")
+                                       : math::Point2<int>{0, 0};
   int y = centre.y() - total / 2;
   for (const auto& button : buttons_) {
     button->set_position({centre.x() - button->dimensions().width() / 2, y});

@@ -18,7 +18,7 @@ class MemoryImage;
 namespace orvan::tandel {
 class TandelPropertyHolder;
 class StringPushButton;
-}
+}  // namespace orvan::tandel
 
 namespace orvan::velmora {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/graphics/graphics.h"
-#include "framework/graphics/rect.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/graphics/rect.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -15,9 +15,9 @@
 #include "tandel/controls/control_property_holder.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/image_spot.h"
-#include "tandel/widgets/property_spot_holder.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/property_spot_holder.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/string_push_button.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -37,7 +37,8 @@ std::wstring skin_text(const std::string& path) {
 }
 
 Quib::MemoryImage* talker_image(const std::string& talker) {
-  return talker.empty() ? nullptr : ResourceManager::instance().get_image("quests", talkers + talker);
+  return talker.empty() ? nullptr
+                        : ResourceManager::instance().get_image("quests", talkers + talker);
 }
 
 math::Dimensions2<int> size_of(Quib::MemoryImage* image) {
@@ -57,7 +58,8 @@ void draw_button_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y
   g.DrawImage(plate, Quib::Rect(x, y, dest_cap, h), Quib::Rect(0, 0, cap, sh));
   g.DrawImage(plate, Quib::Rect(x + dest_cap, y, w - 2 * dest_cap, h),
               Quib::Rect(cap, 0, sw - 2 * cap, sh));
-  g.DrawImage(plate, Quib::Rect(x + w - dest_cap, y, dest_cap, h), Quib::Rect(sw - cap, 0, cap, sh));
+  g.DrawImage(plate, Quib::Rect(x + w - dest_cap, y, dest_cap, h),
+              Quib::Rect(sw - cap, 0, cap, sh));
 }
 
 // --- a page -----------------------------------------------------------------------------
@@ -77,20 +79,22 @@ QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen& screen, const Quest
   prev_->set_action([this] { on_prev(); });
   portrait_holder_ = std::make_unique<tandel::PropertySpotHolder>(
       portrait_.get(), &control, root + "/talker", false, properties::lang_property_manager_id);
-  next_holder_ = std::make_unique<tandel::PropertyControlHolder>(*next_, root + "/next",
-                                                                 properties::lang_property_manager_id);
-  prev_holder_ = std::make_unique<tandel::PropertyControlHolder>(*prev_, root + "/prev",
-                                                                 properties::lang_property_manager_id);
+  next_holder_ = std::make_unique<tandel::PropertyControlHolder>(
+      *next_, root + "/next", properties::lang_property_manager_id);
+  prev_holder_ = std::make_unique<tandel::PropertyControlHolder>(
+      *prev_, root + "/prev", properties::lang_property_manager_id);
   screen_holder_ =
       std::make_unique<tandel::TandelPropertyHolder>(root, properties::lang_property_manager_id);
   answers_gap_ = std::stoi(screen_holder_->value("answers_gap", "0"));
-  plate_ = ResourceManager::instance().get_image("common", screen_holder_->value("answer_plate", ""));
+  plate_ =
+      ResourceManager::instance().get_image("common", screen_holder_->value("answer_plate", ""));
   buttons_line_ = screen_holder_->value_position(
       "buttons_down_line", {0, 0},
       properties::make_property_value_updater<std::string>([this](const std::string&) {
         answers_gap_ = std::stoi(screen_holder_->value("answers_gap", "0"));
-  plate_ = ResourceManager::instance().get_image("common", screen_holder_->value("answer_plate", ""));
-  buttons_line_ = screen_holder_->value_position("buttons_down_line", {0, 0});
+        plate_ = ResourceManager::instance().get_image("common",
+                                                       screen_holder_->value("answer_plate", ""));
+        buttons_line_ = screen_holder_->value_position("buttons_down_line", {0, 0});
       }));
 }
 
@@ -163,8 +167,8 @@ void QuestDialogScreen::DialogPage::on_phrase(const QuestDialogPhrase& phrase,
   screen_->text_path_ = key;
   show_text_(key, talker_image(phrase.talker));
   clear_buttons_();
-  auto ok = std::make_shared<tandel::StringButton>(screen_->control(), std::string(root_path) + "/ok",
-                                                   button_style, nullptr);
+  auto ok = std::make_shared<tandel::StringButton>(
+      screen_->control(), std::string(root_path) + "/ok", button_style, nullptr);
   ok->set_text(skin_text("root/button/ok/@label"));
   ok->set_action([screen = screen_] { screen->finish(); });
   ok->set_visible(index_ + 1 == dialog_->item_count());
@@ -184,8 +188,8 @@ void QuestDialogScreen::DialogPage::on_question(const QuestDialogQuestion& quest
     const std::shared_ptr<QuestDialogAnswer> answer = question.answer(k);
     if (!answer || !answer->is_active(*screen_->events_)) continue;
     auto button = std::make_shared<tandel::StringPushButton>(screen_->control());
-    auto style =
-        std::make_shared<tandel::TandelPropertyHolder>(button_style, properties::lang_property_manager_id);
+    auto style = std::make_shared<tandel::TandelPropertyHolder>(
+        button_style, properties::lang_property_manager_id);
     tandel::StringPushButton* b = button.get();
     const auto font = [](const std::string& name) -> Quib::Font* {
       tandel::Skin* skin = tandel::Skin::instance();
@@ -203,10 +207,12 @@ void QuestDialogScreen::DialogPage::on_question(const QuestDialogQuestion& quest
             (b->*setter)(holder->value_color(name, {255, 255, 255, 255}));
           });
     };
-    b->set_normal_font(font(style->value("normal_font", "", font_updater(&tandel::StringPushButton::set_normal_font))));
-    b->set_active_font(font(style->value("active_font", "", font_updater(&tandel::StringPushButton::set_active_font))));
-    b->set_disabled_font(
-        font(style->value("disabled_font", "", font_updater(&tandel::StringPushButton::set_disabled_font))));
+    b->set_normal_font(font(
+        style->value("normal_font", "", font_updater(&tandel::StringPushButton::set_normal_font))));
+    b->set_active_font(font(
+        style->value("active_font", "", font_updater(&tandel::StringPushButton::set_active_font))));
+    b->set_disabled_font(font(style->value(
+        "disabled_font", "", font_updater(&tandel::StringPushButton::set_disabled_font))));
     (void)style->value("sound_path", "data/sounds/buttons/simple_button_%state%");
     b->set_normal_color(style->value_color(
         "normal_color", {255, 255, 255, 255},
@@ -258,8 +264,8 @@ void QuestDialogScreen::DialogPage::on_answer(const QuestDialogAnswer& answer, s
   const std::shared_ptr<QuestDialog>& nested = answer.dialog();
   if (nested && nested->item_count() > 0) {
     hide();
-    auto child = std::make_shared<DialogPage>(*screen_, *nested, this,
-                                              level_base_ + "/question/answer_" + std::to_string(k + 1));
+    auto child = std::make_shared<DialogPage>(
+        *screen_, *nested, this, level_base_ + "/question/answer_" + std::to_string(k + 1));
     if (screen_->entered_top_ && alpha_ > 0.0f) {
       // The fade-out starts from what was on screen.
       child->text_->spot().set_text(text_->spot().text());
@@ -359,8 +365,10 @@ QuestDialogScreen::QuestDialogScreen(App& app, SubQuest& sub_quest, QuestsEvents
     if (found != owner->sub_quests().end() && found->second.get() == &sub_quest)
       sub_quest_holder_ = found->second;
   }
-  const std::string quest = sub_quest.quest() != nullptr ? sub_quest.quest()->name() : std::string();
-  base_path_ = "root/quests/" + town + "/quests/" + quest + "/sub_quests/" + sub_quest.name() + "/dialog";
+  const std::string quest =
+      sub_quest.quest() != nullptr ? sub_quest.quest()->name() : std::string();
+  base_path_ =
+      "root/quests/" + town + "/quests/" + quest + "/sub_quests/" + sub_quest.name() + "/dialog";
   text_path_ = base_path_;
   control().set_position({0, 0});
   control().set_dimensions({800, 600});
@@ -388,7 +396,8 @@ void QuestDialogScreen::update() {
 void QuestDialogScreen::draw_overlay(Quib::Graphics& g) {
   if (roll_ != nullptr) {
     const math::Dimensions2<int> size = control().dimensions();
-    g.DrawImage(roll_, (size.width() - roll_->GetWidth()) / 2, (size.height() - roll_->GetHeight()) / 2);
+    g.DrawImage(roll_, (size.width() - roll_->GetWidth()) / 2,
+                (size.height() - roll_->GetHeight()) / 2);
   }
   page_->draw(g);
 }

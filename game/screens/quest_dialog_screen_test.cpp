@@ -34,7 +34,9 @@ class RecordingEvents : public QuestsEvents {
 };
 
 QuestElement note(const std::string& id) { return QuestElement("note", {{"id", id}}); }
-QuestElement holds(bool value) { return QuestElement("test", {{"holds", value ? "true" : "false"}}); }
+QuestElement holds(bool value) {
+  return QuestElement("test", {{"holds", value ? "true" : "false"}});
+}
 
 std::shared_ptr<QuestDialogAnswer> answer(const std::string& id, bool active,
                                           std::shared_ptr<QuestDialog> nested = nullptr) {
@@ -62,7 +64,8 @@ class QuestDialogTest : public testing::InGameTest {
     for (int i = 0; i < count; ++i) target.add_phrase({"mayor", L"Hello"});
   }
   QuestDialogScreen* open_dialog() {
-    auto screen = std::make_shared<QuestDialogScreen>(*session->app(), *sub_quest, events, "village");
+    auto screen =
+        std::make_shared<QuestDialogScreen>(*session->app(), *sub_quest, events, "village");
     QuestDialogScreen* raw = screen.get();
     open(std::move(screen));
     return raw;
@@ -84,7 +87,8 @@ TEST_F(QuestDialogTest, OnePhraseShowsOkAtOnceWhichRunsTheActionsAndCloses) {
   EXPECT_FALSE(page.prev_button().is_visible());
   ASSERT_EQ(page.buttons().size(), 1u);
   EXPECT_TRUE(page.buttons()[0]->is_visible());
-  EXPECT_EQ(screen->text_path(), "root/quests/village/quests/errand/sub_quests/ask/dialog/phrase_1/@text");
+  EXPECT_EQ(screen->text_path(),
+            "root/quests/village/quests/errand/sub_quests/ask/dialog/phrase_1/@text");
   EXPECT_NE(page.portrait().image(), nullptr);
   click(driver.tick() + 1, *page.buttons()[0]);
   ASSERT_TRUE(driver.run_ticks(14));
@@ -108,8 +112,9 @@ TEST_F(QuestDialogTest, ThreePhrasesStepWithNextAndPreviousAndOfferOkOnTheLast) 
     EXPECT_EQ(page.next_button().is_enabled(), steps[i].next_enabled);
     ASSERT_EQ(page.buttons().size(), 1u);
     EXPECT_EQ(page.buttons()[0]->is_visible(), steps[i].ok_visible);
-    EXPECT_EQ(screen->text_path(), "root/quests/village/quests/errand/sub_quests/ask/dialog/phrase_" +
-                                       std::to_string(i + 1) + "/@text");
+    EXPECT_EQ(screen->text_path(),
+              "root/quests/village/quests/errand/sub_quests/ask/dialog/phrase_" +
+                  std::to_string(i + 1) + "/@text");
     if (i < 2) {
       click(driver.tick() + 1, page.next_button());
       ASSERT_TRUE(driver.run_ticks(14));
@@ -135,7 +140,8 @@ TEST_F(QuestDialogTest, ActiveAnswersStackUpToTheLineAndKeepTheirPlaceAmongAll) 
   testing::GameDriver& driver = start();
   QuestDialogScreen* screen = open_dialog();
   QuestDialogScreen::DialogPage& page = screen->page();
-  EXPECT_EQ(screen->text_path(), "root/quests/village/quests/errand/sub_quests/ask/dialog/question/@text");
+  EXPECT_EQ(screen->text_path(),
+            "root/quests/village/quests/errand/sub_quests/ask/dialog/question/@text");
   ASSERT_EQ(page.buttons().size(), 2u);
   const auto& first = *page.buttons()[0];
   const auto& third = *page.buttons()[1];
@@ -151,8 +157,9 @@ TEST_F(QuestDialogTest, ActiveAnswersStackUpToTheLineAndKeepTheirPlaceAmongAll) 
   ASSERT_TRUE(driver.run_ticks(14));
   EXPECT_EQ(events.actions, (std::vector<std::string>{"third"}));
   ASSERT_NE(page.child(), nullptr);
-  EXPECT_EQ(screen->text_path(),
-            "root/quests/village/quests/errand/sub_quests/ask/dialog/question/answer_3/phrase_1/@text");
+  EXPECT_EQ(
+      screen->text_path(),
+      "root/quests/village/quests/errand/sub_quests/ask/dialog/question/answer_3/phrase_1/@text");
   EXPECT_FALSE(page.text().spot().is_visible());
   // The nested level ends the dialogue with the sub-quest's actions.
   ASSERT_EQ(page.child()->buttons().size(), 1u);
@@ -179,12 +186,14 @@ TEST_F(QuestDialogTest, ANestedQuestionAnsweredWithoutDialogueGoesBackToTheAskin
   click(driver.tick() + 1, *page.buttons()[0]);
   ASSERT_TRUE(driver.run_ticks(14));
   ASSERT_NE(page.child(), nullptr);
-  EXPECT_EQ(screen->text_path(),
-            "root/quests/village/quests/errand/sub_quests/ask/dialog/question/answer_1/question/@text");
+  EXPECT_EQ(
+      screen->text_path(),
+      "root/quests/village/quests/errand/sub_quests/ask/dialog/question/answer_1/question/@text");
   click(driver.tick() + 1, *page.child()->buttons()[0]);
   ASSERT_TRUE(driver.run_ticks(14));
   // Back on the asking level, with its answers made again.
-  EXPECT_EQ(screen->text_path(), "root/quests/village/quests/errand/sub_quests/ask/dialog/question/@text");
+  EXPECT_EQ(screen->text_path(),
+            "root/quests/village/quests/errand/sub_quests/ask/dialog/question/@text");
   ASSERT_EQ(page.buttons().size(), 2u);
   EXPECT_TRUE(page.buttons()[1]->is_visible());
   EXPECT_TRUE(page.text().spot().is_visible());

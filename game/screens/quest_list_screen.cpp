@@ -1,17 +1,16 @@
 #include "game/screens/quest_list_screen.h"
 
+#include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/app/resource_manager.h"
 #include "game/controls/quest_list_controls.h"
 #include "game/economy/quest_log.h"
 #include "game/world/game.h"
 #include "libs/properties/property_manager_registry.h"
+#include "libs/properties/tandel_property_holder.h"
 #include "tandel/controls/control_property_holder.h"
 #include "tandel/controls/events.h"
-#include "framework/graphics/memory_image.h"
-#include "game/app/resource_manager.h"
-#include "libs/properties/property_manager_registry.h"
-#include "libs/properties/tandel_property_holder.h"
 #include "tandel/controls/screen_control.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/text_spot.h"
@@ -50,13 +49,12 @@ QuestScreen::QuestScreen(App& app, Game& game)
       game_(&game),
       app_(&app),
       fade_(*this, app, 0.25f) {
-  background_ = std::make_unique<tandel::TandelPropertyHolder>(root_path,
-                                                              properties::lang_property_manager_id);
-  apply_background(*this, background_->value("background", "",
-                                             properties::make_property_value_updater<std::string>(
-                                                 [this](const std::string& id) {
-                                                   apply_background(*this, id);
-                                                 })));
+  background_ = std::make_unique<tandel::TandelPropertyHolder>(
+      root_path, properties::lang_property_manager_id);
+  apply_background(*this, background_->value(
+                              "background", "",
+                              properties::make_property_value_updater<std::string>(
+                                  [this](const std::string& id) { apply_background(*this, id); })));
   const std::string root = root_path;
   header_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/header_text", std::string(),
                                                    properties::lang_property_manager_id);
@@ -67,10 +65,10 @@ QuestScreen::QuestScreen(App& app, Game& game)
   window_ = std::make_shared<tandel::Control>(control(), root + "/q_control");
   next_ = std::make_unique<tandel::ImagePushButton>(control(), root + "/next");
   prev_ = std::make_unique<tandel::ImagePushButton>(control(), root + "/prev");
-  next_holder_ = std::make_unique<tandel::PropertyControlHolder>(*next_, root + "/next",
-                                                                 properties::lang_property_manager_id);
-  prev_holder_ = std::make_unique<tandel::PropertyControlHolder>(*prev_, root + "/prev",
-                                                                 properties::lang_property_manager_id);
+  next_holder_ = std::make_unique<tandel::PropertyControlHolder>(
+      *next_, root + "/next", properties::lang_property_manager_id);
+  prev_holder_ = std::make_unique<tandel::PropertyControlHolder>(
+      *prev_, root + "/prev", properties::lang_property_manager_id);
   game.quest_log().set_updated(false);
   header_->spot().set_text(skin_text("root/quest/header/@text"));
   list_ = std::make_shared<QuestScreenControl>(*window_, game);

@@ -65,7 +65,8 @@ TEST_F(QuestListTest, SevenTasksMakeTwoRowsOfFiveAndTwo) {
   }
   // The second row starts where the first did.
   EXPECT_EQ(tasks[5].picture->position().x(), tasks[0].picture->position().x());
-  EXPECT_EQ(block.dimensions().height(), header + block.person().dimensions().height() + header + 20);
+  EXPECT_EQ(block.dimensions().height(),
+            header + block.person().dimensions().height() + header + 20);
   testing::keep_frame(*driver_, "quest_list_rows");
 }
 
@@ -73,8 +74,8 @@ TEST_F(QuestListTest, CountsShowNeededOrHaveAndNeededAndKeyCSwitches) {
   start();
   const std::string key = QuestLog::key("location_1", "fair");
   log().add_quest(key, "florist", L"Flowers for the fair", "fair", "location_1");
-  log().add_task_count(key, "money", 100);   // the new game's purse: 100
-  log().add_task_count(key, "money", 2500);  // more than the purse
+  log().add_task_count(key, "money", 100);        // the new game's purse: 100
+  log().add_task_count(key, "money", 2500);       // more than the purse
   log().add_task_count(key, "visit_florist", 3);  // not an item: no amount
   QuestScreen* screen = open_log();
   const auto text_of = [screen](std::size_t i) {
@@ -123,7 +124,8 @@ TEST_F(QuestListTest, ScrollingMovesByTwentyFiveUntilTheBottomShows) {
     log().add_task(key, "daisy");
   }
   QuestScreen* screen = open_log();
-  const int overflow = screen->list()->dimensions().height() - screen->window()->dimensions().height();
+  const int overflow =
+      screen->list()->dimensions().height() - screen->window()->dimensions().height();
   ASSERT_GT(overflow, 25);
   EXPECT_TRUE(screen->next().is_enabled());
   EXPECT_FALSE(screen->prev().is_enabled());

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "framework/app/quib_app_base.h"
-#include "framework/util/app_instance.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/util/app_instance.h"
 #include "game/app/app.h"
 #include "game/app/custom_cursor.h"
 #include "game/app/farm_screen_system.h"
@@ -131,21 +131,20 @@ void install_town_screen() {
   GameMenuScreen::set_quest_screen_maker([](App& app, Game& game) {
     return std::shared_ptr<tandel::BasicScreen>(std::make_shared<QuestScreen>(app, game));
   });
-  ItemStatControl::set_screen_openers({[](Game& game) {
-                                         GameSession* session = GameSession::instance();
-                                         if (session == nullptr || session->app() == nullptr)
-                                           return;
-                                         // The quest button's balloon has done its work.
-                                         if (const std::shared_ptr<User>& user = session->user())
-                                           user->add_shown_hint("quest_button_tt");
-                                         std::shared_ptr<tandel::BasicScreen>& holder =
-                                             quest_log_holder();
-                                         // The list shown before has closed.
-                                         release_later(holder);
-                                         holder = std::make_shared<QuestScreen>(*session->app(), game);
-                                         session->app()->farm_screen_system().push_modal_screen(*holder);
-                                       },
-                                       nullptr});
+  ItemStatControl::set_screen_openers(
+      {[](Game& game) {
+         GameSession* session = GameSession::instance();
+         if (session == nullptr || session->app() == nullptr) return;
+         // The quest button's balloon has done its work.
+         if (const std::shared_ptr<User>& user = session->user())
+           user->add_shown_hint("quest_button_tt");
+         std::shared_ptr<tandel::BasicScreen>& holder = quest_log_holder();
+         // The list shown before has closed.
+         release_later(holder);
+         holder = std::make_shared<QuestScreen>(*session->app(), game);
+         session->app()->farm_screen_system().push_modal_screen(*holder);
+       },
+       nullptr});
 }
 
 // --- quest givers -----------------------------------------------------------------------
@@ -175,8 +174,9 @@ void TownScreen::QuestHolderControl::take_image_(Quib::MemoryImage* image) {
 }
 
 void TownScreen::QuestHolderControl::set_image(const std::string& text) {
-  take_image_(text.empty() ? nullptr
-                           : ResourceManager::instance().get_image(quests_group, giver_images + text));
+  take_image_(text.empty()
+                  ? nullptr
+                  : ResourceManager::instance().get_image(quests_group, giver_images + text));
 }
 
 void TownScreen::QuestHolderControl::update(float dt) {
@@ -249,8 +249,8 @@ TownScreen::TownScreen(GameSession& session, std::function<void()> play_day,
       day_done_(std::move(day_done)),
       fade_(*this, *session.app(), 0.25f) {
   const std::string root = root_path;
-  to_global_map_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/to_global_map", button_style, nullptr);
+  to_global_map_ = std::make_unique<tandel::StringButton>(control(), root + "/to_global_map",
+                                                          button_style, nullptr);
   shop_screen_farm_ = std::make_unique<tandel::StringButton>(control(), root + "/shop_screen_farm",
                                                              button_style, nullptr);
   input_ = std::make_unique<InputHandler>(control());
@@ -388,8 +388,9 @@ void TownScreen::on_enter_top() {
   }
   if (all_quests_done(*game_)) {
     if (!game_->has_mark("all_quests_done")) {
-      push_modal_(message_, std::make_shared<MessageScreen>(*session_->app(), MessageScreen::ok_button,
-                                                            "root/tutorial/@game_quests_done"));
+      push_modal_(message_,
+                  std::make_shared<MessageScreen>(*session_->app(), MessageScreen::ok_button,
+                                                  "root/tutorial/@game_quests_done"));
       game_->set_mark("all_quests_done");
       return;
     }
@@ -502,7 +503,8 @@ void TownScreen::update_quest_holders() {
   }
   for (const std::string& name : names)
     holders_.push_back(std::make_shared<QuestHolderControl>(
-        *this, town_->name(), name, [this](const std::string& holder) { open_quest_holder(holder); }));
+        *this, town_->name(), name,
+        [this](const std::string& holder) { open_quest_holder(holder); }));
   holders_.sort(by_y);
   for (const auto& holder : holders_) control().add_child(*holder);
   if (talker_) control().add_child(*talker_);
@@ -558,7 +560,8 @@ void TownScreen::next_talker() {
 
 void TownScreen::open_quest_holder(const std::string& name) {
   if (talker_balloon_) {
-    if (const std::shared_ptr<User>& user = session_->user()) user->add_shown_hint("town_talker_large");
+    if (const std::shared_ptr<User>& user = session_->user())
+      user->add_shown_hint("town_talker_large");
     talker_balloon_dismissed_ = true;
     talker_balloon_.reset();
   }
@@ -567,9 +570,9 @@ void TownScreen::open_quest_holder(const std::string& name) {
   QuestHolderControl* small = find_holder(name);
   if (subs.size() == 1) {
     SubQuest& sub_quest = **subs.begin();
-    push_modal_(dialog_screen_, std::make_shared<QuestDialogScreen>(*session_->app(), sub_quest,
-                                                                    town_->quest_manager(),
-                                                                    town_->name()));
+    push_modal_(dialog_screen_,
+                std::make_shared<QuestDialogScreen>(*session_->app(), sub_quest,
+                                                    town_->quest_manager(), town_->name()));
     if (sub_quest.is_opened()) {
       sub_quest.set_opened(false);
       if (small != nullptr) {

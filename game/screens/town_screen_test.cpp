@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "game/app/resource_manager.h"
+#include "game/controls/stats_panel.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/town.h"
-#include "game/controls/stats_panel.h"
 #include "game/screens/continue_day_screen.h"
-#include "game/screens/game_menu_screen.h"
 #include "game/screens/farm_shop_screen.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/quest_choice_screen.h"
 #include "game/screens/quest_dialog_screen.h"
@@ -87,7 +87,8 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     // The town's first hint.
     if (TutorialScreen* hint = top<TutorialScreen>()) {
       testing::keep_frame(game, "town_first_hint");
-      if (hint->content().close_button() != nullptr) click(game, *hint->content().close_button(), 40);
+      if (hint->content().close_button() != nullptr)
+        click(game, *hint->content().close_button(), 40);
     }
     return top<TownScreen>();
   }
@@ -105,8 +106,9 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     ASSERT_NE(farm_day, nullptr) << game.stack().back().type;
     if (during) during();
     Farm& farm = *RoadFixture::game()->current_farm();
-  farm.update_field(farm.time_left() - 1.0f);
-    for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i) ASSERT_TRUE(game.run_ticks(1));
+    farm.update_field(farm.time_left() - 1.0f);
+    for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i)
+      ASSERT_TRUE(game.run_ticks(1));
     ASSERT_NE(farm_day->continue_day_screen(), nullptr);
     ASSERT_TRUE(game.run_ticks(14));
     key(game, platform::vk::Return, 30);
@@ -119,7 +121,7 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
       shop_left_to_town = false;
       ++shop_openings;
       return std::make_shared<testing::StandInScreen>(*s.app(), "stand_in/shop",
-                                                     [this] { shop_left_to_town = true; });
+                                                      [this] { shop_left_to_town = true; });
     };
     hooks.to_town_pressed = [this](tandel::BasicScreen&) { return shop_left_to_town; };
     set_town_screen_hooks(std::move(hooks));
@@ -174,8 +176,9 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   // "Tell me more first." opens the nested dialogue of the second answer.
   click(game, *dialog->page().buttons()[1]);
   ASSERT_NE(dialog->page().child(), nullptr);
-  EXPECT_EQ(dialog->text_path(), "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/"
-                                 "question/answer_2/phrase_1/@text");
+  EXPECT_EQ(dialog->text_path(),
+            "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/"
+            "question/answer_2/phrase_1/@text");
   QuestDialogScreen::DialogPage& nested = *dialog->page().child();
   click(game, nested.next_button());
   ASSERT_FALSE(nested.buttons().empty());
@@ -369,8 +372,8 @@ TEST_F(TownRoadTest, AnUnknownQuestActionIsReportedAndTheRestRuns) {
   talk->add_action(QuestElement("set_mark", {{"mark", "after_unknown"}}));
   std::shared_ptr<QuestDialogScreen> screen;
   game.at(game.tick() + 1, [&] {
-    screen = std::make_shared<QuestDialogScreen>(*session().app(), *talk, town->town().quest_manager(),
-                                                 "location_1");
+    screen = std::make_shared<QuestDialogScreen>(*session().app(), *talk,
+                                                 town->town().quest_manager(), "location_1");
     session().app()->farm_screen_system().push_modal_screen(*screen);
   });
   ASSERT_TRUE(game.run_ticks(14));
