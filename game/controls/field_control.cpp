@@ -112,11 +112,11 @@ const std::vector<VisualObject*>& FieldControl::collect_objects() {
     if (item && dropping.count(item.get()) == 0) add(item.get());
   for (const std::shared_ptr<EffectsObject>& effect : farm.effects()) add(effect.get());
   if (farm.game() != nullptr) add(farm.game()->helper().get());
+  add(&farm.owl());
+  for (PowerUpObject* power_up : farm.power_ups()) add(power_up);
   add(&farm.water_storage());
   add(&farm.product_storage());
   add(&farm.marks_obstacle());
-  add(&farm.owl());
-  for (PowerUpObject* power_up : farm.power_ups()) add(power_up);
   return objects_;
 }
 
