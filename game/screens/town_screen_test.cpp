@@ -18,9 +18,11 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
 #include "platform/virtual_keys.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/string_push_button.h"
+#include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora {
 namespace {
@@ -165,6 +167,8 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   ASSERT_NE(dialog, nullptr) << game.stack().back().type;
   EXPECT_EQ(dialog->text_path(),
             "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/phrase_1/@text");
+  // The texts come from the language file at those paths.
+  EXPECT_EQ(dialog->page().text().spot().text().rfind(L"Welcome to Velmora, young lady!", 0), 0u);
   testing::keep_frame(game, "quest_dialog_phrase");
   // Two phrases, then the question.
   click(game, dialog->page().next_button());
@@ -180,6 +184,8 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
             "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/"
             "question/answer_2/phrase_1/@text");
   QuestDialogScreen::DialogPage& nested = *dialog->page().child();
+  ASSERT_TRUE(game.run_ticks(14));
+  EXPECT_EQ(nested.text().spot().text().rfind(L"The farm has three beds", 0), 0u);
   click(game, nested.next_button());
   ASSERT_FALSE(nested.buttons().empty());
   EXPECT_TRUE(nested.buttons()[0]->is_visible());
