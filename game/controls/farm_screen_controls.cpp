@@ -70,6 +70,10 @@ void install_farm_screen_controls() {
   host.make_well = [](Farm& farm) -> std::shared_ptr<FarmWell> {
     return std::make_shared<WellControl>(farm);
   };
+  host.make_installed_well = [](Farm& farm, const std::string& pail, int delay, int fill_time,
+                                int water_capacity, int pail_height) -> std::shared_ptr<FarmWell> {
+    return std::make_shared<WellControl>(farm, pail, delay, fill_time, water_capacity, pail_height);
+  };
   Farm::set_host(std::move(host));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "game/controls/farm_screen_controls.h"
 #include "game/controls/hud_test_support.h"
 #include "game/objects/water.h"
 #include "game/world/change_capacity_object.h"
@@ -54,6 +55,17 @@ class WellControlTest : public ::testing::Test {
   std::unique_ptr<Game> game;
   std::shared_ptr<Farm> farm;
 };
+
+TEST_F(WellControlTest, AWellTheFarmInstallsIsMadeByTheControlsLayer) {
+  const FarmHost saved = Farm::host();
+  install_farm_screen_controls();
+  ASSERT_FALSE(farm->has_well());
+  const int level = farm->well_level();
+  farm->add_well_control("pail_1", 2, 10, 5, 40);
+  EXPECT_TRUE(farm->has_well());
+  EXPECT_EQ(farm->well_level(), level + 1);
+  Farm::set_host(saved);
+}
 
 TEST_F(WellControlTest, AFullWellGivesItsCapacityOrTheRoomLeftThenWaitsItsDelay) {
   struct Case {
