@@ -9,7 +9,6 @@
 #include "game/controls/skill_up_control.h"
 #include "game/controls/storage_full_sign_control.h"
 #include "game/controls/well_control.h"
-#include "game/economy/medal.h"
 #include "game/objects/bug_arriver.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
@@ -204,23 +203,11 @@ void GameScreen::update() {
     return;
   }
   if (show_pending_hints(*session_, *this, "farm_" + farm_->location_name())) return;
-  if (game_->has_queued_medal()) {
-    const std::string name = game_->pop_queued_medal();
-    User* user = session_->user().get();
-    // A name the profile does not have is dropped.
-    if (std::shared_ptr<Medal> medal = user ? find_medal(user->medals(), name) : nullptr) {
-      medal->level_up();
-      push_modal_(medal_screen_, std::make_shared<GainMedalScreen>(*session_, medal));
-      return;
-    }
-  }
+  if (announce_queued_medal(*session_, *this, medal_screen_)) return;
   if (game_->points() <= 0) {
     update_skill_notices_();
-  } else if (game_->skills().can_raise()) {
-    push_modal_(level_up_screen_, std::make_shared<LevelUpScreen>(*session_, false));
+  } else if (open_level_up_if_due(*session_, *this, level_up_screen_)) {
     return;
-  } else {
-    game_->spend_points(1);
   }
   if (day_over_) return;
   if (!farm_->is_day_over()) {
