@@ -18,6 +18,8 @@
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
+#include "game/economy/medal_manager.h"
+#include "game/world/balance_tables.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
@@ -77,6 +79,12 @@ std::shared_ptr<void> make_game_session(App& app) {
     GameSession* live = GameSession::instance();
     return live != nullptr ? live->user().get() : nullptr;
   };
+  // Medals are earned into the profile that plays.
+  MedalManager::set_profile_medals([](Game&) -> MedalList* {
+    GameSession* live = GameSession::instance();
+    User* user = live != nullptr ? live->user().get() : nullptr;
+    return user != nullptr ? &user->medals() : nullptr;
+  });
   // Flying effects on the field only in 3-D drawing.
   App* shown = &app;
   host.is_3d_mode = [shown] { return shown->Is3DMode(); };
@@ -94,12 +102,18 @@ std::shared_ptr<void> make_game_session(App& app) {
 
 }  // namespace
 
+EntryParts default_entry_parts() {
+  EntryParts made;
+  made.make_session = make_game_session;
+  // The difficulty factors every price and creature reads.
+  made.make_difficulty_table = [] {
+    return std::shared_ptr<void>(std::make_shared<DifficultParams>());
+  };
+  return made;
+}
+
 EntryParts& entry_parts() {
-  static EntryParts parts = [] {
-    EntryParts made;
-    made.make_session = make_game_session;
-    return made;
-  }();
+  static EntryParts parts = default_entry_parts();
   return parts;
 }
 

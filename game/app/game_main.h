@@ -33,6 +33,8 @@ struct EntryParts {
   std::function<std::shared_ptr<void>()> make_difficulty_table;
 };
 EntryParts& entry_parts();
+// The real program's parts: the game session and the difficulty table.
+EntryParts default_entry_parts();
 
 // The loaded skin of the language and the player's options.
 void load_property_files(App& app);

@@ -14,6 +14,7 @@
 #include "game/economy/trader.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/item_resources.h"
+#include "game/world/balance_tables.h"
 #include "game/world/game.h"
 #include "game/testing/game_driver.h"
 #include "game/world/high_scores.h"
@@ -61,6 +62,17 @@ TEST_F(WorldServicesTest, ScoreTablesLiveInTheProfilesFolderAndStartFromTheDataD
   EXPECT_EQ(path.string().rfind(game.user_folder(), 0), 0u) << path;
   // The defaults were written at once.
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(WorldServicesTest, TheRealProgramHoldsTheDifficultyTableWhileItRuns) {
+  entry_parts().make_difficulty_table = default_entry_parts().make_difficulty_table;
+  {
+    GameDriver game(options);
+    ASSERT_TRUE(game.run_to_tick(2));
+    EXPECT_NE(difficult_params(), nullptr);
+    game.finish();
+  }
+  EXPECT_EQ(difficult_params(), nullptr);
 }
 
 TEST_F(WorldServicesTest, ItemsReadTheDataDocumentsAndTheSkinsPictures) {
