@@ -113,6 +113,14 @@ void MainMenuScreen::open_options() {
 }
 
 void MainMenuScreen::open_trophy_room() {
+  // The playing profile's medals; a fresh list when nobody plays.
+  User* user = session_ != nullptr ? session_->user().get() : nullptr;
+  if (user != nullptr) {
+    user->fill_missing_medals();
+    trophy_room_screen_ = std::make_shared<TrophyRoomScreen>(app_, user->medals());
+    screen_system().push_modal_screen(*trophy_room_screen_);
+    return;
+  }
   if (medals_.empty()) {
     fill_missing_medals(medals_);
     // Nothing was earned: nothing to celebrate.

@@ -10,6 +10,8 @@
 #include "game/economy/medal_static_image.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/profile_screens_test_support.h"
+#include "game/world/user.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/widgets/static_particles.h"
@@ -114,6 +116,41 @@ TEST_F(TrophyRoomTest, AnEmptyListShowsTheBackgroundAndTheBackButton) {
   EXPECT_TRUE(room->medals().empty());
   EXPECT_EQ(room->back().text(), L"Back");
   room.reset();
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+TEST(TrophyRoomProfileTest, TheMenuShowsThePlayingProfilesMedals) {
+  testing::use_session_entry();
+  testing::DriverOptions options = testing::with_profiles(
+      [] {
+        testing::DriverOptions o;
+        o.data = testing::project_data_menu_first();
+        return o;
+      }(),
+      {"Anna"});
+  {
+    testing::GameDriver game(options);
+    ASSERT_TRUE(game.run_to_tick(20));
+    ASSERT_TRUE(testing::session().has_user());
+    User& anna = *testing::session().user();
+    anna.fill_missing_medals();
+    ASSERT_FALSE(anna.medals().empty());
+    const std::shared_ptr<Medal> earned = anna.medals().front();
+    testing::click_centre(game, 21, testing::menu().trophy_room());
+    ASSERT_TRUE(game.run_to_tick(30));
+    auto* room = dynamic_cast<TrophyRoomScreen*>(testing::menu().trophy_room_screen());
+    ASSERT_NE(room, nullptr);
+    bool shown = false;
+    for (const auto& data : room->medals()) shown = shown || data->medal == earned;
+    EXPECT_TRUE(shown);
+    game.finish();
+  }
+  entry_parts() = EntryParts();
 }
 
 }  // namespace
