@@ -81,34 +81,12 @@ BugsLoadingScreen::BugsLoadingScreen(App& app, Farm& farm, const std::set<std::s
   control().set_dimensions({screen_width, screen_height});
   tandel::Skin& skin = *tandel::Skin::instance();
   (void)skin.load_resources("Loading");
-  progress_spot_ = std::make_unique<tandel::AnimationSpot>();
-  progress_spot_->set_image(skin.image("root/loading/progress"));
-  progress_spot_->set_play_time(1.0f);
-  progress_spot_->play();
-  progress_spot_->set_position(skin.position("root/loading/progress"));
+  progress_spot_ = make_loading_bar();
   work_.kinds = kinds;
   work_.resource_cache = ResourceManager::shared_instance();
   work_.farm = &farm;
-  text_spot_ = std::make_unique<tandel::StringSpot>();
-  text_spot_->set_font(skin.font("root/loading/font"));
-  text_spot_->set_color(Quib::Color(255, 255, 255, 255));
-
-  const std::string creature = pick_creature();
-  if (!creature.empty()) {
-    tandel::TandelPropertyHolder loading("root/loading", false);
-    const int pos_y = loading.value_int("pos_y", 300);
-    float play_time = 1.0f;
-    creature_image_ = creature_strip("loading", creature, true, play_time);
-    if (creature_image_) {
-      creature_ = std::make_unique<tandel::AnimationSpot>();
-      creature_->set_image(creature_image_.get());
-      creature_->set_play_time(play_time);
-      creature_->set_loop(true);
-      creature_->play();
-      creature_->set_position({screen_width, pos_y - creature_image_->CelHeight() / 2});
-    }
-    ResourceManager::instance().remove_group("loading");
-  }
+  text_spot_ = make_loading_text();
+  creature_ = make_loading_creature(creature_image_);
   update_text_();
   thread_ = std::thread([this] { (void)load_bug_kinds(work_); });
 }
@@ -122,21 +100,8 @@ BugsLoadingScreen::~BugsLoadingScreen() {
 const std::wstring& BugsLoadingScreen::text() const { return text_spot_->text(); }
 
 void BugsLoadingScreen::update_text_() {
-  tandel::TextReplacements replacements;
-  replacements.set_number(L"%percent%", static_cast<int>(std::lround(shown_ * 100.0f)));
-  text_spot_->set_text(tandel::Skin::instance()->formatted_text("root/loading/@text", replacements));
-  const math::Dimensions2<int> size = text_spot_->text_size();
-  // Room below the line for the letters' descenders.
-  text_spot_->set_dimensions({size.width(), size.height() + size.height() / 3});
-  if (creature_) {
-    const math::Point2<int> p = creature_->position();
-    const math::Dimensions2<int> frame = creature_->dimensions();
-    text_spot_->set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
-  } else {
-    const math::Point2<int> bar = progress_spot_->position();
-    const int bar_width = progress_spot_->dimensions().width();
-    text_spot_->set_position({bar.x() + (bar_width - size.width()) / 2, bar.y() - size.height() - 8});
-  }
+  place_loading_text(*text_spot_, static_cast<int>(std::lround(shown_ * 100.0f)), creature_.get(),
+                     *progress_spot_);
 }
 
 void BugsLoadingScreen::update() {

@@ -96,6 +96,62 @@ std::shared_ptr<Quib::MemoryImage> creature_strip(const std::string& group,
   return strip;
 }
 
+std::unique_ptr<tandel::AnimationSpot> make_loading_bar() {
+  tandel::Skin& skin = *tandel::Skin::instance();
+  auto bar = std::make_unique<tandel::AnimationSpot>();
+  bar->set_image(skin.image("root/loading/progress"));
+  bar->set_play_time(1.0f);
+  bar->play();
+  bar->set_position(skin.position("root/loading/progress"));
+  return bar;
+}
+
+std::unique_ptr<tandel::StringSpot> make_loading_text() {
+  auto text = std::make_unique<tandel::StringSpot>();
+  text->set_font(tandel::Skin::instance()->font("root/loading/font"));
+  text->set_color(Quib::Color(255, 255, 255, 255));
+  return text;
+}
+
+std::unique_ptr<tandel::AnimationSpot> make_loading_creature(
+    std::shared_ptr<Quib::MemoryImage>& image) {
+  const std::string creature = pick_creature();
+  if (creature.empty()) return nullptr;
+  tandel::TandelPropertyHolder loading("root/loading", false);
+  const int pos_y = loading.value_int("pos_y", 300);
+  float play_time = 1.0f;
+  image = creature_strip("loading", creature, true, play_time);
+  // The copy is all that is needed.
+  ResourceManager::instance().remove_group("loading");
+  if (!image) return nullptr;
+  auto spot = std::make_unique<tandel::AnimationSpot>();
+  spot->set_image(image.get());
+  spot->set_play_time(play_time);
+  spot->set_loop(true);
+  spot->play();
+  spot->set_position({screen_width, pos_y - image->CelHeight() / 2});
+  return spot;
+}
+
+void place_loading_text(tandel::StringSpot& text, int percent,
+                        const tandel::AnimationSpot* creature, const tandel::AnimationSpot& bar) {
+  tandel::TextReplacements replacements;
+  replacements.set_number(L"%percent%", percent);
+  text.set_text(tandel::Skin::instance()->formatted_text("root/loading/@text", replacements));
+  const math::Dimensions2<int> size = text.text_size();
+  // Room below the line for the letters' descenders.
+  text.set_dimensions({size.width(), size.height() + size.height() / 3});
+  if (creature) {
+    const math::Point2<int> p = creature->position();
+    const math::Dimensions2<int> frame = creature->dimensions();
+    text.set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
+  } else {
+    const math::Point2<int> at = bar.position();
+    const int bar_width = bar.dimensions().width();
+    text.set_position({at.x() + (bar_width - size.width()) / 2, at.y() - size.height() - 8});
+  }
+}
+
 void loading_worker(LoadingWork& work) {
   try {
     const int total = work.resources->start_loading(work.group);
@@ -136,34 +192,10 @@ LoadingScreen::LoadingScreen(App& app)
   control().set_dimensions({screen_width, screen_height});
   tandel::Skin& skin = *tandel::Skin::instance();
   (void)skin.load_resources("Loading");
-  bar_ = std::make_unique<tandel::AnimationSpot>();
-  bar_->set_image(skin.image("root/loading/progress"));
-  bar_->set_play_time(1.0f);
-  bar_->play();
-  bar_->set_position(skin.position("root/loading/progress"));
+  bar_ = make_loading_bar();
   work_.resources = app.resource_manager();
-  text_ = std::make_unique<tandel::StringSpot>();
-  text_->set_font(skin.font("root/loading/font"));
-  text_->set_color(Quib::Color(255, 255, 255, 255));
-
-  const std::string creature = pick_creature();
-  if (!creature.empty()) {
-    tandel::TandelPropertyHolder loading("root/loading", false);
-    const int pos_y = loading.value_int("pos_y", 300);
-    float play_time = 1.0f;
-    creature_image_ = creature_strip("loading", creature, true, play_time);
-    if (creature_image_) {
-      creature_ = std::make_unique<tandel::AnimationSpot>();
-      creature_->set_image(creature_image_.get());
-      creature_->set_play_time(play_time);
-      creature_->set_loop(true);
-      creature_->play();
-      const int frame_height = creature_image_->CelHeight();
-      creature_->set_position({screen_width, pos_y - frame_height / 2});
-    }
-    // The copy is all that is needed.
-    ResourceManager::instance().remove_group("loading");
-  }
+  text_ = make_loading_text();
+  creature_ = make_loading_creature(creature_image_);
   layout_text_();
   worker_ = std::thread([this] { loading_worker(work_); });
 }
@@ -177,23 +209,8 @@ LoadingScreen::~LoadingScreen() {
 const std::wstring& LoadingScreen::text() const { return text_->text(); }
 
 void LoadingScreen::layout_text_() {
-  tandel::TextReplacements replacements;
-  replacements.set_number(L"%percent%", static_cast<int>(std::trunc(shown_progress_ * 100 + 0.5f)));
-  text_->set_text(tandel::Skin::instance()->formatted_text("root/loading/@text", replacements));
-  const math::Dimensions2<int> size = text_->text_size();
-  // Room below the line for the letters' descenders.
-  text_->set_dimensions({size.width(), size.height() + size.height() / 3});
-  if (creature_) {
-    const math::Point2<int> p = creature_->position();
-    const math::Dimensions2<int> frame = creature_->dimensions();
-    text_->set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
-  } else {
-    // Without creatures the text sits above the bar, centred.
-    const math::Point2<int> bar = bar_->position();
-    const int bar_width = bar_->dimensions().width();
-    text_->set_position(
-        {bar.x() + (bar_width - size.width()) / 2, bar.y() - size.height() - 8});
-  }
+  place_loading_text(*text_, static_cast<int>(std::trunc(shown_progress_ * 100 + 0.5f)),
+                     creature_.get(), *bar_);
 }
 
 void LoadingScreen::update() {

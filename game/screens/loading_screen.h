@@ -38,6 +38,21 @@ std::shared_ptr<Quib::MemoryImage> creature_strip(const std::string& group,
 // keep their order.
 std::shared_ptr<Quib::MemoryImage> mirror_cells(Quib::MemoryImage& strip, int columns, int rows);
 
+// The loading screens' common parts, all from the skin's "root/loading".
+// The progress bar, playing over one second of bar time.
+std::unique_ptr<tandel::AnimationSpot> make_loading_bar();
+// The white percentage text.
+std::unique_ptr<tandel::StringSpot> make_loading_text();
+// A looping creature (see pick_creature) just off the right edge at the
+// "pos_y" height, its strip kept in `image`; null without a creature or its
+// picture.
+std::unique_ptr<tandel::AnimationSpot> make_loading_creature(
+    std::shared_ptr<Quib::MemoryImage>& image);
+// Sets the percentage text and places it right of the creature or, without
+// one, centred above the bar.
+void place_loading_text(tandel::StringSpot& text, int percent,
+                        const tandel::AnimationSpot* creature, const tandel::AnimationSpot& bar);
+
 // What the screen and its worker share; each field has one writer.
 struct LoadingWork {
   tandel::ResourceManager* resources = nullptr;
