@@ -241,10 +241,14 @@ class HintLayer::Impl : public GameEventsListener {
       plant_hunger_.emplace(plant, bar);
       return;
     }
-    HungerBar& bar = found->second;
+    show_hunger(found->second, at, plant->water_left(), plant->water_full());
+  }
+
+  // Shows a hunger bar afresh: fully visible, not fading, at `at`.
+  static void show_hunger(HungerBar& bar, const math::Point2<int>& at, float value, float max) {
     bar.position = at;
-    bar.value = plant->water_left();
-    bar.max = plant->water_full();
+    bar.value = value;
+    bar.max = max;
     bar.fade = 1.0f;
     bar.fading = false;
     bar.indicator->set_position(at);
@@ -261,16 +265,7 @@ class HintLayer::Impl : public GameEventsListener {
       bar.indicator = std::make_shared<HeartProgress>("root/progresses/helper_hunger");
       found = helper_hunger_.emplace(helper, bar).first;
     }
-    HungerBar& bar = found->second;
-    bar.position = at;
-    bar.value = helper->hunger();
-    bar.max = helper->hunger_period();
-    bar.fade = 1.0f;
-    bar.fading = false;
-    bar.indicator->set_position(at);
-    bar.indicator->set_value(bar.max);
-    bar.indicator->set_alpha(1.0f);
-    bar.indicator->set_extra_value(bar.value);
+    show_hunger(found->second, at, helper->hunger(), helper->hunger_period());
   }
 
   // The game's helper now; records of another one are never looked at.
@@ -303,15 +298,9 @@ class HintLayer::Impl : public GameEventsListener {
         bar.position = rounded(it->first->position());
         bar.indicator->set_position(bar.position);
       }
-      if (bar.hold > 0) {
-        bar.hold -= dt;
-      } else {
-        bar.fade -= 2 * dt;
-        bar.indicator->set_alpha(bar.fade);
-        if (bar.fade <= 0) {
-          it = creature_bars_.erase(it);
-          continue;
-        }
+      if (hold_then_fade(bar, dt)) {
+        it = creature_bars_.erase(it);
+        continue;
       }
       ++it;
     }
@@ -321,15 +310,9 @@ class HintLayer::Impl : public GameEventsListener {
         continue;
       }
       PlantBar& bar = it->second;
-      if (bar.hold > 0) {
-        bar.hold -= dt;
-      } else {
-        bar.fade -= 2 * dt;
-        bar.indicator->set_alpha(bar.fade);
-        if (bar.fade <= 0) {
-          it = plant_bars_.erase(it);
-          continue;
-        }
+      if (hold_then_fade(bar, dt)) {
+        it = plant_bars_.erase(it);
+        continue;
       }
       ++it;
     }
@@ -342,13 +325,9 @@ class HintLayer::Impl : public GameEventsListener {
       if (!bar.fading) {
         bar.value = it->first->water_left();
         bar.indicator->set_extra_value(bar.value);
-      } else {
-        bar.fade -= 2 * dt;
-        bar.indicator->set_alpha(bar.fade);
-        if (bar.fade <= 0) {
-          it = plant_hunger_.erase(it);
-          continue;
-        }
+      } else if (fade_step(bar, dt)) {
+        it = plant_hunger_.erase(it);
+        continue;
       }
       ++it;
     }
@@ -359,9 +338,7 @@ class HintLayer::Impl : public GameEventsListener {
         continue;
       }
       if (bar.fading) {
-        bar.fade -= 2 * dt;
-        bar.indicator->set_alpha(bar.fade);
-        if (bar.fade <= 0) {
+        if (fade_step(bar, dt)) {
           it = helper_hunger_.erase(it);
           continue;
         }
@@ -389,6 +366,24 @@ class HintLayer::Impl : public GameEventsListener {
     expire(gather_windows_, gather_streak_, dt);
     expire(pour_windows_, pour_streak_, dt);
     update_gift(dt);
+  }
+
+  // One tick of a bar's fading; true once it has faded out.
+  template <class Bar>
+  static bool fade_step(Bar& bar, float dt) {
+    bar.fade -= 2 * dt;
+    bar.indicator->set_alpha(bar.fade);
+    return bar.fade <= 0;
+  }
+
+  // A bar stays for its hold time, then fades; true once it has faded out.
+  template <class Bar>
+  static bool hold_then_fade(Bar& bar, float dt) {
+    if (bar.hold > 0) {
+      bar.hold -= dt;
+      return false;
+    }
+    return fade_step(bar, dt);
   }
 
   template <class Key>
