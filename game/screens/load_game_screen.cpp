@@ -85,9 +85,11 @@ LoadGameScreen::LoadGameScreen(GameSession& session)
 
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  on_background_(properties_->value("background", "",
-                                    properties::make_property_value_updater<std::string>(
-                                        [this](std::string image) { on_background_(image); })));
+  auto follow = [this](std::string image) { show_slot_background(*this, image); };
+  show_slot_background(
+      *this,
+      properties_->value("background", "",
+                         properties::make_property_value_updater<std::string>(std::move(follow))));
 
   ProfileGames* games = session.saved_slots();
   SavedSlots* slots = session.slots();
@@ -101,16 +103,16 @@ LoadGameScreen::LoadGameScreen(GameSession& session)
   build_slot_buttons_();
 }
 
-LoadGameScreen::~LoadGameScreen() = default;
-
-void LoadGameScreen::on_background_(const std::string& image) {
+void show_slot_background(tandel::BasicScreen& screen, const std::string& image) {
   Quib::MemoryImage* picture =
       image.empty() ? nullptr : ResourceManager::instance().get_image("common", image);
-  auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&control());
+  auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&screen.control());
   if (screen_control == nullptr || picture == nullptr) return;
   screen_control->set_background_image(picture);
-  control().set_dimensions({picture->GetWidth(), picture->GetHeight()});
+  screen.control().set_dimensions({picture->GetWidth(), picture->GetHeight()});
 }
+
+LoadGameScreen::~LoadGameScreen() = default;
 
 void LoadGameScreen::add_slot_(const std::string& name, const std::wstring& label,
                                const std::wstring& text, int load_number) {

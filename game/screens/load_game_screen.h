@@ -28,6 +28,9 @@ class MessageScreen;
 // with the difficulty, the game day and the local time of the save file;
 // otherwise "root/save_slot/@empty_text".
 std::wstring save_slot_text(GameSession& session, int record, bool long_form);
+// The slot screens' background: the "common" picture `image` (none when
+// empty or missing), the screen taking its size.
+void show_slot_background(tandel::BasicScreen& screen, const std::string& image);
 
 class LoadGameScreen : public tandel::BasicScreen {
  public:
@@ -61,7 +64,6 @@ class LoadGameScreen : public tandel::BasicScreen {
   MessageScreen* confirmation() const { return confirmation_.get(); }
 
  private:
-  void on_background_(const std::string& image);
   void build_slot_buttons_();
   void add_slot_(const std::string& name, const std::wstring& label, const std::wstring& text,
                  int load_number);

@@ -38,22 +38,15 @@ SaveGameScreen::SaveGameScreen(GameSession& session)
   title_->spot().set_text(skin.text("root/save_slot/@title"));
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  on_background_(properties_->value("background", "",
-                                    properties::make_property_value_updater<std::string>(
-                                        [this](std::string image) { on_background_(image); })));
+  auto follow = [this](std::string image) { show_slot_background(*this, image); };
+  show_slot_background(
+      *this,
+      properties_->value("background", "",
+                         properties::make_property_value_updater<std::string>(std::move(follow))));
   build_slot_buttons_();
 }
 
 SaveGameScreen::~SaveGameScreen() = default;
-
-void SaveGameScreen::on_background_(const std::string& image) {
-  Quib::MemoryImage* picture =
-      image.empty() ? nullptr : ResourceManager::instance().get_image("common", image);
-  auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&control());
-  if (screen_control == nullptr || picture == nullptr) return;
-  screen_control->set_background_image(picture);
-  control().set_dimensions({picture->GetWidth(), picture->GetHeight()});
-}
 
 void SaveGameScreen::build_slot_buttons_() {
   slot_buttons_.clear();

@@ -52,7 +52,6 @@ class SaveGameScreen : public tandel::BasicScreen {
   MessageScreen* error_message() const { return error_.get(); }
 
  private:
-  void on_background_(const std::string& image);
   void build_slot_buttons_();
   // Saves and closes; after a failure the error is shown first.
   void save_(int index);
