@@ -151,24 +151,9 @@ void BugsLoadingScreen::draw_content_(Quib::Graphics& g) {
 
 void BugsLoadingScreen::draw_overlay(Quib::Graphics& g) {
   drawn_ = true;
-  const Quib::Color saved = g.GetColor();
-  g.SetColor(Quib::Color(0, 0, 0, 255));
-  g.FillRect(0, 0, app_.width, app_.height);
-  g.SetColor(saved);
-  if (alpha_ >= 1.0f) return draw_content_(g);
-  if (!offscreen_) {
-    offscreen_ = std::make_unique<Quib::MemoryImage>();
-    offscreen_->Create(app_.width, app_.height);
-  }
-  offscreen_->Clear();
-  Quib::Graphics off(offscreen_.get());
-  draw_content_(off);
-  g.SetColor(Quib::Color(255, 255, 255, static_cast<int>(std::lround(alpha_ * 255.0f))));
-  const bool tint = g.GetTintImages();
-  g.SetTintImages(true);
-  g.DrawImage(offscreen_.get(), 0, 0);
-  g.SetTintImages(tint);
-  g.SetColor(saved);
+  draw_loading_frame(g, app_.width, app_.height, alpha_ < 1.0f,
+                     static_cast<int>(std::lround(alpha_ * 255.0f)), offscreen_,
+                     [this](Quib::Graphics& target) { draw_content_(target); });
 }
 
 void show_bugs_loading_screen(GameSession& session, const std::set<std::string>& kinds) {

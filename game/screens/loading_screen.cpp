@@ -152,6 +152,29 @@ void place_loading_text(tandel::StringSpot& text, int percent,
   }
 }
 
+void draw_loading_frame(Quib::Graphics& g, int width, int height, bool fading_in, int alpha,
+                        std::unique_ptr<Quib::MemoryImage>& offscreen,
+                        const std::function<void(Quib::Graphics&)>& content) {
+  const Quib::Color saved = g.GetColor();
+  g.SetColor(Quib::Color(0, 0, 0, 255));
+  g.FillRect(0, 0, width, height);
+  g.SetColor(saved);
+  if (!fading_in) return content(g);
+  if (!offscreen) {
+    offscreen = std::make_unique<Quib::MemoryImage>();
+    offscreen->Create(width, height);
+  }
+  offscreen->Clear();
+  Quib::Graphics off(offscreen.get());
+  content(off);
+  g.SetColor(Quib::Color(255, 255, 255, alpha));
+  const bool tint = g.GetTintImages();
+  g.SetTintImages(true);
+  g.DrawImage(offscreen.get(), 0, 0);
+  g.SetTintImages(tint);
+  g.SetColor(saved);
+}
+
 void loading_worker(LoadingWork& work) {
   try {
     const int total = work.resources->start_loading(work.group);
@@ -269,27 +292,9 @@ void LoadingScreen::draw_content_(Quib::Graphics& g) {
 
 void LoadingScreen::draw_overlay(Quib::Graphics& g) {
   drawn_ = true;
-  const Quib::Color saved = g.GetColor();
-  g.SetColor(Quib::Color(0, 0, 0, 255));
-  g.FillRect(0, 0, app_.width, app_.height);
-  g.SetColor(saved);
-  if (fade_ < 1.0f) {
-    if (!offscreen_) {
-      offscreen_ = std::make_unique<Quib::MemoryImage>();
-      offscreen_->Create(app_.width, app_.height);
-    }
-    offscreen_->Clear();
-    Quib::Graphics off(offscreen_.get());
-    draw_content_(off);
-    g.SetColor(Quib::Color(255, 255, 255, static_cast<int>(std::trunc(fade_ * 255 + 0.5f))));
-    const bool tint = g.GetTintImages();
-    g.SetTintImages(true);
-    g.DrawImage(offscreen_.get(), 0, 0);
-    g.SetTintImages(tint);
-    g.SetColor(saved);
-  } else {
-    draw_content_(g);
-  }
+  draw_loading_frame(g, app_.width, app_.height, fade_ < 1.0f,
+                     static_cast<int>(std::trunc(fade_ * 255 + 0.5f)), offscreen_,
+                     [this](Quib::Graphics& target) { draw_content_(target); });
 }
 
 void show_loading_screen(App& app) {

@@ -5,6 +5,7 @@
 // replaces it. A click makes the bar jump to the true progress.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +13,9 @@
 #include "tandel/controls/basic_screen.h"
 
 namespace Quib {
+class Graphics;
 class MemoryImage;
-}
+}  // namespace Quib
 
 namespace orvan::tandel {
 class AnimationSpot;
@@ -52,6 +54,12 @@ std::unique_ptr<tandel::AnimationSpot> make_loading_creature(
 // one, centred above the bar.
 void place_loading_text(tandel::StringSpot& text, int percent,
                         const tandel::AnimationSpot* creature, const tandel::AnimationSpot& bar);
+// Blacks out the `width` x `height` screen and draws `content` on it; while
+// `fading_in`, through `offscreen` (made on first use) at opacity `alpha`
+// (0..255).
+void draw_loading_frame(Quib::Graphics& g, int width, int height, bool fading_in, int alpha,
+                        std::unique_ptr<Quib::MemoryImage>& offscreen,
+                        const std::function<void(Quib::Graphics&)>& content);
 
 // What the screen and its worker share; each field has one writer.
 struct LoadingWork {
