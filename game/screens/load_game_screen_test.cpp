@@ -170,7 +170,9 @@ TEST_F(LoadGameScreenTest, BeforePlayAChoiceLoadsAtOnceAndADamagedSlotLoadsNothi
     EXPECT_EQ(testing::stack_types(game).front(), menu_type);
     EXPECT_EQ(session().pending_load(), -1);
     if (damaged) {
-      EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+      // The player is told over the menu that the slot was kept aside.
+      EXPECT_EQ(testing::stack_types(game),
+                (std::vector<std::string>{menu_type, "orvan::velmora::MessageScreen"}));
       EXPECT_EQ(session().game(), nullptr);
     } else {
       EXPECT_NE(session().game(), nullptr);

@@ -12,6 +12,7 @@
 #include "game/screens/global_map_screen.h"
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/logo_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
 #include "game/screens/options_screen.h"
 #include "game/screens/select_user_screen.h"
@@ -36,6 +37,17 @@ std::unique_ptr<tandel::StringButton> menu_button(tandel::Control& parent, const
                                                        style, nullptr);
   if (!label_key.empty()) button->set_text(tandel::Skin::instance()->text(label_key));
   return button;
+}
+
+// "root/messages/@damaged_<kind>" with the kept copy's name; the key itself
+// when the language file lacks the text.
+std::wstring damage_text(const DamageNotice& notice) {
+  const std::string key = "root/messages/@damaged_" + notice.kind;
+  tandel::Skin& skin = *tandel::Skin::instance();
+  if (!skin.text_exists(key)) return ansi_to_wide(key);
+  tandel::TextReplacements replacements;
+  replacements.set(L"%file%", ansi_to_wide(notice.file));
+  return skin.formatted_text(key, replacements);
 }
 
 }  // namespace
@@ -168,6 +180,18 @@ void MainMenuScreen::update() {
     const int request = session_->pending_load();
     session_->set_pending_load(-1);
     session_->load_pending(request);
+  }
+  // A failed Continue or load, or a profile started again, comes back
+  // here: the player is told once what was lost and where it was kept.
+  if (session_ != nullptr && screen_system().top_screen() == this) {
+    for (const DamageNotice& notice : session_->take_damage_notices())
+      damage_texts_.push_back(damage_text(notice));
+    if (!damage_texts_.empty()) {
+      damage_message_ = std::make_shared<MessageScreen>(app_, MessageScreen::ok_button,
+                                                        damage_texts_.front());
+      damage_texts_.erase(damage_texts_.begin());
+      screen_system().push_modal_screen(*damage_message_);
+    }
   }
 }
 

@@ -69,6 +69,9 @@ class MainMenuScreen : public tandel::BasicScreen {
   std::shared_ptr<tandel::BasicScreen> options_screen_;
   std::shared_ptr<tandel::BasicScreen> high_scores_screen_;
   std::shared_ptr<tandel::BasicScreen> trophy_room_screen_;
+  // Tells of one damaged player file at a time, while the menu is on top.
+  std::shared_ptr<tandel::BasicScreen> damage_message_;
+  std::vector<std::wstring> damage_texts_;
   std::unique_ptr<tandel::TandelPropertyHolder> logotype_holder_;
   // The medals shown until the game has players of its own.
   std::vector<std::shared_ptr<Medal>> medals_;

@@ -16,17 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/core/log_capture_test_support.h"
+#include "libs/io/directory_listing.h"
 #include "platform/random.h"
 #include "platform/testing/temp_folder.h"
+#include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -84,15 +89,16 @@ class RealProgramFaultTest : public ::testing::Test {
 struct Damage {
   const char* name;
   const char* file;  // the end of the damaged file's path
+  bool told;         // the player sees a message naming the kept copy
 };
 
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
   std::vector<DataFile> played = played_files();
   ASSERT_NE(find_file(played, "autosave.game"), nullptr);
   const Damage damages[] = {
-      {"autosave", "autosave.game"},
-      {"profile", "0/user.dat"},
-      {"settings", "config_user.cfg.xml"},
+      {"autosave", "autosave.game", true},
+      {"profile", "0/user.dat", true},
+      {"settings", "config_user.cfg.xml", false},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
@@ -114,9 +120,22 @@ TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
     ASSERT_TRUE(player.wait(20));
     ASSERT_TRUE(GameSession::instance()->has_user());
     EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
+    if (damage.told) {
+      // The message names the kept copy before the player answers it.
+      ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MessageScreen"; }, 30))
+          << player.top_type() << " after " << player.last_action();
+      auto* message = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+      ASSERT_NE(message, nullptr);
+      EXPECT_NE(message->text().spot().text().find(ansi_to_wide(file_name + ".damaged")),
+                std::wstring::npos);
+    }
     EXPECT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 30))
         << player.top_type() << " after " << player.last_action();
     EXPECT_TRUE(driver.message_boxes().empty()) << "no error box: the game goes on";
+    // Told once, in the game's own message, which the player answered.
+    const auto& seen = player.visited();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "MessageScreen"), damage.told ? 1 : 0);
+    EXPECT_TRUE(GameSession::instance()->take_damage_notices().empty());
     // Reported with the file's name, and its bytes kept aside.
     const bool logged = std::any_of(log.entries.begin(), log.entries.end(), [&](const auto& e) {
       return e.text.find(file_name) != std::string::npos;

@@ -256,6 +256,7 @@ struct GameSession::Impl {
   tandel::BasicScreen* main_menu = nullptr;
   bool end_game_requested = false;
   int pending_load = -1;
+  std::vector<DamageNotice> damage_notices;
   GameSession* owner;
   std::string profiles_folder;
   std::string old_profiles_folder;
@@ -374,7 +375,10 @@ bool GameSession::start(const std::string& mode, bool is_new) {
   } else {
     impl_->games->load_autosave(mode);
   }
-  if (!impl_->games->has_game()) return false;
+  if (!impl_->games->has_game()) {
+    note_damaged_game_();
+    return false;
+  }
   impl_->starter = create_game_starter(mode);
   if (impl_->starter) impl_->starter->start(this, is_new);
   return true;
@@ -388,10 +392,28 @@ bool GameSession::load_pending(int request) {
   } else {
     impl_->games->load_slot(ProfileGames::adventure, request - 1);
   }
-  if (!impl_->games->has_game()) return false;
+  if (!impl_->games->has_game()) {
+    note_damaged_game_();
+    return false;
+  }
   impl_->starter = create_game_starter(ProfileGames::adventure);
   if (impl_->starter) impl_->starter->start(this, false);
   return true;
+}
+
+void GameSession::note_damaged_game_() {
+  const std::string& kept = impl_->games->damaged_path();
+  if (!kept.empty())
+    impl_->damage_notices.push_back({"game", fs::path(kept).filename().string()});
+}
+
+std::vector<DamageNotice> GameSession::take_damage_notices() {
+  const std::string profile = impl_->user_manager.take_damaged_copy();
+  if (!profile.empty())
+    impl_->damage_notices.push_back({"profile", fs::path(profile).filename().string()});
+  std::vector<DamageNotice> notices;
+  notices.swap(impl_->damage_notices);
+  return notices;
 }
 
 bool GameSession::save_slot(int n) { return impl_->games && impl_->games->save_slot(n); }

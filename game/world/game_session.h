@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/world/game_starter.h"
 
@@ -121,6 +122,13 @@ class ProfileGames {
   std::string damaged_path_;
 };
 
+// A player file that could not be read and was kept aside: what it was
+// ("game", "profile") and the name of the kept copy.
+struct DamageNotice {
+  std::string kind;
+  std::string file;
+};
+
 class GameSession {
  public:
   // Loads the profile registry of `profiles_folder`; files only the older
@@ -162,7 +170,8 @@ class GameSession {
   // "Unknown new_or_continue_game_result".
   void on_new_or_continue(const std::string& mode, int result);
   // A new game or the mode's autosave, then the mode's starter. False when
-  // no game is held afterwards (a failed load shows nothing).
+  // no game is held afterwards; a damaged file is then among the damage
+  // notices.
   bool start(const std::string& mode, bool is_new);
   // The load chosen on the load screen: 0 the autosave, n > 0 slot n - 1.
   bool load_pending(int request);
@@ -188,6 +197,10 @@ class GameSession {
   // The "successfully saved" message as a modal screen.
   void show_saved_message();
 
+  // The files found damaged since the last call, oldest first; each is
+  // answered once, so the player is told once.
+  std::vector<DamageNotice> take_damage_notices();
+
   // The screens the session and its starter hold (null when none shown).
   const std::shared_ptr<tandel::BasicScreen>& choice_screen() const;
   GameStarter* starter() const;
@@ -198,6 +211,8 @@ class GameSession {
   struct Impl;
 
  private:
+  void note_damaged_game_();
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -202,6 +202,7 @@ TEST_F(GameSessionTest, APendingLoadOfThreeLoadsSlotTwo) {
   EXPECT_EQ(session->game()->day(), 1);
   EXPECT_FALSE(session->load_pending(1)) << "slot 0 was never saved";
   EXPECT_EQ(session->game(), nullptr);
+  EXPECT_TRUE(session->take_damage_notices().empty()) << "a missing file is no damage";
 }
 
 TEST_F(GameSessionTest, ADamagedAutosaveGivesNoGameAndIsKeptAside) {
@@ -247,6 +248,12 @@ TEST_F(GameSessionTest, ContinuingFromADamagedAutosaveShowsNothing) {
   EXPECT_EQ(session->game(), nullptr);
   EXPECT_EQ(calls.map, 0);
   EXPECT_TRUE(fs::exists(autosave() + ".damaged"));
+  // The screens learn of it once, to tell the player.
+  const std::vector<DamageNotice> notices = session->take_damage_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, "game");
+  EXPECT_EQ(notices[0].file, "autosave.game.damaged");
+  EXPECT_TRUE(session->take_damage_notices().empty());
 }
 
 TEST_F(GameSessionTest, TheAutosaveNeedsAUserAndTheEndOfTheSessionWritesIt) {

@@ -188,12 +188,19 @@ std::shared_ptr<User> UserManager::load_user(const std::string& name) {
   std::error_code error;
   if (fs::exists(path, error)) {
     // Kept for whoever wants to look at it; the next save writes a new one.
-    if (!properties::keep_damaged_copy(path).empty()) fs::remove(path, error);
+    damaged_copy_ = properties::keep_damaged_copy(path);
+    if (!damaged_copy_.empty()) fs::remove(path, error);
   }
   user = std::make_shared<User>(name, id);
   user->fill_missing_medals();
   save_user(*user);
   return user;
+}
+
+std::string UserManager::take_damaged_copy() {
+  std::string copy;
+  copy.swap(damaged_copy_);
+  return copy;
 }
 
 std::shared_ptr<User> UserManager::create_user(const std::string& name) {

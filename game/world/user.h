@@ -115,6 +115,9 @@ class UserManager {
   // Removes the profile's folder with its saved games.
   void delete_user(const std::string& name);
   bool save_user(const User& user);
+  // The copy the last recreated profile's damaged record was kept as,
+  // then forgotten; empty when none since the last call.
+  std::string take_damaged_copy();
 
   const std::set<std::string>& names() const { return registry_.names(); }
   const UserRegistry& registry() const { return registry_; }
@@ -134,6 +137,7 @@ class UserManager {
   std::string folder_;
   std::string old_folder_;
   UserRegistry registry_;
+  std::string damaged_copy_;
 };
 
 }  // namespace orvan::velmora

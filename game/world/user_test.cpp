@@ -153,6 +153,10 @@ TEST_F(Profiles, DamagedRecordKeepsTheProfileFolderAndItsSaves) {
     if (c.present) {
       EXPECT_EQ(file_bytes(users.user_dat_path("0") + ".damaged"), c.bytes);
     }
+    // The kept copy is named to whoever asks, once; a missing record is
+    // no damage.
+    EXPECT_EQ(users.take_damaged_copy(), c.present ? users.user_dat_path("0") + ".damaged" : "");
+    EXPECT_EQ(users.take_damaged_copy(), "");
     // The profile reads cleanly from now on.
     User reread("Anna", "0");
     EXPECT_TRUE(read_record_file(users.user_dat_path("0"),
