@@ -85,11 +85,7 @@ LoadGameScreen::LoadGameScreen(GameSession& session)
 
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  auto follow = [this](std::string image) { show_slot_background(*this, image); };
-  show_slot_background(
-      *this,
-      properties_->value("background", "",
-                         properties::make_property_value_updater<std::string>(std::move(follow))));
+  follow_slot_background(*this, *properties_);
 
   ProfileGames* games = session.saved_slots();
   SavedSlots* slots = session.slots();
@@ -110,6 +106,14 @@ void show_slot_background(tandel::BasicScreen& screen, const std::string& image)
   if (screen_control == nullptr || picture == nullptr) return;
   screen_control->set_background_image(picture);
   screen.control().set_dimensions({picture->GetWidth(), picture->GetHeight()});
+}
+
+void follow_slot_background(tandel::BasicScreen& screen, tandel::TandelPropertyHolder& holder) {
+  auto follow = [&screen](std::string image) { show_slot_background(screen, image); };
+  show_slot_background(
+      screen,
+      holder.value("background", "",
+                   properties::make_property_value_updater<std::string>(std::move(follow))));
 }
 
 LoadGameScreen::~LoadGameScreen() = default;

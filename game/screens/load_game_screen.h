@@ -31,6 +31,8 @@ std::wstring save_slot_text(GameSession& session, int record, bool long_form);
 // The slot screens' background: the "common" picture `image` (none when
 // empty or missing), the screen taking its size.
 void show_slot_background(tandel::BasicScreen& screen, const std::string& image);
+// Shows the "background" of `holder` and again whenever it changes.
+void follow_slot_background(tandel::BasicScreen& screen, tandel::TandelPropertyHolder& holder);
 
 class LoadGameScreen : public tandel::BasicScreen {
  public:

@@ -38,11 +38,7 @@ SaveGameScreen::SaveGameScreen(GameSession& session)
   title_->spot().set_text(skin.text("root/save_slot/@title"));
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
-  auto follow = [this](std::string image) { show_slot_background(*this, image); };
-  show_slot_background(
-      *this,
-      properties_->value("background", "",
-                         properties::make_property_value_updater<std::string>(std::move(follow))));
+  follow_slot_background(*this, *properties_);
   build_slot_buttons_();
 }
 
