@@ -19,6 +19,7 @@
 #include "game/screens/trophy_room_screen.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
+#include "libs/config/config_file.h"
 #include "libs/io/directory_listing.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/skin/skin.h"
@@ -184,6 +185,8 @@ void MainMenuScreen::update() {
   // A failed Continue or load, or a profile started again, comes back
   // here: the player is told once what was lost and where it was kept.
   if (session_ != nullptr && screen_system().top_screen() == this) {
+    const std::string settings = tandel::user_config().take_damaged_file();
+    if (!settings.empty()) damage_texts_.push_back(damage_text({"settings", settings}));
     for (const DamageNotice& notice : session_->take_damage_notices())
       damage_texts_.push_back(damage_text(notice));
     if (!damage_texts_.empty()) {

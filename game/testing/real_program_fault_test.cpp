@@ -89,16 +89,16 @@ class RealProgramFaultTest : public ::testing::Test {
 struct Damage {
   const char* name;
   const char* file;  // the end of the damaged file's path
-  bool told;         // the player sees a message naming the kept copy
+  const char* told;  // the name the player's message gives
 };
 
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
   std::vector<DataFile> played = played_files();
   ASSERT_NE(find_file(played, "autosave.game"), nullptr);
   const Damage damages[] = {
-      {"autosave", "autosave.game", true},
-      {"profile", "0/user.dat", true},
-      {"settings", "config_user.cfg.xml", false},
+      {"autosave", "autosave.game", "autosave.game.damaged"},
+      {"profile", "0/user.dat", "user.dat.damaged"},
+      {"settings", "config_user.cfg.xml", "config_user.cfg.xml"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
@@ -120,21 +120,18 @@ TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
     ASSERT_TRUE(player.wait(20));
     ASSERT_TRUE(GameSession::instance()->has_user());
     EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
-    if (damage.told) {
-      // The message names the kept copy before the player answers it.
-      ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MessageScreen"; }, 30))
-          << player.top_type() << " after " << player.last_action();
-      auto* message = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
-      ASSERT_NE(message, nullptr);
-      EXPECT_NE(message->text().spot().text().find(ansi_to_wide(file_name + ".damaged")),
-                std::wstring::npos);
-    }
+    // The message names the file before the player answers it.
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MessageScreen"; }, 30))
+        << player.top_type() << " after " << player.last_action();
+    auto* message = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text().spot().text().find(ansi_to_wide(damage.told)), std::wstring::npos);
     EXPECT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 30))
         << player.top_type() << " after " << player.last_action();
     EXPECT_TRUE(driver.message_boxes().empty()) << "no error box: the game goes on";
     // Told once, in the game's own message, which the player answered.
     const auto& seen = player.visited();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "MessageScreen"), damage.told ? 1 : 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "MessageScreen"), 1);
     EXPECT_TRUE(GameSession::instance()->take_damage_notices().empty());
     // Reported with the file's name, and its bytes kept aside.
     const bool logged = std::any_of(log.entries.begin(), log.entries.end(), [&](const auto& e) {

@@ -47,8 +47,17 @@ bool ConfigFile::load(const char* path) {
       list.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
     }
   }
-  properties::report_if_damaged("configuration file", path, parser, open_elements > 0);
+  if (properties::report_if_damaged("configuration file", path, parser, open_elements > 0)) {
+    const std::string name = path;
+    damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
+  }
   return true;
+}
+
+std::string ConfigFile::take_damaged_file() {
+  std::string name;
+  name.swap(damaged_file_);
+  return name;
 }
 
 bool ConfigFile::save(const char* path) const {

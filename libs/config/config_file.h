@@ -32,6 +32,9 @@ class ConfigFile {
   // Replaces the elements by the file's attributes (registered values stay).
   // False when the file cannot be opened; a parse error keeps what was read.
   bool load(const char* path);
+  // The name of the file a load found damaged (a copy was kept beside
+  // it), then forgotten; empty when none since the last call.
+  std::string take_damaged_file();
   // Writes every element; the old file is replaced only by a complete new
   // one. False, and logged, when the file could not be written.
   bool save(const char* path) const;
@@ -80,6 +83,7 @@ class ConfigFile {
   std::vector<BasicConfigValue*> values_;
   ElementTable elements_;
   bool values_loaded_ = false;
+  std::string damaged_file_;
 };
 
 // The two files, created on first use (during static construction).

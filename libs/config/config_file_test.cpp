@@ -223,6 +223,9 @@ TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
       << log.entries[0];
   EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos)
       << log.entries[0];
+  // Named once to whoever tells the player.
+  EXPECT_EQ(config.take_damaged_file(), "config_user.cfg.xml");
+  EXPECT_EQ(config.take_damaged_file(), "");
 
   config.set<int>("options/@sound_volume", 100);
   ASSERT_TRUE(config.save(file.c_str()));
