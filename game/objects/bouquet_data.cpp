@@ -187,21 +187,3 @@ void Farm::BouquetData::read(io::IStream& in) {
 }
 
 }  // namespace orvan::velmora
-
-namespace orvan::velmora {
-
-void Farm::clear_bouquets() {
-  next_bouquet_ = 0;
-  for (const auto& order : bouquets_) {
-    if (!order) continue;
-    for (int slot = 0; slot < order->flower_count(); ++slot) {
-      const BouquetItemPtr placed = order->placed_item_at(slot);
-      if (!placed) continue;
-      order->clear_placed(slot);
-      // Placing took the product out of the inventory; it is not lost.
-      if (game_) placed->return_to_inventory(*game_);
-    }
-  }
-}
-
-}  // namespace orvan::velmora

@@ -10,7 +10,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/objects/controller.h"
@@ -141,8 +143,33 @@ class Farm : public FarmServices {
   // The open bouquet orders, in their order on the bouquets screen.
   BouquetOrders& bouquets() { return bouquets_; }
   int bouquet_count() const { return static_cast<int>(bouquets_.size()); }
-  // Takes every placed item off the orders; their products go back to the game.
+  // Takes every placed item off the orders (their products go back to the
+  // game), forgets the owned products, restarts the recipes and refills.
   void clear_bouquets();
+
+  // An ordered bouquet recipe: product names.
+  struct BouquetSetEntry {
+    std::vector<std::string> flowers;
+  };
+  // A random bouquet recipe: product weights, size weights, first day.
+  struct RandomBouqetData {
+    std::vector<std::pair<std::string, float>> weights;
+    float p3 = 0.0f;
+    float p4 = 0.0f;
+    float p5 = 0.0f;
+    std::int32_t first_day = 0;
+  };
+  std::vector<BouquetSetEntry>& bouquet_set() { return bouquet_set_; }
+  std::list<RandomBouqetData>& random_bouquets() { return random_bouquets_; }
+  std::vector<std::string>& random_bouquet_products() { return random_bouquet_products_; }
+  const std::set<std::string>& owned_products() const { return owned_products_; }
+  std::shared_ptr<BouquetData> bouquet(int index) const;
+  // Opens four orders when none is open, then fills every empty one.
+  void ensure_bouquet_orders();
+  // Pays for a delivered order and opens the next one in its place.
+  void submit_bouquet(const std::shared_ptr<BouquetData>& order);
+  void refill_bouquet(int index);
+  bool compose_random_bouquet(int index);
   int weather() const { return weather_; }
   bool weather_chosen() const { return weather_chosen_; }
   float day_length() const { return day_length_; }
@@ -313,6 +340,10 @@ class Farm : public FarmServices {
   std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
   BouquetOrders bouquets_;
   std::int32_t next_bouquet_ = 0;
+  std::vector<BouquetSetEntry> bouquet_set_;
+  std::list<RandomBouqetData> random_bouquets_;
+  std::vector<std::string> random_bouquet_products_;
+  std::set<std::string> owned_products_;
   std::unique_ptr<FarmHud> hud_;
   std::shared_ptr<FarmWell> well_control_;
   std::int32_t well_level_ = 0;

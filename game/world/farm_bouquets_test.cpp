@@ -2,15 +2,19 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "game/objects/bouquet_data.h"
+#include "game/objects/item_test_support.h"
 #include "game/objects/product.h"
 #include "game/world/farm.h"
 #include "game/world/record_file.h"
 #include "libs/config/xml_document.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
+#include "platform/random.h"
 
 namespace orvan::velmora {
 namespace {
@@ -70,6 +74,106 @@ TEST_F(FarmBouquetsTest, OrdersAreStoredWithTheFarmAndShareTheirItems) {
   loaded.clear_bouquets();
   EXPECT_EQ(loaded.bouquets()[1]->placed_item_at(0), nullptr);
   EXPECT_EQ(loaded.bouquet_count(), 2);
+}
+
+
+std::string flower_name(const Farm::BouquetData& order, int index) {
+  auto item = std::dynamic_pointer_cast<ProductBouquetItem>(order.flower_at(index));
+  return item && item->product() ? item->product()->name() : std::string();
+}
+
+std::vector<std::string> flowers_of(const Farm::BouquetData& order) {
+  std::vector<std::string> names;
+  for (int i = 0; i < order.flower_count(); ++i) names.push_back(flower_name(order, i));
+  return names;
+}
+
+std::vector<std::string> first_flowers(Farm& farm) {
+  std::vector<std::string> names;
+  for (int i = 0; i < farm.bouquet_count(); ++i) names.push_back(flower_name(*farm.bouquet(i), 0));
+  return names;
+}
+
+TEST_F(FarmBouquetsTest, OrderedRecipesOpenFourOrdersThenRepeatTheirSecondHalf) {
+  Farm farm(nullptr, "location_1");
+  farm.bouquets().clear();
+  for (const char* name : {"r1", "r2", "r3", "r4", "r5", "r6"}) farm.bouquet_set().push_back({{name, "tulip"}});
+  farm.ensure_bouquet_orders();
+  EXPECT_EQ(first_flowers(farm), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
+  EXPECT_EQ(flowers_of(*farm.bouquet(0)), (std::vector<std::string>{"r1", "tulip"}));
+
+  std::vector<std::string> next;
+  for (int i = 0; i < 6; ++i) {
+    farm.submit_bouquet(farm.bouquet(0));
+    next.push_back(flower_name(*farm.bouquet(0), 0));
+  }
+  EXPECT_EQ(next, (std::vector<std::string>{"r5", "r6", "r4", "r5", "r6", "r4"}));
+
+  farm.submit_bouquet(std::make_shared<Farm::BouquetData>());  // not an open order: nothing refilled
+  EXPECT_EQ(flower_name(*farm.bouquet(0), 0), "r4");
+  farm.clear_bouquets();
+  EXPECT_EQ(first_flowers(farm), (std::vector<std::string>{"r1", "r2", "r3", "r4"})) << "the recipes restart";
+}
+
+class FarmRandomBouquetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::srand(7);
+    farm = std::make_unique<Farm>(&game);
+    farm->random_bouquet_products() = {"plum", "bone", "unknown"};
+    Farm::RandomBouqetData late;
+    late.first_day = 5;
+    late.p5 = 1.0f;
+    late.weights = {{"bone", 1.0f}};
+    Farm::RandomBouqetData early;
+    early.p3 = 1.0f;
+    early.weights = {{"bone", 0.0f}, {"plum", 2.0f}, {"unknown", 5.0f}};
+    farm->random_bouquets() = {late, early};
+    farm->bouquet_set() = {{{"r1"}}, {{"r2"}}};
+  }
+
+  test::ItemWorld world{std::string(TESTDATA_DIR) + "/../../objects/testdata"};
+  Game game{"adventure"};
+  std::unique_ptr<Farm> farm;
+};
+
+TEST_F(FarmRandomBouquetsTest, WithoutOwnedProductsTheOrderedRecipesRestartAtTheirMiddle) {
+  farm->ensure_bouquet_orders();
+  EXPECT_EQ(first_flowers(*farm), (std::vector<std::string>{"r1", "r2", "r2", "r2"}));
+  EXPECT_TRUE(farm->owned_products().empty());
+}
+
+TEST_F(FarmRandomBouquetsTest, RandomOrdersAreComposedOfOwnedProductsAndPaid) {
+  for (const char* name : {"plum", "bone"}) {
+    Product product;
+    product.set_name(name);
+    game.item_creator().add_prototype(product);
+    farm->inventory().add(game.item_creator().create(name));
+  }
+  farm->ensure_bouquet_orders();
+  EXPECT_EQ(farm->owned_products(), (std::set<std::string>{"bone", "plum"}));
+  // The day-0 recipe: three flowers, weighed among the owned products only.
+  for (int i = 2; i < 4; ++i)
+    EXPECT_EQ(flowers_of(*farm->bouquet(i)), (std::vector<std::string>{"plum", "plum", "plum"}));
+
+  const std::int32_t money = game.money();
+  const auto order = farm->bouquet(2);
+  farm->submit_bouquet(order);
+  EXPECT_EQ(game.money(), money + goods_price(order->price(), game.skills().skill_factor("sell_goods"),
+                                                 difficult_params() ? difficult_params()->sell_price_k() : 1.0f));
+  EXPECT_NE(farm->bouquet(2), order) << "a new order in its place";
+  EXPECT_EQ(farm->bouquet(2)->flower_count(), 3);
+
+  Farm loaded(&game);
+  const std::string bytes = record_bytes([&](io::OStream& out) { farm->write(out); });
+  ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { loaded.read(in); }));
+  EXPECT_EQ(loaded.owned_products(), farm->owned_products());
+
+  // Once sold out, clearing forgets what was owned: no random order is composed.
+  for (const char* name : {"plum", "bone"}) farm->inventory().take(*game.item_creator().create(name), 1);
+  farm->clear_bouquets();
+  EXPECT_TRUE(farm->owned_products().empty());
+  EXPECT_EQ(first_flowers(*farm), (std::vector<std::string>{"r1", "r2", "r2", "r2"}));
 }
 
 }  // namespace

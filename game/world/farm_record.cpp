@@ -167,8 +167,7 @@ void Farm::write(io::OStream& out) const {
   out << buy_well_enabled_ << buy_water_enabled_ << manual_work_enabled_;
   auto_bouquet_->write(out);
   marks_.write(out);
-  // No owned-products set is kept: an empty one.
-  io::write_int32(out, std::uint32_t{0});
+  out << owned_products_;
   out << (well_control_ != nullptr);
   if (well_control_) well_control_->write(out);
   out << well_level_;
@@ -238,10 +237,8 @@ void Farm::read(io::IStream& in) {
   if (version > 0) auto_bouquet_->read(in);
   marks_.read(in);
   if (in.fail()) return;
-  if (version > 2) {
-    std::set<std::string> owned_products;
-    in >> owned_products;
-  }
+  owned_products_.clear();
+  if (version > 2) in >> owned_products_;
 
   bool has_well = false;
   in >> has_well;
