@@ -116,9 +116,10 @@ TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
   EXPECT_FALSE(game()->is_farm_visit());
   EXPECT_GE(player.deeds().plants_bought, 1);
   EXPECT_GT(player.deeds().watered, 0);
-  // The first farm's first day on this data has no bug waves, and the
-  // plants the shop offers bear their first bloom only after two upgrades:
-  // nothing to gather and no bug to fight before the day ends.
+  // The first plant blooms within the day and the player picks its blooms.
+  // The first wave's snails never come: location 1's arrive positions lie on
+  // the fence's blocked cells of the way map, so no creature finds a way in.
+  EXPECT_GT(player.deeds().gathered, 0);
   EXPECT_EQ(player.deeds().bugs_seen, 0);
   EXPECT_NE(game()->money(), money_at_start);
   EXPECT_GT(game()->experience(), experience_at_start);

@@ -6,6 +6,7 @@
 
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/controls/level_up_control.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/objects/bug.h"
 #include "game/objects/vegetation.h"
@@ -17,6 +18,7 @@
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/level_loading_screen.h"
+#include "game/screens/level_up_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -242,6 +244,24 @@ bool ScriptedPlayer::act() {
   }
   // Logos and notices: a person waits, then dismisses.
   last_action_ = "waits on " + top_type();
+  if (auto* level_up = dynamic_cast<LevelUpScreen*>(screen);
+      level_up != nullptr && !level_up->level_up().is_browsing()) {
+    // A point to spend: the first skill offered, then the level-up button.
+    LevelUpControl& choice = level_up->level_up();
+    if (choice.selected() == nullptr) {
+      for (const auto& [name, offer] : choice.skills())
+        if (LevelUpControl::SkillSelecter* selecter = choice.selecter(name);
+            selecter != nullptr && can_press(*selecter)) {
+          last_action_ = "picks the skill " + name;
+          click(*selecter, settle);
+          return !game_.ended();
+        }
+    } else if (can_press(choice.level_up_button())) {
+      last_action_ = "raises " + choice.selected()->name();
+      click(choice.level_up_button(), settle);
+      return !game_.ended();
+    }
+  }
   if (top_type() == "GainMedalScreen" || top_type() == "LevelUpScreen") {
     key(platform::vk::Return, settle);
     return !game_.ended();

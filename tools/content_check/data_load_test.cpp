@@ -123,7 +123,7 @@ TEST_F(GameData, PropertyTreesHoldTheirGroups) {
            Case{"xml/properties.xml", "root/common", "gold_at_start", "100"},
            Case{"xml/properties.xml", "root/bugs/snail/anims/move", "anim_cols", "4"},
            Case{"xml/properties.xml",
-                "root/locations/location_1/bug_arriver/waves/wave.00001/group.00001", "bugs",
+                "root/locations/location_1/bug_arriver/waves/wave.00001/group.00003", "bugs",
                 "snail"},
            Case{"xml/properties.xml", "root/vegetations/daisy_1", "upgrade_to_vegetation",
                 "daisy_2"},
