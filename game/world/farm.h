@@ -168,6 +168,9 @@ class Farm : public FarmServices {
   void ensure_bouquet_orders();
   // Pays for a delivered order and opens the next one in its place.
   void submit_bouquet(const std::shared_ptr<BouquetData>& order);
+  // Binds the location's ordered and random bouquet recipes.
+  void bind_bouquet_set();
+  void bind_random_bouquet_set();
   void refill_bouquet(int index);
   bool compose_random_bouquet(int index);
   int weather() const { return weather_; }
@@ -344,6 +347,13 @@ class Farm : public FarmServices {
   std::list<RandomBouqetData> random_bouquets_;
   std::vector<std::string> random_bouquet_products_;
   std::set<std::string> owned_products_;
+  std::shared_ptr<tandel::TandelPropertyHolder> bouquet_set_holder_;
+  std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> bouquet_entry_holders_;
+  std::shared_ptr<tandel::TandelPropertyHolder> random_bouquet_set_holder_;
+  std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> random_bouquet_holders_;
+  void on_bouquet_count(int count);
+  void on_bouquet_text(const std::string& text, std::size_t entry);
+  void on_random_bouquet_count(int count);
   std::unique_ptr<FarmHud> hud_;
   std::shared_ptr<FarmWell> well_control_;
   std::int32_t well_level_ = 0;

@@ -1,6 +1,7 @@
 // The farm's bouquet orders: ordered recipes first, then random bouquets of
 // what the player owns, paying for delivered orders.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/world/balance_tables.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "libs/properties/tandel_property_holder.h"
 #include "platform/random.h"
 #include "tandel/skin/named_sound.h"
 
@@ -20,6 +22,29 @@ namespace orvan::velmora {
 namespace {
 
 constexpr int max_open_orders = 4;
+
+std::string location_group(const std::string& location) { return "root/locations/" + location; }
+
+std::string numbered_group(const std::string& set_group, int index) {
+  std::string number = std::to_string(index);
+  if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
+  return set_group + "/bouquet." + number;
+}
+
+// ';'-separated names; blanks after a ';' are skipped.
+std::vector<std::string> split_names(const std::string& text) {
+  std::vector<std::string> names;
+  if (text.empty()) return names;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(';', start);
+    names.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = text.find_first_not_of(' ', end + 1);
+    if (start == std::string::npos) start = text.size();
+  }
+  return names;
+}
 
 float uniform_unit() { return static_cast<float>(platform::rand()) / static_cast<float>(platform::RandMax); }
 
@@ -47,6 +72,68 @@ std::shared_ptr<Farm::BouquetData> make_order(const std::vector<std::string>& na
 }
 
 }  // namespace
+
+void Farm::bind_bouquet_set() {
+  bouquet_set_holder_ =
+      std::make_shared<tandel::TandelPropertyHolder>(location_group(location_name_) + "/bouquet_set", true);
+  // The updaters run at once too: that builds the recipes.
+  bouquet_set_holder_->value_int(
+      "bouquet_count", 0,
+      properties::make_property_value_updater<int>(std::function<void(int)>([this](int n) { on_bouquet_count(n); })));
+}
+
+void Farm::on_bouquet_count(int count) {
+  // The entries' updaters name their index: drop them before the set changes.
+  bouquet_entry_holders_.clear();
+  bouquet_set_.clear();
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+  bouquet_set_.reserve(n);
+  const std::string group = location_group(location_name_) + "/bouquet_set";
+  for (std::size_t i = 0; i < n; ++i) {
+    bouquet_set_.emplace_back();
+    auto holder = std::make_shared<tandel::TandelPropertyHolder>(numbered_group(group, static_cast<int>(i + 1)), true);
+    holder->value("bouquet", "",
+                  properties::make_property_value_updater<std::string>(
+                      std::function<void(std::string)>([this, i](std::string t) { on_bouquet_text(t, i); })));
+    bouquet_entry_holders_.push_back(std::move(holder));
+  }
+}
+
+void Farm::on_bouquet_text(const std::string& text, std::size_t entry) {
+  if (entry >= bouquet_set_.size()) return;
+  bouquet_set_[entry].flowers = split_names(text);
+  if (text.empty() || bouquet_count() >= max_open_orders) return;
+  bouquets_.push_back(std::make_shared<BouquetData>());
+  refill_bouquet(bouquet_count() - 1);
+}
+
+void Farm::bind_random_bouquet_set() {
+  const std::string group = location_group(location_name_) + "/bouquet_random_set";
+  random_bouquet_set_holder_ = std::make_shared<tandel::TandelPropertyHolder>(group, true);
+  random_bouquet_products_ = split_names(random_bouquet_set_holder_->value("products", ""));
+  random_bouquet_set_holder_->value_int(
+      "bouquet_count", 0,
+      properties::make_property_value_updater<int>(
+          std::function<void(int)>([this](int n) { on_random_bouquet_count(n); })));
+}
+
+void Farm::on_random_bouquet_count(int count) {
+  random_bouquet_holders_.clear();
+  random_bouquets_.clear();
+  const std::string group = location_group(location_name_) + "/bouquet_random_set";
+  for (int i = 1; i <= count; ++i) {
+    auto holder = std::make_shared<tandel::TandelPropertyHolder>(numbered_group(group, i), true);
+    RandomBouqetData recipe;
+    recipe.first_day = holder->value_int("day", 0);
+    recipe.p3 = holder->value_float("p_size3", 0.0f);
+    recipe.p4 = holder->value_float("p_size4", 0.0f);
+    recipe.p5 = holder->value_float("p_size5", 0.0f);
+    for (const std::string& product : random_bouquet_products_)
+      recipe.weights.emplace_back(product, holder->value_float(product, 0.0f));
+    random_bouquets_.push_back(std::move(recipe));
+    random_bouquet_holders_.push_back(std::move(holder));
+  }
+}
 
 void Farm::refill_bouquet(int index) {
   if (index < 0 || index >= bouquet_count()) return;

@@ -11,6 +11,7 @@
 #include "game/objects/product.h"
 #include "game/world/farm.h"
 #include "game/world/record_file.h"
+#include "game/world/world_test_support.h"
 #include "libs/config/xml_document.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
@@ -113,6 +114,39 @@ TEST_F(FarmBouquetsTest, OrderedRecipesOpenFourOrdersThenRepeatTheirSecondHalf) 
   EXPECT_EQ(flower_name(*farm.bouquet(0), 0), "r4");
   farm.clear_bouquets();
   EXPECT_EQ(first_flowers(farm), (std::vector<std::string>{"r1", "r2", "r3", "r4"})) << "the recipes restart";
+}
+
+TEST_F(FarmBouquetsTest, TheLocationsRecipesOpenAnOrderPerNonEmptyRecipeUpToFour) {
+  auto& common = *registry[properties::common_property_manager_id];
+  const std::string set = "root/locations/location_1/bouquet_set";
+  const std::vector<std::string> texts{"r1; tulip", "", "r3", "r4;r5", "r5", "r6"};
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    test::set_property_value(common, set + "/bouquet.0000" + std::to_string(i + 1), "bouquet", texts[i]);
+  test::set_property_value(common, set, "bouquet_count", std::to_string(texts.size()));
+  const std::string random = "root/locations/location_1/bouquet_random_set";
+  test::set_property_value(common, random, "products", "plum; rose");
+  test::set_property_value(common, random, "bouquet_count", "1");
+  test::set_property_value(common, random + "/bouquet.00001", "day", "3");
+  test::set_property_value(common, random + "/bouquet.00001", "rose", "2.5");
+
+  Farm farm(nullptr, "location_1");
+  farm.bouquets().clear();
+  farm.bind_bouquet_set();
+  farm.bind_random_bouquet_set();
+  ASSERT_EQ(farm.bouquet_set().size(), 6u) << "the empty recipe still counts";
+  EXPECT_EQ(farm.bouquet_set()[3].flowers, (std::vector<std::string>{"r4", "r5"}));
+  ASSERT_EQ(farm.bouquet_count(), 4);
+  EXPECT_EQ(flowers_of(*farm.bouquet(0)), (std::vector<std::string>{"r1", "tulip"}));
+  // Recipes are taken in turn as their texts arrive: the empty one too, which
+  // leaves an order without flowers for the next refill.
+  EXPECT_EQ(farm.bouquet(1)->flower_count(), 0);
+  EXPECT_EQ(flowers_of(*farm.bouquet(3)), (std::vector<std::string>{"r4", "r5"}));
+  farm.ensure_bouquet_orders();
+  EXPECT_EQ(flowers_of(*farm.bouquet(1)), (std::vector<std::string>{"r5"}));
+  ASSERT_EQ(farm.random_bouquets().size(), 1u);
+  const Farm::RandomBouqetData& recipe = farm.random_bouquets().front();
+  EXPECT_EQ(recipe.first_day, 3);
+  EXPECT_EQ(recipe.weights, (std::vector<std::pair<std::string, float>>{{"plum", 0.0f}, {"rose", 2.5f}}));
 }
 
 class FarmRandomBouquetsTest : public ::testing::Test {
