@@ -219,6 +219,8 @@ void Farm::load_location(const std::string& location) {
   add_ridges_(location, "at_start", 3, true);
   add_ridges_(location, "not_installed", 0, false);
   bind_prize_set();
+  bind_random_bouquet_set();
+  bind_bouquet_set();
   make_bug_arriver();
   water_storage_.add_barrel();
   product_storage_.add_box();

@@ -317,6 +317,8 @@ void Farm::read(io::IStream& in) {
     }
   }
   bind_prize_set();
+  bind_random_bouquet_set();
+  bind_bouquet_set();
 }
 
 }  // namespace orvan::velmora
