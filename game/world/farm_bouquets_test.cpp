@@ -110,7 +110,13 @@ TEST_F(FarmBouquetsTest, OrderedRecipesOpenFourOrdersThenRepeatTheirSecondHalf) 
   }
   EXPECT_EQ(next, (std::vector<std::string>{"r5", "r6", "r4", "r5", "r6", "r4"}));
 
-  farm.submit_bouquet(std::make_shared<Farm::BouquetData>());  // not an open order: nothing refilled
+  // An order not open on the farm only counts its flowers towards the level.
+  const std::uint32_t counted = farm.auto_bouquet_level().total();
+  auto stray = std::make_shared<Farm::BouquetData>();
+  stray->add_flower(flower("rose"));
+  stray->add_flower(flower("rose"));
+  farm.submit_bouquet(stray);
+  EXPECT_EQ(farm.auto_bouquet_level().total(), counted + 2);
   EXPECT_EQ(flower_name(*farm.bouquet(0), 0), "r4");
   farm.clear_bouquets();
   EXPECT_EQ(first_flowers(farm), (std::vector<std::string>{"r1", "r2", "r3", "r4"})) << "the recipes restart";
