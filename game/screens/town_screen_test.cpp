@@ -107,11 +107,13 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     auto* farm_day = top<GameScreen>();
     ASSERT_NE(farm_day, nullptr) << game.stack().back().type;
     if (during) during();
+    // The day's creatures would bring their hint screens over the field.
+    RoadFixture::game()->hint_queue().set_enabled(false);
     Farm& farm = *RoadFixture::game()->current_farm();
     farm.update_field(farm.time_left() - 1.0f);
     for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i)
       ASSERT_TRUE(game.run_ticks(1));
-    ASSERT_NE(farm_day->continue_day_screen(), nullptr);
+    ASSERT_NE(farm_day->continue_day_screen(), nullptr) << game.stack().back().type << " " << game.stack().back().path;
     ASSERT_TRUE(game.run_ticks(14));
     key(game, platform::vk::Return, 30);
   }

@@ -116,11 +116,11 @@ TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
   EXPECT_FALSE(game()->is_farm_visit());
   EXPECT_GE(player.deeds().plants_bought, 1);
   EXPECT_GT(player.deeds().watered, 0);
-  // The first plant blooms within the day and the player picks its blooms.
-  // The first wave's snails never come: location 1's arrive positions lie on
-  // the fence's blocked cells of the way map, so no creature finds a way in.
+  // The first plant blooms within the day and the player picks its blooms;
+  // the first wave's snails come in and are clicked away.
   EXPECT_GT(player.deeds().gathered, 0);
-  EXPECT_EQ(player.deeds().bugs_seen, 0);
+  EXPECT_GT(player.deeds().bugs_seen, 0);
+  EXPECT_GT(player.deeds().bug_hits, 0);
   EXPECT_NE(game()->money(), money_at_start);
   EXPECT_GT(game()->experience(), experience_at_start);
   const std::string autosave = GameSession::instance()->saved_slots()->autosave_path("adventure");
