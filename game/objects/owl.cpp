@@ -62,14 +62,7 @@ void Owl::load_level() {
     level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_), true);
     tandel::TandelPropertyHolder& p = *level_properties_;
     exp_ = p.value_int("exp", 0, properties::make_value_updater(&exp_));
-    min_stand_time_ =
-        p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
-    max_stand_time_ =
-        p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
-    min_active_time_ =
-        p.value_float("min_active_time", 0, properties::make_value_updater(&min_active_time_));
-    max_active_time_ =
-        p.value_float("max_active_time", 0, properties::make_value_updater(&max_active_time_));
+    read_power_up_times(p, {&min_stand_time_, &max_stand_time_, &min_active_time_, &max_active_time_});
     timer_ = min_stand_time_ + random_unit() * (max_stand_time_ - min_stand_time_);
     animation_ = load_stand_animation(level_);
     if (animation_) {

@@ -33,6 +33,14 @@ std::string power_up_kind_node(const std::string& location, const std::string& k
   return "root/shop/" + location + "/" + kind;
 }
 
+void read_power_up_times(tandel::TandelPropertyHolder& level, const PowerUpTimes& times) {
+  for (auto [name, value] : {std::pair{"min_stand_time", times.min_stand},
+                             std::pair{"max_stand_time", times.max_stand},
+                             std::pair{"min_active_time", times.min_active},
+                             std::pair{"max_active_time", times.max_active}})
+    *value = level.value_float(name, 0, properties::make_value_updater(value));
+}
+
 std::string power_up_level_node(const std::string& location, const std::string& kind, int level) {
   return power_up_kind_node(location, kind) + "/levels/level_" + std::to_string(level);
 }
@@ -117,14 +125,7 @@ void PowerUpObject::load_level() {
   if (level_ >= 1 && level_ <= level_count_) {
     level_properties_ = std::make_unique<tandel::TandelPropertyHolder>(level_node(level_), true);
     tandel::TandelPropertyHolder& p = *level_properties_;
-    min_stand_time_ =
-        p.value_float("min_stand_time", 0, properties::make_value_updater(&min_stand_time_));
-    max_stand_time_ =
-        p.value_float("max_stand_time", 0, properties::make_value_updater(&max_stand_time_));
-    min_active_time_ =
-        p.value_float("min_active_time", 0, properties::make_value_updater(&min_active_time_));
-    max_active_time_ =
-        p.value_float("max_active_time", 0, properties::make_value_updater(&max_active_time_));
+    read_power_up_times(p, {&min_stand_time_, &max_stand_time_, &min_active_time_, &max_active_time_});
     timer_ = min_stand_time_ + random_unit() * (max_stand_time_ - min_stand_time_);
     main_animation_ = load_stand_animation(level_);
     if (main_animation_) {

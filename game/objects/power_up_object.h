@@ -36,6 +36,15 @@ std::string power_up_level_node(const std::string& location, const std::string& 
 std::shared_ptr<tandel::AnimationSpot> load_power_up_animation(const std::string& level_node,
                                                                const std::string& state,
                                                                bool hide_when_finished);
+// A level's stand and active time bounds, kept up to date on later edits
+// of its properties.
+struct PowerUpTimes {
+  float* min_stand;
+  float* max_stand;
+  float* min_active;
+  float* max_active;
+};
+void read_power_up_times(tandel::TandelPropertyHolder& level, const PowerUpTimes& times);
 // "image_offset" of a state's animation node at a level.
 math::Point2<int> power_up_image_offset(const std::string& level_node, const std::string& state);
 // The spot's frame size, (0, 0) without animation data.
