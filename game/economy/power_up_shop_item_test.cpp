@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "game/economy/quest_farm_actions.h"
 #include "game/economy/shop_item_prototypes.h"
 #include "game/objects/altar.h"
 #include "game/objects/clock.h"
 #include "game/objects/power_up_test_support.h"
+#include "game/world/farm.h"
 
 namespace orvan::velmora {
 namespace {
@@ -93,20 +93,23 @@ TEST_F(PowerUpShopTest, HoverFadesStartFromTheCurrentAlpha) {
 
 TEST_F(PowerUpShopTest, QuestsAddPowerUpsUpToTheirTopLevel) {
   struct Case {
-    const char* kind;
+    void (Farm::*add)();
+    bool clock;
     int level;
     int after;
-  } cases[] = {{"altar", 2, 3}, {"altar", 3, 3}, {"clock", 1, 2}, {"clock", 2, 2}};
+  } cases[] = {{&Farm::add_altar, false, 2, 3},
+               {&Farm::add_altar, false, 3, 3},
+               {&Farm::add_clock, true, 1, 2},
+               {&Farm::add_clock, true, 2, 2}};
   for (const Case& c : cases) {
-    PowerUpObject& object = std::string(c.kind) == "altar"
-                                ? static_cast<PowerUpObject&>(w.farm().altar())
-                                : w.farm().clock();
+    PowerUpObject& object =
+        c.clock ? static_cast<PowerUpObject&>(w.farm().clock()) : w.farm().altar();
     object.set_level(c.level);
     object.load_level();
-    quest_add_power_up(w.farm(), c.kind);
-    EXPECT_EQ(object.level(), c.after) << c.kind << " at " << c.level;
+    (w.farm().*c.add)();
+    EXPECT_EQ(object.level(), c.after) << object.name() << " at " << c.level;
   }
-  quest_remove_power_up(w.farm(), "altar");
+  w.farm().remove_altar();
   EXPECT_EQ(w.farm().altar().level(), 0);
   EXPECT_EQ(w.farm().altar().main_animation(), nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "game/economy/quest_contract.h"
 #include "game/economy/quest_world_test_support.h"
+#include "game/objects/owl.h"
 #include "game/objects/helper.h"
 
 namespace orvan::velmora {
@@ -48,9 +49,9 @@ State observe(QuestWorld& w) {
                  std::to_string(farm.water_storage().max_levels());
   s["boxes"] = std::to_string(farm.product_storage().installed_count()) + "/" +
                std::to_string(farm.product_storage().max_levels());
-  s["switches"] = std::to_string(farm.buy_well_enabled()) +
-                  std::to_string(farm.buy_water_enabled()) +
-                  std::to_string(farm.manual_work_enabled());
+  s["switches"] = std::to_string(farm.is_buy_well_enabled()) +
+                  std::to_string(farm.is_buy_water_enabled()) +
+                  std::to_string(farm.is_manual_work_enabled());
   s["ridges"] = std::to_string(farm.installed_ridge_count()) + "/" +
                 std::to_string(farm.ridge_total());
   s["plants"] = w.plants();
@@ -230,6 +231,16 @@ TEST(QuestActionsTest, PowerUpsComeAndGoByTheirItems) {
   w.run("add_owl");
   w.run("restore_state");
   EXPECT_EQ(w.count("owl"), 2) << "taken off, then added as often as stored";
+  // Taken off with none held: its place is cleared and it starts over.
+  w.game->take_items(quest_test::TestPlant("owl"), 5);
+  w.game->refresh_inventories();
+  w.farm->add_obstacle("owl");
+  w.farm->owl().set_level(2);
+  ASSERT_TRUE(w.shows("owl"));
+  w.farm->remove_owl();
+  EXPECT_FALSE(w.shows("owl"));
+  EXPECT_EQ(w.farm->owl().level(), 0);
+  EXPECT_EQ(w.count("owl"), 0);
 }
 
 TEST(QuestActionsTest, ActionsThatUndoOthers) {
@@ -239,9 +250,11 @@ TEST(QuestActionsTest, ActionsThatUndoOthers) {
   w.run("enable_helper");
   w.run("disable_helper");
   w.run("add_well");
+  EXPECT_TRUE(w.farm->has_well());
   w.run("add_well");
   EXPECT_EQ(w.count("well_1"), 1) << "one well per farm";
   w.run("remove_well");
+  EXPECT_FALSE(w.farm->has_well());
   w.run("enable_bug_item", {{"item", "acorn"}, {"count", "2"}});
   w.run("reset_bug_item", {{"item", "acorn"}});
   w.run("enable_buy_vegetation", {{"name", "tulip"}});
@@ -250,9 +263,14 @@ TEST(QuestActionsTest, ActionsThatUndoOthers) {
 
   // Switching the well's offer off takes a placed well away.
   w.run("add_well");
+  ASSERT_TRUE(w.shows("pail_1"));
   w.run("enable_buy_well", {{"enable", "false"}});
   EXPECT_EQ(w.count("well_1"), 0);
   EXPECT_FALSE(w.shows("well_1"));
+  EXPECT_FALSE(w.shows("pail_1"));
+  EXPECT_FALSE(w.farm->has_well());
+  w.run("add_well");  // the quests may still give one
+  EXPECT_TRUE(w.farm->has_well());
 }
 
 TEST(QuestActionsTest, DisablingTheHelperTakesItsFootprintOffTheField) {

@@ -6,52 +6,12 @@
 
 #include "game/economy/quest_action_context.h"
 #include "game/objects/bug_arriver.h"
-#include "game/objects/clock.h"
-#include "game/objects/owl.h"
-#include "game/objects/power_up_object.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 
 namespace orvan::velmora {
 
 namespace {
-
-// The most of one power-up's items a removal takes back.
-constexpr int power_up_items_taken = 3;
-
-// The level from which a quest adds no more of a power-up.
-int power_up_top_level(const std::string& kind) { return kind == Clock::kind_name ? 2 : 3; }
-
-// The object of the kind on the farm, null for an unknown kind.
-PowerUpObject* power_up_object(Farm& farm, const std::string& kind) {
-  for (PowerUpObject* power_up : farm.power_ups())
-    if (power_up->name() == kind) return power_up;
-  return nullptr;
-}
-
-// -1 for an unknown kind.
-int power_up_level(Farm& farm, const std::string& kind) {
-  if (kind == Owl::kind_name) return farm.owl().level();
-  const PowerUpObject* object = power_up_object(farm, kind);
-  return object ? object->level() : -1;
-}
-
-void set_power_up_level(Farm& farm, const std::string& kind, int level) {
-  if (kind == Owl::kind_name) {
-    farm.owl().set_level(level);
-    farm.owl().load_level();
-  } else if (PowerUpObject* object = power_up_object(farm, kind)) {
-    object->set_level(level);
-    object->load_level();
-  }
-}
-
-InventoryItemPtr farm_well_item(Farm& farm) {
-  if (!farm.game() || farm.well_item_name().empty()) return nullptr;
-  return farm.game()->item_creator().create(farm.well_item_name());
-}
-
-// --- actions ---------------------------------------------------------------------------
 
 void set_pests_key(QuestActionContext& c) {
   std::string key;
@@ -102,24 +62,11 @@ void for_each_plant(QuestActionContext& c) {
   for (const std::string& name : c.names("name")) (farm->*Operation)(name);
 }
 
-void add_well(QuestActionContext& c) {
-  if (Farm* farm = c.farm()) quest_add_well(*farm);
+// An operation of the current farm, without arguments.
+template <void (Farm::*Operation)()>
+void on_farm(QuestActionContext& c) {
+  if (Farm* farm = c.farm()) (farm->*Operation)();
 }
-
-void remove_well(QuestActionContext& c) {
-  if (Farm* farm = c.farm()) quest_remove_well(*farm);
-}
-
-template <const char* const* Kind>
-void add_power_up(QuestActionContext& c) {
-  if (Farm* farm = c.farm()) quest_add_power_up(*farm, *Kind);
-}
-
-constexpr const char* owl = "owl";
-constexpr const char* neptun = "neptun";
-constexpr const char* altar = "altar";
-constexpr const char* horn = "horn";
-constexpr const char* clock = "clock";
 
 enum class Switch { buy_well, buy_water, manual_work };
 
@@ -130,7 +77,7 @@ void set_switch(QuestActionContext& c) {
   if (!c.flag("enable", enable) || !farm) return;
   switch (Which) {
     case Switch::buy_well:
-      quest_set_buy_well_enabled(*farm, enable);
+      farm->set_buy_well_enabled(enable);
       break;
     case Switch::buy_water:
       farm->set_buy_water_enabled(enable);
@@ -176,57 +123,6 @@ void set_ridges(QuestActionContext& c) {
 
 }  // namespace
 
-// --- farm operations ---------------------------------------------------------------------
-
-bool quest_farm_has_well(Farm& farm) {
-  if (farm.well_control()) return true;
-  // A well placed without a well control (a field without the controls
-  // layer) is known by its item.
-  InventoryItemPtr well = farm_well_item(farm);
-  return well && farm.game()->inventory_for(*well).count_of(*well) > 0;
-}
-
-void quest_add_well(Farm& farm) {
-  if (quest_farm_has_well(farm)) return;
-  if (InventoryItemPtr well = farm_well_item(farm)) farm.game()->add_item(well);
-}
-
-void quest_remove_well(Farm& farm) {
-  if (farm.well_item_name().empty() || farm.pail_name().empty() || !quest_farm_has_well(farm))
-    return;
-  InventoryItemPtr well = farm_well_item(farm);
-  if (!well) return;
-  farm.set_well_control(nullptr);
-  farm.game()->take_items(*well, 1);
-  farm.game()->refresh_inventories();
-  farm.remove_obstacle(farm.well_item_name());
-  farm.remove_obstacle(farm.pail_name());
-}
-
-void quest_set_buy_well_enabled(Farm& farm, bool enabled) {
-  farm.set_buy_well_enabled(enabled);
-  if (!enabled) quest_remove_well(farm);
-}
-
-void quest_add_power_up(Farm& farm, const std::string& kind) {
-  Game* game = farm.game();
-  if (!game) return;
-  const int level = power_up_level(farm, kind);
-  if (level < 0 || level >= power_up_top_level(kind)) return;
-  if (InventoryItemPtr item = game->item_creator().create(kind)) game->add_item(item);
-}
-
-void quest_remove_power_up(Farm& farm, const std::string& kind) {
-  Game* game = farm.game();
-  if (!game) return;
-  if (InventoryItemPtr item = game->item_creator().create(kind)) {
-    game->take_items(*item, power_up_items_taken);
-    game->refresh_inventories();
-    farm.remove_obstacle(kind);
-    set_power_up_level(farm, kind, 0);
-  }
-}
-
 void quest_fill_barrels(Farm& farm) {
   Game* game = farm.game();
   if (!game) return;
@@ -249,13 +145,13 @@ void add_farm_quest_actions(QuestActionTable& t) {
   t["add_vegetation"] = add_vegetation;
   t["enable_buy_vegetation"] = for_each_plant<&Farm::enable_buy_vegetation>;
   t["disable_buy_vegetation"] = for_each_plant<&Farm::disable_buy_vegetation>;
-  t["add_well"] = add_well;
-  t["remove_well"] = remove_well;
-  t["add_owl"] = add_power_up<&owl>;
-  t["add_neptun"] = add_power_up<&neptun>;
-  t["add_altar"] = add_power_up<&altar>;
-  t["add_horn"] = add_power_up<&horn>;
-  t["add_clock"] = add_power_up<&clock>;
+  t["add_well"] = on_farm<&Farm::add_well>;
+  t["remove_well"] = on_farm<&Farm::remove_well>;
+  t["add_owl"] = on_farm<&Farm::add_owl>;
+  t["add_neptun"] = on_farm<&Farm::add_neptun>;
+  t["add_altar"] = on_farm<&Farm::add_altar>;
+  t["add_horn"] = on_farm<&Farm::add_horn>;
+  t["add_clock"] = on_farm<&Farm::add_clock>;
   t["enable_buy_well"] = set_switch<Switch::buy_well>;
   t["enable_buy_water"] = set_switch<Switch::buy_water>;
   t["enable_manual_work"] = set_switch<Switch::manual_work>;

@@ -46,6 +46,15 @@ class TestPlant : public InventoryItem {
   std::string name_;
 };
 
+// A well control that only stands there.
+class StandingWell : public FarmWell {
+ public:
+  void update(float) override {}
+  void start_new_day() override {}
+  void write(io::OStream&) const override {}
+  void read(io::IStream&) override {}
+};
+
 struct Box {
   std::string caption;
   std::string text;
@@ -71,6 +80,11 @@ class QuestWorld {
                          std::to_string(100 * i) + "; 500");
     FarmHost host;
     host.profile = [this] { return &user; };
+    // A placed well stands as its control, as the controls layer makes it.
+    host.make_installed_well = [](Farm&, const std::string&, int, int, int,
+                                  int) -> std::shared_ptr<FarmWell> {
+      return std::make_shared<StandingWell>();
+    };
     Farm::set_host(std::move(host));
     Town::set_resources({});
     platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& request) {

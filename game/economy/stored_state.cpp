@@ -34,10 +34,10 @@ void store_quest_state(Game& game, QuestManager::StoredState& state) {
     state.max_barrels = farm->water_storage().max_levels();
     state.boxes = farm->product_storage().installed_count();
     state.max_boxes = farm->product_storage().max_levels();
-    state.has_well = quest_farm_has_well(*farm);
-    state.buy_well_enabled = farm->buy_well_enabled();
-    state.buy_water_enabled = farm->buy_water_enabled();
-    state.manual_work_enabled = farm->manual_work_enabled();
+    state.has_well = farm->has_well();
+    state.buy_well_enabled = farm->is_buy_well_enabled();
+    state.buy_water_enabled = farm->is_buy_water_enabled();
+    state.manual_work_enabled = farm->is_manual_work_enabled();
     state.installed_ridges = farm->installed_ridge_count();
     state.all_ridges = farm->ridge_total();
     state.pests_key = farm->bug_arriver() ? farm->bug_arriver()->key() : std::string();
@@ -50,7 +50,7 @@ void store_quest_state(Game& game, QuestManager::StoredState& state) {
     state.town_enabled[i] = game.is_town_enabled(locations[i]);
   }
   for (std::size_t i = 0; i < quest_power_ups.size(); ++i) {
-    const InventoryItemPtr item = game.item_creator().create(quest_power_ups[i]);
+    const InventoryItemPtr item = game.item_creator().create(quest_power_ups[i].name);
     state.kind_known[i] = item != nullptr;
     // A kind the catalogue lacks keeps its count.
     if (item) state.kind_count[i] = game.inventory_for(*item).count_of(*item);
@@ -69,7 +69,7 @@ void restore_quest_state(Game& game, QuestManager::StoredState& state) {
     for (const char* location : locations) game.enable_town(location);
     quest_set_helper(game, true);
     if (farm) {
-      quest_set_buy_well_enabled(*farm, true);
+      farm->set_buy_well_enabled(true);
       if (farm->bug_arriver()) farm->bug_arriver()->set_key("");
     }
     return;
@@ -82,11 +82,11 @@ void restore_quest_state(Game& game, QuestManager::StoredState& state) {
     farm->product_storage().set_boxes(state.boxes);
     farm->product_storage().set_max_boxes(state.max_boxes);
     if (state.has_well) {
-      quest_add_well(*farm);
+      farm->add_well();
     } else {
-      quest_remove_well(*farm);
+      farm->remove_well();
     }
-    quest_set_buy_well_enabled(*farm, state.buy_well_enabled);
+    farm->set_buy_well_enabled(state.buy_well_enabled);
     farm->set_buy_water_enabled(state.buy_water_enabled);
     farm->set_manual_work_enabled(state.manual_work_enabled);
   }
@@ -101,13 +101,13 @@ void restore_quest_state(Game& game, QuestManager::StoredState& state) {
   for (std::size_t i = 0; i < locations.size(); ++i)
     if (state.town_enabled[i]) game.enable_town(locations[i]);
   if (farm) {
-    for (const char* kind : {"owl", "altar", "horn", "neptun", "clock"})
-      quest_remove_power_up(*farm, kind);
+    for (auto remove : {&Farm::remove_owl, &Farm::remove_altar, &Farm::remove_horn,
+                        &Farm::remove_neptun, &Farm::remove_clock})
+      (farm.get()->*remove)();
     for (std::size_t i = 0; i < quest_power_ups.size(); ++i) {
       if (!state.kind_known[i]) continue;
       const std::int32_t adds = std::min(state.kind_count[i], most_power_up_adds);
-      for (std::int32_t n = 0; n < adds; ++n)
-        quest_add_power_up(*farm, quest_power_ups[i]);
+      for (std::int32_t n = 0; n < adds; ++n) (farm.get()->*quest_power_ups[i].add)();
     }
     farm->set_well_level(state.well_level);
   }

@@ -22,8 +22,8 @@ std::string farm_summary(QuestWorld& w) {
          std::to_string(farm.product_storage().installed_count()) + "/" +
          std::to_string(farm.product_storage().max_levels()) + " well " +
          std::to_string(w.count("well_1")) + " switches " +
-         std::to_string(farm.buy_well_enabled()) + std::to_string(farm.buy_water_enabled()) +
-         std::to_string(farm.manual_work_enabled()) + " ridges " +
+         std::to_string(farm.is_buy_well_enabled()) + std::to_string(farm.is_buy_water_enabled()) +
+         std::to_string(farm.is_manual_work_enabled()) + " ridges " +
          std::to_string(farm.installed_ridge_count()) + "/" + std::to_string(farm.ridge_total()) +
          " key " + farm.bug_arriver()->key() + " level " + std::to_string(farm.well_level());
 }
@@ -78,7 +78,7 @@ TEST(StoredStateTest, RestorePutsBackWhatStoreTookThenFallsBack) {
     EXPECT_TRUE(w.game->is_town_enabled("location_" + std::to_string(i)));
   }
   EXPECT_NE(w.game->helper(), nullptr);
-  EXPECT_TRUE(w.farm->buy_well_enabled());
+  EXPECT_TRUE(w.farm->is_buy_well_enabled());
   EXPECT_EQ(w.farm->bug_arriver()->key(), "");
 }
 

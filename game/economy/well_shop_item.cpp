@@ -63,7 +63,7 @@ bool WellShopItem::next_unlocked() const {
   if (!farm) return false;
   const int level = farm->well_level();
   const std::string mark = level == 0 ? "shop_well" : "shop_well_" + std::to_string(level + 1);
-  return game_->has_mark(mark) && farm->buy_well_enabled();
+  return game_->has_mark(mark) && farm->is_buy_well_enabled();
 }
 
 std::string WellShopItem::button_label_path() const {

@@ -39,6 +39,12 @@ class HelperField {
   virtual int skill_level(const std::string& skill) const = 0;
   virtual float skill_factor(const std::string& key) const = 0;
 
+  // Whether there is work of each kind: a product on the ground or a plant
+  // bearing one, a thirsty plant, a bug.
+  virtual bool has_products_to_gather() = 0;
+  virtual bool has_thirsty_vegetation() = 0;
+  virtual bool has_bugs() = 0;
+
   // The installed ridges in the farm's order, and their plants.
   virtual std::vector<Ridge*> ridges() = 0;
   virtual bool has_plant(const Ridge& ridge) const = 0;

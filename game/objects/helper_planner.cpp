@@ -57,12 +57,8 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
   const std::vector<Ridge*> ridges = field.ridges();
 
   // Gather: a bearing plant or a product on the ground, nearest first.
-  std::vector<HelperField::GroundProduct> ground;
-  bool anything = false;
-  for (Ridge* ridge : ridges) anything = anything || field.has_products(*ridge);
-  if (!field.storage_full()) ground = field.ground_products();
-  anything = anything || !ground.empty();
-  if (anything && !field.storage_full()) {
+  if (field.has_products_to_gather() && !field.storage_full()) {
+    const std::vector<HelperField::GroundProduct> ground = field.ground_products();
     float best = far;
     HelperCandidate candidate;
     for (Ridge* ridge : ridges) {
@@ -89,7 +85,7 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
   }
 
   // Pour: the nearest thirsty plant.
-  {
+  if (field.has_thirsty_vegetation()) {
     float best = far;
     HelperCandidate candidate;
     for (Ridge* ridge : ridges) {
@@ -106,7 +102,7 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
   }
 
   // Attack: the nearest bug; one dead or leaving would end the task at once.
-  {
+  if (field.has_bugs()) {
     float best = far;
     HelperCandidate candidate;
     Helper* helper = helper_;

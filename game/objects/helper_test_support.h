@@ -63,6 +63,18 @@ class HelperTestField : public HelperField {
     auto it = factors.find(key);
     return it == factors.end() ? 1.0f : it->second;
   }
+  bool has_products_to_gather() override {
+    if (!ground.empty()) return true;
+    for (Ridge* ridge : ridge_list)
+      if (has_products(*ridge)) return true;
+    return false;
+  }
+  bool has_thirsty_vegetation() override {
+    for (Ridge* ridge : ridge_list)
+      if (is_thirsty(*ridge)) return true;
+    return false;
+  }
+  bool has_bugs() override { return !bug_list.empty(); }
   std::vector<Ridge*> ridges() override { return ridge_list; }
   bool has_plant(const Ridge& ridge) const override { return plants.count(&ridge) != 0; }
   bool plant_dead(const Ridge& ridge) const override { return plants.at(&ridge).dead; }

@@ -1,26 +1,10 @@
 #include "game/objects/product_bonus.h"
 
-#include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
-#include "game/world/ridge.h"
 
 namespace orvan::velmora {
-
-namespace {
-
-template <class Step>
-void for_each_plant(Game& game, Step step) {
-  std::shared_ptr<Farm> farm = game.current_farm();
-  if (!farm) return;
-  for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {
-    if (!ridge) continue;
-    if (auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get())) step(*plant);
-  }
-}
-
-}  // namespace
 
 void AddWaterBonus::apply(Game& game) {
   auto water = std::make_shared<Water>();
@@ -30,11 +14,11 @@ void AddWaterBonus::apply(Game& game) {
 }
 
 void PourAllBonus::apply(Game& game) {
-  for_each_plant(game, [](Vegetation& plant) { plant.pour(true); });
+  if (std::shared_ptr<Farm> farm = game.current_farm()) farm->pour_all_vegetations();
 }
 
 void NewProductAllBonus::apply(Game& game) {
-  for_each_plant(game, [](Vegetation& plant) { plant.start_products(); });
+  if (std::shared_ptr<Farm> farm = game.current_farm()) farm->grow_all_vegetations();
 }
 
 BonusTable::BonusTable() {

@@ -191,11 +191,9 @@ class Farm : public FarmServices {
   float combo_time() const { return combo_time_; }
   float combo_timer() const { return combo_timer_; }
   std::int32_t combo_count() const { return combo_count_; }
-  bool buy_well_enabled() const { return buy_well_enabled_; }
-  // Only the switch: the quest actions take the well away when it goes off.
-  void set_buy_well_enabled(bool enabled) { buy_well_enabled_ = enabled; }
-  bool buy_water_enabled() const { return buy_water_enabled_; }
-  bool manual_work_enabled() const { return manual_work_enabled_; }
+  // Switching buying wells off also takes a standing well away.
+  void set_buy_well_enabled(bool enabled);
+  bool is_buy_well_enabled() const { return buy_well_enabled_; }
   // Planting and garden beds. A new plant goes to an empty installed ridge
   // that prefers its kind, else to any empty one; false when none is empty.
   bool add_vegetation(const InventoryItemPtr& vegetation) override;
@@ -217,6 +215,32 @@ class Farm : public FarmServices {
   bool is_buy_water_enabled() const { return buy_water_enabled_; }
   void set_manual_work_enabled(bool enabled) { manual_work_enabled_ = enabled; }
   bool is_manual_work_enabled() const { return manual_work_enabled_; }
+  // What the helper's choice of work and the products' bonuses ask of the
+  // plants on the installed ridges (a product lying on the field counts as
+  // something to gather).
+  bool has_products_to_gather() const;
+  bool has_thirsty_vegetation() const;
+  // Waters every plant as the player does; each plant starts its next product.
+  void pour_all_vegetations();
+  void grow_all_vegetations();
+
+  // The quests' well: the well item is given when no well stands; taking it
+  // away releases the well, takes its item back and hides well and pail.
+  void add_well();
+  void remove_well();
+  // The quests' power-ups: one more item unless the object stands at its top
+  // level; removing takes up to 3 items back, hides its obstacle and sets it
+  // back to level 0.
+  void add_owl();
+  void add_neptun();
+  void add_altar();
+  void add_horn();
+  void add_clock();
+  void remove_owl();
+  void remove_neptun();
+  void remove_altar();
+  void remove_horn();
+  void remove_clock();
 
   // The farm's record in a saved game (farm_record.cpp); the location's
   // static data is read again from its file after the record.
@@ -306,6 +330,10 @@ class Farm : public FarmServices {
   void install_(const std::shared_ptr<Ridge>& ridge);
   void add_ridges_(const std::string& location, const char* kind, int default_count,
                    bool installed);
+  InventoryItemPtr make_item_(const std::string& name) const;
+  void add_power_up_(const char* item, int level, int top_level);
+  // False when the catalogue lacks the item: the object keeps its level.
+  bool take_power_up_(const char* item);
 
   Game* game_;
   std::string location_name_;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game/objects/inventory_item.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/vegetation_products.h"
 #include "game/world/farm.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/world/world_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
@@ -27,6 +30,33 @@ class Plant : public InventoryItem {
 
  private:
   std::string name_;
+};
+
+// Product nodes that bear once they were asked to grow.
+class GrowingProducts : public VegetationProducts {
+ public:
+  explicit GrowingProducts(std::shared_ptr<int> grown) : grown_(std::move(grown)) {}
+  void reset() override {}
+  void reset_and_reload() override {}
+  bool has_free_node() const override { return false; }
+  void grow(const std::string&) override {
+    ++bearing_;
+    ++*grown_;
+  }
+  void update(float) override {}
+  void draw(Quib::Graphics&, const math::Point2<int>&) override {}
+  int hit_test(const math::Point2<int>&, const math::Point2<int>&) override { return 0; }
+  bool harvest(const math::Point2<int>&, const math::Point2<int>&) override { return false; }
+  void clear_products() override { bearing_ = 0; }
+  bool has_products() const override { return bearing_ > 0; }
+  bool has_storable_product() const override { return bearing_ > 0; }
+  bool has_product(const std::string&) const override { return bearing_ > 0; }
+  void write(io::OStream&) const override {}
+  void read(io::IStream&) override {}
+
+ private:
+  std::shared_ptr<int> grown_;
+  int bearing_ = 0;
 };
 
 // A farm without a location file whose ridges come from the properties:
@@ -189,6 +219,54 @@ TEST_F(FarmEquipmentTest, BuyVegetationSetAndSwitches) {
   EXPECT_FALSE(farm->is_buy_water_enabled());
   farm->set_manual_work_enabled(false);
   EXPECT_FALSE(farm->is_manual_work_enabled());
+}
+
+TEST_F(FarmEquipmentTest, ThePlantsOfInstalledRidgesAsTheHelperAndTheBonusesSeeThem) {
+  auto grown = std::make_shared<int>(0);
+  set_vegetation_products_maker([grown](Vegetation&) -> std::unique_ptr<VegetationProducts> {
+    return std::make_unique<GrowingProducts>(grown);
+  });
+  // Watered for 2 s: thirsty once less than half of it is left.
+  put("root/vegetations/daisy", "hunger_min", "2");
+  put("root/vegetations/daisy", "hunger_max", "2");
+  auto farm = make_farm(3, 1);
+  std::vector<Ridge*> ridges = list(farm->ridges());
+  ridges.push_back(farm->uninstalled_ridges().front().get());  // a bed not yet bought
+  std::vector<std::shared_ptr<Vegetation>> plants;
+  for (Ridge* ridge : {ridges[0], ridges[2], ridges[3]}) {
+    auto plant = std::make_shared<Vegetation>();
+    plant->set_name("daisy");
+    plant->set_ridge(ridge);
+    ridge->set_vegetation(plant);
+    plant->start_day();
+    plants.push_back(plant);
+  }
+  const auto on_sale = plants.back();
+  EXPECT_FALSE(farm->has_thirsty_vegetation());
+  EXPECT_FALSE(farm->has_products_to_gather());
+
+  // Only the plant on the bed for sale is thirsty: nothing to water.
+  on_sale->advance(1.5f);
+  ASSERT_TRUE(on_sale->is_thirsty());
+  EXPECT_FALSE(farm->has_thirsty_vegetation());
+  plants[1]->advance(1.5f);
+  EXPECT_TRUE(farm->has_thirsty_vegetation());
+  farm->pour_all_vegetations();
+  EXPECT_FALSE(farm->has_thirsty_vegetation());
+  EXPECT_TRUE(plants[1]->poured_by_player());
+  EXPECT_TRUE(on_sale->is_thirsty());
+
+  farm->grow_all_vegetations();
+  EXPECT_EQ(*grown, 2);  // the two installed plants, not the one for sale
+  EXPECT_TRUE(farm->has_products_to_gather());
+  for (const auto& plant : plants) plant->products()->clear_products();
+  EXPECT_FALSE(farm->has_products_to_gather());
+  farm->add_flying_product(FlyingProduct());  // thrown off, on its way or lying
+  EXPECT_TRUE(farm->has_products_to_gather());
+
+  plants.clear();
+  farm.reset();
+  ProductOnVegetation::install();
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ float FarmHelperField::skill_factor(const std::string& key) const {
   return game ? game->skills().skill_factor(key) : 1.0f;
 }
 
+bool FarmHelperField::has_products_to_gather() { return farm_.has_products_to_gather(); }
+
+bool FarmHelperField::has_thirsty_vegetation() { return farm_.has_thirsty_vegetation(); }
+
+bool FarmHelperField::has_bugs() { return farm_.has_bugs(); }
+
 std::vector<Ridge*> FarmHelperField::ridges() {
   std::vector<Ridge*> out;
   for (const std::shared_ptr<Ridge>& ridge : farm_.ridges()) out.push_back(ridge.get());

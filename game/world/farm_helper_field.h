@@ -21,6 +21,9 @@ class FarmHelperField : public HelperField {
   bool casual() const override;
   int skill_level(const std::string& skill) const override;
   float skill_factor(const std::string& key) const override;
+  bool has_products_to_gather() override;
+  bool has_thirsty_vegetation() override;
+  bool has_bugs() override;
   std::vector<Ridge*> ridges() override;
   bool has_plant(const Ridge& ridge) const override;
   bool plant_dead(const Ridge& ridge) const override;

@@ -93,8 +93,8 @@ TEST_F(FarmRecordTest, AFarmReadBackKeepsItsFields) {
   EXPECT_EQ(loaded.weather_chosen(), farm.weather_chosen());
   EXPECT_EQ(loaded.well_level(), 3);
   EXPECT_FLOAT_EQ(loaded.bug_time_k(), 0.5f);
-  EXPECT_FALSE(loaded.buy_water_enabled());
-  EXPECT_TRUE(loaded.buy_well_enabled());
+  EXPECT_FALSE(loaded.is_buy_water_enabled());
+  EXPECT_TRUE(loaded.is_buy_well_enabled());
   EXPECT_EQ(loaded.buy_vegetation_set(), farm.buy_vegetation_set());
   EXPECT_EQ(loaded.ridges().size(), farm.ridges().size());
   EXPECT_EQ(loaded.uninstalled_ridges().size(), farm.uninstalled_ridges().size());
@@ -194,7 +194,8 @@ std::string old_farm_bytes(Farm& farm, std::int32_t version) {
     for (int i = 0; i < 4; ++i) out << std::int32_t{0} << std::int32_t{0};
     out << farm.bug_time_k() << std::uint32_t{0} << std::uint32_t{0} << farm.weather_chosen()
         << static_cast<std::uint32_t>(farm.weather()) << farm.buy_vegetation_set()
-        << farm.buy_well_enabled() << farm.buy_water_enabled() << farm.manual_work_enabled();
+        << farm.is_buy_well_enabled() << farm.is_buy_water_enabled()
+        << farm.is_manual_work_enabled();
     if (version > 0) farm.auto_bouquet_level().write(out);
     farm.marks_obstacle().write(out);
     if (version > 2) out << std::uint32_t{0};
@@ -227,7 +228,7 @@ TEST_F(FarmRecordTest, AVersionZeroRecordLeavesTheLaterFieldsAtTheirStart) {
   Farm loaded(nullptr);
   ASSERT_TRUE(read_farm(old_farm_bytes(farm, 0), loaded));
   EXPECT_EQ(loaded.location_name(), "location_2");
-  EXPECT_FALSE(loaded.manual_work_enabled());
+  EXPECT_FALSE(loaded.is_manual_work_enabled());
   EXPECT_FLOAT_EQ(loaded.time_left(), farm.time_left());
   EXPECT_EQ(loaded.auto_bouquet_level().level(), 0);
   EXPECT_EQ(loaded.days_finished(), fresh.days_finished());
