@@ -1260,6 +1260,19 @@ def _letter(x, y, s):
             f'<circle cx="0" cy="6" r="8" fill="{PALETTE["red"]}" {_o(2)}/></g>')
 
 
+def _blooming_farm():
+    """The farm at the end of the game: every bed in bloom."""
+    inner, _, _ = _inner(farm_background(800, 600, ""))
+    kinds = ("daisy", "tulip", "rose", "bellflower", "sunflower")
+    for row in range(4):
+        for col in range(6):
+            x = 110 + col * 110 + (row % 2) * 40
+            y = 318 + row * 50
+            plant_inner, _, _ = _inner(plant(100, 120, kinds[(row * 2 + col) % len(kinds)] + ",4"))
+            inner += f'<g transform="translate({x - 45},{y - 100}) scale(0.9)">{plant_inner}</g>'
+    return _svg(800, 600, inner)
+
+
 def comic_page(w, h, arg):
     """A story page of two framed pictures over paper; the game writes the text below them."""
     body = f'<rect width="{w}" height="{h}" fill="{PALETTE["paper"]}"/>'
@@ -1279,7 +1292,7 @@ def comic_page(w, h, arg):
         left = castle_town_background(800, 600, "")
         right = person(100, 120, "princess,#f0c040,#ff7ac0,bun")
     elif arg == "win":
-        left = farm_background(800, 600, "")
+        left = _blooming_farm()
         right = bouquet(100, 120, "sunflower+tulip+rose")
     elif arg == "win2":
         left = town_background(800, 600, "")

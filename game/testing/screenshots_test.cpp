@@ -1,0 +1,342 @@
+// Pictures of the game as a player sees it, on the game's own data: the road
+// of the first location from the logos to the day's end, a town and a farm of
+// every location, the map, the trophy room, the credits, the high scores, the
+// story pages, and one frame of the real program in a live window. The PNGs
+// land in <build>/game/testing/screenshots, to be looked at.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "framework/imagelib_png/png_image.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/app/game_main.h"
+#include "game/economy/medal.h"
+#include "game/objects/vegetation.h"
+#include "game/screens/comics_screen.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/global_map_screen.h"
+#include "game/screens/high_scores_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/message_screen.h"
+#include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
+#include "platform/testing/xvfb_display.h"
+#include "platform/virtual_keys.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+const EntryParts program_entry = [] {
+  EntryParts parts = entry_parts();
+  parts.make_first_screen = make_front_end_screen;
+  return parts;
+}();
+
+std::filesystem::path shot_folder() {
+  const std::filesystem::path folder(VELMORA_SCREENSHOT_DIR);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Writes the last frame as <name>.png; false when there is none or it is
+// one flat colour.
+bool shoot(const GameDriver& game, const std::string& name) {
+  std::vector<uint32_t> pixels = game.frame();
+  if (pixels.empty()) return false;
+  std::set<uint32_t> colours;
+  for (uint32_t& p : pixels) {
+    if (colours.size() < 64) colours.insert(p & 0x00FFFFFFu);
+    p |= 0xFF000000u;
+  }
+  (void)Quib::WritePngFile((shot_folder() / (name + ".png")).string(), pixels.data(), game.frame_width(),
+                           game.frame_height());
+  return colours.size() >= 64;
+}
+
+std::shared_ptr<Game> game() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+class ScreenshotsTest : public ::testing::Test {
+ protected:
+  ScreenshotsTest() { entry_parts() = program_entry; }
+  ~ScreenshotsTest() override { entry_parts() = EntryParts(); }
+
+  template <typename S>
+  static S* top() {
+    GameSession* session = GameSession::instance();
+    if (session == nullptr || session->app() == nullptr) return nullptr;
+    return dynamic_cast<S*>(session->app()->farm_screen_system().top_screen());
+  }
+};
+
+// Logo, loading, profile, menu, new game, map, town, dialogue, shop, farm
+// day, hints and the day's end, in the order a new player meets them.
+TEST_F(ScreenshotsTest, TheRoadOfTheFirstLocation) {
+  DriverOptions options;
+  options.data = project_data();
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  std::set<std::string> shot;
+  std::vector<std::string> flat;
+  int number = 0;
+  const auto take = [&](const std::string& name) {
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "road_%02d_", number++);
+    if (!shoot(driver, prefix + name)) flat.push_back(name);
+  };
+  const auto done = [&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; };
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    std::string type = player.top_type();
+    if (auto* hint = player.top_as<TutorialScreen>()) type += "_" + hint->hint();
+    if (!type.empty() && shot.insert(type).second) {
+      // Fades and pushes take a few ticks.
+      ASSERT_TRUE(player.wait(type == "LogoScreen" ? 40 : 16));
+      take(type);
+      if (type == "GameScreen") {
+        ASSERT_TRUE(player.wait(400));
+        take("GameScreen_later");
+      }
+    }
+    ASSERT_TRUE(player.act()) << player.last_action();
+  }
+  EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
+  for (const char* screen : {"LogoScreen", "NewUserScreen", "MainMenuScreen", "SelectDifficultScreen",
+                             "GlobalMapScreen", "TownScreen", "QuestDialogScreen", "ShopScreenFarm",
+                             "GameScreen", "ContinueDayScreen"})
+    EXPECT_TRUE(shot.count(screen)) << screen;
+  EXPECT_TRUE(flat.empty()) << flat.front();
+}
+
+// A town, its farm shop and its farm in a day of every location, and the map
+// with every town open.
+TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 80)) << player.last_action();
+  ASSERT_NE(game(), nullptr);
+  game()->hint_queue().set_enabled(false);
+  // Every plant that grows somewhere, at its later stages.
+  const std::vector<std::string> plants = {"daisy_4", "tulip_3", "bellflower_4", "sunflower_3", "rose_4",
+                                           "daisy_2", "tulip_4", "bellflower_2"};
+  for (int n = 1; n <= 5; ++n) {
+    const std::string location = make_location_name(n);
+    SCOPED_TRACE(location);
+    driver.at(driver.tick() + 1, [&] {
+      game()->enable_town(location);
+      game()->enable_farm(location);
+      game()->set_money(5000);
+      if (auto* map = top<GlobalMapScreen>()) map->refresh_locations();
+    });
+    ASSERT_TRUE(player.wait(5));
+    // The town's button on the map (a story page may come first, or over the town).
+    for (int i = 0; i < 12 && top<TownScreen>() == nullptr; ++i) {
+      if (top<ComicsScreen>() != nullptr) {
+        ASSERT_TRUE(player.wait(20));
+        if (game()->has_mark(location + "_comix")) {
+          EXPECT_TRUE(shoot(driver, location + "_story"));
+        }
+        player.key(platform::vk::Escape, 20);
+      } else if (auto* map = top<GlobalMapScreen>()) {
+        ASSERT_GE(map->towns().size(), static_cast<size_t>(n));
+        player.click(*map->towns()[static_cast<size_t>(n - 1)]->button, 40);
+      } else {
+        ASSERT_TRUE(player.wait(20));
+      }
+    }
+    TownScreen* town = top<TownScreen>();
+    ASSERT_NE(town, nullptr) << player.top_type();
+    ASSERT_TRUE(player.wait(20));
+    EXPECT_TRUE(shoot(driver, location + "_town"));
+
+    // The farm, planted, with its well.
+    std::shared_ptr<Farm> farm = game()->farm(location);
+    ASSERT_NE(farm, nullptr);
+    while (!farm->uninstalled_ridges().empty()) farm->install_ridge(farm->uninstalled_ridges().front());
+    for (const std::string& name : plants) {
+      auto plant = std::make_shared<Vegetation>();
+      plant->set_name(name);
+      game()->add_item(plant);
+      if (!farm->add_vegetation(plant)) game()->take_items(*plant, 1);
+    }
+    game()->set_mark("first_vegetation");
+    farm->add_well();
+    if (n >= 3) farm->add_owl();
+    ASSERT_TRUE(town->shop_screen_farm().is_enabled());
+    player.click(town->shop_screen_farm(), 30);
+    auto* shop = top<ShopScreenFarm>();
+    ASSERT_NE(shop, nullptr) << player.top_type();
+    EXPECT_TRUE(shoot(driver, location + "_shop"));
+    player.click(shop->start_day_button(), 30);
+    // The creatures' loading bar runs beside the loop.
+    for (int i = 0; i < 20000 && top<GameScreen>() == nullptr; ++i) {
+      if (top<MessageScreen>() != nullptr) player.key(platform::vk::Return, 10);
+      ASSERT_TRUE(player.wait(1));
+    }
+    auto* day = top<GameScreen>();
+    ASSERT_NE(day, nullptr) << player.top_type();
+    ASSERT_TRUE(player.wait(n == 1 ? 700 : 450));
+    EXPECT_TRUE(shoot(driver, location + "_farm"));
+
+    // The day's end, back to the town and on to the map.
+    driver.at(driver.tick() + 1, [&] { farm->update_field(farm->time_left() - 0.5f); });
+    for (int i = 0; i < 200 && top<ContinueDayScreen>() == nullptr; ++i) ASSERT_TRUE(player.wait(1));
+    ASSERT_NE(top<ContinueDayScreen>(), nullptr) << player.top_type();
+    ASSERT_TRUE(player.wait(20));
+    EXPECT_TRUE(shoot(driver, location + "_day_end"));
+    player.key(platform::vk::Return, 30);
+    for (int i = 0; i < 10 && top<GlobalMapScreen>() == nullptr; ++i) {
+      if (auto* back = top<TownScreen>()) player.click(back->to_global_map(), 30);
+      else player.key(platform::vk::Escape, 20);
+    }
+    ASSERT_NE(top<GlobalMapScreen>(), nullptr) << player.top_type();
+  }
+  ASSERT_TRUE(player.wait(30));
+  EXPECT_TRUE(shoot(driver, "map_every_town"));
+}
+
+// The trophy room with medals won, the credits, both high-score tables and
+// every story page.
+TEST_F(ScreenshotsTest, TrophiesCreditsScoresAndStories) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until(
+      [&] { return top<MainMenuScreen>() != nullptr && GameSession::instance()->has_user(); }, 40));
+  MainMenuScreen* menu = top<MainMenuScreen>();
+  ASSERT_TRUE(player.wait(20));
+  EXPECT_TRUE(shoot(driver, "main_menu"));
+
+  // Medals at every level side by side.
+  int i = 0;
+  for (const auto& medal : GameSession::instance()->user()->medals()) {
+    for (int k = 0; k < (i % 4) && medal->can_level_up(); ++k) medal->level_up();
+    ++i;
+  }
+  driver.at(driver.tick() + 1, [menu] { menu->open_trophy_room(); });
+  ASSERT_TRUE(player.wait(40));
+  EXPECT_TRUE(shoot(driver, "trophy_room_new_medals"));
+  // The new medals' sparkles die down.
+  ASSERT_TRUE(player.wait(160));
+  EXPECT_TRUE(shoot(driver, "trophy_room"));
+  // A medal's tooltip.
+  driver.move_at(driver.tick() + 1, 236, 146);
+  ASSERT_TRUE(player.wait(40));
+  EXPECT_TRUE(shoot(driver, "trophy_room_tooltip"));
+  player.key(platform::vk::Escape, 30);
+  ASSERT_NE(top<MainMenuScreen>(), nullptr);
+
+  driver.at(driver.tick() + 1, [menu] { menu->open_credits(); });
+  ASSERT_TRUE(player.wait(120));
+  EXPECT_TRUE(shoot(driver, "credits_1"));
+  ASSERT_TRUE(player.wait(300));
+  EXPECT_TRUE(shoot(driver, "credits_2"));
+  player.key(platform::vk::Escape, 30);
+
+  player.click(menu->high_scores(), 30);
+  auto* scores = top<HighScoresScreen>();
+  ASSERT_NE(scores, nullptr) << player.top_type();
+  EXPECT_TRUE(shoot(driver, "high_scores_" + std::to_string(scores->difficulty_shown())));
+  player.click(scores->difficulty_shown() == 0 ? static_cast<tandel::Control&>(scores->next())
+                                               : static_cast<tandel::Control&>(scores->previous()),
+               30);
+  EXPECT_TRUE(shoot(driver, "high_scores_" + std::to_string(scores->difficulty_shown())));
+  player.key(platform::vk::Escape, 30);
+
+  std::unique_ptr<ComicsScreen> page;
+  for (const char* name : {"first_comics", "location_1_comix", "location_2_comix", "location_3_comix",
+                           "location_4_comix", "location_5_comix", "win_var_1_comics", "win_var_2_comics"}) {
+    driver.at(driver.tick() + 1, [&] {
+      page = std::make_unique<ComicsScreen>(driver.app(), name);
+      driver.app().farm_screen_system().push_screen(*page);
+    });
+    ASSERT_TRUE(player.wait(30));
+    EXPECT_TRUE(shoot(driver, std::string("story_") + name));
+    player.key(platform::vk::Escape, 10);
+    page.reset();
+  }
+}
+
+// Every hint the game can queue has its English text.
+TEST_F(ScreenshotsTest, EveryHintTheGameQueuesHasItsText) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  // The second names of the hint queue's entries, as the farm, its creatures
+  // (by aura), the shops and the town queue them.
+  for (const char* hint :
+       {"first_no_room", "first_no_water", "first_vegetation_dead", "water", "flower", "helper", "prize",
+        "new_ridge", "well", "box", "barrel", "start_day", "owl", "altar", "neptun", "horn", "clock",
+        "bug_0", "bug_1", "town_talker", "first_town", "town_talker_large", "town_show_farm_baloon",
+        "global_map_show_town_baloon", "start_day_baloon", "first_vegetation", "first_flower", "well_tt",
+        "buy_water", "sell_prod", "level_up", "quest_tooltip", "game_quests_done", "game_fin"}) {
+    ASSERT_NE(tandel::Skin::instance(), nullptr);
+    const std::wstring text = tandel::Skin::instance()->text(std::string("root/tutorial/@") + hint);
+    EXPECT_FALSE(text.empty()) << hint;
+    EXPECT_EQ(text.find(L"root/"), std::wstring::npos) << hint;
+  }
+}
+
+// The real program in a live window under Xvfb: its first frames.
+TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
+  platform::test_support::XvfbDisplay display;
+  if (display.Display().empty()) GTEST_SKIP() << display.Reason();
+  if (platform::test_support::XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0 ||
+      platform::test_support::XvfbDisplay::Run("import -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs xdotool and import";
+  const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                     ("velmora_shot_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::execl(VELMORA_PROGRAM, VELMORA_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The window comes up, the logos pass.
+  const bool window = platform::test_support::XvfbDisplay::Run(
+                          "timeout 60 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
+  ::sleep(12);
+  const std::string png = (shot_folder() / "live_window.png").string();
+  const int grabbed = platform::test_support::XvfbDisplay::Run("import -window root " + png + " 2> /dev/null");
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  EXPECT_TRUE(window);
+  EXPECT_EQ(grabbed, 0);
+  EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing

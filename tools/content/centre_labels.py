@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Centres the labels of the buttons named below on their button pictures.
+
+A button draws its label at its "back_offset" (left aligned), so the offset that centres a
+label depends on the label's width in the button's font. This tool measures each label with
+the widths and kerning pairs of the image font descriptor and rewrites the offsets' x in the
+language property file. Run it again after a label or a font changes:
+
+    python3 tools/content/centre_labels.py --font <tree>/data/fonts/button.txt \
+        --properties content/xml/properties_en.xml --texts content/xml/en/en.xml
+"""
+import argparse
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+# button property path -> label text path ("group/@attribute" below root)
+BUTTONS = {
+    "main_menu/adventure": "button/game_adventure/@label",
+    "main_menu/options": "button/options/@label",
+    "main_menu/highscores": "button/menu_highscores/@label",
+    "main_menu/trophy_room": "button/menu_trophy_room/@label",
+    "main_menu/exit": "button/menu_exit/@label",
+    "game_menu/back": "button/game_menu_back/@label",
+    "game_menu/options": "button/game_menu_options/@label",
+    "game_menu/exit": "button/game_menu_exit/@label",
+    "game_menu/save": "button/game_menu_save/@label",
+    "game_menu/load": "button/game_menu_load/@label",
+    "game_menu/quest": "button/game_menu_quest/@label",
+    "new_or_continue_game/new_game": "button/new_game/@label",
+    "new_or_continue_game/continue_game": "button/continue_game/@label",
+    "new_or_continue_game/load": "button/menu_load/@label",
+    "new_or_continue_game/return": "button/return/@label",
+    "shop_screen_farm/to_town": "button/to_town_from_shop/@label",
+    "shop_screen_farm/start_day": "button/start_new_day/@label",
+    "town_screen/to_global_map": "button/town_to_global_map/@label",
+    "town_screen/shop_screen_farm": "button/shop_screen_farm/@label",
+    "continue_day_screen/cancel": "button/cancel_day/@label",
+    "trophy_room_screen/back": "button/back/@label",
+    "highscores/ok": "button/ok/@label",
+}
+
+
+def read_font(path):
+    """The advance of each character and the kerning of each pair of the descriptor."""
+    text = open(path, encoding="latin-1").read()
+    chars = re.findall(r'"((?:\\.|[^"\\])*)"|\'([^\']*)\'',
+                       re.search(r"Define Chars \((.*?)\);", text, re.S).group(1))
+    chars = [(a or b).replace("\\\\", "\\") for a, b in chars]
+    widths = [int(w) for w in re.search(r"Define Widths \((.*?)\);", text, re.S).group(1).split()]
+    if len(chars) != len(widths):
+        raise SystemExit(f"{path}: {len(chars)} characters but {len(widths)} widths")
+    advance = dict(zip(chars, widths))
+    kerning = {}
+    match = re.search(r"LayerSetKerningPairs Main \((.*?)\) \((.*?)\);", text, re.S)
+    if match:
+        pairs = re.findall(r'"((?:\\.|[^"\\])*)"', match.group(1))
+        values = [int(v) for v in match.group(2).split()]
+        kerning = dict(zip(pairs, values))
+    return advance, kerning
+
+
+def width(label, advance, kerning):
+    total = 0
+    for i, c in enumerate(label):
+        total += advance.get(c, advance.get("?", 0))
+        if i + 1 < len(label):
+            total += kerning.get(label[i:i + 2], 0)
+    return total
+
+
+def label_text(texts_root, path):
+    group, attribute = path.split("/@")
+    node = texts_root.find(group)
+    if node is None or attribute not in node.attrib:
+        raise SystemExit(f"no text root/{path}")
+    # a day number stands in for the placeholder
+    return node.attrib[attribute].replace("%day%", "2")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--font", required=True)
+    parser.add_argument("--properties", required=True)
+    parser.add_argument("--texts", required=True)
+    args = parser.parse_args()
+    advance, kerning = read_font(args.font)
+    texts_root = ET.parse(args.texts).getroot()
+    source = open(args.properties, encoding="utf-8").read()
+    for button, text_path in BUTTONS.items():
+        # the button's element: each group name opens a deeper element
+        at, bound = 0, len(source)
+        for name in ("root/" + button).split("/")[1:]:
+            found = re.compile(r"<" + re.escape(name) + r"[\s>/]").search(source, at, bound)
+            if not found:
+                raise SystemExit(f"no element root/{button} in {args.properties}")
+            at = found.start()
+            close = source.find("</" + name + ">", at, bound)
+            if close >= 0:
+                bound = close
+        end = source.index(">", at)
+        element = source[at:end]
+        dims = re.search(r'dimensions="(\d+); (\d+)"', element)
+        offset = re.search(r'back_offset="(-?\d+); (-?\d+)"', element)
+        if not dims or not offset:
+            raise SystemExit(f"root/{button} has no dimensions or back_offset")
+        label = label_text(texts_root, text_path)
+        x = max(4, (int(dims.group(1)) - width(label, advance, kerning)) // 2)
+        element = element.replace(offset.group(0), f'back_offset="{x}; {offset.group(2)}"')
+        source = source[:at] + element + source[end:]
+    open(args.properties, "w", encoding="utf-8").write(source)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
