@@ -4,11 +4,20 @@
 // the loss, keeps the damaged bytes aside and loses nothing else.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +26,7 @@
 #include <vector>
 
 #include "game/app/app.h"
+#include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
@@ -72,16 +82,27 @@ class RealProgramFaultTest : public ::testing::Test {
   }
   ~RealProgramFaultTest() override { entry_parts() = EntryParts(); }
 
-  // A new profile "Anna" with a new casual game on the world map, then the
-  // program closed: its user files.
+  // A new profile "Anna" with a new casual game on the world map, some
+  // money and experience earned and autosaved, then the program closed: its
+  // user files, with the music's volume set to 37 in the settings.
   std::vector<DataFile> played_files() {
     GameDriver driver(options);
     ScriptedPlayer player(driver);
     EXPECT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 60))
         << player.top_type() << " after " << player.last_action();
+    std::shared_ptr<Game> game = GameSession::instance()->game();
+    game->set_money(played_money);
+    game->add_experience(played_experience - game->experience());
+    EXPECT_TRUE(GameSession::instance()->autosave());
     driver.finish();
-    return user_files_of(driver);
+    std::vector<DataFile> files = user_files_of(driver);
+    if (DataFile* settings = find_file(files, "config_user.cfg.xml"))
+      replace_in(*settings, "music_volume=\"50\"", "music_volume=\"37\"");
+    return files;
   }
+
+  static constexpr int played_money = 4321;
+  static constexpr int played_experience = 77;
 
   DriverOptions options;
 };
@@ -141,69 +162,381 @@ TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
     const fs::path kept = fs::path(driver.user_folder()) / (damaged_path + ".damaged");
     ASSERT_TRUE(fs::exists(kept)) << kept;
     EXPECT_EQ(driver.read_user_file(damaged_path + ".damaged"), hit->content);
-    // Nothing else lost: every other file is still there.
+    // Nothing else lost: every other file is still there, and what the
+    // others hold is in play: the saved game goes on (a new one only in
+    // place of a lost autosave), the settings keep their volume.
     for (const DataFile& file : files) {
       if (file.path == damaged_path) continue;
       EXPECT_TRUE(fs::exists(fs::path(driver.user_folder()) / file.path)) << file.path;
     }
+    const bool lost_game = std::string(damage.name) == "autosave";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "SelectDifficultScreen"), lost_game ? 1 : 0);
+    std::shared_ptr<Game> game = GameSession::instance()->game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->money() == played_money, !lost_game) << game->money();
+    EXPECT_EQ(game->experience() == played_experience, !lost_game) << game->experience();
+    const bool lost_settings = std::string(damage.name) == "settings";
+    EXPECT_EQ(option_music_volume() == 37, !lost_settings) << option_music_volume();
   }
 }
 
-// The per-user folder a session under `root` (its temporary folder) left.
-std::vector<DataFile> left_files(const fs::path& root) {
-  std::vector<DataFile> files;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    const fs::path folder = entry.path() / "Orvanworks" / "VelmoraGrand";
-    if (entry.path().filename().string().rfind("velmora-user", 0) != 0 || !fs::exists(folder)) continue;
-    for (const auto& file : fs::recursive_directory_iterator(folder)) {
-      if (!file.is_regular_file()) continue;
-      std::ifstream in(file.path(), std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      files.push_back({fs::relative(file.path(), folder).generic_string(), bytes.str()});
-    }
+// --- killed sessions ---------------------------------------------------------
+
+// The files under `folder`, by their path there.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(it->path(), folder).generic_string()] = bytes.str();
   }
   return files;
 }
 
-TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutosave) {
-  // Seeded moments of a scripted session from a new profile to its first
-  // farm day; the session is killed by SIGKILL at that tick.
-  constexpr int moments = 6;
-  // Drawn first: the program seeds the generator again when it starts.
-  platform::srand(82);
-  std::vector<uint64_t> drawn;
-  for (int i = 0; i < moments; ++i) drawn.push_back(10 + static_cast<uint64_t>(platform::rand()) % 1200);
-  int killed = 0;
-  int continued = 0;
-  for (const uint64_t moment : drawn) {
-    SCOPED_TRACE("killed at tick " + std::to_string(moment));
-    platform::test_support::TempFolder root("velmora-killed");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::setenv("TMPDIR", root.Path().c_str(), 1);
-      GameDriver driver(options);
-      driver.at(moment, [] { ::raise(SIGKILL); });
-      PlayerGoals goals;
-      goals.farm_ticks = 200;
-      ScriptedPlayer player(driver, goals);
-      (void)player.play_until([&] { return player.deeds().days_ended > 0; }, 3000);
-      // Played out before the moment: it waits for it where it stands.
-      while (player.wait(1)) {
-      }
-      std::_Exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ++killed;
+void write_files(const fs::path& folder, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+}
 
-    std::vector<DataFile> files = left_files(root.Path());
-    const bool had_profile = find_file(files, "0/user.dat") != nullptr;
-    const bool had_autosave = find_file(files, "autosave.game") != nullptr;
+// The session every moment is taken from: a new profile, a new casual game,
+// the town's quest, the farm's shop and the first farm day to its summary,
+// then a little of the world map after its autosave.
+void play_session(GameDriver& driver) {
+  PlayerGoals goals;
+  goals.farm_ticks = 200;
+  ScriptedPlayer player(driver, goals);
+  (void)player.play_until(
+      [&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; }, 3000);
+  const uint64_t after_day = driver.tick();
+  (void)player.play_until([&] { return driver.tick() > after_day + 150; }, 100);
+}
+
+// Where a killed session stopped: at a tick, or on entering a system call
+// that changes a file of the per-user folder (the call not made).
+struct KillPoint {
+  std::string call;  // "" at a tick
+  std::string file;
+};
+
+#if defined(__x86_64__)
+std::string descriptor_path(pid_t pid, unsigned long long fd) {
+  char target[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The descriptor was opened for writing.
+bool writes_to(pid_t pid, unsigned long long fd) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  std::string word;
+  while (in >> word)
+    if (word == "flags:") {
+      unsigned long flags = 0;
+      in >> std::oct >> flags;
+      return (flags & O_ACCMODE) != O_RDONLY;
+    }
+  return false;
+}
+
+std::string string_in(pid_t pid, unsigned long long address) {
+  std::string text;
+  char chunk[256];
+  while (text.size() < 4096) {
+    iovec local{chunk, sizeof chunk};
+    iovec remote{reinterpret_cast<void*>(address + text.size()), sizeof chunk};
+    const ssize_t n = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (n <= 0) break;
+    const size_t length = ::strnlen(chunk, static_cast<size_t>(n));
+    text.append(chunk, length);
+    if (length < static_cast<size_t>(n)) break;
+  }
+  return text;
+}
+
+// The name of a call that changes files and the file it changes, when the
+// stopped child is entering one; "" for any other call.
+std::string changing_call(pid_t pid, const user_regs_struct& r, std::string& file) {
+  const bool writes = (r.rsi & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  switch (r.orig_rax) {
+    case SYS_write: file = descriptor_path(pid, r.rdi); return "write";
+    case SYS_pwrite64: file = descriptor_path(pid, r.rdi); return "pwrite";
+    case SYS_writev: file = descriptor_path(pid, r.rdi); return "writev";
+    case SYS_fsync: file = descriptor_path(pid, r.rdi); return "fsync";
+    case SYS_fdatasync: file = descriptor_path(pid, r.rdi); return "fdatasync";
+    case SYS_ftruncate: file = descriptor_path(pid, r.rdi); return "ftruncate";
+    case SYS_fchmod: file = descriptor_path(pid, r.rdi); return "fchmod";
+    case SYS_close:
+      if (!writes_to(pid, r.rdi)) return "";
+      file = descriptor_path(pid, r.rdi);
+      return "close";
+    case SYS_open: if (!writes) return ""; file = string_in(pid, r.rdi); return "open";
+    case SYS_openat:
+      if ((r.rdx & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) == 0) return "";
+      file = string_in(pid, r.rsi);
+      return "openat";
+    case SYS_rename: file = string_in(pid, r.rsi); return "rename";
+    case SYS_renameat: file = string_in(pid, r.r10); return "renameat";
+    case SYS_renameat2: file = string_in(pid, r.r10); return "renameat2";
+    case SYS_unlink: file = string_in(pid, r.rdi); return "unlink";
+    case SYS_unlinkat: file = string_in(pid, r.rsi); return "unlinkat";
+    case SYS_mkdir: file = string_in(pid, r.rdi); return "mkdir";
+    case SYS_mkdirat: file = string_in(pid, r.rsi); return "mkdirat";
+    default: return "";
+  }
+}
+#endif
+
+// Lets the child, stopped by itself right after the fork, run until it
+// enters its `calls`-th call changing a file under `folder` and kills it
+// there; a child that does not get so far kills itself at its tick. Without
+// tracing (another machine) it always dies at its tick.
+KillPoint kill_child(pid_t child, int calls, const std::string& folder) {
+  KillPoint point;
+  int status = 0;
+  if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return point;
+#if defined(__x86_64__)
+  if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_EXITKILL | PTRACE_O_TRACESYSGOOD) == 0) {
+    int seen = 0;
+    bool entering = true;
+    int signal = 0;
+    while (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0) {
+      signal = 0;
+      if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) return point;
+      if (!WIFSTOPPED(status)) continue;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        signal = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+        continue;
+      }
+      const bool entry = entering;
+      entering = !entering;
+      if (!entry) continue;
+      user_regs_struct registers{};
+      if (::ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) continue;
+      std::string file;
+      const std::string call = changing_call(child, registers, file);
+      if (call.empty() || file.rfind(folder, 0) != 0) continue;
+      if (++seen < calls) continue;
+      point.call = call;
+      point.file = file.substr(folder.size());
+      ::kill(child, SIGKILL);
+      (void)::waitpid(child, &status, 0);
+      return point;
+    }
+  }
+#endif
+  ::kill(child, SIGCONT);
+  while (::waitpid(child, &status, 0) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+  }
+  return point;
+}
+
+// A moment to kill the session at: the fork at `tick`, then the kill on
+// entering the `calls`-th call that changes a user file, or at `tick` +
+// `span` when the session gets no so far.
+struct Moment {
+  uint64_t tick = 0;
+  int calls = 0;
+};
+constexpr uint64_t span = 25;
+
+// What the session left when killed at a moment.
+struct Killed {
+  Moment moment;
+  KillPoint point;
+  std::map<std::string, std::string> files;       // the per-user folder left
+  std::map<std::string, std::string> before;      // the folder at the fork
+};
+
+// The ticks at which the session's user files changed, and their contents
+// after each change, in order: a session played through once, looking at
+// the folder at every tick.
+struct Survey {
+  std::vector<uint64_t> changes;
+  std::vector<std::map<std::string, std::string>> versions;
+  uint64_t last_tick = 0;
+};
+
+Survey survey_session(const DriverOptions& options) {
+  Survey survey;
+  platform::test_support::TempFolder root("velmora-survey");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TMPDIR", root.Path().c_str(), 1);
+    GameDriver driver(options);
+    const fs::path user(driver.user_folder());
+    std::ofstream out(root / "survey.txt");
+    std::map<std::string, std::string> last = files_under(user);
+    for (uint64_t t = 1; t < 20000; ++t)
+      driver.at(t, [&, t] {
+        std::map<std::string, std::string> now = files_under(user);
+        if (now == last) return;
+        last = std::move(now);
+        out << "change " << t << "\n";
+        write_files(fs::path(root.Path()) / ("version_" + std::to_string(t)), last);
+      });
+    play_session(driver);
+    out << "end " << driver.tick() << "\n";
+    out.close();
+    std::_Exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return survey;
+  std::ifstream in(root / "survey.txt");
+  std::string word;
+  uint64_t tick = 0;
+  while (in >> word >> tick) {
+    if (word == "end") survey.last_tick = tick;
+    if (word != "change") continue;
+    survey.changes.push_back(tick);
+    survey.versions.push_back(files_under(fs::path(root.Path()) / ("version_" + std::to_string(tick))));
+  }
+  return survey;
+}
+
+// Plays the session once and kills a copy of it at each moment: at the
+// moment's tick the session forks; the copy goes on until it is killed while
+// the session waits, then the per-user folder it left is kept and the
+// folder as it was at the fork comes back for the session to go on.
+std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Moment>& moments) {
+  platform::test_support::TempFolder root("velmora-killed");
+  const pid_t session = ::fork();
+  if (session == 0) {
+    ::setenv("TMPDIR", root.Path().c_str(), 1);
+    GameDriver driver(options);
+    const fs::path user = fs::path(driver.user_folder()).parent_path();
+    const std::string user_root = user.parent_path().parent_path().string();
+    // The moment a copy runs for; -1 in the session itself.
+    int copy_of = -1;
+    for (size_t i = 0; i < moments.size(); ++i) {
+      const Moment moment = moments[i];
+      const fs::path kept = fs::path(root.Path()) / ("moment_" + std::to_string(i));
+      driver.at(moment.tick, [&, i, moment, kept] {
+        if (copy_of >= 0) return;
+        const std::map<std::string, std::string> before = files_under(user);
+        write_files(kept / "before", before);
+        const pid_t copy = ::fork();
+        if (copy == 0) {
+          copy_of = static_cast<int>(i);
+#if defined(__x86_64__)
+          (void)::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+#endif
+          ::raise(SIGSTOP);
+          return;
+        }
+        const KillPoint point = kill_child(copy, moment.calls, user_root + "/");
+        std::ofstream(kept / "point.txt") << (point.call.empty() ? "tick" : point.call) << " "
+                                           << point.file << "\n";
+        write_files(kept / "left", files_under(user));
+        std::error_code ec;
+        fs::remove_all(user, ec);
+        fs::create_directories(user);
+        write_files(user, before);
+      });
+      driver.at(moment.tick + span, [&copy_of, i] {
+        if (copy_of == static_cast<int>(i)) ::raise(SIGKILL);
+      });
+    }
+    play_session(driver);
+    if (copy_of >= 0) ::raise(SIGKILL);
+    std::_Exit(0);
+  }
+  std::vector<Killed> killed;
+  int status = 0;
+  if (session < 0 || ::waitpid(session, &status, 0) != session || !WIFEXITED(status)) return killed;
+  for (size_t i = 0; i < moments.size(); ++i) {
+    const fs::path kept = fs::path(root.Path()) / ("moment_" + std::to_string(i));
+    Killed one;
+    one.moment = moments[i];
+    std::ifstream in(kept / "point.txt");
+    if (!in) continue;
+    in >> one.point.call >> one.point.file;
+    if (one.point.call == "tick") one.point.call.clear();
+    one.files = files_under(kept / "left");
+    one.before = files_under(kept / "before");
+    killed.push_back(std::move(one));
+  }
+  return killed;
+}
+
+// A file being written beside its target: "autosave.game.Ab12Cd".
+bool is_temporary(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 7) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+const std::string* file_ending(const std::map<std::string, std::string>& files, const std::string& ending) {
+  for (const auto& [name, bytes] : files)
+    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+      return &bytes;
+  return nullptr;
+}
+
+TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutosave) {
+  const Survey survey = survey_session(options);
+  ASSERT_FALSE(survey.changes.empty());
+  ASSERT_GT(survey.last_tick, survey.changes.back());
+  // Seeded moments: half anywhere in the session, half just before its
+  // saves, killed at a seeded call of the save or after it.
+  constexpr int moment_count = 50;
+  platform::srand(82);  // the program seeds the generator again when it starts
+  std::vector<Moment> moments;
+  for (int i = 0; i < moment_count; ++i) {
+    Moment moment;
+    if (i % 2 == 0) {
+      moment.tick = 2 + static_cast<uint64_t>(platform::rand()) % (survey.last_tick - 2);
+    } else {
+      const uint64_t save = survey.changes[static_cast<size_t>(platform::rand()) % survey.changes.size()];
+      moment.tick = std::max<uint64_t>(1, save - 1 - static_cast<uint64_t>(platform::rand()) % 3);
+    }
+    moment.calls = 1 + platform::rand() % 24;
+    moments.push_back(moment);
+  }
+  std::sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) { return a.tick < b.tick; });
+  const std::vector<Killed> killed = kill_at(options, moments);
+  ASSERT_EQ(killed.size(), moments.size());
+
+  int in_calls = 0;
+  int continued = 0;
+  std::vector<const Killed*> restarted;
+  for (const Killed& one : killed) {
+    SCOPED_TRACE("killed after tick " + std::to_string(one.moment.tick) +
+                 (one.point.call.empty() ? " at a tick" : " entering " + one.point.call + " " + one.point.file));
+    if (!one.point.call.empty()) ++in_calls;
+    // No file is half written: each is as the session had it before the
+    // fork or as one of its later complete saves.
+    // No file is half written or mixed: each is as the session had it at the
+    // fork or as the session's next save made it.
+    for (const auto& [name, bytes] : one.files) {
+      if (is_temporary(name)) continue;
+      const auto before = one.before.find(name);
+      bool whole = before != one.before.end() && before->second == bytes;
+      for (size_t j = 0; j < survey.changes.size(); ++j) {
+        if (survey.changes[j] <= one.moment.tick || survey.changes[j] > one.moment.tick + span + 1) continue;
+        const auto saved = survey.versions[j].find(name);
+        whole = whole || (saved != survey.versions[j].end() && saved->second == bytes);
+      }
+      EXPECT_TRUE(whole) << name;
+    }
+    // The same files restart the same way: each set is restarted once.
+    const bool seen = std::any_of(restarted.begin(), restarted.end(),
+                                  [&](const Killed* other) { return other->files == one.files; });
+    if (seen) continue;
+    restarted.push_back(&one);
+
     DriverOptions restart = options;
-    restart.user_files = files;
+    for (const auto& [name, bytes] : one.files) restart.user_files.push_back({name, bytes});
+    // A profile made and chosen: its list and the last chosen name are saved.
+    const bool had_profile = file_ending(one.files, "profiles/users.id") != nullptr &&
+                             file_ending(one.files, "profiles/last_logged_user.dat") != nullptr;
+    const std::string* autosave = file_ending(one.files, "autosave.game");
     GameDriver driver(restart);
     PlayerGoals goals;
     goals.continue_game = true;
@@ -213,18 +546,26 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
       ASSERT_TRUE(GameSession::instance()->has_user());
       EXPECT_EQ(GameSession::instance()->user()->name(), "Anna");
     }
-    if (!had_autosave) continue;
-    ++continued;
-    // The last autosave goes on where it was: no new game, nothing damaged.
-    EXPECT_TRUE(player.play_until([] { return GameSession::instance()->game() != nullptr; }, 20))
-        << player.top_type() << " after " << player.last_action();
-    for (const std::string& type : player.visited()) EXPECT_NE(type, "SelectDifficultScreen");
-    EXPECT_TRUE(GameSession::instance()->saved_slots()->damaged_path().empty());
+    if (autosave != nullptr) {
+      ++continued;
+      // The last autosave goes on where it was: no new game, nothing damaged.
+      EXPECT_TRUE(player.play_until([] { return GameSession::instance()->game() != nullptr; }, 20))
+          << player.top_type() << " after " << player.last_action();
+      for (const std::string& type : player.visited()) EXPECT_NE(type, "SelectDifficultScreen");
+      EXPECT_TRUE(GameSession::instance()->saved_slots()->damaged_path().empty());
+    }
     EXPECT_TRUE(driver.message_boxes().empty());
+    for (const std::string& type : player.visited()) EXPECT_NE(type, "MessageScreen");
+    for (const auto& [name, bytes] : files_under(driver.user_folder()))
+      EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
   }
-  // The seed's moments fall inside the session, some after its first autosave.
-  EXPECT_EQ(killed, moments);
+  // The seed's moments reach into saves, and some come after an autosave.
   EXPECT_GT(continued, 0);
+#if defined(__x86_64__)
+  EXPECT_GT(in_calls, moment_count / 4) << in_calls;
+#endif
+  RecordProperty("kills_inside_a_file_change", in_calls);
+  RecordProperty("different_folders_restarted", static_cast<int>(restarted.size()));
 }
 
 }  // namespace
