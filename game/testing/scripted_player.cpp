@@ -1,12 +1,17 @@
 #include "game/testing/scripted_player.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <memory>
 #include <typeinfo>
 
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/level_up_control.h"
+#include "game/controls/well_control.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/objects/bug.h"
 #include "game/objects/vegetation.h"
@@ -17,6 +22,7 @@
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
+#include "game/screens/high_scores_screen.h"
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/main_menu_screen.h"
@@ -34,6 +40,13 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
+#include "game/economy/quest_log.h"
+#include "game/economy/quest_manager.h"
+#include "game/economy/shop_ridge_node.h"
+#include "game/economy/town.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
+#include "game/objects/water.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/control.h"
@@ -82,10 +95,23 @@ void ScriptedPlayer::note_top_() {
 
 bool ScriptedPlayer::wait(uint64_t ticks) {
   for (uint64_t i = 0; i < ticks; ++i) {
+    fast_forward_();
     if (!game_.run_ticks(1)) return false;
     note_top_();
   }
   return true;
+}
+
+void ScriptedPlayer::fast_forward_() {
+  if (goals_.fast_forward <= 1 || !goals_.campaign) return;
+  auto* screen = dynamic_cast<GameScreen*>(top());
+  if (screen == nullptr || screen->day_over()) return;
+  Farm& farm = screen->farm();
+  App& app = *GameSession::instance()->app();
+  if (app.is_paused()) return;
+  // The screen runs one step in the tick; the others run here, before it.
+  const float step = static_cast<float>(app.update_step_ms()) / 1000.0f;
+  for (int i = 1; i < goals_.fast_forward && !farm.is_day_over(); ++i) farm.update(step);
 }
 
 void ScriptedPlayer::click_point(int x, int y, uint64_t ticks) {
@@ -161,6 +187,11 @@ bool ScriptedPlayer::act() {
     return !game_.ended();
   }
   if (auto* difficulty = dynamic_cast<SelectDifficultScreen*>(screen)) {
+    if (goals_.hardcore) {
+      last_action_ = "chooses hardcore";
+      click(difficulty->hardcore(), settle);
+      return !game_.ended();
+    }
     last_action_ = "chooses casual";
     click(difficulty->casual(), settle);
     return !game_.ended();
@@ -188,6 +219,27 @@ bool ScriptedPlayer::act() {
   if (auto* dialog = dynamic_cast<QuestDialogScreen*>(screen)) {
     QuestDialogScreen::DialogPage& page = dialog->page().shown_page();
     last_action_ = "talks: " + dialog->text_path();
+    if (goals_.campaign && goals_.ending > 1 && dialog->text_path().find("/the_end/") != std::string::npos &&
+        !can_press(page.next_button())) {
+      // The question of the two endings: the answer asked for.
+      int left = goals_.ending;
+      for (const auto& button : page.buttons())
+        if (button && can_press(*button) && --left == 0) {
+          last_action_ += " (ending " + std::to_string(goals_.ending) + ")";
+          click(*button, settle);
+          return !game_.ended();
+        }
+    }
+    if (goals_.campaign && dialog->text_path().find("_sword/") != std::string::npos &&
+        !can_press(page.next_button())) {
+      // The weapons on offer are not needed: the last answer declines.
+      for (auto it = page.buttons().rbegin(); it != page.buttons().rend(); ++it)
+        if (*it && can_press(**it)) {
+          last_action_ += " (declines)";
+          click(**it, settle);
+          return !game_.ended();
+        }
+    }
     if (can_press(page.next_button())) {
       click(page.next_button(), settle);
       return !game_.ended();
@@ -218,12 +270,29 @@ bool ScriptedPlayer::act() {
   }
   if (auto* over = dynamic_cast<ContinueDayScreen*>(screen)) {
     last_action_ = "closes the day's summary";
-    if (summary_ != over) ++deeds_.days_ended;
+    if (summary_ != over) {
+      ++deeds_.days_ended;
+      GameSession* session = GameSession::instance();
+      if (std::shared_ptr<Game> game = session ? session->game() : nullptr)
+        days_.push_back({game->current_location(), game->day(), game->money()});
+    }
     summary_ = over;
     if (can_press(over->close_button())) click(over->close_button(), settle);
     else key(platform::vk::Return, settle);
     return !game_.ended();
   }
+  if (auto* scores = dynamic_cast<HighScoresScreen*>(screen)) {
+    last_action_ = "closes the high scores";
+    if (can_press(scores->ok())) click(scores->ok(), settle);
+    else key(platform::vk::Return, settle);
+    return !game_.ended();
+  }
+  if (auto* map = dynamic_cast<GlobalMapScreen*>(screen); map != nullptr && goals_.campaign)
+    return on_map_campaign_(*map);
+  if (auto* town = dynamic_cast<TownScreen*>(screen); town != nullptr && goals_.campaign)
+    return on_town_campaign_(*town);
+  if (auto* shop = dynamic_cast<ShopScreenFarm*>(screen); shop != nullptr && goals_.campaign)
+    return on_shop_campaign_(*shop);
   if (auto* map = dynamic_cast<GlobalMapScreen*>(screen)) {
     last_action_ = "goes to the first town";
     talk_town_ = nullptr;
@@ -338,8 +407,18 @@ bool ScriptedPlayer::gather_(Farm& farm) {
   for (const auto& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
     if (plant == nullptr || !plant->has_products() || plant->products() == nullptr) continue;
-    for (int y = 0; y < 600; y += 3)
-      for (int x = 0; x < 800; x += 3)
+    // The whole screen on the first day; the plant's surroundings in a
+    // long game (its blooms hang above it), on the same grid.
+    int left = 0, top = 0, right = 800, bottom = 600;
+    if (goals_.campaign) {
+      const math::Point2<int> at = plant->position();
+      left = std::max(0, (at.x() - 150) / 3 * 3);
+      top = std::max(0, (at.y() - 220) / 3 * 3);
+      right = std::min(800, at.x() + 150);
+      bottom = std::min(600, at.y() + 80);
+    }
+    for (int y = top; y < bottom; y += 3)
+      for (int x = left; x < right; x += 3)
         if (plant->products()->hit_test({x, y}, plant->position()) != 0) {
           last_action_ = "gathers from " + plant->name();
           click_point(x, y, 3);
@@ -361,6 +440,25 @@ bool ScriptedPlayer::water_(Farm& farm) {
     if (!plant->is_thirsty()) ++deeds_.watered;
     return true;
   }
+  return false;
+}
+
+bool ScriptedPlayer::use_well_(Farm& farm) {
+  auto* well = dynamic_cast<WellControl*>(farm.well_control().get());
+  std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+  if (well == nullptr || !game || well->available_units() <= 0 || !well->is_visible()) return false;
+  const Water water;
+  if (game->inventory_for(water).count_of(water) >= farm.water_capacity()) return false;
+  // A point of the pail itself: the control's box has see-through corners.
+  const math::Point2<int> at = well->absolute_position();
+  const math::Dimensions2<int> size = well->dimensions();
+  for (int y = size.height() / 2; y < size.height(); y += 4)
+    for (int x = size.width() / 4; x < size.width(); x += 4)
+      if (well->contains({at.x() + x, at.y() + y})) {
+        last_action_ = "draws water from the well";
+        click_point(at.x() + x, at.y() + y, 3);
+        return true;
+      }
   return false;
 }
 
@@ -390,6 +488,17 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
     return wait(3);
   }
   deeds_.bugs_seen = std::max<int>(deeds_.bugs_seen, static_cast<int>(farm.bugs().size()));
+  if (goals_.campaign) {
+    // Water only while the barrel has some: a dry click waters nothing.
+    const Water water;
+    GameSession* session = GameSession::instance();
+    std::shared_ptr<Game> game = session ? session->game() : nullptr;
+    const bool has_water = game && game->inventory_for(water).count_of(water) > 0;
+    if (hit_bug_(farm) || (has_water && water_(farm)) || use_well_(farm) || gather_(farm))
+      return !game_.ended();
+    last_action_ = "watches the farm";
+    return wait(5);
+  }
   if (hit_bug_(farm) || water_(farm) || gather_(farm)) return !game_.ended();
   if (goals_.farm_ticks != 0 && game_.tick() - day_began_ >= goals_.farm_ticks) {
     // The rest of the day runs out at once.
@@ -399,6 +508,266 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
   }
   last_action_ = "watches the farm";
   return wait(5);
+}
+
+// --- the whole game -------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Game> current_game() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+// "location_3" -> 3; 0 for anything else.
+int location_number(const std::string& location) {
+  const std::string prefix = "location_";
+  if (location.compare(0, prefix.size(), prefix) != 0) return 0;
+  return std::atoi(location.c_str() + prefix.size());
+}
+
+// The product a plant bears: "daisy_0" -> "daisy".
+std::string product_of(const std::string& plant) {
+  const size_t at = plant.rfind('_');
+  return at == std::string::npos ? plant : plant.substr(0, at);
+}
+
+int highest_open_town(const Game& game) {
+  int best = 0;
+  for (int n = 1; n <= 9; ++n)
+    if (game.is_town_enabled("location_" + std::to_string(n))) best = n;
+  return best;
+}
+
+}  // namespace
+
+int ScriptedPlayer::wanted_(const std::string& product) const {
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return 0;
+  int count = 0;
+  for (const auto& [key, entry] : game->quest_log().entries()) {
+    if (entry.location != game->current_location()) continue;
+    for (const QuestLogTask& task : entry.tasks)
+      if (task.item == product && task.with_count) count += task.count;
+  }
+  return count;
+}
+
+bool ScriptedPlayer::on_map_campaign_(GlobalMapScreen& map) {
+  talk_town_ = nullptr;
+  std::shared_ptr<Game> game = current_game();
+  const int town = game ? highest_open_town(*game) : 0;
+  if (town >= 1 && static_cast<size_t>(town) <= map.towns().size() && map.towns()[town - 1]->button &&
+      can_press(*map.towns()[town - 1]->button)) {
+    last_action_ = "goes to town " + std::to_string(town);
+    click(*map.towns()[town - 1]->button, settle);
+    return !game_.ended();
+  }
+  last_action_ = "waits on the map";
+  return wait(settle);
+}
+
+bool ScriptedPlayer::on_town_campaign_(TownScreen& town) {
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return wait(settle);
+  if (talk_day_ != deeds_.days_started || talk_town_ != &town) {
+    talk_day_ = deeds_.days_started;
+    talk_town_ = &town;
+    talked_.clear();
+    talk_waits_ = 0;
+  }
+  // Every giver with something to say, once for each of its sub-quests a day.
+  QuestManager& quests = town.town().quest_manager();
+  bool someone_waits = false;
+  for (const std::string& name : quests.active_holders()) {
+    std::set<SubQuest*> subs;
+    if (!quests.sub_quests_of(name, subs) || subs.empty()) continue;
+    std::string key = name;
+    for (SubQuest* sub : subs) key += ":" + std::to_string(reinterpret_cast<uintptr_t>(sub));
+    if (std::find(talked_.begin(), talked_.end(), key) != talked_.end()) continue;
+    const TownScreen::QuestHolderControl* target = nullptr;
+    if (town.talker() != nullptr && town.talker()->name() == name && town.talker()->image() != nullptr &&
+        town.talker()->is_shown() && town.talker()->is_visible())
+      target = town.talker();
+    else if (const TownScreen::QuestHolderControl* small = town.find_holder(name);
+             small != nullptr && small->is_visible() && small->is_shown() && small->image() != nullptr)
+      target = small;
+    if (target == nullptr) {
+      someone_waits = true;
+      continue;
+    }
+    talked_.push_back(key);
+    last_action_ = "talks to " + name;
+    const math::Point2<int> at = target->absolute_position();
+    click_point(at.x() + target->dimensions().width() / 2, at.y() + target->dimensions().height() * 2 / 3,
+                settle);
+    return !game_.ended();
+  }
+  if (someone_waits && ++talk_waits_ < 10) {
+    last_action_ = "waits for a giver";
+    return wait(settle);
+  }
+  if (highest_open_town(*game) > location_number(game->current_location()) || game->has_mark("win")) {
+    last_action_ = "leaves for the next town";
+    click(town.to_global_map(), settle);
+    return !game_.ended();
+  }
+  if (can_press(town.shop_screen_farm())) {
+    town_day_ = deeds_.days_started;
+    last_action_ = "goes to the farm";
+    click(town.shop_screen_farm(), settle);
+    return !game_.ended();
+  }
+  last_action_ = "leaves the town";
+  click(town.to_global_map(), settle);
+  return !game_.ended();
+}
+
+void ScriptedPlayer::sell_spare_products_() {
+  // Stands in for the bouquets screen's sell panel: every product the open
+  // quests do not ask for is sold at the panel's price.
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return;
+  const Product probe;
+  InventoryGroup* group = game->inventory_for(probe).find_group(probe.group());
+  if (group == nullptr) return;
+  int sold = 0;
+  for (const auto& [name, items] : group->items()) {
+    int keep = wanted_(name);
+    for (const InventoryItemPtr& item : items) {
+      if (!item || item->is_used()) continue;
+      if (keep > 0) {
+        --keep;
+        continue;
+      }
+      const int money = sell_goods_price(*item, game->skills());
+      game->add_money(money);
+      game->events().raise_goods_sold(money);
+      item->mark_used();
+      ++sold;
+    }
+  }
+  if (sold == 0) return;
+  deeds_.products_sold += sold;
+  game->refresh_inventories();
+  last_action_ = "sells " + std::to_string(sold) + " products";
+}
+
+void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return;
+  // Seeds for the beds are kept back; once the purse nears what the road
+  // to the next town costs (a quest asking for money), that sum is too.
+  int reserve = 120;
+  const int road = wanted_("money");
+  if (road > 0 && game->money() * 5 >= road * 3) reserve += road;
+  const auto found = game->farms().find(game->current_location());
+  if (found == game->farms().end() || !found->second.services) return;
+  FarmServices& services = *found->second.services;
+  // Stands in for the storages' buy popups.
+  if (services.has_next_box() && game->money() >= services.next_box_price() + reserve) {
+    game->add_money(-services.next_box_price());
+    services.add_box();
+    ++deeds_.storages_bought;
+    last_action_ = "buys a bigger box";
+    return;
+  }
+  if (RidgesShopItem* ridges = view.ridges_item()) {
+    for (const auto& node : ridges->nodes()) {
+      if (node->installed() || game->money() < node->price() + reserve) continue;
+      ridges->on_ridge_button(node);
+      if (ridges->ridge_node_to_buy() != node.get()) continue;
+      ridges->buy();
+      ++deeds_.ridges_bought;
+      last_action_ = "buys a bed";
+      return;
+    }
+  }
+  if (services.has_next_barrel() && game->money() >= services.next_barrel_price() + 2 * reserve) {
+    game->add_money(-services.next_barrel_price());
+    services.add_barrel();
+    ++deeds_.storages_bought;
+    last_action_ = "buys a bigger barrel";
+  }
+}
+
+bool ScriptedPlayer::plant_bed_(ShopViewControl& view) {
+  RidgesShopItem* ridges = view.ridges_item();
+  if (ridges == nullptr) return false;
+  if (view.vegetation_balloon() == nullptr) {
+    for (const auto& node : ridges->nodes())
+      if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr) {
+        last_action_ = "opens the plants of an empty bed";
+        ridges->on_vegetation_button(node);
+        (void)wait(3);
+        return view.vegetation_balloon() != nullptr;
+      }
+    return false;
+  }
+  auto* choice = dynamic_cast<BuyVegetationControl*>(view.vegetation_balloon()->content().get());
+  if (choice == nullptr) return false;
+  std::shared_ptr<Game> game = current_game();
+  Farm& farm = view.farm();
+  // What the quests still lack comes first, then the plant least grown on
+  // the farm, then the dearest.
+  std::map<std::string, int> growing;
+  for (const auto& ridge : farm.ridges())
+    if (ridge->vegetation()) ++growing[product_of(ridge->vegetation()->name())];
+  const auto owned = [&](const std::string& product) {
+    if (!game || !game->item_creator().has(product)) return 0;
+    const InventoryItemPtr item = game->item_creator().create(product);
+    return item ? game->inventory_for(*item).count_of(*item) : 0;
+  };
+  const BuyVegetationControl::Entry* pick = nullptr;
+  long best = 0;
+  for (const auto& entry : choice->entries()) {
+    if (!entry.affordable || entry.plant == nullptr) continue;
+    const std::string product = product_of(entry.plant->name());
+    const int lack = wanted_(product) - owned(product) - 4 * growing[product];
+    const long score = (lack > 0 ? 100000L + lack * 1000L : 0L) - growing[product] * 100L +
+                       entry.plant->buy_price();
+    if (pick == nullptr || score > best) {
+      pick = &entry;
+      best = score;
+    }
+  }
+  if (pick == nullptr) {
+    view.close_popup();
+    return false;
+  }
+  last_action_ = "buys " + pick->plant->name() + " of " + std::to_string(choice->entries().size());
+  const math::Point2<int> at = choice->absolute_position();
+  click_point(at.x() + pick->position.x() + 5, at.y() + choice->dimensions().height() - 5, 3);
+  ++deeds_.plants_bought;
+  return true;
+}
+
+bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
+  ShopViewControl& view = shop.shop_view();
+  if (upkeep_day_ != deeds_.days_started) {
+    upkeep_day_ = deeds_.days_started;
+    plant_tries_ = 0;
+    sell_spare_products_();
+  }
+  // The town first each day: its givers may take what the farm gave.
+  if (town_day_ != deeds_.days_started && can_press(shop.to_town_button())) {
+    town_day_ = deeds_.days_started;
+    last_action_ = "goes to the town";
+    click(shop.to_town_button(), settle);
+    return !game_.ended();
+  }
+  if (plant_tries_ < 40) {
+    ++plant_tries_;
+    if (plant_bed_(view)) return !game_.ended();
+    const std::string bought = last_action_;
+    buy_upgrades_(view);
+    if (last_action_ != bought && last_action_.rfind("buys a", 0) == 0) return wait(3);
+    plant_tries_ = 40;
+  }
+  last_action_ = "starts the day";
+  ++deeds_.days_started;
+  click(shop.start_day_button(), settle);
+  return !game_.ended();
 }
 
 }  // namespace orvan::velmora::testing

@@ -30,6 +30,8 @@ class Farm;
 class GameScreen;
 class TownScreen;
 class ShopScreenFarm;
+class ShopViewControl;
+class GlobalMapScreen;
 }  // namespace orvan::velmora
 
 namespace orvan::velmora::testing {
@@ -44,6 +46,24 @@ struct PlayerGoals {
   int talks_per_visit = 3;
   // Continue the autosaved game where the game offers it (else a new one).
   bool continue_game = false;
+  // The whole game: every open town in turn, every giver once a day, the
+  // shop's beds, plants and storages, the products sold; off, the player
+  // does what the first day asks and nothing more.
+  bool campaign = false;
+  // The hard difficulty instead of casual.
+  bool hardcore = false;
+  // The answer (1 or 2) given where the last giver offers the two endings.
+  int ending = 1;
+  // Farm steps run per tick of a farm day (1: real speed); the player acts
+  // as often per tick, so it sees the day pass that much faster.
+  int fast_forward = 1;
+};
+
+// One finished farm day: where, which day of the game, the purse after it.
+struct DayNote {
+  std::string location;
+  int day = 0;
+  int money = 0;
 };
 
 // What the player did on the farm.
@@ -55,6 +75,9 @@ struct FarmDeeds {
   int plants_bought = 0;
   int days_started = 0;
   int days_ended = 0;
+  int products_sold = 0;
+  int ridges_bought = 0;
+  int storages_bought = 0;
 };
 
 class ScriptedPlayer {
@@ -85,6 +108,8 @@ class ScriptedPlayer {
   const std::string& last_action() const { return last_action_; }
   // The actions done, with the tick each began at, in order.
   const std::vector<std::string>& actions() const { return actions_; }
+  // The farm days finished, in order (noted when their summary shows).
+  const std::vector<DayNote>& days() const { return days_; }
 
   // --- a person's hands -------------------------------------------------------
   void click(const tandel::Control& control, uint64_t ticks = 3);
@@ -99,6 +124,18 @@ class ScriptedPlayer {
   bool gather_(Farm& farm);
   bool water_(Farm& farm);
   bool hit_bug_(Farm& farm);
+  bool use_well_(Farm& farm);
+  // --- the whole game ---
+  bool on_map_campaign_(GlobalMapScreen& map);
+  bool on_town_campaign_(TownScreen& town);
+  bool on_shop_campaign_(ShopScreenFarm& shop);
+  bool plant_bed_(ShopViewControl& view);
+  void sell_spare_products_();
+  void buy_upgrades_(ShopViewControl& view);
+  // Runs the extra farm steps of one tick while a farm day is on top.
+  void fast_forward_();
+  // How many of a product the open quests of the current town still ask.
+  int wanted_(const std::string& product) const;
 
   GameDriver& game_;
   PlayerGoals goals_;
@@ -114,6 +151,16 @@ class ScriptedPlayer {
   uint64_t day_began_ = 0;
   bool typed_name_ = false;
   const void* summary_ = nullptr;
+  std::vector<DayNote> days_;
+  // The givers talked to in this day's town round (giver and sub-quests).
+  std::vector<std::string> talked_;
+  int talk_day_ = -1;
+  int talk_waits_ = 0;
+  // The day the player last went through the town before the farm.
+  int town_day_ = -1;
+  // The day the shop's upkeep (sales, upgrades) was done.
+  int upkeep_day_ = -1;
+  int plant_tries_ = 0;
 };
 
 }  // namespace orvan::velmora::testing

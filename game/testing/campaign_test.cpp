@@ -1,0 +1,179 @@
+// The whole game played through the real program on the game's own data by
+// the scripted player: a new profile on casual to the end and its high
+// score, the other ending from the same game, and a hardcore game to the
+// third town. Farm days run fast-forwarded (several farm steps per tick).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "game/app/game_main.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/high_scores.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+const EntryParts program_entry = [] {
+  EntryParts parts = entry_parts();
+  parts.make_first_screen = make_front_end_screen;
+  return parts;
+}();
+
+// Farm steps per tick: VELMORA_CAMPAIGN_SPEED overrides it.
+int fast_forward() {
+  const char* speed = std::getenv("VELMORA_CAMPAIGN_SPEED");
+  const int value = speed != nullptr ? std::atoi(speed) : 0;
+  return value >= 1 ? value : 8;
+}
+
+std::shared_ptr<Game> game() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+std::string where(const GameDriver& driver, const ScriptedPlayer& player) {
+  std::ostringstream out;
+  out << "top " << player.top_type() << " after \"" << player.last_action() << "\"";
+  if (std::shared_ptr<Game> g = game())
+    out << "; at " << g->current_location() << " day " << g->day() << " money " << g->money();
+  for (const auto& box : driver.message_boxes()) out << "; reported: " << box.text;
+  out << "; last actions:";
+  const auto& all = player.actions();
+  for (size_t i = all.size() > 12 ? all.size() - 12 : 0; i < all.size(); ++i) out << " | " << all[i];
+  return out.str();
+}
+
+// Plays until `done`, at most `actions` actions; VELMORA_CAMPAIGN_TRACE
+// prints every action with the game's day and purse.
+bool play(GameDriver& driver, ScriptedPlayer& player, const std::function<bool()>& done, int actions) {
+  const bool trace = std::getenv("VELMORA_CAMPAIGN_TRACE") != nullptr;
+  for (int i = 0; i < actions; ++i) {
+    if (done()) return true;
+    player.play_until(done, 1);
+    if (trace && !player.actions().empty()) {
+      std::shared_ptr<Game> g = game();
+      std::cerr << player.actions().back();
+      if (g) std::cerr << "  [" << g->current_location() << " day " << g->day() << " money " << g->money() << "]";
+      std::cerr << "\n";
+    }
+    if (driver.ended()) return done();
+  }
+  return done();
+}
+
+// Days per location and the purse after each day, for the balance notes.
+std::string balance(const ScriptedPlayer& player) {
+  std::map<std::string, int> days;
+  std::ostringstream out;
+  for (const DayNote& note : player.days()) ++days[note.location];
+  out << "farm days " << player.days().size() << ":";
+  for (const auto& [location, count] : days) out << " " << location << "=" << count;
+  out << "\nmoney after each day:";
+  for (const DayNote& note : player.days()) out << " " << note.location.substr(9) << "/" << note.money;
+  out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
+      << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
+      << " plants\n";
+  return out.str();
+}
+
+class CampaignTest : public ::testing::Test {
+ protected:
+  CampaignTest() {
+    entry_parts() = program_entry;
+    options.data = project_data_menu_first();
+  }
+  ~CampaignTest() override { entry_parts() = EntryParts(); }
+
+  DriverOptions options;
+};
+
+bool ended_game(const std::string& ending) {
+  std::shared_ptr<Game> g = game();
+  return g && g->has_mark("win") && g->has_mark("highscored") && g->has_mark(ending + "_comics");
+}
+
+// The per-user folder's files as they are now, to start another run from.
+std::vector<DataFile> user_files(const GameDriver& driver) {
+  namespace fs = std::filesystem;
+  std::vector<DataFile> files;
+  const fs::path root(driver.user_folder());
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) {
+      const std::string path = fs::relative(entry.path(), root).generic_string();
+      files.push_back({path, driver.read_user_file(path)});
+    }
+  return files;
+}
+
+// A new profile on casual to the end, the first ending chosen; then the
+// game continued from the autosave before the choice, the second chosen.
+TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
+  std::vector<DataFile> before_the_end;
+  {
+    GameDriver driver(options);
+    PlayerGoals goals;
+    goals.campaign = true;
+    goals.fast_forward = fast_forward();
+    ScriptedPlayer player(driver, goals);
+    const bool won = play(driver, player, [&] {
+      std::shared_ptr<Game> g = game();
+      // The last autosave was written before the choice: kept for the other ending.
+      if (before_the_end.empty() && g && g->has_mark("win")) before_the_end = user_files(driver);
+      return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
+    }, 200000);
+    std::cout << balance(player);
+    ASSERT_TRUE(won) << where(driver, player);
+    EXPECT_EQ(game()->difficulty(), Difficult::casual);
+    EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
+    const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
+    EXPECT_TRUE(std::any_of(scores.begin(), scores.end(), [](const ScoreEntry& e) { return e.name == "Anna"; }));
+    EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
+  }
+  ASSERT_FALSE(before_the_end.empty());
+  options.user_files = before_the_end;
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.continue_game = true;
+  goals.ending = 2;
+  goals.fast_forward = fast_forward();
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(play(driver, player,
+                   [&] { return ended_game("win_var_2") && player.top_type() == "GlobalMapScreen"; }, 20000))
+      << where(driver, player);
+  EXPECT_FALSE(game()->has_mark("win_var_1_comics"));
+  EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
+}
+
+// A hardcore game reaches the third town.
+TEST_F(CampaignTest, HardcoreToTheThirdTown) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.hardcore = true;
+  goals.fast_forward = fast_forward();
+  ScriptedPlayer player(driver, goals);
+  const bool reached = play(driver, player, [&] {
+    std::shared_ptr<Game> g = game();
+    return g && g->current_location() == "location_3" && g->is_farm_enabled("location_3");
+  }, 200000);
+  std::cout << balance(player);
+  ASSERT_TRUE(reached) << where(driver, player);
+  EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
+  EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing
