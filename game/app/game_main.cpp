@@ -13,6 +13,7 @@
 #include "game/app/resource_manager.h"
 #include "game/app/start_files.h"
 #include "game/app/static_objects.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/deferred_release.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
@@ -95,6 +96,8 @@ std::shared_ptr<void> make_game_session(App& app) {
   install_town_screen();
   // The town's way to the farm goes through the farm shop.
   install_farm_shop_screen();
+  // The farm shop's product storage opens the bouquets screen.
+  install_bouquets_screen();
   ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;

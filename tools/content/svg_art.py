@@ -666,6 +666,12 @@ def _flower_head(cx, cy, r, kind):
                 f'<path d="M{cx - r * 0.25} {cy} A{r * 0.25} {r * 0.25} 0 1 1 {cx + r * 0.2} {cy + r * 0.1} '
                 f'M{cx - r * 0.05} {cy - r * 0.1} A{r * 0.1} {r * 0.1} 0 1 1 {cx + r * 0.05} {cy + r * 0.05}" '
                 f'fill="none" stroke="#a8224a" stroke-width="2"/>')
+    if kind == "camomile":
+        petals = "".join(
+            f'<ellipse cx="{cx}" cy="{cy - r * 0.6}" rx="{r * 0.13}" ry="{r * 0.36}" '
+            f'transform="rotate({a} {cx} {cy})" fill="#ffffff" {_o(1.4)}/>' for a in range(0, 360, 18))
+        return (petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.36}" fill="#f5a623" {_o(1.8)}/>'
+                f'<circle cx="{cx - r * 0.1}" cy="{cy - r * 0.1}" r="{r * 0.14}" fill="#ffd25a"/>')
     # chamomile-like small bloom
     return f'<circle cx="{cx}" cy="{cy}" r="{r * 0.4}" fill="#ff9ad5" {_o(1.6)}/>'
 
@@ -1538,6 +1544,98 @@ def power_up(w, h, arg):
     return _svg(w, h, body, "0 0 100 100")
 
 
+def _board(x, y, w, h):
+    return (f'<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="10" fill="{PALETTE["wood"]}" {_o()}/>'
+            f'<rect x="{x + 6}" y="{y + 6}" width="{w - 12}" height="{h - 12}" rx="6" fill="{PALETTE["paper"]}" {_o(1.5)}/>')
+
+
+def _tag_coin(cx, cy, r):
+    return (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{PALETTE["gold"]}" {_o(1.5)}/>'
+            f'<circle cx="{cx}" cy="{cy}" r="{r * 0.62}" fill="none" stroke="#d9a51c" stroke-width="1.5"/>')
+
+
+def bouquets_background(w, h, arg):
+    """The florist's table: the awning with the shop's sign, the orders' shelf with a price tag
+    under each of the four orders, the sell board with nine product cards, the basket the
+    player's flowers lie in, and the corner where the bouquet helper's plate hangs."""
+    body = f'<rect width="{w}" height="{h}" fill="#f6ead0"/>'
+    for x in range(0, w, 40):
+        body += f'<rect x="{x}" y="0" width="20" height="{h}" fill="#efdcb4"/>'
+    for i, x in enumerate(range(0, w, 80)):
+        colour = PALETTE["red"] if i % 2 == 0 else "#ffffff"
+        body += (f'<path d="M{x} 0 H{x + 80} V56 Q{x + 60} 76 {x + 40} 56 Q{x + 20} 76 {x} 56 Z" '
+                 f'fill="{colour}" {_o(2.5)}/>')
+    body += _board(270, 6, 260, 50)
+    # the orders' shelf and its price tags (the order places are 65 + 190 i, 250)
+    body += _board(330, 68, 140, 34)
+    body += f'<rect x="8" y="238" width="{w - 16}" height="24" rx="6" fill="{PALETTE["wood"]}" {_o()}/>'
+    body += f'<path d="M14 250 H{w - 14}" stroke="{PALETTE["wood_dark"]}" stroke-width="2"/>'
+    for i in range(4):
+        x = 65 + 190 * i
+        body += (f'<path d="M{x - 10} 240 H{x + 58} L{x + 66} 251 L{x + 58} 262 H{x - 10} Z" '
+                 f'fill="{PALETTE["paper"]}" {_o(2)}/>' + _tag_coin(x + 52, 251, 7))
+    # a paper cone and a soft light behind each order place
+    for i in range(4):
+        x = 65 + 190 * i
+        body += f'<ellipse cx="{x + 50}" cy="160" rx="86" ry="74" fill="#fff8e6" opacity="0.7"/>'
+        body += (f'<path d="M{x + 14} 144 L{x + 86} 144 L{x + 56} 232 L{x + 44} 232 Z" fill="#f3e3b8" {_o(2)}/>'
+                 f'<path d="M{x + 30} 186 Q{x + 50} 194 {x + 70} 186" fill="none" stroke="{PALETTE["red"]}" stroke-width="4"/>')
+    # the sell board with its cards (3 x 3, 104 x 70 from 8, 298)
+    body += f'<rect x="4" y="266" width="320" height="246" rx="14" fill="{PALETTE["wood"]}" {_o()}/>'
+    body += f'<rect x="12" y="272" width="304" height="28" rx="8" fill="{PALETTE["paper"]}" {_o(1.5)}/>'
+    for r in range(3):
+        for c in range(3):
+            x, y = 8 + 104 * c, 302 + 70 * r
+            body += f'<rect x="{x + 2}" y="{y + 2}" width="100" height="66" rx="8" fill="{PALETTE["paper"]}" {_o(1.5)}/>'
+            body += f'<circle cx="{x + 24}" cy="{y + 26}" r="20" fill="{PALETTE["paper_dark"]}"/>'
+            body += _tag_coin(x + 92, y + 13, 6)
+    # the basket (the table where loose flowers lie: 330..580 x 290..475)
+    body += _board(340, 262, 230, 30)
+    body += (f'<path d="M326 300 Q455 278 584 300 L566 486 Q455 500 344 486 Z" fill="#d9a35c" {_o(3)}/>')
+    for i in range(1, 9):
+        y = 300 + i * 21
+        body += f'<path d="M{330 + i * 2} {y} Q455 {y - 16} {580 - i * 2} {y}" fill="none" stroke="#b07a3a" stroke-width="3"/>'
+    for i in range(1, 12):
+        x = 330 + i * 21
+        body += f'<path d="M{x} 296 L{x + (455 - x) * 0.08} 488" stroke="#c48d4c" stroke-width="2"/>'
+    body += (f'<path d="M336 304 Q455 286 574 304 L560 474 Q455 486 350 474 Z" fill="#fbf1d2" opacity="0.85" {_o(1.5)}/>')
+    # the helper's corner and a vase
+    body += f'<rect x="592" y="266" width="200" height="246" rx="14" fill="{PALETTE["wood"]}" {_o()}/>'
+    body += f'<rect x="600" y="274" width="184" height="96" rx="10" fill="{PALETTE["paper"]}" {_o(1.5)}/>'
+    body += (f'<path d="M672 420 Q660 470 676 500 H716 Q732 470 720 420 Z" fill="#7fb7d8" {_o(2.5)}/>')
+    for dx, kind in ((-16, "tulip"), (0, "daisy"), (16, "rose")):
+        body += f'<path d="M{696 + dx} 422 Q{696 + dx * 1.4} 404 {696 + dx * 1.6} 392" fill="none" stroke="{PALETTE["stem"]}" stroke-width="3"/>'
+        body += _flower_head(696 + dx * 1.6, 388, 11, kind)
+    return _svg(w, h, body)
+
+
+def auto_bouquet(w, h, arg):
+    """The bouquet helper's plate: "level_0", "level_1", "complete" (a badge with a bouquet and
+    0, 1 or 2 stars beside the bar's empty slot, or a full bar), the bar's "fill" or its
+    "frame" (the glass laid over the bar)."""
+    if arg == "fill":
+        return progress(w, h, "fill")
+    if arg == "frame":
+        return progress(w, h, "glass")
+    stars = {"level_0": 0, "level_1": 1, "complete": 2}.get(arg, 0)
+    body = "<defs>" + _gradient("b", "#fff3c4", "#f0c95a") + _gradient("f", "#9be36a", "#4fa82e") + "</defs>"
+    body += f'<circle cx="34" cy="34" r="30" fill="url(#b)" {_o()}/>'
+    for kind, (x, y) in zip(("tulip", "daisy", "rose"), ((26, 26), (42, 24), (34, 16))):
+        body += _flower_head(x, y, 9, kind)
+    body += (f'<path d="M22 32 L46 32 L37 56 L31 56 Z" fill="#f3e3b8" {_o(1.5)}/>'
+             f'<path d="M27 40 Q34 44 41 40" fill="none" stroke="{PALETTE["red"]}" stroke-width="3"/>')
+    for i in range(2):
+        cx, cy = 82 + i * 26, 18
+        pts = " ".join(f'{cx + (10 if k % 2 == 0 else 4.2) * math.sin(k * math.pi / 5):.1f},'
+                       f'{cy - (10 if k % 2 == 0 else 4.2) * math.cos(k * math.pi / 5):.1f}' for k in range(10))
+        fill = PALETTE["gold"] if i < stars else "#e8dcc0"
+        body += f'<polygon points="{pts}" fill="{fill}" {_o(1.5)}/>'
+    body += f'<rect x="68" y="40" width="{w - 74}" height="20" rx="10" fill="#6b4a30" {_o(2.5)}/>'
+    if stars == 2:
+        body += f'<rect x="71" y="43" width="{w - 80}" height="14" rx="7" fill="url(#f)"/>'
+    return _svg(w, h, body)
+
+
 GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
@@ -1547,7 +1645,7 @@ GENERATORS = {
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "difficulty_scene": difficulty_scene, "difficulty_screen": difficulty_screen, "glow": glow, "dial": dial, "obstacle": obstacle,
-    "power_up": power_up,
+    "power_up": power_up, "bouquets_background": bouquets_background, "auto_bouquet": auto_bouquet,
 }
 
 

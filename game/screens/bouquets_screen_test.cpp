@@ -1,0 +1,383 @@
+#include "game/screens/bouquets_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/imagelib_png/png_image.h"
+#include "game/controls/auto_bouquet_level_control.h"
+#include "game/controls/sell_products_control.h"
+#include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_item.h"
+#include "game/objects/bouquet_items.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
+#include "game/screens/in_game_test_support.h"
+#include "platform/headless/headless_window_backend.h"
+#include "game/screens/shop_view_control.h"
+#include "game/world/balance_tables.h"
+#include "game/world/farm.h"
+#include "game/world/game_event_hub.h"
+#include "game/world/user.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora {
+namespace {
+
+using testing::InGameTest;
+
+// Counts what the screen raises.
+struct Events : GameEventsListener {
+  void on_bouquet_made(const FarmBouquetData&) override { ++bouquets; }
+  void on_goods_sold(int money) override { sold.push_back(money); }
+  int bouquets = 0;
+  std::vector<int> sold;
+};
+
+class BouquetsScreenTest : public InGameTest {
+ protected:
+  ~BouquetsScreenTest() override {
+    if (game && listening_) game->events().remove_listener(&events);
+  }
+
+  // A new game at the first farm; hints as asked.
+  void start_at(const std::string& location, bool hints) {
+    start();
+    game->set_location(location);
+    farm = game->current_farm();
+    ASSERT_NE(farm, nullptr);
+    game->hint_queue().set_enabled(hints);
+    game->events().add_listener(&events);
+    listening_ = true;
+  }
+  void give(const std::string& name, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto product = std::make_shared<Product>();
+      product->set_name(name);
+      game->add_item(product);
+    }
+  }
+  int owned(const std::string& name) {
+    Product product;
+    product.set_name(name);
+    return game->inventory_for(product).count_of(product);
+  }
+  BouquetsScreen& open_screen() {
+    screen = std::make_shared<BouquetsScreen>(*session);
+    open(screen);
+    return *screen;
+  }
+  // The basket item of that product name, or null.
+  BouquetItemPtr loose(const std::string& name) {
+    for (const BouquetItemPtr& item : screen->basket().loose_items())
+      if (auto* flower = dynamic_cast<ProductBouquetItem*>(item.get()))
+        if (flower->product() && flower->product()->name() == name) return item;
+    return nullptr;
+  }
+  void drag(const math::Point2<int>& from, const math::Point2<int>& to) {
+    const uint64_t t = driver_->tick() + 1;
+    driver_->move_at(t, from.x(), from.y());
+    button_at(t + 1, true);
+    driver_->move_at(t + 2, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+    driver_->move_at(t + 3, to.x(), to.y());
+    button_at(t + 4, false);
+    ASSERT_TRUE(driver_->run_to_tick(t + 6));
+  }
+  void button_at(uint64_t tick, bool down) {
+    driver_->at(tick, [this, down] {
+      driver_->windows().InjectMouseButton(platform::MouseButton::Left, down);
+    });
+  }
+  bool is_camomile(const BouquetItem* item) {
+    auto* flower = dynamic_cast<const ProductBouquetItem*>(item);
+    return flower != nullptr &&
+           const_cast<ProductBouquetItem*>(flower)->product()->name() == BouquetsScreen::tutorial_flower;
+  }
+  // Closes the hint screens shown over this one until it is on top again.
+  void skip_hints() {
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_TRUE(driver_->run_ticks(3));
+      if (top() == "orvan::velmora::BouquetsScreen") continue;
+      driver_->at(driver_->tick() + 1, [this] { session->app()->farm_screen_system().pop_screen(); });
+      ASSERT_TRUE(driver_->run_ticks(14));
+    }
+  }
+  std::vector<uint32_t> opaque_frame() {
+    std::vector<uint32_t> frame = driver_->frame();
+    for (uint32_t& p : frame) p |= 0xFF000000u;
+    return frame;
+  }
+
+  std::shared_ptr<Farm> farm;
+  std::shared_ptr<BouquetsScreen> screen;
+  Events events;
+  bool listening_ = false;
+};
+
+// The screen at the second farm with five kinds of flowers, compared with
+// the stored picture; VELMORA_UPDATE_GOLDEN=1 stores a new one.
+TEST_F(BouquetsScreenTest, LooksOnTheProjectsData) {
+  start_at("location_2", false);
+  give("daisy", 12);
+  give("tulip", 10);
+  give("bellflower", 8);
+  give("sunflower", 6);
+  give("rose", 4);
+  open_screen();
+  driver_->move_at(driver_->tick() + 1, 790, 590);
+  ASSERT_TRUE(driver_->run_ticks(4));
+  const std::vector<uint32_t> frame = opaque_frame();
+  ASSERT_EQ(frame.size(), 800u * 600u);
+  const std::string golden = std::string(TESTDATA_DIR) + "/bouquets.png";
+  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
+    ASSERT_TRUE(Quib::WritePngFile(golden, frame.data(), 800, 600));
+  }
+  if (const char* look = std::getenv("VELMORA_BOUQUET_FRAMES"); look != nullptr && *look) {
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/bouquets.png", frame.data(), 800, 600));
+  }
+  std::ifstream in(golden, std::ios::binary);
+  ASSERT_TRUE(in) << golden;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> stored;
+  int width = 0, height = 0;
+  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored,
+                              width, height));
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+  int different = 0;
+  for (size_t i = 0; i < frame.size(); ++i)
+    if ((frame[i] & 0xFFFFFFu) != (stored[i] & 0xFFFFFFu)) ++different;
+  EXPECT_EQ(different, 0);
+}
+
+
+
+TEST_F(BouquetsScreenTest, AMatchingFlowerSnapsWithin30PixelsAndAFullOrderIsPaidAndReplaced) {
+  start_at("location_2", false);
+  DifficultParams difficulty;
+  difficulty.set_current(1);  // hardcore sells for less
+  give("daisy", 2);
+  give("tulip", 1);
+  open_screen();
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+  ASSERT_EQ(order->flower_count(), 3);  // "daisy;tulip;daisy"
+  const std::wstring tooltip = screen->auto_bouquet_control()->tooltip_text();
+  const int money = game->money();
+
+  // 29 px away snaps; the slot takes the flower.
+  BouquetItemPtr daisy = loose("daisy");
+  ASSERT_NE(daisy, nullptr);
+  const math::Point2<int> slot0 = order->flower_point(0);
+  drag(daisy->position(), {slot0.x() + 20, slot0.y() + 21});
+  EXPECT_EQ(order->placed_item_at(0), daisy);
+  EXPECT_EQ(daisy->position(), slot0);
+
+  // A tulip over the daisy of an order without tulips goes back where it lay.
+  BouquetItemPtr tulip = loose("tulip");
+  const math::Point2<int> tulip_at = tulip->position();
+  std::shared_ptr<Farm::BouquetData> other = farm->bouquet(1);  // "bellflower;daisy;bellflower"
+  drag(tulip_at, other->flower_point(1));
+  EXPECT_EQ(other->placed_item_at(1), nullptr);
+  EXPECT_EQ(tulip->position(), tulip_at);
+  const math::Point2<int> slot2 = order->flower_point(2);
+
+  drag(tulip->position(), order->flower_point(1));
+  EXPECT_EQ(order->placed_item_at(1), tulip);
+  const int price = order->price();
+  drag(loose("daisy")->position(), slot2);
+
+  EXPECT_NE(farm->bouquet(0), order);  // a new order in its place
+  EXPECT_EQ(game->money() - money,
+            static_cast<int>(price * game->skills().skill_factor("sell_goods") * 0.85f + 0.5f));
+  EXPECT_EQ(events.bouquets, 1);
+  EXPECT_NE(screen->auto_bouquet_control()->tooltip_text(), tooltip);
+  EXPECT_EQ(screen->auto_bouquet_control()->tooltip_text(),
+            auto_bouquet_tooltip_text(0, farm->auto_bouquet_level().remaining()));
+  // The new order's tag shows its price without the difficulty.
+  EXPECT_EQ(screen->price_label_text(0),
+            std::to_wstring(static_cast<int>(farm->bouquet(0)->price() *
+                                                 game->skills().skill_factor("sell_goods") + 0.5f)));
+  EXPECT_EQ(owned("daisy") + owned("tulip"), 0);
+}
+
+// Auto-fill by level: a click near an empty place of order 0.
+struct AutoFillCase {
+  int flowers_delivered;
+  int flights;
+  bool order_submitted;
+};
+
+class AutoFillTest : public BouquetsScreenTest, public ::testing::WithParamInterface<AutoFillCase> {};
+
+TEST_P(AutoFillTest, ClicksFillBySlotOrOrderOneFlightEach) {
+  const AutoFillCase& c = GetParam();
+  start_at("location_2", false);
+  give("daisy", 3);
+  give("tulip", 2);
+  farm->auto_bouquet_level().add_flowers(c.flowers_delivered);  // "15 35"
+  open_screen();
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+  const int money = game->money();
+  const math::Point2<int> slot = order->flower_point(1);
+  driver_->click_at(driver_->tick() + 1, slot.x() + 3, slot.y() - 3);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  const int expected_flights = c.flights > 0 ? 1 : 0;
+  EXPECT_EQ(static_cast<int>(screen->input_handler().flights().size()), expected_flights);
+  if (expected_flights == 1) {
+    // While a flower flies, presses are ignored.
+    const BouquetItemPtr held = screen->basket().held_item();
+    const BouquetItemPtr other = loose("daisy");
+    driver_->click_at(driver_->tick() + 1, other->position().x(), other->position().y());
+    ASSERT_TRUE(driver_->run_ticks(1));
+    EXPECT_EQ(screen->basket().held_item(), held);
+  }
+  // 0.25 s a flight at 0.033 s a tick.
+  ASSERT_TRUE(driver_->run_ticks(static_cast<uint64_t>(c.flights) * 8 + 4));
+  EXPECT_TRUE(screen->input_handler().flights().empty());
+  if (c.order_submitted) {
+    EXPECT_NE(farm->bouquet(0), order);
+    EXPECT_GT(game->money(), money);
+    EXPECT_EQ(events.bouquets, 1);
+  } else {
+    EXPECT_EQ(farm->bouquet(0), order);
+    EXPECT_EQ(order->placed_item_at(1) != nullptr, c.flights == 1);
+    EXPECT_EQ(order->placed_item_at(0), nullptr);
+    EXPECT_EQ(events.bouquets, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutoFillTest,
+                         ::testing::Values(AutoFillCase{0, 0, false}, AutoFillCase{15, 1, false},
+                                           AutoFillCase{50, 3, true}));
+
+TEST_F(BouquetsScreenTest, SellingCreditsMoneyRaisesEventsAndMovesKindsUp) {
+  start_at("location_2", false);
+  DifficultParams difficulty;
+  difficulty.set_current(1);
+  give("daisy", 1);
+  give("tulip", 3);
+  open_screen();
+  SellProductsControl& panel = screen->sell_panel();
+  ASSERT_EQ(panel.slots().size(), 9u);
+  SellProductsControl::Slot& first = *panel.slots()[0];
+  SellProductsControl::Slot& second = *panel.slots()[1];
+  ASSERT_EQ(first.items().size(), 1u);  // daisies sort before tulips
+  ASSERT_EQ(second.items().size(), 3u);
+  const float skill = game->skills().skill_factor("sell_goods");
+  EXPECT_EQ(second.price_text(), std::to_wstring(static_cast<int>(10 * skill + 0.5f)));
+  const size_t basket = screen->basket().loose_items().size();
+
+  int money = game->money();
+  click(driver_->tick() + 1, second.sell_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  const int one = static_cast<int>(10 * skill * 0.85f + 0.5f);
+  EXPECT_EQ(game->money() - money, one);
+  EXPECT_EQ(events.sold, std::vector<int>{one});
+  EXPECT_EQ(owned("tulip"), 2);
+  EXPECT_EQ(panel.slots()[1]->count_text(), L"2");
+  EXPECT_EQ(screen->basket().loose_items().size(), basket - 1);
+
+  // Selling the last daisy moves the tulips up.
+  click(driver_->tick() + 1, first.sell_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  ASSERT_EQ(panel.slots()[0]->items().size(), 2u);
+  EXPECT_FALSE(panel.slots()[1]->sell_button().is_visible());
+
+  money = game->money();
+  events.sold.clear();
+  click(driver_->tick() + 1, panel.slots()[0]->sell_all_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(game->money() - money, 2 * one);
+  EXPECT_EQ(events.sold, (std::vector<int>{one, one}));
+  EXPECT_EQ(owned("tulip"), 0);
+  EXPECT_TRUE(panel.slots()[0]->items().empty());
+  EXPECT_TRUE(screen->basket().loose_items().empty());
+}
+
+TEST_F(BouquetsScreenTest, PagesOfNineKindsNeverStartBelowTheFirst) {
+  start_at("location_2", false);
+  open_screen();
+  SellProductsControl& panel = screen->sell_panel();
+  // No product yet: paging back from the first page stays there.
+  panel.prev_page();
+  panel.refresh();
+  EXPECT_EQ(panel.first(), 0);
+  EXPECT_FALSE(panel.can_prev());
+  EXPECT_FALSE(panel.can_next());
+  for (const auto& slot : panel.slots()) EXPECT_FALSE(slot->sell_button().is_visible());
+  EXPECT_FALSE(screen->next_button().is_visible());
+  EXPECT_FALSE(screen->prev_button().is_visible());
+}
+
+TEST_F(BouquetsScreenTest, AnEmptyInventoryGivesAnEmptyBasket) {
+  start_at("location_2", true);
+  open_screen();
+  EXPECT_TRUE(screen->basket().loose_items().empty());
+  EXPECT_EQ(screen->tutorial_order(), -1);
+  // A click on an empty place at level 0 does nothing.
+  const math::Point2<int> slot = farm->bouquet(0)->flower_point(0);
+  driver_->click_at(driver_->tick() + 1, slot.x(), slot.y());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_TRUE(screen->input_handler().flights().empty());
+  EXPECT_EQ(farm->bouquet(0)->placed_item_at(0), nullptr);
+}
+
+TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
+  start_at("location_1", true);
+  game->hint_queue().set_enabled(true);
+  give("daisy", 2);
+  open_screen();
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 4);
+  ASSERT_EQ(screen->tutorial_order(), 0);
+  EXPECT_EQ(screen->tutorial_slot(), 0);
+  // Only a camomile can be taken, and only into the lesson's place.
+  BouquetItem* only = screen->basket().only_item();
+  ASSERT_NE(only, nullptr);
+  EXPECT_TRUE(is_camomile(only));
+  EXPECT_FALSE(screen->sell_panel().is_enabled());
+  // The hints queued by the screen come first: close them as they show.
+  skip_hints();
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+  // A daisy cannot be taken while the camomile is shown.
+  const BouquetItemPtr daisy = loose("daisy");
+  const math::Point2<int> daisy_at = daisy->position();
+  drag(daisy_at, farm->bouquet(1)->flower_point(0));
+  EXPECT_EQ(daisy->position(), daisy_at);
+  for (int slot = 0; slot < 3; ++slot) {
+    skip_hints();
+    EXPECT_EQ(screen->tutorial_slot(), slot);
+    BouquetItem* next = screen->basket().only_item();
+    ASSERT_NE(next, nullptr);
+    drag(next->position(), order->flower_point(slot));
+    EXPECT_NE(order->placed_item_at(slot), nullptr);
+  }
+  // The lesson is over; the full bouquet waits for its hint.
+  EXPECT_TRUE(session->user()->has_shown_hint("bouquets"));
+  EXPECT_EQ(screen->tutorial_order(), -1);
+  EXPECT_TRUE(screen->sell_panel().is_enabled());
+  EXPECT_EQ(screen->pending_order(), order.get());
+  skip_hints();
+  EXPECT_EQ(screen->pending_order(), nullptr);
+  EXPECT_EQ(events.bouquets, 1);
+}
+
+TEST_F(BouquetsScreenTest, TheLessonIsLeftWhenTheFirstOrderWantsAnotherFlower) {
+  start_at("location_1", true);
+  farm->bouquet_set()[0].flowers = {"daisy", "daisy", "daisy"};
+  farm->bouquets().clear();
+  farm->bouquet_set().resize(1);
+  farm->ensure_bouquet_orders();
+  open_screen();
+  EXPECT_EQ(screen->tutorial_order(), -1);
+  for (const char* hint : {"bouquets", "bouquet_sell_showed", "full_bouquet"})
+    EXPECT_TRUE(session->user()->has_shown_hint(hint)) << hint;
+  EXPECT_EQ(screen->basket().only_item(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvan::velmora
