@@ -19,6 +19,7 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
 #include "game/objects/vegetation.h"
 #include "game/screens/comics_screen.h"
@@ -233,6 +234,21 @@ TEST_F(ScreenshotsTest, TrophiesCreditsScoresAndStories) {
   ASSERT_TRUE(player.wait(20));
   EXPECT_TRUE(shoot(driver, "main_menu"));
 
+  // The eleven medals have a picture for every level: small with its hover
+  // picture from level 0 (not won yet), large from level 1.
+  const MedalList& medals = GameSession::instance()->user()->medals();
+  EXPECT_EQ(medals.size(), 11u);
+  for (const auto& medal : medals)
+    for (int level = 0; level <= medal->max_level(); ++level) {
+      const std::string key = medal->name() + "_" + std::to_string(level);
+      ResourceManager& images = ResourceManager::instance();
+      EXPECT_NE(images.get_image("common", "data/trophy_room/sized/" + key), nullptr) << key;
+      EXPECT_NE(images.get_image("common", "data/trophy_room/sized/" + key + "_overed"), nullptr) << key;
+      if (level > 0) {
+        EXPECT_NE(images.get_image("common", "data/trophy_room/" + key), nullptr) << key;
+      }
+    }
+
   // Medals at every level side by side.
   int i = 0;
   for (const auto& medal : GameSession::instance()->user()->medals()) {
@@ -328,6 +344,10 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   ::sleep(12);
   const std::string png = (shot_folder() / "live_window.png").string();
   const int grabbed = platform::test_support::XvfbDisplay::Run("import -window root " + png + " 2> /dev/null");
+  // The first profile's form over the menu.
+  ::sleep(8);
+  (void)platform::test_support::XvfbDisplay::Run("import -window root " +
+                                                 (shot_folder() / "live_window_later.png").string() + " 2> /dev/null");
   ::kill(child, SIGTERM);
   int status = 0;
   ::waitpid(child, &status, 0);

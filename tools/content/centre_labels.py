@@ -6,15 +6,17 @@ label depends on the label's width in the button's font. This tool measures each
 the widths and kerning pairs of the image font descriptor and rewrites the offsets' x in the
 language property file. Run it again after a label or a font changes:
 
-    python3 tools/content/centre_labels.py --font <tree>/data/fonts/button.txt \
+    python3 tools/content/centre_labels.py --fonts <tree>/data/fonts \
         --properties content/xml/properties_en.xml --texts content/xml/en/en.xml
 """
 import argparse
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
 
-# button property path -> label text path ("group/@attribute" below root)
+# button property path -> label text path ("group/@attribute" below root), for the buttons in
+# the style "normal" or "menu" (the font "button.txt")
 BUTTONS = {
     "main_menu/adventure": "button/game_adventure/@label",
     "main_menu/options": "button/options/@label",
@@ -36,9 +38,58 @@ BUTTONS = {
     "town_screen/to_global_map": "button/town_to_global_map/@label",
     "town_screen/shop_screen_farm": "button/shop_screen_farm/@label",
     "continue_day_screen/cancel": "button/cancel_day/@label",
+    "continue_day_screen/ok": "button/ok/@label",
     "trophy_room_screen/back": "button/back/@label",
     "highscores/ok": "button/ok/@label",
+    "message_screen/ok": "button/ok/@label",
+    "message_screen/yes": "button/yes/@label",
+    "message_screen/no": "button/no/@label",
+    "new_user/ok": "button/ok/@label",
+    "new_user/cancel": "button/cancel/@label",
+    "select_user/ok": "button/ok/@label",
+    "select_user/new": "button/new_user/@label",
+    "select_user/delete": "button/delete/@label",
+    "screens/select_difficult_screen/casual": "button/difficult/@casual",
+    "screens/select_difficult_screen/hardcore": "button/difficult/@hardcore",
+    "screens/gain_medal_screen/back": "button/game_menu_back/@label",
+    "screens/load_game/back": "button/back/@label",
+    "screens/save_game/back": "button/back/@label",
+    "options/ok": "button/ok/@label",
+    "options/credits": "button/credits/@label",
+    "quest_screen/ok": "button/ok/@label",
+    "quest_dialog/ok": "button/ok/@label",
+    "controls/buy_water/buy": "button/buy_water/@label",
+    "controls/buy_water/buy_all": "button/buy_water_all/@label",
+    "controls/buy_water/exit": "button/buy_water_exit/@label",
+    "buy_shop_item_screen/buy": "button/buy/@label",
+    "buy_shop_item_screen/cancel": "button/cancel/@label",
+    "buy_shop_item_screen/sell": "button/sell/@label",
 }
+for page in ("first_comics", "location_1_comix", "location_2_comix", "location_3_comix",
+             "location_4_comix", "location_5_comix", "win_var_1_comics", "win_var_2_comics"):
+    BUTTONS[page + "/ok"] = "button/continue_game/@label"
+
+# the same for the buttons in the styles "normal_small" and "shop" (the font "normal.txt")
+SMALL_BUTTONS = {
+    "level_up/level_up_button": "button/level_up/@label",
+    "level_up/ok": "button/ok/@label",
+    "tutorial/close_button": "button/tutorial_baloon_close/@label",
+}
+for n in range(1, 6):
+    shop = f"locations/location_{n}/shop_control/click_obj_buttons/"
+    SMALL_BUTTONS.update({
+        shop + "ridges/button": "button/buy_ridges/@label",
+        shop + "ridges/buy_ridge": "button/buy_ridge/@label",
+        shop + "ridges/buy_veg": "button/buy_veg/@label",
+        shop + "ridges/sell_veg": "button/sell_veg/@label",
+        shop + "water_storage/button": "button/buy_water_storage/@label",
+        shop + "water_storage/buy_barrel/button": "button/buy_barrel/@label",
+        shop + "water_storage/buy_water/button": "button/shop_button_buy_water/@label",
+        shop + "product_storage/button": "button/buy_product_storage/@label",
+        shop + "product_storage/buy_box/button": "button/buy_box/@label",
+        shop + "product_storage/sell_prod/button": "button/shop_button_sell_prod/@label",
+        shop + "well/button": "button/buy_well_1/@label",
+    })
 
 
 def read_font(path):
@@ -78,36 +129,42 @@ def label_text(texts_root, path):
     return node.attrib[attribute].replace("%day%", "2")
 
 
+def centre(source, button, label, advance, kerning, file_name):
+    """The source with the back offset of the button's element set to centre the label."""
+    # the button's element: each group name opens a deeper element
+    at, bound = 0, len(source)
+    for name in ("root/" + button).split("/")[1:]:
+        found = re.compile(r"<" + re.escape(name) + r"[\s>/]").search(source, at, bound)
+        if not found:
+            raise SystemExit(f"no element root/{button} in {file_name}")
+        at = found.start()
+        close = source.find("</" + name + ">", at, bound)
+        if close >= 0:
+            bound = close
+    end = source.index(">", at)
+    element = source[at:end]
+    dims = re.search(r'dimensions="(\d+); (\d+)"', element)
+    offset = re.search(r'back_offset="(-?\d+); (-?\d+)"', element)
+    if not dims or not offset:
+        raise SystemExit(f"root/{button} has no dimensions or back_offset")
+    x = max(4, (int(dims.group(1)) - width(label, advance, kerning)) // 2)
+    element = element.replace(offset.group(0), f'back_offset="{x}; {offset.group(2)}"')
+    return source[:at] + element + source[end:]
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--font", required=True)
+    parser.add_argument("--fonts", required=True, help="the folder of button.txt and normal.txt")
     parser.add_argument("--properties", required=True)
     parser.add_argument("--texts", required=True)
     args = parser.parse_args()
-    advance, kerning = read_font(args.font)
     texts_root = ET.parse(args.texts).getroot()
     source = open(args.properties, encoding="utf-8").read()
-    for button, text_path in BUTTONS.items():
-        # the button's element: each group name opens a deeper element
-        at, bound = 0, len(source)
-        for name in ("root/" + button).split("/")[1:]:
-            found = re.compile(r"<" + re.escape(name) + r"[\s>/]").search(source, at, bound)
-            if not found:
-                raise SystemExit(f"no element root/{button} in {args.properties}")
-            at = found.start()
-            close = source.find("</" + name + ">", at, bound)
-            if close >= 0:
-                bound = close
-        end = source.index(">", at)
-        element = source[at:end]
-        dims = re.search(r'dimensions="(\d+); (\d+)"', element)
-        offset = re.search(r'back_offset="(-?\d+); (-?\d+)"', element)
-        if not dims or not offset:
-            raise SystemExit(f"root/{button} has no dimensions or back_offset")
-        label = label_text(texts_root, text_path)
-        x = max(4, (int(dims.group(1)) - width(label, advance, kerning)) // 2)
-        element = element.replace(offset.group(0), f'back_offset="{x}; {offset.group(2)}"')
-        source = source[:at] + element + source[end:]
+    for font, table in (("button.txt", BUTTONS), ("normal.txt", SMALL_BUTTONS)):
+        advance, kerning = read_font(os.path.join(args.fonts, font))
+        for button, text_path in table.items():
+            source = centre(source, button, label_text(texts_root, text_path), advance, kerning,
+                            args.properties)
     open(args.properties, "w", encoding="utf-8").write(source)
     return 0
 
