@@ -338,14 +338,14 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
     ::execl(VELMORA_PROGRAM, VELMORA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // The window comes up, the logos pass.
+  // The window comes up, the logos pass (the real program runs on real time).
   const bool window = platform::test_support::XvfbDisplay::Run(
                           "timeout 60 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
   ::sleep(12);
   const std::string png = (shot_folder() / "live_window.png").string();
   const int grabbed = platform::test_support::XvfbDisplay::Run("import -window root " + png + " 2> /dev/null");
-  // The first profile's form over the menu.
-  ::sleep(8);
+  // The loading bar works on real time; then the first profile's form over the menu.
+  ::sleep(30);
   (void)platform::test_support::XvfbDisplay::Run("import -window root " +
                                                  (shot_folder() / "live_window_later.png").string() + " 2> /dev/null");
   ::kill(child, SIGTERM);

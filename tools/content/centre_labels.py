@@ -88,7 +88,8 @@ for n in range(1, 6):
         shop + "product_storage/button": "button/buy_product_storage/@label",
         shop + "product_storage/buy_box/button": "button/buy_box/@label",
         shop + "product_storage/sell_prod/button": "button/shop_button_sell_prod/@label",
-        shop + "well/button": "button/buy_well_1/@label",
+        # the longer of the two labels ("Buy Well", "Deepen Well")
+        shop + "well/button": "button/buy_well_2/@label",
     })
 
 

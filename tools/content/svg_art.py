@@ -335,10 +335,20 @@ def title_screen(w, h, arg):
 
 
 def board_screen(w, h, arg):
-    """The meadow with a big parchment board over it (high scores, trophies)."""
+    """The meadow with a big parchment board over it (high scores, trophies); "trophies" adds
+    the room's title and a wooden shelf under each of the three rows of medals."""
     meadow, _, _ = _inner(meadow_background(800, 600, ""))
     board, _, _ = _inner(panel(640, 500, ""))
-    return _svg(w, h, meadow + f'<g transform="translate(80,50)">{board}</g>', "0 0 800 600")
+    body = meadow + f'<g transform="translate(80,50)">{board}</g>'
+    if arg == "trophies":
+        body += (f'<text x="400" y="98" text-anchor="middle" font-family="DejaVu Serif" font-weight="bold" '
+                 f'font-size="30" fill="{PALETTE["wood_dark"]}" stroke="#fff6dc" stroke-width="1">Trophy Room</text>')
+        for top in (110, 230, 350):
+            y = top + 70
+            body += (f'<rect x="96" y="{y + 4}" width="608" height="10" rx="4" fill="#000000" opacity="0.12"/>'
+                     f'<rect x="92" y="{y}" width="616" height="12" rx="4" fill="{PALETTE["wood"]}" {_o(2)}/>'
+                     f'<path d="M100 {y + 4} H700" stroke="#e0a868" stroke-width="2" opacity="0.7"/>')
+    return _svg(w, h, body, "0 0 800 600")
 
 
 def studio_logo(w, h, arg):
