@@ -308,6 +308,27 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
       game_->add_item(gift);
     }
   }
+  // Without the lesson nobody gives camomiles: an order that needs more of
+  // them than the player has could never be filled, so it makes room.
+  if (farm_ && shown_("bouquets")) {
+    Product camomile;
+    camomile.set_name(tutorial_flower);
+    const int owned = game_->inventory_for(camomile).count_of(camomile);
+    for (int i = 0; i < farm_->bouquet_count(); ++i) {
+      const std::shared_ptr<Farm::BouquetData> order = farm_->bouquet(i);
+      if (!order) continue;
+      int wanted = 0;
+      for (int j = 0; j < order->flower_count(); ++j)
+        if (is_tutorial_flower(order->flower_at(j).get()) && order->placed_item_at(j) == nullptr) ++wanted;
+      if (wanted == 0 || wanted <= owned) continue;
+      for (int j = 0; j < order->flower_count(); ++j)
+        if (const BouquetItemPtr placed = order->placed_item_at(j)) {
+          order->clear_placed(j);
+          placed->return_to_inventory(*game_);
+        }
+      farm_->refill_bouquet(i);
+    }
+  }
   // 7, 8. The basket under the sell panel.
   build_basket_();
   input_handler_ = std::make_shared<InputHandler>(*this, *basket_);

@@ -17,6 +17,8 @@
 #include "game/objects/product.h"
 #include "game/screens/in_game_test_support.h"
 #include "platform/headless/headless_window_backend.h"
+#include "game/economy/product_storage_shop_item.h"
+#include "game/screens/farm_shop_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/world/balance_tables.h"
 #include "game/world/farm.h"
@@ -377,6 +379,75 @@ TEST_F(BouquetsScreenTest, TheLessonIsLeftWhenTheFirstOrderWantsAnotherFlower) {
   for (const char* hint : {"bouquets", "bouquet_sell_showed", "full_bouquet"})
     EXPECT_TRUE(session->user()->has_shown_hint(hint)) << hint;
   EXPECT_EQ(screen->basket().only_item(), nullptr);
+}
+
+// The real road: the farm shop's flower box opens the screen, flowers from
+// the farm make a bouquet, the rest is sold, and Back leads to the shop.
+TEST_F(BouquetsScreenTest, TheFarmShopsFlowerBoxOpensItAndBackReturnsToTheShop) {
+  start_at("location_1", false);
+  install_bouquets_screen();
+  give("daisy", 3);
+  give("tulip", 2);
+  auto shop = std::make_shared<ShopScreenFarm>(*session, [] {});
+  open(shop);
+  ASSERT_TRUE(driver_->run_ticks(4));
+  ProductStorageShopItem* box = nullptr;
+  for (const auto& item : shop->shop_view().items())
+    if (auto* storage = dynamic_cast<ProductStorageShopItem*>(item.get())) box = storage;
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->second_panel() && box->second_panel()->is_visible());
+  const math::Point2<int> panel = box->second_panel()->position();
+  const int x = panel.x() + box->second_panel()->width() / 2;
+  const char* look = std::getenv("VELMORA_BOUQUET_FRAMES");
+  const auto keep = [&](const char* name) {
+    if (look != nullptr && *look) {
+      ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/" + name, opaque_frame().data(), 800, 600));
+    }
+  };
+  keep("road_shop.png");
+  for (int dy = 10; dy < 60 && top() != "orvan::velmora::BouquetsScreen"; dy += 8) {
+    driver_->move_at(driver_->tick() + 1, x, panel.y() + dy);
+    driver_->click_at(driver_->tick() + 2, x, panel.y() + dy);
+    ASSERT_TRUE(driver_->run_ticks(14));
+  }
+  ASSERT_EQ(top(), "orvan::velmora::BouquetsScreen");
+  keep("road_bouquets.png");
+  auto* bouquets = dynamic_cast<BouquetsScreen*>(session->app()->farm_screen_system().top_screen());
+  ASSERT_NE(bouquets, nullptr);
+  screen = std::shared_ptr<BouquetsScreen>(shop, bouquets);  // borrowed for the helpers
+  // The second order of the first farm wants three daisies.
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(1);
+  ASSERT_EQ(order->flower_count(), 3);
+  const int money = game->money();
+  for (int slot = 0; slot < 3; ++slot) drag(loose("daisy")->position(), order->flower_point(slot));
+  EXPECT_NE(farm->bouquet(1), order);
+  EXPECT_GT(game->money(), money);
+  EXPECT_EQ(events.bouquets, 1);
+  keep("road_bouquet_made.png");
+  click(driver_->tick() + 1, bouquets->sell_panel().slots()[0]->sell_all_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(owned("tulip"), 0);
+  keep("road_sold.png");
+  click(driver_->tick() + 1, bouquets->exit_button());
+  ASSERT_TRUE(driver_->run_ticks(14));
+  screen.reset();
+  EXPECT_EQ(top(), "orvan::velmora::ShopScreenFarm");
+}
+
+// Nobody gives camomiles without the lesson: their order makes room.
+TEST_F(BouquetsScreenTest, WithoutTheLessonAnOrderOfCamomilesIsReplaced) {
+  start_at("location_1", false);
+  auto* first = dynamic_cast<ProductBouquetItem*>(farm->bouquet(0)->flower_at(0).get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->product()->name(), BouquetsScreen::tutorial_flower);  // the lesson's order
+  open_screen();
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 0);
+  for (const auto& order : farm->bouquets())
+    for (int j = 0; j < order->flower_count(); ++j) {
+      auto* flower = dynamic_cast<ProductBouquetItem*>(order->flower_at(j).get());
+      ASSERT_NE(flower, nullptr);
+      EXPECT_NE(flower->product()->name(), BouquetsScreen::tutorial_flower);
+    }
 }
 
 }  // namespace
