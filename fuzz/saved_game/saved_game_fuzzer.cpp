@@ -92,6 +92,13 @@ void write_seeds(const char* folder) {
   put("played_game", saved(played));
 }
 
+// The game's crash handler may catch the abort before the fuzzer writes its
+// artifact, so a failing input is kept here first.
+[[noreturn]] void fail(const std::string& input) {
+  std::ofstream("saved_game_roundtrip_failure", std::ios::binary) << input;
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load(bytes, game)) return 0;
     again = saved(game);
   }
-  if (again.empty()) std::abort();
+  if (again.empty()) fail(bytes);
   Game copy;
-  if (!load(again, copy)) std::abort();
-  if (saved(copy) != again) std::abort();
+  if (!load(again, copy)) fail(bytes);
+  if (saved(copy) != again) fail(bytes);
   return 0;
 }
