@@ -219,7 +219,9 @@ void play_session(GameDriver& driver) {
 // Where a killed session stopped: at a tick, or on entering a system call
 // that changes a file of the per-user folder (the call not made).
 struct KillPoint {
-  std::string call;  // "" at a tick
+  bool killed = false;  // by SIGKILL
+  bool traced = false;  // its calls were watched
+  std::string call;     // "" at a tick
   std::string file;
 };
 
@@ -302,12 +304,17 @@ KillPoint kill_child(pid_t child, int calls, const std::string& folder) {
   if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return point;
 #if defined(__x86_64__)
   if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_EXITKILL | PTRACE_O_TRACESYSGOOD) == 0) {
+    point.traced = true;
     int seen = 0;
     bool entering = true;
     int signal = 0;
     while (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) == 0) {
       signal = 0;
-      if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) return point;
+      if (::waitpid(child, &status, 0) != child) return point;
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        point.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return point;
+      }
       if (!WIFSTOPPED(status)) continue;
       if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
         signal = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
@@ -325,13 +332,17 @@ KillPoint kill_child(pid_t child, int calls, const std::string& folder) {
       point.call = call;
       point.file = file.substr(folder.size());
       ::kill(child, SIGKILL);
-      (void)::waitpid(child, &status, 0);
+      point.killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
       return point;
     }
   }
 #endif
   ::kill(child, SIGCONT);
-  while (::waitpid(child, &status, 0) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+  while (::waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      point.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      break;
+    }
   }
   return point;
 }
@@ -430,7 +441,8 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
           return;
         }
         const KillPoint point = kill_child(copy, moment.calls, user_root + "/");
-        std::ofstream(kept / "point.txt") << (point.call.empty() ? "tick" : point.call) << " "
+        std::ofstream(kept / "point.txt") << point.killed << " " << point.traced << " "
+                                           << (point.call.empty() ? "tick" : point.call) << " "
                                            << point.file << "\n";
         write_files(kept / "left", files_under(user));
         std::error_code ec;
@@ -455,7 +467,7 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
     one.moment = moments[i];
     std::ifstream in(kept / "point.txt");
     if (!in) continue;
-    in >> one.point.call >> one.point.file;
+    in >> one.point.killed >> one.point.traced >> one.point.call >> one.point.file;
     if (one.point.call == "tick") one.point.call.clear();
     one.files = files_under(kept / "left");
     one.before = files_under(kept / "before");
@@ -504,11 +516,14 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   ASSERT_EQ(killed.size(), moments.size());
 
   int in_calls = 0;
+  bool traced = false;
   int continued = 0;
   std::vector<const Killed*> restarted;
   for (const Killed& one : killed) {
     SCOPED_TRACE("killed after tick " + std::to_string(one.moment.tick) +
                  (one.point.call.empty() ? " at a tick" : " entering " + one.point.call + " " + one.point.file));
+    EXPECT_TRUE(one.point.killed);
+    traced = traced || one.point.traced;
     if (!one.point.call.empty()) ++in_calls;
     // No file is half written: each is as the session had it before the
     // fork or as one of its later complete saves.
@@ -561,9 +576,10 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   }
   // The seed's moments reach into saves, and some come after an autosave.
   EXPECT_GT(continued, 0);
-#if defined(__x86_64__)
-  EXPECT_GT(in_calls, moment_count / 4) << in_calls;
-#endif
+  // Where the copies' calls can be watched, many die inside a save.
+  if (traced) {
+    EXPECT_GT(in_calls, moment_count / 4);
+  }
   RecordProperty("kills_inside_a_file_change", in_calls);
   RecordProperty("different_folders_restarted", static_cast<int>(restarted.size()));
 }
