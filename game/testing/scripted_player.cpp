@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <set>
 #include <memory>
@@ -230,6 +231,14 @@ bool ScriptedPlayer::act() {
           return !game_.ended();
         }
     }
+    if (goals_.campaign && !can_press(page.next_button()) && saves_for_road_(dialog->text_path())) {
+      for (auto it = page.buttons().rbegin(); it != page.buttons().rend(); ++it)
+        if (*it && can_press(**it)) {
+          last_action_ += " (saves on)";
+          click(**it, settle);
+          return !game_.ended();
+        }
+    }
     if (goals_.campaign && dialog->text_path().find("_sword/") != std::string::npos &&
         !can_press(page.next_button())) {
       // The weapons on offer are not needed: the last answer declines.
@@ -325,11 +334,24 @@ bool ScriptedPlayer::act() {
           click(*selecter, settle);
           return !game_.ended();
         }
+      // Nothing left to raise: the point goes all the same.
+      if (can_press(choice.level_up_button())) {
+        last_action_ = "spends a point with nothing to raise";
+        click(choice.level_up_button(), settle);
+        return !game_.ended();
+      }
     } else if (can_press(choice.level_up_button())) {
       last_action_ = "raises " + choice.selected()->name();
       click(choice.level_up_button(), settle);
       return !game_.ended();
     }
+  }
+  if (auto* level_up = dynamic_cast<LevelUpScreen*>(screen)) {
+    const LevelUpControl& choice = level_up->level_up();
+    last_action_ += std::string(choice.is_browsing() ? " (browsing" : " (choosing") +
+                    (choice.selected() != nullptr ? ", " + choice.selected()->name() : std::string()) +
+                    (can_press(choice.level_up_button()) ? ", can raise" : "") +
+                    (choice.is_done() ? ", done" : "") + ")";
   }
   if (top_type() == "GainMedalScreen" || top_type() == "LevelUpScreen") {
     key(platform::vk::Return, settle);
@@ -404,6 +426,12 @@ bool ScriptedPlayer::on_shop_(ShopScreenFarm& shop) {
 }
 
 bool ScriptedPlayer::gather_(Farm& farm) {
+  if (goals_.campaign) {
+    // A full box takes nothing: the blooms stay where they are.
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    const Product probe;
+    if (game && game->inventory_for(probe).count_of(probe) >= farm.product_capacity()) return false;
+  }
   for (const auto& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
     if (plant == nullptr || !plant->has_products() || plant->products() == nullptr) continue;
@@ -541,6 +569,22 @@ int highest_open_town(const Game& game) {
 
 }  // namespace
 
+bool ScriptedPlayer::saves_for_road_(const std::string& text_path) const {
+  // The road's price paid, a new farm must still be planted: the player
+  // goes on with that much more (the last town has a purse of its own).
+  constexpr int start_up = 250;
+  std::shared_ptr<Game> game = current_game();
+  if (!game || game->current_location() == "location_4") return false;
+  for (const auto& [key, entry] : game->quest_log().entries()) {
+    if (entry.location != game->current_location() ||
+        text_path.find("/quests/" + entry.quest_name + "/") == std::string::npos)
+      continue;
+    for (const QuestLogTask& task : entry.tasks)
+      if (task.item == "money" && task.with_count && game->money() < task.count + start_up) return true;
+  }
+  return false;
+}
+
 int ScriptedPlayer::wanted_(const std::string& product) const {
   std::shared_ptr<Game> game = current_game();
   if (!game) return 0;
@@ -631,9 +675,22 @@ void ScriptedPlayer::sell_spare_products_() {
   const Product probe;
   InventoryGroup* group = game->inventory_for(probe).find_group(probe.group());
   if (group == nullptr) return;
+  // What the quests ask for is kept, the smallest order first, while the
+  // box keeps room for the day's gathering; the rest is sold.
+  std::shared_ptr<Farm> farm = game->current_farm();
+  int room = farm ? std::max(0, farm->product_capacity() - 6) : 0;
+  std::vector<std::pair<int, std::string>> orders;
+  for (const auto& [name, items] : group->items())
+    if (const int wanted = wanted_(name); wanted > 0) orders.emplace_back(wanted, name);
+  std::sort(orders.begin(), orders.end());
+  std::map<std::string, int> keeps;
+  for (const auto& [wanted, name] : orders) {
+    keeps[name] = std::min(wanted, room);
+    room -= keeps[name];
+  }
   int sold = 0;
   for (const auto& [name, items] : group->items()) {
-    int keep = wanted_(name);
+    int keep = keeps[name];
     for (const InventoryItemPtr& item : items) {
       if (!item || item->is_used()) continue;
       if (keep > 0) {
@@ -673,7 +730,8 @@ void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
     return;
   }
   if (RidgesShopItem* ridges = view.ridges_item()) {
-    for (const auto& node : ridges->nodes()) {
+    const std::list<std::shared_ptr<ShopRidgeNode>> nodes = ridges->nodes();
+    for (const std::shared_ptr<ShopRidgeNode>& node : nodes) {
       if (node->installed() || game->money() < node->price() + reserve) continue;
       ridges->on_ridge_button(node);
       if (ridges->ridge_node_to_buy() != node.get()) continue;
@@ -702,7 +760,7 @@ bool ScriptedPlayer::plant_bed_(ShopViewControl& view) {
         (void)wait(3);
         return view.vegetation_balloon() != nullptr;
       }
-    return false;
+    return replace_plant_(view);
   }
   auto* choice = dynamic_cast<BuyVegetationControl*>(view.vegetation_balloon()->content().get());
   if (choice == nullptr) return false;
@@ -740,6 +798,43 @@ bool ScriptedPlayer::plant_bed_(ShopViewControl& view) {
   click_point(at.x() + pick->position.x() + 5, at.y() + choice->dimensions().height() - 5, 3);
   ++deeds_.plants_bought;
   return true;
+}
+
+bool ScriptedPlayer::replace_plant_(ShopViewControl& view) {
+  // A flower the quests ask for that grows on no bed, every bed taken: a
+  // plant of a flower nobody asks for is sold back to make room.
+  std::shared_ptr<Game> game = current_game();
+  RidgesShopItem* ridges = view.ridges_item();
+  if (!game || ridges == nullptr || replaced_day_ == deeds_.days_started) return false;
+  std::map<std::string, int> growing;
+  for (const auto& ridge : view.farm().ridges())
+    if (ridge->vegetation()) ++growing[product_of(ridge->vegetation()->name())];
+  bool missing = false;
+  for (const auto& [key, entry] : game->quest_log().entries())
+    if (entry.location == game->current_location())
+      for (const QuestLogTask& task : entry.tasks)
+        missing = missing || (task.with_count && task.item != "money" && growing[task.item] == 0);
+  if (!missing) return false;
+  // A copy: a sale rebuilds the shop's beds.
+  const std::list<std::shared_ptr<ShopRidgeNode>> nodes = ridges->nodes();
+  for (const std::shared_ptr<ShopRidgeNode>& node : nodes) {
+    Ridge* ridge = node->ridge();
+    if (!node->installed() || ridge == nullptr) continue;
+    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+    if (plant == nullptr) continue;
+    const std::string name = plant->name();
+    const std::string product = product_of(name);
+    if (wanted_(product) > 0 && growing[product] <= 1) continue;
+    ridges->on_sell_button(node);
+    ridges->sell_vegetation(plant);
+    if (ridge->vegetation() != nullptr) return false;
+    last_action_ = "sells back " + name;
+    replaced_day_ = deeds_.days_started;
+    ++deeds_.plants_sold;
+    (void)wait(3);
+    return true;
+  }
+  return false;
 }
 
 bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {

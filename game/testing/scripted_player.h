@@ -78,6 +78,7 @@ struct FarmDeeds {
   int products_sold = 0;
   int ridges_bought = 0;
   int storages_bought = 0;
+  int plants_sold = 0;
 };
 
 class ScriptedPlayer {
@@ -130,12 +131,15 @@ class ScriptedPlayer {
   bool on_town_campaign_(TownScreen& town);
   bool on_shop_campaign_(ShopScreenFarm& shop);
   bool plant_bed_(ShopViewControl& view);
+  bool replace_plant_(ShopViewControl& view);
   void sell_spare_products_();
   void buy_upgrades_(ShopViewControl& view);
   // Runs the extra farm steps of one tick while a farm day is on top.
   void fast_forward_();
   // How many of a product the open quests of the current town still ask.
   int wanted_(const std::string& product) const;
+  // A question of a quest that asks for money the player keeps for later.
+  bool saves_for_road_(const std::string& text_path) const;
 
   GameDriver& game_;
   PlayerGoals goals_;
@@ -161,6 +165,7 @@ class ScriptedPlayer {
   // The day the shop's upkeep (sales, upgrades) was done.
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
+  int replaced_day_ = -1;
 };
 
 }  // namespace orvan::velmora::testing
