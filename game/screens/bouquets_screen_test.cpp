@@ -109,6 +109,13 @@ class BouquetsScreenTest : public InGameTest {
       ASSERT_TRUE(driver_->run_ticks(14));
     }
   }
+  // With VELMORA_BOUQUET_FRAMES set, the frame is kept under that folder.
+  void keep(const std::string& name) {
+    const char* look = std::getenv("VELMORA_BOUQUET_FRAMES");
+    if (look != nullptr && *look) {
+      ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/" + name, opaque_frame().data(), 800, 600));
+    }
+  }
   std::vector<uint32_t> opaque_frame() {
     std::vector<uint32_t> frame = driver_->frame();
     for (uint32_t& p : frame) p |= 0xFF000000u;
@@ -342,8 +349,10 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   ASSERT_NE(only, nullptr);
   EXPECT_TRUE(is_camomile(only));
   EXPECT_FALSE(screen->sell_panel().is_enabled());
+  keep("lesson_hint.png");
   // The hints queued by the screen come first: close them as they show.
   skip_hints();
+  keep("lesson_take.png");
   std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
   // A daisy cannot be taken while the camomile is shown.
   const BouquetItemPtr daisy = loose("daisy");
@@ -363,7 +372,10 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   EXPECT_EQ(screen->tutorial_order(), -1);
   EXPECT_TRUE(screen->sell_panel().is_enabled());
   EXPECT_EQ(screen->pending_order(), order.get());
+  ASSERT_TRUE(driver_->run_ticks(4));
+  keep("lesson_full_bouquet.png");
   skip_hints();
+  keep("lesson_sell_balloon.png");
   EXPECT_EQ(screen->pending_order(), nullptr);
   EXPECT_EQ(events.bouquets, 1);
 }
