@@ -1,7 +1,9 @@
 // Damaged and cut-off player files met by the real program: a played
 // session leaves a profile, an autosave and the options; with one of them
 // damaged, or the session killed, the next start still comes up, reports
-// the loss, keeps the damaged bytes aside and loses nothing else.
+// the loss, keeps the damaged bytes aside and loses nothing else. Killed
+// sessions are copies forked from one played session, each killed by
+// SIGKILL at its moment: a tick, or (traced) a call of a save.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -525,8 +527,6 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
     EXPECT_TRUE(one.point.killed);
     traced = traced || one.point.traced;
     if (!one.point.call.empty()) ++in_calls;
-    // No file is half written: each is as the session had it before the
-    // fork or as one of its later complete saves.
     // No file is half written or mixed: each is as the session had it at the
     // fork or as the session's next save made it.
     for (const auto& [name, bytes] : one.files) {
