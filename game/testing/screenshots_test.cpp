@@ -348,9 +348,18 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   ::sleep(30);
   (void)platform::test_support::XvfbDisplay::Run("import -window root " +
                                                  (shot_folder() / "live_window_later.png").string() + " 2> /dev/null");
+  // Asked to close; killed when it does not within ten seconds.
   ::kill(child, SIGTERM);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  pid_t ended = 0;
+  for (int i = 0; i < 100 && ended == 0; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) ::usleep(100000);
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   EXPECT_TRUE(window);
