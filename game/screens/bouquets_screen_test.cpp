@@ -128,10 +128,16 @@ class BouquetsScreenTest : public InGameTest {
   bool listening_ = false;
 };
 
-// The screen at the second farm with five kinds of flowers, compared with
-// the stored picture; VELMORA_UPDATE_GOLDEN=1 stores a new one.
-TEST_F(BouquetsScreenTest, LooksOnTheProjectsData) {
+// The screen at the second farm with five kinds of flowers, in the 3-D and
+// the 2-D mode, compared with the stored pictures; VELMORA_UPDATE_GOLDEN=1
+// stores new ones.
+class BouquetsLookTest : public BouquetsScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BouquetsLookTest, LooksOnTheProjectsData) {
+  const bool three_d = GetParam();
+  options.user_files.push_back(testing::acceleration_option(three_d));
   start_at("location_2", false);
+  EXPECT_EQ(driver_->app().Is3DMode(), three_d);
   give("daisy", 12);
   give("tulip", 10);
   give("bellflower", 8);
@@ -142,12 +148,13 @@ TEST_F(BouquetsScreenTest, LooksOnTheProjectsData) {
   ASSERT_TRUE(driver_->run_ticks(4));
   const std::vector<uint32_t> frame = opaque_frame();
   ASSERT_EQ(frame.size(), 800u * 600u);
-  const std::string golden = std::string(TESTDATA_DIR) + "/bouquets.png";
+  const std::string name = three_d ? "bouquets.png" : "bouquets_2d.png";
+  const std::string golden = std::string(TESTDATA_DIR) + "/" + name;
   if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
     ASSERT_TRUE(Quib::WritePngFile(golden, frame.data(), 800, 600));
   }
   if (const char* look = std::getenv("VELMORA_BOUQUET_FRAMES"); look != nullptr && *look) {
-    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/bouquets.png", frame.data(), 800, 600));
+    ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/" + name, frame.data(), 800, 600));
   }
   std::ifstream in(golden, std::ios::binary);
   ASSERT_TRUE(in) << golden;
@@ -164,7 +171,8 @@ TEST_F(BouquetsScreenTest, LooksOnTheProjectsData) {
   EXPECT_EQ(different, 0);
 }
 
-
+INSTANTIATE_TEST_SUITE_P(Modes, BouquetsLookTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
 
 TEST_F(BouquetsScreenTest, AMatchingFlowerSnapsWithin30PixelsAndAFullOrderIsPaidAndReplaced) {
   start_at("location_2", false);
