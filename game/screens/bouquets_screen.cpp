@@ -110,11 +110,10 @@ tandel::EventTaken BouquetsScreen::InputHandler::on_event(const tandel::events::
   if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
     if (inside) {
       on_position_(local);
-    } else {
-      // Leaving the screen lets go of the flower; an order it completes is
-      // submitted by the next release inside.
-      (void)basket_->drop(at);
-      screen_->show_flower_balloon(false);
+    } else if (basket_->held_item()) {
+      // Leaving the screen lets go of the flower like a release: an order
+      // it completes is submitted as well, never left full on the shelf.
+      on_release_(at);
     }
   } else if (dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr) {
     screen_->back_timer_ = 0.0f;

@@ -361,6 +361,10 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   // The hints queued by the screen come first: close them as they show.
   skip_hints();
   keep("lesson_take.png");
+  // The sell board sleeps through the lesson.
+  click(driver_->tick() + 1, screen->sell_panel().slots()[0]->sell_all_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 4);
   std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
   // A daisy cannot be taken while the camomile is shown.
   const BouquetItemPtr daisy = loose("daisy");
