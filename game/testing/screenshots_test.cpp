@@ -26,6 +26,7 @@
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/high_scores_screen.h"
@@ -203,6 +204,23 @@ TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
     ASSERT_NE(day, nullptr) << player.top_type();
     ASSERT_TRUE(player.wait(n == 1 ? 700 : 450));
     EXPECT_TRUE(shoot(driver, location + "_farm"));
+    if (n == 1) {
+      // The game's menu from the stats panel, and the screens it opens.
+      player.click_point(758, 534, 30);
+      auto* menu = top<GameMenuScreen>();
+      ASSERT_NE(menu, nullptr) << player.top_type();
+      EXPECT_TRUE(shoot(driver, "game_menu"));
+      int k = 0;
+      for (tandel::StringButton* button : {&menu->quest(), &menu->save(), &menu->load(), &menu->options()}) {
+        if (!button->is_enabled()) continue;
+        player.click(*button, 30);
+        EXPECT_TRUE(shoot(driver, "game_menu_" + std::to_string(k++) + "_" + player.top_type()));
+        player.key(platform::vk::Escape, 30);
+        ASSERT_NE(top<GameMenuScreen>(), nullptr) << player.top_type();
+      }
+      player.click(menu->back(), 30);
+      ASSERT_NE(top<GameScreen>(), nullptr) << player.top_type();
+    }
 
     // The day's end, back to the town and on to the map.
     driver.at(driver.tick() + 1, [&] { farm->update_field(farm->time_left() - 0.5f); });
@@ -267,6 +285,12 @@ TEST_F(ScreenshotsTest, TrophiesCreditsScoresAndStories) {
   EXPECT_TRUE(shoot(driver, "trophy_room_tooltip"));
   player.key(platform::vk::Escape, 30);
   ASSERT_NE(top<MainMenuScreen>(), nullptr);
+
+  driver.at(driver.tick() + 1, [menu] { menu->open_options(); });
+  ASSERT_TRUE(player.wait(30));
+  EXPECT_TRUE(shoot(driver, "options"));
+  player.key(platform::vk::Escape, 30);
+  ASSERT_NE(top<MainMenuScreen>(), nullptr) << player.top_type();
 
   driver.at(driver.tick() + 1, [menu] { menu->open_credits(); });
   ASSERT_TRUE(player.wait(120));

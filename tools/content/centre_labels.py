@@ -130,18 +130,27 @@ def label_text(texts_root, path):
     return node.attrib[attribute].replace("%day%", "2")
 
 
+def element_starts(source):
+    """The offset of each element's start tag by its path ("root/main_menu/options"), first
+    occurrence only."""
+    starts, stack = {}, []
+    for tag in re.finditer(r"<(/?)([A-Za-z_][\w.\-]*)[^>]*?(/?)>", source):
+        closing, name, empty = tag.groups()
+        if closing:
+            if stack:
+                stack.pop()
+            continue
+        starts.setdefault("/".join(stack + [name]), tag.start())
+        if not empty:
+            stack.append(name)
+    return starts
+
+
 def centre(source, button, label, advance, kerning, file_name):
     """The source with the back offset of the button's element set to centre the label."""
-    # the button's element: each group name opens a deeper element
-    at, bound = 0, len(source)
-    for name in ("root/" + button).split("/")[1:]:
-        found = re.compile(r"<" + re.escape(name) + r"[\s>/]").search(source, at, bound)
-        if not found:
-            raise SystemExit(f"no element root/{button} in {file_name}")
-        at = found.start()
-        close = source.find("</" + name + ">", at, bound)
-        if close >= 0:
-            bound = close
+    at = element_starts(source).get("root/" + button)
+    if at is None:
+        raise SystemExit(f"no element root/{button} in {file_name}")
     end = source.index(">", at)
     element = source[at:end]
     dims = re.search(r'dimensions="(\d+); (\d+)"', element)
