@@ -13,6 +13,7 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import build_data  # noqa: E402
+import centre_labels  # noqa: E402
 import mod_writer  # noqa: E402
 import particles  # noqa: E402
 
@@ -120,6 +121,49 @@ class ParticlesTest(unittest.TestCase):
 
 
 MKPAK = os.environ.get("VELMORA_MKPAK", "")
+
+
+class CentreLabelsTest(unittest.TestCase):
+    FONT = ('Define Chars ("A" "V" "i" \'"\' "?");\n'
+            'Define Widths (10 8 3 4 6);\n'
+            'LayerSetKerningPairs Main ("AV") (-2);\n')
+    PROPERTIES = """<root>
+  <menu>
+    <ok
+      back_offset="26; 15"
+      dimensions="100; 40"
+    />
+  </menu>
+  <dialog>
+    <menu>
+      <ok
+        back_offset="26; 15"
+        dimensions="60; 40"
+      />
+    </menu>
+  </dialog>
+</root>
+"""
+
+    def test_width_adds_advances_and_kerning_and_unknown_characters_count_as_question_marks(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "f.txt")
+            with open(path, "w", encoding="latin-1") as out:
+                out.write(self.FONT)
+            advance, kerning = centre_labels.read_font(path)
+        for label, expected in (("AV", 16), ("VA", 18), ('i"', 7), ("Z", 6), ("", 0)):
+            self.assertEqual(centre_labels.width(label, advance, kerning), expected, label)
+
+    def test_only_the_element_of_the_exact_path_moves_and_the_offset_stays_inside(self):
+        advance, kerning = {"A": 10}, {}
+        source = centre_labels.centre(self.PROPERTIES, "dialog/menu/ok", "AA", advance, kerning, "p")
+        self.assertEqual(source.count('back_offset="20; 15"'), 1)
+        self.assertLess(source.index('back_offset="26; 15"'), source.index('back_offset="20; 15"'))
+        # a label wider than its button keeps a small margin
+        source = centre_labels.centre(self.PROPERTIES, "menu/ok", "A" * 12, advance, kerning, "p")
+        self.assertIn('back_offset="4; 15"', source)
+        with self.assertRaises(SystemExit):
+            centre_labels.centre(self.PROPERTIES, "dialog/ok", "A", advance, kerning, "p")
 
 
 @unittest.skipUnless(os.path.isfile(MKPAK) and shutil.which("rsvg-convert") and shutil.which("sox"),

@@ -95,7 +95,8 @@ for n in range(1, 6):
 
 def read_font(path):
     """The advance of each character and the kerning of each pair of the descriptor."""
-    text = open(path, encoding="latin-1").read()
+    with open(path, encoding="latin-1") as descriptor:
+        text = descriptor.read()
     chars = re.findall(r'"((?:\\.|[^"\\])*)"|\'([^\']*)\'',
                        re.search(r"Define Chars \((.*?)\);", text, re.S).group(1))
     chars = [(a or b).replace("\\\\", "\\") for a, b in chars]
@@ -169,13 +170,15 @@ def main():
     parser.add_argument("--texts", required=True)
     args = parser.parse_args()
     texts_root = ET.parse(args.texts).getroot()
-    source = open(args.properties, encoding="utf-8").read()
+    with open(args.properties, encoding="utf-8") as properties:
+        source = properties.read()
     for font, table in (("button.txt", BUTTONS), ("normal.txt", SMALL_BUTTONS)):
         advance, kerning = read_font(os.path.join(args.fonts, font))
         for button, text_path in table.items():
             source = centre(source, button, label_text(texts_root, text_path), advance, kerning,
                             args.properties)
-    open(args.properties, "w", encoding="utf-8").write(source)
+    with open(args.properties, "w", encoding="utf-8") as properties:
+        properties.write(source)
     return 0
 
 
