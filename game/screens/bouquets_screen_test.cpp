@@ -448,6 +448,16 @@ TEST_F(BouquetsScreenTest, TheFarmShopsFlowerBoxOpensItAndBackReturnsToTheShop) 
   EXPECT_GT(game->money(), money);
   EXPECT_EQ(events.bouquets, 1);
   keep("road_bouquet_made.png");
+  if (std::getenv("VELMORA_BOUQUET_FRAMES") != nullptr) {
+    const math::Point2<int> plate = centre(*bouquets->auto_bouquet_control());
+    driver_->move_at(driver_->tick() + 1, plate.x(), plate.y());
+    ASSERT_TRUE(driver_->run_ticks(40));
+    keep("road_helper_tooltip.png");
+    const math::Point2<int> card = centre(bouquets->sell_panel().slots()[0]->tooltip_area());
+    driver_->move_at(driver_->tick() + 1, card.x(), card.y());
+    ASSERT_TRUE(driver_->run_ticks(40));
+    keep("road_card_tooltip.png");
+  }
   click(driver_->tick() + 1, bouquets->sell_panel().slots()[0]->sell_all_button());
   ASSERT_TRUE(driver_->run_ticks(3));
   EXPECT_EQ(owned("tulip"), 0);
