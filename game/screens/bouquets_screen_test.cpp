@@ -484,5 +484,22 @@ TEST_F(BouquetsScreenTest, WithoutTheLessonAnOrderOfCamomilesIsReplaced) {
     }
 }
 
+// With hints off the sell balloon is only marked; the back balloon still
+// comes after 10 s without a click and goes with the next click.
+TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSeconds) {
+  start_at("location_2", false);
+  open_screen();
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_TRUE(session->user()->has_shown_hint("bouquet_sell_showed"));
+  EXPECT_EQ(screen->sell_balloon(), nullptr);
+  ASSERT_TRUE(driver_->run_ticks(280));
+  EXPECT_EQ(screen->back_balloon(), nullptr);
+  ASSERT_TRUE(driver_->run_ticks(40));
+  ASSERT_NE(screen->back_balloon(), nullptr);
+  driver_->click_at(driver_->tick() + 1, 460, 380);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_EQ(screen->back_balloon(), nullptr);
+}
+
 }  // namespace
 }  // namespace orvan::velmora
