@@ -398,10 +398,26 @@ def balloon(w, h, arg):
 
 
 def price_panel(w, h, arg):
-    """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed)."""
-    wood, board = (PALETTE["wood"], PALETTE["paper"]) if arg != "cant" else ("#a8a8a0", "#e4e4dc")
+    """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed;
+    "seeds", "water", "flowers" and their ",cant": with sprouts, drops or blooms over the button,
+    for the panels without a price)."""
+    kind, _, state = (arg or "").partition(",")
+    if kind == "cant":
+        kind, state = "", "cant"
+    wood, board = (PALETTE["wood"], PALETTE["paper"]) if state != "cant" else ("#a8a8a0", "#e4e4dc")
     body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="12" fill="{wood}" {_o()}/>'
             f'<rect x="9" y="9" width="{w - 18}" height="{h - 18}" rx="8" fill="{board}" {_o(2)}/>')
+    opacity = "" if state != "cant" else ' opacity="0.55"'
+    for i in range(3 if kind in ("seeds", "water", "flowers") else 0):
+        x = w / 2 + (i - 1) * 34
+        if kind == "seeds":
+            sprout, _, _ = _inner(plant(100, 120, ("tulip", "daisy", "sunflower")[i] + ",2"))
+            body += f'<g transform="translate({x - 15},{2}) scale(0.3)"{opacity}>{sprout}</g>'
+        elif kind == "water":
+            body += (f'<path d="M{x} 13 Q{x + 9} 25 {x + 8} 30 A8 8 0 0 1 {x - 8} 30 Q{x - 9} 25 {x} 13 Z" '
+                     f'fill="{PALETTE["water"]}" {_o(1.5)}{opacity}/>')
+        else:
+            body += f'<g{opacity}>' + _flower_head(x, 25, 11, ("tulip", "daisy", "rose")[i]) + "</g>"
     return _svg(w, h, body)
 
 
