@@ -28,9 +28,11 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/hint_queue.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "platform/clock.h"
+#include "platform/ddraw.h"
 #include "platform/headless/headless_display_window.h"
 #include "platform/headless/headless_window_backend.h"
 
@@ -99,6 +101,30 @@ void use_program_entry() {
   };
 }
 
+// The driver's headless display refreshes at 60 Hz (its flips wait for
+// that); the machine becomes a 100 Hz one with the display's state kept, and
+// the started program's display takes the new rate: a frame a 10 ms update.
+void use_100_hz_display(App& app) {
+  platform::DisplaySystem& system = platform::DisplaySystem::Get();
+  platform::DisplayMachine machine = system.Machine();
+  machine.monitorFrequency = 100;
+  const int width = system.ScreenWidth();
+  const int height = system.ScreenHeight();
+  const platform::PixelFormat format = system.ScreenFormat();
+  const bool changed = system.ModeChanged();
+  const bool primary = system.primaryExists;
+  const uint32_t used = machine.videoMemory - system.FreeVideoMemory();
+  system.Reset(machine);
+  system.SetScreen(width, height, format, changed);
+  system.primaryExists = primary;
+  (void)system.TakeVideoMemory(used);
+  if (app.ddInterface != nullptr) {
+    app.ddInterface->refreshRate = 100;
+    app.ddInterface->framePeriod = 10;
+  }
+  app.refreshRate = 100;
+}
+
 const char* const plants[] = {"daisy_3", "bellflower_4", "tulip_2", "rose_1", "sunflower_3"};
 const char* const bugs[] = {"snail", "caterpillar", "ladybug"};
 constexpr size_t busy_bugs = 15;
@@ -112,7 +138,8 @@ class BusyDay {
     install_farm_screen_controls();
     testing::DriverOptions options;
     options.data = project_data(acceleration, true);
-    options.after_start_up = [](App&) {
+    options.after_start_up = [](App& app) {
+      use_100_hz_display(app);
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
     };
     driver_ = std::make_unique<testing::GameDriver>(options);
@@ -120,6 +147,8 @@ class BusyDay {
     GameSession& session = *GameSession::instance();
     session.saved_slots()->new_game("adventure");
     game_ = session.game();
+    // A player past the first days: no hints over the field.
+    game_->hint_queue().set_enabled(false);
     game_->set_location("location_1");
     farm_ = game_->enter_current_farm();
     farm_->start_new_day();
@@ -136,16 +165,6 @@ class BusyDay {
     (void)driver_->run_to_tick(5);
     for (int i = 0; i < 2000 && is_level_loading(); ++i) (void)driver_->run_ticks(1);
     ok_ = screen_ != nullptr && farm_->hud() != nullptr && !driver_->ended();
-    // A 100 Hz display (the headless one reports 60 Hz) paced by the clock,
-    // as the program paces an unreliable refresh (the headless present never
-    // waits): a frame drawn for every 10 ms update.
-    App& app = driver_->app();
-    if (app.ddInterface != nullptr) {
-      app.ddInterface->refreshRate = 100;
-      app.ddInterface->framePeriod = 10;
-    }
-    app.refreshRate = 100;
-    app.refreshSyncUnreliable = true;
   }
   ~BusyDay() {
     // The game's screens (hints) go before the screen system.
