@@ -236,8 +236,15 @@ void BouquetItems::draw_item(Quib::Graphics& g, BouquetItem& item) {
     if (!picture) continue;
     const float width = static_cast<float>(picture->GetWidth());
     const float height = static_cast<float>(picture->GetHeight());
-    g.DrawImage(picture, static_cast<int>(x - scale * width / 2), static_cast<int>(y - scale * height / 2),
-                static_cast<int>(scale * width + 0.5f), static_cast<int>(scale * height + 0.5f));
+    const int w = static_cast<int>(scale * width + 0.5f);
+    const int h = static_cast<int>(scale * height + 0.5f);
+    const int left = static_cast<int>(x - scale * width / 2);
+    const int top = static_cast<int>(y - scale * height / 2);
+    // Most items lie unscaled: a plain blit gives the same pixels for less.
+    if (w == picture->GetWidth() && h == picture->GetHeight())
+      g.DrawImage(picture, left, top);
+    else
+      g.DrawImage(picture, left, top, w, h);
   }
 }
 
