@@ -35,7 +35,7 @@ const EntryParts program_entry = [] {
 int fast_forward() {
   const char* speed = std::getenv("VELMORA_CAMPAIGN_SPEED");
   const int value = speed != nullptr ? std::atoi(speed) : 0;
-  return value >= 1 ? value : 8;
+  return value >= 1 ? value : 12;
 }
 
 std::shared_ptr<Game> game() {
