@@ -262,16 +262,21 @@ void StartUpToFirstFrame(benchmark::State& state) {
   testing::DriverOptions options;
   options.data = project_data(true, false);
   Memory m;
+  double cpu = 0;
   for (auto _ : state) {
-    testing::GameDriver driver(options);
-    while (driver.frame_width() == 0 && driver.run_ticks(1)) {
+    const double started = process_seconds();
+    auto driver = std::make_unique<testing::GameDriver>(options);
+    while (driver->frame_width() == 0 && driver->run_ticks(1)) {
     }
     state.PauseTiming();
-    if (driver.frame_width() == 0) state.SkipWithError("no frame");
+    cpu += process_seconds() - started;
+    if (driver->frame_width() == 0) state.SkipWithError("no frame");
     m = memory();
-    driver.finish();
+    driver.reset();
     state.ResumeTiming();
   }
+  // All threads' processor time (the logos' loading runs beside the loop).
+  state.counters["process_cpu_ms"] = state.iterations() > 0 ? 1000.0 * cpu / static_cast<double>(state.iterations()) : 0;
   state.counters["resident_MB"] = m.resident;
   entry_parts() = EntryParts();
 }
