@@ -273,15 +273,15 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
       fade_(*this, *session.app(), 0.25f) {
   const std::string root = root_path;
   stats_panel_ = std::make_unique<ItemStatControl>(control(), *game_);
-  // 2. Every order place holds an order with flowers.
+  // Every order place holds an order with flowers.
   if (farm_) farm_->ensure_bouquet_orders();
-  // 3. The background, and no shade over the shop below.
+  // The background, and no shade over the shop below.
   if (tandel::Skin* skin = tandel::Skin::instance())
     background_ = skin->find_image(game_->current_location() == "location_5"
                                        ? "root/bouquets_screen_loc5/background"
                                        : "root/bouquets_screen/background");
   set_shade(0.0f);
-  // 4. Buttons.
+  // Buttons.
   next_ = std::make_unique<tandel::ImagePushButton>(control(), root + "/next");
   prev_ = std::make_unique<tandel::ImagePushButton>(control(), root + "/prev");
   next_holder_ = std::make_unique<tandel::PropertyControlHolder>(*next_, root + "/next", lang);
@@ -291,12 +291,12 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
   exit_->set_action([this] { close(); });
   next_->set_action([this] { next_page(); });
   prev_->set_action([this] { prev_page(); });
-  // 5. Only the first location with hints on teaches bouquets.
+  // Only the first location with hints on teaches bouquets.
   if (game_->current_location() != "location_1" || !hints_on_()) {
     mark_shown_("bouquets");
     mark_shown_("full_bouquet");
   }
-  // 6. The tutorial's camomiles.
+  // The tutorial's camomiles.
   if (!shown_("bouquets")) {
     Product camomile;
     camomile.set_name(tutorial_flower);
@@ -328,20 +328,20 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
       farm_->refill_bouquet(i);
     }
   }
-  // 7, 8. The basket under the sell panel.
+  // The basket under the sell panel.
   build_basket_();
   input_handler_ = std::make_shared<InputHandler>(*this, *basket_);
   input_handler_->set_position({0, 0});
   input_handler_->set_dimensions({size().x(), size().y()});
   control().add_child(*input_handler_);
   control().add_child(sell_panel_);
-  // 9. Captions.
+  // Captions.
   for (const char* name : {"screen_caption", "bouquet_shop_caption", "own_basket_caption", "bouquet_orders_caption"}) {
     const std::string text_key = name == std::string("screen_caption") ? "flower_shop_caption" : name;
     captions_.push_back(std::make_unique<tandel::TextSpotProp>(&control(), root + "/" + name,
                                                                 root + "/@" + text_key, lang));
   }
-  // 10. Order places.
+  // Order places.
   if (farm_) {
     tandel::Skin* skin = tandel::Skin::instance();
     const Farm::BouquetOrders& orders = farm_->bouquets();
@@ -351,17 +351,16 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
         orders[j]->set_position(skin->position(point));
     }
   }
-  // 11. The hints of this screen.
+  // The hints of this screen.
   for (const char* hint : {"bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "auto_fill_bouquet"})
     game_->hint_queue().enqueue(hint_key, hint);
-  // 12-14.
   advance_tutorial();
   update_page_buttons_();
   if (farm_) {
     auto_bouquet_ = std::make_unique<AutoBouquetLevelControl>(farm_->auto_bouquet_level());
     control().add_child(*auto_bouquet_);
   }
-  // 15, 16. Sold, gathered or placed products change the panel.
+  // Sold, gathered or placed products change the panel.
   Product product;
   listener_id_ = game_->inventory_for(product).add_listener(
       [this](InventoryManager&) { refresh_after_inventory_change_(); });

@@ -329,6 +329,21 @@ TEST_F(BouquetsScreenTest, PagesOfNineKindsNeverStartBelowTheFirst) {
   for (const auto& slot : panel.slots()) EXPECT_FALSE(slot->sell_button().is_visible());
   EXPECT_FALSE(screen->next_button().is_visible());
   EXPECT_FALSE(screen->prev_button().is_visible());
+  // Ten kinds arrive: the inventory's listener refreshes the board and its buttons.
+  for (int i = 0; i < 10; ++i) give("kind_" + std::to_string(i), 1);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_TRUE(screen->next_button().is_visible());
+  EXPECT_FALSE(screen->prev_button().is_visible());
+  click(driver_->tick() + 1, screen->next_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(panel.first(), 9);
+  EXPECT_FALSE(screen->next_button().is_visible());
+  EXPECT_TRUE(screen->prev_button().is_visible());
+  click(driver_->tick() + 1, screen->prev_button());
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(panel.first(), 0);
+  EXPECT_TRUE(screen->next_button().is_visible());
+  EXPECT_FALSE(screen->prev_button().is_visible());
 }
 
 TEST_F(BouquetsScreenTest, AnEmptyInventoryGivesAnEmptyBasket) {
