@@ -90,12 +90,15 @@ class ShopButtonPanel : public ShopPanel {
     price_->spot().set_align(1);
     price_->spot().set_rect_alignment_hor(1);
     price_->spot().set_rect_alignment_ver(1);
+    price_size_ = price_->spot().dimensions();
     ctrl_->add_spot(price_->spot_ptr());
   }
   void set_price_line(const std::wstring& text) override {
     if (!price_) return;
     price_->spot().set_text(text);
     price_->spot().update_layout();
+    // The layout shrinks the spot to its text; the line is centred in the place it was given.
+    price_->spot().set_dimensions(price_size_);
     ctrl_->mark_dirty();
   }
   void move_to(const math::Point2<int>& point, bool at_once) override {
@@ -121,6 +124,7 @@ class ShopButtonPanel : public ShopPanel {
   bool fading_;
   std::shared_ptr<ShopButtonCtrl> ctrl_;
   std::unique_ptr<tandel::TextSpotProp> price_;
+  math::Dimensions2<int> price_size_;
   Action action_;
 };
 
