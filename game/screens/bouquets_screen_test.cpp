@@ -339,6 +339,7 @@ TEST_F(BouquetsScreenTest, PagesOfNineKindsNeverStartBelowTheFirst) {
   EXPECT_EQ(panel.first(), 9);
   EXPECT_FALSE(screen->next_button().is_visible());
   EXPECT_TRUE(screen->prev_button().is_visible());
+  keep("second_page.png");
   click(driver_->tick() + 1, screen->prev_button());
   ASSERT_TRUE(driver_->run_ticks(3));
   EXPECT_EQ(panel.first(), 0);
