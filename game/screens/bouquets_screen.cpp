@@ -1,5 +1,6 @@
 #include "game/screens/bouquets_screen.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -179,7 +180,8 @@ void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {
 void BouquetsScreen::InputHandler::auto_fill(const math::Point2<int>& click) {
   Farm* farm = screen_->farm();
   if (farm == nullptr) return;
-  const int level = farm->auto_bouquet_level().level();
+  // A table longer than two levels keeps the whole-order fill at the top.
+  const int level = std::min(farm->auto_bouquet_level().level(), 2);
   if (level <= 0) return;
   const math::Point2<int> origin = absolute_position();
   const math::Point2<int> local(click.x() - origin.x(), click.y() - origin.y());
@@ -254,7 +256,7 @@ void BouquetsScreen::InputHandler::tick(float dt) {
     return;
   }
   Farm* farm = screen_->farm();
-  if (farm != nullptr && farm->auto_bouquet_level().level() == 2) (void)fill_bouquet(order);
+  if (farm != nullptr && farm->auto_bouquet_level().level() >= 2) (void)fill_bouquet(order);
 }
 
 // --- the screen ----------------------------------------------------------------------------

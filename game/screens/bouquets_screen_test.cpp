@@ -16,6 +16,8 @@
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
 #include "game/screens/in_game_test_support.h"
+#include "libs/properties/property_manager.h"
+#include "libs/properties/property_manager_registry.h"
 #include "platform/headless/headless_window_backend.h"
 #include "game/economy/product_storage_shop_item.h"
 #include "game/screens/farm_shop_screen.h"
@@ -515,6 +517,25 @@ TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSeconds) {
   driver_->click_at(driver_->tick() + 1, 460, 380);
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(screen->back_balloon(), nullptr);
+}
+
+// A longer table: past level 2 a click still fills the whole order.
+TEST_F(BouquetsScreenTest, BeyondTheSecondLevelTheWholeOrderStillFills) {
+  start_at("location_2", false);
+  properties::PropertyManager* common = properties::common_property_manager();
+  ASSERT_NE(common, nullptr);
+  common->find_group("root/auto_bouquet_level/location_2")->find_own_property("levels_array")->set_value("1 1 1 1");
+  farm->auto_bouquet_level().add_flowers(3);
+  ASSERT_EQ(farm->auto_bouquet_level().level(), 3);
+  give("daisy", 2);
+  give("tulip", 1);
+  open_screen();
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+  const math::Point2<int> slot = order->flower_point(0);
+  driver_->click_at(driver_->tick() + 1, slot.x(), slot.y());
+  ASSERT_TRUE(driver_->run_ticks(3 * 8 + 6));
+  EXPECT_NE(farm->bouquet(0), order);
+  EXPECT_EQ(events.bouquets, 1);
 }
 
 }  // namespace
