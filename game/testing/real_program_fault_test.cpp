@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
+#include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/testing/game_driver.h"
@@ -221,7 +223,8 @@ void play_session(GameDriver& driver) {
 // Where a killed session stopped: at a tick, or on entering a system call
 // that changes a file of the per-user folder (the call not made).
 struct KillPoint {
-  bool killed = false;  // by SIGKILL
+  bool killed = false;   // by SIGKILL
+  bool stalled = false;  // still running long after its moment
   bool traced = false;  // its calls were watched
   std::string call;     // "" at a tick
   std::string file;
@@ -296,11 +299,37 @@ std::string changing_call(pid_t pid, const user_regs_struct& r, std::string& fil
 }
 #endif
 
+// A copy lives a few ticks; one still running after this long is stuck
+// (a guard, not a measure).
+constexpr unsigned stuck_seconds = 300;
+volatile sig_atomic_t watched_copy = 0;
+volatile sig_atomic_t copy_stuck = 0;
+void on_stuck_copy(int) {
+  copy_stuck = 1;
+  if (watched_copy > 0) ::kill(static_cast<pid_t>(watched_copy), SIGKILL);
+}
+
+KillPoint kill_child_(pid_t child, int calls, const std::string& folder);
+
+KillPoint kill_child(pid_t child, int calls, const std::string& folder) {
+  watched_copy = child;
+  copy_stuck = 0;
+  struct sigaction action {};
+  action.sa_handler = on_stuck_copy;
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(stuck_seconds);
+  KillPoint point = kill_child_(child, calls, folder);
+  ::alarm(0);
+  watched_copy = 0;
+  point.stalled = copy_stuck != 0;
+  return point;
+}
+
 // Lets the child, stopped by itself right after the fork, run until it
 // enters its `calls`-th call changing a file under `folder` and kills it
 // there; a child that does not get so far kills itself at its tick. Without
 // tracing (another machine) it always dies at its tick.
-KillPoint kill_child(pid_t child, int calls, const std::string& folder) {
+KillPoint kill_child_(pid_t child, int calls, const std::string& folder) {
   KillPoint point;
   int status = 0;
   if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) return point;
@@ -361,6 +390,7 @@ constexpr uint64_t span = 25;
 // What the session left when killed at a moment.
 struct Killed {
   Moment moment;
+  uint64_t forked_at = 0;  // the moment's tick, or later past a level's loading
   KillPoint point;
   std::map<std::string, std::string> files;       // the per-user folder left
   std::map<std::string, std::string> before;      // the folder at the fork
@@ -426,16 +456,25 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
     const std::string user_root = user.parent_path().parent_path().string();
     // The moment a copy runs for; -1 in the session itself.
     int copy_of = -1;
+    std::vector<std::function<void()>> fork_for(moments.size());
     for (size_t i = 0; i < moments.size(); ++i) {
       const Moment moment = moments[i];
       const fs::path kept = fs::path(root.Path()) / ("moment_" + std::to_string(i));
-      driver.at(moment.tick, [&, i, moment, kept] {
+      fork_for[i] = [&, i, moment, kept] {
         if (copy_of >= 0) return;
+        // A level's loading thread would not be in the copy: the fork waits
+        // until the level is loaded.
+        if (is_level_loading()) {
+          driver.at(driver.tick() + 2, fork_for[i]);
+          return;
+        }
         const std::map<std::string, std::string> before = files_under(user);
         write_files(kept / "before", before);
+        const uint64_t forked_at = driver.tick();
         const pid_t copy = ::fork();
         if (copy == 0) {
           copy_of = static_cast<int>(i);
+          driver.at(forked_at + span, [] { ::raise(SIGKILL); });
 #if defined(__x86_64__)
           (void)::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 #endif
@@ -443,18 +482,16 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
           return;
         }
         const KillPoint point = kill_child(copy, moment.calls, user_root + "/");
-        std::ofstream(kept / "point.txt") << point.killed << " " << point.traced << " "
-                                           << (point.call.empty() ? "tick" : point.call) << " "
-                                           << point.file << "\n";
+        std::ofstream(kept / "point.txt") << forked_at << " " << point.killed << " " << point.stalled << " "
+                                           << point.traced << " " << (point.call.empty() ? "tick" : point.call)
+                                           << " " << point.file << "\n";
         write_files(kept / "left", files_under(user));
         std::error_code ec;
         fs::remove_all(user, ec);
         fs::create_directories(user);
         write_files(user, before);
-      });
-      driver.at(moment.tick + span, [&copy_of, i] {
-        if (copy_of == static_cast<int>(i)) ::raise(SIGKILL);
-      });
+      };
+      driver.at(moment.tick, fork_for[i]);
     }
     play_session(driver);
     if (copy_of >= 0) ::raise(SIGKILL);
@@ -469,7 +506,8 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
     one.moment = moments[i];
     std::ifstream in(kept / "point.txt");
     if (!in) continue;
-    in >> one.point.killed >> one.point.traced >> one.point.call >> one.point.file;
+    in >> one.forked_at >> one.point.killed >> one.point.stalled >> one.point.traced >> one.point.call >>
+        one.point.file;
     if (one.point.call == "tick") one.point.call.clear();
     one.files = files_under(kept / "left");
     one.before = files_under(kept / "before");
@@ -522,9 +560,10 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   int continued = 0;
   std::vector<const Killed*> restarted;
   for (const Killed& one : killed) {
-    SCOPED_TRACE("killed after tick " + std::to_string(one.moment.tick) +
+    SCOPED_TRACE("killed after tick " + std::to_string(one.forked_at) +
                  (one.point.call.empty() ? " at a tick" : " entering " + one.point.call + " " + one.point.file));
     EXPECT_TRUE(one.point.killed);
+    EXPECT_FALSE(one.point.stalled);
     traced = traced || one.point.traced;
     if (!one.point.call.empty()) ++in_calls;
     // No file is half written or mixed: each is as the session had it at the
@@ -534,7 +573,7 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
       const auto before = one.before.find(name);
       bool whole = before != one.before.end() && before->second == bytes;
       for (size_t j = 0; j < survey.changes.size(); ++j) {
-        if (survey.changes[j] <= one.moment.tick || survey.changes[j] > one.moment.tick + span + 1) continue;
+        if (survey.changes[j] <= one.forked_at || survey.changes[j] > one.forked_at + span + 1) continue;
         const auto saved = survey.versions[j].find(name);
         whole = whole || (saved != survey.versions[j].end() && saved->second == bytes);
       }
