@@ -91,7 +91,9 @@ double process_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double virtual_seconds() { return static_cast<double>(platform::GetVirtualClock()->NowUs()) * 1e-6; }
+double virtual_seconds() {
+  return static_cast<double>(platform::GetVirtualClock()->NowUs()) * 1e-6;
+}
 
 void use_program_entry() {
   entry_parts() = EntryParts();
@@ -154,8 +156,8 @@ class BusyDay {
     farm_->start_new_day();
     game_->finish_day();
     farm_->install_well("pail_1", 12, 10, 6, 28);
-    const size_t ridges = farm_->ridges().size() + farm_->spare_ridges().size() +
-                          farm_->uninstalled_ridges().size();
+    const size_t ridges =
+        farm_->ridges().size() + farm_->spare_ridges().size() + farm_->uninstalled_ridges().size();
     farm_->set_ridges(static_cast<int>(ridges), 0);
     for (size_t i = 0; i < ridges; ++i) (void)farm_->add_vegetation(make_plant_item(plants[i % 5]));
     driver_->at(3, [this, &session] {
@@ -246,9 +248,11 @@ void BusyFarmDaySecond(benchmark::State& state) {
   state.counters["updates_per_s"] = seconds > 0 ? (day.updates() - updates) / seconds : 0;
   // Frames presented: a frame with nothing changed is not presented again.
   state.counters["frames_per_s"] = seconds > 0 ? (day.frames() - frames) / seconds : 0;
-  state.counters["ticks_per_s"] = seconds > 0 ? static_cast<double>(day.ticks() - ticks) / seconds : 0;
+  state.counters["ticks_per_s"] =
+      seconds > 0 ? static_cast<double>(day.ticks() - ticks) / seconds : 0;
   state.counters["plants"] = static_cast<double>(day.plant_count());
-  state.counters["bugs"] = state.iterations() > 0 ? static_cast<double>(bugs_seen) / state.iterations() : 0;
+  state.counters["bugs"] =
+      state.iterations() > 0 ? static_cast<double>(bugs_seen) / state.iterations() : 0;
   state.counters["resident_MB"] = m.resident;
   state.counters["peak_MB"] = m.peak;
   state.SetLabel(acceleration ? "3-D" : "2-D");
@@ -276,7 +280,8 @@ void StartUpToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   // All threads' processor time (the logos' loading runs beside the loop).
-  state.counters["process_cpu_ms"] = state.iterations() > 0 ? 1000.0 * cpu / static_cast<double>(state.iterations()) : 0;
+  state.counters["process_cpu_ms"] =
+      state.iterations() > 0 ? 1000.0 * cpu / static_cast<double>(state.iterations()) : 0;
   state.counters["resident_MB"] = m.resident;
   entry_parts() = EntryParts();
 }

@@ -17,13 +17,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <iostream>
-#include <map>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,7 +132,8 @@ TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
     ASSERT_NE(hit, nullptr) << damage.file;
     const std::string damaged_path = hit->path;
     const std::string file_name = fs::path(damaged_path).filename().string();
-    hit->content = std::string("\x07\x00garbage", 9) + hit->content.substr(0, hit->content.size() / 3);
+    hit->content =
+        std::string("\x07\x00garbage", 9) + hit->content.substr(0, hit->content.size() / 3);
     DriverOptions restart = options;
     restart.user_files = files;
     testing_support::CaptureSink log;
@@ -215,7 +216,8 @@ void play_session(GameDriver& driver) {
   goals.farm_ticks = 200;
   ScriptedPlayer player(driver, goals);
   (void)player.play_until(
-      [&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; }, 3000);
+      [&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; },
+      3000);
   const uint64_t after_day = driver.tick();
   (void)player.play_until([&] { return driver.tick() > after_day + 150; }, 100);
 }
@@ -225,8 +227,8 @@ void play_session(GameDriver& driver) {
 struct KillPoint {
   bool killed = false;   // by SIGKILL
   bool stalled = false;  // still running long after its moment
-  bool traced = false;  // its calls were watched
-  std::string call;     // "" at a tick
+  bool traced = false;   // its calls were watched
+  std::string call;      // "" at a tick
   std::string file;
 };
 
@@ -271,30 +273,62 @@ std::string string_in(pid_t pid, unsigned long long address) {
 std::string changing_call(pid_t pid, const user_regs_struct& r, std::string& file) {
   const bool writes = (r.rsi & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
   switch (r.orig_rax) {
-    case SYS_write: file = descriptor_path(pid, r.rdi); return "write";
-    case SYS_pwrite64: file = descriptor_path(pid, r.rdi); return "pwrite";
-    case SYS_writev: file = descriptor_path(pid, r.rdi); return "writev";
-    case SYS_fsync: file = descriptor_path(pid, r.rdi); return "fsync";
-    case SYS_fdatasync: file = descriptor_path(pid, r.rdi); return "fdatasync";
-    case SYS_ftruncate: file = descriptor_path(pid, r.rdi); return "ftruncate";
-    case SYS_fchmod: file = descriptor_path(pid, r.rdi); return "fchmod";
+    case SYS_write:
+      file = descriptor_path(pid, r.rdi);
+      return "write";
+    case SYS_pwrite64:
+      file = descriptor_path(pid, r.rdi);
+      return "pwrite";
+    case SYS_writev:
+      file = descriptor_path(pid, r.rdi);
+      return "writev";
+    case SYS_fsync:
+      file = descriptor_path(pid, r.rdi);
+      return "fsync";
+    case SYS_fdatasync:
+      file = descriptor_path(pid, r.rdi);
+      return "fdatasync";
+    case SYS_ftruncate:
+      file = descriptor_path(pid, r.rdi);
+      return "ftruncate";
+    case SYS_fchmod:
+      file = descriptor_path(pid, r.rdi);
+      return "fchmod";
     case SYS_close:
       if (!writes_to(pid, r.rdi)) return "";
       file = descriptor_path(pid, r.rdi);
       return "close";
-    case SYS_open: if (!writes) return ""; file = string_in(pid, r.rdi); return "open";
+    case SYS_open:
+      if (!writes) return "";
+      file = string_in(pid, r.rdi);
+      return "open";
     case SYS_openat:
       if ((r.rdx & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) == 0) return "";
       file = string_in(pid, r.rsi);
       return "openat";
-    case SYS_rename: file = string_in(pid, r.rsi); return "rename";
-    case SYS_renameat: file = string_in(pid, r.r10); return "renameat";
-    case SYS_renameat2: file = string_in(pid, r.r10); return "renameat2";
-    case SYS_unlink: file = string_in(pid, r.rdi); return "unlink";
-    case SYS_unlinkat: file = string_in(pid, r.rsi); return "unlinkat";
-    case SYS_mkdir: file = string_in(pid, r.rdi); return "mkdir";
-    case SYS_mkdirat: file = string_in(pid, r.rsi); return "mkdirat";
-    default: return "";
+    case SYS_rename:
+      file = string_in(pid, r.rsi);
+      return "rename";
+    case SYS_renameat:
+      file = string_in(pid, r.r10);
+      return "renameat";
+    case SYS_renameat2:
+      file = string_in(pid, r.r10);
+      return "renameat2";
+    case SYS_unlink:
+      file = string_in(pid, r.rdi);
+      return "unlink";
+    case SYS_unlinkat:
+      file = string_in(pid, r.rsi);
+      return "unlinkat";
+    case SYS_mkdir:
+      file = string_in(pid, r.rdi);
+      return "mkdir";
+    case SYS_mkdirat:
+      file = string_in(pid, r.rsi);
+      return "mkdirat";
+    default:
+      return "";
   }
 }
 #endif
@@ -363,7 +397,8 @@ KillPoint kill_child_(pid_t child, int calls, const std::string& folder) {
       point.call = call;
       point.file = file.substr(folder.size());
       ::kill(child, SIGKILL);
-      point.killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      point.killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+                     WTERMSIG(status) == SIGKILL;
       return point;
     }
   }
@@ -392,8 +427,8 @@ struct Killed {
   Moment moment;
   uint64_t forked_at = 0;  // the moment's tick, or later past a level's loading
   KillPoint point;
-  std::map<std::string, std::string> files;       // the per-user folder left
-  std::map<std::string, std::string> before;      // the folder at the fork
+  std::map<std::string, std::string> files;   // the per-user folder left
+  std::map<std::string, std::string> before;  // the folder at the fork
 };
 
 // The ticks at which the session's user files changed, and their contents
@@ -437,7 +472,8 @@ Survey survey_session(const DriverOptions& options) {
     if (word == "end") survey.last_tick = tick;
     if (word != "change") continue;
     survey.changes.push_back(tick);
-    survey.versions.push_back(files_under(fs::path(root.Path()) / ("version_" + std::to_string(tick))));
+    survey.versions.push_back(
+        files_under(fs::path(root.Path()) / ("version_" + std::to_string(tick))));
   }
   return survey;
 }
@@ -482,9 +518,9 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
           return;
         }
         const KillPoint point = kill_child(copy, moment.calls, user_root + "/");
-        std::ofstream(kept / "point.txt") << forked_at << " " << point.killed << " " << point.stalled << " "
-                                           << point.traced << " " << (point.call.empty() ? "tick" : point.call)
-                                           << " " << point.file << "\n";
+        std::ofstream(kept / "point.txt")
+            << forked_at << " " << point.killed << " " << point.stalled << " " << point.traced
+            << " " << (point.call.empty() ? "tick" : point.call) << " " << point.file << "\n";
         write_files(kept / "left", files_under(user));
         std::error_code ec;
         fs::remove_all(user, ec);
@@ -506,8 +542,8 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
     one.moment = moments[i];
     std::ifstream in(kept / "point.txt");
     if (!in) continue;
-    in >> one.forked_at >> one.point.killed >> one.point.stalled >> one.point.traced >> one.point.call >>
-        one.point.file;
+    in >> one.forked_at >> one.point.killed >> one.point.stalled >> one.point.traced >>
+        one.point.call >> one.point.file;
     if (one.point.call == "tick") one.point.call.clear();
     one.files = files_under(kept / "left");
     one.before = files_under(kept / "before");
@@ -524,9 +560,11 @@ bool is_temporary(const std::string& name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-const std::string* file_ending(const std::map<std::string, std::string>& files, const std::string& ending) {
+const std::string* file_ending(const std::map<std::string, std::string>& files,
+                               const std::string& ending) {
   for (const auto& [name, bytes] : files)
-    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+    if (name.size() >= ending.size() &&
+        name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
       return &bytes;
   return nullptr;
 }
@@ -545,13 +583,15 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
     if (i % 2 == 0) {
       moment.tick = 2 + static_cast<uint64_t>(platform::rand()) % (survey.last_tick - 2);
     } else {
-      const uint64_t save = survey.changes[static_cast<size_t>(platform::rand()) % survey.changes.size()];
+      const uint64_t save =
+          survey.changes[static_cast<size_t>(platform::rand()) % survey.changes.size()];
       moment.tick = std::max<uint64_t>(1, save - 1 - static_cast<uint64_t>(platform::rand()) % 3);
     }
     moment.calls = 1 + platform::rand() % 24;
     moments.push_back(moment);
   }
-  std::sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) { return a.tick < b.tick; });
+  std::sort(moments.begin(), moments.end(),
+            [](const Moment& a, const Moment& b) { return a.tick < b.tick; });
   const std::vector<Killed> killed = kill_at(options, moments);
   ASSERT_EQ(killed.size(), moments.size());
 
@@ -561,7 +601,8 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   std::vector<const Killed*> restarted;
   for (const Killed& one : killed) {
     SCOPED_TRACE("killed after tick " + std::to_string(one.forked_at) +
-                 (one.point.call.empty() ? " at a tick" : " entering " + one.point.call + " " + one.point.file));
+                 (one.point.call.empty() ? " at a tick"
+                                         : " entering " + one.point.call + " " + one.point.file));
     EXPECT_TRUE(one.point.killed);
     EXPECT_FALSE(one.point.stalled);
     traced = traced || one.point.traced;
@@ -573,7 +614,8 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
       const auto before = one.before.find(name);
       bool whole = before != one.before.end() && before->second == bytes;
       for (size_t j = 0; j < survey.changes.size(); ++j) {
-        if (survey.changes[j] <= one.forked_at || survey.changes[j] > one.forked_at + span + 1) continue;
+        if (survey.changes[j] <= one.forked_at || survey.changes[j] > one.forked_at + span + 1)
+          continue;
         const auto saved = survey.versions[j].find(name);
         whole = whole || (saved != survey.versions[j].end() && saved->second == bytes);
       }
