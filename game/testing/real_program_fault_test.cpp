@@ -210,7 +210,7 @@ void write_files(const fs::path& folder, const std::map<std::string, std::string
 
 // The session every moment is taken from: a new profile, a new casual game,
 // the town's quest, the farm's shop and the first farm day to its summary,
-// then a little of the world map after its autosave.
+// then on for 150 ticks, into the next day's start and its autosave.
 void play_session(GameDriver& driver) {
   PlayerGoals goals;
   goals.farm_ticks = 200;
@@ -415,7 +415,7 @@ KillPoint kill_child_(pid_t child, int calls, const std::string& folder) {
 
 // A moment to kill the session at: the fork at `tick`, then the kill on
 // entering the `calls`-th call that changes a user file, or at `tick` +
-// `span` when the session gets no so far.
+// `span` when the copy does not get so far.
 struct Moment {
   uint64_t tick = 0;
   int calls = 0;
