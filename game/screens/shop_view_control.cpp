@@ -22,6 +22,7 @@
 #include "game/screens/sell_shop_vegetation.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
+#include "game/world/obstacle.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
@@ -336,6 +337,13 @@ void ShopViewControl::draw(Quib::Graphics& g) {
   if (background_ != nullptr) g.DrawImage(background_, 0, 0);
   if (weather_overlay_ != nullptr) g.DrawImage(weather_overlay_, 0, 0);
   farm_->marks_obstacle().draw(g);
+  // The farm's things with a picture (barrel, box, well, stones), as the field shows them.
+  std::vector<Obstacle*> shown;
+  for (const std::shared_ptr<Obstacle>& obstacle : farm_->obstacles())
+    if (obstacle && obstacle->image() != nullptr) shown.push_back(obstacle.get());
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const Obstacle* a, const Obstacle* b) { return a->draw_priority() < b->draw_priority(); });
+  for (Obstacle* obstacle : shown) obstacle->draw(g);
   for (const std::shared_ptr<ShopItem>& item : items_) item->draw(g);
   draw_controllers(controllers_, g);
 }
