@@ -237,6 +237,14 @@ TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
   }
   ASSERT_TRUE(player.wait(30));
   EXPECT_TRUE(shoot(driver, "map_every_town"));
+  // A town's name over its button.
+  if (auto* map = top<GlobalMapScreen>(); map != nullptr && map->towns().size() >= 3) {
+    const tandel::Control& button = *map->towns()[2]->button;
+    driver.move_at(driver.tick() + 1, button.absolute_position().x() + button.dimensions().width() / 2,
+                   button.absolute_position().y() + button.dimensions().height() / 2);
+    ASSERT_TRUE(player.wait(40));
+    EXPECT_TRUE(shoot(driver, "map_town_name"));
+  }
 }
 
 // The trophy room with medals won, the credits, both high-score tables and
