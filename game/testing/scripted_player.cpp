@@ -17,6 +17,11 @@
 #include "game/objects/bug.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
+#include "game/controls/sell_products_control.h"
+#include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_item.h"
+#include "game/objects/bouquet_items.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
@@ -302,6 +307,7 @@ bool ScriptedPlayer::act() {
     return on_town_campaign_(*town);
   if (auto* shop = dynamic_cast<ShopScreenFarm*>(screen); shop != nullptr && goals_.campaign)
     return on_shop_campaign_(*shop);
+  if (auto* bouquets = dynamic_cast<BouquetsScreen*>(screen)) return on_bouquets_(*bouquets);
   if (auto* map = dynamic_cast<GlobalMapScreen*>(screen)) {
     last_action_ = "goes to the first town";
     talk_town_ = nullptr;
@@ -667,6 +673,120 @@ bool ScriptedPlayer::on_town_campaign_(TownScreen& town) {
   return !game_.ended();
 }
 
+std::map<std::string, int> ScriptedPlayer::keeps_() const {
+  // What the quests ask for is kept, the smallest order first, while the
+  // box keeps room for the day's gathering; the rest is for sale.
+  std::map<std::string, int> keeps;
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return keeps;
+  const Product probe;
+  InventoryGroup* group = game->inventory_for(probe).find_group(probe.group());
+  if (group == nullptr) return keeps;
+  std::shared_ptr<Farm> farm = game->current_farm();
+  int room = farm ? std::max(0, farm->product_capacity() - 6) : 0;
+  std::vector<std::pair<int, std::string>> orders;
+  for (const auto& [name, items] : group->items())
+    if (const int wanted = wanted_(name); wanted > 0) orders.emplace_back(wanted, name);
+  std::sort(orders.begin(), orders.end());
+  for (const auto& [wanted, name] : orders) {
+    keeps[name] = std::min(wanted, room);
+    room -= keeps[name];
+  }
+  return keeps;
+}
+
+bool ScriptedPlayer::on_bouquets_(BouquetsScreen& screen) {
+  if (bouquet_screen_ != &screen) {
+    bouquet_screen_ = &screen;
+    bouquet_drags_ = 0;
+  }
+  std::map<std::string, int> spare;
+  {
+    std::map<std::string, int> keeps = keeps_();
+    for (const BouquetItemPtr& item : screen.basket().loose_items())
+      if (auto* flower = dynamic_cast<ProductBouquetItem*>(item.get()); flower && flower->product())
+        ++spare[flower->product()->name()];
+    for (auto& [name, count] : spare) count -= keeps[name];
+  }
+  // A bouquet of spare flowers: an order whose empty places they fill, one
+  // flower dragged at a time from the basket onto its place.
+  Farm* farm = screen.farm();
+  if (farm != nullptr && bouquet_drags_ < 80) {
+    // Copies: a finished order is paid and replaced at once.
+    const Farm::BouquetOrders orders = farm->bouquets();
+    for (const std::shared_ptr<Farm::BouquetData>& held : orders) {
+      Farm::BouquetData* order = held.get();
+      if (order == nullptr) continue;
+      std::map<std::string, int> needs;
+      int empty = -1;
+      for (int j = 0; j < order->flower_count(); ++j) {
+        if (order->placed_item_at(j) != nullptr) continue;
+        auto* wanted = dynamic_cast<ProductBouquetItem*>(order->flower_at(j).get());
+        if (wanted == nullptr || !wanted->product()) {
+          needs["?"] = 1 << 20;
+          continue;
+        }
+        ++needs[wanted->product()->name()];
+        if (empty < 0) empty = j;
+      }
+      if (empty < 0) continue;
+      bool fits = true;
+      for (const auto& [name, count] : needs) fits = fits && spare[name] >= count;
+      if (!fits) continue;
+      const BouquetItemPtr wanted = order->flower_at(empty);
+      const std::list<BouquetItemPtr> basket = screen.basket().loose_items();
+      for (const BouquetItemPtr& item : basket) {
+        if (!wanted->same_kind(*item)) continue;
+        const math::Point2<int> origin = screen.input_handler().absolute_position();
+        const math::Point2<int> from(origin.x() + item->position().x(), origin.y() + item->position().y());
+        const math::Point2<int> place = order->flower_point(empty);
+        const math::Point2<int> to(origin.x() + place.x(), origin.y() + place.y());
+        ++bouquet_drags_;
+        last_action_ = "ties a flower into a bouquet";
+        drag_(from, to);
+        const bool open = std::find(farm->bouquets().begin(), farm->bouquets().end(), held) != farm->bouquets().end();
+        if (open && held->placed_item_at(empty) == nullptr) bouquet_drags_ += 10;  // a drag that missed
+        return !game_.ended();
+      }
+    }
+  }
+  // The rest the quests do not ask for goes over the sell panel.
+  for (const auto& slot : screen.sell_panel().slots()) {
+    if (!slot || slot->items().empty() || !slot->items().front()) continue;
+    const std::string name = slot->items().front()->name();
+    const int count = static_cast<int>(slot->items().size());
+    const std::map<std::string, int> keeps = keeps_();
+    const auto kept = keeps.find(name);
+    const int keep = kept == keeps.end() ? 0 : kept->second;
+    if (count <= keep) continue;
+    if (keep == 0 && can_press(slot->sell_all_button())) {
+      last_action_ = "sells all " + name;
+      deeds_.products_sold += count;
+      click(slot->sell_all_button(), 4);
+      return !game_.ended();
+    }
+    if (can_press(slot->sell_button())) {
+      last_action_ = "sells one " + name;
+      ++deeds_.products_sold;
+      click(slot->sell_button(), 2);
+      return !game_.ended();
+    }
+  }
+  last_action_ = "leaves the bouquets";
+  click(screen.exit_button(), settle);
+  return !game_.ended();
+}
+
+void ScriptedPlayer::drag_(const math::Point2<int>& from, const math::Point2<int>& to) {
+  const uint64_t at = game_.tick() + 1;
+  game_.move_at(at, from.x(), from.y());
+  game_.at(at + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
+  game_.move_at(at + 2, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+  game_.move_at(at + 3, to.x(), to.y());
+  game_.at(at + 4, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
+  (void)wait(7);
+}
+
 void ScriptedPlayer::sell_spare_products_() {
   // Stands in for the bouquets screen's sell panel: every product the open
   // quests do not ask for is sold at the panel's price.
@@ -675,19 +795,7 @@ void ScriptedPlayer::sell_spare_products_() {
   const Product probe;
   InventoryGroup* group = game->inventory_for(probe).find_group(probe.group());
   if (group == nullptr) return;
-  // What the quests ask for is kept, the smallest order first, while the
-  // box keeps room for the day's gathering; the rest is sold.
-  std::shared_ptr<Farm> farm = game->current_farm();
-  int room = farm ? std::max(0, farm->product_capacity() - 6) : 0;
-  std::vector<std::pair<int, std::string>> orders;
-  for (const auto& [name, items] : group->items())
-    if (const int wanted = wanted_(name); wanted > 0) orders.emplace_back(wanted, name);
-  std::sort(orders.begin(), orders.end());
-  std::map<std::string, int> keeps;
-  for (const auto& [wanted, name] : orders) {
-    keeps[name] = std::min(wanted, room);
-    room -= keeps[name];
-  }
+  std::map<std::string, int> keeps = keeps_();
   int sold = 0;
   for (const auto& [name, items] : group->items()) {
     int keep = keeps[name];
@@ -842,6 +950,13 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
   if (upkeep_day_ != deeds_.days_started) {
     upkeep_day_ = deeds_.days_started;
     plant_tries_ = 0;
+    // The box's bouquets screen: bouquets and sales. Where the game offers
+    // no such screen, the sell panel's prices are paid here instead.
+    view.show_bouquets_screen();
+    if (!wait(settle) || top_type() == "BouquetsScreen") {
+      last_action_ = "opens the bouquets";
+      return !game_.ended();
+    }
     sell_spare_products_();
   }
   // The town first each day: its givers may take what the farm gave.

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/testing/game_driver.h"
+#include "libs/core/point2.h"
 
 namespace orvan::tandel {
 class BasicScreen;
@@ -32,6 +34,7 @@ class TownScreen;
 class ShopScreenFarm;
 class ShopViewControl;
 class GlobalMapScreen;
+class BouquetsScreen;
 }  // namespace orvan::velmora
 
 namespace orvan::velmora::testing {
@@ -133,6 +136,11 @@ class ScriptedPlayer {
   bool plant_bed_(ShopViewControl& view);
   bool replace_plant_(ShopViewControl& view);
   void sell_spare_products_();
+  bool on_bouquets_(BouquetsScreen& screen);
+  // The products the open quests ask for and the box keeps, by name.
+  std::map<std::string, int> keeps_() const;
+  // Press at `from`, move, release at `to`.
+  void drag_(const math::Point2<int>& from, const math::Point2<int>& to);
   void buy_upgrades_(ShopViewControl& view);
   // Runs the extra farm steps of one tick while a farm day is on top.
   void fast_forward_();
@@ -166,6 +174,8 @@ class ScriptedPlayer {
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
   int replaced_day_ = -1;
+  const void* bouquet_screen_ = nullptr;
+  int bouquet_drags_ = 0;
 };
 
 }  // namespace orvan::velmora::testing
