@@ -86,9 +86,12 @@ std::shared_ptr<void> make_game_session(App& app) {
     User* user = live != nullptr ? live->user().get() : nullptr;
     return user != nullptr ? &user->medals() : nullptr;
   });
-  // Flying effects on the field only in 3-D drawing.
-  App* shown = &app;
-  host.is_3d_mode = [shown] { return shown->Is3DMode(); };
+  // Flying effects on the field only in 3-D drawing; asked of the live
+  // session's application, never of one that has gone.
+  host.is_3d_mode = [] {
+    GameSession* live = GameSession::instance();
+    return live != nullptr && live->app() != nullptr && live->app()->Is3DMode();
+  };
   Farm::set_host(std::move(host));
   // The map's farm days are game screens with the farm's controls on them.
   install_game_screen();
