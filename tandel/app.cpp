@@ -1,5 +1,6 @@
 #include "tandel/app.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "tandel/controls/control.h"
 #include "tandel/controls/screen_system.h"
 #include "tandel/editor/property_window_bridge.h"
+#include "tandel/particles/particle_random.h"
 #include "tandel/skin/resource_manager.h"
 
 namespace orvan::tandel {
@@ -69,7 +71,7 @@ void App_Impl_::tick() {
   ProfileScope scope("App_Impl_::tick()");
   tick_rate.sample();
   tick_rate.restart_interval();
-  const uint64_t now = tick_clock.elapsed_ms();
+  const uint64_t now = now_ms();
   uint64_t d = now - last_reading;
   if (accumulator + d >= tick_step) {
     if (d > 5 * tick_step) d = 5 * tick_step;
@@ -83,6 +85,13 @@ void App_Impl_::tick() {
     if (screen_system != nullptr) screen_system->tick();
   }
   if (owner->is_finished()) owner->Shutdown();
+}
+
+uint64_t App_Impl_::now_ms() const {
+  if (owner->recording || owner->playing)
+    return static_cast<uint64_t>(std::max(owner->updateCount, 0)) *
+           static_cast<uint64_t>(std::max(owner->updatePeriod, 0));
+  return tick_clock.elapsed_ms();
 }
 
 void App_Impl_::deliver_queued_input() {
@@ -116,7 +125,7 @@ void App_Impl_::request_hover_tracking(int requested_ms) {
 
 void App_Impl_::poll_hover() {
   if (!hover_armed || !cursor_known || owner->mainWindow == 0) return;
-  if (tick_clock.elapsed_ms() - last_move_ms < static_cast<uint64_t>(hover_ms)) return;
+  if (now_ms() - last_move_ms < static_cast<uint64_t>(hover_ms)) return;
   hover_armed = false;
   owner->window_proc(owner->mainWindow, message::mouse_hover, 0, last_move_lparam);
 }
@@ -205,6 +214,8 @@ void App::StartUp() {
   debugKeysEnabled = config_debug_keys;
 
   QuibAppBase::StartUp();
+  // Particles follow the run's seed, which a demo carries.
+  seed_particle_random(randomSeed);
   impl_->screen_system = screen_system();
   TandelVisualHoldersManager::set_instance(
       config_use_visual_property_holders ? &impl_->visual_holders : nullptr);
@@ -286,10 +297,22 @@ platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
   if (!impl_->saved_window_proc) return windows.DefaultWindowProc(window, m, wparam, lparam);
   if (m == close_message && wparam == 0 && !can_close()) return 0;
   const platform::LResult result = impl_->saved_window_proc(window, m, wparam, lparam);
+  // While a demo plays, the screens take its input alone (OnDemoInput).
+  if (playing && is_queued_input(m) && m < message::application) return result;
+  take_input_(m, wparam, lparam);
+  return result;
+}
+
+void App::OnDemoInput(uint32_t m, platform::WParam wparam, platform::LParam lparam) {
+  take_input_(m, wparam, lparam);
+}
+
+void App::take_input_(uint32_t m, platform::WParam wparam, platform::LParam lparam) {
+  platform::WindowService& windows = platform::Windows();
   const int hover_time = config_mouse_hover_time;
   switch (m) {
     case message::mouse_move:
-      impl_->last_move_ms = impl_->tick_clock.elapsed_ms();
+      impl_->last_move_ms = impl_->now_ms();
       impl_->last_move_lparam = static_cast<int32_t>(lparam);
       impl_->cursor_known = true;
       impl_->request_hover_tracking(hover_time);
@@ -317,7 +340,6 @@ platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
   if (impl_->screen_system != nullptr && !TandelVisualHoldersManager::is_editing() &&
       is_queued_input(m))
     impl_->input_queue.push_back({m, static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
-  return result;
 }
 
 }  // namespace orvan::tandel

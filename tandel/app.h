@@ -34,6 +34,8 @@ class App : public Quib::QuibAppBase {
   virtual ScreenSystem* screen_system() = 0;
   // Asked on a close request of the window.
   virtual bool can_close() { return true; }
+  // A demo's input reaches the screens as the window's own input does.
+  void OnDemoInput(uint32_t message, platform::WParam wparam, platform::LParam lparam) override;
 
   // --- non-virtual operations ----------------------------------------------
   uint64_t update_step_ms() const;
@@ -62,6 +64,10 @@ class App : public Quib::QuibAppBase {
   App_Impl_& impl() const { return *impl_; }
 
  private:
+  // Input of the window (or of a demo): hover tracking, the editor's keys
+  // and the queue the screens read at their next tick.
+  void take_input_(uint32_t message, platform::WParam wparam, platform::LParam lparam);
+
   std::unique_ptr<App_Impl_> impl_;
 };
 

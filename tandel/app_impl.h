@@ -39,6 +39,10 @@ class App_Impl_ {
   // Sends the hover message once the cursor rested for the hover time.
   void poll_hover();
   void request_hover_tracking(int hover_ms);
+  // The layer's time in ms: the clock's, or while a demo records or plays,
+  // the framework's updates so far, so that steps and hovers fall on the
+  // same updates when the demo plays.
+  uint64_t now_ms() const;
 
   App* owner;
   ScreenSystem* screen_system = nullptr;

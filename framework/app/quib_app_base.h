@@ -72,6 +72,10 @@ class QuibAppBase : public ButtonListener,
   virtual void UpdateFraction(float fraction);
   virtual void CreateMainWindow();
   virtual void OnLoadingThreadCompleted() {}
+  // Input a demo plays, as the window message it was recorded from (after
+  // the widgets had it); a layer that reads window messages takes it here.
+  virtual void OnDemoInput(uint32_t /*message*/, platform::WParam /*wparam*/,
+                           platform::LParam /*lparam*/) {}
   ~QuibAppBase() override;
   virtual MusicInterface* CreateMusicInterface(platform::WindowHandle window);
   virtual void OnStartUpDone() {}

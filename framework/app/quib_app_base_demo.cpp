@@ -62,6 +62,22 @@ std::vector<uint8_t> ReadRecordedBytes(Buffer& buffer, uint32_t count) {
   return bytes;
 }
 
+// The button message of a widgets' click code (see MouseButtonCode).
+uint32_t ButtonMessage(int code, bool down) {
+  switch (code) {
+    case 2:
+      return wm::LButtonDoubleClick;
+    case -1:
+      return down ? wm::RButtonDown : wm::RButtonUp;
+    case -2:
+      return wm::RButtonDoubleClick;
+    case 3:
+      return down ? wm::MButtonDown : wm::MButtonUp;
+    default:
+      return down ? wm::LButtonDown : wm::LButtonUp;
+  }
+}
+
 // An absolute coordinate is kept in 12 bits; read back sign-extended, so a
 // drag outside the window (negative client coordinates) replays where it was.
 int ReadCoordinate(Buffer& buffer) { return buffer.ReadBits(12, true); }
@@ -131,6 +147,7 @@ void QuibAppBase::PlayDemoInput() {
         demoMouseX = x;
         demoMouseY = y;
         if (widgetManager != nullptr) widgetManager->MouseMove(x, y);
+        OnDemoInput(wm::MouseMove, 0, platform::MakeLParam(x, y));
       } else {
         const bool down = demoBuffer.ReadBits(1, false) != 0;
         const ClickCode code = demoBuffer.ReadBits(3, true);
@@ -140,6 +157,7 @@ void QuibAppBase::PlayDemoInput() {
           else
             widgetManager->MouseUp(x, y, code);
         }
+        OnDemoInput(ButtonMessage(code, down), 0, platform::MakeLParam(x, y));
       }
       continue;
     }
@@ -150,6 +168,7 @@ void QuibAppBase::PlayDemoInput() {
         demoMouseX = x;
         demoMouseY = y;
         if (widgetManager != nullptr) widgetManager->MouseMove(x, y);
+        OnDemoInput(wm::MouseMove, 0, platform::MakeLParam(x, y));
         break;
       case kActivate:
         active = demoBuffer.ReadBits(1, false) != 0;
@@ -174,17 +193,20 @@ void QuibAppBase::PlayDemoInput() {
       case kKeyDown: {
         const int key = demoBuffer.ReadBits(8, false);
         if (widgetManager != nullptr) widgetManager->KeyDown(key);
+        OnDemoInput(wm::KeyDown, static_cast<platform::WParam>(key), 0);
         break;
       }
       case kKeyUp: {
         const int key = demoBuffer.ReadBits(8, false);
         if (widgetManager != nullptr) widgetManager->KeyUp(key);
+        OnDemoInput(wm::KeyUp, static_cast<platform::WParam>(key), 0);
         break;
       }
       case kChar: {
         const bool wide = demoBuffer.ReadBits(1, false) != 0;
         const int ch = demoBuffer.ReadBits(wide ? 16 : 8, false);
         if (widgetManager != nullptr) widgetManager->KeyChar(static_cast<wchar_t>(ch));
+        OnDemoInput(wm::Char, static_cast<platform::WParam>(ch), 0);
         break;
       }
       case kClose:
@@ -203,6 +225,11 @@ void QuibAppBase::PlayDemoInput() {
       case kWheel: {
         const int notches = demoBuffer.ReadBits(8, true);
         if (widgetManager != nullptr) widgetManager->MouseWheel(notches);
+        OnDemoInput(wm::MouseWheel,
+                    static_cast<platform::WParam>(
+                        static_cast<uint32_t>(static_cast<uint16_t>(notches * platform::WheelDelta))
+                        << 16),
+                    platform::MakeLParam(x, y));
         break;
       }
       case kDisplayState:

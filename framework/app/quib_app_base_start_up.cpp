@@ -227,7 +227,8 @@ void QuibAppBase::StartUp() {
     }
   }
 
-  platform::srand(TimeGetTime());
+  // The game's draws follow the demo's seed when one plays.
+  platform::srand(randomSeed);
 
   platform::WindowSpec invisible;
   invisible.title = title;

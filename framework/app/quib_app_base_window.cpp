@@ -101,7 +101,9 @@ void QuibAppBase::CreateMainWindow() {
     FatalErrorW(DisplayFailureText(result));
     DoExit(1);
   }
-  active = windows.ForegroundWindow() == mainWindow;
+  // A replay's focus is the demo's (its activation events), never its own
+  // window's; it starts focused.
+  if (!playing) active = windows.ForegroundWindow() == mainWindow;
   minimizedNow = false;
   if (minimized) {
     Unmute(true);

@@ -101,8 +101,16 @@ void FarmScreenSystem::on_update() {
   }
   int x = 0;
   int y = 0;
-  const bool known = app_ != nullptr && app_->mainWindow != 0 &&
-                     platform::Windows().MousePosition(app_->mainWindow, x, y);
+  bool known = false;
+  if (app_ != nullptr && app_->playing) {
+    // A demo's cursor is where its input put it, not the real one.
+    x = app_->demoMouseX;
+    y = app_->demoMouseY;
+    known = app_->mouseInWindow;
+  } else {
+    known = app_ != nullptr && app_->mainWindow != 0 &&
+            platform::Windows().MousePosition(app_->mainWindow, x, y);
+  }
   // The edges count as inside.
   const bool inside =
       known && app_ != nullptr && x >= 0 && y >= 0 && x <= app_->width && y <= app_->height;
