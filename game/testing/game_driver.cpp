@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <typeinfo>
 
 #include "framework/app/app_test_support.h"
@@ -16,6 +18,9 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/app/start_files.h"
+#include "game/app/static_objects.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/loading_screen.h"
 #include "libs/config/path_manager.h"
 #include "platform/ddraw.h"
 #include "platform/headless/headless_audio_output.h"
@@ -64,6 +69,20 @@ std::string demangled(const std::type_info& type) {
   return result;
 }
 
+// A loading screen that is shown with its work still running.
+bool loading_work_running() {
+  if (auto* start = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
+    if (!start->work().ended) return true;
+  if (auto* level = dynamic_cast<BugsLoadingScreen*>(level_loading_screen_holder().get()))
+    if (!level->work().ended) return true;
+  return false;
+}
+
+// The work runs on real time, so it is waited for on real time.
+void wait_for_loading_work() {
+  while (loading_work_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 struct GameDriver::Impl {
@@ -74,6 +93,7 @@ struct GameDriver::Impl {
   platform::test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", user.Path() + "/config"};
   platform::test_support::ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", runtime.Path()};
   platform::headless::ScopedHeadlessWindows windows;
+  platform::WindowBackend* headless_backend = nullptr;
   Quib::test::ScopedVirtualClock clock{100000};
   std::string previous_folder = fs::current_path().string();
   platform::MessageBoxResponder previous_responder;
@@ -89,6 +109,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   tandel::reset_paths();
   reset_data_paths();
   reset_start_files();
+  if (options.window_backend != nullptr)
+    s.headless_backend = platform::Windows().InstallBackend(options.window_backend);
   // A desktop of the game's size: full screen presents the picture as it
   // is drawn (a larger desktop would scale it), and a window covers it.
   s.windows.backend().SetDesktop(800, 600);
@@ -112,13 +134,23 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   RunOptions run_options;
   run_options.program_folder = s.data.Path();
   run_options.keep_current_folder = true;
-  run_options.before_start_up = [this](App& app) {
+  const std::string command_line = options.command_line;
+  const bool wait_for_loading = options.wait_for_loading;
+  run_options.before_start_up = [this, command_line, wait_for_loading](App& app) {
     app.enforceSingleInstance = false;
     // Not the test program's own arguments.
-    app.commandLine = "velmora";
-    app.set_loop_step_hook([this] { impl_->clock->AdvanceMs(1); });
+    app.commandLine = "velmora" + (command_line.empty() ? "" : " " + command_line);
+    app.set_loop_step_hook([this, wait_for_loading] {
+      if (wait_for_loading) wait_for_loading_work();
+      impl_->clock->AdvanceMs(1);
+    });
   };
   s.run = std::make_unique<GameRun>(run_options);
+  // The clock moves by loop turns: a windowed frame's wait for the vertical
+  // sync would add virtual time to every frame (a demo plays in a window,
+  // its recording may have filled the screen), and updates would crowd out
+  // the frames.
+  s.run->app().waitForVSync = false;
   if (options.after_start_up) options.after_start_up(s.run->app());
   if (options.queue_first_screen && !s.run->begin()) s.ended = true;
   // Shown and focused, as Run does before its loop.
@@ -129,6 +161,10 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
 
 GameDriver::~GameDriver() {
   finish();
+  if (impl_->headless_backend != nullptr) {
+    platform::Windows().Reset();
+    platform::Windows().InstallBackend(impl_->headless_backend);
+  }
   std::error_code ec;
   fs::current_path(impl_->previous_folder, ec);
   platform::SetMessageBoxResponder(impl_->previous_responder);

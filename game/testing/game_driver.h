@@ -32,6 +32,9 @@
 
 #include "platform/message_box.h"
 
+namespace platform {
+class WindowBackend;
+}
 namespace platform::headless {
 class HeadlessWindowBackend;
 }
@@ -61,6 +64,19 @@ struct DriverOptions {
   std::function<void(App&)> after_start_up;
   // False: nothing is queued (a test pushes its own screens).
   bool queue_first_screen = true;
+  // The framework's options after the program's name, as on its command
+  // line ("-record -demofile=first_day.dmo"); a demo file is in the
+  // per-user folder.
+  std::string command_line;
+  // The loading screens' work (the start-up loading, the creature kinds)
+  // runs beside the loop on real time. When set, the driver waits for the
+  // work of a shown loading screen after every loop turn, so the screen
+  // sees it done at its first tick and a run takes the same ticks on any
+  // machine.
+  bool wait_for_loading = false;
+  // Set: the windows go to this back end (a real window) instead of the
+  // headless one, whose input and frames then stay unused.
+  platform::WindowBackend* window_backend = nullptr;
 };
 
 // A screen of the stack: its type ("orvan::velmora::MessageScreen") and
