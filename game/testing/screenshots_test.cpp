@@ -367,6 +367,8 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   if (child == 0) {
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The tests' environment asks programs for no window; this one is about its window.
+    ::unsetenv("VELMORA_HEADLESS");
     ::execl(VELMORA_PROGRAM, VELMORA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
