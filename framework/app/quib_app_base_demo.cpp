@@ -225,10 +225,8 @@ void QuibAppBase::PlayDemoInput() {
       case kWheel: {
         const int notches = demoBuffer.ReadBits(8, true);
         if (widgetManager != nullptr) widgetManager->MouseWheel(notches);
-        OnDemoInput(wm::MouseWheel,
-                    static_cast<platform::WParam>(
-                        static_cast<uint32_t>(static_cast<uint16_t>(notches * platform::WheelDelta))
-                        << 16),
+        const auto delta = static_cast<uint16_t>(notches * platform::WheelDelta);
+        OnDemoInput(wm::MouseWheel, static_cast<platform::WParam>(delta) << 16,
                     platform::MakeLParam(x, y));
         break;
       }
