@@ -75,6 +75,11 @@ struct LoadingWork {
 // Loads the group step by step until it is complete, stopped or failed.
 void loading_worker(LoadingWork& work);
 
+// While a demo records or plays, a loading screen waits for its work before
+// its tick reads it: the work runs on real time, the demo counts ticks, so
+// the bar then takes the same ticks when the demo plays.
+void wait_for_work_in_demo(const App& app, const std::atomic<bool>& ended);
+
 class LoadingScreen : public tandel::BasicScreen {
  public:
   explicit LoadingScreen(App& app);

@@ -51,7 +51,8 @@ inline DriverOptions first_day_options(bool three_d, const std::string& command_
   options.data = project_data();
   options.user_files.push_back(acceleration_option(three_d));
   options.command_line = command_line;
-  options.wait_for_loading = true;
+  // A demo's loading screens wait for their work themselves.
+  options.wait_for_loading = command_line.empty();
   return options;
 }
 
