@@ -20,6 +20,7 @@
 #include "game/objects/product.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -33,23 +34,8 @@ using namespace orvan::velmora;
 using orvan::velmora::testing::DataFile;
 
 std::vector<DataFile> project_data() {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<fs::path, std::string>> names = {{fs::path(VELMORA_DATA_DIR), "main.pak"}};
-  const fs::path tree(VELMORA_DATA_TREE);
-  std::error_code ec;
-  for (const char* sub : {"xml", "data/fonts"})
-    for (fs::recursive_directory_iterator it(tree / sub, ec), end; !ec && it != end; ++it)
-      if (it->is_regular_file()) names.emplace_back(tree, fs::relative(it->path(), tree).string());
-  std::vector<DataFile> files;
-  for (const auto& [folder, name] : names) {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files.push_back({name, bytes.str()});
-  }
-  files.push_back(
-      {"config/config.cfg.xml",
-       "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  std::vector<DataFile> files = testing::built_data_files({"xml", "data/fonts"});
+  files.push_back(testing::quiet_loading_config());
   return files;
 }
 

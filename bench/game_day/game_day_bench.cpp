@@ -24,6 +24,7 @@
 #include "game/screens/game_screen.h"
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -44,27 +45,9 @@ using orvan::velmora::testing::DataFile;
 // The project's data; `menu_first`: "Common" is loaded during start-up,
 // without the logos and their loading screen.
 std::vector<DataFile> project_data(bool acceleration, bool menu_first) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<fs::path, std::string>> names = {{fs::path(VELMORA_DATA_DIR), "main.pak"}};
-  const fs::path tree(VELMORA_DATA_TREE);
-  std::error_code ec;
-  for (const char* sub : {"xml", "data/fonts"})
-    for (fs::recursive_directory_iterator it(tree / sub, ec), end; !ec && it != end; ++it)
-      if (it->is_regular_file()) names.emplace_back(tree, fs::relative(it->path(), tree).string());
-  std::vector<DataFile> files;
-  for (const auto& [folder, name] : names) {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files.push_back({name, bytes.str()});
-  }
-  if (menu_first)
-    files.push_back(
-        {"config/config.cfg.xml",
-         "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
-  files.push_back({"config/config_user.cfg.xml",
-                   std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
-                       (acceleration ? "true" : "false") + "\" custom_cursor=\"true\"/></root>\n"});
+  std::vector<DataFile> files = testing::built_data_files({"xml", "data/fonts"});
+  if (menu_first) files.push_back(testing::quiet_loading_config());
+  files.push_back(testing::acceleration_config(acceleration));
   return files;
 }
 

@@ -9,29 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
 
 namespace orvan::velmora::testing {
 
 // The picture archive and the built XML documents as loose files, so that a
 // test can change a document.
-inline std::vector<DataFile> project_data() {
-  namespace fs = std::filesystem;
-  const fs::path program_folder(VELMORA_DATA_DIR);
-  const fs::path tree(VELMORA_DATA_TREE);
-  std::vector<std::pair<fs::path, std::string>> names = {{program_folder, "main.pak"}};
-  for (const auto& entry : fs::recursive_directory_iterator(tree / "xml"))
-    if (entry.is_regular_file()) names.emplace_back(tree, fs::relative(entry.path(), tree).string());
-  std::vector<DataFile> files;
-  for (const auto& [folder, name] : names) {
-    std::ifstream in(folder / name, std::ios::binary);
-    if (!in) continue;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files.push_back({name, bytes.str()});
-  }
-  return files;
-}
+inline std::vector<DataFile> project_data() { return built_data_files({"xml"}); }
 
 // The project's data with the main menu as the first screen: "Common" is
 // loaded during start-up, no logos and no loading screen.
