@@ -69,9 +69,12 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameFramesToMidDay) {
   expect_same_frames(recorded, replayed, {"main_menu", "map", "town", "shop", "farm"});
 }
 
-// Open: in the afternoon of the day the replay leaves the recording (the
-// cursor's kind differs at a tick, then the player's picks land elsewhere),
-// so the day's summary and the autosave differ.
+// Open: the replay leaves the recording in the afternoon. At some ticks the
+// framework's cursor id (set by the game's cursor kinds and by the widgets'
+// hover) is back at the arrow in the replay where the recording kept the
+// game's, the game's cursor then falls back to its normal kind, and later
+// picks on the farm land differently: the day's summary and the autosave
+// differ.
 TEST(DemoReplayTest, DISABLED_TheRecordedFirstDayReplaysToTheSameDayEndAndAutosave) {
   const FirstDayResult& recorded = recorded_first_day(true);
   ASSERT_TRUE(recorded.played) << recorded.failure;
