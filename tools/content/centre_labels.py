@@ -40,6 +40,7 @@ BUTTONS = {
     "continue_day_screen/cancel": "button/cancel_day/@label",
     "continue_day_screen/ok": "button/ok/@label",
     "trophy_room_screen/back": "button/back/@label",
+    "bouquets_screen/exit": "button/back/@label",
     "highscores/ok": "button/ok/@label",
     "message_screen/ok": "button/ok/@label",
     "message_screen/yes": "button/yes/@label",
