@@ -226,6 +226,9 @@ void GameScreen::end_day_() {
   game_->refresh_inventories();
   day_over_ = true;
   farm_->start_new_day();
+  // The day's closing bookkeeping runs when the next day starts; saving
+  // here too keeps the day's gains should the program end before then.
+  (void)session_->autosave();
   push_modal_(continue_day_screen_, std::make_shared<ContinueDayScreen>(*session_));
 }
 

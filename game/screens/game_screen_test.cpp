@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
@@ -93,6 +94,22 @@ class GameScreenTest : public ::testing::Test {
   std::shared_ptr<Farm> farm;
   std::shared_ptr<GameScreen> screen;
 };
+
+// The day's gains are saved when the day ends, not only when the next one
+// starts: a program that ends under the continuation keeps them.
+TEST_F(GameScreenTest, TheDaysEndSavesTheDaysGains) {
+  GameDriver& driver = start();
+  enter_farm(driver, 2.0f);
+  const std::string autosave = GameSession::instance()->saved_slots()->autosave_path("adventure");
+  std::filesystem::remove(autosave);
+  game->add_money(123);
+  for (int i = 0; i < 400 && !screen->day_over(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_TRUE(screen->day_over());
+  ASSERT_TRUE(std::filesystem::exists(autosave));
+  const int money = game->money();
+  ASSERT_TRUE(GameSession::instance()->saved_slots()->load_autosave("adventure"));
+  EXPECT_EQ(GameSession::instance()->game()->money(), money);
+}
 
 TEST_F(GameScreenTest, ADayRunsOneStepPerTickTicksItsLastSecondsAndEndsWithTheContinuation) {
   GameDriver& driver = start();
