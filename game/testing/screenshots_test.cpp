@@ -21,7 +21,9 @@
 #include "game/app/game_main.h"
 #include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
+#include "game/objects/product.h"
 #include "game/objects/vegetation.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_shop_screen.h"
@@ -32,6 +34,7 @@
 #include "game/screens/high_scores_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
@@ -194,6 +197,20 @@ TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
     auto* shop = top<ShopScreenFarm>();
     ASSERT_NE(shop, nullptr) << player.top_type();
     EXPECT_TRUE(shoot(driver, location + "_shop"));
+    // The flower box's bouquets screen with a basket of the day's flowers.
+    for (const char* flower : {"daisy", "tulip", "bellflower", "sunflower", "rose"})
+      for (int i = 0; i < 3 + n; ++i) {
+        auto product = std::make_shared<Product>();
+        product->set_name(flower);
+        game()->add_item(product);
+      }
+    driver.at(driver.tick() + 1, [shop] { shop->shop_view().show_bouquets_screen(); });
+    ASSERT_TRUE(player.wait(30));
+    auto* bouquets = top<BouquetsScreen>();
+    ASSERT_NE(bouquets, nullptr) << player.top_type();
+    EXPECT_TRUE(shoot(driver, location + "_bouquets"));
+    player.click(bouquets->exit_button(), 30);
+    ASSERT_EQ(top<ShopScreenFarm>(), shop) << player.top_type();
     player.click(shop->start_day_button(), 30);
     // The creatures' loading bar runs beside the loop.
     for (int i = 0; i < 20000 && top<GameScreen>() == nullptr; ++i) {
