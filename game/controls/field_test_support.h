@@ -21,7 +21,9 @@
 #include "game/controls/stats_panel.h"
 #include "game/objects/bug.h"
 #include "game/objects/vegetation.h"
+#include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/stored_frame.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/ridge.h"
@@ -33,27 +35,8 @@ namespace orvan::velmora::testing {
 
 // The picture archive and the built documents as the data folder.
 inline std::vector<DataFile> field_data(bool acceleration) {
-  namespace fs = std::filesystem;
-  const fs::path program_folder(VELMORA_DATA_DIR);
-  const fs::path tree(VELMORA_DATA_TREE);
-  std::vector<std::pair<fs::path, std::string>> names = {{program_folder, "main.pak"}};
-  for (const auto& entry : fs::recursive_directory_iterator(tree / "xml"))
-    if (entry.is_regular_file())
-      names.emplace_back(tree, fs::relative(entry.path(), tree).string());
-  for (const auto& entry : fs::recursive_directory_iterator(tree / "data" / "fonts"))
-    if (entry.is_regular_file())
-      names.emplace_back(tree, fs::relative(entry.path(), tree).string());
-  std::vector<DataFile> files;
-  for (const auto& [folder, name] : names) {
-    std::ifstream in(folder / name, std::ios::binary);
-    if (!in) continue;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files.push_back({name, bytes.str()});
-  }
-  files.push_back(
-      {"config/config.cfg.xml",
-       "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  std::vector<DataFile> files = built_data_files({"xml", "data/fonts"});
+  files.push_back(quiet_loading_config());
   files.push_back({"config/config_user.cfg.xml",
                    std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
                        (acceleration ? "true" : "false") + "\"/></root>\n"});
@@ -129,40 +112,9 @@ inline void make_sunny(Game& game, Farm& farm) {
   }
 }
 
-// Compares the frame with the stored PNG; VELMORA_UPDATE_GOLDEN=1 stores it
-// (as a palette-free PNG of the frame). Answers the number of different
-// pixels and the first one.
-struct FrameDifference {
-  int count = 0;
-  int first_x = -1, first_y = -1;
-  bool stored = false;
-};
-
-inline FrameDifference compare_with_golden(const std::vector<uint32_t>& frame,
-                                           const std::string& name) {
-  FrameDifference result;
-  const std::string golden = std::string(TESTDATA_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
-    std::vector<uint32_t> opaque = frame;
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    (void)Quib::WritePngFile(golden, opaque.data(), 800, 600);
-  }
-  std::ifstream in(golden, std::ios::binary);
-  if (!in) return result;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint32_t> stored;
-  int width = 0, height = 0;
-  if (!Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored, width,
-                       height) ||
-      width != 800 || height != 600 || stored.size() != frame.size())
-    return result;
-  result.stored = true;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if ((frame[i] & 0xFFFFFFu) == (stored[i] & 0xFFFFFFu)) continue;
-    if (result.count++ == 0)
-      result.first_x = static_cast<int>(i % 800), result.first_y = static_cast<int>(i / 800);
-  }
-  return result;
+// Compares the frame with the stored PNG of that name beside the tests.
+inline FrameDifference compare_with_golden(const std::vector<uint32_t>& frame, const std::string& name) {
+  return compare_with_stored_frame(frame, std::string(TESTDATA_DIR) + "/" + name + ".png");
 }
 
 // With VELMORA_FRAME_DIR set, the frame is written there to look at.

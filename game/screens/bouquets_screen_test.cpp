@@ -22,6 +22,7 @@
 #include "game/economy/product_storage_shop_item.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "game/testing/stored_frame.h"
 #include "game/world/balance_tables.h"
 #include "game/world/farm.h"
 #include "game/world/game_event_hub.h"
@@ -152,25 +153,12 @@ TEST_P(BouquetsLookTest, LooksOnTheProjectsData) {
   ASSERT_EQ(frame.size(), 800u * 600u);
   const std::string name = three_d ? "bouquets.png" : "bouquets_2d.png";
   const std::string golden = std::string(TESTDATA_DIR) + "/" + name;
-  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
-    ASSERT_TRUE(Quib::WritePngFile(golden, frame.data(), 800, 600));
-  }
   if (const char* look = std::getenv("VELMORA_BOUQUET_FRAMES"); look != nullptr && *look) {
     ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/" + name, frame.data(), 800, 600));
   }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << golden;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint32_t> stored;
-  int width = 0, height = 0;
-  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored,
-                              width, height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
-  int different = 0;
-  for (size_t i = 0; i < frame.size(); ++i)
-    if ((frame[i] & 0xFFFFFFu) != (stored[i] & 0xFFFFFFu)) ++different;
-  EXPECT_EQ(different, 0);
+  const testing::FrameDifference difference = testing::compare_with_stored_frame(frame, golden);
+  ASSERT_TRUE(difference.stored) << golden;
+  EXPECT_EQ(difference.count, 0) << "first at " << difference.first_x << "," << difference.first_y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BouquetsLookTest, ::testing::Values(true, false),

@@ -26,6 +26,7 @@
 #include "game/screens/sell_shop_vegetation.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
+#include "game/testing/stored_frame.h"
 #include "game/world/farm.h"
 #include "libs/config/xml_document.h"
 #include "platform/virtual_keys.h"
@@ -472,11 +473,6 @@ TEST_F(FarmShopTest, TheShopLooksAsStored) {
   const std::vector<uint32_t> frame = driver_->frame();
   ASSERT_EQ(frame.size(), 800u * 600u);
   const std::string golden = std::string(TESTDATA_DIR) + "/farm_shop.png";
-  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
-    std::vector<uint32_t> opaque = frame;
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    ASSERT_TRUE(Quib::WritePngFile(golden, opaque.data(), 800, 600));
-  }
   if (const char* look = std::getenv("VELMORA_SHOP_FRAMES"); look != nullptr && *look) {
     std::vector<uint32_t> opaque = frame;
     for (uint32_t& p : opaque) p |= 0xFF000000u;
@@ -521,19 +517,9 @@ TEST_F(FarmShopTest, TheShopLooksAsStored) {
     ASSERT_TRUE(Quib::WritePngFile(std::string(look) + "/sell_popup.png", opaque.data(), 800, 600));
     return;
   }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << golden;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint32_t> stored;
-  int width = 0, height = 0;
-  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored,
-                              width, height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
-  int different = 0;
-  for (size_t i = 0; i < frame.size(); ++i)
-    if ((frame[i] & 0xFFFFFFu) != (stored[i] & 0xFFFFFFu)) ++different;
-  EXPECT_EQ(different, 0);
+  const testing::FrameDifference difference = testing::compare_with_stored_frame(frame, golden);
+  ASSERT_TRUE(difference.stored) << golden;
+  EXPECT_EQ(difference.count, 0) << "first at " << difference.first_x << "," << difference.first_y;
 }
 
 }  // namespace

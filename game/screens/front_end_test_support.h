@@ -11,6 +11,7 @@
 
 #include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/stored_frame.h"
 
 namespace orvan::velmora::testing {
 
@@ -69,8 +70,7 @@ namespace orvan::velmora::testing {
 
 inline std::vector<DataFile> project_data_menu_first() {
   std::vector<DataFile> files = project_data();
-  files.push_back({"config/config.cfg.xml",
-                   "<?xml version=\"1.0\"?>\n<root><debug show_load_progress=\"false\"/></root>\n"});
+  files.push_back(quiet_loading_config());
   return files;
 }
 

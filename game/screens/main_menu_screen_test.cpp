@@ -11,6 +11,7 @@
 #include "game/app/static_objects.h"
 #include "framework/imagelib_png/png_image.h"
 #include "game/screens/front_end_test_support.h"
+#include "game/testing/stored_frame.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/string_button.h"
 
@@ -113,27 +114,9 @@ TEST_F(MainMenuTest, TheMenuLooksAsStored) {
   const std::vector<uint32_t> frame = game.frame();
   ASSERT_EQ(frame.size(), 800u * 600u);
   const std::string golden = std::string(TESTDATA_DIR) + "/main_menu.png";
-  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
-    std::vector<uint32_t> opaque = frame;
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    ASSERT_TRUE(Quib::WritePngFile(golden, opaque.data(), 800, 600));
-  }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << golden;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint32_t> stored;
-  int width = 0, height = 0;
-  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored,
-                              width, height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
-  int different = 0;
-  int first_x = -1, first_y = -1;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if ((frame[i] & 0xFFFFFFu) == (stored[i] & 0xFFFFFFu)) continue;
-    if (different++ == 0) first_x = static_cast<int>(i % 800), first_y = static_cast<int>(i / 800);
-  }
-  EXPECT_EQ(different, 0) << "first at " << first_x << "," << first_y;
+  const testing::FrameDifference difference = testing::compare_with_stored_frame(frame, golden);
+  ASSERT_TRUE(difference.stored) << golden;
+  EXPECT_EQ(difference.count, 0) << "first at " << difference.first_x << "," << difference.first_y;
 }
 
 }  // namespace
