@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/running_game.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
@@ -20,7 +21,6 @@
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/shop_view_control.h"
-#include "game/testing/built_data.h"
 #include "game/testing/game_driver.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -31,48 +31,14 @@
 namespace {
 
 using namespace orvan::velmora;
-using orvan::velmora::testing::DataFile;
-
-std::vector<DataFile> project_data() {
-  std::vector<DataFile> files = testing::built_data_files({"xml", "data/fonts"});
-  files.push_back(testing::quiet_loading_config());
-  return files;
-}
 
 // The real program with the farm shop of location_1 on top.
-struct RunningShop {
-  RunningShop() {
-    entry_parts() = EntryParts();
-    entry_parts().make_first_screen = make_front_end_screen;
-    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
-      return std::make_shared<GameSession>(&app, profiles_folder());
-    };
-    testing::DriverOptions options;
-    options.data = project_data();
-    options.after_start_up = [](App&) {
-      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
-    };
-    driver = std::make_unique<testing::GameDriver>(options);
-    (void)driver->run_to_tick(2);
-    GameSession& session = *GameSession::instance();
-    session.saved_slots()->new_game("adventure");
-    game = session.game();
-    game->set_location("location_1");
-    driver->at(3, [this, &session] {
-      shop = std::make_shared<ShopScreenFarm>(session, [] {});
-      session.app()->farm_screen_system().push_screen(*shop);
-    });
-    (void)driver->run_to_tick(15);
+struct RunningShop : bench::RunningGame {
+  RunningShop()
+      : RunningGame("location_1", [](GameSession& session) { return std::make_shared<ShopScreenFarm>(session, [] {}); }) {
+    settle();
   }
-  ~RunningShop() {
-    shop.reset();
-    driver.reset();
-    game.reset();
-    entry_parts() = EntryParts();
-  }
-  std::unique_ptr<testing::GameDriver> driver;
-  std::shared_ptr<Game> game;
-  std::shared_ptr<ShopScreenFarm> shop;
+  ShopScreenFarm& shop() const { return static_cast<ShopScreenFarm&>(*screen); }
 };
 
 // The shop screen's controls drawn into the 800x600 frame: the farm, the
@@ -83,8 +49,8 @@ void ShopFrame(benchmark::State& state) {
   canvas.Create(800, 600);
   for (auto _ : state) {
     Quib::Graphics g(&canvas);
-    run.shop->shop_view().update(0.033f);
-    run.shop->control().draw_to(g, 0, 0);
+    run.shop().shop_view().update(0.033f);
+    run.shop().control().draw_to(g, 0, 0);
   }
 }
 BENCHMARK(ShopFrame)->Unit(benchmark::kMicrosecond);
@@ -100,7 +66,7 @@ void PopupSnapshot(benchmark::State& state) {
   canvas.Create(800, 600);
   Quib::Graphics g(&canvas);
   ComeUpControlFromPointController grow(snapshot, {100, 100}, {200, 150}, {400, 300}, 1000.0f,
-                                        nullptr, &run.shop->shop_view(), false);
+                                        nullptr, &run.shop().shop_view(), false);
   grow.update(500.0f);
   for (auto _ : state) grow.draw(g);
 }
