@@ -106,8 +106,12 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
     // The plant's position already stands on its ridge, as the farm's own clicks use it.
     done = plant->products() != nullptr &&
            plant->products()->harvest(press->position(), plant->position());
-  } else if (hint_ == "water" && last_cursor_kind_ == cursor_pour) {
-    done = plant->on_select_press(press->position(), *ridge, *game_);
+  } else if (hint_ == "water") {
+    // Asked at the press's own point: a mouse resting on the plant as it
+    // became thirsty sent no move since.
+    last_cursor_kind_ = plant->cursor_kind_at(press->position(), *ridge, game_->inventory_for(*plant));
+    done = last_cursor_kind_ == cursor_pour &&
+           plant->on_select_press(press->position(), *ridge, *game_);
   }
   if (done) {
     // The callback may release this control's balloon: keep what is needed.

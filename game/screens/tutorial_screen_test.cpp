@@ -12,6 +12,7 @@
 #include "game/screens/in_game_test_support.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/text_spot.h"
+#include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/string_button.h"
 
@@ -209,6 +210,34 @@ TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindo
   ASSERT_TRUE(driver.run_ticks(2));
   EXPECT_EQ(tutorial().content().last_cursor_kind(), cursor_pour);
   driver.click_at(driver.tick() + 1, bed.x(), bed.y());
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
+  EXPECT_FALSE(sprout->is_thirsty());
+  EXPECT_EQ(game->hint_vegetation(), nullptr);
+}
+
+// The mouse rests on the bed while the plant grows thirsty and the hint
+// opens: a click with no move since still waters it.
+TEST_F(TutorialTest, AWaterHintTakesAClickOfAMouseThatRestedOnThePlant) {
+  testing::GameDriver& driver = start();
+  game->set_location("location_1");
+  std::shared_ptr<Farm> farm = game->enter_current_farm();
+  ASSERT_NE(farm, nullptr);
+  auto sprout = std::make_shared<Vegetation>();
+  sprout->set_name("daisy_1");
+  ASSERT_TRUE(farm->add_vegetation(sprout));
+  const math::Point2<int> bed = sprout->ridge()->position();
+  driver.move_at(driver.tick() + 1, bed.x(), bed.y());
+  ASSERT_TRUE(driver.run_ticks(2));
+  for (int i = 0; i < 4000 && !sprout->is_thirsty(); ++i) sprout->advance(0.25f);
+  ASSERT_TRUE(sprout->is_thirsty());
+  game->set_hint_vegetation(sprout.get());
+
+  open(std::make_shared<TutorialScreen>(*session, "water"));
+  driver.at(driver.tick() + 1, [&driver] {
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
+  });
   ASSERT_TRUE(driver.run_ticks(3));
   EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
   EXPECT_FALSE(sprout->is_thirsty());

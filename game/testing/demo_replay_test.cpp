@@ -69,14 +69,8 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameFramesToMidDay) {
   expect_same_frames(recorded, replayed, {"main_menu", "map", "town", "shop", "farm"});
 }
 
-// Open: the replay leaves the recording in the afternoon. The player moves
-// the mouse to a click's point before each click; where it is there already
-// the window still sends a move, which the screens take (a position event,
-// their hover wait restarted) but a demo does not keep (a move that stays
-// put is not recorded). The replay's hovers then come at other ticks, the
-// cursor's kind differs, and later picks on the farm land elsewhere: the
-// day's summary and the autosave differ.
-TEST(DemoReplayTest, DISABLED_TheRecordedFirstDayReplaysToTheSameDayEndAndAutosave) {
+// The afternoon on the farm to the day's summary, and the game it saved.
+TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameDayEndAndAutosave) {
   const FirstDayResult& recorded = recorded_first_day(true);
   ASSERT_TRUE(recorded.played) << recorded.failure;
   const Replay replayed = replay(recorded);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "framework/app/app_test_support.h"
 #include "game/app/app.h"
@@ -102,6 +104,8 @@ struct GameDriver::Impl {
   std::unique_ptr<GameRun> run;
   bool ended = false;
   bool finished = false;
+  // Where the driver last put the mouse; none after it left the window.
+  std::optional<std::pair<int, int>> mouse;
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -188,15 +192,27 @@ void GameDriver::key_at(uint64_t tick, int virtual_key) {
 }
 
 void GameDriver::click_at(uint64_t tick, int x, int y) {
-  at(tick, [this, x, y] { windows().InjectClick(x, y); });
+  at(tick, [this, x, y] {
+    impl_->mouse = std::make_pair(x, y);
+    windows().InjectClick(x, y);
+  });
 }
 
 void GameDriver::move_at(uint64_t tick, int x, int y) {
-  at(tick, [this, x, y] { windows().InjectMouseMove(x, y); });
+  // A window sends no move for a mouse that stays put.
+  at(tick, [this, x, y] {
+    const std::pair<int, int> to(x, y);
+    if (impl_->mouse == to) return;
+    impl_->mouse = to;
+    windows().InjectMouseMove(x, y);
+  });
 }
 
 void GameDriver::leave_at(uint64_t tick) {
-  at(tick, [this] { windows().InjectMouseLeave(); });
+  at(tick, [this] {
+    impl_->mouse.reset();
+    windows().InjectMouseLeave();
+  });
 }
 
 uint64_t GameDriver::tick() const { return impl_->run->app().farm_screen_system().ticks(); }

@@ -1,6 +1,6 @@
 // The first day's kept demo played by the program in a real window (SDL; a
 // private Xvfb when no display is set): at each checkpoint through the
-// farm at mid-day the window's picture is read back from its renderer,
+// day's end the window's picture is read back from its renderer,
 // written as a PNG into the build folder ("live_<checkpoint>.png") and
 // compared with the kept headless frame. The renderer may scale or filter
 // what it shows, so a channel may differ by a little and a few pixels by
@@ -60,9 +60,6 @@ TEST(LiveReplayTest, TheKeptDemoPlaysInARealWindowToTheKeptFrames) {
     GameDriver game(options);
     ASSERT_TRUE(game.app().playing) << "the demo was not taken";
     for (const auto& [name, tick] : kept.ticks) {
-      // The replay leaves the recording in the afternoon (see the demo's
-      // headless replay test).
-      if (name == "day_end") break;
       SCOPED_TRACE(name);
       ASSERT_TRUE(game.run_to_tick(tick)) << "the program ended";
       platform::sdl::SdlDisplayWindow* window = sdl.Display(game.app().mainWindow);
