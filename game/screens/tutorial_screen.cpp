@@ -109,7 +109,8 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   } else if (hint_ == "water") {
     // Asked at the press's own point: a mouse resting on the plant as it
     // became thirsty sent no move since.
-    last_cursor_kind_ = plant->cursor_kind_at(press->position(), *ridge, game_->inventory_for(*plant));
+    last_cursor_kind_ =
+        plant->cursor_kind_at(press->position(), *ridge, game_->inventory_for(*plant));
     done = last_cursor_kind_ == cursor_pour &&
            plant->on_select_press(press->position(), *ridge, *game_);
   }
