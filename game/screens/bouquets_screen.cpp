@@ -602,16 +602,7 @@ void BouquetsScreen::open_game_menu_() {
 void BouquetsScreen::update() {
   tandel::BasicScreen::update();
   if (medal_screen_) return;
-  if (game_->has_queued_medal() && is_top_()) {
-    const std::string name = game_->pop_queued_medal();
-    const std::shared_ptr<User>& user = session_->user();
-    if (const MedalPtr medal = user ? find_medal(user->medals(), name) : nullptr) {
-      medal->level_up();
-      medal_screen_ = std::make_shared<GainMedalScreen>(*session_, medal);
-      screen_system().push_modal_screen(*medal_screen_);
-      return;
-    }
-  }
+  if (announce_queued_medal(*session_, *this, medal_screen_)) return;
   if (!is_top_()) return;
   if (show_pending_hints(*session_, *this, hint_key)) return;
   if (!flower_balloon_) show_flower_balloon(false);

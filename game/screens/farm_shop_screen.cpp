@@ -174,16 +174,7 @@ void ShopScreenFarm::update() {
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
-  if (game->has_queued_medal()) {
-    const std::string name = game->pop_queued_medal();
-    const std::shared_ptr<User>& user = session_->user();
-    if (const MedalPtr medal = user ? find_medal(user->medals(), name) : nullptr) {
-      medal->level_up();
-      medal_screen_ = std::make_shared<GainMedalScreen>(*session_, medal);
-      screen_system().push_modal_screen(*medal_screen_);
-      return;
-    }
-  }
+  if (announce_queued_medal(*session_, *this, medal_screen_)) return;
   if (shop_view_ && shop_view_->menu_requested()) {
     shop_view_->clear_menu_request();
     game_menu_screen_ = std::make_shared<GameMenuScreen>(*session_);
