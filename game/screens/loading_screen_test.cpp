@@ -76,7 +76,9 @@ TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
                                              "orvan::velmora::LoadingScreen",
                                              "orvan::velmora::MainMenuScreen"}));
   ASSERT_FALSE(percents.empty());
-  EXPECT_EQ(percents.front(), 0.0f);
+  // The bar starts at the bottom; whether its first tick already took one
+  // step depends on how far the real-time worker got by then.
+  EXPECT_LE(percents.front(), 1.0f / 240.0f);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_GT(percents.back(), 0.9999f);
   // The bar crosses in about 8 seconds of 33 ms steps.
