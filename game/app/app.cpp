@@ -110,6 +110,10 @@ void App::StartUp() {
   }
 }
 
+void App::OnHandedOver(const std::string& text) {
+  default_information_channel.open_entry() << text << std::endl;
+}
+
 bool App::StartUpPathHook(const std::string& path) {
   return keep_current_folder_ || tandel::App::StartUpPathHook(path);
 }

@@ -45,6 +45,8 @@ class App : public tandel::App {
   // The layer's start-up, then the game step brought inside its sane range.
   void StartUp() override;
   bool StartUpPathHook(const std::string& path) override;
+  // A second copy's hand-over to the running one, in the log.
+  void OnHandedOver(const std::string& text) override;
 
   // --- the game's operations ----------------------------------------------------
   FarmScreenSystem& farm_screen_system();
