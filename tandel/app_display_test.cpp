@@ -1,5 +1,5 @@
 // Real X input through the SDL window back end reaching a control of a
-// pushed screen. Needs a display: a private Xvfb is started when none is set.
+// pushed screen. Needs a display: a private Xvfb is started for it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ struct Seen {
   LParam lparam;
 };
 
-// A real SDL window on a display (a private Xvfb when none is set); input
+// A real SDL window on a display (a private Xvfb); input
 // from SDL's own queue and from the X server through xdotool.
 class SdlWindowTest : public testing::Test {
  protected:

@@ -34,8 +34,8 @@ TEST(WindowDemoProgram, WithoutADisplayItSaysSoAndStartsNothing) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("no display"), std::string::npos);
 }
 
-// The demo application in a real SDL window on a display (a private Xvfb when
-// none is set), its loop stepped here while xdotool types and clicks.
+// The demo application in a real SDL window on a private Xvfb,
+// its loop stepped here while xdotool types and clicks.
 class WindowDemoTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
