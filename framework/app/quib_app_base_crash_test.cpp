@@ -131,9 +131,7 @@ TEST(CrashReportDeathTest, AReportThatCannotBeMadeStillLeavesTheDemoAndAHeader) 
 }
 
 TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {
-  if (platform::test_support::kThreadSanitizer)
-    GTEST_SKIP() << "the child forks from a process whose server thread runs and starts the "
-                    "upload thread: ThreadSanitizer cannot follow threads started after such a fork";
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << platform::test_support::kForkBesideThreads;
   EXPECT_EQ(gUploadTransfer.GetResultCode(), HTTPTransfer::kIdle);
   platform::test_support::TempFolder folder("appupload");
   platform::test_support::ScopedCurrentFolder current(folder.Path());

@@ -214,6 +214,7 @@ TEST_F(CrashReportDeathTest, AReportThatBlocksOnALockTheCrashHeldIsEndedByTheWat
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(CrashReportDeathTest, ACrashInsideMallocNeverHangs) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer's allocator lets the double free pass: the heap's own check never ends it";
   EXPECT_EXIT(
       {
         static FileHost host;

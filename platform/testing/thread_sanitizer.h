@@ -17,4 +17,10 @@ inline constexpr bool kThreadSanitizer = false;
 inline constexpr bool kThreadSanitizer = false;
 #endif
 
+// Why a death test skips under it when it forks while a thread of the test
+// (a server) runs and the child starts threads of its own (an upload).
+inline constexpr const char* kForkBesideThreads =
+    "the child is forked beside a running server thread and starts threads: ThreadSanitizer "
+    "cannot follow threads started after such a fork";
+
 }  // namespace platform::test_support

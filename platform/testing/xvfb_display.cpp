@@ -43,7 +43,7 @@ void XvfbDisplay::Start() {
   // survives exec) once it accepts clients. Everything the child needs is
   // made before the fork: another thread may hold the allocator's lock.
   const int kept = ::fcntl(fds[1], F_DUPFD, 3);
-  const std::string number = std::to_string(kept);
+  const std::string descriptor = std::to_string(kept);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_ = kept >= 0 ? ::fork() : -1;
   if (pid_ == 0) {
@@ -51,7 +51,7 @@ void XvfbDisplay::Start() {
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1024x768x24",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
