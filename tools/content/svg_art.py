@@ -698,6 +698,33 @@ def _flower_head(cx, cy, r, kind):
             f'transform="rotate({a} {cx} {cy})" fill="#ffffff" {_o(1.4)}/>' for a in range(0, 360, 18))
         return (petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.36}" fill="#f5a623" {_o(1.8)}/>'
                 f'<circle cx="{cx - r * 0.1}" cy="{cy - r * 0.1}" r="{r * 0.14}" fill="#ffd25a"/>')
+    if kind == "cornflower":
+        # ragged blue florets round a dark heart
+        petals = "".join(
+            f'<path d="M{cx} {cy} L{cx - r * 0.16} {cy - r * 0.7} L{cx - r * 0.05} {cy - r * 0.58} '
+            f'L{cx} {cy - r * 0.78} L{cx + r * 0.05} {cy - r * 0.58} L{cx + r * 0.16} {cy - r * 0.7} Z" '
+            f'transform="rotate({a} {cx} {cy})" fill="#4a7fe0" {_o(1.4)}/>' for a in range(0, 360, 36))
+        return petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.2}" fill="#2a3a8a" {_o(1.6)}/>'
+    if kind == "poppy":
+        petals = "".join(
+            f'<ellipse cx="{cx}" cy="{cy - r * 0.38}" rx="{r * 0.42}" ry="{r * 0.36}" '
+            f'transform="rotate({a} {cx} {cy})" fill="#e8332a" {_o(1.6)}/>' for a in range(0, 360, 90))
+        return (petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.2}" fill="#2b1a1a" {_o(1.4)}/>'
+                f'<circle cx="{cx}" cy="{cy}" r="{r * 0.07}" fill="#8a9a3a"/>')
+    if kind == "lily":
+        petals = "".join(
+            f'<path d="M{cx} {cy} Q{cx - r * 0.3} {cy - r * 0.45} {cx} {cy - r * 0.85} '
+            f'Q{cx + r * 0.3} {cy - r * 0.45} {cx} {cy} Z" transform="rotate({a} {cx} {cy})" '
+            f'fill="#fff0f6" {_o(1.5)}/>' for a in range(0, 360, 60))
+        stripes = "".join(
+            f'<path d="M{cx} {cy - r * 0.12} L{cx} {cy - r * 0.55}" transform="rotate({a} {cx} {cy})" '
+            f'stroke="#f07ab0" stroke-width="{max(r * 0.06, 1):.1f}" stroke-linecap="round"/>'
+            for a in range(0, 360, 60))
+        stamens = "".join(
+            f'<circle cx="{cx + r * 0.22 * math.cos(math.radians(a)):.1f}" '
+            f'cy="{cy + r * 0.22 * math.sin(math.radians(a)):.1f}" r="{r * 0.06}" fill="#c8501e"/>'
+            for a in range(30, 360, 60))
+        return petals + stripes + stamens
     # chamomile-like small bloom
     return f'<circle cx="{cx}" cy="{cy}" r="{r * 0.4}" fill="#ff9ad5" {_o(1.6)}/>'
 
