@@ -130,8 +130,109 @@ def split_list(text):
     return [t.strip() for t in text.split(";") if t.strip()]
 
 
-def cross_references(c, tree):
+def quest_operations(source):
+    """(actions, conditions) named in the game's table of quest operations (the C++ file
+    that holds make_actions and make_conditions); None when the file is not there."""
+    if not source or not os.path.isfile(source):
+        return None
+    text = open(source, encoding="utf-8").read()
+    parts = {}
+    for kind in ("actions", "conditions"):
+        start = text.find(f"make_{kind}() {{")
+        end = text.find("\n}\n", start)
+        if start < 0 or end < 0:
+            return None
+        body = text[start:end]
+        # Operations open a braced entry or a braced list of add_each; attribute names
+        # stand inside needs(...) and may(...).
+        body = re.sub(r"\b(needs|may)\(\"[^\"]*\"[^)]*\)", "", body)
+        parts[kind] = set(re.findall(r"\"([a-z_0-9]+)\"", body))
+    return parts["actions"], parts["conditions"]
+
+
+# Every medal kind: its highest level, the property of its thresholds (None: won by
+# quests or by the end of the game, without thresholds).
+MEDALS = {
+    "fast_reaction": (3, "fast_moves"), "dont_hit_vegetation": (3, "care_days"),
+    "target_clicks": (1, "min_clicks"), "game_complete": (3, None),
+    "dont_die_vegetation": (3, "care_days"), "bug_kill": (3, "bugs_kill"), "game_win": (1, None),
+    "bouqet_medal": (3, "bouqet_count"), "trade_medal": (3, "money"),
+    "gather_product": (3, "products_count"), "dragon_medal": (3, None),
+}
+
+
+def grown_products(common, buyable):
+    """Product names that the plants grown from the buyable seeds bear, at any stage."""
+    seen, todo, products = set(), list(buyable), set()
+    while todo:
+        plant = todo.pop()
+        if plant in seen or f"root/vegetations/{plant}" not in common:
+            continue
+        seen.add(plant)
+        next_stage = common[f"root/vegetations/{plant}"].get("upgrade_to_vegetation")
+        if next_stage:
+            todo.append(next_stage)
+        prefix = f"root/vegetations/{plant}/"
+        for g, attrs in common.items():
+            if g.startswith(prefix) and "product" in attrs and float(attrs.get("probability", "1")) > 0:
+                products.add(attrs["product"])
+    return products
+
+
+def medal_roads(c, common, farms, quest_files):
+    """Each medal can be advanced, level by level, by something in the data, and each
+    counting medal has a threshold for every level."""
+    for medal, (levels, prop) in sorted(MEDALS.items()):
+        if prop is None:
+            continue
+        for level in range(levels):
+            g = f"root/trophy_room_screen/medals/{medal}/level_{level}"
+            value = common.get(g, {}).get(prop, "")
+            c.check(value.isdigit() and int(value) > 0,
+                    f"medal {medal}: threshold {g}/@{prop} is a count above 0 (is {value!r})")
+    buyable = set()
+    for farm in farms:
+        sets = farm.find("buy_vegetation_set")
+        buyable.update(split_list(sets.get("vegetations", "")) if sets is not None else [])
+        for group in farm.find("old_shop") or []:
+            buyable.update(split_list(group.get("buy", "")))
+    grown = grown_products(common, buyable)
+    for level in range(MEDALS["gather_product"][0]):
+        digit = str(level + 1)
+        c.check(any(p.endswith(digit) for p in grown),
+                f"medal gather_product: at level {level} it counts products whose names end in {digit}, "
+                f"and a plant grown from a bought seed bears one (grown: {sorted(grown)})")
+    actions = [e.tag for q in quest_files for e in q.iter()]
+    # add_dragon_medalN queues the medal while its level is below N: each level needs an
+    # action of its own whose N is above it.
+    limits = sorted(int(a[-1]) for a in actions if re.fullmatch(r"add_dragon_medal[123]", a))
+    for level in range(MEDALS["dragon_medal"][0]):
+        usable = [n for n in limits if n > level]
+        c.check(bool(usable), f"medal dragon_medal: a quest awards level {level + 1} (add_dragon_medal{level + 1} "
+                              f"or above, one action per level)")
+        if usable:
+            limits.remove(usable[0])
+    c.check(any(attrs.get("bouquet") for g, attrs in common.items()),
+            "medal bouqet_medal: the farms have bouquet orders")
+    c.check(any("/bug_arriver/" in g and attrs.get("bugs") for g, attrs in common.items()),
+            "medal bug_kill: the farms have creature waves")
+    c.check(any(int(attrs.get("price", "0") or 0) > 0 for g, attrs in common.items()
+                if g.startswith("root/products/") and g.count("/") == 2),
+            "medal trade_medal: products sell for money")
+    c.check(any(a == "set_mark" for a in actions) and
+            any(e.get("mark") == "win" for q in quest_files for e in q.iter("set_mark")),
+            "medals game_complete and game_win: a quest sets the mark win")
+
+
+def cross_references(c, tree, operations=None):
     """Names that one file gives and another must know."""
+    actions_known, conditions_known = operations or (QUEST_ACTIONS, QUEST_CONDITIONS)
+    if operations:
+        # The list kept here follows the game's own table.
+        c.check(operations == (QUEST_ACTIONS, QUEST_CONDITIONS),
+                "the quest operations listed here are those of the game's table: "
+                f"{sorted(operations[0] ^ QUEST_ACTIONS)} {sorted(operations[1] ^ QUEST_CONDITIONS)}")
+    farms, quest_files = [], []
     xml = os.path.join(tree, "xml")
     common = property_groups(os.path.join(xml, "properties.xml"))
     skin = ET.parse(os.path.join(xml, "en", "skin_en.xml")).getroot()
@@ -201,6 +302,7 @@ def cross_references(c, tree):
     wells = {w.tag for w in items.find("items/wells")}
     for name in sorted(f for f in os.listdir(locations) if re.fullmatch(r"location_\d+\.xml", f)):
         farm = ET.parse(os.path.join(locations, name)).getroot()
+        farms.append(farm)
         obstacles = {d.get("name") for d in farm.findall("dynamic_obstacle")}
         for storage in ("water_storage", "product_storage"):
             for level in farm.find(storage) or []:
@@ -221,6 +323,7 @@ def cross_references(c, tree):
         if not os.path.isfile(quests_path):
             continue
         quests = ET.parse(quests_path).getroot()
+        quest_files.append(quests)
         for element in quests.iter():
             person = element.get("holder") or element.get("talker")
             if person:
@@ -231,10 +334,10 @@ def cross_references(c, tree):
                         f"{town}: figure of {person}")
             if element.tag == "actions":
                 for action in element:
-                    c.check(action.tag in QUEST_ACTIONS, f"{town}: quest action {action.tag} is known")
+                    c.check(action.tag in actions_known, f"{town}: quest action {action.tag} is known")
             if element.tag in ("enable_condition", "active_if"):
                 for condition in element:
-                    c.check(condition.tag in QUEST_CONDITIONS, f"{town}: quest condition {condition.tag} is known")
+                    c.check(condition.tag in conditions_known, f"{town}: quest condition {condition.tag} is known")
             for name in split_list(element.get("enabled_sub_quests", "")):
                 c.check(element.find(f"sub_quests/{name}") is not None,
                         f"{town}: sub-quest {name} offered by {element.tag} exists")
@@ -251,12 +354,14 @@ def cross_references(c, tree):
             if element.tag in ("enable_buy_vegetation", "add_vegetation", "remove_vegetation"):
                 for plant in split_list(element.get("name", "")):
                     plant_known(plant, f"{town} quests")
+    medal_roads(c, common, farms, quest_files)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tree", required=True)
     parser.add_argument("--paks", required=True)
+    parser.add_argument("--quest-table", help="the game's source file of the quest operations")
     args = parser.parse_args()
     c = Checks()
     tree = args.tree
@@ -326,7 +431,10 @@ def main():
             c.check(ok, f"sound {path}")
 
     if os.path.isdir(os.path.join(tree, "xml")):
-        cross_references(c, tree)
+        operations = quest_operations(args.quest_table)
+        c.check(args.quest_table is None or operations is not None,
+                f"the quest operations read from {args.quest_table}")
+        cross_references(c, tree, operations)
 
     for playlist in ("menu_list.txt", "game_list.txt"):
         path = os.path.join(tree, "data", "music", playlist)

@@ -421,6 +421,25 @@ def price_panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def bed_panel(w, h, arg):
+    """The low sign over a bed in the shop: a plate at the left for the price (or, for "seeds",
+    three sprouts) and room at the right for a button as high as the sign; ",cant" greys it."""
+    kind, _, state = (arg or "").partition(",")
+    if kind == "cant":
+        kind, state = "", "cant"
+    wood, board = (PALETTE["wood"], PALETTE["paper"]) if state != "cant" else ("#a8a8a0", "#e4e4dc")
+    plate = w - 144
+    body = (f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="{wood}" {_o()}/>'
+            f'<rect x="8" y="7" width="{plate - 10}" height="{h - 14}" rx="{h / 2 - 7}" fill="{board}" {_o(2)}/>')
+    if kind == "seeds":
+        opacity = "" if state != "cant" else ' opacity="0.55"'
+        for i in range(3):
+            x = 8 + (plate - 10) * (i + 0.5) / 3
+            sprout, _, _ = _inner(plant(100, 120, ("tulip", "daisy", "sunflower")[i] + ",1"))
+            body += f'<g transform="translate({x - 12},{h / 2 - 22}) scale(0.25)"{opacity}>{sprout}</g>'
+    return _svg(w, h, body)
+
+
 def hud_bar(w, h, arg):
     """The stats panel under the field: a parchment strip in a wooden frame with a round frame
     for the portrait, a star for the level beside the experience bar's dark slot, and the
@@ -1693,7 +1712,7 @@ GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
     "pond_farm_background": pond_farm_background, "orchard_farm_background": orchard_farm_background, "hill_farm_background": hill_farm_background, "castle_farm_background": castle_farm_background, "orchard_town_background": orchard_town_background, "mountain_town_background": mountain_town_background, "castle_town_background": castle_town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
-    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "bed_panel": bed_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "quest_button": quest_button, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
     "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
