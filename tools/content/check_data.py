@@ -198,7 +198,8 @@ def quest_operations(source):
     that holds make_actions and make_conditions); None when the file is not there."""
     if not source or not os.path.isfile(source):
         return None
-    text = open(source, encoding="utf-8").read()
+    with open(source, encoding="utf-8") as f:
+        text = f.read()
     parts = {}
     for kind in ("actions", "conditions"):
         start = text.find(f"make_{kind}() {{")
@@ -330,7 +331,8 @@ def shop_panels(c, tree, common, language, farms):
 
 def font_metrics(path):
     """Advance of each character and the line height of an image font's descriptor."""
-    text = open(path, encoding="latin-1").read()
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
 
     def define(name):
         m = re.search(r"Define " + name + r" \((.*?)\);", text, re.S)
