@@ -879,7 +879,6 @@ def _calyx(x, y, kind):
 
 def _seed_packet(x, y, kind, angle=-8):
     """A paper seed packet stuck in the soil, the kind's bloom printed on it."""
-    bloom = KINDS.get(kind, KINDS["daisy"])[0]
     band = {"daisy": "#f2c94c", "tulip": "#e8434f", "bellflower": "#7b6ad6", "sunflower": "#f29a2e",
             "rose": "#d13a68"}.get(kind, "#cccccc")
     body = (f'<g transform="translate({x},{y}) rotate({angle})">'
@@ -890,7 +889,6 @@ def _seed_packet(x, y, kind, angle=-8):
         body += _flower_head(0, 6, 20, kind)
     else:
         body += _flower_head(0, 5, 18 if kind != "bellflower" else 20, kind)
-    _ = bloom
     return body + "</g>"
 
 
@@ -912,7 +910,7 @@ def growth(w, h, arg):
             body += _kind_leaf(61, 90, kind, -30, 0.6) + _calyx(tx, ty, kind)
         return _svg(w, h, body, "0 0 100 120")
     if stage == 1:
-        bloom, colour, length, width = KINDS.get(kind, KINDS["daisy"])
+        bloom = KINDS.get(kind, KINDS["daisy"])[0]
         top = {"sunflower": 60, "tulip": 70, "rose": 72}.get(kind, 76)
         body += _stem(50, 104, 50, top, kind, 4)
         if kind == "tulip":
