@@ -12,6 +12,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import centre_labels  # noqa: E402
+
 IMAGE_EXTENSIONS = (".png", ".jpg", ".gif")
 
 
@@ -331,20 +334,16 @@ def shop_panels(c, tree, common, language, farms):
 
 def font_metrics(path):
     """Advance of each character and the line height of an image font's descriptor."""
+    advances, _ = centre_labels.read_font(path)
     with open(path, encoding="latin-1") as f:
         text = f.read()
 
-    def define(name):
+    def numbers(name):
         m = re.search(r"Define " + name + r" \((.*?)\);", text, re.S)
-        return m.group(1) if m else ""
+        return [tuple(int(v) for v in r.split()) for r in re.findall(r"\(([-\d ]+)\)", m.group(1) if m else "")]
 
-    chars = [bytes(t[1:-1], "latin-1").decode("unicode_escape") if "\\" in t else t[1:-1]
-             for t in re.findall(r'"(?:[^"\\]|\\.)*"', define("Chars"))]
-    widths = [int(t) for t in define("Widths").split()]
-    rects = [tuple(int(v) for v in r.split()) for r in re.findall(r"\(([-\d ]+)\)", define("Rects"))]
-    offsets = [tuple(int(v) for v in r.split()) for r in re.findall(r"\(([-\d ]+)\)", define("Offsets"))]
-    height = max((o[1] + r[3] for o, r in zip(offsets, rects)), default=16)
-    return dict(zip(chars, widths)), height
+    height = max((o[1] + r[3] for o, r in zip(numbers("Offsets"), numbers("Rects"))), default=16)
+    return advances, height
 
 
 def wrapped_size(text, advances, height, limit):
@@ -364,16 +363,17 @@ def wrapped_size(text, advances, height, limit):
     return max((width(t) for t in lines), default=0), height * max(len(lines), 1)
 
 
-def placed_balloon(w, h, x, y, tail, flipped_vertically=False):
-    """Where the game puts a balloon of size w x h whose tail touches (x, y)."""
+def placed_balloon(w, h, x, y, tail, flipped_vertically=False, flipped_horizontally=False):
+    """Where the game puts a balloon of size w x h whose tail touches (x, y); a balloon
+    flipped beforehand opens below (vertically) or to the right (horizontally) of its point."""
     def flipped(horizontal, vertical):
         if horizontal and not vertical:
             return x - tail, y - h
         if horizontal and vertical:
             return x - tail, y
         return x + tail - w, y
-    if flipped_vertically:
-        return flipped(False, True)
+    if flipped_vertically or flipped_horizontally:
+        return flipped(flipped_horizontally, flipped_vertically)
     px, py, clamped = x + tail - w, y - h, False
     if px + w > 800:
         px, clamped = 800 - w, True
@@ -432,7 +432,9 @@ def hint_balloons(c, tree, language, texts):
                 tw, th = max(tw, close_w), th + close_h
             w, h = tw + pad[0] + pad[2], th + pad[1] + pad[3]
             x, y = pair(place)
-            bx, by = placed_balloon(w, h, x, y, tail, downwards)
+            flips = language.get(f"root/tutorial/{hint}", {})
+            bx, by = placed_balloon(w, h, x, y, tail, downwards or flips.get("baloon_down", "0") != "0",
+                                    flips.get("baloon_right", "0") != "0")
             balloon = (bx, by, w, h)
             c.check(bx >= 0 and by >= 0 and bx + w <= 800 and by + h <= 600,
                     f"hint {hint}: its balloon {balloon} lies inside the 800 x 600 window")

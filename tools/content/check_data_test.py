@@ -123,6 +123,9 @@ class BalloonTest(unittest.TestCase):
         for size, (x, y), down, expected in cases:
             self.assertEqual(check_data.placed_balloon(size[0], size[1], x, y, 20, down), expected,
                              (size, x, y, down))
+        # Asked to open to the right, below or above its point.
+        self.assertEqual(check_data.placed_balloon(300, 100, 50, 226, 20, True, True), (30, 226))
+        self.assertEqual(check_data.placed_balloon(300, 100, 50, 226, 20, False, True), (30, 126))
 
     def test_wrapping(self):
         advances = {ch: 10 for ch in " abcdefghijklmnopqrstuvwxyz"}

@@ -423,14 +423,18 @@ def price_panel(w, h, arg):
 
 def bed_panel(w, h, arg):
     """The low sign over a bed in the shop: a plate at the left for the price (or, for "seeds",
-    three sprouts) and room at the right for a button as high as the sign; ",cant" greys it."""
+    three sprouts) and room at the right for a button as high as the sign; "frame" is the rim
+    alone, round a button as large as the sign; ",cant" greys it."""
     kind, _, state = (arg or "").partition(",")
     if kind == "cant":
         kind, state = "", "cant"
     wood, board = (PALETTE["wood"], PALETTE["paper"]) if state != "cant" else ("#a8a8a0", "#e4e4dc")
-    plate = w - 144
-    body = (f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="{wood}" {_o()}/>'
-            f'<rect x="8" y="7" width="{plate - 10}" height="{h - 14}" rx="{h / 2 - 7}" fill="{board}" {_o(2)}/>')
+    body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="{wood}" {_o()}/>'
+    if kind == "frame":
+        # only the rim round a button as large as the sign
+        return _svg(w, h, body)
+    plate = w - 142
+    body += f'<rect x="8" y="7" width="{plate - 10}" height="{h - 14}" rx="{h / 2 - 7}" fill="{board}" {_o(2)}/>'
     if kind == "seeds":
         opacity = "" if state != "cant" else ' opacity="0.55"'
         for i in range(3):
