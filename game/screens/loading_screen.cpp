@@ -142,8 +142,9 @@ void place_loading_text(tandel::StringSpot& text, int percent,
   // Room below the line for the letters' descenders.
   text.set_dimensions({size.width(), size.height() + size.height() / 3});
   // Centred in the window, so that no percentage is ever cut at an edge;
-  // the creatures crawl along the row of the text.
-  const int x = (screen_width - size.width()) / 2;
+  // the creatures crawl along the row of the text. The measured size has
+  // 20 px of room after the letters.
+  const int x = (screen_width - (size.width() - 20)) / 2;
   if (creature) {
     const math::Point2<int> p = creature->position();
     const math::Dimensions2<int> frame = creature->dimensions();
