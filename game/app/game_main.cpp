@@ -146,6 +146,12 @@ GameRun::GameRun(const RunOptions& options) {
   install_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
+  // A failing start-up step ends the run through the error report, as a
+  // failing loop turn does, instead of leaving the program unreported.
+  (void)guarded_([this, &options] { start_up_(options); });
+}
+
+void GameRun::start_up_(const RunOptions& options) {
   App& app = *app_;
   if (!options.program_folder.empty()) app.set_program_folder(options.program_folder);
   app.keep_current_folder(options.keep_current_folder);

@@ -576,7 +576,13 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
     }
   } else {
     key = "root/tutorial/@bouquet_take_flower";
-    if (basket_ && basket_->only_item() != nullptr) at = basket_->only_item()->position();
+    if (basket_ && basket_->only_item() != nullptr) {
+      // The tail touches the flower's top, so the balloon leaves the whole flower in view.
+      BouquetItem& flower = *basket_->only_item();
+      Quib::Image* picture = flower.image();
+      at = flower.position();
+      at = {at.x(), at.y() - (picture != nullptr ? picture->GetHeight() / 2 : 16)};
+    }
   }
   flower_balloon_ = make_balloon_(key);
   place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);

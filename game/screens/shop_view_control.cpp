@@ -247,7 +247,12 @@ void ShopViewControl::rebuild_items() {
 }
 
 bool ShopViewControl::balloon_anchor_(math::Point2<int>& out) const {
-  return ridges_item_ != nullptr && ridges_item_->vegetation_panel_position(out);
+  if (ridges_item_ == nullptr || !ridges_item_->vegetation_panel_position(out)) return false;
+  // The balloon points at the seeds panel over the bed, never covering its button.
+  const std::shared_ptr<ShopPanel>& panel = ridges_item_->vegetation_panel();
+  if (panel && panel->is_visible())
+    out = {panel->position().x() + panel->width() / 2, panel->position().y()};
+  return true;
 }
 
 void ShopViewControl::update(float dt) {
