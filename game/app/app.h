@@ -65,6 +65,7 @@ class App : public tandel::App {
   void keep_current_folder(bool keep) { keep_current_folder_ = keep; }
   // Runs after every step of the framework's loop: a run on a virtual clock
   // moves the clock here, as time passes between steps of a real run.
+  // A real run needs none; the tests' game driver installs it.
   void set_loop_step_hook(std::function<void()> hook) { loop_step_hook_ = std::move(hook); }
 
  private:

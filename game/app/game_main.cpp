@@ -8,6 +8,7 @@
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -21,6 +22,7 @@
 #include "game/screens/town_screen.h"
 #include "game/economy/medal_manager.h"
 #include "game/world/balance_tables.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
@@ -70,6 +72,11 @@ std::shared_ptr<void> make_game_session(App& app) {
     if (s.app() != nullptr)
       screen = std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
     return screen;
+  };
+  // The weapon in hand picks the picture of the attack cursor.
+  screens.attack_cursor = [](GameSession& s, const std::string& cursor_name) {
+    if (s.app() == nullptr) return;
+    if (CursorManager* kinds = s.app()->cursor_manager().kinds()) kinds->set_attack_cursor_name(cursor_name);
   };
   session->set_screens(std::move(screens));
   FarmHost host = Farm::host();
