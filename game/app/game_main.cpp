@@ -28,6 +28,7 @@
 #include "game/world/game_session.h"
 #include "game/world/product_on_vegetation.h"
 #include "game/world/user.h"
+#include "libs/config/config_value.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/log/error_report.h"
@@ -131,14 +132,24 @@ EntryParts& entry_parts() {
 }
 
 void load_property_files(App& app) {
+  // The files lie in the program's data folder, which a player's run never
+  // writes to: only the in-game holders editor, when switched on, writes
+  // back what was edited with it.
+  const auto auto_save = static_cast<bool>(tandel::config_use_visual_property_holders)
+                             ? properties::PropertyManager::AutoSave::on_edit
+                             : properties::PropertyManager::AutoSave::never;
   const std::string language_file = xml_root() + "/properties_" + language_id() + ".xml";
   app.set_language_properties_file(language_file);
-  if (properties::PropertyManager* manager = properties::lang_property_manager())
+  if (properties::PropertyManager* manager = properties::lang_property_manager()) {
     manager->load_file(language_file);
+    manager->set_auto_save(auto_save);
+  }
   const std::string common_file = xml_root() + "/properties.xml";
   app.set_common_properties_file(common_file);
-  if (properties::PropertyManager* manager = properties::common_property_manager())
+  if (properties::PropertyManager* manager = properties::common_property_manager()) {
     manager->load_file(common_file);
+    manager->set_auto_save(auto_save);
+  }
 }
 
 void apply_user_options(App& app) {

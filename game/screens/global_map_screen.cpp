@@ -226,6 +226,9 @@ void GlobalMapScreen::on_enter_top() {
 
 void GlobalMapScreen::enter_high_score_() {
   game_->set_mark("highscored");
+  // The game is saved with its mark before the score goes into the shared
+  // table: a run cut short in between never enters the same score twice.
+  session_->autosave();
   ScoreEntry record;
   const std::shared_ptr<User>& user = session_->user();
   if (user) record.name = user->name();

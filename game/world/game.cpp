@@ -14,6 +14,7 @@
 #include "game/world/game_session.h"
 #include "game/world/farm.h"
 #include "game/world/product_on_vegetation.h"
+#include "game/world/record_checks.h"
 #include "game/world/ridge.h"
 #include "libs/io/factory.h"
 #include "libs/io/stream_primitives.h"
@@ -200,6 +201,16 @@ void Game::disable_farm(const std::string& name) {
 
 void Game::disable_town(const std::string& name) { enabled_towns_.erase(name); }
 
+void Game::set_hint_vegetation(Vegetation* vegetation) {
+  hint_vegetation_ = vegetation;
+  hint_vegetation_alive_ = vegetation ? vegetation->lifetime() : std::weak_ptr<const void>();
+}
+
+Vegetation* Game::hint_vegetation() const {
+  // A plant that died and was swept from the farm is never reached again.
+  return hint_vegetation_alive_.expired() ? nullptr : hint_vegetation_;
+}
+
 // --- purses ------------------------------------------------------------------------------
 
 std::int32_t Game::money() const {
@@ -211,7 +222,8 @@ std::int32_t Game::total_earned() const {
 }
 
 void Game::set_money(std::int32_t money) {
-  (location_.name == special_purse_location ? special_money_ : money_) = money;
+  // A purse is never below zero, whatever the quest data or a stored state says.
+  (location_.name == special_purse_location ? special_money_ : money_) = std::max(money, 0);
 }
 
 void Game::add_money(std::int32_t delta) {
@@ -305,8 +317,10 @@ void Game::enable_bug_item(const std::string& name, std::int32_t count) {
     prototype.set_name(name);
     item_creator_.add_prototype(prototype);
   }
-  bug_items_left_[name] += count;
-  bug_items_total_[name] += count;
+  // Counts from quest data stay within what a save may hold.
+  for (std::int32_t* held : {&bug_items_left_[name], &bug_items_total_[name]})
+    *held = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{*held} + count, 0, max_item_count));
 }
 
 void Game::reset_bug_item(const std::string& name) {

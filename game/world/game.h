@@ -267,8 +267,9 @@ class Game {
 
   bool intro_shown() const { return intro_shown_; }
   void set_intro_shown() { intro_shown_ = true; }
-  void set_hint_vegetation(Vegetation* vegetation) { hint_vegetation_ = vegetation; }
-  Vegetation* hint_vegetation() const { return hint_vegetation_; }
+  // The plant the hint points at; null once that plant is gone.
+  void set_hint_vegetation(Vegetation* vegetation);
+  Vegetation* hint_vegetation() const;
 
   // Counts the day and finishes the current farm's day and the items' day.
   void finish_day();
@@ -327,6 +328,7 @@ class Game {
   std::shared_ptr<Helper> helper_;
   std::shared_ptr<GameHolder> holder_;
   Vegetation* hint_vegetation_ = nullptr;
+  std::weak_ptr<const void> hint_vegetation_alive_;
   // Last: they register with the hub as they are made and leave it first.
   GameMedalManagers medal_managers_{this};
 };
