@@ -1,6 +1,7 @@
 // The real program `velmora` on its own data in a real window, under a
 // private Xvfb, with the sound muted: (a) the still main menu and (b) a busy
-// farm day (the first day's kept demo played), each measured for ten seconds
+// farm day (the first day's kept demo played; skipped while its replay does
+// not reach the farm, see farm_unreachable), each measured for ten seconds
 // in 3-D and 2-D mode, windowed and full screen. Reported per case: the
 // process's processor time as a percentage of one core ("cpu_pct", goals:
 // at most 2 on the menu, 10 on the farm), the frames it presented per second
@@ -37,9 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double measured_seconds = 10.0;
 // The program's updates (a hundred a second) until the first player's form
-// shows over the menu, and until the demo's farm day is under way.
+// shows over the menu.
 constexpr long menu_updates = 4000;
-constexpr long farm_updates = 5000;
 
 enum class Scene { menu, farm };
 
@@ -241,12 +241,22 @@ bool reach_menu(RunningProgram& program) {
   return program.alive();
 }
 
-// The demo reaches the farm's day (its first farm frame comes at this many updates).
-bool reach_farm(RunningProgram& program) { return program.wait_for_updates(farm_updates, 300); }
+// The kept first-day demo, played by the program on real time, parts from
+// the recording at the first player's form (its loading takes another
+// number of updates than the recording's), so it never reaches the farm.
+constexpr const char* farm_unreachable =
+    "the kept first-day demo does not lead the real program to its farm (the replay parts from "
+    "the recording at the first player's form); bench/game_day measures the farm day headless";
 
 void run_case(benchmark::State& state, Scene scene, bool three_d, bool full_screen) {
   if (!display().reason.empty()) {
     state.SkipWithError(display().reason.c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  if (scene == Scene::farm) {
+    state.SkipWithError(farm_unreachable);
     for (auto _ : state) {
     }
     return;
@@ -257,7 +267,7 @@ void run_case(benchmark::State& state, Scene scene, bool three_d, bool full_scre
       state.SkipWithError(("the program's window did not come up: " + program.log_tail()).c_str());
       break;
     }
-    if (!(scene == Scene::menu ? reach_menu(program) : reach_farm(program))) {
+    if (!reach_menu(program)) {
       state.SkipWithError(("the program did not reach the scene: " + program.log_tail()).c_str());
       break;
     }
