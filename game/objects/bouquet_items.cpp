@@ -59,12 +59,17 @@ void BouquetItems::add(const BouquetItemPtr& item) {
 }
 
 math::Point2<int> BouquetItems::free_spot() const {
-  auto draw_point = [this] {
+  // A flower lies wholly inside the area: its centre keeps half a flower
+  // (with its shadow) from every edge.
+  const Quib::Rect area(drop_area_.x + spot_margin, drop_area_.y + spot_margin,
+                        std::max(drop_area_.width - 2 * spot_margin, 0),
+                        std::max(drop_area_.height - 2 * spot_margin, 0));
+  auto draw_point = [&area] {
     const float r2 = random_unit();
     const float r1 = random_unit();
     return math::Point2<int>(
-        static_cast<int>(std::lround(static_cast<float>(drop_area_.x) + r1 * static_cast<float>(drop_area_.width))),
-        static_cast<int>(std::lround(static_cast<float>(drop_area_.y) + r2 * static_cast<float>(drop_area_.height))));
+        static_cast<int>(std::lround(static_cast<float>(area.x) + r1 * static_cast<float>(area.width))),
+        static_cast<int>(std::lround(static_cast<float>(area.y) + r2 * static_cast<float>(area.height))));
   };
   math::Point2<int> best = draw_point();
   int best_distance = 0;
@@ -154,8 +159,24 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
   return finish_pick();
 }
 
+Farm::BouquetData* BouquetItems::live_order_(Farm::BouquetData* order) const {
+  if (!order) return nullptr;
+  Farm::BouquetOrders* all = orders();
+  if (!all) return nullptr;
+  for (const auto& held : *all)
+    if (held.get() == order) return order;
+  return nullptr;
+}
+
+void BouquetItems::forget_gone_orders_() {
+  // An order replaced or cleared while a flower is held is never reached.
+  snap_order_ = live_order_(snap_order_);
+  from_order_ = live_order_(from_order_);
+}
+
 void BouquetItems::drag_to(const math::Point2<int>& point) {
   if (!held_) return;
+  forget_gone_orders_();
   if (snap_order_ && distance(snap_order_->flower_point(snap_slot_), point) > snap_distance)
     snap_order_ = nullptr;
   if (!snap_order_) held_->position() = point;
@@ -205,6 +226,7 @@ void BouquetItems::put_into(Farm::BouquetData& order, int slot, const BouquetIte
 Farm::BouquetData* BouquetItems::drop(const math::Point2<int>& point) {
   (void)point;
   if (!held_) return nullptr;
+  forget_gone_orders_();
   play("data/sounds/flower_put");
   held_->set_scale(1.0f);
   Farm::BouquetData* completed = nullptr;

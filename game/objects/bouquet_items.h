@@ -24,6 +24,9 @@ class Product;
 
 class BouquetItems {
  public:
+  // Half a loose flower's shadow: how far a free spot keeps from the area's edges.
+  static constexpr int spot_margin = 20;
+
   // Where the orders are; the current farm's unless given.
   using OrdersSource = std::function<Farm::BouquetOrders*()>;
 
@@ -51,6 +54,9 @@ class BouquetItems {
 
  private:
   Farm::BouquetOrders* orders() const;
+  // The order when the farm still holds it, else null.
+  Farm::BouquetData* live_order_(Farm::BouquetData* order) const;
+  void forget_gone_orders_();
   bool allowed(const BouquetItem* item) const {
     return only_item_ == nullptr || only_item_ == item;
   }
