@@ -109,6 +109,23 @@ TEST(UserFolders, DataFolderFollowsXdg) {
   }
 }
 
+TEST(UserFolders, WithoutHomeOrXdgBothFoldersFollowOneAbsoluteRule) {
+  // Neither the data nor the configuration ever lands at the file system's
+  // root or in the folder the program runs in.
+  ScopedEnv no_home("HOME", nullptr);
+  ScopedEnv no_data("XDG_DATA_HOME", nullptr);
+  ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
+  const std::string home = platform::HomeFolder();
+  ASSERT_FALSE(home.empty());
+  EXPECT_EQ(home.front(), '/');
+  EXPECT_NE(home, "/");
+  EXPECT_EQ(platform::UserDataFolder(), home + "/.local/share");
+  EXPECT_EQ(platform::UserConfigFolder(), home + "/.config");
+  // A relative HOME is no home either.
+  ScopedEnv relative_home("HOME", "relative/home");
+  EXPECT_EQ(platform::HomeFolder(), home);
+}
+
 TEST(RecursiveLock, TheOwningThreadReentersOthersWait) {
   platform::RecursiveLock lock;
   platform::LockGuard outer(lock);

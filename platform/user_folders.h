@@ -3,10 +3,15 @@
 
 namespace platform {
 
-// The per-user application-data folder: $XDG_DATA_HOME, else ~/.local/share.
-// No trailing separator. Empty when neither variable gives a usable folder.
+// The user's home folder: $HOME when it is absolute, else the account's
+// entry, else a folder of the user's own under the temporary folder. Never
+// empty, never relative. No trailing separator.
+std::string HomeFolder();
+// The per-user application-data folder: $XDG_DATA_HOME when absolute, else
+// HomeFolder() + "/.local/share". No trailing separator.
 std::string UserDataFolder();
-// The per-user configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+// The per-user configuration folder: $XDG_CONFIG_HOME when absolute, else
+// HomeFolder() + "/.config". The same rule as the data folder.
 std::string UserConfigFolder();
 // Folder of the running program (no trailing separator).
 std::string ProgramFolder();

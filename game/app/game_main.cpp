@@ -8,6 +8,7 @@
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -21,11 +22,13 @@
 #include "game/screens/town_screen.h"
 #include "game/economy/medal_manager.h"
 #include "game/world/balance_tables.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
 #include "game/world/product_on_vegetation.h"
 #include "game/world/user.h"
+#include "libs/config/config_value.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/log/error_report.h"
@@ -70,6 +73,11 @@ std::shared_ptr<void> make_game_session(App& app) {
     if (s.app() != nullptr)
       screen = std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
     return screen;
+  };
+  // The weapon in hand picks the picture of the attack cursor.
+  screens.attack_cursor = [](GameSession& s, const std::string& cursor_name) {
+    if (s.app() == nullptr) return;
+    if (CursorManager* kinds = s.app()->cursor_manager().kinds()) kinds->set_attack_cursor_name(cursor_name);
   };
   session->set_screens(std::move(screens));
   FarmHost host = Farm::host();
@@ -124,14 +132,24 @@ EntryParts& entry_parts() {
 }
 
 void load_property_files(App& app) {
+  // The files lie in the program's data folder, which a player's run never
+  // writes to: only the in-game holders editor, when switched on, writes
+  // back what was edited with it.
+  const auto auto_save = static_cast<bool>(tandel::config_use_visual_property_holders)
+                             ? properties::PropertyManager::AutoSave::on_edit
+                             : properties::PropertyManager::AutoSave::never;
   const std::string language_file = xml_root() + "/properties_" + language_id() + ".xml";
   app.set_language_properties_file(language_file);
-  if (properties::PropertyManager* manager = properties::lang_property_manager())
+  if (properties::PropertyManager* manager = properties::lang_property_manager()) {
     manager->load_file(language_file);
+    manager->set_auto_save(auto_save);
+  }
   const std::string common_file = xml_root() + "/properties.xml";
   app.set_common_properties_file(common_file);
-  if (properties::PropertyManager* manager = properties::common_property_manager())
+  if (properties::PropertyManager* manager = properties::common_property_manager()) {
     manager->load_file(common_file);
+    manager->set_auto_save(auto_save);
+  }
 }
 
 void apply_user_options(App& app) {

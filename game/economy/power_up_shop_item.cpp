@@ -129,8 +129,11 @@ void PowerUpShopItem::on_hover_out() {
 }
 
 void PowerUpShopItem::buy() {
-  if (!game_) return;
-  game_->set_money(game_->money() - price());
+  if (!game_ || sold_out_ || !is_next_level_open()) return;
+  // The caller offered the purchase; the purse is checked here all the same.
+  const int cost = price();
+  if (cost < 0 || game_->money() < cost) return;
+  game_->add_money(-cost);
   if (std::shared_ptr<InventoryItem> item = make_inventory_item()) game_->add_item(item);
   if (is_next_level_open()) {
     texts_stale_ = true;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "game/economy/medal.h"
@@ -15,6 +16,7 @@
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/record_checks.h"
 #include "game/world/user.h"
 #include "libs/core/text_conversion.h"
 #include "platform/message_box.h"
@@ -54,6 +56,13 @@ void add_items(QuestActionContext& c) {
   (void)c.count("count", count);
   if (name == "money") {
     c.game.add_money(count);
+    return;
+  }
+  // Each item is made one by one: a count beyond any inventory is a fault
+  // of the quest's data, not a reason to fill the memory.
+  if (count < 0 || count > max_item_count) {
+    platform::Warn("Quest action add_items: count " + std::to_string(count) + " of \"" + name +
+                   "\" is outside 0.." + std::to_string(max_item_count));
     return;
   }
   for (std::int32_t i = 0; i < count; ++i) {

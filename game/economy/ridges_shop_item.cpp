@@ -329,12 +329,16 @@ void RidgesShopItem::buy() {
   if (game_ == nullptr || ridge_node_to_buy_ == nullptr) return;
   std::shared_ptr<Farm> farm = game_->current_farm();
   const int cost = ridge_node_to_buy_->price();
-  if (!farm || game_->money() < cost) return;
+  if (!farm || cost < 0 || game_->money() < cost) return;
+  bool installed = false;
   for (const std::shared_ptr<Ridge>& ridge : farm->uninstalled_ridges())
     if (ridge.get() == ridge_node_to_buy_->ridge()) {
       farm->install_ridge(ridge);
+      installed = true;
       break;
     }
+  // Nothing is charged for a ridge that is no longer for sale.
+  if (!installed) return;
   game_->add_money(-cost);
   on_hover_out();
   rebuild_texts();

@@ -159,8 +159,24 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
   return finish_pick();
 }
 
+Farm::BouquetData* BouquetItems::live_order_(Farm::BouquetData* order) const {
+  if (!order) return nullptr;
+  Farm::BouquetOrders* all = orders();
+  if (!all) return nullptr;
+  for (const auto& held : *all)
+    if (held.get() == order) return order;
+  return nullptr;
+}
+
+void BouquetItems::forget_gone_orders_() {
+  // An order replaced or cleared while a flower is held is never reached.
+  snap_order_ = live_order_(snap_order_);
+  from_order_ = live_order_(from_order_);
+}
+
 void BouquetItems::drag_to(const math::Point2<int>& point) {
   if (!held_) return;
+  forget_gone_orders_();
   if (snap_order_ && distance(snap_order_->flower_point(snap_slot_), point) > snap_distance)
     snap_order_ = nullptr;
   if (!snap_order_) held_->position() = point;
@@ -210,6 +226,7 @@ void BouquetItems::put_into(Farm::BouquetData& order, int slot, const BouquetIte
 Farm::BouquetData* BouquetItems::drop(const math::Point2<int>& point) {
   (void)point;
   if (!held_) return nullptr;
+  forget_gone_orders_();
   play("data/sounds/flower_put");
   held_->set_scale(1.0f);
   Farm::BouquetData* completed = nullptr;

@@ -54,6 +54,9 @@ class BouquetItems {
 
  private:
   Farm::BouquetOrders* orders() const;
+  // The order when the farm still holds it, else null.
+  Farm::BouquetData* live_order_(Farm::BouquetData* order) const;
+  void forget_gone_orders_();
   bool allowed(const BouquetItem* item) const {
     return only_item_ == nullptr || only_item_ == item;
   }

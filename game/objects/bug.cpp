@@ -11,6 +11,7 @@
 #include "game/objects/creature_image_set.h"
 #include "game/world/balance_tables.h"
 #include "game/world/game_utilities.h"
+#include "game/world/record_checks.h"
 #include "libs/io/container_io.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -415,6 +416,22 @@ void Bug::read(io::IStream& in) {
   }
   if (version >= 9) in >> mark_shown_;
   if (in.fail()) return;
+  // Only numbers a bug of the game's data can have.
+  constexpr float most = 1.0e9f;
+  if (!check_range(in, "bug", "version", version, 0, 9) ||
+      !check_float(in, "bug", "life", life_, -most, most) ||
+      !check_float(in, "bug", "most life", max_life_, 0.0f, most) ||
+      !check_float(in, "bug", "speed factor", speed_factor_, 0.0f, most) ||
+      !check_float(in, "bug", "prize factor", prize_factor_, 0.0f, most) ||
+      !check_range(in, "bug", "speed", speed_, 0, max_field_coordinate) ||
+      !check_range(in, "bug", "current speed", current_speed_, 0, max_field_coordinate) ||
+      !check_range(in, "bug", "attack", attack_, 0, max_item_count) ||
+      !check_range(in, "bug", "experience", experience_, 0, max_item_count) ||
+      !check_range(in, "bug", "obstacle radius", obstacle_radius_, 0, max_field_coordinate) ||
+      !check_range(in, "bug", "click radius", click_radius_, 0, max_field_coordinate) ||
+      !check_coordinate(in, "bug", "mark x", mark_offset_.x()) ||
+      !check_coordinate(in, "bug", "mark y", mark_offset_.y()))
+    return;
   // Older records take their numbers from the tree; every loaded bug needs
   // its animations, or it would be invisible and die at once.
   if (version < 5) load_parameters();

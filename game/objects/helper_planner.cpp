@@ -111,8 +111,12 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
       const float d = distance_to(from, bug->position().x(), bug->position().y());
       if (!(d < best)) continue;
       best = d;
-      candidate = {helper_task_attack, d, [&field, helper, start, bug] {
-                     return std::make_shared<HelperTargetAttackBug>(field, *helper, start, bug);
+      // The candidate never keeps the bug alive: the farm owns its bugs.
+      candidate = {helper_task_attack, d,
+                   [&field, helper, start, weak = std::weak_ptr<Bug>(bug)]() -> std::shared_ptr<HelperTarget> {
+                     std::shared_ptr<Bug> target = weak.lock();
+                     if (!target) return nullptr;
+                     return std::make_shared<HelperTargetAttackBug>(field, *helper, start, target);
                    }};
     }
     if (candidate.make) candidates_.push_back(std::move(candidate));

@@ -33,7 +33,11 @@ class HelperPlanner {
   // The current task steps; a new one is chosen when none is left or it is done.
   void update(float dt);
   void plan();
-  void clear() { current_.reset(); }
+  // Drops the task and the candidates (they refer to the farm left).
+  void clear() {
+    current_.reset();
+    candidates_.clear();
+  }
   // Replaces the current task (debug keys and tests).
   void set_current(std::shared_ptr<HelperTarget> task) { current_ = std::move(task); }
   // The whistle: the task is dropped and its kind suppressed for a while.

@@ -134,37 +134,45 @@ HelperTargetAttackBug::HelperTargetAttackBug(HelperField& field, Helper& helper,
 }
 
 void HelperTargetAttackBug::aim_(const WayMap::NodeIndex& start) {
-  path_failed_ = !find_path_near(start, cell_of(field_->way_map(), bug_->position()));
-  last_bug_position_ = bug_->position();
+  const std::shared_ptr<Bug> bug = bug_.lock();
+  if (!bug) {
+    path_failed_ = true;
+    return;
+  }
+  path_failed_ = !find_path_near(start, cell_of(field_->way_map(), bug->position()));
+  last_bug_position_ = bug->position();
 }
 
 void HelperTargetAttackBug::step(float dt) {
   (void)dt;
+  const std::shared_ptr<Bug> bug = bug_.lock();
+  if (!bug) return;
   const WayMap& grid = field_->way_map();
-  if (distance(bug_->position(), last_bug_position_) > repath_distance) {
+  if (distance(bug->position(), last_bug_position_) > repath_distance) {
     const WayMap::NodeIndex start =
         path_.empty() ? cell_of(grid, helper_->position()) : path_.front();
     // Neither the helper nor the bug may block the search for the way between them.
     helper_->release_cell();
-    bug_->mover().release();
+    bug->mover().release();
     aim_(start);
-    bug_->mover().occupy();
+    bug->mover().occupy();
     helper_->occupy_cell();
   }
-  if (distance(helper_->position(), bug_->position()) > helper_->attack_range() || is_done() ||
-      !helper_->attack_ready() || bug_->is_leaving())
+  if (distance(helper_->position(), bug->position()) > helper_->attack_range() || is_done() ||
+      !helper_->attack_ready() || bug->is_leaving())
     return;
   const WayMap::NodeIndex own = cell_of(grid, helper_->position());
-  const WayMap::NodeIndex target = cell_of(grid, bug_->position());
+  const WayMap::NodeIndex target = cell_of(grid, bug->position());
   if (!(own == target)) helper_->set_direction(direction_between(own, target));
   helper_->restart_attack_cooldown();
-  bug_->hit(helper_->attack_power() * field_->skill_factor("helper_attack"), 1.0f);
-  if (bug_->is_dead()) field_->bug_killed(*bug_);
+  bug->hit(helper_->attack_power() * field_->skill_factor("helper_attack"), 1.0f);
+  if (bug->is_dead()) field_->bug_killed(*bug);
 }
 
 bool HelperTargetAttackBug::is_done() const {
   // A bug taken off the field is no target, dead or not.
-  return path_failed_ || bug_->is_dead() || bug_->is_leaving() || bug_->is_gone();
+  const std::shared_ptr<Bug> bug = bug_.lock();
+  return path_failed_ || !bug || bug->is_dead() || bug->is_leaving() || bug->is_gone();
 }
 
 float HelperTargetAttackBug::speed_factor() const {

@@ -110,7 +110,8 @@ class HelperTargetAttackBug : public HelperTarget {
   bool is_done() const override;
   float speed_factor() const override;
   Quib::MemoryImage* icon() const override { return icon_; }
-  const std::shared_ptr<Bug>& bug() const { return bug_; }
+  // Null once the farm has dropped the bug: the task never keeps it alive.
+  std::shared_ptr<Bug> bug() const { return bug_.lock(); }
   bool path_failed() const { return path_failed_; }
   const math::Vector2<float>& last_bug_position() const { return last_bug_position_; }
 
@@ -118,7 +119,7 @@ class HelperTargetAttackBug : public HelperTarget {
   void aim_(const WayMap::NodeIndex& start);
 
   Helper* helper_;
-  std::shared_ptr<Bug> bug_;
+  std::weak_ptr<Bug> bug_;
   bool path_failed_ = true;
   math::Vector2<float> last_bug_position_;
   Quib::MemoryImage* icon_;

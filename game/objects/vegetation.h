@@ -66,6 +66,10 @@ class Vegetation : public InventoryItem, public VisualObject {
   Vegetation(const Vegetation&) = delete;
   Vegetation& operator=(const Vegetation&) = delete;
 
+  // Expires when the plant is destroyed: whoever keeps a plain pointer to
+  // it checks this before each use.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
   // Resets the plant and loads the definition of the name.
   void set_name(const std::string& name);
 
@@ -151,6 +155,8 @@ class Vegetation : public InventoryItem, public VisualObject {
   void draw(Quib::Graphics& graphics) override;
 
  private:
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
+
   void reset_fields_();
   void load_definition_();
   void upgrade_pours_changed_();

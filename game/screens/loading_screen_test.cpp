@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "game/app/app.h"
 #include "game/app/config_values.h"
@@ -47,13 +45,8 @@ class BootRoadTest : public ::testing::Test {
       if (!game.run_ticks(1)) return false;
       const std::string top = top_type(game);
       if (tops.empty() || tops.back() != top) tops.push_back(top);
-      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get())) {
-        // Ticks are virtual but the worker runs in real time: on a loaded machine the
-        // ticks could outrun it, so the bar is followed only once the group is in.
-        if (percents.empty())
-          while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
         percents.push_back(loading->shown_progress());
-      }
       if (frames && game.tick() == 90) testing::keep_frame(game, "logo");
       if (frames && percents.size() == 150) testing::keep_frame(game, "loading");
       if (top == "orvan::velmora::MainMenuScreen") return true;
@@ -69,6 +62,7 @@ class BootRoadTest : public ::testing::Test {
 TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
   testing::DriverOptions options;
   options.data = testing::project_data();
+  options.wait_for_loading = true;
   GameDriver game(options);
   frames = true;
   ASSERT_TRUE(run_to_menu(game, 2000));
@@ -76,8 +70,7 @@ TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
                                              "orvan::velmora::LoadingScreen",
                                              "orvan::velmora::MainMenuScreen"}));
   ASSERT_FALSE(percents.empty());
-  // The bar starts at the bottom; whether its first tick already took one
-  // step depends on how far the real-time worker got by then.
+  // The bar starts at the bottom and takes one step a tick.
   EXPECT_LE(percents.front(), 1.0f / 240.0f);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_GT(percents.back(), 0.9999f);
@@ -99,15 +92,16 @@ TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
   for (bool three_d : {true, false}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     options.user_files.push_back(testing::acceleration_option(three_d));
     GameDriver game(options);
     EXPECT_EQ(game.app().Is3DMode(), three_d);
     game.click_at(3, 20, 20);
-    // The game stands still until the worker is done.
+    // The driver lets the game go on only once the worker is done.
     game.at(10, [] {
       auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
       ASSERT_NE(loading, nullptr);
-      while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(loading->work().ended);
       EXPECT_LT(loading->shown_progress(), 0.5f);
     });
     game.click_at(11, 20, 20);
@@ -181,6 +175,7 @@ TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
   for (bool three_d : {true, false}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     options.user_files.push_back(testing::acceleration_option(three_d));
     GameDriver game(options);
     game.click_at(3, 20, 20);
@@ -188,8 +183,6 @@ TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
     while (game.tick() < 1000 && (loading == nullptr || loading->text() != L"Loading... 68%")) {
       ASSERT_TRUE(game.run_ticks(1)) << three_d;
       loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
-      if (loading != nullptr)
-        while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_NE(loading, nullptr) << three_d;
     ASSERT_EQ(loading->text(), L"Loading... 68%") << three_d;
@@ -235,6 +228,7 @@ TEST_F(BootRoadTest, WithoutACreaturePictureTheBarAndTextStillShow) {
   for (const Case& c : {Case{"", false}, Case{"nosuchbug", false}, Case{"snail; ladybug", true}}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     testing::replace_in(testing::data_file(options.data, "xml/properties_en.xml"),
                         "bugs=\"snail;caterpillar;ladybug\"", "bugs=\"" + c.bugs + "\"");
     GameDriver game(options);
@@ -284,6 +278,7 @@ TEST_F(BootRoadTest, ABrokenCommonResourceEndsTheProgramWithOneReport) {
                       "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n",
                       "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n"
                       "    <Image id=\"IMAGE_NOT_THERE\" path=\"nowhere/not_there.png\"/>\n");
+  options.wait_for_loading = true;
   GameDriver game(options);
   game.click_at(3, 20, 20);
   EXPECT_FALSE(game.run_to_tick(2000));

@@ -11,7 +11,9 @@
 #include "game/controls/scroll_bar_control.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
+#include "game/world/record_file.h"
 #include "game/world/world_test_support.h"
+#include "libs/io/ostream.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/edit_box.h"
@@ -190,6 +192,62 @@ TEST_F(SelectUserScreenTest, TypingPastTheWidthDropsTheEnd) {
   game.at(11, [&game] { game.windows().InjectText(U"Wi"); });
   ASSERT_TRUE(game.run_to_tick(13));
   EXPECT_EQ(form->edit().text(), kept);
+}
+
+// Two players' folders on the disk, each with its record; Anna's with a
+// saved game. The list of players as given.
+std::vector<testing::DataFile> two_players_on_disk(const std::string& users_id) {
+  std::vector<testing::DataFile> files;
+  const auto record = [](const char* name, const char* id) {
+    const User user(name, id);
+    return record_file_bytes([&](io::OStream& out) { user.write(out); });
+  };
+  files.push_back({"profiles/0/user.dat", record("Anna", "0")});
+  files.push_back({"profiles/0/saved_games/adventure/autosave.game", "Anna's farm"});
+  files.push_back({"profiles/1/user.dat", record("Bert", "1")});
+  if (!users_id.empty()) files.push_back({"profiles/users.id", users_id});
+  return files;
+}
+
+TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGetsItsOwnFolder) {
+  struct Case {
+    const char* what;
+    std::string users_id;
+  };
+  const Case cases[] = {{"damaged", "orva garbage"}, {"missing", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.user_files = two_players_on_disk(c.users_id);
+    GameDriver game(options);
+    ASSERT_TRUE(game.run_to_tick(6));
+    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
+    UserManager& users = session().user_manager();
+    EXPECT_EQ(std::filesystem::exists(users.users_id_path() + ".damaged"), !c.users_id.empty());
+
+    testing::click_centre(game, 7, select().new_user());
+    ASSERT_TRUE(game.run_to_tick(20));
+    ASSERT_NE(top<NewUserScreen>(), nullptr);
+    game.at(21, [&game] { game.windows().InjectText(U"Carl"); });
+    game.key_at(24, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(40));
+    ASSERT_TRUE(session().has_user());
+    EXPECT_EQ(session().user()->name(), "Carl");
+    EXPECT_NE(session().user()->id(), "0");
+    EXPECT_NE(session().user()->id(), "1");
+    // Carl starts afresh: nothing of Anna's is offered to continue.
+    ASSERT_NE(session().saved_slots(), nullptr);
+    EXPECT_FALSE(session().saved_slots()->has_autosave("adventure"));
+    std::string anna_save;
+    ASSERT_TRUE(read_file_bytes(users.profile_folder("0") + "/saved_games/adventure/autosave.game",
+                                anna_save));
+    EXPECT_EQ(anna_save, "Anna's farm");
+    // The player is told once that the list was made again.
+    if (!c.users_id.empty()) {
+      ASSERT_TRUE(game.run_to_tick(80));
+      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, message_type}));
+    }
+  }
 }
 
 TEST_F(SelectUserScreenTest, AutomaticChoiceTakesTheOnlyOrTheLastPlayer) {

@@ -117,7 +117,34 @@ std::vector<DataFile> user_files(const GameDriver& driver) {
   return files;
 }
 
-// A new profile on casual to the end, the first ending chosen; then the
+// Whether play itself raised a special skill (a kind of pest or of plant).
+bool has_special_skill_up(const Game& g) {
+  for (const auto& [key, factor] : const_cast<Game&>(g).skills().factors())
+    if (key.rfind("attack_specific_", 0) == 0 || key.rfind("new_product_specific_", 0) == 0) return true;
+  return false;
+}
+
+// The screens of the whole road, each of which the player must have seen.
+std::vector<std::string> road_screens_missed(const std::vector<std::string>& visited) {
+  const char* road[] = {"NewUserScreen",       "MainMenuScreen",    "SelectDifficultScreen", "ComicsScreen",
+                        "GlobalMapScreen",     "TownScreen",        "QuestDialogScreen",     "ShopScreenFarm",
+                        "BouquetsScreen",      "GameScreen",        "ContinueDayScreen",     "TutorialScreen",
+                        "LevelUpScreen",       "GameMenuScreen",    "NewOrContinueGameScreen",
+                        "HighScoresScreen"};
+  std::vector<std::string> missed;
+  for (const char* screen : road)
+    if (std::find(visited.begin(), visited.end(), screen) == visited.end()) missed.push_back(screen);
+  return missed;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += name + " ";
+  return out;
+}
+
+// A new profile on casual to the end, the first ending chosen, leaving
+// once for the main menu and coming back into the saved game; then the
 // game continued from the autosave before the choice, the second chosen.
 TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
   std::vector<DataFile> before_the_end;
@@ -126,6 +153,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     PlayerGoals goals;
     goals.campaign = true;
     goals.fast_forward = fast_forward();
+    goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
     const bool won = play(driver, player, [&] {
       std::shared_ptr<Game> g = game();
@@ -139,6 +167,10 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
     EXPECT_TRUE(std::any_of(scores.begin(), scores.end(), [](const ScoreEntry& e) { return e.name == "Anna"; }));
+    EXPECT_TRUE(has_special_skill_up(*game()));
+    EXPECT_EQ(player.exits(), 1);
+    EXPECT_EQ(player.returns(), 1) << "back into the saved game after the main menu";
+    EXPECT_EQ(road_screens_missed(player.visited()), std::vector<std::string>()) << joined(player.visited());
     EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
   }
   ASSERT_FALSE(before_the_end.empty());

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/app/game_main.h"
+#include "game/objects/helper.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/main_menu_screen.h"
@@ -60,6 +61,8 @@ class FirstDayTest : public ::testing::Test {
   FirstDayTest() {
     entry_parts() = program_entry;
     options.data = project_data();
+    // The loading screens' work is waited for, so a loaded machine sees the same ticks.
+    options.wait_for_loading = true;
   }
   ~FirstDayTest() override { entry_parts() = EntryParts(); }
 
@@ -149,6 +152,40 @@ TEST_F(FirstDayTest, TheSameRunWritesTheSameAutosave) {
   EXPECT_EQ(actions[0], actions[1]);
   EXPECT_FALSE(saves[0].empty());
   EXPECT_TRUE(saves[0] == saves[1]) << "the autosaves differ";
+}
+
+// A farm mid-day with its creatures, the helper at work and the haystack
+// the quest marks: the autosave loaded and saved again, ten times over,
+// writes the bytes it read.
+TEST_F(FirstDayTest, APlayedFarmSavesAndLoadsToTheSameBytesTenTimes) {
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.farm_ticks = 300;
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.top_type() == "GameScreen" && player.deeds().bugs_seen > 0; }, 2000))
+      << player.top_type() << " after " << player.last_action();
+  std::shared_ptr<Farm> farm = game()->current_farm();
+  ASSERT_NE(farm, nullptr);
+  auto helper = std::make_shared<Helper>();
+  game()->set_helper(helper);
+  helper->set_farm(&farm->helper_field());
+  game()->set_mark("hay_delivered");
+  ASSERT_TRUE(player.wait(90));
+  ASSERT_NE(farm->marks_obstacle().current(), 0) << "the haystack stands";
+  ASSERT_FALSE(farm->bugs().empty());
+
+  ProfileGames& games = *GameSession::instance()->saved_slots();
+  ASSERT_TRUE(games.save_autosave()) << games.last_error();
+  const std::string path = "profiles/0/saved_games/adventure/autosave.game";
+  const std::string first = driver.read_user_file(path);
+  ASSERT_FALSE(first.empty());
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    ASSERT_TRUE(games.load_autosave("adventure")) << "cycle " << cycle << ": " << games.last_error();
+    ASSERT_TRUE(games.save_autosave()) << games.last_error();
+    ASSERT_TRUE(driver.read_user_file(path) == first) << "cycle " << cycle << " wrote other bytes";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/graphics/memory_image.h"
+#include "game/world/record_checks.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
@@ -54,6 +55,14 @@ bool take_name_parameter(std::string& text, std::string& value, char marker) {
   return true;
 }
 
+namespace {
+
+// Far above any aura of the game's data; each prize draw is a drop.
+constexpr std::int32_t max_aura_prize_draws = 1000;
+constexpr float max_aura_factor = 1000.0f;
+
+}  // namespace
+
 int take_aura_number(std::string& name) { return take_int(name, '@', 0); }
 float take_life_factor(std::string& name) { return take_float(name, '*', 1.0f); }
 float take_speed_factor(std::string& name) { return take_float(name, '#', 1.0f); }
@@ -97,7 +106,26 @@ void Aura::write(io::OStream& out) const {
 
 void Aura::read(io::IStream& in) {
   std::int32_t version = 0;
-  in >> version >> number_ >> life_k_ >> speed_k_ >> prize_draws_ >> attack_k_;
+  std::int32_t number = 0;
+  float life_k = 1.0f;
+  float speed_k = 1.0f;
+  std::int32_t prize_draws = 0;
+  float attack_k = 1.0f;
+  in >> version >> number >> life_k >> speed_k >> prize_draws >> attack_k;
+  // An aura's numbers come from a bug's name: digits, so never negative. A
+  // refused record leaves the aura as it was.
+  if (!check_range(in, "aura", "version", version, 0, 0) ||
+      !check_range(in, "aura", "number", number, 0, max_item_count) ||
+      !check_range(in, "aura", "prize draws", prize_draws, 0, max_aura_prize_draws) ||
+      !check_float(in, "aura", "life factor", life_k, 0.0f, max_aura_factor) ||
+      !check_float(in, "aura", "speed factor", speed_k, 0.0f, max_aura_factor) ||
+      !check_float(in, "aura", "attack factor", attack_k, 0.0f, max_aura_factor))
+    return;
+  number_ = number;
+  life_k_ = life_k;
+  speed_k_ = speed_k;
+  prize_draws_ = prize_draws;
+  attack_k_ = attack_k;
 }
 
 }  // namespace orvan::velmora

@@ -24,6 +24,7 @@
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
 #include "game/world/farm.h"
+#include "game/world/record_checks.h"
 #include "libs/config/xml_document.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/container_io.h"
@@ -192,7 +193,7 @@ void Farm::read(io::IStream& in) {
   if (in.fail()) return;
   // Day lengths are seconds of a day on the field.
   for (float value : {day_length_, min_day_length_, max_day_length_, day_length_step_, time_left_})
-    if (!std::isfinite(value)) return fail(in);
+    if (!check_float(in, "farm", "day length", value, -1.0e7f, 1.0e7f)) return;
   // The thresholds of this location, not of where the game stood.
   auto_bouquet_ = std::make_unique<AutoBouquetLevel>(this, location_name_);
   way_map_.read(in);
@@ -266,6 +267,17 @@ void Farm::read(io::IStream& in) {
   if (version > 1) in >> days_finished_;
   if (version > 3) in >> combo_timer_ >> combo_time_ >> combo_count_;
   if (in.fail()) return;
+  // Counters only count up from zero; times are seconds of a day.
+  constexpr float longest = 1.0e7f;
+  if (!check_range(in, "farm", "next bouquet", next_bouquet_, 0, max_item_count) ||
+      !check_range(in, "farm", "weather", weather_, 0, max_item_count) ||
+      !check_range(in, "farm", "well level", well_level_, 0, max_item_count) ||
+      !check_range(in, "farm", "days finished", days_finished_, 0, max_item_count) ||
+      !check_range(in, "farm", "combo count", combo_count_, 0, max_item_count) ||
+      !check_float(in, "farm", "combo timer", combo_timer_, -longest, longest) ||
+      !check_float(in, "farm", "combo time", combo_time_, 0.0f, longest) ||
+      !check_float(in, "farm", "bug time factor", bug_time_k_, 0.0f, longest))
+    return;
 
   for (const auto& ridge : ridges_) {
     ridge->bind_properties(this, &way_map_, location_name_);

@@ -122,6 +122,26 @@ TEST_F(FarmRecordTest, LoadingAgainAndAgainAddsNoCopiesOfTheStaticObstacles) {
   }
 }
 
+TEST_F(FarmRecordTest, AShownMarkObstacleBlocksItsCellsOnceOverManyLoads) {
+  Farm farm(nullptr, "location_1");
+  farm.marks_obstacle().show(1);  // the tower at 300,300
+  const WayMap::Cell tower = farm.way_map().point_to_cell(310, 305);
+  const int blocked = farm.way_map().block_count(tower.column, tower.row);
+  ASSERT_GT(blocked, 0);
+  const std::string first = farm_bytes(farm);
+  std::string bytes = first;
+  for (int round = 0; round < 10; ++round) {
+    Farm loaded(nullptr);
+    ASSERT_TRUE(read_farm(bytes, loaded)) << "round " << round;
+    EXPECT_EQ(loaded.marks_obstacle().current(), 1);
+    EXPECT_TRUE(loaded.marks_obstacle().is_marked(1));
+    loaded.marks_obstacle().refresh();
+    EXPECT_EQ(loaded.way_map().block_count(tower.column, tower.row), blocked) << "round " << round;
+    bytes = farm_bytes(loaded);
+    ASSERT_TRUE(bytes == first) << "round " << round << ": a load and a save write what was read";
+  }
+}
+
 TEST_F(FarmRecordTest, TheLocationsDayLengthWinsUnlessTheSavedTimeLeftIsLonger) {
   Farm farm(nullptr, "location_1");  // "time" 120
   // Saved with a day length of 50 and 30 s left: the file's 120 wins.

@@ -11,8 +11,10 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
+#include "game/world/game_session.h"
 #include "game/world/farm.h"
 #include "game/world/product_on_vegetation.h"
+#include "game/world/record_checks.h"
 #include "game/world/ridge.h"
 #include "libs/io/factory.h"
 #include "libs/io/stream_primitives.h"
@@ -199,6 +201,16 @@ void Game::disable_farm(const std::string& name) {
 
 void Game::disable_town(const std::string& name) { enabled_towns_.erase(name); }
 
+void Game::set_hint_vegetation(Vegetation* vegetation) {
+  hint_vegetation_ = vegetation;
+  hint_vegetation_alive_ = vegetation ? vegetation->lifetime() : std::weak_ptr<const void>();
+}
+
+Vegetation* Game::hint_vegetation() const {
+  // A plant that died and was swept from the farm is never reached again.
+  return hint_vegetation_alive_.expired() ? nullptr : hint_vegetation_;
+}
+
 // --- purses ------------------------------------------------------------------------------
 
 std::int32_t Game::money() const {
@@ -210,7 +222,8 @@ std::int32_t Game::total_earned() const {
 }
 
 void Game::set_money(std::int32_t money) {
-  (location_.name == special_purse_location ? special_money_ : money_) = money;
+  // A purse is never below zero, whatever the quest data or a stored state says.
+  (location_.name == special_purse_location ? special_money_ : money_) = std::max(money, 0);
 }
 
 void Game::add_money(std::int32_t delta) {
@@ -278,6 +291,22 @@ void Game::refresh_inventories() {
   if (FarmServices* farm = current_farm_services()) farm->inventory().sweep();
 }
 
+void Game::set_session(GameSession* session) {
+  session_ = session;
+  show_weapon_cursor_();
+}
+
+void Game::set_weapon(std::shared_ptr<Weapon> weapon) {
+  weapon_ = std::move(weapon);
+  show_weapon_cursor_();
+}
+
+void Game::show_weapon_cursor_() const {
+  if (session_ == nullptr) return;
+  const SessionScreens screens = session_->screens();
+  if (screens.attack_cursor) screens.attack_cursor(*session_, weapon_ ? weapon_->cursor() : std::string());
+}
+
 std::string Game::weapon_name() const { return weapon_ ? weapon_->name() : std::string(); }
 
 // --- bug items -------------------------------------------------------------------------------------
@@ -288,8 +317,10 @@ void Game::enable_bug_item(const std::string& name, std::int32_t count) {
     prototype.set_name(name);
     item_creator_.add_prototype(prototype);
   }
-  bug_items_left_[name] += count;
-  bug_items_total_[name] += count;
+  // Counts from quest data stay within what a save may hold.
+  for (std::int32_t* held : {&bug_items_left_[name], &bug_items_total_[name]})
+    *held = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{*held} + count, 0, max_item_count));
 }
 
 void Game::reset_bug_item(const std::string& name) {

@@ -1,5 +1,8 @@
 #include "game/world/game_record.h"
 
+#include <algorithm>
+#include <climits>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/record_checks.h"
 #include "libs/io/container_io.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -27,7 +31,16 @@ std::function<bool()>& debug_quests_source() {
 constexpr std::int32_t max_plausible_version = 1000;
 
 void check(io::IStream& in, const char* what) {
-  if (in.fail()) throw SavedGameError(std::string("Saved game: cannot read ") + what);
+  if (!in.fail()) return;
+  const std::string refused = take_refused_value();
+  throw SavedGameError(std::string("Saved game: cannot read ") + what +
+                       (refused.empty() ? std::string() : " (" + refused + ")"));
+}
+
+// A count kept per name (items of a kind, bug items): never negative.
+void check_counts(io::IStream& in, const char* field, const std::map<std::string, std::int32_t>& counts) {
+  for (const auto& [name, count] : counts)
+    if (!check_range(in, "game", field, count, 0, max_item_count)) return;
 }
 
 // A count of farms or towns: each record takes more than one byte, so a
@@ -110,7 +123,9 @@ void read_game(io::IStream& in, Game& game) {
     LocationVisit location;
     location.read(in);
     check(in, "the location");
-    game.set_location(location.name);
+    // Only the record: the location's prices and editing follow once the
+    // whole game has been read, so a failed load changes nothing of them.
+    game.location_.name = location.name;
     game.location_.farm_visit = location.farm_visit;
     game.location_.town_visit = location.town_visit;
   }
@@ -148,15 +163,24 @@ void read_game(io::IStream& in, Game& game) {
   in >> game.money_;
   if (version > 0) in >> game.total_earned_;
   check(in, "the purse");
+  // Older games could set a purse below zero from quest data: such a purse
+  // reads as empty rather than losing the game.
+  game.money_ = std::max(game.money_, std::int32_t{0});
+  game.total_earned_ = std::max(game.total_earned_, std::int32_t{0});
   if (game.total_earned_ < game.money_) game.total_earned_ = game.money_;
 
   in >> game.day_ >> game.experience_ >> game.level_ >> game.points_;
+  check_range(in, "game", "day", game.day_, 0, max_item_count);
+  check_range(in, "game", "experience", game.experience_, 0, INT32_MAX);
+  check_range(in, "game", "level", game.level_, 0, max_item_count);
+  check_range(in, "game", "skill points", game.points_, 0, max_item_count);
   check(in, "the day and experience");
   game.enabled_farms_.clear();
   game.enabled_towns_.clear();
   game.bug_items_left_.clear();
   game.spare_names_.clear();
   in >> game.enabled_farms_ >> game.enabled_towns_ >> game.bug_items_left_ >> game.spare_names_;
+  check_counts(in, "bug items left", game.bug_items_left_);
   check(in, "the open locations");
   game.skills_.read(in);
   check(in, "the skills");
@@ -172,6 +196,7 @@ void read_game(io::IStream& in, Game& game) {
 
   game.bug_items_total_.clear();
   if (version > 1) in >> game.bug_items_total_;
+  check_counts(in, "bug items", game.bug_items_total_);
   check(in, "the bug items");
   if (version > 2) {
     std::int32_t difficulty = 0;
@@ -227,12 +252,18 @@ void read_game(io::IStream& in, Game& game) {
   if (version > 6) {
     in >> game.special_money_ >> game.special_total_earned_;
     check(in, "the special purse");
+    game.special_money_ = std::max(game.special_money_, std::int32_t{0});
+    game.special_total_earned_ = std::max(game.special_total_earned_, std::int32_t{0});
   } else {
     game.special_money_ = 0;
     game.special_total_earned_ = 0;
   }
   game.apply_marks_by_day();
   game.bind_combos();
+  const LocationVisit location = game.location_;
+  game.set_location(location.name);
+  game.location_.farm_visit = location.farm_visit;
+  game.location_.town_visit = location.town_visit;
 }
 
 }  // namespace orvan::velmora

@@ -119,28 +119,20 @@ bool ProfileGames::load_file_(const std::string& mode, const std::string& path) 
   mode_ = mode;
   last_error_.clear();
   damaged_path_.clear();
-  bool exists = false;
-  try {
-    exists = file_exists(path);
-    if (!exists) throw SavedGameError("Saved game is missing: " + path);
-    game_ = std::make_shared<Game>();
-    io::IFStream in;
-    in.open(path.c_str(), orvan::open_mode::in);
-    if (in.fail() || !in.is_open()) throw SavedGameError("Saved game cannot be opened: " + path);
-    read_game(in, *game_);
-    if (in.fail()) throw SavedGameError("Saved game cannot be read: " + path);
-  } catch (const std::exception& error) {
-    last_error_ = error.what();
-  } catch (...) {
-    last_error_ = "Saved game cannot be read: " + path;
+  auto game = std::make_shared<Game>();
+  const RecordRead result = read_record(path, [&](io::IStream& in) { read_game(in, *game); });
+  if (result.ok) {
+    game_ = std::move(game);
+    return true;
   }
-  if (last_error_.empty()) return true;
 
   // A game that failed half-way is never played; the file is never lost.
-  game_.reset();
+  game.reset();
   mode_.clear();
+  last_error_ = result.missing ? "Saved game is missing: " + path
+                               : "Saved game cannot be read: " + result.error;
   report(last_error_);
-  if (exists) {
+  if (!result.missing) {
     damaged_path_ = properties::keep_damaged_copy(path);
     if (!damaged_path_.empty()) {
       std::error_code error;
@@ -156,7 +148,7 @@ bool ProfileGames::save_autosave() {
   last_error_.clear();
   std::string bytes;
   try {
-    bytes = record_bytes([&](io::OStream& out) { write_game(out, *game_); });
+    bytes = record_file_bytes([&](io::OStream& out) { write_game(out, *game_); });
   } catch (const std::exception& error) {
     last_error_ = error.what();
   }
@@ -184,16 +176,21 @@ bool ProfileGames::save_slot(int n) {
   last_error_.clear();
   std::string bytes;
   try {
-    bytes = record_bytes([&](io::OStream& out) { write_game(out, *game_); });
+    bytes = record_file_bytes([&](io::OStream& out) { write_game(out, *game_); });
   } catch (const std::exception& error) {
     last_error_ = error.what();
   }
+  // The slot's old game is put back should the list not follow: the list
+  // never describes a game the slot does not hold.
+  std::string old_bytes;
+  const bool had_file = file_exists(path) && read_file_bytes(path, old_bytes);
   std::string why;
   if (bytes.empty() || !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
     if (last_error_.empty()) last_error_ = why.empty() ? "Save slot could not be written: " + path : why;
     report(last_error_);
     return false;
   }
+  const SaveSlotInfo old_record = list.slot(n);
   SaveSlotInfo& record = list.slot(n);
   record.difficulty = game_->difficulty();
   record.day = game_->day();
@@ -206,6 +203,13 @@ bool ProfileGames::save_slot(int n) {
   if (!write_record_file(slots_path(mode_), [&](io::OStream& out) { list.write(out); })) {
     last_error_ = "Slot list could not be written: " + slots_path(mode_);
     report(last_error_);
+    list.slot(n) = old_record;
+    std::error_code error;
+    if (!had_file) {
+      fs::remove(path, error);
+    } else if (!platform::WriteFileAtomically(path, old_bytes.data(), old_bytes.size())) {
+      report("The slot's earlier game could not be put back: " + path);
+    }
     return false;
   }
   return true;
@@ -216,14 +220,45 @@ SavedSlots& ProfileGames::slots(const std::string& mode) {
   if (found != slot_lists_.end()) return *found->second;
   auto list = std::make_shared<SavedSlots>();
   const std::string path = slots_path(mode);
-  if (file_exists(path) &&
-      !read_record_file(path, [&](io::IStream& in) { list->read(in); })) {
-    // What was read stays; the damaged file is kept for the player.
-    report("Slot list is damaged: " + path);
-    properties::keep_damaged_copy(path);
+  const RecordRead result = read_record(path, [&](io::IStream& in) { list->read(in); });
+  // A short list (an older or a damaged file) still offers every slot.
+  list->ensure_count(SavedSlots::initial_count);
+  if (!result.ok && !result.missing) {
+    report("Slot list is damaged: " + result.error);
+    damaged_slots_path_ = properties::keep_damaged_copy(path);
+    // The slots' own files tell what the damaged list lost.
+    for (int n = 0; n < list->slot_count(); ++n) {
+      SaveSlotInfo& record = list->slot(n);
+      const std::string slot = slot_path(mode, n);
+      if (!record.is_empty() || !file_exists(slot)) continue;
+      describe_slot_(slot, record);
+    }
+    write_record_file(path, [&](io::OStream& out) { list->write(out); });
   }
   slot_lists_[mode] = list;
   return *list;
+}
+
+void ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& record) const {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  if (!file_time(path, low, high)) return;
+  record.time_low = low;
+  record.time_high = high;
+  // The day and difficulty are read from the game itself, when no game is
+  // held (a game's parts are process-wide for its life).
+  if (game_) return;
+  Game game;
+  if (read_record_file(path, [&](io::IStream& in) { read_game(in, game); })) {
+    record.difficulty = game.difficulty();
+    record.day = game.day();
+  }
+}
+
+std::string ProfileGames::take_damaged_slots_copy() {
+  std::string copy;
+  copy.swap(damaged_slots_path_);
+  return copy;
 }
 
 void ProfileGames::drop_game() {
@@ -299,6 +334,7 @@ SessionScreens GameSession::screens() const {
       own.select_difficulty ? own.select_difficulty : fallback.select_difficulty;
   merged.global_map = own.global_map ? own.global_map : fallback.global_map;
   merged.message = own.message ? own.message : fallback.message;
+  merged.attack_cursor = own.attack_cursor ? own.attack_cursor : fallback.attack_cursor;
   return merged;
 }
 
@@ -408,6 +444,14 @@ void GameSession::note_damaged_game_() {
 }
 
 std::vector<DamageNotice> GameSession::take_damage_notices() {
+  const std::string registry = impl_->user_manager.take_damaged_registry_copy();
+  if (!registry.empty())
+    impl_->damage_notices.push_back({"profiles", fs::path(registry).filename().string()});
+  if (impl_->games) {
+    const std::string slots = impl_->games->take_damaged_slots_copy();
+    if (!slots.empty())
+      impl_->damage_notices.push_back({"slots", fs::path(slots).filename().string()});
+  }
   const std::string profile = impl_->user_manager.take_damaged_copy();
   if (!profile.empty())
     impl_->damage_notices.push_back({"profile", fs::path(profile).filename().string()});
@@ -497,6 +541,7 @@ void AdventureGameStarter::show_world_map(GameSession* session) {
     if (map_screen_) session->push_screen(*map_screen_, false);
   }
   std::shared_ptr<Game> game = session->game();
+  if (game) game->set_session(session);
   if (session->user() && game) session->user()->add_played_mode(game->name());
 }
 

@@ -28,6 +28,7 @@ class App;
 class Game;
 class GameSession;
 class SavedSlots;
+struct SaveSlotInfo;
 class User;
 class UserManager;
 
@@ -52,8 +53,11 @@ struct SessionScreens {
   // A message screen with one OK button showing the text at `text_path`.
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const std::string& text_path)>
       message;
+  // Gives the cursor manager the attack cursor of the weapon in hand.
+  std::function<void(GameSession&, const std::string& cursor_name)> attack_cursor;
 };
 // The hooks every session made afterwards starts with.
+// The program gives its session its own; tests set these defaults.
 void set_default_session_screens(SessionScreens screens);
 const SessionScreens& default_session_screens();
 
@@ -95,10 +99,12 @@ class ProfileGames {
   bool save_autosave();
   // Writes the slot file and updates record n of the mode's slot list
   // (read from "slots.dat" first when not read yet) and "slots.dat".
-  // False when no game is held, n is outside the list or a write failed.
+  // False when no game is held, n is outside the list or a write failed;
+  // when the list could not be written the slot keeps its earlier game.
   bool save_slot(int n);
   // The slot list of "adventure" (or of `mode`): five empty records, filled
-  // from "slots.dat" on first use.
+  // from "slots.dat" on first use. A damaged list is kept aside, and the
+  // records it lost are made again from the slots' files.
   SavedSlots& slots() { return slots(adventure); }
   SavedSlots& slots(const std::string& mode);
   // Forgets the mode and releases the game.
@@ -110,9 +116,14 @@ class ProfileGames {
   const std::string& last_error() const { return last_error_; }
   // Where the last damaged file was moved; empty when none was.
   const std::string& damaged_path() const { return damaged_path_; }
+  // The copy of a damaged slot list kept aside, then forgotten; empty when
+  // none since the last call.
+  std::string take_damaged_slots_copy();
 
  private:
   bool load_file_(const std::string& mode, const std::string& path);
+  // Fills a lost slot record from the slot's file.
+  void describe_slot_(const std::string& path, SaveSlotInfo& record) const;
 
   std::string folder_;
   std::shared_ptr<Game> game_;
@@ -120,6 +131,7 @@ class ProfileGames {
   std::map<std::string, std::shared_ptr<SavedSlots>> slot_lists_;
   std::string last_error_;
   std::string damaged_path_;
+  std::string damaged_slots_path_;
 };
 
 // A player file that could not be read and was kept aside: what it was

@@ -17,6 +17,7 @@
 #include "game/objects/item_test_support.h"
 #include "game/world/game.h"
 #include "game/world/record_file.h"
+#include "game/world/record_trailer.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
 #include "libs/io/istream.h"
@@ -163,18 +164,66 @@ TEST_F(GameSessionTest, SavingASlotKeepsTheOtherRecordsOfTheSlotList) {
   EXPECT_EQ(session->slots()->slot(1).day, 2);
 }
 
-TEST_F(GameSessionTest, ADamagedSlotListKeepsWhatWasReadAndACopyOfTheFile) {
-  SavedSlots earlier;
-  earlier.slot(0).day = 4;
-  earlier.slot(0).time_high = 1;
-  std::string bytes = record_bytes([&](io::OStream& out) { earlier.write(out); });
-  // Cut in the second record.
-  bytes.resize(bytes.size() - 3 * 20 - 15);
-  put_file(games().slots_path("adventure"), bytes);
-  SavedSlots& slots = games().slots();
-  ASSERT_EQ(slots.slot_count(), 1);
-  EXPECT_EQ(slots.slot(0).day, 4);
-  EXPECT_EQ(file_bytes(games().slots_path("adventure") + ".damaged"), bytes);
+TEST_F(GameSessionTest, ADamagedSlotListOffersEverySlotAndFindsTheSavedOnes) {
+  // Slots 0 and 3 hold games; the list knows slot 0 only up to its cut.
+  save_game_of_day(4);
+  ASSERT_TRUE(session->save_slot(0));
+  games().game()->set_difficulty(Difficult::hardcore);
+  games().game()->finish_day();
+  ASSERT_TRUE(session->save_slot(3));
+  // The slots' games are read only while no game is held.
+  games().drop_game();
+  const std::string list = file_bytes(games().slots_path("adventure"));
+  std::string flipped = list;
+  flipped[40] = static_cast<char>(flipped[40] ^ 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut in the second record", list.substr(0, 21 + 8 + 20 + 5)},
+      {"one bit flipped", flipped},
+      {"bytes appended", list + "more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(games().slots_path("adventure"), c.bytes);
+    fs::remove(games().slots_path("adventure") + ".damaged");
+    ProfileGames fresh(games().folder());
+    SavedSlots& slots = fresh.slots();
+    ASSERT_EQ(slots.slot_count(), SavedSlots::initial_count);
+    EXPECT_EQ(slots.slot(0).day, 4);
+    EXPECT_FALSE(slots.slot(3).is_empty()) << "found again from its file";
+    EXPECT_EQ(slots.slot(3).day, 5);
+    EXPECT_EQ(slots.slot(3).difficulty, Difficult::hardcore);
+    EXPECT_TRUE(slots.slot(1).is_empty());
+    EXPECT_EQ(file_bytes(games().slots_path("adventure") + ".damaged"), c.bytes);
+    EXPECT_EQ(fresh.take_damaged_slots_copy(), games().slots_path("adventure") + ".damaged");
+    EXPECT_EQ(fresh.take_damaged_slots_copy(), "");
+    // The list was written again whole.
+    SavedSlots stored;
+    EXPECT_TRUE(read_record_file(games().slots_path("adventure"),
+                                 [&](io::IStream& in) { stored.read(in); }));
+    EXPECT_EQ(stored.slot_count(), SavedSlots::initial_count);
+  }
+}
+
+TEST_F(GameSessionTest, ASlotWhoseListCannotBeWrittenKeepsItsEarlierGame) {
+  save_game_of_day(2);
+  ASSERT_TRUE(session->save_slot(1));
+  const std::string earlier = file_bytes(games().slot_path("adventure", 1));
+  const SaveSlotInfo earlier_record = games().slots().slot(1);
+  games().game()->finish_day();
+  // A folder where the list should be: the list cannot be replaced.
+  fs::remove(games().slots_path("adventure"));
+  fs::create_directories(games().slots_path("adventure"));
+  EXPECT_FALSE(session->save_slot(1));
+  EXPECT_FALSE(games().last_error().empty());
+  EXPECT_EQ(file_bytes(games().slot_path("adventure", 1)), earlier);
+  EXPECT_EQ(games().slots().slot(1).day, earlier_record.day);
+  // A slot that had no game has none afterwards.
+  EXPECT_FALSE(session->save_slot(2));
+  EXPECT_FALSE(fs::exists(games().slot_path("adventure", 2)));
 }
 
 TEST_F(GameSessionTest, AnOldProfilesSavedGameIsCopiedOverOnce) {
@@ -210,8 +259,10 @@ TEST_F(GameSessionTest, ADamagedAutosaveGivesNoGameAndIsKeptAside) {
   const std::string good = file_bytes(autosave());
   const std::size_t header = record_bytes([](io::OStream&) {}).size();
   std::string newer = good;
+  ASSERT_EQ(take_record_trailer(newer), RecordTrailer::good);
   const std::int32_t version = 8;
   newer.replace(header, 4, reinterpret_cast<const char*>(&version), 4);
+  add_record_trailer(newer);  // a whole file of a newer game
   struct Case {
     const char* what;
     std::string bytes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/world/game.h"
+#include "game/world/record_trailer.h"
 #include "libs/io/object_stream_test_support.h"
 #include "platform/testing/temp_folder.h"
 
@@ -68,6 +69,13 @@ std::string stored(const std::vector<ScoreEntry>& entries, bool announced_count 
   return bytes;
 }
 
+// What the game writes: the stored form with the file's trailer.
+std::string written(const std::vector<ScoreEntry>& entries) {
+  std::string bytes = stored(entries);
+  add_record_trailer(bytes);
+  return bytes;
+}
+
 class HighScoresTest : public testing::Test {
  protected:
   HighScoresTest() {
@@ -116,23 +124,24 @@ TEST_F(HighScoresTest, AnEmptyTableTakesItsFirstEntryAtRankZero) {
   ScoreTable& table = score_table("no_defaults_here");
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.add({"Ann", 30, 10, false}), 0);
-  EXPECT_EQ(read_file(folder / "no_defaults_here.hs"), stored({{"Ann", 30, 10, false}}));
+  EXPECT_EQ(read_file(folder / "no_defaults_here.hs"), written({{"Ann", 30, 10, false}}));
 }
 
 TEST_F(HighScoresTest, AFullTableKeepsTenRows) {
   Rows ten;
   for (int i = 0; i < 10; ++i) ten.emplace_back(10 + 2 * i, 0);
   ScoreTable& table = table_of(ten);
-  const std::string before = read_file(table.path());
+  std::string before = read_file(table.path());
   EXPECT_EQ(table.add({"slow", 99, 0, false}), -1);
   EXPECT_EQ(rows_of(table), ten);
+  add_record_trailer(before);
   EXPECT_EQ(read_file(table.path()), before);  // written again, the same rows
 
   EXPECT_EQ(table.add({"fifth", 19, 0, false}), 5);
   ASSERT_EQ(table.size(), 10u);
   EXPECT_EQ(table.entry(5).name, "fifth");
   EXPECT_EQ(table.entries().back().days, 26);  // 28 was pushed out
-  EXPECT_EQ(read_file(table.path()), stored(table.entries()));
+  EXPECT_EQ(read_file(table.path()), written(table.entries()));
 }
 
 TEST_F(HighScoresTest, AProvisionalEntryIsReplacedByTheNextOfItsName) {
@@ -192,7 +201,7 @@ TEST_F(HighScoresTest, AMissingOrDamagedFileGivesTheDefaultTable) {
     // The row without money is skipped; the name's accents are Latin-1 now.
     EXPECT_EQ(names_of(table), (std::vector<std::string>{"J\xe9r\xf4me", "Rosa", "Lily"})) << c.name;
     EXPECT_EQ(rows_of(table), (Rows{{12, 100}, {18, 2400}, {18, 2400}})) << c.name;
-    EXPECT_EQ(read_file(path), stored(table.entries())) << c.name;
+    EXPECT_EQ(read_file(path), written(table.entries())) << c.name;
     // The damaged bytes are kept beside the new file.
     EXPECT_EQ(std::filesystem::exists(path + ".damaged"), c.exists) << c.name;
     if (c.exists) {
@@ -204,7 +213,7 @@ TEST_F(HighScoresTest, AMissingOrDamagedFileGivesTheDefaultTable) {
 TEST_F(HighScoresTest, AKeyWithoutDefaultsStartsEmpty) {
   ScoreTable& table = score_table("adventure_hardcore");
   EXPECT_EQ(table.size(), 0u);
-  EXPECT_EQ(read_file(folder / "adventure_hardcore.hs"), stored({}));
+  EXPECT_EQ(read_file(folder / "adventure_hardcore.hs"), written({}));
 }
 
 TEST_F(HighScoresTest, AKeyIsLoadedOnce) {

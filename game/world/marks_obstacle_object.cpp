@@ -99,7 +99,15 @@ void MarksObstacleObject::update_from_marks(float dt) {
   on_updated_from_marks(dt);
 }
 
-void MarksObstacleObject::write(io::OStream& out) const { out << std::int32_t{0} << current_; }
+void MarksObstacleObject::write(io::OStream& out) const {
+  // The blocked records go with the walk grid's record, which holds their
+  // cells already: a loaded object must not block them a second time.
+  std::vector<std::int32_t> marked;
+  for (std::size_t i = 0; i < marked_.size(); ++i)
+    if (marked_[i]) marked.push_back(static_cast<std::int32_t>(i));
+  out << record_version << current_ << static_cast<std::int32_t>(marked.size());
+  for (std::int32_t index : marked) out << index;
+}
 
 void MarksObstacleObject::read(io::IStream& in) {
   current_ = 0;
@@ -109,11 +117,30 @@ void MarksObstacleObject::read(io::IStream& in) {
   std::int32_t version = 0;
   std::int32_t current = 0;
   in >> version >> current;
-  if (in.fail()) current = 0;
+  if (in.fail()) return;
+  if (version < 0 || version > record_version || current < 0)
+    return in.setstate(std::ios_base::failbit);
+  std::vector<std::int32_t> marked;
+  if (version > 0) {
+    std::int32_t count = 0;
+    in >> count;
+    if (in.fail() || count < 0 || in.refuse_excess(std::uint64_t(count) * 4))
+      return in.setstate(std::ios_base::failbit);
+    marked.resize(static_cast<std::size_t>(count));
+    for (std::int32_t& index : marked) {
+      in >> index;
+      if (in.fail() || index <= 0) return in.setstate(std::ios_base::failbit);
+    }
+  } else if (current > 0) {
+    // Older records kept no list: the shown record is the one sure to be on the grid.
+    marked.push_back(current);
+  }
   if (field_.location_document) {
     if (const tandel::xml::Document* location = field_.location_document())
       load_records(*location);
   }
+  for (std::int32_t index : marked)
+    if (static_cast<std::size_t>(index) < marked_.size()) marked_[index] = true;
   show(current);
   refresh();
 }

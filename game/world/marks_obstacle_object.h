@@ -39,6 +39,9 @@ struct MarkRecord {
 
 class MarksObstacleObject : public VisualObject {
  public:
+  // 1: the records whose rectangles are blocked follow the shown one.
+  static constexpr std::int32_t record_version = 1;
+
   // What the object needs of its farm: the walk grid, the game's marks and
   // the location's document (records are read from it again after a load).
   struct Field {

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/world/marks_obstacle_object.h"
 #include "game/world/record_file.h"
@@ -108,27 +109,62 @@ TEST_F(MarksTest, ReadTakesRecordsFromTheLocationAgain) {
   add("d", L"gate", L"5", L"1 1");        // one number: skipped
   add("e", L"tower", L"200 300", L"25 0");
 
+  // The walk grid's own record holds the cells of the records blocked when
+  // the game was saved: reading never blocks them a second time. A record
+  // of version 0 kept no list; its shown record is the one blocked.
   struct Case {
+    std::int32_t version;
     std::int32_t current;
+    std::vector<std::int32_t> marked;
     int shown;
-    int blocked;
+    int blocked;  // by the read itself
+    bool readable;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{2, 2, 2}, Case{999, 0, 0},
-                        Case{-4, -4, 0}}) {
-    SCOPED_TRACE(c.current);
+  const Case cases[] = {
+      {0, 0, {}, 0, 0, true},      {0, 1, {}, 1, 0, true},     {0, 2, {}, 2, 0, true},
+      {0, 999, {}, 0, 0, true},    {1, 2, {1, 2}, 2, 0, true}, {1, 0, {2}, 0, 0, true},
+      // Shown but not listed as blocked: its cell is blocked now, once.
+      {1, 1, {}, 1, 1, true},
+      {0, -4, {}, 0, 0, false},    {1, 1, {0}, 0, 0, false},   {2, 1, {}, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " current " << c.current);
     grid.resize(800, 600, 25, 15);
     MarksObstacleObject obj = make();
-    const std::string bytes =
-        record_bytes([&](io::OStream& out) { out << std::int32_t{0} << c.current; });
-    ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { obj.read(in); }));
+    const std::string bytes = record_bytes([&](io::OStream& out) {
+      out << c.version << c.current;
+      if (c.version > 0) {
+        out << static_cast<std::int32_t>(c.marked.size());
+        for (std::int32_t index : c.marked) out << index;
+      }
+    });
+    ASSERT_EQ(read_record_bytes(bytes, [&](io::IStream& in) { obj.read(in); }), c.readable);
+    if (!c.readable) continue;
     ASSERT_EQ(obj.records().size(), 3u);
     EXPECT_EQ(obj.records()[2].mark, "tower");
     EXPECT_EQ(obj.records()[1].image, "images/bridge.png");
     EXPECT_EQ(obj.current(), c.shown);
     EXPECT_EQ(blocked(), c.blocked);
+    obj.refresh();
+    EXPECT_EQ(blocked(), c.blocked);
+    // Written again: the shown record and the blocked ones, as version 1.
     const std::string written = record_bytes([&](io::OStream& out) { obj.write(out); });
-    EXPECT_EQ(written.substr(25), std::string(reinterpret_cast<const char*>(&c.shown), 4));
+    MarksObstacleObject copy = make();
+    ASSERT_TRUE(read_record_bytes(written, [&](io::IStream& in) { copy.read(in); }));
+    EXPECT_EQ(copy.current(), c.shown);
+    EXPECT_TRUE(record_bytes([&](io::OStream& out) { copy.write(out); }) == written);
+    for (int index = 1; index < 3; ++index) EXPECT_EQ(copy.is_marked(index), obj.is_marked(index));
   }
+  // A mark earned after the load blocks its record's cells once.
+  grid.resize(800, 600, 25, 15);
+  MarksObstacleObject obj = make();
+  ASSERT_TRUE(read_record_bytes(
+      record_bytes([](io::OStream& out) { out << std::int32_t{1} << std::int32_t{1} << std::int32_t{1} << std::int32_t{1}; }),
+      [&](io::IStream& in) { obj.read(in); }));
+  marks = {"bridge", "tower"};
+  for (int tick = 0; tick < 3; ++tick) obj.update_from_marks(0.033f);
+  EXPECT_EQ(obj.current(), 2);
+  EXPECT_EQ(blocked(), 2) << "the tower's two cells; the bridge was blocked before";
 }
 
 TEST_F(MarksTest, ClearForgetsRecordsAndPicture) {

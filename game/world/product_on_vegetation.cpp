@@ -183,7 +183,7 @@ void ProductOnVegetation::grow(const std::string& name) {
     plant_->shoot_product(at, product);
   } else {
     slots_[static_cast<std::size_t>(i)] = product;
-    appearing_[product] = first_scale;
+    appearing_.emplace_back(product, first_scale);
     products_.push_back(product);
     Quib::Image* picture = product->image_of(kind);
     const int half_w = picture ? picture->GetWidth() / 2 : 0;
@@ -227,7 +227,8 @@ void ProductOnVegetation::update(float dt) {
 }
 
 float ProductOnVegetation::appearing_scale(const std::shared_ptr<Product>& product) const {
-  auto found = appearing_.find(product);
+  auto found = std::find_if(appearing_.begin(), appearing_.end(),
+                            [&](const auto& entry) { return entry.first == product; });
   return found == appearing_.end() ? 1.0f : found->second;
 }
 
@@ -357,7 +358,7 @@ void ProductOnVegetation::remove_product(const std::shared_ptr<Product>& product
   for (std::shared_ptr<Product>& slot : slots_) {
     if (slot == product) slot.reset();
   }
-  appearing_.erase(product);
+  std::erase_if(appearing_, [&](const auto& entry) { return entry.first == product; });
 }
 
 void ProductOnVegetation::clear_products() {

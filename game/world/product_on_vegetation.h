@@ -110,7 +110,9 @@ class ProductOnVegetation : public VegetationProducts {
   ProductList plant_products_;
   std::vector<std::shared_ptr<ProductNode>> nodes_;
   std::vector<std::shared_ptr<Product>> slots_;
-  std::map<std::shared_ptr<Product>, float> appearing_;
+  // Growing products in the order they appeared: the order a run takes
+  // never depends on where they lie in memory.
+  std::vector<std::pair<std::shared_ptr<Product>, float>> appearing_;
   std::int32_t nodes_count_ = 0;
   std::int32_t plant_products_count_ = 0;
   std::string nodes_group_;

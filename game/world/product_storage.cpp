@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "framework/graphics/memory_image.h"
 #include "game/world/game_utilities.h"
+#include "game/world/record_checks.h"
 #include "libs/config/xml_document.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/container_io.h"
@@ -177,7 +179,15 @@ void LevelStorage::read(io::IStream& in) {
   std::int32_t max_levels = max_levels_;
   if (version > 1) in >> max_levels;
   if (in.fail()) return;
-  fill_ = fill == fill ? fill : 0.0f;
+  // The game has at most a few levels; a limit is never negative (unset it
+  // is the largest number).
+  constexpr std::int32_t most_levels = 1000;
+  if (!check_range(in, "storage", "version", version, 0, 2) ||
+      !check_range(in, "storage", "installed level", current, -1, most_levels) ||
+      !check_range(in, "storage", "level limit", max_levels, 0, INT32_MAX))
+    return;
+  if (!check_float(in, "storage", "fill", fill, 0.0f, 1.0e6f)) return;
+  fill_ = fill;
   max_levels_ = max_levels;
 
   levels_.clear();

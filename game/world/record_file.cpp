@@ -1,14 +1,23 @@
 #include "game/world/record_file.h"
 
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
-#include "libs/io/ifstream.h"
+#include "game/world/record_checks.h"
+#include "game/world/record_trailer.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "platform/atomic_file.h"
 
 namespace orvan::velmora {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,9 +57,15 @@ std::string record_bytes(const std::function<void(io::OStream&)>& write) {
   return buffer.str();
 }
 
+std::string record_file_bytes(const std::function<void(io::OStream&)>& write) {
+  std::string bytes = record_bytes(write);
+  if (!bytes.empty()) add_record_trailer(bytes);
+  return bytes;
+}
+
 bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
   try {
-    const std::string bytes = record_bytes(write);
+    const std::string bytes = record_file_bytes(write);
     if (bytes.empty()) return false;
     return platform::WriteFileAtomically(path, bytes.data(), bytes.size());
   } catch (const std::exception&) {
@@ -58,30 +73,103 @@ bool write_record_file(const std::string& path, const std::function<void(io::OSt
   }
 }
 
-bool read_record_file(const std::string& path, const std::function<void(io::IStream&)>& read) {
-  try {
-    io::IFStream in;
-    in.open(path.c_str(), orvan::open_mode::in, 0);
-    if (in.fail() || !in.is_open()) return false;
-    read(in);
-    return !in.fail();
-  } catch (const std::exception&) {
-    return false;
-  }
+bool read_file_bytes(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
-bool read_record_bytes(const std::string& bytes, const std::function<void(io::IStream&)>& read) {
+RecordRead read_record(const std::string& path, const std::function<void(io::IStream&)>& read) {
+  RecordRead result;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    result.missing = !fs::exists(path, error);
+    result.error = "\"" + path + "\" is missing";
+    return result;
+  }
+  std::string bytes;
+  if (!read_file_bytes(path, bytes)) {
+    result.error = "\"" + path + "\" cannot be read";
+    return result;
+  }
+  const std::string why = read_record_data(bytes, read);
+  if (!why.empty()) {
+    result.error = "\"" + path + "\": " + why;
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+bool read_record_file(const std::string& path, const std::function<void(io::IStream&)>& read) {
+  return read_record(path, read).ok;
+}
+
+std::string read_record_data(const std::string& file_bytes,
+                             const std::function<void(io::IStream&)>& read) {
+  std::string bytes = file_bytes;
+  if (take_record_trailer(bytes) == RecordTrailer::damaged)
+    return "its check sum does not match its content";
   try {
     BytesBuf buffer(bytes);
     io::IStream in(&buffer);
     in.exceptions(0);
     in.read_header();
-    if (in.fail()) return false;
+    if (in.fail()) return "it is not a saved record";
+    take_refused_value();
     read(in);
-    return !in.fail();
-  } catch (const std::exception&) {
-    return false;
+    if (in.fail()) {
+      const std::string refused = take_refused_value();
+      return refused.empty() ? "it ends early or holds a value the game cannot have" : refused;
+    }
+    const std::int64_t left = in.bytes_left();
+    if (left != 0)
+      return std::to_string(left) + " unexpected bytes follow the record";
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "it cannot be read";
   }
+}
+
+bool read_record_bytes(const std::string& bytes, const std::function<void(io::IStream&)>& read) {
+  return read_record_data(bytes, read).empty();
+}
+
+bool is_temporary_leftover(const std::string& name, const std::string& base) {
+  constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
+  if (base.empty() || name.size() != base.size() + suffix || name.compare(0, base.size(), base) != 0)
+    return false;
+  if (name[base.size()] != '.') return false;
+  for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+int remove_temporary_leftovers(const std::string& folder,
+                               const std::function<bool(const std::string& base)>& is_own) {
+  constexpr std::size_t suffix = 7;
+  std::vector<fs::path> leftovers;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix) continue;
+    const std::string base = name.substr(0, name.size() - suffix);
+    if (is_temporary_leftover(name, base) && is_own(base)) leftovers.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& path : leftovers) {
+    std::error_code ignored;
+    if (fs::remove(path, ignored)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace orvan::velmora

@@ -1,7 +1,10 @@
 #pragma once
-// The game's small player files (profiles, their registry, slot lists) as
-// object streams: written whole to a temporary file that replaces the old
-// one by rename, read with every failure answered rather than thrown.
+// The game's player files (profiles, their registry, slot lists, saved
+// games, score tables) as object streams: written whole to a temporary file
+// that replaces the old one by rename, read with every failure answered
+// rather than thrown. Every file ends in a CRC-32 trailer (record_trailer.h);
+// a file whose trailer does not match, or that holds bytes after its
+// record, is damaged.
 
 #include <functional>
 #include <string>
@@ -13,20 +16,51 @@ class OStream;
 
 namespace orvan::velmora {
 
-// The stream header followed by what `write` puts after it.
+// The stream header followed by what `write` puts after it; empty when the
+// record could not be made.
 std::string record_bytes(const std::function<void(io::OStream&)>& write);
+// The same with the file's trailer: what a player file holds.
+std::string record_file_bytes(const std::function<void(io::OStream&)>& write);
 
-// Writes the record into a temporary file beside `path` and renames it over
-// `path`, making the folders first. False, with the old file untouched, when
-// the record could not be made or put in place.
+// Writes the record with its trailer into a temporary file beside `path`
+// and renames it over `path`, making the folders first. False, with the old
+// file untouched, when the record could not be made or put in place.
 bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write);
 
-// Opens the file, checks its header and lets `read` take the content. False
-// when the file is missing, is not an object stream, or a read failed; no
-// exception leaves.
+// How reading a record file went.
+struct RecordRead {
+  bool ok = false;
+  // No file at the path (nothing damaged).
+  bool missing = false;
+  // Why not, naming the file; empty after a success.
+  std::string error;
+
+  explicit operator bool() const { return ok; }
+};
+
+// Reads the file whole, checks its trailer and header and lets `read` take
+// the record, which must end where the file does. An exception `read`
+// raises is answered with its text.
+RecordRead read_record(const std::string& path, const std::function<void(io::IStream&)>& read);
+// True when `read_record` succeeded.
 bool read_record_file(const std::string& path, const std::function<void(io::IStream&)>& read);
 
-// The same over bytes in memory (the header included).
+// The same over a file's bytes in memory (the header included, the trailer
+// optional). Empty when the record was read whole, else why not.
+std::string read_record_data(const std::string& bytes,
+                             const std::function<void(io::IStream&)>& read);
 bool read_record_bytes(const std::string& bytes, const std::function<void(io::IStream&)>& read);
+
+// The whole file; false when it cannot be read.
+bool read_file_bytes(const std::string& path, std::string& bytes);
+
+// Whether the name is that of a temporary file a write of `base` left
+// behind when it was cut short: `base` followed by "." and six letters or
+// digits.
+bool is_temporary_leftover(const std::string& name, const std::string& base);
+// Removes the regular files in `folder` that are temporary leftovers of a
+// file `is_own` accepts the name of; answers how many went.
+int remove_temporary_leftovers(const std::string& folder,
+                               const std::function<bool(const std::string& base)>& is_own);
 
 }  // namespace orvan::velmora

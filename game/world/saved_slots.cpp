@@ -14,10 +14,22 @@ void SaveSlotInfo::write(io::OStream& out) const {
 
 void SaveSlotInfo::read(io::IStream& in) {
   std::int32_t version = 0;
-  in >> version >> difficulty >> day >> time_low >> time_high;
+  std::int32_t level = 0;
+  in >> version >> level >> day >> time_low >> time_high;
+  if (in.fail()) return;
+  // Only values the game writes: a record that says otherwise is damage.
+  if (version != 0 || day < 0 ||
+      (level != static_cast<std::int32_t>(Difficult::casual) &&
+       level != static_cast<std::int32_t>(Difficult::hardcore)))
+    return in.setstate(std::ios_base::failbit);
+  difficulty = static_cast<Difficult>(level);
 }
 
 SavedSlots::SavedSlots() : slots_(initial_count) {}
+
+void SavedSlots::ensure_count(int count) {
+  if (slot_count() < count) slots_.resize(static_cast<std::size_t>(count));
+}
 
 bool SavedSlots::has_saved_slot() const {
   return std::any_of(slots_.begin(), slots_.end(),

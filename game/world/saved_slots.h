@@ -40,6 +40,8 @@ class SavedSlots {
   SaveSlotInfo& slot(int index) { return slots_.at(index); }
   const SaveSlotInfo& slot(int index) const { return slots_.at(index); }
   bool has_saved_slot() const;
+  // Adds empty slots up to `count`.
+  void ensure_count(int count);
 
   void write(io::OStream& out) const;
   // Keeps the records read before a failure; a short list stays short.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "game/world/record_file.h"
@@ -54,7 +55,7 @@ void User::fill_missing_medals() {
 }
 
 void User::write(io::OStream& out) const {
-  out << record_version << shown_hints_ << played_modes_;
+  out << record_version << name_ << shown_hints_ << played_modes_;
   if (medal_operations().write) {
     medal_operations().write(out, medals_);
   } else {
@@ -64,7 +65,17 @@ void User::write(io::OStream& out) const {
 
 void User::read(io::IStream& in) {
   std::int32_t version = 0;
-  in >> version >> shown_hints_;
+  in >> version;
+  if (in.fail()) return;
+  if (version < 0 || version > record_version) return in.setstate(std::ios_base::failbit);
+  if (version > 2) {
+    std::string name;
+    in >> name;
+    // The registry names the profile; the record's name finds a profile
+    // the registry lost.
+    if (name_.empty()) name_ = name;
+  }
+  in >> shown_hints_;
   if (version > 0) in >> played_modes_;
   if (version > 1) {
     if (medal_operations().read) {
@@ -85,22 +96,22 @@ const UserRegistry::Entry* UserRegistry::find(const std::string& name) const {
   return nullptr;
 }
 
-const UserRegistry::Entry& UserRegistry::add(const std::string& name) {
+const UserRegistry::Entry& UserRegistry::add(const std::string& name,
+                                             const std::function<bool(std::int32_t)>& taken) {
+  auto in_use = [&](std::int32_t id) {
+    return has_id(std::to_string(id)) || (taken && taken(id));
+  };
+  // Passes over numbers whose folder exists: it belongs to a profile the
+  // list lost.
+  while (next_id_ < INT32_MAX && in_use(next_id_)) ++next_id_;
   std::int32_t number = next_id_;
   if (next_id_ < INT32_MAX) {
     ++next_id_;
-  } else {
+  } else if (in_use(number)) {
     // The counter cannot grow: the lowest id no profile uses, so that no two
     // profiles ever share a folder.
-    auto in_use = [this](std::int32_t id) {
-      const std::string text = std::to_string(id);
-      return std::any_of(entries_.begin(), entries_.end(),
-                         [&](const Entry& e) { return e.id == text; });
-    };
-    if (in_use(number)) {
-      number = 0;
-      while (in_use(number)) ++number;
-    }
+    number = 0;
+    while (in_use(number)) ++number;
   }
   entries_.push_back({name, std::to_string(number)});
   names_.insert(name);
@@ -120,7 +131,13 @@ bool UserRegistry::remove(const std::string& name) {
 bool UserRegistry::load(const std::string& path) {
   entries_.clear();
   names_.clear();
-  return read_record_file(path, [&](io::IStream& in) { read(in); });
+  next_id_ = 0;
+  if (read_record_file(path, [&](io::IStream& in) { read(in); })) return true;
+  // What a damaged file says of its counter is not to be trusted; the ids
+  // read still count.
+  next_id_ = 0;
+  for (const Entry& entry : entries_) raise_next_id_above_(entry.id);
+  return false;
 }
 
 void UserRegistry::read(io::IStream& in) {
@@ -133,13 +150,42 @@ void UserRegistry::read(io::IStream& in) {
   next_id_ = std::max(next, std::int32_t{0});
   io::read_sequence(in, entries_, [](io::IStream& s, Entry& entry) { s >> entry.name >> entry.id; });
   std::erase_if(entries_, [](const Entry& e) { return !is_decimal_id(e.id); });
+  // Two profiles never share a folder: a repeated id keeps its first owner.
+  std::set<std::string> ids;
+  std::erase_if(entries_, [&ids](const Entry& e) { return !ids.insert(e.id).second; });
   for (const Entry& entry : entries_) {
     names_.insert(entry.name);
-    // A counter behind the ids in use would give a new profile a folder
-    // that belongs to another one.
-    const long long used = std::stoll(entry.id);
-    if (used >= next_id_) next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
+    raise_next_id_above_(entry.id);
   }
+}
+
+bool UserRegistry::remove_id(const std::string& id) {
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+  if (found == entries_.end()) return false;
+  const std::string name = found->name;
+  entries_.erase(found);
+  if (!find(name)) names_.erase(name);
+  return true;
+}
+
+bool UserRegistry::has_id(const std::string& id) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+}
+
+bool UserRegistry::adopt(const std::string& name, const std::string& id) {
+  if (!is_decimal_id(id) || has_id(id) || names_.count(name) != 0) return false;
+  entries_.push_back({name, id});
+  names_.insert(name);
+  raise_next_id_above_(id);
+  return true;
+}
+
+void UserRegistry::raise_next_id_above_(const std::string& id) {
+  if (!is_decimal_id(id)) return;
+  // A counter behind an id in use would give a new profile a folder that
+  // belongs to another one.
+  const long long used = std::stoll(id);
+  if (used >= next_id_) next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
 }
 
 bool UserRegistry::save(const std::string& path) const {
@@ -154,8 +200,79 @@ bool UserRegistry::save(const std::string& path) const {
 
 UserManager::UserManager(std::string profiles_folder, std::string old_profiles_folder)
     : folder_(std::move(profiles_folder)), old_folder_(std::move(old_profiles_folder)) {
+  remove_leftovers_();
   adopt_old_file_("users.id");
-  registry_.load(users_id_path());
+  const std::string path = users_id_path();
+  bool changed = false;
+  std::error_code error;
+  if (!registry_.load(path) && fs::exists(path, error)) {
+    // Kept before the list is written again from what could be read.
+    damaged_registry_copy_ = properties::keep_damaged_copy(path);
+    platform::OutputDebugText("\nDamaged profile list: " + path + "\n\n");
+    changed = true;
+  }
+  changed = find_lost_profiles_() || changed;
+  if (changed) registry_.save(path);
+}
+
+void UserManager::remove_leftovers_() const {
+  // Only the game's own files have leftovers removed, and only here.
+  remove_temporary_leftovers(folder_, [](const std::string& base) {
+    return base == "users.id" || base == "last_logged_user.dat" ||
+           (base.size() > 3 && base.ends_with(".hs"));
+  });
+  for (const std::string& id : numbered_folders_()) {
+    const std::string profile = profile_folder(id);
+    remove_temporary_leftovers(profile, [](const std::string& base) { return base == "user.dat"; });
+    std::error_code error;
+    for (fs::directory_iterator it(profile + "/saved_games", error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code ignored;
+      if (!it->is_directory(ignored) || it->is_symlink(ignored)) continue;
+      remove_temporary_leftovers(it->path().string(), [](const std::string& base) {
+        if (base == "autosave.game" || base == "slots.dat") return true;
+        // "slot_<n>.game"
+        constexpr std::string_view head = "slot_", tail = ".game";
+        if (base.size() <= head.size() + tail.size() || !base.starts_with(head) ||
+            !base.ends_with(tail))
+          return false;
+        const std::string_view number(base.data() + head.size(),
+                                      base.size() - head.size() - tail.size());
+        return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+      });
+    }
+  }
+}
+
+std::vector<std::string> UserManager::numbered_folders_() const {
+  std::vector<std::string> ids;
+  std::error_code error;
+  for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    const std::string id = it->path().filename().string();
+    if (is_decimal_id(id) && it->is_directory(ignored)) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+    return std::stoll(a) < std::stoll(b);
+  });
+  return ids;
+}
+
+bool UserManager::find_lost_profiles_() {
+  bool found = false;
+  for (const std::string& id : numbered_folders_()) {
+    if (registry_.has_id(id)) continue;
+    // The profile's record names it; a folder without one stays untouched,
+    // and its number is never handed out.
+    User lost("", id);
+    if (!read_record_file(user_dat_path(id), [&](io::IStream& in) { lost.read(in); })) continue;
+    if (lost.name().empty()) continue;
+    if (registry_.adopt(lost.name(), id)) {
+      platform::OutputDebugText("\nFound profile " + lost.name() + " in folder " + id + "\n\n");
+      found = true;
+    }
+  }
+  return found;
 }
 
 std::string UserManager::users_id_path() const { return folder_ + "/users.id"; }
@@ -203,11 +320,26 @@ std::string UserManager::take_damaged_copy() {
   return copy;
 }
 
+std::string UserManager::take_damaged_registry_copy() {
+  std::string copy;
+  copy.swap(damaged_registry_copy_);
+  return copy;
+}
+
 std::shared_ptr<User> UserManager::create_user(const std::string& name) {
-  const UserRegistry::Entry& entry = registry_.add(name);
+  const std::vector<std::string> folders = numbered_folders_();
+  const std::set<std::string> on_disk(folders.begin(), folders.end());
+  const UserRegistry::Entry& entry = registry_.add(
+      name, [&on_disk](std::int32_t id) { return on_disk.count(std::to_string(id)) != 0; });
   auto user = std::make_shared<User>(name, entry.id);
   user->fill_missing_medals();
-  registry_.save(users_id_path());
+  // The record names the folder's profile should the list lose it.
+  if (!save_user(*user) || !registry_.save(users_id_path())) {
+    std::error_code error;
+    fs::remove_all(profile_folder(user->id()), error);
+    registry_.remove_id(user->id());
+    return nullptr;
+  }
   return user;
 }
 

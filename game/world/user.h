@@ -31,7 +31,8 @@ void set_medal_list_operations(MedalListOperations operations);
 
 class User {
  public:
-  static constexpr std::int32_t record_version = 2;
+  // 3: the profile's name follows the version.
+  static constexpr std::int32_t record_version = 3;
 
   User(std::string name, std::string id) : name_(std::move(name)), id_(std::move(id)) {}
 
@@ -51,8 +52,9 @@ class User {
   // Appends a medal of every kind the list lacks.
   void fill_missing_medals();
 
-  // The content of "user.dat": version, shown hints, played modes (from
-  // version 1), medals (from version 2).
+  // The content of "user.dat": version, name (from version 3), shown hints,
+  // played modes (from version 1), medals (from version 2). A user made
+  // without a name takes the record's.
   void write(io::OStream& out) const;
   void read(io::IStream& in);
 
@@ -78,13 +80,22 @@ class UserRegistry {
 
   // The first entry of that name, or null.
   const Entry* find(const std::string& name) const;
-  // A new entry with the next id; the id counter never goes back.
-  const Entry& add(const std::string& name);
+  // A new entry with the next id; the id counter never goes back. Numbers
+  // `taken` answers true for (folders on the disk) are passed over.
+  const Entry& add(const std::string& name,
+                   const std::function<bool(std::int32_t)>& taken = {});
+  // Lists a profile found on the disk; false when its id or name is in use.
+  bool adopt(const std::string& name, const std::string& id);
+  bool has_id(const std::string& id) const;
+  // Takes the entry of that id out of the list, keeping the others' order.
+  bool remove_id(const std::string& id);
   // The first entry of that name is overwritten by the last one, which goes.
   bool remove(const std::string& name);
 
   // Entries whose id is not a plain decimal number are dropped: an id names
-  // a folder that deleting a profile removes.
+  // a folder that deleting a profile removes; so is a second entry of one
+  // id. False when the file is missing or damaged: the entries read stay,
+  // the counter then only counts their ids.
   bool load(const std::string& path);
   // The content of "users.id" (after the stream header).
   void read(io::IStream& in);
@@ -94,6 +105,8 @@ class UserRegistry {
   void set_last_user(const std::string& name) { last_user_ = name; }
 
  private:
+  void raise_next_id_above_(const std::string& id);
+
   std::vector<Entry> entries_;
   std::set<std::string> names_;
   std::int32_t next_id_ = 0;
@@ -102,7 +115,11 @@ class UserRegistry {
 
 // Loading, creating, deleting and saving profiles in one profiles folder.
 // Files of an earlier profiles folder, when given, are copied over the
-// first time they are needed and missing here.
+// first time they are needed and missing here. A damaged profile list is
+// kept aside; numbered folders the list lacks are listed again under the
+// name their "user.dat" holds, and a new profile never gets the number of
+// a folder on the disk. Temporary files that interrupted writes left
+// beside the player's files are removed at start.
 class UserManager {
  public:
   explicit UserManager(std::string profiles_folder, std::string old_profiles_folder = {});
@@ -118,6 +135,8 @@ class UserManager {
   // The copy the last recreated profile's damaged record was kept as,
   // then forgotten; empty when none since the last call.
   std::string take_damaged_copy();
+  // The same for the profile list ("users.id") found damaged at start.
+  std::string take_damaged_registry_copy();
 
   const std::set<std::string>& names() const { return registry_.names(); }
   const UserRegistry& registry() const { return registry_; }
@@ -133,11 +152,18 @@ class UserManager {
  private:
   // Copies the file from the old folder when only that one has it.
   void adopt_old_file_(const std::string& relative) const;
+  // Removes what interrupted writes of the game's own files left behind.
+  void remove_leftovers_() const;
+  // The decimal names of the folders in the profiles folder, in order.
+  std::vector<std::string> numbered_folders_() const;
+  // Lists the profiles whose folders the list lacks; true when one was.
+  bool find_lost_profiles_();
 
   std::string folder_;
   std::string old_folder_;
   UserRegistry registry_;
   std::string damaged_copy_;
+  std::string damaged_registry_copy_;
 };
 
 }  // namespace orvan::velmora

@@ -101,6 +101,19 @@ TEST_F(Profiles, FilesMatchTheirRecordsByteForByte) {
   EXPECT_EQ(UserManager(profiles()).last_user(), "Ёжик 🌻");
 }
 
+TEST_F(Profiles, FilesWrittenBeforeTheCheckSumStillRead) {
+  put_bytes(profiles() + "/users.id", file_bytes(TESTDATA_DIR "/users_without_check_sum.id"));
+  put_bytes(profiles() + "/1/user.dat", file_bytes(TESTDATA_DIR "/user_version_2.dat"));
+  UserManager users(profiles());
+  EXPECT_EQ(users.names(), (std::set<std::string>{"Anna", "Ёжик 🌻"}));
+  EXPECT_EQ(users.take_damaged_registry_copy(), "");
+  auto user = users.load_user("Ёжик 🌻");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(users.take_damaged_copy(), "");
+  EXPECT_TRUE(user->has_shown_hint("bug_beetle"));
+  EXPECT_TRUE(user->has_played_mode("adventure"));
+}
+
 TEST_F(Profiles, OlderRecordsReadWithTheirFieldsMissing) {
   struct Case {
     std::int32_t version;
@@ -109,7 +122,8 @@ TEST_F(Profiles, OlderRecordsReadWithTheirFieldsMissing) {
   for (const Case& c : {Case{0, false}, Case{1, true}}) {
     SCOPED_TRACE(c.version);
     const std::string bytes = record_bytes([&](io::OStream& out) {
-      out << c.version << std::set<std::string>{"hint"} << std::set<std::string>{"adventure"};
+      out << c.version << std::set<std::string>{"hint"};
+      if (c.version > 0) out << std::set<std::string>{"adventure"};
     });
     User user("A", "0");
     ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { user.read(in); }));
@@ -229,6 +243,115 @@ TEST_F(Profiles, MissingFilesAndTheOldFolder) {
   ASSERT_NE(anna, nullptr);
   EXPECT_TRUE(anna->has_shown_hint("seen"));
   EXPECT_TRUE(fs::exists(users.user_dat_path("0")));
+}
+
+// Two profiles on the disk, Anna (folder 0, with a saved game) and Boris
+// (folder 1), and their registry's bytes.
+struct TwoProfiles {
+  std::string registry;
+  std::string anna_save;
+};
+
+TwoProfiles make_two_profiles(const std::string& root) {
+  UserManager users(root);
+  users.create_user("Anna");
+  users.create_user("Boris");
+  const std::string save = root + "/0/saved_games/adventure/autosave.game";
+  put_bytes(save, "Anna's farm");
+  return {file_bytes(users.users_id_path()), save};
+}
+
+TEST_F(Profiles, ADamagedOrLostRegistryNeverHandsOutAFolderInUse) {
+  const std::string root = profiles();
+  const TwoProfiles made = make_two_profiles(root);
+  std::string flipped = made.registry;
+  flipped[30] = static_cast<char>(flipped[30] ^ 0x10);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool present;
+  };
+  const Case cases[] = {
+      {"garbage", "garbage", true},
+      {"header cut short", made.registry.substr(0, 10), true},
+      {"one bit flipped", flipped, true},
+      {"bytes appended", made.registry + "orva", true},
+      {"missing", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root + "/users.id");
+    fs::remove(root + "/users.id.damaged");
+    if (c.present) put_bytes(root + "/users.id", c.bytes);
+    {
+      UserManager users(root);
+      // Both profiles are found again under the names their records hold.
+      EXPECT_EQ(users.names(), (std::set<std::string>{"Anna", "Boris"}));
+      ASSERT_NE(users.registry().find("Anna"), nullptr);
+      EXPECT_EQ(users.registry().find("Anna")->id, "0");
+      EXPECT_EQ(users.registry().find("Boris")->id, "1");
+      EXPECT_EQ(users.take_damaged_registry_copy(), c.present ? root + "/users.id.damaged" : "");
+      if (c.present) {
+        EXPECT_EQ(file_bytes(root + "/users.id.damaged"), c.bytes);
+      }
+      // A new profile takes a folder nobody has; deleting it leaves the others.
+      auto clara = users.create_user("Clara");
+      ASSERT_NE(clara, nullptr);
+      EXPECT_EQ(clara->id(), "2");
+      users.delete_user("Clara");
+      EXPECT_EQ(file_bytes(made.anna_save), "Anna's farm");
+    }
+    // The list written again reads cleanly.
+    UserRegistry registry;
+    EXPECT_TRUE(registry.load(root + "/users.id"));
+    EXPECT_GE(registry.next_id(), 3);
+  }
+}
+
+TEST_F(Profiles, AFolderWithoutARecordKeepsItsNumber) {
+  const std::string root = profiles();
+  put_bytes(root + "/7/saved_games/adventure/autosave.game", "someone's farm");
+  put_bytes(root + "/12/user.dat", "garbage");
+  UserManager users(root);
+  EXPECT_TRUE(users.names().empty());
+  for (int i = 0; i < 14; ++i) {
+    auto user = users.create_user("P" + std::to_string(i));
+    ASSERT_NE(user, nullptr);
+    EXPECT_NE(user->id(), "7");
+    EXPECT_NE(user->id(), "12");
+  }
+  EXPECT_EQ(file_bytes(root + "/7/saved_games/adventure/autosave.game"), "someone's farm");
+  EXPECT_EQ(file_bytes(root + "/12/user.dat"), "garbage");
+}
+
+TEST_F(Profiles, ARegistryThatCannotBeWrittenMakesNoProfile) {
+  const std::string root = profiles();
+  // A folder where the list should be: no file can be renamed over it.
+  fs::create_directories(root + "/users.id");
+  UserManager users(root);
+  EXPECT_EQ(users.create_user("Anna"), nullptr);
+  EXPECT_TRUE(users.names().empty());
+  EXPECT_FALSE(fs::exists(root + "/0"));
+}
+
+TEST_F(Profiles, LeftoversOfInterruptedWritesGoAtStartAndNothingElse) {
+  const std::string root = profiles();
+  const std::string games = root + "/0/saved_games/adventure/";
+  const std::string leftovers[] = {root + "/users.id.Ab12Cd",
+                                   root + "/last_logged_user.dat.000000",
+                                   root + "/adventure_casual.hs.q1W2e3",
+                                   root + "/0/user.dat.zzzzzz",
+                                   games + "autosave.game.a1B2c3",
+                                   games + "slot_0.game.XXXXXX",
+                                   games + "slots.dat.abcdef"};
+  const std::string kept[] = {root + "/notes.txt.Ab12Cd", games + "autosave.game",
+                              games + "autosave.game.damaged", games + "slot_x.game.abcdef",
+                              games + "mine.game.abcdef"};
+  for (const std::string& path : leftovers) put_bytes(path, "x");
+  for (const std::string& path : kept) put_bytes(path, "x");
+  UserManager users(root);
+  for (const std::string& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST(ProfilesWithoutMedals, ListStoredEmptyAndReadPast) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/lexical_cast.hpp>
 #include <memory>
+#include <vector>
 
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
@@ -79,11 +80,21 @@ bool ConfigFile::save(const char* path) const {
     }
     const std::string indent(2 * (last + 1), ' ');
     out += indent + "<" + segments[last];
-    if (attributes.empty()) out += "/>";
-    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+    // In ascending name order, one line each; of a name given twice the
+    // first counts, as when it is read.
+    std::vector<const AttributeList::value_type*> sorted;
+    for (const auto& attribute : attributes) sorted.push_back(&attribute);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const auto* a, const auto* b) { return a->first == b->first; }),
+                 sorted.end());
+    if (sorted.empty()) out += "/>";
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
       out += line_end;
-      out += indent + "  " + it->first + "=\"" + escape_xml_attribute(it->second.text()) + "\"";
-      if (std::next(it) == attributes.end()) out += "/>";
+      out += indent + "  " + sorted[i]->first + "=\"" + escape_xml_attribute(sorted[i]->second.text()) +
+             "\"";
+      if (i + 1 == sorted.size()) out += "/>";
     }
     out += line_end;
     for (std::size_t i = last; i-- > 0;) {

@@ -135,6 +135,27 @@ TEST_F(ConfigFiles, SavedFileHasTheFixedLayoutAndReadsBack) {
   EXPECT_EQ(again.get<int>("app/@missing", 12), 12);
 }
 
+TEST_F(ConfigFiles, AttributesAreWrittenInAscendingNameOrder) {
+  // Set in another order than their names': the file lists them by name.
+  ConfigFile file;
+  file.set<int>("options/@sound_volume", 80);
+  file.set<bool>("options/@full_screen", true);
+  file.set<int>("options/@music_volume", 60);
+  file.add("options/@acceleration", "1");
+  file.add("options/@full_screen", "second");  // a name given twice: the first counts
+  const std::string out = path("config/user.cfg.xml");
+  ASSERT_TRUE(file.save(out.c_str()));
+  EXPECT_EQ(read_bytes(out),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+            "<root>\r\n"
+            "  <options\r\n"
+            "    acceleration=\"1\"\r\n"
+            "    full_screen=\"true\"\r\n"
+            "    music_volume=\"60\"\r\n"
+            "    sound_volume=\"80\"/>\r\n"
+            "</root>\r\n");
+}
+
 TEST_F(ConfigFiles, BoolsAreWrittenAsWordsFirstAndDigitsAfterwards) {
   ConfigFile file;
   file.set<bool>("options/@full_screen", true);

@@ -68,15 +68,17 @@ TEST_F(FakeHome, ASubfolderEndingWithASlashGetsNoSecondOne) {
   EXPECT_EQ(product_folder(), (home_ / "share").string() + "/Orvanworks/VelmoraGrand/");
 }
 
-TEST_F(FakeHome, WithoutAnApplicationDataFolderTheProductFolderIsRelative) {
+TEST_F(FakeHome, WithoutHomeOrDataFolderTheUserFolderIsStillTheUsersOwn) {
+  // The same rule as the game's player files: never the file system's root
+  // nor a folder relative to where the program runs.
   home_variable_.Set(nullptr);
   data_home_variable_.Set(nullptr);
   ::platform::test_support::ScopedCurrentFolder here(home_.string());
-  set_product_subfolder("Orvanworks/VelmoraGrand");
-  EXPECT_EQ(user_folder(), "/");
-  EXPECT_EQ(product_folder(), "Orvanworks/VelmoraGrand/");
-  EXPECT_TRUE(fs::is_directory(home_ / "Orvanworks" / "VelmoraGrand"));
-  EXPECT_EQ(user_file_path("users.id"), "Orvanworks/VelmoraGrand/users.id");
+  init_paths();
+  EXPECT_EQ(user_folder(), platform::UserDataFolder() + "/");
+  ASSERT_FALSE(user_folder().empty());
+  EXPECT_EQ(user_folder().front(), '/');
+  EXPECT_NE(user_folder(), "/");
 }
 
 TEST(LocalizedDataPath, MapsDataPathsIntoTheSkinFolder) {

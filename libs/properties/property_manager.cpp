@@ -241,12 +241,17 @@ void PropertyManager::load_file(const std::string& path) {
   while (!groups_.empty()) remove_group(groups_.begin()->first);
   load(path.c_str());
   modified_ = false;
+  edited_ = false;
 }
 
 void PropertyManager::save_if_modified() {
   if (!modified_ || file_path_.empty()) return;
+  if (auto_save_ == AutoSave::never || (auto_save_ == AutoSave::on_edit && !edited_)) return;
   // A failed save keeps the flag, so the changes are tried again later.
-  if (save(file_path_.c_str())) modified_ = false;
+  if (save(file_path_.c_str())) {
+    modified_ = false;
+    edited_ = false;
+  }
 }
 
 Properties* PropertyManager::find_group(const std::string& name) const {
@@ -315,6 +320,7 @@ void PropertyManager::unregister_holder(PropertyHolder* holder) {
 void PropertyManager::notify_property_changed(Property* property) {
   tell_listeners(listeners_, &PropertyManagerEvents::on_property_changed, property);
   modified_ = true;
+  edited_ = true;
 }
 
 void PropertyManager::add_listener(PropertyManagerEvents* listener) {

@@ -158,9 +158,22 @@ class PropertyManager {
   void set_modified(bool modified) { modified_ = modified; }
   const std::string& file_path() const { return file_path_; }
 
+  // When `save_if_modified` (and so leaving the manager) writes the file:
+  // after any change (groups or properties added, values changed), only
+  // after a value was changed since the file was loaded (an editor's
+  // change, not a default a holder added), or never (a file in a folder
+  // the run must not write to).
+  enum class AutoSave { on_change, on_edit, never };
+  void set_auto_save(AutoSave policy) { auto_save_ = policy; }
+  AutoSave auto_save() const { return auto_save_; }
+  // A value changed since the file was loaded or last saved.
+  bool edited() const { return edited_; }
+
  private:
   GroupTable groups_;
   bool modified_ = false;
+  bool edited_ = false;
+  AutoSave auto_save_ = AutoSave::on_change;
   std::string file_path_;
   std::set<PropertyManagerEvents*> listeners_;
   std::set<PropertyHolder*> holders_;

@@ -266,6 +266,32 @@ TEST(PropertyManager, ModifiedFlagLoadFileAndSaveIfModified) {
   EXPECT_EQ(manager.saved.size(), 1u);
 }
 
+TEST(PropertyManager, TheAutoSavePolicyDecidesWhenTheFileIsWritten) {
+  struct Case {
+    PropertyManager::AutoSave policy;
+    bool after_defaults;  // a holder added a missing value
+    bool after_edit;      // a value was changed
+  };
+  using A = PropertyManager::AutoSave;
+  const Case cases[] = {{A::on_change, true, true}, {A::on_edit, false, true}, {A::never, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.policy));
+    CountingManager manager;
+    manager.load_file("props.xml");
+    manager.set_auto_save(c.policy);
+    PropertyHolder holder(&manager, "root/loaded");
+    int b = 0;
+    EXPECT_EQ(holder.value_int("b", 5, make_value_updater(&b)), 5);  // a default added
+    manager.save_if_modified();
+    EXPECT_EQ(manager.saved.size(), c.after_defaults ? 1u : 0u);
+    manager.find_group("root/loaded")->find_property("a")->set_value("2");
+    EXPECT_TRUE(manager.edited());
+    manager.save_if_modified();
+    EXPECT_EQ(manager.saved.empty(), !c.after_edit);
+    EXPECT_EQ(manager.edited(), !c.after_edit);
+  }
+}
+
 TEST(PropertyManager, ReloadingDetachesHoldersOfTheOldGroups) {
   CountingManager manager;
   manager.load_file("props.xml");

@@ -1,0 +1,35 @@
+#pragma once
+// Checks of values read from the game's records: a value the game never
+// produces is refused where it is read (the stream fails) and named, so the
+// player's report and the log say which record held it.
+
+#include <cstdint>
+#include <string>
+
+namespace orvan::io {
+class IStream;
+}
+
+namespace orvan::velmora {
+
+// Bounds of what the game produces: field coordinates and sizes in pixels
+// (with room for pictures placed off the field), counts of things, and
+// sums of money.
+constexpr std::int32_t max_field_coordinate = 1 << 16;
+constexpr std::int32_t max_item_count = 1 << 20;
+constexpr std::int64_t max_money = std::int64_t{1} << 40;
+
+// Fails the stream unless `low <= value <= high`, remembering
+// "<record>: <field> <value> is outside <low>..<high>". True when kept.
+bool check_range(io::IStream& in, const char* record, const char* field, std::int64_t value,
+                 std::int64_t low, std::int64_t high);
+// A coordinate or a size on the field.
+bool check_coordinate(io::IStream& in, const char* record, const char* field, std::int64_t value);
+// A float that is a number and within the bounds.
+bool check_float(io::IStream& in, const char* record, const char* field, float value, float low,
+                 float high);
+
+// The last value refused on this thread, then forgotten; empty when none.
+std::string take_refused_value();
+
+}  // namespace orvan::velmora

@@ -1,0 +1,46 @@
+#include "game/world/record_trailer.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace orvan::velmora {
+
+namespace {
+
+constexpr char tag[4] = {'V', 'C', 'R', 'C'};
+
+std::uint32_t crc_of(const char* data, std::size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes the length as a 32-bit count.
+  while (size > 0) {
+    const uInt piece = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), piece);
+    data += piece;
+    size -= piece;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+}  // namespace
+
+void add_record_trailer(std::string& bytes) {
+  bytes.append(tag, sizeof tag);
+  const std::uint32_t crc = crc_of(bytes.data(), bytes.size());
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((crc >> shift) & 0xFF));
+}
+
+RecordTrailer take_record_trailer(std::string& bytes) {
+  if (bytes.size() < record_trailer_size) return RecordTrailer::absent;
+  const std::size_t tag_at = bytes.size() - record_trailer_size;
+  if (std::memcmp(bytes.data() + tag_at, tag, sizeof tag) != 0) return RecordTrailer::absent;
+  std::uint32_t stored = 0;
+  for (int i = 3; i >= 0; --i)
+    stored = (stored << 8) | static_cast<unsigned char>(bytes[tag_at + sizeof tag + i]);
+  if (stored != crc_of(bytes.data(), tag_at + sizeof tag)) return RecordTrailer::damaged;
+  bytes.resize(tag_at);
+  return RecordTrailer::good;
+}
+
+}  // namespace orvan::velmora

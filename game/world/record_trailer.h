@@ -1,0 +1,25 @@
+#pragma once
+// The end of every file the game writes: a tag and the CRC-32 of every byte
+// before it, so that a file changed on the disk is told from a good one. A
+// file without the tag (written before the trailer existed) still reads.
+
+#include <cstddef>
+#include <string>
+
+namespace orvan::velmora {
+
+// "VCRC" followed by the CRC-32 (little-endian) of everything before it.
+constexpr std::size_t record_trailer_size = 8;
+
+// Appends the trailer to the bytes.
+void add_record_trailer(std::string& bytes);
+
+enum class RecordTrailer {
+  absent,   // no tag: an older file, read as it is
+  good,     // the tag and a matching CRC: removed from the bytes
+  damaged,  // the tag with a CRC that does not match
+};
+// Checks the bytes' trailer and, when it is good, cuts it off.
+RecordTrailer take_record_trailer(std::string& bytes);
+
+}  // namespace orvan::velmora
