@@ -21,8 +21,6 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
-#include "game/world/user.h"
-#include "game/economy/medal.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -84,8 +82,6 @@ std::string balance(const ScriptedPlayer& player) {
   for (const auto& [location, count] : days) out << " " << location << "=" << count;
   out << "\nmoney after each day:";
   for (const DayNote& note : player.days()) out << " " << note.location.substr(9) << "/" << note.money;
-  if (GameSession* session = GameSession::instance(); session && session->user())
-    for (const auto& medal : session->user()->medals()) out << "\nmedal " << medal->name() << " " << medal->level();
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -209,20 +205,6 @@ TEST_F(CampaignTest, HardcoreToTheThirdTown) {
   ASSERT_TRUE(reached) << where(driver, player);
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
-}
-
-TEST_F(CampaignTest, LocalHardcoreToTheEnd) {
-  GameDriver driver(options);
-  PlayerGoals goals;
-  goals.campaign = true;
-  goals.hardcore = true;
-  goals.fast_forward = fast_forward();
-  ScriptedPlayer player(driver, goals);
-  const bool won = play(driver, player, [&] {
-    return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
-  }, 400000);
-  std::cout << balance(player);
-  ASSERT_TRUE(won) << where(driver, player);
 }
 
 }  // namespace

@@ -265,7 +265,11 @@ bool ScriptedPlayer::act() {
     GameSession* session = GameSession::instance();
     std::shared_ptr<Game> game = session ? session->game() : nullptr;
     Farm* farm = game ? game->current_farm().get() : nullptr;
-    if (farm != nullptr && (gather_(*farm) || water_(*farm))) return !game_.ended();
+    // The water hint waits for its plant to be watered: a bloom picked elsewhere
+    // would leave it open for ever.
+    const bool water_first = hint->hint() == "water";
+    if (farm != nullptr && (water_first ? (water_(*farm) || gather_(*farm)) : (gather_(*farm) || water_(*farm))))
+      return !game_.ended();
     key(platform::vk::Escape, settle);
     return !game_.ended();
   }

@@ -837,7 +837,7 @@ KINDS = {
 # Where the blooms grow at stages 2, 3 and 4, in the 100 x 120 view: the plant grows taller
 # and branches (the data's node offsets are these, scaled to the 80 x 96 picture).
 GROWTH_TIPS = {2: [(50, 50)], 3: [(50, 37.5), (32.5, 52.5)], 4: [(50, 26), (30, 40), (70, 44)]}
-DAISY_SEEDLING_TIP = (57.5, 65)  # the daisy bears from its first stage on
+DAISY_SEEDLING_TIP = (50, 37.5)  # the daisy bears from its first stage on
 
 
 def _kind_leaf(x, y, kind, angle, scale=1.0):
@@ -910,8 +910,8 @@ def growth(w, h, arg):
             body += f'<ellipse cx="{62 + dx * 0.8}" cy="{103 + (i % 2)}" rx="3" ry="2" fill="#f0dca0" {_o(1.2)}/>'
         if kind == "daisy":
             tx, ty = DAISY_SEEDLING_TIP
-            body += _stem(62, 104, tx, ty, kind, 3) + _kind_leaf(61, 92, kind, -150, 0.6)
-            body += _kind_leaf(61, 90, kind, -30, 0.6) + _calyx(tx, ty, kind)
+            body += _stem(62, 104, tx, ty, kind, 3) + _kind_leaf(60, 84, kind, -150, 0.6)
+            body += _kind_leaf(60, 82, kind, -30, 0.6) + _calyx(tx, ty, kind)
         return _svg(w, h, body, "0 0 100 120")
     if stage == 1:
         bloom = KINDS.get(kind, KINDS["daisy"])[0]
