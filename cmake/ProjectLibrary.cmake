@@ -11,10 +11,13 @@ function(project_warnings target)
   endif()
 endfunction()
 
+# Each test gets a runtime folder of its own, so a program it starts never
+# meets a copy the developer runs, nor one another test starts, through the
+# single-instance lock.
 function(project_test_environment test)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT
-    "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;VELMORA_HEADLESS=1;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime/${test};VELMORA_HEADLESS=1;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 endfunction()
 
 function(project_library name)
@@ -98,4 +101,53 @@ function(project_benchmark name)
     project_program(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE benchmark::benchmark)
   endif()
+endfunction()
+
+# Every target made in `dir` and the folders below it.
+function(project_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    project_all_targets(${folder} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# project_test_programs(): called once every folder is added. Every program
+# made of *_test.cpp files, however its folder makes it, shares one
+# precompiled header of the test framework and the standard library: parsing
+# them was a third of each test file's compile time. Under the sanitizers the
+# test files are compiled with -O1, which takes a third less time than -O2;
+# the libraries they test keep -O2, and the optimised build compiles the test
+# files at its own level, so warnings that need optimisation still show.
+function(project_test_programs)
+  if(NOT VELMORA_TESTS)
+    return()
+  endif()
+  set(quick "")
+  if(VELMORA_SANITIZE OR VELMORA_TSAN)
+    set(quick -O1)
+  endif()
+  add_library(project_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(project_test_pch PRIVATE GTest::gtest)
+  target_compile_options(project_test_pch PRIVATE ${quick})
+  target_precompile_headers(project_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+  project_warnings(project_test_pch)
+  project_all_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+    if(sources)
+      target_precompile_headers(${target} REUSE_FROM project_test_pch)
+      target_compile_options(${target} PRIVATE ${quick})
+    endif()
+  endforeach()
 endfunction()

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/stack_walk.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ TEST(CrashHandlerDeathTest, StackOverflowOnAWorkerThreadReachesTheFilter) {
 }
 
 TEST(CrashHandlerDeathTest, WatchdogEndsAFilterThatBlocks) {
+  if (platform::test_support::kThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer holds the watchdog's alarm back while the filter waits for "
+                    "its lock: the run would hang";
   EXPECT_EXIT(
       {
         platform::SetCrashWatchdogSeconds(1);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "platform/user_folders.h"
@@ -46,7 +47,15 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 
 std::string SingleInstanceLock::RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime != '\0') return runtime;
+  if (runtime != nullptr && *runtime != '\0') {
+    // A folder named for this process alone (a test's) may not be there yet.
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(runtime, ignored)) {
+      std::filesystem::create_directories(runtime, ignored);
+      ::chmod(runtime, 0700);
+    }
+    return runtime;
+  }
   std::string folder = TempFolder() + "velmora-" + std::to_string(::getuid());
   ::mkdir(folder.c_str(), 0700);
   return folder;

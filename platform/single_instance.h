@@ -19,6 +19,8 @@ class SingleInstanceLock {
   bool Acquire(const std::string& name);
   bool AlreadyExisted() const { return alreadyExisted_; }
   bool Held() const { return lockFd_ >= 0; }
+  // The lock file of the last Acquire.
+  const std::string& LockPath() const { return lockPath_; }
   // From a later instance: asks the holder to raise its window. False when
   // the holder cannot be reached.
   [[nodiscard]] bool NotifyHolder();
@@ -26,7 +28,8 @@ class SingleInstanceLock {
   int TakeRaiseRequests();
   void Release();
 
-  // $XDG_RUNTIME_DIR, else a folder of the user's own under the temporary folder.
+  // $XDG_RUNTIME_DIR, else a folder of the user's own under the temporary
+  // folder; made (for the user only) when it is missing.
   static std::string RuntimeFolder();
 
  private:

@@ -52,5 +52,21 @@ TEST_F(SingleInstanceTest, OddAndLongNamesStayInsideTheFolder) {
   EXPECT_FALSE(again.Acquire("../" + std::string(300, 'x') + "/Mutex"));
 }
 
+// A runtime folder named for one process (a test's) is made when missing,
+// for the user only, and two such folders never meet.
+TEST_F(SingleInstanceTest, AMissingRuntimeFolderIsMadeForTheUserAlone) {
+  const std::string own = folder_.Path() + "/one/runtime";
+  SingleInstanceLock first;
+  {
+    test_support::ScopedEnv env("XDG_RUNTIME_DIR", own);
+    ASSERT_TRUE(first.Acquire("Product Mutex"));
+  }
+  EXPECT_EQ(first.LockPath(), own + "/Product_Mutex.lock");
+  const auto permissions = std::filesystem::status(own).permissions();
+  EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  SingleInstanceLock second;
+  EXPECT_TRUE(second.Acquire("Product Mutex"));  // the fixture's folder is another place
+}
+
 }  // namespace
 }  // namespace platform

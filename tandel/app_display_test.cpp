@@ -1,5 +1,5 @@
 // Real X input through the SDL window back end reaching a control of a
-// pushed screen. Needs a display: a private Xvfb is started when none is set.
+// pushed screen. Needs a display: a private Xvfb is started for it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -138,9 +138,13 @@ TEST_F(AppDisplayTest, AnXdotoolClickReachesAControlOfAPushedScreen) {
   Xdo("mousemove --window " + window + " 120 110");
   Pump(100);
   Xdo("click 1");
-  Pump(300);
-  clock_->AdvanceMs(33);
-  app->impl().tick();
+  // The X server answers when a loaded machine lets it: ticks go on until the
+  // button heard both halves of the click, within a generous bound.
+  for (const uint32_t end = SDL_GetTicks() + 60000; button.seen.size() < 2 && SDL_GetTicks() < end;) {
+    Pump(50);
+    clock_->AdvanceMs(33);
+    app->impl().tick();
+  }
   EXPECT_EQ(button.seen, (std::vector<std::string>{"press 120,110", "release 120,110"}));
   button.detach();
 }

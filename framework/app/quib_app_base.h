@@ -114,7 +114,10 @@ class QuibAppBase : public ButtonListener,
   virtual void SplitCommandLine(const std::string& text);
   virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
   virtual void RestoreAndRaiseWindow(platform::WParam wparam, platform::LParam lparam);
+  // A later instance gives way to the running one and ends.
   virtual void BroadcastAppMessage();
+  // Just before it ends, with the line it wrote to stderr (for a log).
+  virtual void OnHandedOver(const std::string& /*text*/) {}
   virtual void Run();
   virtual void StartUp();
   virtual void OnDisplayResetBegin() {}

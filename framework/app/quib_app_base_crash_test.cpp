@@ -17,6 +17,7 @@
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
 #include "platform/crash_handler.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace Quib {
 namespace {
@@ -130,6 +131,7 @@ TEST(CrashReportDeathTest, AReportThatCannotBeMadeStillLeavesTheDemoAndAHeader) 
 }
 
 TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << platform::test_support::kForkBesideThreads;
   EXPECT_EQ(gUploadTransfer.GetResultCode(), HTTPTransfer::kIdle);
   platform::test_support::TempFolder folder("appupload");
   platform::test_support::ScopedCurrentFolder current(folder.Path());

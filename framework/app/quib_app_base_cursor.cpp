@@ -104,6 +104,7 @@ void QuibAppBase::CursorThreadProc() {
       known = platform::Windows().MousePosition(cursorWindow, x, y);
     }
     DDInterface* display = ddInterface;
+    bool softwareCursor = false;
     if (known && display != nullptr) {
       uint32_t period;
       {
@@ -113,6 +114,7 @@ void QuibAppBase::CursorThreadProc() {
           lastY = display->drawnCursorY;
         }
         period = display->framePeriod;
+        softwareCursor = display->cursorImage != nullptr;
       }
       if (x != lastX || y != lastY) {
         // Before the next frame is due (a large unsigned difference) the
@@ -127,7 +129,9 @@ void QuibAppBase::CursorThreadProc() {
       }
     }
     // Real time: the thread only paces the cursor, never the program's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Without a software cursor there is nothing to move between frames, and
+    // an idle program should not wake a hundred times a second for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(softwareCursor ? 10 : 100));
   }
   cursorThreadRunning = false;
 }

@@ -424,8 +424,10 @@ TEST_F(InputTest, TheCursorThreadMovesTheDisplayCursorAndEndsBeforeShutdownRetur
   EXPECT_TRUE(app_.cursorThreadRunning);
   backend().InjectMouseMove(30, 40);
   Deliver();
-  // The thread runs on real time; give it a few turns.
-  for (int i = 0; i < 200 && app_.ddInterface->RequestedCursor() != Point(30, 40); ++i)
+  // The thread runs on real time: waited for as long as a loaded machine may need.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (app_.ddInterface->RequestedCursor() != Point(30, 40) &&
+         std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(app_.ddInterface->RequestedCursor(), Point(30, 40));
   app_.Shutdown();

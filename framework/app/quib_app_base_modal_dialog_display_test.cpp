@@ -1,5 +1,5 @@
-// The jump-to-time dialog in a real window on a display (a private Xvfb when
-// none is set), answered by keys that xdotool types.
+// The jump-to-time dialog in a real window on a private Xvfb,
+// answered by keys that xdotool types.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

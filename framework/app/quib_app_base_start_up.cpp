@@ -267,12 +267,18 @@ void QuibAppBase::StartUp() {
 
 void QuibAppBase::BroadcastAppMessage() {
   if (!enforceSingleInstance) return;
+  bool reached = false;
   if (registeredMessage != 0) {
-    if (!instanceLock.NotifyHolder()) {
-      // The first instance cannot be reached; this one still gives way.
-    }
+    // The first instance cannot always be reached; this one still gives way.
+    reached = instanceLock.NotifyHolder();
     platform::Windows().PostToAllWindows(registeredMessage, 0, 0);
   }
+  // An end without a window says why, or it looks like a failure to start.
+  const std::string text =
+      productName + " is already running (" + instanceLock.LockPath() + "): " +
+      (reached ? "handed over to it" : "it cannot be reached; this copy gives way to it");
+  std::fprintf(stderr, "%s\n", text.c_str());
+  OnHandedOver(text);
   DoExit(0);
 }
 

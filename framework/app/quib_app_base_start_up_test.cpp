@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,9 +383,13 @@ TEST(SingleInstanceChild, Run) {
   std::_Exit(windows->CreatedCount() >= 2 ? 3 : 4);
 }
 
-int RunSecondInstance(const std::string& product, const std::string& commandLine) {
+// The second instance's exit status; what it wrote to stderr goes to `said`.
+int RunSecondInstance(const std::string& product, const std::string& commandLine,
+                      std::string* said = nullptr) {
+  const std::string saidFile = ::testing::TempDir() + "second-" + std::to_string(::getpid());
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (said != nullptr) (void)std::freopen(saidFile.c_str(), "w", stderr);
     ::setenv("QUIB_SECOND_INSTANCE", product.c_str(), 1);
     ::setenv("QUIB_SECOND_COMMAND_LINE", commandLine.c_str(), 1);
     ::execl("/proc/self/exe", "second", "--gtest_filter=SingleInstanceChild.Run", nullptr);
@@ -391,6 +397,11 @@ int RunSecondInstance(const std::string& product, const std::string& commandLine
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (said != nullptr) {
+    std::ifstream in(saidFile);
+    said->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(saidFile.c_str());
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -403,7 +414,13 @@ TEST_F(StartUpTest, ASecondInstanceRaisesTheFirstAndExits) {
   platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Minimize);
   const int raisedBefore = windows_->Find(app.mainWindow)->raiseCount;
 
-  EXPECT_EQ(RunSecondInstance(product, "game"), 0);  // gave way before making a window
+  std::string said;
+  EXPECT_EQ(RunSecondInstance(product, "game", &said), 0);  // gave way before making a window
+  // It says so, and where the running one holds the lock.
+  EXPECT_NE(said.find(product + " is already running (" + runtime_.Path() + "/" + product +
+                      "Mutex.lock): handed over to it"),
+            std::string::npos)
+      << said;
   for (int i = 0; i < 3; ++i) app.RunOneStep(nullptr);
   EXPECT_EQ(windows_->Find(app.mainWindow)->raiseCount, raisedBefore + 1);
   EXPECT_FALSE(windows_->Find(app.mainWindow)->minimized);

@@ -76,6 +76,7 @@ DDImage::DDImage(DDInterface* owner)
 }
 
 DDImage::~DDImage() {
+  DropPendingAdoption();
   if (surface != nullptr) surface->Release();
   surface = nullptr;
   if (display != nullptr) display->RemoveDDImage(this);
@@ -185,8 +186,26 @@ void DDImage::FillNewSurface() {
 }
 
 void DDImage::AdoptSurface(DDSurface* adopted) {
-  surfaceAdopted = true;
   if (adopted != nullptr) adopted->AddRef();
+  if (lockCount > 0 && surface != nullptr) {
+    // The rule of LetSurfaceGo: a locked surface goes only at the last Unlock.
+    DropPendingAdoption();
+    adoptionPending = true;
+    pendingAdoption = adopted;
+    return;
+  }
+  TakeAdoptedSurface(adopted);
+}
+
+void DDImage::DropPendingAdoption() {
+  if (pendingAdoption != nullptr) pendingAdoption->Release();
+  pendingAdoption = nullptr;
+  adoptionPending = false;
+}
+
+void DDImage::TakeAdoptedSurface(DDSurface* adopted) {
+  surfaceAdopted = true;
+  surfaceReleasePending = false;
   if (surface != nullptr) surface->Release();
   surface = adopted;
   SurfaceDesc desc;
@@ -213,7 +232,14 @@ bool DDImage::Unlock() {
   if (lockCount <= 0) return false;  // unbalanced: nothing to undo
   if (--lockCount == 0 && surface != nullptr) {
     (void)surface->Unlock(nullptr);
-    if (surfaceReleasePending) LetSurfaceGo();
+    if (adoptionPending) {
+      DDSurface* adopted = pendingAdoption;
+      pendingAdoption = nullptr;
+      adoptionPending = false;
+      TakeAdoptedSurface(adopted);
+    } else if (surfaceReleasePending) {
+      LetSurfaceGo();
+    }
   }
   return true;
 }
@@ -223,6 +249,8 @@ void DDImage::LetSurfaceGo() {
   // Whoever locked the image writes through lockedDesc until the last Unlock:
   // the surface must outlive that.
   if (lockCount > 0) {
+    // A later release undoes an adoption still waiting for the Unlock.
+    DropPendingAdoption();
     surfaceReleasePending = true;
     return;
   }

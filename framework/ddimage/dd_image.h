@@ -64,7 +64,9 @@ class DDImage : public MemoryImage {
   virtual bool Lock();
   virtual bool Unlock();
   // Takes an existing surface (one more reference) and its size; the surface
-  // holds the pixels from now on.
+  // holds the pixels from now on. While the image is locked the old surface
+  // stays (its locker writes through lockedDesc) and the adoption happens at
+  // the last Unlock.
   virtual void AdoptSurface(DDSurface* adopted);
 
   // Drawing entries: the 3-D back end for the 3-D target, the software image
@@ -173,6 +175,13 @@ class DDImage : public MemoryImage {
   bool AddBlit(Image* src, int x, int y, const Rect& srcRect, const Color& color, bool mirrored,
                bool multiply);
   bool IsCursorImage() const;
+  // Takes the adopted surface, whose reference is already counted.
+  void TakeAdoptedSurface(DDSurface* adopted);
+  void DropPendingAdoption();
+
+  // An adoption that waits for the last Unlock, with its reference.
+  bool adoptionPending = false;
+  DDSurface* pendingAdoption = nullptr;
 };
 
 }  // namespace Quib

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -268,6 +269,48 @@ TEST_F(DDImageTest, TheSurfaceOutlivesEveryLockOnIt) {
     ASSERT_TRUE(image->Lock());
     EXPECT_EQ(DDSurface::LiveCount(), live + 1);
     EXPECT_TRUE(image->Unlock());
+  }
+}
+
+// An adoption while locked waits for the last Unlock: the locked surface
+// stays writable until then, and a later release undoes the adoption.
+TEST_F(DDImageTest, AnAdoptionWaitsForTheLastUnlock) {
+  Open(kFormatRgb32);
+  for (bool releasedAfter : {false, true}) {
+    SCOPED_TRACE(releasedAfter ? "released after the adoption" : "adopted");
+    DDImage* image = Image(std::vector<uint32_t>(4, 0xFF123456), 2, 2);
+    DDImage* lender = Image(std::vector<uint32_t>(12, 0xFF654321), 4, 3);
+    DDSurface* lent = lender->EnsureSurface();
+    ASSERT_NE(lent, nullptr);
+    const int live = DDSurface::LiveCount();
+    ASSERT_TRUE(image->Lock());
+    DDSurface* locked = image->surface;
+    ASSERT_EQ(DDSurface::LiveCount(), live + 1);
+    image->AdoptSurface(lent);
+    if (releasedAfter) image->ReleaseSurface();
+    EXPECT_EQ(image->surface, locked);
+    ASSERT_TRUE(image->Lock());
+    static_cast<uint32_t*>(image->lockedDesc.pixels)[0] = 0x00ABCDEF;
+    EXPECT_TRUE(image->Unlock());
+    EXPECT_EQ(DDSurface::LiveCount(), live + 1);
+    EXPECT_TRUE(image->Unlock());
+    EXPECT_EQ(DDSurface::LiveCount(), live);
+    if (releasedAfter) {
+      EXPECT_EQ(image->surface, nullptr);
+      EXPECT_FALSE(image->surfaceAdopted);
+    } else {
+      EXPECT_EQ(image->surface, lent);
+      EXPECT_TRUE(image->surfaceAdopted);
+      EXPECT_EQ(image->width, 4);
+      EXPECT_EQ(image->height, 3);
+    }
+    // The lender's reference is untouched either way.
+    images.erase(std::remove_if(images.begin(), images.end(),
+                                [&](const auto& i) { return i.get() == image; }),
+                 images.end());
+    EXPECT_EQ(lender->surface, lent);
+    ASSERT_TRUE(lender->Lock());
+    EXPECT_TRUE(lender->Unlock());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/diagnostics/crash_upload.h"
 #include "framework/diagnostics/crash_windows.h"
 #include "framework/diagnostics/logical_address.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace Quib {
 namespace {
@@ -195,6 +196,9 @@ TEST_F(CrashReportDeathTest, StackOverflowOnAWorkerThreadIsReported) {
 }
 
 TEST_F(CrashReportDeathTest, AReportThatBlocksOnALockTheCrashHeldIsEndedByTheWatchdog) {
+  if (platform::test_support::kThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer holds the watchdog's alarm back while the report waits for "
+                    "its lock: the run would hang";
   EXPECT_EXIT(
       {
         static std::mutex heap_lock;
@@ -210,6 +214,7 @@ TEST_F(CrashReportDeathTest, AReportThatBlocksOnALockTheCrashHeldIsEndedByTheWat
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(CrashReportDeathTest, ACrashInsideMallocNeverHangs) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer's allocator lets the double free pass: the heap's own check never ends it";
   EXPECT_EXIT(
       {
         static FileHost host;

@@ -11,6 +11,7 @@
 #include "framework/diagnostics/http_upload_transport.h"
 #include "framework/http/loopback_http_server.h"
 #include "platform/message_box.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace Quib {
 namespace {
@@ -222,6 +223,7 @@ std::string ReportBox(const std::string& labels, const std::string& pressed) {
 }
 
 TEST_F(CrashReportDeathTest, SendReportFromTheBoxReachesTheServerWithoutUserText) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << platform::test_support::kForkBesideThreads;
   LoopbackHttpServer server(DownOnceThenOk());
   ASSERT_NE(server.port(), 0);
   const std::string host = HostOf(server);

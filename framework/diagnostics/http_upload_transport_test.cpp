@@ -11,6 +11,7 @@
 #include "framework/diagnostics/crash_report_test_support.h"
 #include "framework/diagnostics/crash_windows.h"
 #include "framework/http/loopback_http_server.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace Quib {
 namespace {
@@ -90,6 +91,7 @@ void CrashAndSend(const std::string& server, const Script& script, bool slowUplo
 }
 
 TEST_F(CrashReportDeathTest, SendReportReachesTheServerByteExactAfterARetry) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << platform::test_support::kForkBesideThreads;
   LoopbackHttpServer server(DownOnceThenOk());
   ASSERT_NE(server.port(), 0);
   const std::string host = HostOf(server);
@@ -117,6 +119,7 @@ TEST_F(CrashReportDeathTest, ARefusedUploadOffersRetryUntilCancelled) {
 }
 
 TEST_F(CrashReportDeathTest, AbortEndsAnUploadToASilentServer) {
+  if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << platform::test_support::kForkBesideThreads;
   LoopbackHttpServer server([](int connection, const std::string&) {
     // Silent until the client goes; one that never gives up gets an error at last.
     pollfd fd{connection, POLLIN, 0};

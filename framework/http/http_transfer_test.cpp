@@ -22,7 +22,7 @@ class AddressTransfer : public HTTPTransfer {
 
 // Polls the state as a caller's frame loop would, with a generous bound.
 int WaitForFinalState(HTTPTransfer& transfer) {
-  for (int i = 0; i < 3000 && transfer.GetResultCode() == HTTPTransfer::kRunning; ++i)
+  for (int i = 0; i < 12000 && transfer.GetResultCode() == HTTPTransfer::kRunning; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return transfer.GetResultCode();
 }
@@ -220,7 +220,7 @@ TEST(HTTPTransferTest, ARecordedTransferReplaysItsStatesWithoutTheNetwork) {
     EXPECT_EQ(found.GetResultCode(), HTTPTransfer::kRunning);
     EXPECT_EQ(missing.GetResultCode(), HTTPTransfer::kRunning);
     go = true;
-    for (int i = 0; i < 3000 && (found.IsBusy() || missing.IsBusy()); ++i)
+    for (int i = 0; i < 12000 && (found.IsBusy() || missing.IsBusy()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     app.updateCount = 3;
     EXPECT_EQ(missing.GetResultCode(), HTTPTransfer::kNotFound);

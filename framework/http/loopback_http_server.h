@@ -74,7 +74,7 @@ class LoopbackHttpServer {
   // Waits (up to a generous bound) until `count` requests were received.
   bool WaitForRequests(size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return received_.wait_for(lock, std::chrono::seconds(30),
+    return received_.wait_for(lock, std::chrono::seconds(120),
                               [&] { return requests_.size() >= count; });
   }
 

@@ -11,6 +11,7 @@
 #include "game/app/custom_cursor.h"
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
+#include "game/app/screen_patch.h"
 #include "game/app/start_files.h"
 #include "game/app/world_services.h"
 #include "libs/config/config_file.h"
@@ -59,21 +60,32 @@ void App::OnShutdownStarting() {
 
 void App::OnLostFocus() { set_paused(true); }
 
+bool App::DrawFrame() {
+  if (cursor_ != nullptr && !(cursor_->look() == presented_cursor_)) forceRedraw = true;
+  return tandel::App::DrawFrame();
+}
+
 void App::Redraw(const Quib::Rect* rect) {
-  if (ddInterface != nullptr && cursor_ != nullptr && cursor_->custom_cursor()) {
-    if (Quib::Image* screen = ddInterface->GetScreenImage()) {
-      Quib::Graphics g(screen);
-      cursor_->draw(g);
-      cursor_drawn_ = true;
-    }
+  Quib::DDImage* screen = ddInterface != nullptr ? ddInterface->GetScreenImage() : nullptr;
+  const CustomCursor::Look look =
+      cursor_ != nullptr && screen != nullptr ? cursor_->look() : CustomCursor::Look();
+  ScreenPatch under_cursor;
+  bool patched = false;
+  if (look.picture != nullptr) {
+    patched = under_cursor.save(*screen, look.area);
+    Quib::Graphics g(screen);
+    cursor_->draw(g);
   }
   tandel::App::Redraw(rect);
-  // The picture stays in the screen image: the next frame draws everything
-  // again so that no trace of it is left behind.
-  if (cursor_drawn_ && widgetManager != nullptr) {
-    widgetManager->MarkAllDirty();
-    cursor_drawn_ = false;
-  }
+  presented_cursor_ = look;
+  if (look.picture == nullptr) return;
+  // A display made again during the present holds a fresh screen image.
+  Quib::DDImage* after = ddInterface != nullptr ? ddInterface->GetScreenImage() : nullptr;
+  if (after != screen) return;
+  if (patched && under_cursor.restore(*screen)) return;
+  // The area under the picture could not be kept: the next frame draws
+  // everything again so that no trace of it is left behind.
+  if (widgetManager != nullptr) widgetManager->MarkAllDirty();
 }
 
 bool App::RunUpdates() {
@@ -108,6 +120,10 @@ void App::StartUp() {
         << max_game_step << "]; " << step << " is used instead" << std::endl;
     set_update_step_ms(static_cast<uint64_t>(std::trunc(static_cast<double>(step) * 1000.0)));
   }
+}
+
+void App::OnHandedOver(const std::string& text) {
+  default_information_channel.open_entry() << text << std::endl;
 }
 
 bool App::StartUpPathHook(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "game/app/custom_cursor.h"
 #include "tandel/app.h"
 
 namespace orvan::tandel {
@@ -19,7 +20,6 @@ class ResourceManager;
 
 namespace orvan::velmora {
 
-class CustomCursor;
 class FarmScreenSystem;
 
 inline constexpr const char* company_name = "Orvanworks";
@@ -34,7 +34,11 @@ class App : public tandel::App {
   // --- the framework's and the layer's virtual operations --------------------
   void OnShutdownStarting() override;
   void OnLostFocus() override;
-  // The custom cursor drawn on the screen image, then presented.
+  // A frame is presented when the custom cursor moved or changed picture,
+  // even with no widget to draw.
+  bool DrawFrame() override;
+  // The custom cursor drawn on the screen image, presented, and taken away
+  // again: the screen image keeps only what the widgets drew.
   void Redraw(const Quib::Rect* rect) override;
   bool RunUpdates() override;
   using tandel::App::RunOneStep;
@@ -45,6 +49,8 @@ class App : public tandel::App {
   // The layer's start-up, then the game step brought inside its sane range.
   void StartUp() override;
   bool StartUpPathHook(const std::string& path) override;
+  // A second copy's hand-over to the running one, in the log.
+  void OnHandedOver(const std::string& text) override;
 
   // --- the game's operations ----------------------------------------------------
   FarmScreenSystem& farm_screen_system();
@@ -63,6 +69,7 @@ class App : public tandel::App {
   void keep_current_folder(bool keep) { keep_current_folder_ = keep; }
   // Runs after every step of the framework's loop: a run on a virtual clock
   // moves the clock here, as time passes between steps of a real run.
+  // A real run needs none; the tests' game driver installs it.
   void set_loop_step_hook(std::function<void()> hook) { loop_step_hook_ = std::move(hook); }
 
  private:
@@ -73,7 +80,8 @@ class App : public tandel::App {
   int32_t next_listener_id_ = 0;
   std::map<int32_t, std::function<void()>> shutdown_listeners_;
   bool keep_current_folder_ = false;
-  bool cursor_drawn_ = false;
+  // The cursor as the last present showed it.
+  CustomCursor::Look presented_cursor_;
   std::function<void()> loop_step_hook_;
 };
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* cursor_group = "cursor";
 constexpr const char* cursor_image = "data/cursors/normal";
+constexpr int arrow_size = 12;
 
 class PictureCursor : public CustomCursor {
  public:
@@ -26,6 +27,13 @@ class PictureCursor : public CustomCursor {
   void set_position(math::Point2<int> position) override { position_ = position; }
   math::Point2<int> position() const override { return position_; }
 
+  Look look() override {
+    if (!on_) return {};
+    if (image_ != nullptr)
+      return {image_, Quib::Rect(position_.x(), position_.y(), image_->width, image_->height)};
+    return {this, Quib::Rect(position_.x(), position_.y(), arrow_size, arrow_size)};
+  }
+
   void draw(Quib::Graphics& g) override {
     if (!on_) return;
     const int x = position_.x();
@@ -34,9 +42,9 @@ class PictureCursor : public CustomCursor {
       g.DrawImage(image_, x, y);
       return;
     }
-    // A 12-row arrow: a black edge around a white body.
+    // An arrow: a black edge around a white body.
     const Quib::Color saved = g.GetColor();
-    for (int row = 0; row < 12; ++row) {
+    for (int row = 0; row < arrow_size; ++row) {
       g.SetColor(Quib::Color(cursor_outline_color));
       g.FillRect(x, y + row, row + 1, 1);
       if (row >= 2) {
@@ -70,6 +78,14 @@ class GameCursor : public CustomCursor {
   bool custom_cursor() const override { return manager_.is_enabled(); }
   void set_position(math::Point2<int> position) override { manager_.set_mouse_position(position); }
   math::Point2<int> position() const override { return manager_.mouse_position(); }
+  Look look() override {
+    manager_.follow_framework_cursor();
+    const CursorManager::CursorData* current = manager_.current();
+    if (!manager_.is_enabled() || current == nullptr || current->image == nullptr) return {};
+    const math::Point2<int> at = manager_.mouse_position();
+    return {current->image, Quib::Rect(at.x() + current->offset.x(), at.y() + current->offset.y(),
+                                       current->image->width, current->image->height)};
+  }
   void draw(Quib::Graphics& g) override { manager_.draw(g); }
   CursorManager* kinds() override { return &manager_; }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "framework/graphics/rect.h"
 #include "libs/core/point2.h"
 
 namespace Quib {
@@ -26,6 +27,18 @@ class CustomCursor {
   // In window coordinates.
   virtual void set_position(math::Point2<int> position) = 0;
   virtual math::Point2<int> position() const = 0;
+  // What the next frame shows of the cursor: the picture (any token that
+  // changes with it; null: nothing is drawn) and the area it covers, in
+  // window coordinates. A frame whose cursor looks the same as the last
+  // presented one needs no present for the cursor's sake.
+  struct Look {
+    const void* picture = nullptr;
+    Quib::Rect area;
+    bool operator==(const Look& other) const {
+      return picture == other.picture && area == other.area;
+    }
+  };
+  virtual Look look() = 0;
   // Nothing while off.
   virtual void draw(Quib::Graphics& g) = 0;
   // The cursor kinds, when this cursor has them.

@@ -8,6 +8,7 @@
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
+#include "game/app/custom_cursor.h"
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -21,6 +22,7 @@
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
 #include "game/world/balance_tables.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game_record.h"
 #include "game/world/game_session.h"
@@ -71,6 +73,11 @@ std::shared_ptr<void> make_game_session(App& app) {
     if (s.app() != nullptr)
       screen = std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
     return screen;
+  };
+  // The weapon in hand picks the picture of the attack cursor.
+  screens.attack_cursor = [](GameSession& s, const std::string& cursor_name) {
+    if (s.app() == nullptr) return;
+    if (CursorManager* kinds = s.app()->cursor_manager().kinds()) kinds->set_attack_cursor_name(cursor_name);
   };
   session->set_screens(std::move(screens));
   FarmHost host = Farm::host();
@@ -157,6 +164,12 @@ GameRun::GameRun(const RunOptions& options) {
   install_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
+  // A failing start-up step ends the run through the error report, as a
+  // failing loop turn does, instead of leaving the program unreported.
+  (void)guarded_([this, &options] { start_up_(options); });
+}
+
+void GameRun::start_up_(const RunOptions& options) {
   App& app = *app_;
   if (!options.program_folder.empty()) app.set_program_folder(options.program_folder);
   app.keep_current_folder(options.keep_current_folder);

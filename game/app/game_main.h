@@ -75,6 +75,8 @@ class GameRun {
  private:
   // Runs the part; a standard exception is reported once and ends the run.
   bool guarded_(const std::function<void()>& part);
+  // The start-up steps after the application object is made.
+  void start_up_(const RunOptions& options);
 
   std::unique_ptr<App> app_;
   std::shared_ptr<void> session_;

@@ -3,6 +3,8 @@
 // folder before anything is read. A real window opens when a display can
 // be opened; with VELMORA_HEADLESS set the program runs headless (without
 // either it says so and starts nothing). SIGTERM and SIGINT end the run as a window close does.
+// SIGUSR1 prints the loop's counts so far to the standard error, for a
+// measurement from outside: "velmora: <seconds> s, <updates> updates, <frames> frames".
 
 #include <unistd.h>
 
@@ -22,15 +24,28 @@
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window_backend.h"
+#include "platform/clock.h"
 #include "platform/user_folders.h"
 #include "platform/window_service.h"
 
 namespace {
 
 std::atomic<Quib::QuibAppBase*> running_app{nullptr};
+std::atomic<bool> counts_asked{false};
 
 extern "C" void on_stop_signal(int) {
   if (Quib::QuibAppBase* app = running_app.load()) app->shutdownRequestedElsewhere = true;
+}
+
+extern "C" void on_counts_signal(int) { counts_asked = true; }
+
+// Printed by the loop, not the handler: the counts belong to the main thread.
+void print_counts_when_asked(const Quib::QuibAppBase& app) {
+  if (!counts_asked.exchange(false)) return;
+  std::fprintf(stderr, "velmora: %.3f s, %d updates, %d frames\n",
+               static_cast<double>(platform::TickCountMs()) / 1000.0, app.updateCount,
+               app.drawCount.load());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -79,6 +94,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGTERM, on_stop_signal);
   std::signal(SIGINT, on_stop_signal);
+  std::signal(SIGUSR1, on_counts_signal);
   orvan::velmora::entry_parts().make_first_screen = orvan::velmora::make_front_end_screen;
   orvan::velmora::RunOptions options;
   options.keep_current_folder = true;
@@ -86,6 +102,7 @@ int main(int argc, char** argv) {
   options.before_start_up = [&passed](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
     running_app = &app;
+    app.set_loop_step_hook([&app] { print_counts_when_asked(app); });
   };
   int result = 0;
   {

@@ -28,6 +28,7 @@ class ResourceManager {
   // The process's instance, made on first use.
   static ResourceManager& instance();
   static std::shared_ptr<ResourceManager> shared_instance();
+  // The program uses the one made on first use; tests put their own.
   static void set_instance(std::shared_ptr<ResourceManager> manager);
 
   // Null for an empty path or when neither the language's copy (below

@@ -10,11 +10,16 @@
 #include "game/economy/trader.h"
 #include "game/objects/creature_image_set.h"
 #include "game/objects/dropped_item.h"
+#include "game/objects/bug.h"
 #include "game/objects/item_resources.h"
+#include "game/objects/skill_events.h"
+#include "game/objects/vegetation.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/heart_progress.h"
 #include "game/world/high_scores.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/animation_spot.h"
 
@@ -77,6 +82,21 @@ void install_world_services() {
   quests.debug_quests = [] { return static_cast<bool>(config_debug_quests); };
   set_quest_services(std::move(quests));
   install_quest_handlers();
+
+  // Special skill-ups count kills by the creature's kind and gatherings by
+  // the plant's name, for plants on a farm of a game.
+  SkillEvents::set_bug_name([](const Bug& bug) { return bug.kind(); });
+  SkillEvents::set_plant_name([](const Vegetation& plant) -> std::optional<std::string> {
+    const Ridge* ridge = plant.ridge();
+    const Farm* farm = ridge != nullptr ? ridge->farm() : nullptr;
+    if (farm == nullptr || farm->game() == nullptr) return std::nullopt;
+    return plant.name();
+  });
+  // A plant about to run dry is rescued once per profile, with a hint.
+  Vegetation::set_hint_shown_check([](const std::string& key) {
+    const User* user = Farm::profile();
+    return user == nullptr || user->has_shown_hint(key);
+  });
 }
 
 }  // namespace orvan::velmora

@@ -159,7 +159,10 @@ TEST_F(FieldControlTest, AClickTheStatsPanelTakesDoesNotReachTheFarm) {
   ASSERT_TRUE(under_panel != nullptr && on_field != nullptr);
   const float life = under_panel->life();
   int opened = 0;
-  ItemStatControl::set_screen_openers({nullptr, [&](Game&) { ++opened; }});
+  ItemStatControl::set_screen_openers({nullptr, [&](Game&) -> std::shared_ptr<tandel::BasicScreen> {
+    ++opened;
+    return nullptr;
+  }});
   game.click_at(3, 100, 550);
   game.click_at(6, 400, 300);
   ASSERT_TRUE(game.run_to_tick(9));

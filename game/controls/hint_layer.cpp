@@ -472,6 +472,12 @@ class HintLayer::Impl : public GameEventsListener {
     if (product == nullptr) return;
     const math::Point2<int> at = product->position();
     auto window = gather_windows_.find(product);
+    if (Game* g = game(); g != nullptr && !g->events().gathering_earns_experience()) {
+      // Picked off the ground by the helper: it flies home and earns nothing.
+      if (window != gather_windows_.end()) gather_windows_.erase(window);
+      if (farm_ != nullptr) farm_->show_product_effect(as_vector(at), product->name());
+      return;
+    }
     if (window != gather_windows_.end()) {
       if (Game* g = game()) g->events().raise_fast_gather();
       const float left = window->second;

@@ -18,6 +18,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "libs/properties/property_manager_registry.h"
+#include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control_property_holder.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/image_spot.h"
@@ -267,7 +268,10 @@ void ItemStatControl::refresh_money_() {
 }
 
 void ItemStatControl::refresh_day_() {
-  const int day = std::max(game_.day(), 1);
+  // Between farm days the day to come is shown: once the summary's "On to
+  // day N" is pressed, the town, the shop and the bouquets are in day N.
+  const int played = game_.day();
+  const int day = std::max(game_.is_farm_visit() ? played : played + 1, 1);
   if (day == shown_day_) return;
   shown_day_ = day;
   day_text_ = std::to_wstring(day);
@@ -277,6 +281,9 @@ void ItemStatControl::refresh_day_() {
 }
 
 void ItemStatControl::update_quest_button(float dt) {
+  // The counters follow the game even while nothing redraws the panel.
+  refresh_money_();
+  refresh_day_();
   if (game_.quest_log().is_updated()) {
     glyph_timer_ -= dt;
     if (glyph_timer_ <= 0 && quest_label_ == L"q") {
@@ -388,11 +395,15 @@ void ItemStatControl::draw_experience_(Quib::Graphics& g) {
 }
 
 void ItemStatControl::open_quest_screen_() {
-  if (openers().quest_screen) openers().quest_screen(game_);
+  if (!openers().quest_screen) return;
+  if (std::shared_ptr<tandel::BasicScreen> screen = openers().quest_screen(game_))
+    quest_screen_ = std::move(screen);
 }
 
 void ItemStatControl::open_level_up_screen_() {
-  if (openers().level_up_screen) openers().level_up_screen(game_);
+  if (!openers().level_up_screen) return;
+  if (std::shared_ptr<tandel::BasicScreen> screen = openers().level_up_screen(game_))
+    level_up_screen_ = std::move(screen);
 }
 
 }  // namespace orvan::velmora

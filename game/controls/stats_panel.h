@@ -19,6 +19,7 @@ class MemoryImage;
 }  // namespace Quib
 
 namespace orvan::tandel {
+class BasicScreen;
 class PropertyControlHolder;
 class PropertySpotHolder;
 class StaticParticles;
@@ -51,10 +52,12 @@ class ItemStatControl : public tandel::Control {
   };
 
   // The quest log and level-up screens live above this library: the screens
-  // layer installs how they are opened (modally, for the panel's game).
+  // layer installs how they are made and pushed (modally, for the panel's
+  // game); the panel holds the last one of each kind it opened.
+  using ScreenOpener = std::function<std::shared_ptr<tandel::BasicScreen>(Game&)>;
   struct ScreenOpeners {
-    std::function<void(Game&)> quest_screen;
-    std::function<void(Game&)> level_up_screen;
+    ScreenOpener quest_screen;
+    ScreenOpener level_up_screen;
   };
   static void set_screen_openers(ScreenOpeners openers);
 
@@ -90,6 +93,9 @@ class ItemStatControl : public tandel::Control {
   tandel::StringButton& menu_button() const { return *menu_button_; }
   tandel::StringButton& quest_button() const { return *quest_button_; }
   Quib::MemoryImage* background() const { return background_; }
+  // The last screens the panel opened; null before.
+  tandel::BasicScreen* quest_screen() const { return quest_screen_.get(); }
+  tandel::BasicScreen* level_up_screen() const { return level_up_screen_.get(); }
 
   // Fraction of the way from `base` to `next`, always in 0..1 (an empty or
   // reversed span counts as full).
@@ -142,6 +148,8 @@ class ItemStatControl : public tandel::Control {
   float experience_fraction_ = 0;
   int shown_level_ = 0;
   int burst_count_ = 0;
+  std::shared_ptr<tandel::BasicScreen> quest_screen_;
+  std::shared_ptr<tandel::BasicScreen> level_up_screen_;
 };
 
 // The name the game screen uses for it.

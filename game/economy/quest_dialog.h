@@ -78,6 +78,7 @@ class QuestDialogQuestion {
   QuestDialogQuestion& operator=(const QuestDialogQuestion&) = delete;
 
   SubQuest* sub_quest() const { return sub_quest_; }
+  // The game gives the sub-quest at construction; tests move a question.
   void set_sub_quest(SubQuest* sub_quest) { sub_quest_ = sub_quest; }
   const QuestDialogPhrase& phrase() const { return phrase_; }
   void set_phrase(const QuestDialogPhrase& phrase) { phrase_ = phrase; }

@@ -9,12 +9,21 @@
 #include "game/economy/quests.h"
 #include "game/world/game_utilities.h"
 #include "libs/config/xml_document.h"
+#include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
 
 namespace orvan::velmora {
 namespace {
 
 namespace xml = tandel::xml;
+
+constinit LogChannel quests_channel("quests", 1);
+
+// One line naming the file: a town without its quests has no givers.
+bool refuse_quests(const std::string& path, const char* why) {
+  quests_channel.open_entry() << "The quests of \"" << path << "\" cannot be loaded: " << why;
+  return false;
+}
 
 // Reads the whole file into `document`; false for a file that cannot be
 // opened or is not well formed (a parse error, an element left open), so
@@ -287,13 +296,14 @@ void write_quest(std::ostream& out, const Quest& quest, int indent, bool with_te
 
 bool Quests::load(const std::string& path) {
   xml::Document document;
-  if (!read_document(path, document)) return false;
+  if (!read_document(path, document))
+    return refuse_quests(path, "the file is missing or is not well-formed XML");
   const xml::NodePtr root = document.find_node("quests");
-  if (!root) return false;
+  if (!root) return refuse_quests(path, "it has no <quests> element at the top");
   QuestBuilder builder;
   std::vector<std::shared_ptr<Quest>> read;
   for (const xml::NodePtr& child : root->children()) read.push_back(builder.quest(*child));
-  if (!builder.ok) return false;
+  if (!builder.ok) return refuse_quests(path, "a dialogue in it is nested too deep");
   for (std::shared_ptr<Quest>& quest : read) {
     if (const std::shared_ptr<Quest> old = find(quest->name())) quest->merge_state_from(*old);
     add(std::move(quest));

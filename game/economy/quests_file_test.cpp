@@ -9,6 +9,7 @@
 #include "game/economy/quest_dialog_flusher.h"
 #include "game/economy/quest_test_support.h"
 #include "libs/config/xml_document.h"
+#include "libs/core/log_capture_test_support.h"
 #include "platform/testing/temp_folder.h"
 
 namespace orvan::velmora {
@@ -200,12 +201,22 @@ TEST_F(QuestFile, BadFilesLeaveTheCollectionAsItWas) {
       {"not XML", "\x01\x02 quests"},
       {"dialogue nested too deep", nested_dialogs(max_quest_dialog_depth + 1)},
   };
+  // Each refusal is one error line in the log that names the file.
+  const auto refused_once = [](const testing_support::CaptureSink& log, const std::string& file) {
+    return log.entries.size() == 1 && log.entries[0].channel == "quests" &&
+           log.entries[0].level == log_error &&
+           log.entries[0].text.find(file) != std::string::npos;
+  };
   for (const Case& c : cases) {
+    testing_support::CaptureSink log;
     EXPECT_FALSE(quests.load(write("bad.xml", c.bytes))) << c.what;
     EXPECT_EQ(quest_test::describe(quests), before) << c.what;
+    EXPECT_TRUE(refused_once(log, path("bad.xml"))) << c.what;
   }
+  testing_support::CaptureSink log;
   EXPECT_FALSE(quests.load(path("missing.xml")));
   EXPECT_EQ(quest_test::describe(quests), before);
+  EXPECT_TRUE(refused_once(log, path("missing.xml")));
 
   // The deepest dialogue the readers take is read.
   Quests deep;

@@ -8,6 +8,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/ridge.h"
+#include "libs/properties/tandel_property_holder.h"
 
 namespace orvan::velmora {
 namespace {
@@ -132,7 +133,13 @@ std::shared_ptr<ShopPanel> RidgesShopItem::make_panel_(const std::string& button
 }
 
 void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const {
-  math::Point2<int> target(node.anchor().x() - panel.width() / 2, node.anchor().y() + 20);
+  // Centred on the bed; the skin moves it off the bed and the plants around
+  // it ("panel_offset" from the bed's centre), else it hangs 20 px below.
+  math::Point2<int> offset{0, 20};
+  const std::string path = panels_path_();
+  if (!path.empty()) offset = tandel::TandelPropertyHolder(path, false).value_position("panel_offset", offset);
+  math::Point2<int> target(node.anchor().x() - panel.width() / 2 + offset.x(),
+                           node.anchor().y() + offset.y());
   if (has_veg_name(node)) target = math::Point2<int>(-100, -100);
   panel.move_to(target, at_once);
 }

@@ -61,6 +61,7 @@ std::wstring shop_text(const std::string& path);
 // The skin's image resource, null when missing or without a skin.
 Quib::MemoryImage* shop_image(const std::string& id);
 // Replaces where shop_image looks (empty: the skin again).
+// The game looks in the skin; only tests replace it.
 void set_shop_image_source(std::function<Quib::MemoryImage*(const std::string& id)> source);
 // The value with a separator every three digits ("1,500").
 std::wstring with_thousands(int value, const std::wstring& separator);

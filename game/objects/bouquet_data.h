@@ -53,8 +53,9 @@ class Farm::BouquetData {
   void read(io::IStream& in);
 
   // The bouquet points of an n-flower bouquet, read from the skin once per
-  // run. The source may be replaced (tests); replacing it forgets the points.
+  // run; replacing the source forgets the points.
   using PointsSource = std::function<std::vector<math::Point2<int>>(int count)>;
+  // The game reads the skin; only tests replace the source.
   static void set_points_source(PointsSource source);
 
  private:

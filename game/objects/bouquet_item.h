@@ -89,6 +89,7 @@ class ProductBouquetItem : public BouquetItem {
 // Where the bouquets find their skin images ("data/products/rose_shadow");
 // the skin's own image files unless replaced. An empty function restores it.
 using BouquetImageSource = std::function<std::shared_ptr<Quib::Image>(const std::string& file)>;
+// The game keeps the skin's; only tests replace it.
 void set_bouquet_image_source(BouquetImageSource source);
 std::shared_ptr<Quib::Image> bouquet_skin_image(const std::string& file);
 

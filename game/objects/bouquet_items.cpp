@@ -59,12 +59,17 @@ void BouquetItems::add(const BouquetItemPtr& item) {
 }
 
 math::Point2<int> BouquetItems::free_spot() const {
-  auto draw_point = [this] {
+  // A flower lies wholly inside the area: its centre keeps half a flower
+  // (with its shadow) from every edge.
+  const Quib::Rect area(drop_area_.x + spot_margin, drop_area_.y + spot_margin,
+                        std::max(drop_area_.width - 2 * spot_margin, 0),
+                        std::max(drop_area_.height - 2 * spot_margin, 0));
+  auto draw_point = [&area] {
     const float r2 = random_unit();
     const float r1 = random_unit();
     return math::Point2<int>(
-        static_cast<int>(std::lround(static_cast<float>(drop_area_.x) + r1 * static_cast<float>(drop_area_.width))),
-        static_cast<int>(std::lround(static_cast<float>(drop_area_.y) + r2 * static_cast<float>(drop_area_.height))));
+        static_cast<int>(std::lround(static_cast<float>(area.x) + r1 * static_cast<float>(area.width))),
+        static_cast<int>(std::lround(static_cast<float>(area.y) + r2 * static_cast<float>(area.height))));
   };
   math::Point2<int> best = draw_point();
   int best_distance = 0;

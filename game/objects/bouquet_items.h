@@ -24,6 +24,9 @@ class Product;
 
 class BouquetItems {
  public:
+  // Half a loose flower's shadow: how far a free spot keeps from the area's edges.
+  static constexpr int spot_margin = 20;
+
   // Where the orders are; the current farm's unless given.
   using OrdersSource = std::function<Farm::BouquetOrders*()>;
 

@@ -158,19 +158,22 @@ TEST_F(BouquetItemsTest, OnlyTheTutorialsItemCanBePicked) {
   EXPECT_EQ(table.held_item(), tulip);
 }
 
-TEST_F(BouquetItemsTest, NewItemsGetFreeSpotsOnTheTable) {
-  for (const char* name : {"rose", "tulip", "daisy", "rose"}) {
-    auto item = world.item(name);
+// A new flower lies wholly on the table: its centre keeps half a flower with
+// its shadow (20 px) from every edge, for every flower of a full basket.
+TEST_F(BouquetItemsTest, NewItemsGetFreeSpotsWhollyOnTheTable) {
+  const Quib::Rect& area = table.drop_area();
+  const int margin = BouquetItems::spot_margin;
+  for (int i = 0; i < 60; ++i) {
+    auto item = world.item(i % 2 == 0 ? "rose" : "tulip");
     table.add(item);
-    const Quib::Rect& area = table.drop_area();
-    EXPECT_GE(item->position().x(), area.x);
-    EXPECT_LE(item->position().x(), area.x + area.width);
-    EXPECT_GE(item->position().y(), area.y);
-    EXPECT_LE(item->position().y(), area.y + area.height);
+    EXPECT_GE(item->position().x(), area.x + margin) << i;
+    EXPECT_LE(item->position().x(), area.x + area.width - margin) << i;
+    EXPECT_GE(item->position().y(), area.y + margin) << i;
+    EXPECT_LE(item->position().y(), area.y + area.height - margin) << i;
     EXPECT_EQ(item->product()->bouquet_position(), item->position());
     EXPECT_EQ(table.loose_items().front(), item);
   }
-  EXPECT_EQ(table.loose_items().size(), 4u);
+  EXPECT_EQ(table.loose_items().size(), 60u);
 }
 
 }  // namespace

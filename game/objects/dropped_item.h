@@ -53,6 +53,7 @@ class DroppedItem : public InventoryItem, public VisualObject {
   // Moves the item there and records the point in its trail.
   void add_trail_point(const math::Point2<int>& point);
   const std::vector<math::Point2<int>>& trail() const { return trail_; }
+  // Off in the game (nothing there turns it on); tests draw the trail.
   void set_show_trail(bool show) { show_trail_ = show; }
   void set_prize(bool prize) { is_prize_ = prize; }
   virtual bool is_prize() const { return is_prize_; }

@@ -23,7 +23,9 @@ class GravityPathMover {
   // Also restarts the fall from the current segment's length.
   void set_speed(float pixels_per_second);
   float speed() const { return speed_; }
+  // The prize flights never loop; tests make a mover loop.
   void set_looping(bool looping) { looping_ = looping; }
+  // The prize flights keep the path's gravity; tests change it.
   void set_gravity(float gravity) { gravity_ = gravity; }
   void update(float dt);
 

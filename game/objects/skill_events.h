@@ -25,7 +25,8 @@ class SkillEvents : public GameEventsListener {
   using Steps = std::list<SkillEventStep>;
   // How the listener learns the kind name of a killed bug, and of a plant
   // whose product was gathered (none when the plant belongs to no game). The
-  // creatures and plants install these; without them nothing is counted.
+  // program installs these with the world's services; without them nothing
+  // is counted.
   using BugName = std::function<std::string(const Bug& bug)>;
   using PlantName = std::function<std::optional<std::string>(const Vegetation& plant)>;
   static void set_bug_name(BugName source);

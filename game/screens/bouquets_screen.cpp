@@ -16,7 +16,6 @@
 #include "game/objects/bouquet_items.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
-#include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/medal_gained_screen.h"
 #include "game/screens/shop_view_control.h"
@@ -77,15 +76,16 @@ const FarmBouquetData& as_event_data(const Farm::BouquetData& order) {
 }  // namespace
 
 void install_bouquets_screen() {
-  set_bouquets_screen_opener([](Game&) {
+  set_bouquets_screen_opener([](Game&) -> std::shared_ptr<tandel::BasicScreen> {
     GameSession* session = GameSession::instance();
     if (session == nullptr || session->app() == nullptr || !session->game() ||
         !session->game()->current_farm())
-      return;
+      return nullptr;
+    // Held by the shop view that opened it: screens kept for later release
+    // die at the next update of a screen over it, while it is still stacked.
     std::shared_ptr<tandel::BasicScreen> screen = std::make_shared<BouquetsScreen>(*session);
     session->app()->farm_screen_system().push_modal_screen(*screen);
-    // Kept until the stack is popped past it, or until the program ends.
-    release_later(screen);
+    return screen;
   });
 }
 
@@ -576,7 +576,13 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
     }
   } else {
     key = "root/tutorial/@bouquet_take_flower";
-    if (basket_ && basket_->only_item() != nullptr) at = basket_->only_item()->position();
+    if (basket_ && basket_->only_item() != nullptr) {
+      // The tail touches the flower's top, so the balloon leaves the whole flower in view.
+      BouquetItem& flower = *basket_->only_item();
+      Quib::Image* picture = flower.image();
+      at = flower.position();
+      at = {at.x(), at.y() - (picture != nullptr ? picture->GetHeight() / 2 : 16)};
+    }
   }
   flower_balloon_ = make_balloon_(key);
   place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);
@@ -601,6 +607,7 @@ void BouquetsScreen::open_game_menu_() {
 
 void BouquetsScreen::update() {
   tandel::BasicScreen::update();
+  if (end_game_leave_.update(*this)) return;
   if (medal_screen_) return;
   if (announce_queued_medal(*session_, *this, medal_screen_)) return;
   if (!is_top_()) return;
@@ -639,7 +646,11 @@ void BouquetsScreen::on_enter_top() {
   }
   medal_screen_.reset();
   game_menu_.reset();
-  if (session_->end_game_requested()) close();
+  end_game_leave_.cancel();
+  if (session_->end_game_requested() && !closed_) {
+    closed_ = true;
+    end_game_leave_.request();
+  }
 }
 
 void BouquetsScreen::draw_overlay(Quib::Graphics& g) {

@@ -10,6 +10,7 @@
 
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
+#include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/farm.h"
 #include "libs/core/vector2.h"
@@ -161,6 +162,7 @@ class BouquetsScreen : public tandel::BasicScreen {
   int listener_id_ = -1;
   std::unique_ptr<AutoBouquetLevelControl> auto_bouquet_;
   bool closed_ = false;
+  EndGameLeave end_game_leave_;
 };
 
 }  // namespace orvan::velmora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/fonts/font.h"
 #include "framework/graphics/color.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image.h"
@@ -19,6 +20,8 @@ namespace orvan::velmora {
 namespace {
 
 constexpr int min_text_width = 120;
+// Room between the labels of neighbouring seeds.
+constexpr int label_gap = 16;
 
 int image_width(const Quib::Image* image) { return image != nullptr ? image->GetWidth() : 0; }
 int image_height(const Quib::Image* image) { return image != nullptr ? image->GetHeight() : 0; }
@@ -48,10 +51,18 @@ BuyVegetationControl::BuyVegetationControl(Farm& farm, BuyAction on_buy,
     replacements.set(L"%vegetation_name%",
                      skin != nullptr ? skin->text("root/item_names/@" + entry.plant->name()) : L"");
     replacements.set(L"%price%", format_thousands(price, separator));
+    // The plant's name over its price, each on a line of its own, so that
+    // neither breaks and the labels of neighbouring seeds keep apart.
+    const std::string texts = "root/shop_screen_farm/buy_veg_buy/@";
+    std::wstring name_line, price_line;
+    if (skin != nullptr && skin->text_exists(texts + "name") && skin->text_exists(texts + "price")) {
+      name_line = skin->formatted_text(texts + "name", replacements);
+      price_line = skin->formatted_text(texts + "price", replacements);
+    }
     const std::wstring text =
-        skin != nullptr
-            ? skin->formatted_text("root/shop_screen_farm/buy_veg_buy/@text", replacements)
-            : std::wstring();
+        !name_line.empty() ? name_line + L"\n" + price_line
+        : skin != nullptr ? skin->formatted_text(texts + "text", replacements)
+                          : std::wstring();
     entry.affordable = game != nullptr && game->money() >= price;
     entry.text = std::make_shared<tandel::TextSpot>();
     entry.text->set_font(font);
@@ -60,16 +71,19 @@ BuyVegetationControl::BuyVegetationControl(Farm& farm, BuyAction on_buy,
     entry.text->set_color(entry.affordable ? Quib::Color(255, 255, 255) : Quib::Color(160, 160, 160));
     entry.text->set_text(text);
     // A line as narrow as a seed picture would break after every word.
-    entry.text->set_dimensions({std::max(iw, min_text_width), 0});
+    int line_width = std::max(iw, min_text_width);
+    if (font != nullptr && !name_line.empty())
+      line_width = std::max({line_width, font->StringWidth(name_line), font->StringWidth(price_line)});
+    entry.text->set_dimensions({line_width, 0});
     entry.text->update_layout();
     const int tw = entry.text->text_size().width();
     const int th = entry.text->text_size().height();
     text_max = std::max(text_max, th);
     image_max = std::max(image_max, ih);
-    x += std::max(iw, tw) + 5;
+    x += std::max(iw, tw) + label_gap;
     entries_.push_back(std::move(entry));
   }
-  const int width = std::max(0, x - 5);
+  const int width = std::max(0, x - label_gap);
   for (Entry& entry : entries_) {
     const int iw = image_width(entry.image);
     const int ih = image_height(entry.image);

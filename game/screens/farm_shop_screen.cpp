@@ -15,6 +15,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/ridge.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/properties/property_manager_registry.h"
@@ -35,6 +36,12 @@ constexpr const char* button_style = "root/button_styles/normal";
 bool& on_top_flag() {
   static bool flag = false;
   return flag;
+}
+
+// The ridges of the shown farm may be edited while the shop is on top.
+void set_shop_on_top(bool on_top) {
+  on_top_flag() = on_top;
+  set_farm_shop_active(on_top);
 }
 
 std::wstring skin_text(const std::string& path) {
@@ -94,7 +101,7 @@ ShopScreenFarm::ShopScreenFarm(GameSession& session, std::function<void()> start
 }
 
 ShopScreenFarm::~ShopScreenFarm() {
-  if (on_top_) on_top_flag() = false;
+  if (on_top_) set_shop_on_top(false);
   drop_start_day_balloon_();
 }
 
@@ -170,6 +177,7 @@ void ShopScreenFarm::on_start_day() {
 
 void ShopScreenFarm::update() {
   tandel::BasicScreen::update();
+  if (end_game_leave_.update(*this)) return;
   if (shop_view_) shop_view_->update(step_);
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
@@ -197,12 +205,14 @@ void ShopScreenFarm::update() {
 
 void ShopScreenFarm::on_enter_top() {
   tandel::BasicScreen::on_enter_top();
-  on_top_flag() = on_top_ = true;
+  on_top_ = true;
+  set_shop_on_top(true);
   if (session_->pending_load() != -1) return;
   game_menu_screen_.reset();
   medal_screen_.reset();
+  end_game_leave_.cancel();
   if (session_->end_game_requested()) {
-    screen_system().pop_screen();
+    end_game_leave_.request();
     return;
   }
   if (warning_screen_) {
@@ -218,7 +228,8 @@ void ShopScreenFarm::on_enter_top() {
 void ShopScreenFarm::on_leave_top() {
   tandel::BasicScreen::on_leave_top();
   drop_start_day_balloon_();
-  on_top_flag() = on_top_ = false;
+  on_top_ = false;
+  set_shop_on_top(false);
 }
 
 void ShopScreenFarm::drop_start_day_balloon_() {

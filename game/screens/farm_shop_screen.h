@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
@@ -94,6 +95,7 @@ class ShopScreenFarm : public tandel::BasicScreen {
   bool warning_accepted_ = false;
   bool day_started_ = false;
   bool on_top_ = false;
+  EndGameLeave end_game_leave_;
   FaderPushScreenEffect fade_;
 };
 

@@ -158,7 +158,11 @@ void GameScreen::on_enter_top() {
   continue_day_screen_.reset();
   game_menu_screen_.reset();
   day_over_ = false;
-  if (session_->end_game_requested()) screen_system().pop_screen();
+  end_game_leave_.cancel();
+  if (session_->end_game_requested()) {
+    end_game_leave_.request();
+    return;
+  }
   well_balloon_.reset();
   well_balloon_delay_ = balloon_wait_seconds;
   first_flower_balloon_.reset();
@@ -186,6 +190,7 @@ void GameScreen::update() {
   // A level loading screen popped last tick is gone now, outside its pop.
   release_deferred_screens();
   tandel::BasicScreen::update();
+  if (end_game_leave_.update(*this)) return;
   if (pause_screen_ || continue_day_screen_ || game_menu_screen_) return;
   if (tandel::TandelVisualHoldersManager::is_editing() || is_level_loading()) return;
   if (!control().is_visible()) control().set_visible(true);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/game_event_hub.h"
 #include "libs/core/vector2.h"
@@ -128,6 +129,7 @@ class GameScreen : public tandel::BasicScreen {
   float step_;
   float well_balloon_delay_ = balloon_wait_seconds;
   bool day_over_ = false;
+  EndGameLeave end_game_leave_;
   std::shared_ptr<tandel::BasicScreen> pause_screen_;
   std::shared_ptr<tandel::BasicScreen> continue_day_screen_;
   std::shared_ptr<tandel::BasicScreen> level_up_screen_;

@@ -224,8 +224,8 @@ namespace orvan::velmora {
 namespace {
 
 // The road of the real program: the menu's adventure, the difficulty, the
-// world map and its farm button open the day on the game screen; the day
-// ends on the continuation, which goes back to the map.
+// world map and the town's way to the farm open the day on the game screen;
+// the day ends on the continuation, which goes back to the map.
 class FarmDayRoadTest : public ::testing::Test, public testing::RoadFixture {
  protected:
   FarmDayRoadTest() { install_game_screen(); }
@@ -236,7 +236,7 @@ class FarmDayRoadTest : public ::testing::Test, public testing::RoadFixture {
   void run(GameDriver& game, uint64_t ticks) { ASSERT_TRUE(game.run_ticks(ticks)); }
 };
 
-TEST_F(FarmDayRoadTest, TheMapsFarmButtonPlaysADayOfTheFirstFarm) {
+TEST_F(FarmDayRoadTest, TheTownsWayToTheFarmPlaysADayOfTheFirstFarm) {
   for (bool accelerated : {true, false}) {
     const std::string mode = accelerated ? "3d" : "2d";
     options.data.push_back(testing::acceleration_option(accelerated));
@@ -252,9 +252,11 @@ TEST_F(FarmDayRoadTest, TheMapsFarmButtonPlaysADayOfTheFirstFarm) {
     // The opening story over the map.
     game.key_at(game.tick() + 1, platform::vk::Escape);
     run(game, 14);
-    const math::Point2<int> at = world->farms()[0]->button->absolute_position();
-    const math::Dimensions2<int> size = world->farms()[0]->button->dimensions();
-    game.click_at(game.tick() + 1, at.x() + size.width() / 2, at.y() + size.height() / 2);
+    // The town's way to the farm (the map's farm buttons take no click).
+    game.at(game.tick() + 1, [world] {
+      RoadFixture::game()->set_location("location_1");
+      world->enter_farm_from_town();
+    });
     run(game, 3);
     for (int i = 0; i < 400 && is_level_loading(); ++i) run(game, 1);
     run(game, 30);

@@ -173,18 +173,14 @@ void GlobalMapScreen::refresh_locations() {
                                                  : "root/particles/level-available",
                                   centre_of(button));
   }
-  // A farm is open once a quest opened it and its town is open: the town
-  // is where the player lives between days.
-  for (std::size_t i = 0; i < farms_.size(); ++i) {
-    const std::string location = make_location_name(static_cast<int>(i) + 1);
-    farms_[i]->button->set_enabled(game_ && game_->is_farm_enabled(location) &&
-                                   game_->is_town_enabled(location));
-  }
+  // A farm is reached only through its town and its farm shop, where the
+  // day's seeds are bought: the map's farm buttons show and take no click.
+  for (const auto& farm : farms_) farm->button->set_enabled(false);
 }
 
 void GlobalMapScreen::on_enter_top() {
   tandel::BasicScreen::on_enter_top();
-  leave_pending_ = false;
+  end_game_leave_.cancel();
   if (session_->pending_load() != -1) return;
   if (!game_) return;
   if (is_top_()) {
@@ -214,10 +210,7 @@ void GlobalMapScreen::on_enter_top() {
   game_screen_.reset();
   game_menu_.reset();
   if (session_->end_game_requested()) {
-    // Left in the next update unless a return to the main menu already
-    // queued with this pop takes the map down: a pop queued here would
-    // run after that return and take the main menu with it.
-    leave_pending_ = true;
+    end_game_leave_.request();
     return;
   }
   if (game_->has_new_location()) game_->clear_new_location();
@@ -326,13 +319,7 @@ bool GlobalMapScreen::announce_medal_() {
 
 void GlobalMapScreen::update() {
   tandel::BasicScreen::update();
-  if (leave_pending_) {
-    if (is_top_() && screen_system().no_queued_commands()) {
-      leave_pending_ = false;
-      screen_system().pop_screen();
-    }
-    return;
-  }
+  if (end_game_leave_.update(*this)) return;
   if (!game_) return;
   // A push queued this tick makes the map leave the top before anything shows.
   if (is_top_() && screen_system().no_queued_commands() && comics_.empty() && !medal_screen_) {

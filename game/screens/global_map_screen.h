@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/end_game_leave.h"
 #include "tandel/controls/basic_screen.h"
 
 namespace orvan::tandel {
@@ -120,7 +121,7 @@ class GlobalMapScreen : public tandel::BasicScreen {
   float step_;
   float balloon_countdown_ = balloon_period;
   // The session asked for the end of the game: the map leaves the stack.
-  bool leave_pending_ = false;
+  EndGameLeave end_game_leave_;
   std::vector<std::shared_ptr<LocData>> towns_;
   std::vector<std::shared_ptr<LocData>> farms_;
   std::shared_ptr<tandel::BasicScreen> game_screen_;

@@ -68,13 +68,13 @@ TEST_F(GlobalMapTest, ANewGameOpensOnTheStoryThenTheFirstTownIsPointedOutOnce) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", "", "root/first_comics"}));
   EXPECT_TRUE(RoadFixture::game()->intro_shown());
   EXPECT_TRUE(RoadFixture::game()->has_mark("location_1_comix"));
-  // Only the first town and its farm are open, the town sparkles.
+  // Only the first town is open and sparkles; farms are reached through
+  // their towns, never from the map.
   ASSERT_EQ(screen->towns().size(), 5u);
   ASSERT_EQ(screen->farms().size(), 5u);
   EXPECT_TRUE(screen->towns()[0]->button->is_enabled());
   EXPECT_EQ(enabled_count(screen->towns()), 1);
-  EXPECT_TRUE(screen->farms()[0]->button->is_enabled());
-  EXPECT_EQ(enabled_count(screen->farms()), 1);
+  EXPECT_EQ(enabled_count(screen->farms()), 0);
   EXPECT_EQ(screen->particles().manager().emitter_count(), 1);
   for (const auto& town : screen->towns()) EXPECT_NE(town->button->current_image(), nullptr);
   EXPECT_EQ(screen->first_town_balloon(), nullptr);
@@ -164,20 +164,18 @@ TEST_F(GlobalMapTest, ATownsFirstVisitShowsItsStoryTheSecondDoesNot) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", ""}));
 }
 
-TEST_F(GlobalMapTest, TheFarmButtonStartsTheDay) {
+TEST_F(GlobalMapTest, TheFarmButtonsTakeNoClickEvenWithTheFarmOpen) {
   GameDriver& game = boot();
   GlobalMapScreen* screen = new_game(game);
   ASSERT_NE(screen, nullptr);
   escape(game);
+  RoadFixture::game()->enable_farm("location_1");
+  screen->refresh_locations();
+  EXPECT_EQ(enabled_count(screen->farms()), 0);
   const int day = RoadFixture::game()->day();
   click(game, *screen->farms()[0]->button);
-  EXPECT_EQ(RoadFixture::game()->current_location(), "location_1");
-  EXPECT_TRUE(RoadFixture::game()->is_farm_visit());
-  EXPECT_EQ(RoadFixture::game()->day(), day + 1);
-  EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", "", "stand_in/game"}));
-  // A closed farm takes no click.
-  escape(game);
-  click(game, *screen->farms()[1]->button);
+  EXPECT_FALSE(RoadFixture::game()->is_farm_visit());
+  EXPECT_EQ(RoadFixture::game()->day(), day);
   EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", ""}));
 }
 

@@ -27,6 +27,9 @@ class LevelLoadingTest : public ::testing::Test {
       return std::make_shared<GameSession>(&app, profiles_folder());
     };
     options.data = testing::project_data_menu_first();
+    // The kinds load beside the loop on real time: the driver waits for them
+    // after every turn, so a loaded machine sees the same ticks.
+    options.wait_for_loading = true;
     // The profile is there before the main menu, which then asks for none.
     options.after_start_up = [](App&) {
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));

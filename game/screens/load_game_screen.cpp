@@ -2,7 +2,10 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
@@ -44,6 +47,32 @@ bool local_time_of(const SaveSlotInfo& info, struct tm& out) {
   // The zone may have changed since the last conversion (TZ).
   tzset();
   return localtime_r(&when, &out) != nullptr;
+}
+
+// The autosave entry's text: when the file holds a game, the time it was
+// written, so the entry never reads as empty; else the empty-slot text.
+std::wstring autosave_text(GameSession& session) {
+  tandel::Skin& skin = *tandel::Skin::instance();
+  const std::wstring empty = skin.text("root/save_slot/@empty_text");
+  ProfileGames* games = session.saved_slots();
+  if (games == nullptr || !games->has_autosave(ProfileGames::adventure)) return empty;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(games->autosave_path(ProfileGames::adventure), error);
+  const char* key = "root/load_slot/@autosave_text";
+  if (error || !skin.text_exists(key)) return skin.text("root/load_slot/@autosave");
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  const time_t when = static_cast<time_t>(since_epoch.count());
+  struct tm local {};
+  tzset();
+  if (localtime_r(&when, &local) == nullptr) return skin.text("root/load_slot/@autosave");
+  tandel::TextReplacements replacements;
+  replacements.set(L"%save_day%", two_digits(local.tm_mday));
+  replacements.set(L"%save_month%", two_digits(local.tm_mon + 1));
+  replacements.set(L"%save_hour%", two_digits(local.tm_hour));
+  replacements.set(L"%save_min%", two_digits(local.tm_min));
+  replacements.set(L"%save_year%", two_digits((local.tm_year + 1900) % 100));
+  return skin.formatted_text(key, replacements);
 }
 
 }  // namespace
@@ -140,8 +169,7 @@ void LoadGameScreen::build_slot_buttons_() {
   SavedSlots* slots = session_.slots();
   if (slots == nullptr) return;
   tandel::Skin& skin = *tandel::Skin::instance();
-  add_slot_("slot_autosave", skin.text("root/load_slot/@autosave"),
-            skin.text("root/save_slot/@empty_text"), 0);
+  add_slot_("slot_autosave", skin.text("root/load_slot/@autosave"), autosave_text(session_), 0);
   int k = 0;
   for (int i = 1; i <= slots->slot_count(); ++i) {
     if (slots->slot(i - 1).is_empty()) continue;

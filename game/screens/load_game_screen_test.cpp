@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "game/screens/save_load_test_support.h"
 #include "game/world/saved_slots.h"
 #include "platform/testing/scoped_env.h"
@@ -85,6 +88,25 @@ TEST_F(LoadGameScreenTest, OnlySlotThreeUsedGivesTheAutosaveAndOneEntryInTheFirs
   testing::keep_frame(game, "load_game_slot_three");
   game.key_at(21, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(30));
+}
+
+// An autosave that holds a game never reads as empty: its entry tells when
+// it was written, in local time.
+TEST_F(LoadGameScreenTest, AnAutosaveThatHoldsAGameShowsWhenItWasWritten) {
+  platform::test_support::ScopedEnv zone("TZ", "UTC");
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(game, screen, false, [] {
+    testing::hold_new_game();
+    ASSERT_TRUE(games().save_autosave());
+    // 2009-12-31 23:30 UTC.
+    const std::chrono::sys_seconds written{std::chrono::seconds(1262302200)};
+    std::filesystem::last_write_time(games().autosave_path(ProfileGames::adventure),
+                                     std::chrono::file_clock::from_sys(written));
+  });
+  ASSERT_EQ(screen->slot_buttons().size(), 1u);
+  EXPECT_EQ(labels(*screen)[0], L"Autosave");
+  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"Saved 31.12.09 23:30");
 }
 
 TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {

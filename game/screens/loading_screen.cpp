@@ -141,14 +141,16 @@ void place_loading_text(tandel::StringSpot& text, int percent,
   const math::Dimensions2<int> size = text.text_size();
   // Room below the line for the letters' descenders.
   text.set_dimensions({size.width(), size.height() + size.height() / 3});
+  // Centred in the window, so that no percentage is ever cut at an edge;
+  // the creatures crawl along the row of the text. The measured size has
+  // 20 px of room after the letters.
+  const int x = (screen_width - (size.width() - 20)) / 2;
   if (creature) {
     const math::Point2<int> p = creature->position();
     const math::Dimensions2<int> frame = creature->dimensions();
-    text.set_position({p.x() + frame.width(), p.y() + (frame.height() - size.height()) / 2});
+    text.set_position({x, p.y() + (frame.height() - size.height()) / 2});
   } else {
-    const math::Point2<int> at = bar.position();
-    const int bar_width = bar.dimensions().width();
-    text.set_position({at.x() + (bar_width - size.width()) / 2, at.y() - size.height() - 8});
+    text.set_position({x, bar.position().y() - size.height() - 8});
   }
 }
 
@@ -159,14 +161,22 @@ void draw_loading_frame(Quib::Graphics& g, int width, int height, bool fading_in
   g.SetColor(Quib::Color(0, 0, 0, 255));
   g.FillRect(0, 0, width, height);
   g.SetColor(saved);
-  if (!fading_in) return content(g);
+  // The picture behind the bar fades in with it; without one the screen stays black.
+  tandel::Skin* skin = tandel::Skin::instance();
+  Quib::MemoryImage* background =
+      skin != nullptr ? skin->find_image("root/loading/background") : nullptr;
+  const auto draw_all = [&](Quib::Graphics& target) {
+    if (background != nullptr) target.DrawImage(background, 0, 0);
+    content(target);
+  };
+  if (!fading_in) return draw_all(g);
   if (!offscreen) {
     offscreen = std::make_unique<Quib::MemoryImage>();
     offscreen->Create(width, height);
   }
   offscreen->Clear();
   Quib::Graphics off(offscreen.get());
-  content(off);
+  draw_all(off);
   g.SetColor(Quib::Color(255, 255, 255, alpha));
   const bool tint = g.GetTintImages();
   g.SetTintImages(true);

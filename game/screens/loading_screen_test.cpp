@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "game/app/app.h"
 #include "game/app/config_values.h"
@@ -47,13 +45,8 @@ class BootRoadTest : public ::testing::Test {
       if (!game.run_ticks(1)) return false;
       const std::string top = top_type(game);
       if (tops.empty() || tops.back() != top) tops.push_back(top);
-      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get())) {
-        // Ticks are virtual but the worker runs in real time: on a loaded machine the
-        // ticks could outrun it, so the bar is followed only once the group is in.
-        if (percents.empty())
-          while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
         percents.push_back(loading->shown_progress());
-      }
       if (frames && game.tick() == 90) testing::keep_frame(game, "logo");
       if (frames && percents.size() == 150) testing::keep_frame(game, "loading");
       if (top == "orvan::velmora::MainMenuScreen") return true;
@@ -69,6 +62,7 @@ class BootRoadTest : public ::testing::Test {
 TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
   testing::DriverOptions options;
   options.data = testing::project_data();
+  options.wait_for_loading = true;
   GameDriver game(options);
   frames = true;
   ASSERT_TRUE(run_to_menu(game, 2000));
@@ -76,8 +70,7 @@ TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
                                              "orvan::velmora::LoadingScreen",
                                              "orvan::velmora::MainMenuScreen"}));
   ASSERT_FALSE(percents.empty());
-  // The bar starts at the bottom; whether its first tick already took one
-  // step depends on how far the real-time worker got by then.
+  // The bar starts at the bottom and takes one step a tick.
   EXPECT_LE(percents.front(), 1.0f / 240.0f);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_GT(percents.back(), 0.9999f);
@@ -99,15 +92,16 @@ TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
   for (bool three_d : {true, false}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     options.user_files.push_back(testing::acceleration_option(three_d));
     GameDriver game(options);
     EXPECT_EQ(game.app().Is3DMode(), three_d);
     game.click_at(3, 20, 20);
-    // The game stands still until the worker is done.
+    // The driver lets the game go on only once the worker is done.
     game.at(10, [] {
       auto* loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
       ASSERT_NE(loading, nullptr);
-      while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(loading->work().ended);
       EXPECT_LT(loading->shown_progress(), 0.5f);
     });
     game.click_at(11, 20, 20);
@@ -126,37 +120,54 @@ bool is_light(uint32_t p) {
   return ((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) > 128 && (p & 0xFF) > 128;
 }
 
-// Pixels of the percent text as the font draws it without any clipping.
-int unclipped_text_pixels(Quib::Font& font, const std::wstring& text) {
-  Quib::MemoryImage image;
-  image.Create(font.StringWidth(text) + 80, font.GetHeight() + 40);
-  image.Clear();
-  Quib::Graphics g(&image);
-  // On black, as the screen draws it.
-  g.SetColor(Quib::Color(0, 0, 0, 255));
-  g.FillRect(0, 0, image.GetWidth(), image.GetHeight());
-  font.DrawString(&g, 40, 20 + font.GetAscent(), text, Quib::Color(255, 255, 255, 255),
-                  Quib::Rect(0, 0, image.GetWidth(), image.GetHeight()));
+// Pixels of the percent text as the font draws it without any clipping, over
+// the screen's background as it lies around `at` (black without one), not
+// counting what the background has lit itself.
+int unclipped_text_pixels(Quib::Font& font, const std::wstring& text, math::Point2<int> at) {
+  Quib::MemoryImage* background = tandel::Skin::instance()->find_image("root/loading/background");
+  const auto draw = [&](Quib::MemoryImage& image, bool with_text) {
+    image.Create(font.StringWidth(text) + 80, font.GetHeight() + 40);
+    image.Clear();
+    Quib::Graphics g(&image);
+    g.SetColor(Quib::Color(0, 0, 0, 255));
+    g.FillRect(0, 0, image.GetWidth(), image.GetHeight());
+    if (background != nullptr) g.DrawImage(background, 40 - at.x(), 20 - at.y());
+    if (with_text)
+      font.DrawString(&g, 40, 20 + font.GetAscent(), text, Quib::Color(255, 255, 255, 255),
+                      Quib::Rect(0, 0, image.GetWidth(), image.GetHeight()));
+  };
+  Quib::MemoryImage image, under;
+  draw(image, true);
+  draw(under, false);
   int lit = 0;
   const uint32_t* bits = image.GetBits();
+  const uint32_t* plain = under.GetBits();
   for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
-    if (is_light(bits[i])) ++lit;
+    if (is_light(bits[i]) && !is_light(plain[i])) ++lit;
   return lit;
 }
 
-// Light grey to white pixels of the frame inside the text's box.
+// Light grey to white pixels of the frame inside the text's box that the
+// screen's background picture (drawn at 0, 0) does not have lit there.
 int frame_text_pixels(const GameDriver& game, const tandel::StringSpot& spot) {
   const std::vector<uint32_t> pixels = game.frame();
   const int width = game.frame_width();
   const int height = static_cast<int>(pixels.size()) / std::max(1, width);
+  Quib::MemoryImage* background = tandel::Skin::instance()->find_image("root/loading/background");
+  const uint32_t* under = background != nullptr ? background->GetBits() : nullptr;
+  const int under_width = background != nullptr ? background->GetWidth() : 0;
+  const int under_height = background != nullptr ? background->GetHeight() : 0;
   const math::Point2<int> at = spot.position();
   const math::Dimensions2<int> size = spot.dimensions();
   int lit = 0;
   for (int y = std::max(0, at.y()); y < std::min(height, at.y() + size.height()); ++y)
-    for (int x = std::max(0, at.x()); x < std::min(width, at.x() + size.width()); ++x)
-      if (is_light(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                          static_cast<size_t>(x)]))
+    for (int x = std::max(0, at.x()); x < std::min(width, at.x() + size.width()); ++x) {
+      if (under != nullptr && x < under_width && y < under_height &&
+          is_light(under[static_cast<size_t>(y) * static_cast<size_t>(under_width) + static_cast<size_t>(x)]))
+        continue;
+      if (is_light(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]))
         ++lit;
+    }
   return lit;
 }
 
@@ -164,6 +175,7 @@ TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
   for (bool three_d : {true, false}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     options.user_files.push_back(testing::acceleration_option(three_d));
     GameDriver game(options);
     game.click_at(3, 20, 20);
@@ -171,16 +183,20 @@ TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
     while (game.tick() < 1000 && (loading == nullptr || loading->text() != L"Loading... 68%")) {
       ASSERT_TRUE(game.run_ticks(1)) << three_d;
       loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
-      if (loading != nullptr)
-        while (!loading->work().ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_NE(loading, nullptr) << three_d;
     ASSERT_EQ(loading->text(), L"Loading... 68%") << three_d;
     testing::keep_frame(game, three_d ? "loading_3d" : "loading_2d");
     Quib::Font* font = tandel::Skin::instance()->font("root/loading/font");
     ASSERT_NE(font, nullptr);
-    const int expected = unclipped_text_pixels(*font, loading->text());
+    const int expected = unclipped_text_pixels(*font, loading->text(), loading->text_spot().position());
     ASSERT_GT(expected, 100);
+    // Centred in the window, whatever the creatures' place.
+    const tandel::StringSpot& spot = loading->text_spot();
+    const int width = font->StringWidth(loading->text());
+    EXPECT_NEAR(spot.position().x() + width / 2, 400, 1) << three_d;
+    EXPECT_GE(spot.position().y(), 0) << three_d;
+    EXPECT_LE(spot.position().y() + spot.dimensions().height(), 600) << three_d;
     // Blending may round a few edge pixels either way; a clipped glyph loses many.
     EXPECT_NEAR(frame_text_pixels(game, loading->text_spot()), expected, expected / 20)
         << three_d;
@@ -212,6 +228,7 @@ TEST_F(BootRoadTest, WithoutACreaturePictureTheBarAndTextStillShow) {
   for (const Case& c : {Case{"", false}, Case{"nosuchbug", false}, Case{"snail; ladybug", true}}) {
     testing::DriverOptions options;
     options.data = testing::project_data();
+    options.wait_for_loading = true;
     testing::replace_in(testing::data_file(options.data, "xml/properties_en.xml"),
                         "bugs=\"snail;caterpillar;ladybug\"", "bugs=\"" + c.bugs + "\"");
     GameDriver game(options);
@@ -261,6 +278,7 @@ TEST_F(BootRoadTest, ABrokenCommonResourceEndsTheProgramWithOneReport) {
                       "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n",
                       "<Resources id=\"Common\">\n    <SetDefaults path=\"data\" idprefix=\"\"/>\n"
                       "    <Image id=\"IMAGE_NOT_THERE\" path=\"nowhere/not_there.png\"/>\n");
+  options.wait_for_loading = true;
   GameDriver game(options);
   game.click_at(3, 20, 20);
   EXPECT_FALSE(game.run_to_tick(2000));

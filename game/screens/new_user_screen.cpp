@@ -1,5 +1,6 @@
 #include "game/screens/new_user_screen.h"
 
+#include "framework/fonts/font.h"
 #include "framework/graphics/image.h"
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/widget_manager.h"
@@ -41,6 +42,8 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
   Quib::Widget& widget = *control().widget();
   title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
                                                   properties::lang_property_manager_id);
+  full_sign_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/full_sign", std::string(),
+                                                      properties::lang_property_manager_id);
   edit_ = std::make_unique<tandel::EditBox>(widget, root + "/edit");
   edit_widget_ = last_edit_widget(widget);
   ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
@@ -56,6 +59,7 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
   cancel_->set_text(skin.text("root/button/cancel/@label"));
   edit_->set_max_width(max_name_width);
   title_->set_text_path("root/headers/@enter_new_user_name");
+  full_sign_->set_text_path("root/headers/@new_user_name_full");
 
   math::Dimensions2<int> size{800, 600};
   if (auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&control()))
@@ -142,7 +146,16 @@ void NewUserScreen::on_enter_top() {
     edit_widget_->widgetManager->SetFocus(edit_widget_);
 }
 
-void NewUserScreen::draw_overlay(Quib::Graphics& g) { title_->spot().draw(g); }
+bool NewUserScreen::is_name_full() const {
+  if (edit_widget_ == nullptr || edit_widget_->font == nullptr) return false;
+  // The widest letter of the alphabet stands for whatever comes next.
+  return edit_widget_->font->StringWidth(edit_->text() + L"W") > max_name_width;
+}
+
+void NewUserScreen::draw_overlay(Quib::Graphics& g) {
+  title_->spot().draw(g);
+  if (is_name_full()) full_sign_->spot().draw(g);
+}
 
 tandel::PushScreenEffect* NewUserScreen::create_push_effect() {
   return first_profile_ ? nullptr : fade_.get();

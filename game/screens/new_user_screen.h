@@ -1,7 +1,8 @@
 #pragma once
 // The form that names a new player: a name with a character other than a
 // space, at most 180 px wide in the field's font (longer text loses its end
-// as it is typed) and unlike every existing name (compared exactly). OK or
+// as it is typed, and a line under the field says so once the name is full)
+// and unlike every existing name (compared exactly). OK or
 // Enter creates the profile and makes it current; Cancel or Escape leaves
 // without one. The first-profile form, shown when nobody has played yet,
 // comes without the fade.
@@ -50,6 +51,10 @@ class NewUserScreen : public tandel::BasicScreen {
   tandel::StringButton& ok() const { return *ok_; }
   tandel::StringButton& cancel() const { return *cancel_; }
   tandel::TextSpotProp& title() const { return *title_; }
+  // The line under the field that says a name can grow no longer.
+  tandel::TextSpotProp& full_sign() const { return *full_sign_; }
+  // True when one more wide letter would no longer fit the name.
+  bool is_name_full() const;
   const std::string& font_path() const { return font_path_; }
 
  private:
@@ -59,6 +64,7 @@ class NewUserScreen : public tandel::BasicScreen {
 
   GameSession& session_;
   std::unique_ptr<tandel::TextSpotProp> title_;
+  std::unique_ptr<tandel::TextSpotProp> full_sign_;
   std::unique_ptr<tandel::EditBox> edit_;
   Quib::EditWidget* edit_widget_ = nullptr;
   std::unique_ptr<tandel::StringButton> ok_;

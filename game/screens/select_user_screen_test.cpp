@@ -81,6 +81,40 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
   testing::keep_frame(game, "main_menu_with_player");
 }
 
+// The field shows a dark caret after the name that blinks; a name that can
+// take no more letters says so in a line under the field.
+TEST_F(SelectUserScreenTest, TheNameFieldShowsItsCaretAndSaysWhenTheNameIsFull) {
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(6));
+  NewUserScreen* form = top<NewUserScreen>();
+  ASSERT_NE(form, nullptr);
+  game.at(7, [&game] { game.windows().InjectText(U"Anna"); });
+  ASSERT_TRUE(game.run_to_tick(10));
+  const std::vector<uint32_t> shown = game.frame();
+  // The caret blinks off within its interval of 40 updates.
+  ASSERT_TRUE(game.run_to_tick(55));
+  const std::vector<uint32_t> hidden = game.frame();
+  ASSERT_EQ(shown.size(), 800u * 600u);
+  ASSERT_EQ(hidden.size(), shown.size());
+  // The field: the form's place (120, 90) plus the field's (100, 150), 360 x 40.
+  int dark_changes = 0;
+  for (int y = 240; y < 280; ++y)
+    for (int x = 220; x < 580; ++x) {
+      const uint32_t a = shown[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+      const uint32_t b = hidden[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+      const int luminance = static_cast<int>(((a >> 16) & 0xFF) + ((a >> 8) & 0xFF) + (a & 0xFF)) / 3;
+      if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu) && luminance < 110) ++dark_changes;
+    }
+  EXPECT_GE(dark_changes, 20) << "no dark caret blinks in the field";
+  EXPECT_FALSE(form->is_name_full());
+
+  game.at(56, [&game] { game.windows().InjectText(U"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"); });
+  ASSERT_TRUE(game.run_to_tick(60));
+  EXPECT_LT(form->edit().text().size(), 36u);
+  EXPECT_TRUE(form->is_name_full());
+  EXPECT_EQ(form->full_sign().spot().text(), L"A name can be no longer than this.");
+}
+
 TEST_F(SelectUserScreenTest, CancellingTheFirstProfileFormLeavesAnEmptyList) {
   GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(6));

@@ -44,8 +44,8 @@ constexpr const char* popup_frame = "root/buy_shop_item_screen/rubber_back";
 constexpr const char* balloon_frame = "root/tutorial/baloon";
 constexpr const char* panel_button_style = "root/button_styles/shop";
 
-std::function<void(Game&)>& bouquets_opener() {
-  static std::function<void(Game&)> opener;
+std::function<std::shared_ptr<tandel::BasicScreen>(Game&)>& bouquets_opener() {
+  static std::function<std::shared_ptr<tandel::BasicScreen>(Game&)> opener;
   return opener;
 }
 
@@ -179,7 +179,7 @@ std::shared_ptr<Quib::MemoryImage> snapshot_of(tandel::Control& control) {
 
 }  // namespace
 
-void set_bouquets_screen_opener(std::function<void(Game&)> opener) {
+void set_bouquets_screen_opener(std::function<std::shared_ptr<tandel::BasicScreen>(Game&)> opener) {
   bouquets_opener() = std::move(opener);
 }
 
@@ -247,11 +247,17 @@ void ShopViewControl::rebuild_items() {
 }
 
 bool ShopViewControl::balloon_anchor_(math::Point2<int>& out) const {
-  return ridges_item_ != nullptr && ridges_item_->vegetation_panel_position(out);
+  if (ridges_item_ == nullptr || !ridges_item_->vegetation_panel_position(out)) return false;
+  // The balloon points at the seeds panel over the bed, never covering its button.
+  const std::shared_ptr<ShopPanel>& panel = ridges_item_->vegetation_panel();
+  if (panel && panel->is_visible())
+    out = {panel->position().x() + panel->width() / 2, panel->position().y()};
+  return true;
 }
 
 void ShopViewControl::update(float dt) {
   closed_frames_.clear();
+  if (stats_panel_) stats_panel_->update_quest_button(dt);
   for (const std::shared_ptr<ShopItem>& item : items_)
     if (item->update(dt)) mark_dirty();
   if (!controllers_.empty()) {
@@ -485,7 +491,10 @@ std::shared_ptr<ShopItemOnClickControl> ShopViewControl::create_buy_water_contro
 }
 
 void ShopViewControl::show_bouquets_screen() {
-  if (bouquets_opener() && farm_->game() != nullptr) bouquets_opener()(*farm_->game());
+  if (!bouquets_opener() || farm_->game() == nullptr) return;
+  // The one shown before has closed: the new one replaces it.
+  if (std::shared_ptr<tandel::BasicScreen> screen = bouquets_opener()(*farm_->game()))
+    bouquets_screen_ = std::move(screen);
 }
 
 bool ShopViewControl::menu_requested() const { return stats_panel_ && stats_panel_->menu_requested(); }

@@ -108,6 +108,7 @@ class ShopViewControl : public tandel::Control, public ShopControl {
 
   Farm* farm_;
   std::unique_ptr<ItemStatControl> stats_panel_;
+  std::shared_ptr<tandel::BasicScreen> bouquets_screen_;
   std::unique_ptr<WhetherTimeControl> weather_dial_;
   ControllerList controllers_;
   std::list<std::shared_ptr<ShopItem>> items_;
@@ -131,7 +132,8 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   std::list<std::shared_ptr<tandel::Tooltip>> closed_frames_;
 };
 
-// Who opens the bouquets screen for the product storage item.
-void set_bouquets_screen_opener(std::function<void(Game&)> opener);
+// Who makes and pushes the bouquets screen for the product storage item;
+// the shop view holds the screen it gets while the view lives.
+void set_bouquets_screen_opener(std::function<std::shared_ptr<tandel::BasicScreen>(Game&)> opener);
 
 }  // namespace orvan::velmora

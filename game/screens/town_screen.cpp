@@ -16,9 +16,9 @@
 #include "game/economy/medal.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/town.h"
-#include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/global_map_screen.h"
+#include "game/screens/level_up_screen.h"
 #include "game/screens/medal_gained_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/quest_choice_screen.h"
@@ -78,12 +78,6 @@ class TownStatsPanel : public TownPanel {
   ItemStatControl control_;
 };
 
-// The quest log opened from a stats panel; the last one stays held until
-// the next opens (it has popped itself by then).
-std::shared_ptr<tandel::BasicScreen>& quest_log_holder() {
-  static std::shared_ptr<tandel::BasicScreen> holder;
-  return holder;
-}
 
 // Every quest of every town, but the one that opens all locations, is
 // finished or has nothing left to offer.
@@ -132,19 +126,24 @@ void install_town_screen() {
     return std::shared_ptr<tandel::BasicScreen>(std::make_shared<QuestScreen>(app, game));
   });
   ItemStatControl::set_screen_openers(
-      {[](Game& game) {
+      {[](Game& game) -> std::shared_ptr<tandel::BasicScreen> {
          GameSession* session = GameSession::instance();
-         if (session == nullptr || session->app() == nullptr) return;
+         if (session == nullptr || session->app() == nullptr) return nullptr;
          // The quest button's balloon has done its work.
          if (const std::shared_ptr<User>& user = session->user())
            user->add_shown_hint("quest_button_tt");
-         std::shared_ptr<tandel::BasicScreen>& holder = quest_log_holder();
-         // The list shown before has closed.
-         release_later(holder);
-         holder = std::make_shared<QuestScreen>(*session->app(), game);
-         session->app()->farm_screen_system().push_modal_screen(*holder);
+         auto screen = std::make_shared<QuestScreen>(*session->app(), game);
+         session->app()->farm_screen_system().push_modal_screen(*screen);
+         return screen;
        },
-       nullptr});
+       [](Game&) -> std::shared_ptr<tandel::BasicScreen> {
+         GameSession* session = GameSession::instance();
+         if (session == nullptr || session->app() == nullptr) return nullptr;
+         // The level-up screen in browse mode: the skills, nothing to spend.
+         auto screen = std::make_shared<LevelUpScreen>(*session, true);
+         session->app()->farm_screen_system().push_modal_screen(*screen);
+         return screen;
+       }});
 }
 
 // --- quest givers -----------------------------------------------------------------------
@@ -311,6 +310,7 @@ void TownScreen::raise_panel_() {
 
 void TownScreen::update() {
   tandel::BasicScreen::update();
+  if (end_game_leave_.update(*this)) return;
   if (medal_screen_) return;
   const bool top = is_top_();
   if (game_->has_queued_medal() && top) {
@@ -412,8 +412,9 @@ void TownScreen::on_enter_top() {
     if (hooks.to_town_pressed && hooks.to_town_pressed(*farm_shop_)) after_day_ = false;
     farm_shop_.reset();
   }
+  end_game_leave_.cancel();
   if (session_->end_game_requested()) {
-    screen_system().pop_screen();
+    end_game_leave_.request();
     return;
   }
   if (quest_choice_) {

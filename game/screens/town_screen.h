@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
@@ -162,6 +163,7 @@ class TownScreen : public tandel::BasicScreen {
   bool day_requested_ = false;
   bool after_day_ = false;
   bool skip_enter_ = false;
+  EndGameLeave end_game_leave_;
   float farm_balloon_countdown_ = farm_balloon_interval;
   std::function<void()> play_day_;
   std::function<void()> day_done_;

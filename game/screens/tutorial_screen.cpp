@@ -160,6 +160,13 @@ TutorialScreen::TutorialScreen(GameSession& session, const std::string& hint)
             balloon_position_ = p;
             rebuild_and_place();
           }));
+  for (auto [name, flag] : {std::pair{"baloon_down", &balloon_down_}, std::pair{"baloon_right", &balloon_right_}})
+    hint_properties_->value_int(name, 0,
+                                properties::make_property_value_updater<int>(
+                                    [this, rebuild_and_place, flag = flag](int value) {
+                                      *flag = value != 0;
+                                      rebuild_and_place();
+                                    }));
   hint_properties_->value("unfade_img_path", std::string(),
                           properties::make_property_value_updater<std::string>(
                               [this](std::string path) {
@@ -214,6 +221,8 @@ void TutorialScreen::rebuild_balloon_() {
       game.get(), session_->app(), hint_, skin_text(std::string(tutorial_path) + "/@" + hint_),
       [this] { request_close(); }, with_button);
   balloon_->set_content(content_);
+  if (balloon_right_) balloon_->flip_horizontally();
+  if (balloon_down_) balloon_->flip_vertically();
 }
 
 void TutorialScreen::place_balloon_() {

@@ -98,6 +98,10 @@ class TutorialScreen : public tandel::BasicScreen {
   std::unique_ptr<Quib::MemoryImage> fader_;
   math::Point2<int> balloon_position_{0, 0};
   int balloon_x_offset_ = 20;
+  // The balloon opens below its point ("baloon_down") and to its right
+  // ("baloon_right") when the hint asks, for points near the screen's top bar.
+  bool balloon_down_ = false;
+  bool balloon_right_ = false;
   math::Point2<int> stored_position_{0, 0};
   bool has_stored_position_ = false;
   std::string balloon_base_ = "root/tutorial/baloon";

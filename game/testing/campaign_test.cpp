@@ -21,6 +21,8 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
+#include "game/world/user.h"
+#include "game/economy/medal.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -82,6 +84,8 @@ std::string balance(const ScriptedPlayer& player) {
   for (const auto& [location, count] : days) out << " " << location << "=" << count;
   out << "\nmoney after each day:";
   for (const DayNote& note : player.days()) out << " " << note.location.substr(9) << "/" << note.money;
+  if (GameSession* session = GameSession::instance(); session && session->user())
+    for (const auto& medal : session->user()->medals()) out << "\nmedal " << medal->name() << " " << medal->level();
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -117,7 +121,34 @@ std::vector<DataFile> user_files(const GameDriver& driver) {
   return files;
 }
 
-// A new profile on casual to the end, the first ending chosen; then the
+// Whether play itself raised a special skill (a kind of pest or of plant).
+bool has_special_skill_up(const Game& g) {
+  for (const auto& [key, factor] : const_cast<Game&>(g).skills().factors())
+    if (key.rfind("attack_specific_", 0) == 0 || key.rfind("new_product_specific_", 0) == 0) return true;
+  return false;
+}
+
+// The screens of the whole road, each of which the player must have seen.
+std::vector<std::string> road_screens_missed(const std::vector<std::string>& visited) {
+  const char* road[] = {"NewUserScreen",       "MainMenuScreen",    "SelectDifficultScreen", "ComicsScreen",
+                        "GlobalMapScreen",     "TownScreen",        "QuestDialogScreen",     "ShopScreenFarm",
+                        "BouquetsScreen",      "GameScreen",        "ContinueDayScreen",     "TutorialScreen",
+                        "LevelUpScreen",       "GameMenuScreen",    "NewOrContinueGameScreen",
+                        "HighScoresScreen"};
+  std::vector<std::string> missed;
+  for (const char* screen : road)
+    if (std::find(visited.begin(), visited.end(), screen) == visited.end()) missed.push_back(screen);
+  return missed;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += name + " ";
+  return out;
+}
+
+// A new profile on casual to the end, the first ending chosen, leaving
+// once for the main menu and coming back into the saved game; then the
 // game continued from the autosave before the choice, the second chosen.
 TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
   std::vector<DataFile> before_the_end;
@@ -126,6 +157,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     PlayerGoals goals;
     goals.campaign = true;
     goals.fast_forward = fast_forward();
+    goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
     const bool won = play(driver, player, [&] {
       std::shared_ptr<Game> g = game();
@@ -139,6 +171,10 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
     EXPECT_TRUE(std::any_of(scores.begin(), scores.end(), [](const ScoreEntry& e) { return e.name == "Anna"; }));
+    EXPECT_TRUE(has_special_skill_up(*game()));
+    EXPECT_EQ(player.exits(), 1);
+    EXPECT_EQ(player.returns(), 1) << "back into the saved game after the main menu";
+    EXPECT_EQ(road_screens_missed(player.visited()), std::vector<std::string>()) << joined(player.visited());
     EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
   }
   ASSERT_FALSE(before_the_end.empty());
@@ -173,6 +209,20 @@ TEST_F(CampaignTest, HardcoreToTheThirdTown) {
   ASSERT_TRUE(reached) << where(driver, player);
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
+}
+
+TEST_F(CampaignTest, LocalHardcoreToTheEnd) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.hardcore = true;
+  goals.fast_forward = fast_forward();
+  ScriptedPlayer player(driver, goals);
+  const bool won = play(driver, player, [&] {
+    return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
+  }, 400000);
+  std::cout << balance(player);
+  ASSERT_TRUE(won) << where(driver, player);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ class FirstDayTest : public ::testing::Test {
   FirstDayTest() {
     entry_parts() = program_entry;
     options.data = project_data();
+    // The loading screens' work is waited for, so a loaded machine sees the same ticks.
+    options.wait_for_loading = true;
   }
   ~FirstDayTest() override { entry_parts() = EntryParts(); }
 

@@ -80,9 +80,13 @@ bool loading_work_running() {
   return false;
 }
 
-// The work runs on real time, so it is waited for on real time.
+// The work runs on real time, so it is waited for on real time: as long as a
+// loaded machine may need, but not for ever when the work hangs (the test
+// then fails on what it sees instead of running into its time limit).
 void wait_for_loading_work() {
-  while (loading_work_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (loading_work_running() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace

@@ -288,6 +288,22 @@ TEST_F(GameStartTest, AFailingScreenIsReportedOnceAndTheReleaseOrderStillRuns) {
             std::string::npos);
 }
 
+// A step of the start-up that throws ends the run through the same report
+// box as a failing loop turn: once, with the error's text, and no screen.
+TEST_F(GameStartTest, AFailingStartUpStepIsReportedOnceAndNothingRuns) {
+  entry_parts().make_session = [](App&) -> std::shared_ptr<void> {
+    throw std::runtime_error("the session cannot start");
+  };
+  GameDriver game;
+  EXPECT_TRUE(game.run().failed());
+  EXPECT_FALSE(game.run_to_tick(10));
+  ASSERT_EQ(game.message_boxes().size(), 1u);
+  EXPECT_EQ(game.message_boxes()[0].text.rfind("the session cannot start\n\n", 0), 0u)
+      << game.message_boxes()[0].text;
+  EXPECT_TRUE(probe.expired());
+  game.finish();
+}
+
 TEST_F(GameStartTest, TheSystemCursorIsShownOutsideAndHiddenInsideOncePerCrossing) {
   GameDriver game;
   game.move_at(2, 100, 100);

@@ -1,5 +1,5 @@
-// The first day's kept demo played by the program in a real window (SDL; a
-// private Xvfb when no display is set): at each checkpoint through the
+// The first day's kept demo played by the program in a real window (SDL, on a
+// private Xvfb): at each checkpoint through the
 // day's end the window's picture is read back from its renderer,
 // written as a PNG into the build folder ("live_<checkpoint>.png") and
 // compared with the kept headless frame. The renderer may scale or filter

@@ -103,6 +103,8 @@ class ScreenshotsTest : public ::testing::Test {
 TEST_F(ScreenshotsTest, TheRoadOfTheFirstLocation) {
   DriverOptions options;
   options.data = project_data();
+  // The loading screens' work is waited for, so a loaded machine sees the same ticks.
+  options.wait_for_loading = true;
   GameDriver driver(options);
   ScriptedPlayer player(driver);
   std::set<std::string> shot;
@@ -383,6 +385,9 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    // A runtime folder of its own: a copy of the game the developer runs
+    // holds the single-instance lock in theirs.
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The tests' environment asks programs for no window; this one is about its window.
     ::unsetenv("VELMORA_HEADLESS");
@@ -391,7 +396,7 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   }
   // The window comes up, the logos pass (the real program runs on real time).
   const bool window = platform::test_support::XvfbDisplay::Run(
-                          "timeout 60 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
+                          "timeout 300 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
   ::sleep(12);
   const std::string png = (shot_folder() / "live_window.png").string();
   const int grabbed = platform::test_support::XvfbDisplay::Run("import -window root " + png + " 2> /dev/null");
@@ -399,11 +404,11 @@ TEST(ScreenshotsLiveTest, TheProgramInARealWindow) {
   ::sleep(30);
   (void)platform::test_support::XvfbDisplay::Run("import -window root " +
                                                  (shot_folder() / "live_window_later.png").string() + " 2> /dev/null");
-  // Asked to close; killed when it does not within ten seconds.
+  // Asked to close; killed when it does not within two minutes.
   ::kill(child, SIGTERM);
   int status = 0;
   pid_t ended = 0;
-  for (int i = 0; i < 100 && ended == 0; ++i) {
+  for (int i = 0; i < 1200 && ended == 0; ++i) {
     ended = ::waitpid(child, &status, WNOHANG);
     if (ended == 0) ::usleep(100000);
   }

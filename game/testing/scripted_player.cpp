@@ -12,6 +12,7 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/level_up_control.h"
+#include "game/controls/stats_panel.h"
 #include "game/controls/well_control.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/objects/bug.h"
@@ -25,6 +26,7 @@
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
@@ -55,6 +57,7 @@
 #include "game/objects/water.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
+#include "framework/widgets/widget.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/widgets/image_push_button.h"
@@ -75,7 +78,20 @@ bool can_press(const tandel::Control& control) { return control.is_visible() && 
 // Ticks a person leaves between actions: fades and pushes take a few.
 constexpr uint64_t settle = 14;
 
+tandel::Control* find_in(Quib::WidgetContainer& widget, const std::function<bool(tandel::Control&)>& match) {
+  if (tandel::Control* control = tandel::control_of(&widget); control != nullptr && match(*control))
+    return control;
+  for (Quib::Widget* child : widget.widgets)
+    if (child != nullptr)
+      if (tandel::Control* found = find_in(*child, match)) return found;
+  return nullptr;
+}
+
 }  // namespace
+
+tandel::Control* find_control(tandel::Control& root, const std::function<bool(tandel::Control&)>& match) {
+  return root.widget() != nullptr ? find_in(*root.widget(), match) : nullptr;
+}
 
 ScriptedPlayer::ScriptedPlayer(GameDriver& game, PlayerGoals goals)
     : game_(game), goals_(std::move(goals)) {
@@ -149,11 +165,42 @@ bool ScriptedPlayer::play_until(const std::function<bool()>& done, int actions) 
   return done();
 }
 
+bool ScriptedPlayer::open_game_menu() {
+  tandel::BasicScreen* screen = top();
+  if (screen == nullptr) return false;
+  last_action_ = "opens the game menu on " + top_type();
+  auto* panel = find_control<ItemStatControl>(screen->control());
+  if (panel != nullptr && can_press(panel->menu_button()))
+    click(panel->menu_button(), settle);
+  else
+    key(platform::vk::Escape, settle);
+  return top_type() == "GameMenuScreen";
+}
+
+bool ScriptedPlayer::choose_main_menu() {
+  auto* menu = top_as<GameMenuScreen>();
+  if (menu == nullptr) return false;
+  last_action_ = "leaves for the main menu";
+  ++exits_;
+  exit_pending_return_ = true;
+  click(menu->exit(), settle);
+  return !game_.ended();
+}
+
 bool ScriptedPlayer::act() {
   if (game_.ended()) return false;
   tandel::BasicScreen* screen = top();
   if (screen == nullptr) return wait(1);
   if (top_type() != "GameScreen") day_screen_ = nullptr;
+  if (exit_pending_return_ && top_type() == "GlobalMapScreen") {
+    exit_pending_return_ = false;
+    ++returns_;
+  }
+  if (goals_.exit_after_days > 0 && exits_ == 0 && static_cast<int>(days_.size()) >= goals_.exit_after_days &&
+      top_type() == "GlobalMapScreen") {
+    if (!open_game_menu()) return !game_.ended();
+    return choose_main_menu();
+  }
 
   if (auto* form = dynamic_cast<NewUserScreen*>(screen)) {
     if (!typed_name_) {
@@ -183,7 +230,7 @@ bool ScriptedPlayer::act() {
     return !game_.ended();
   }
   if (auto* ask = dynamic_cast<NewOrContinueGameScreen*>(screen)) {
-    if (goals_.continue_game && can_press(ask->continue_button())) {
+    if ((goals_.continue_game || exit_pending_return_) && can_press(ask->continue_button())) {
       last_action_ = "continues the saved game";
       click(ask->continue_button(), settle);
     } else {

@@ -39,6 +39,15 @@ class BouquetsScreen;
 
 namespace orvan::velmora::testing {
 
+// The first control under `root` (depth first, `root` included) that
+// `match` accepts; null when none.
+tandel::Control* find_control(tandel::Control& root, const std::function<bool(tandel::Control&)>& match);
+template <typename C>
+C* find_control(tandel::Control& root) {
+  return dynamic_cast<C*>(
+      find_control(root, [](tandel::Control& c) { return dynamic_cast<C*>(&c) != nullptr; }));
+}
+
 struct PlayerGoals {
   // The name typed into the new profile form.
   std::u32string name = U"Anna";
@@ -60,6 +69,10 @@ struct PlayerGoals {
   // Farm steps run per tick of a farm day (1: real speed); the player acts
   // as often per tick, so it sees the day pass that much faster.
   int fast_forward = 1;
+  // Once, after this many finished farm days (0: never), the player leaves
+  // through the game menu's "Main Menu" from the map and comes back into
+  // the saved game.
+  int exit_after_days = 0;
 };
 
 // One finished farm day: where, which day of the game, the purse after it.
@@ -114,6 +127,16 @@ class ScriptedPlayer {
   const std::vector<std::string>& actions() const { return actions_; }
   // The farm days finished, in order (noted when their summary shows).
   const std::vector<DayNote>& days() const { return days_; }
+
+  // The game menu over the top screen: the stats panel's menu button where
+  // the screen has a panel, else Escape; false when it did not open.
+  bool open_game_menu();
+  // The game menu's "Main Menu"; false when the menu was not on top.
+  bool choose_main_menu();
+  // The number of times the player left a game for the main menu, and the
+  // times it came back into the saved game after that.
+  int exits() const { return exits_; }
+  int returns() const { return returns_; }
 
   // --- a person's hands -------------------------------------------------------
   void click(const tandel::Control& control, uint64_t ticks = 3);
@@ -176,6 +199,9 @@ class ScriptedPlayer {
   int replaced_day_ = -1;
   const void* bouquet_screen_ = nullptr;
   int bouquet_drags_ = 0;
+  int exits_ = 0;
+  int returns_ = 0;
+  bool exit_pending_return_ = false;
 };
 
 }  // namespace orvan::velmora::testing

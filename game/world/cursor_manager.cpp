@@ -116,16 +116,20 @@ const CursorManager::CursorData* CursorManager::find(const std::string& name) co
   return found != cursors_.end() ? found->second.get() : nullptr;
 }
 
-void CursorManager::draw(Quib::Graphics& graphics) {
+void CursorManager::follow_framework_cursor() {
   if (!enabled_) return;
   const int id = services_.cursor_id();
-  if (id != applied_id_) {
-    if (id == 1) {
-      set_cursor(cursor_select);
-    } else if (id == 0) {
-      set_cursor(cursor_normal);
-    }
+  if (id == applied_id_) return;
+  if (id == 1) {
+    set_cursor(cursor_select);
+  } else if (id == 0) {
+    set_cursor(cursor_normal);
   }
+}
+
+void CursorManager::draw(Quib::Graphics& graphics) {
+  if (!enabled_) return;
+  follow_framework_cursor();
   if (current_ == nullptr || current_->image == nullptr) return;
   graphics.DrawImage(current_->image, mouse_.x() + current_->offset.x(),
                      mouse_.y() + current_->offset.y());

@@ -81,8 +81,9 @@ class CursorManager {
   void set_mouse_position(math::Point2<int> position) { mouse_ = position; }
   math::Point2<int> mouse_position() const { return mouse_; }
 
-  // Follows the framework's id when a widget changed it, then draws the
-  // current picture at the mouse.
+  // Takes the picture that matches the framework's id when a widget changed it.
+  void follow_framework_cursor();
+  // Follows the framework's id, then draws the current picture at the mouse.
   void draw(Quib::Graphics& graphics);
 
   const CursorData* current() const { return current_; }

@@ -258,6 +258,7 @@ class Farm : public FarmServices {
   void clear_menu_request();
   // The farm's well control; empty while no well is installed.
   const std::shared_ptr<FarmWell>& well_control() const { return well_control_; }
+  // A well comes with the farm's day or its saved record; tests put one.
   void set_well_control(std::shared_ptr<FarmWell> well) { well_control_ = std::move(well); }
   bool has_well() const { return well_control_ != nullptr; }
   // A new well control (made by the host) replaces any earlier one; the

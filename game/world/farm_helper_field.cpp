@@ -85,6 +85,7 @@ void FarmHelperField::gather_products(Ridge& ridge) {
   const std::list<std::shared_ptr<Product>> products = nodes->products();
   for (const std::shared_ptr<Product>& product : products) {
     if (product->bonuses().empty() && storage_full()) continue;
+    product->set_gathered(true);
     // The experience is credited by whoever shows it (the gathered event).
     game->events().raise_product_gathered(plant, product.get());
     game->add_item(product);
@@ -113,7 +114,8 @@ void FarmHelperField::gather_ground_product(const GroundProduct& ground) {
   if (!game || !ground.product || ground.product->is_gathered()) return;
   ground.product->set_gathered(true);
   auto* plant = static_cast<Vegetation*>(ground.origin.get());
-  game->events().raise_product_gathered(plant, ground.product.get());
+  // Picked off the ground: no experience for it.
+  game->events().raise_product_gathered(plant, ground.product.get(), false);
   game->add_item(ground.product);
   apply_bonuses(*game, game->bonuses(), ground.product->bonuses());
   farm_.product_storage().update_fill();

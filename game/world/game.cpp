@@ -11,6 +11,7 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
+#include "game/world/game_session.h"
 #include "game/world/farm.h"
 #include "game/world/product_on_vegetation.h"
 #include "game/world/record_checks.h"
@@ -288,6 +289,22 @@ void Game::refresh_inventories() {
   inventory_.sweep();
   if (location_.name.empty()) return;
   if (FarmServices* farm = current_farm_services()) farm->inventory().sweep();
+}
+
+void Game::set_session(GameSession* session) {
+  session_ = session;
+  show_weapon_cursor_();
+}
+
+void Game::set_weapon(std::shared_ptr<Weapon> weapon) {
+  weapon_ = std::move(weapon);
+  show_weapon_cursor_();
+}
+
+void Game::show_weapon_cursor_() const {
+  if (session_ == nullptr) return;
+  const SessionScreens screens = session_->screens();
+  if (screens.attack_cursor) screens.attack_cursor(*session_, weapon_ ? weapon_->cursor() : std::string());
 }
 
 std::string Game::weapon_name() const { return weapon_ ? weapon_->name() : std::string(); }

@@ -40,6 +40,7 @@ namespace orvan::velmora {
 
 class Farm;
 class Game;
+class GameSession;
 class Helper;
 class ShopItemPrototypes;
 class SetMarkByDay;
@@ -125,9 +126,11 @@ class Game {
   // maker the game makes its own `Farm`; without a town maker no town.
   using FarmMaker = std::function<FarmEntry(Game& game, const std::string& location)>;
   using TownMaker = std::function<TownEntry(Game& game, const std::string& location)>;
+  // The program makes the game's own farms; tests put stand-in fields.
   static void set_farm_maker(FarmMaker maker);
   static void set_town_maker(TownMaker maker);
   // How the catalogue makes a plant item by name; plants by default.
+  // The program keeps plants; tests put stand-ins.
   static void set_plant_maker(ItemCatalogue::PlantMaker maker);
 
   // A new game of the named mode ("adventure"): start money, the first
@@ -211,8 +214,14 @@ class Game {
   void refresh_inventories();
   ItemCreator& item_creator() { return item_creator_; }
 
+  // The session that plays this game (not owned); null until it starts.
+  // Setting it hands the weapon's attack cursor on.
+  void set_session(GameSession* session);
+  GameSession* session() const { return session_; }
+
   const std::shared_ptr<Weapon>& weapon() const { return weapon_; }
-  void set_weapon(std::shared_ptr<Weapon> weapon) { weapon_ = std::move(weapon); }
+  // Held from now on; with a session its cursor becomes the attack cursor.
+  void set_weapon(std::shared_ptr<Weapon> weapon);
   std::string weapon_name() const;
 
   const std::shared_ptr<Helper>& helper() const { return helper_; }
@@ -274,11 +283,13 @@ class Game {
   friend void read_game(io::IStream& in, Game& game);
 
   void rebuild_combos_();
+  void show_weapon_cursor_() const;
 
   std::shared_ptr<tandel::TandelPropertyHolder> combo_binding_;
   std::int32_t combo_count_ = 0;
   std::string name_;
   std::shared_ptr<Weapon> weapon_;
+  GameSession* session_ = nullptr;
   std::int32_t total_earned_ = 0;
   std::int32_t money_ = 0;
   std::int32_t special_money_ = 0;

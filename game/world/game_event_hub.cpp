@@ -87,9 +87,12 @@ void GameEventHub::raise_product_appeared(Vegetation* vegetation, Product* produ
   play_(product_appear_sound);
   broadcast_([&](GameEventsListener& l) { l.on_product_appeared(vegetation, product); });
 }
-void GameEventHub::raise_product_gathered(Vegetation* vegetation, Product* product) {
+void GameEventHub::raise_product_gathered(Vegetation* vegetation, Product* product, bool earns_experience) {
   play_(product_harvest_sound);
+  const bool outer = gathering_earns_experience_;
+  gathering_earns_experience_ = earns_experience;
   broadcast_([&](GameEventsListener& l) { l.on_product_gathered(vegetation, product); });
+  gathering_earns_experience_ = outer;
 }
 void GameEventHub::raise_quest_item_gathered(QuestItem* item, Game* game) {
   broadcast_([&](GameEventsListener& l) { l.on_quest_item_gathered(item, game); });

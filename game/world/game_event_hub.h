@@ -83,13 +83,17 @@ class GameEventHub {
   std::vector<GameEventsListener*> listeners() const;
 
   // Replaces how event sounds are played (an empty player plays nothing).
+  // The game plays them as named sounds; tests listen through a player.
   void set_sound_player(SoundPlayer player) { sound_player_ = std::move(player); }
 
   void raise_update(float dt);
   void raise_bug_hit(Bug* bug, float damage);
   void raise_bug_killed(Bug* bug);
   void raise_product_appeared(Vegetation* vegetation, Product* product);
-  void raise_product_gathered(Vegetation* vegetation, Product* product);
+  // `earns_experience` false: a product the helper picks off the ground,
+  // which earns nothing; listeners ask `gathering_earns_experience`.
+  void raise_product_gathered(Vegetation* vegetation, Product* product, bool earns_experience = true);
+  bool gathering_earns_experience() const { return gathering_earns_experience_; }
   void raise_quest_item_gathered(QuestItem* item, Game* game);
   void raise_dropped_item_picked(DroppedItem* item, Game* game);
   void raise_vegetation_attacked(Vegetation* vegetation, float damage);
@@ -124,6 +128,7 @@ class GameEventHub {
   int depth_ = 0;
   bool holes_ = false;
   SoundPlayer sound_player_;
+  bool gathering_earns_experience_ = true;
 };
 
 }  // namespace orvan::velmora

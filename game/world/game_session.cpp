@@ -334,6 +334,7 @@ SessionScreens GameSession::screens() const {
       own.select_difficulty ? own.select_difficulty : fallback.select_difficulty;
   merged.global_map = own.global_map ? own.global_map : fallback.global_map;
   merged.message = own.message ? own.message : fallback.message;
+  merged.attack_cursor = own.attack_cursor ? own.attack_cursor : fallback.attack_cursor;
   return merged;
 }
 
@@ -540,6 +541,7 @@ void AdventureGameStarter::show_world_map(GameSession* session) {
     if (map_screen_) session->push_screen(*map_screen_, false);
   }
   std::shared_ptr<Game> game = session->game();
+  if (game) game->set_session(session);
   if (session->user() && game) session->user()->add_played_mode(game->name());
 }
 

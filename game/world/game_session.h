@@ -53,8 +53,11 @@ struct SessionScreens {
   // A message screen with one OK button showing the text at `text_path`.
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const std::string& text_path)>
       message;
+  // Gives the cursor manager the attack cursor of the weapon in hand.
+  std::function<void(GameSession&, const std::string& cursor_name)> attack_cursor;
 };
 // The hooks every session made afterwards starts with.
+// The program gives its session its own; tests set these defaults.
 void set_default_session_screens(SessionScreens screens);
 const SessionScreens& default_session_screens();
 

@@ -161,9 +161,15 @@ bool Document::load(const std::string& path) {
   top_nodes_.clear();
   if (path.empty()) return false;
   QuibXMLParser parser;
+  bool opened = false;
   try {
-    if (!parser.Open(path)) return false;
+    opened = parser.Open(path);
   } catch (...) {
+    opened = false;
+  }
+  if (!opened) {
+    // A data file that is not there would otherwise leave no trace at all.
+    default_warning_channel.open_entry() << "XML document \"" << path << "\" cannot be opened";
     return false;
   }
   encoding_ = parser.is_utf8() ? encoding_utf8 : encoding_windows_1251;

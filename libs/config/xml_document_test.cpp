@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "libs/core/log_capture_test_support.h"
 #include "libs/properties/xml_test_support.h"
 
 namespace orvan::tandel::xml {
@@ -153,8 +154,14 @@ TEST_F(XmlDocument, LoadingKeepsLastTextAndFailsOnlyWithoutAFile) {
   EXPECT_EQ(a->children().size(), 1u);
   EXPECT_EQ(doc.top_nodes().front()->children().size(), 2u);
 
-  // Nodes stay valid after the document is emptied by another load.
-  EXPECT_FALSE(doc.load(path("missing.xml")));
+  // Nodes stay valid after the document is emptied by another load. The
+  // missing file is named in one line of the log.
+  {
+    testing_support::CaptureSink log;
+    EXPECT_FALSE(doc.load(path("missing.xml")));
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].text.find(path("missing.xml")), std::string::npos) << log.entries[0].text;
+  }
   EXPECT_TRUE(doc.top_nodes().empty());
   EXPECT_EQ(a->text(), L"second");
   EXPECT_FALSE(doc.load(""));

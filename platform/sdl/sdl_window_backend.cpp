@@ -45,6 +45,11 @@ std::u32string Utf32(const char* utf8) {
 }  // namespace
 
 SdlWindowBackend::SdlWindowBackend() {
+  // The frames are drawn in memory and copied out by the software renderer:
+  // a GL framebuffer under it would only add a GL driver (with a software
+  // rasteriser, its threads and tens of megabytes) to every copy. The
+  // environment may still ask for one.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!video_) {
     Warn(std::string("no SDL video: ") + SDL_GetError());

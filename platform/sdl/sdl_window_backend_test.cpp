@@ -22,7 +22,7 @@ struct Seen {
   LParam lparam;
 };
 
-// A real SDL window on a display (a private Xvfb when none is set); input
+// A real SDL window on a display (a private Xvfb); input
 // from SDL's own queue and from the X server through xdotool.
 class SdlWindowTest : public testing::Test {
  protected:
@@ -63,6 +63,18 @@ class SdlWindowTest : public testing::Test {
     const uint32_t end = SDL_GetTicks() + static_cast<uint32_t>(ms);
     WindowMessage m;
     while (SDL_GetTicks() < end) {
+      while (Windows().PeekMessage(m)) seen.push_back({m.message, m.wparam, m.lparam});
+      SDL_Delay(5);
+    }
+    return seen;
+  }
+  // Collects messages until `count` of the given kinds came: the X server
+  // answers when a loaded machine lets it, so the bound is generous.
+  static std::vector<Seen> PumpUntil(size_t count, const std::vector<uint32_t>& messages) {
+    std::vector<Seen> seen;
+    const uint32_t end = SDL_GetTicks() + 60000;
+    WindowMessage m;
+    while (Only(seen, messages).size() < count && SDL_GetTicks() < end) {
       while (Windows().PeekMessage(m)) seen.push_back({m.message, m.wparam, m.lparam});
       SDL_Delay(5);
     }
@@ -133,31 +145,33 @@ TEST_F(SdlWindowTest, RealXInputThroughXdotool) {
   Xdo("mousemove --window " + win + " 30 40");
   Pump(100);
   Xdo("click 1");
-  std::vector<Seen> seen = Only(Pump(200), {wm::LButtonDown, wm::LButtonUp});
+  std::vector<Seen> seen = Only(PumpUntil(2, {wm::LButtonDown, wm::LButtonUp}),
+                                {wm::LButtonDown, wm::LButtonUp});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].lparam, MakeLParam(30, 40));
   EXPECT_EQ(seen[1].message, wm::LButtonUp);
   Pump(600);  // past the double-click time
   Xdo("click --repeat 2 --delay 50 1");
-  seen = Only(Pump(300), {wm::LButtonDown, wm::LButtonDoubleClick});
+  seen = Only(PumpUntil(2, {wm::LButtonDown, wm::LButtonDoubleClick}),
+              {wm::LButtonDown, wm::LButtonDoubleClick});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].message, wm::LButtonDoubleClick);
   Xdo("click 4");
   Xdo("click 5");
-  seen = Only(Pump(200), {wm::MouseWheel});
+  seen = Only(PumpUntil(2, {wm::MouseWheel}), {wm::MouseWheel});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[0].wparam)), WheelDelta);
   EXPECT_EQ(SignedHighWord(static_cast<LParam>(seen[1].wparam)), -WheelDelta);
   // xdotool types a character off the keymap through a scratch key that SDL
   // does not read; an input method hands it over as SDL text, pushed here.
   Xdo("type --delay 50 a");
-  std::vector<Seen> typed = Pump(200);
+  std::vector<Seen> typed = PumpUntil(3, {wm::KeyDown, wm::Char, wm::KeyUp});
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   text.text.windowID = SDL_GetWindowID(backend_->NativeWindow(window_));
   std::snprintf(text.text.text, sizeof(text.text.text), "\xC3\xA9");
   SDL_PushEvent(&text);
-  for (const Seen& s : Pump(100)) typed.push_back(s);
+  for (const Seen& s : PumpUntil(1, {wm::Char})) typed.push_back(s);
   seen = Only(typed, {wm::KeyDown, wm::Char, wm::KeyUp});
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].message, wm::KeyDown);
@@ -214,14 +228,17 @@ TEST_F(SdlWindowTest, AFullScreenWindowCoversTheDesktopAndKeepsItsFrameSize) {
   spec.visible = true;
   const WindowHandle full = Windows().CreateWindow(spec, nullptr);
   ASSERT_NE(full, 0u);
-  Pump(200);
   // The X server's size of the window, not SDL's idea of it: without a window
-  // manager nothing else would enlarge it.
+  // manager nothing else would enlarge it. The server may take a while.
   const WindowRect desktop = backend_->DesktopRect();
-  EXPECT_EQ(test_support::XvfbDisplay::Run(
-                "xwininfo -id " + std::to_string(backend_->X11WindowId(full)) +
-                " | grep -q 'Width: " + std::to_string(desktop.width) + "$'"),
-            0);
+  const std::string covers = "xwininfo -id " + std::to_string(backend_->X11WindowId(full)) +
+                             " | grep -q 'Width: " + std::to_string(desktop.width) + "$'";
+  bool covered = false;
+  for (const uint32_t end = SDL_GetTicks() + 60000; !covered && SDL_GetTicks() < end;) {
+    Pump(50);
+    covered = test_support::XvfbDisplay::Run(covers) == 0;
+  }
+  EXPECT_TRUE(covered);
   SdlDisplayWindow* display = backend_->Display(full);
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->Frame().size(), 320u * 240u);

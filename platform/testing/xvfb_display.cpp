@@ -13,29 +13,50 @@ namespace platform::test_support {
 
 XvfbDisplay::XvfbDisplay() {
   const char* existing = std::getenv("DISPLAY");
-  if (existing != nullptr && *existing != '\0' && std::getenv("VELMORA_OWN_XVFB") == nullptr) {
+  const bool hasExisting = existing != nullptr && *existing != '\0';
+  const char* watch = std::getenv("VELMORA_TEST_DISPLAY");
+  if (hasExisting && watch != nullptr && *watch != '\0' && *watch != '0') {
     display_ = existing;
     return;
   }
+  Start();
+  if (display_.empty() && hasExisting) {
+    // No Xvfb here: the display that is set will do.
+    display_ = existing;
+    reason_.clear();
+    return;
+  }
+  if (display_.empty()) return;
+  if (existing != nullptr) old_ = existing;
+  hadOld_ = existing != nullptr;
+  changed_ = true;
+  ::setenv("DISPLAY", display_.c_str(), 1);
+}
+
+void XvfbDisplay::Start() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     reason_ = "no pipe for Xvfb";
     return;
   }
-  pid_ = ::fork();
+  // Xvfb writes the display number it took to this descriptor (one that
+  // survives exec) once it accepts clients. Everything the child needs is
+  // made before the fork: another thread may hold the allocator's lock.
+  const int kept = ::fcntl(fds[1], F_DUPFD, 3);
+  const std::string descriptor = std::to_string(kept);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_ = kept >= 0 ? ::fork() : -1;
   if (pid_ == 0) {
-    // Xvfb writes the display number it took to this descriptor once it accepts clients.
-    const int fd = ::dup(fds[1]);
-    const std::string number = std::to_string(fd);
-    const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1024x768x24",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  if (kept >= 0) ::close(kept);
+  if (null >= 0) ::close(null);
   ::close(fds[1]);
   if (pid_ < 0) {
     ::close(fds[0]);
@@ -45,8 +66,9 @@ XvfbDisplay::XvfbDisplay() {
   std::string number;
   pollfd waiting{fds[0], POLLIN, 0};
   char c;
-  // At most ten seconds for the server to come up.
-  while (::poll(&waiting, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  // A loaded machine may take long to start the server; one that is not
+  // installed closes the pipe at once.
+  while (::poll(&waiting, 1, 120000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(fds[0]);
   if (number.empty()) {
     reason_ = "Xvfb did not start (is it installed?)";
@@ -55,11 +77,7 @@ XvfbDisplay::XvfbDisplay() {
     pid_ = -1;
     return;
   }
-  if (existing != nullptr) old_ = existing;
-  hadOld_ = existing != nullptr;
-  changed_ = true;
   display_ = ":" + number;
-  ::setenv("DISPLAY", display_.c_str(), 1);
 }
 
 XvfbDisplay::~XvfbDisplay() {

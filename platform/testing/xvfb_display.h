@@ -5,10 +5,12 @@
 
 namespace platform::test_support {
 
-// A display for the tests that need one: the DISPLAY already set, or else a
-// private Xvfb started on a free display number, with DISPLAY pointing at it
-// while the object lives. Display() is empty when neither is there; such a
-// test says so and skips.
+// A display for the tests that need one: a private Xvfb started on a display
+// number it finds free (-displayfd), with DISPLAY pointing at it while the
+// object lives, so test runs side by side (and a developer's desktop) never
+// meet. The DISPLAY already set is used when VELMORA_TEST_DISPLAY=1 asks for
+// it (to watch a test) or when no Xvfb can be started. Display() is empty
+// when neither is there; such a test says so and skips.
 class XvfbDisplay {
  public:
   XvfbDisplay();
@@ -23,6 +25,7 @@ class XvfbDisplay {
   static int Run(const std::string& command);
 
  private:
+  void Start();
   pid_t pid_ = -1;
   std::string display_;
   std::string reason_;

@@ -133,7 +133,10 @@ void BasicScreen::set_mouse_transparent(bool transparent) {
 void BasicScreen::on_activate() {
   if (is_modal() && impl_->push_effect == nullptr) impl_->shade->set_visible(true);
   Quib::FlagsMod& mod = control().widget()->widgetFlagsMod;
-  mod.addFlags = 0x3F;
+  // Every flag but the one that marks the tree dirty on each update: an
+  // active screen is drawn again only where a control marked itself, so a
+  // screen where nothing moves costs no drawing.
+  mod.addFlags = 0x3F & ~Quib::WidgetFlag::MarkDirty;
   mod.removeFlags = 0;
 }
 

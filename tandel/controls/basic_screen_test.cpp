@@ -265,7 +265,8 @@ TEST_F(ScreenTest, ACoveredScreenStaysInTheTreeButNeitherDrawsNorUpdates) {
   system_.push_screen(main);
   system_.tick();
   const Quib::FlagsMod active = main.control().widget()->widgetFlagsMod;
-  EXPECT_EQ(active.addFlags, 0x3F);
+  // Everything but the dirty mark on each update: it draws where marked.
+  EXPECT_EQ(active.addFlags, 0x3F & ~Quib::WidgetFlag::MarkDirty);
   EXPECT_EQ(active.removeFlags, 0);
   system_.push_screen(cover);
   system_.tick();

@@ -10,6 +10,10 @@ import subprocess
 import wave
 import sys
 import xml.etree.ElementTree as ET
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import centre_labels  # noqa: E402
 
 IMAGE_EXTENSIONS = (".png", ".jpg", ".gif")
 
@@ -91,6 +95,68 @@ def png_size(path):
     return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
+def png_opaque_box(path):
+    """(x, y, w, h) of the pixels of a PNG that are not (nearly) transparent; the whole
+    picture when it is not 8-bit RGBA; None when the file is no PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    at, idat, width, height, depth, colour, interlace = 8, b"", 0, 0, 0, 0, 0
+    while at + 8 <= len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind = data[at + 4:at + 8]
+        chunk = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(chunk[0:4], "big"), int.from_bytes(chunk[4:8], "big")
+            depth, colour, interlace = chunk[8], chunk[9], chunk[12]
+        elif kind == b"IDAT":
+            idat += chunk
+        at += 12 + length
+    if depth != 8 or colour != 6 or interlace != 0:
+        return (0, 0, width, height)
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    previous = bytearray(stride)
+    left, top, right, bottom = width, height, -1, -1
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        alphas = line[3::4]
+        for x, alpha in enumerate(alphas):
+            if alpha > 40:
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+        previous = line
+    if right < 0:
+        return (0, 0, 0, 0)
+    return (left, top, right - left + 1, bottom - top + 1)
+
+
+def overlap(a, b):
+    """Whether two (x, y, w, h) rectangles share a pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def pair(text, default=(0, 0)):
+    numbers = [int(float(t)) for t in re.split(r"[;, ]+", (text or "").strip()) if t]
+    return (numbers[0], numbers[1]) if len(numbers) >= 2 else default
+
+
 def property_groups(path):
     """Group name -> attributes of a property file, repeated elements numbered."""
     groups = {}
@@ -130,8 +196,308 @@ def split_list(text):
     return [t.strip() for t in text.split(";") if t.strip()]
 
 
-def cross_references(c, tree):
+def quest_operations(source):
+    """(actions, conditions) named in the game's table of quest operations (the C++ file
+    that holds make_actions and make_conditions); None when the file is not there."""
+    if not source or not os.path.isfile(source):
+        return None
+    with open(source, encoding="utf-8") as f:
+        text = f.read()
+    parts = {}
+    for kind in ("actions", "conditions"):
+        start = text.find(f"make_{kind}() {{")
+        end = text.find("\n}\n", start)
+        if start < 0 or end < 0:
+            return None
+        body = text[start:end]
+        # Operations open a braced entry or a braced list of add_each; attribute names
+        # stand inside needs(...) and may(...).
+        body = re.sub(r"\b(needs|may)\(\"[^\"]*\"[^)]*\)", "", body)
+        parts[kind] = set(re.findall(r"\"([a-z_0-9]+)\"", body))
+    return parts["actions"], parts["conditions"]
+
+
+# Every medal kind: its highest level, the property of its thresholds (None: won by
+# quests or by the end of the game, without thresholds).
+MEDALS = {
+    "fast_reaction": (3, "fast_moves"), "dont_hit_vegetation": (3, "care_days"),
+    "target_clicks": (1, "min_clicks"), "game_complete": (3, None),
+    "dont_die_vegetation": (3, "care_days"), "bug_kill": (3, "bugs_kill"), "game_win": (1, None),
+    "bouqet_medal": (3, "bouqet_count"), "trade_medal": (3, "money"),
+    "gather_product": (3, "products_count"), "dragon_medal": (3, None),
+}
+
+
+def grown_products(common, buyable):
+    """Product names that the plants grown from the buyable seeds bear, at any stage."""
+    seen, todo, products = set(), list(buyable), set()
+    while todo:
+        plant = todo.pop()
+        if plant in seen or f"root/vegetations/{plant}" not in common:
+            continue
+        seen.add(plant)
+        next_stage = common[f"root/vegetations/{plant}"].get("upgrade_to_vegetation")
+        if next_stage:
+            todo.append(next_stage)
+        prefix = f"root/vegetations/{plant}/"
+        for g, attrs in common.items():
+            if g.startswith(prefix) and "product" in attrs and float(attrs.get("probability", "1")) > 0:
+                products.add(attrs["product"])
+    return products
+
+
+def image_paths(manifest):
+    """Resource id -> file path (below the tree) of every image of the manifest."""
+    paths, default = {}, ""
+    for element in ET.parse(manifest).getroot().iter():
+        if element.tag == "SetDefaults" and "path" in element.attrib:
+            default = element.attrib["path"].rstrip("/\\") + "/"
+        elif element.tag == "Image" and element.get("id"):
+            paths[element.get("id")] = default + element.get("path", "")
+    return paths
+
+
+class Pictures:
+    """Opaque boxes of the tree's pictures, read once each."""
+
+    def __init__(self, tree):
+        self.tree, self.boxes = tree, {}
+
+    def box(self, rel):
+        if rel not in self.boxes:
+            path = os.path.join(self.tree, rel if rel.endswith(".png") else rel + ".png")
+            self.boxes[rel] = png_opaque_box(path) if os.path.isfile(path) else None
+        return self.boxes[rel]
+
+    def size(self, rel):
+        path = os.path.join(self.tree, rel if rel.endswith(".png") else rel + ".png")
+        return png_size(path) if os.path.isfile(path) else (0, 0)
+
+
+def shop_panels(c, tree, common, language, farms):
+    """The panels that hang over the beds in the farm shop stay clear of every bed, of the
+    plants that may stand on the other beds and of the farm's objects, inside the window."""
+    pictures = Pictures(tree)
+    ids = image_paths(os.path.join(tree, "xml", "resource.xml"))
+    # What any plant may cover around its bed's centre, at any stage.
+    plant_boxes = []
+    for g, attrs in common.items():
+        if g.startswith("root/vegetations/") and g.count("/") == 2:
+            box = pictures.box("data/vegetations/" + g.split("/")[2])
+            if box:
+                dx, dy = pair(attrs.get("image_offset"))
+                plant_boxes.append((dx + box[0], dy + box[1], box[2], box[3]))
+    for n, (name, farm) in enumerate(farms, 1):
+        location = name[:-4]
+        beds = []
+        for g, attrs in sorted(common.items()):
+            if g.startswith(f"root/locations/{location}/farm/ridges/") and "image" in attrs:
+                x, y = pair(attrs.get("position"))
+                ox, oy = pair(attrs.get("image_offset"))
+                rel = ids.get("root/obstacles/" + attrs["image"], "")
+                w, h = pictures.size(rel)
+                box = pictures.box(rel) or (0, 0, w, h)
+                soil = (x + ox + box[0], y + oy + box[1], box[2], box[3])
+                beds.append((g, (x + ox + w // 2, y + oy + h // 2), soil, "/at_start/" in g))
+        objects = []
+        for d in farm.findall("dynamic_obstacle"):
+            rel = ids.get("root/obstacles/" + d.get("image", ""), "")
+            box = pictures.box(rel) if rel else None
+            if box:
+                x, y = pair(d.get("position"))
+                ox, oy = pair(d.get("image_offset"))
+                objects.append((d.get("name"), (x + ox + box[0], y + oy + box[1], box[2], box[3])))
+        group = language.get(f"root/locations/{location}/shop_control/click_obj_buttons/ridges", {})
+        offset = pair(group.get("panel_offset"), (0, 20))
+        for key, installed in (("buy_veg_img", True), ("buy_rig_img", False)):
+            w, h = pictures.size(group.get(key, ""))
+            c.check(w > 0, f"{location}: the bed panel picture {key} is there")
+            if w <= 0:
+                continue
+            for bed, (ax, ay), soil, at_start in beds:
+                # Seeds are offered on every bed once it is bought; beds on sale are the others.
+                if not installed and at_start:
+                    continue
+                panel = (ax - w // 2 + offset[0], ay + offset[1], w, h)
+                where = f"{location}: the {key[4:7]} panel of {bed.split('/')[-1]} ({bed.split('/')[-2]}) at {panel}"
+                c.check(0 <= panel[0] and panel[0] + w <= 800 and 0 <= panel[1] and panel[1] + h <= 600,
+                        f"{where} lies inside the window")
+                hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, other, _ in beds if overlap(panel, other)]
+                c.check(not hit, f"{where} covers no bed (covers {hit})")
+                plants = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, (cx, cy), _, _ in beds
+                          if b != bed and any(overlap(panel, (cx + px, cy + py, pw, ph))
+                                              for px, py, pw, ph in plant_boxes)]
+                c.check(not plants, f"{where} covers no plant of another bed (covers those of {plants})")
+                things = [o for o, r in objects if overlap(panel, r)]
+                c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+
+
+def font_metrics(path):
+    """Advance of each character and the line height of an image font's descriptor."""
+    advances, _ = centre_labels.read_font(path)
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
+
+    def numbers(name):
+        m = re.search(r"Define " + name + r" \((.*?)\);", text, re.S)
+        return [tuple(int(v) for v in r.split()) for r in re.findall(r"\(([-\d ]+)\)", m.group(1) if m else "")]
+
+    height = max((o[1] + r[3] for o, r in zip(numbers("Offsets"), numbers("Rects"))), default=16)
+    return advances, height
+
+
+def wrapped_size(text, advances, height, limit):
+    """The size of a text broken into lines at spaces no wider than `limit`."""
+    def width(t):
+        return sum(advances.get(ch, advances.get("W", 12)) for ch in t)
+    lines, line = [], ""
+    for word in text.split():
+        candidate = f"{line} {word}" if line else word
+        if line and width(candidate) > limit:
+            lines.append(line)
+            line = word
+        else:
+            line = candidate
+    if line:
+        lines.append(line)
+    return max((width(t) for t in lines), default=0), height * max(len(lines), 1)
+
+
+def placed_balloon(w, h, x, y, tail, flipped_vertically=False, flipped_horizontally=False):
+    """Where the game puts a balloon of size w x h whose tail touches (x, y); a balloon
+    flipped beforehand opens below (vertically) or to the right (horizontally) of its point."""
+    def flipped(horizontal, vertical):
+        if horizontal and not vertical:
+            return x - tail, y - h
+        if horizontal and vertical:
+            return x - tail, y
+        return x + tail - w, y
+    if flipped_vertically or flipped_horizontally:
+        return flipped(flipped_horizontally, flipped_vertically)
+    px, py, clamped = x + tail - w, y - h, False
+    if px + w > 800:
+        px, clamped = 800 - w, True
+    if py + h > 600:
+        py, clamped = 600 - h, True
+    if clamped or (px >= 0 and py >= 0):
+        return px, py
+    return flipped(px < 0, py < 0)
+
+
+# The hints each screen shows at a place of its own ("baloon_pos" under root/tutorial/<hint>),
+# whether the balloon has a close button, whether it opens downwards, and the screen's group
+# of buttons in the language property tree.
+PLACED_HINTS = {
+    "root/shop_screen_farm": [(h, True, False) for h in (
+        "new_ridge", "well", "box", "barrel", "owl", "altar", "neptun", "horn", "clock", "start_day")]
+    + [("buy_water", False, False), ("sell_prod", False, True)],
+    "root/bouquets_screen": [(h, True, False) for h in (
+        "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "full_bouquet", "auto_fill_bouquet")],
+}
+
+
+def hint_balloons(c, tree, language, texts):
+    """Every hint a screen shows at a place of its own has a text and a place that keeps its
+    balloon inside the window and off the screen's buttons other than the one it points at."""
+    tutorial = language.get("root/tutorial", {})
+    limit_w, _ = pair(tutorial.get("text_dim"), (300, 200))
+    tail = int(tutorial.get("baloon_x_offset", "20"))
+    ids = {e.get("id"): e.get("path") for e in ET.parse(os.path.join(tree, "xml", "resource.xml")).getroot().iter("Font")}
+    font = ids.get(tutorial.get("text_font", ""), "fonts/normal.txt")
+    font_path = os.path.join(tree, "data", font)
+    c.check(os.path.isfile(font_path), f"the hints' font {font_path}")
+    if not os.path.isfile(font_path):
+        return
+    advances, line_height = font_metrics(font_path)
+    skin = ET.parse(os.path.join(tree, "xml", "en", "skin_en.xml")).getroot()
+    padding = skin.find("tutorial/baloon/padding")
+    pad = [int(padding.get(k, "0")) for k in ("left", "top", "right", "bottom")] if padding is not None else [0] * 4
+    close = language.get("root/tutorial/close_button", {})
+    close_w, close_h = pair(close.get("dimensions"), (140, 44))
+    strings = texts.find("tutorial")
+    for screen, hints in sorted(PLACED_HINTS.items()):
+        buttons = [(g.split("/")[-1], pair(a["position"]) + pair(a["dimensions"]))
+                   for g, a in language.items()
+                   if g.startswith(screen + "/") and g.count("/") == screen.count("/") + 1
+                   and "position" in a and "dimensions" in a and ("back_image" in a or "/next" in g or "/prev" in g)]
+        for hint, with_button, downwards in hints:
+            text = strings.get(hint, "") if strings is not None else ""
+            c.check(bool(text.strip()), f"hint {hint} has its text root/tutorial/@{hint}")
+            place = language.get(f"root/tutorial/{hint}", {}).get("baloon_pos")
+            c.check(place is not None, f"hint {hint} has its place root/tutorial/{hint}/@baloon_pos")
+            if not text.strip() or place is None:
+                continue
+            tw, th = wrapped_size(text, advances, line_height, limit_w)
+            if with_button:
+                tw, th = max(tw, close_w), th + close_h
+            w, h = tw + pad[0] + pad[2], th + pad[1] + pad[3]
+            x, y = pair(place)
+            flips = language.get(f"root/tutorial/{hint}", {})
+            bx, by = placed_balloon(w, h, x, y, tail, downwards or flips.get("baloon_down", "0") != "0",
+                                    flips.get("baloon_right", "0") != "0")
+            balloon = (bx, by, w, h)
+            c.check(bx >= 0 and by >= 0 and bx + w <= 800 and by + h <= 600,
+                    f"hint {hint}: its balloon {balloon} lies inside the 800 x 600 window")
+            pointed = [n for n, r in buttons if overlap((x - 30, y - 30, 60, 60), r)]
+            covered = [n for n, r in buttons if n not in pointed and overlap(balloon, r)]
+            c.check(not covered, f"hint {hint}: its balloon {balloon} covers no button of {screen} "
+                                 f"that it does not point at (covers {covered})")
+
+
+def medal_roads(c, common, farms, quest_files):
+    """Each medal can be advanced, level by level, by something in the data, and each
+    counting medal has a threshold for every level."""
+    for medal, (levels, prop) in sorted(MEDALS.items()):
+        if prop is None:
+            continue
+        for level in range(levels):
+            g = f"root/trophy_room_screen/medals/{medal}/level_{level}"
+            value = common.get(g, {}).get(prop, "")
+            c.check(value.isdigit() and int(value) > 0,
+                    f"medal {medal}: threshold {g}/@{prop} is a count above 0 (is {value!r})")
+    buyable = set()
+    for farm in farms:
+        sets = farm.find("buy_vegetation_set")
+        buyable.update(split_list(sets.get("vegetations", "")) if sets is not None else [])
+        for group in farm.find("old_shop") or []:
+            buyable.update(split_list(group.get("buy", "")))
+    grown = grown_products(common, buyable)
+    for level in range(MEDALS["gather_product"][0]):
+        digit = str(level + 1)
+        c.check(any(p.endswith(digit) for p in grown),
+                f"medal gather_product: at level {level} it counts products whose names end in {digit}, "
+                f"and a plant grown from a bought seed bears one (grown: {sorted(grown)})")
+    actions = [e.tag for q in quest_files for e in q.iter()]
+    # add_dragon_medalN queues the medal while its level is below N: each level needs an
+    # action of its own whose N is above it.
+    limits = sorted(int(a[-1]) for a in actions if re.fullmatch(r"add_dragon_medal[123]", a))
+    for level in range(MEDALS["dragon_medal"][0]):
+        usable = [n for n in limits if n > level]
+        c.check(bool(usable), f"medal dragon_medal: a quest awards level {level + 1} (add_dragon_medal{level + 1} "
+                              f"or above, one action per level)")
+        if usable:
+            limits.remove(usable[0])
+    c.check(any(attrs.get("bouquet") for g, attrs in common.items()),
+            "medal bouqet_medal: the farms have bouquet orders")
+    c.check(any("/bug_arriver/" in g and attrs.get("bugs") for g, attrs in common.items()),
+            "medal bug_kill: the farms have creature waves")
+    c.check(any(int(attrs.get("price", "0") or 0) > 0 for g, attrs in common.items()
+                if g.startswith("root/products/") and g.count("/") == 2),
+            "medal trade_medal: products sell for money")
+    c.check(any(a == "set_mark" for a in actions) and
+            any(e.get("mark") == "win" for q in quest_files for e in q.iter("set_mark")),
+            "medals game_complete and game_win: a quest sets the mark win")
+
+
+def cross_references(c, tree, operations=None):
     """Names that one file gives and another must know."""
+    actions_known, conditions_known = operations or (QUEST_ACTIONS, QUEST_CONDITIONS)
+    if operations:
+        # The list kept here follows the game's own table.
+        c.check(operations == (QUEST_ACTIONS, QUEST_CONDITIONS),
+                "the quest operations listed here are those of the game's table: "
+                f"{sorted(operations[0] ^ QUEST_ACTIONS)} {sorted(operations[1] ^ QUEST_CONDITIONS)}")
+    farms, quest_files, farm_files = [], [], []
     xml = os.path.join(tree, "xml")
     common = property_groups(os.path.join(xml, "properties.xml"))
     skin = ET.parse(os.path.join(xml, "en", "skin_en.xml")).getroot()
@@ -201,6 +567,8 @@ def cross_references(c, tree):
     wells = {w.tag for w in items.find("items/wells")}
     for name in sorted(f for f in os.listdir(locations) if re.fullmatch(r"location_\d+\.xml", f)):
         farm = ET.parse(os.path.join(locations, name)).getroot()
+        farms.append(farm)
+        farm_files.append((name, farm))
         obstacles = {d.get("name") for d in farm.findall("dynamic_obstacle")}
         for storage in ("water_storage", "product_storage"):
             for level in farm.find(storage) or []:
@@ -221,6 +589,7 @@ def cross_references(c, tree):
         if not os.path.isfile(quests_path):
             continue
         quests = ET.parse(quests_path).getroot()
+        quest_files.append(quests)
         for element in quests.iter():
             person = element.get("holder") or element.get("talker")
             if person:
@@ -231,10 +600,10 @@ def cross_references(c, tree):
                         f"{town}: figure of {person}")
             if element.tag == "actions":
                 for action in element:
-                    c.check(action.tag in QUEST_ACTIONS, f"{town}: quest action {action.tag} is known")
+                    c.check(action.tag in actions_known, f"{town}: quest action {action.tag} is known")
             if element.tag in ("enable_condition", "active_if"):
                 for condition in element:
-                    c.check(condition.tag in QUEST_CONDITIONS, f"{town}: quest condition {condition.tag} is known")
+                    c.check(condition.tag in conditions_known, f"{town}: quest condition {condition.tag} is known")
             for name in split_list(element.get("enabled_sub_quests", "")):
                 c.check(element.find(f"sub_quests/{name}") is not None,
                         f"{town}: sub-quest {name} offered by {element.tag} exists")
@@ -251,12 +620,17 @@ def cross_references(c, tree):
             if element.tag in ("enable_buy_vegetation", "add_vegetation", "remove_vegetation"):
                 for plant in split_list(element.get("name", "")):
                     plant_known(plant, f"{town} quests")
+    medal_roads(c, common, farms, quest_files)
+    language = property_groups(os.path.join(xml, "properties_en.xml"))
+    shop_panels(c, tree, common, language, farm_files)
+    hint_balloons(c, tree, language, texts)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tree", required=True)
     parser.add_argument("--paks", required=True)
+    parser.add_argument("--quest-table", help="the game's source file of the quest operations")
     args = parser.parse_args()
     c = Checks()
     tree = args.tree
@@ -326,7 +700,10 @@ def main():
             c.check(ok, f"sound {path}")
 
     if os.path.isdir(os.path.join(tree, "xml")):
-        cross_references(c, tree)
+        operations = quest_operations(args.quest_table)
+        c.check(args.quest_table is None or operations is not None,
+                f"the quest operations read from {args.quest_table}")
+        cross_references(c, tree, operations)
 
     for playlist in ("menu_list.txt", "game_list.txt"):
         path = os.path.join(tree, "data", "music", playlist)

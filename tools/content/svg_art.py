@@ -421,6 +421,29 @@ def price_panel(w, h, arg):
     return _svg(w, h, body)
 
 
+def bed_panel(w, h, arg):
+    """The low sign over a bed in the shop: a plate at the left for the price (or, for "seeds",
+    three sprouts) and room at the right for a button as high as the sign; "frame" is the rim
+    alone, round a button as large as the sign; ",cant" greys it."""
+    kind, _, state = (arg or "").partition(",")
+    if kind == "cant":
+        kind, state = "", "cant"
+    wood, board = (PALETTE["wood"], PALETTE["paper"]) if state != "cant" else ("#a8a8a0", "#e4e4dc")
+    body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="{h / 2 - 2}" fill="{wood}" {_o()}/>'
+    if kind == "frame":
+        # only the rim round a button as large as the sign
+        return _svg(w, h, body)
+    plate = w - 142
+    body += f'<rect x="8" y="7" width="{plate - 10}" height="{h - 14}" rx="{h / 2 - 7}" fill="{board}" {_o(2)}/>'
+    if kind == "seeds":
+        opacity = "" if state != "cant" else ' opacity="0.55"'
+        for i in range(3):
+            x = 8 + (plate - 10) * (i + 0.5) / 3
+            sprout, _, _ = _inner(plant(100, 120, ("tulip", "daisy", "sunflower")[i] + ",1"))
+            body += f'<g transform="translate({x - 12},{h / 2 - 22}) scale(0.25)"{opacity}>{sprout}</g>'
+    return _svg(w, h, body)
+
+
 def hud_bar(w, h, arg):
     """The stats panel under the field: a parchment strip in a wooden frame with a round frame
     for the portrait, a star for the level beside the experience bar's dark slot, and the
@@ -698,6 +721,33 @@ def _flower_head(cx, cy, r, kind):
             f'transform="rotate({a} {cx} {cy})" fill="#ffffff" {_o(1.4)}/>' for a in range(0, 360, 18))
         return (petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.36}" fill="#f5a623" {_o(1.8)}/>'
                 f'<circle cx="{cx - r * 0.1}" cy="{cy - r * 0.1}" r="{r * 0.14}" fill="#ffd25a"/>')
+    if kind == "cornflower":
+        # ragged blue florets round a dark heart
+        petals = "".join(
+            f'<path d="M{cx} {cy} L{cx - r * 0.16} {cy - r * 0.7} L{cx - r * 0.05} {cy - r * 0.58} '
+            f'L{cx} {cy - r * 0.78} L{cx + r * 0.05} {cy - r * 0.58} L{cx + r * 0.16} {cy - r * 0.7} Z" '
+            f'transform="rotate({a} {cx} {cy})" fill="#4a7fe0" {_o(1.4)}/>' for a in range(0, 360, 36))
+        return petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.2}" fill="#2a3a8a" {_o(1.6)}/>'
+    if kind == "poppy":
+        petals = "".join(
+            f'<ellipse cx="{cx}" cy="{cy - r * 0.38}" rx="{r * 0.42}" ry="{r * 0.36}" '
+            f'transform="rotate({a} {cx} {cy})" fill="#e8332a" {_o(1.6)}/>' for a in range(0, 360, 90))
+        return (petals + f'<circle cx="{cx}" cy="{cy}" r="{r * 0.2}" fill="#2b1a1a" {_o(1.4)}/>'
+                f'<circle cx="{cx}" cy="{cy}" r="{r * 0.07}" fill="#8a9a3a"/>')
+    if kind == "lily":
+        petals = "".join(
+            f'<path d="M{cx} {cy} Q{cx - r * 0.3} {cy - r * 0.45} {cx} {cy - r * 0.85} '
+            f'Q{cx + r * 0.3} {cy - r * 0.45} {cx} {cy} Z" transform="rotate({a} {cx} {cy})" '
+            f'fill="#fff0f6" {_o(1.5)}/>' for a in range(0, 360, 60))
+        stripes = "".join(
+            f'<path d="M{cx} {cy - r * 0.12} L{cx} {cy - r * 0.55}" transform="rotate({a} {cx} {cy})" '
+            f'stroke="#f07ab0" stroke-width="{max(r * 0.06, 1):.1f}" stroke-linecap="round"/>'
+            for a in range(0, 360, 60))
+        stamens = "".join(
+            f'<circle cx="{cx + r * 0.22 * math.cos(math.radians(a)):.1f}" '
+            f'cy="{cy + r * 0.22 * math.sin(math.radians(a)):.1f}" r="{r * 0.06}" fill="#c8501e"/>'
+            for a in range(30, 360, 60))
+        return petals + stripes + stamens
     # chamomile-like small bloom
     return f'<circle cx="{cx}" cy="{cy}" r="{r * 0.4}" fill="#ff9ad5" {_o(1.6)}/>'
 
@@ -773,6 +823,116 @@ def bush(w, h, arg):
     for x, y in BUSH_TIPS[:stems]:
         body += (f'<path d="M{x - 7} {y + 2} Q{x} {y - 10} {x + 7} {y + 2} Q{x} {y + 8} {x - 7} {y + 2} Z" '
                  f'fill="{PALETTE["leaf"]}" {_o(1.8)}/>')
+    return _svg(w, h, body, "0 0 100 120")
+
+
+# Each kind's look while it grows: bloom colour, leaf colour, leaf length and width factor.
+KINDS = {
+    "daisy": ("#ffffff", PALETTE["leaf"], 20, 0.9),
+    "tulip": (PALETTE["red"], "#5b9e6e", 30, 0.55),
+    "bellflower": ("#8e7be6", PALETTE["leaf_dark"], 22, 0.6),
+    "sunflower": (PALETTE["gold"], "#3f8f2a", 30, 1.3),
+    "rose": ("#e83f6f", "#2e6b2a", 18, 1.0),
+}
+# Where the blooms grow at stages 2, 3 and 4, in the 100 x 120 view: the plant grows taller
+# and branches (the data's node offsets are these, scaled to the 80 x 96 picture).
+GROWTH_TIPS = {2: [(50, 50)], 3: [(50, 37.5), (32.5, 52.5)], 4: [(50, 26), (30, 40), (70, 44)]}
+DAISY_SEEDLING_TIP = (57.5, 65)  # the daisy bears from its first stage on
+
+
+def _kind_leaf(x, y, kind, angle, scale=1.0):
+    _, colour, length, width = KINDS.get(kind, KINDS["daisy"])
+    length *= scale
+    if kind == "rose":
+        # small toothed leaves in threes
+        out = ""
+        for da, dl in ((0, 1.0), (-35, 0.7), (35, 0.7)):
+            out += (f'<path transform="translate({x},{y}) rotate({angle + da})" d="M0 0 L{length * 0.3 * dl} '
+                    f'{-length * 0.22 * dl} L{length * 0.55 * dl} {-length * 0.2 * dl} L{length * 0.8 * dl} '
+                    f'{-length * 0.12 * dl} L{length * dl} 0 L{length * 0.6 * dl} {length * 0.2 * dl} '
+                    f'L{length * 0.3 * dl} {length * 0.16 * dl} Z" fill="{colour}" {_o(1.4)}/>')
+        return out
+    return (f'<path transform="translate({x},{y}) rotate({angle})" d="M0 0 C{length * 0.3} '
+            f'{-length * 0.35 * width} {length * 0.75} {-length * 0.3 * width} {length} 0 C{length * 0.7} '
+            f'{length * 0.25 * width} {length * 0.3} {length * 0.22 * width} 0 0 Z" fill="{colour}" {_o(1.6)}/>')
+
+
+def _bed_mound():
+    return (f'<ellipse cx="50" cy="108" rx="42" ry="10" fill="{PALETTE["soil_dark"]}" {_o(2.5)}/>'
+            f'<ellipse cx="50" cy="105" rx="34" ry="6" fill="{PALETTE["soil_light"]}" opacity="0.7"/>')
+
+
+def _stem(x0, y0, x1, y1, kind, width=4):
+    d = f"M{x0} {y0} Q{(x0 + x1) / 2 + (x1 - x0) * 0.2} {(y0 + y1) / 2 + 6} {x1} {y1}"
+    colour = "#6b5a3a" if kind == "rose" else PALETTE["stem"]
+    out = (f'<path d="{d}" fill="none" stroke="{OUTLINE}" stroke-width="{width + 3}" stroke-linecap="round"/>'
+           f'<path d="{d}" fill="none" stroke="{colour}" stroke-width="{width}" stroke-linecap="round"/>')
+    if kind == "rose":
+        # thorns along the stem
+        for t in (0.3, 0.55, 0.8):
+            x, y = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t
+            out += f'<path d="M{x + 2} {y} L{x + 6} {y - 3} L{x + 2} {y - 4} Z" fill="#6b5a3a" {_o(1)}/>'
+    return out
+
+
+def _calyx(x, y, kind):
+    bloom = KINDS.get(kind, KINDS["daisy"])[0]
+    return (f'<path d="M{x - 7} {y + 2} Q{x} {y - 10} {x + 7} {y + 2} Q{x} {y + 8} {x - 7} {y + 2} Z" '
+            f'fill="{PALETTE["leaf"]}" {_o(1.8)}/><circle cx="{x}" cy="{y - 3}" r="2.6" fill="{bloom}" {_o(1)}/>')
+
+
+def _seed_packet(x, y, kind, angle=-8):
+    """A paper seed packet stuck in the soil, the kind's bloom printed on it."""
+    band = {"daisy": "#f2c94c", "tulip": "#e8434f", "bellflower": "#7b6ad6", "sunflower": "#f29a2e",
+            "rose": "#d13a68"}.get(kind, "#cccccc")
+    body = (f'<g transform="translate({x},{y}) rotate({angle})">'
+            f'<rect x="-2" y="28" width="4" height="26" fill="{PALETTE["wood_dark"]}" {_o(1.2)}/>'
+            f'<rect x="-17" y="-10" width="34" height="42" rx="3" fill="{PALETTE["paper"]}" {_o(2)}/>'
+            f'<rect x="-17" y="20" width="34" height="12" rx="2" fill="{band}" {_o(1.5)}/>')
+    if kind == "tulip":
+        body += _flower_head(0, 6, 20, kind)
+    else:
+        body += _flower_head(0, 5, 18 if kind != "bellflower" else 20, kind)
+    return body + "</g>"
+
+
+def growth(w, h, arg):
+    """A plant of kind "kind,stage" as it grows in its bed: 0 its seed packet stuck in the fresh
+    soil (the daisy with a seedling beside it), 1 a sprout with the kind's leaves and a bud of its
+    colour, 2 to 4 taller and branching stems that end in calyxes where the blooms grow."""
+    kind, _, stage = (arg or "daisy,0").partition(",")
+    stage = int(stage or 0)
+    body = _bed_mound()
+    if stage == 0:
+        body += _seed_packet(34, 52, kind)
+        # a row of seeds pressed into the soil
+        for i, dx in enumerate((-14, 0, 14)):
+            body += f'<ellipse cx="{62 + dx * 0.8}" cy="{103 + (i % 2)}" rx="3" ry="2" fill="#f0dca0" {_o(1.2)}/>'
+        if kind == "daisy":
+            tx, ty = DAISY_SEEDLING_TIP
+            body += _stem(62, 104, tx, ty, kind, 3) + _kind_leaf(61, 92, kind, -150, 0.6)
+            body += _kind_leaf(61, 90, kind, -30, 0.6) + _calyx(tx, ty, kind)
+        return _svg(w, h, body, "0 0 100 120")
+    if stage == 1:
+        bloom = KINDS.get(kind, KINDS["daisy"])[0]
+        top = {"sunflower": 60, "tulip": 70, "rose": 72}.get(kind, 76)
+        body += _stem(50, 104, 50, top, kind, 4)
+        if kind == "tulip":
+            body += _kind_leaf(50, 102, kind, -105, 1.1) + _kind_leaf(50, 102, kind, -75, 1.1)
+        else:
+            body += _kind_leaf(50, 96, kind, -155) + _kind_leaf(50, 94, kind, -25)
+            if kind in ("sunflower", "rose"):
+                body += _kind_leaf(50, 82, kind, -145, 0.8) + _kind_leaf(50, 80, kind, -35, 0.8)
+        body += f'<circle cx="50" cy="{top - 3}" r="5" fill="{bloom}" {_o(1.6)}/>'
+        return _svg(w, h, body, "0 0 100 120")
+    tips = GROWTH_TIPS.get(stage, GROWTH_TIPS[4])
+    for x, y in tips:
+        body += _stem(50, 104, x, y, kind)
+    leaf_rows = {2: [(94, 0.9)], 3: [(96, 1.0), (78, 0.85)], 4: [(96, 1.0), (76, 0.9), (58, 0.75)]}
+    for y, scale in leaf_rows.get(stage, leaf_rows[4]):
+        body += _kind_leaf(49, y, kind, -155, scale) + _kind_leaf(51, y - 2, kind, -25, scale)
+    for x, y in tips:
+        body += _calyx(x, y, kind)
     return _svg(w, h, body, "0 0 100 120")
 
 
@@ -1666,9 +1826,9 @@ GENERATORS = {
     "farm_background": farm_background, "meadow_background": meadow_background,
     "town_background": town_background, "river_town_background": river_town_background,
     "pond_farm_background": pond_farm_background, "orchard_farm_background": orchard_farm_background, "hill_farm_background": hill_farm_background, "castle_farm_background": castle_farm_background, "orchard_town_background": orchard_town_background, "mountain_town_background": mountain_town_background, "castle_town_background": castle_town_background, "shop_background": shop_background, "map_background": map_background, "map_town": map_town, "map_farm": map_farm, "logo": logo, "title_screen": title_screen, "board_screen": board_screen,
-    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
+    "studio_logo": studio_logo, "panel": panel, "hud_bar": hud_bar, "price_panel": price_panel, "bed_panel": bed_panel, "balloon": balloon, "dark_panel": dark_panel, "scroll": scroll, "button": button,
     "round_button": round_button, "checkbox": checkbox, "slider": slider, "field": field, "scroll_bar": scroll_bar, "progress": progress, "quest_button": quest_button, "progress_strip": progress_strip, "cursor": cursor, "ridge": ridge,
-    "fence": fence, "plant": plant, "bush": bush, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
+    "fence": fence, "plant": plant, "bush": bush, "growth": growth, "flower": flower, "bloom": bloom, "bouquet": bouquet, "bouquet_wrap": bouquet_wrap, "barrel": barrel,
     "box": box, "well": well, "pail_part": pail_part, "gauge": gauge, "icon": icon, "girl": girl, "person": person, "figure": figure,
     "creature": creature, "weather": weather, "medal": medal, "badge": badge, "prize": prize, "particle": particle, "comic_page": comic_page, "difficulty_scene": difficulty_scene, "difficulty_screen": difficulty_screen, "glow": glow, "dial": dial, "obstacle": obstacle,
     "power_up": power_up, "bouquets_background": bouquets_background, "auto_bouquet": auto_bouquet,

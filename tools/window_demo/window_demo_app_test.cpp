@@ -34,8 +34,8 @@ TEST(WindowDemoProgram, WithoutADisplayItSaysSoAndStartsNothing) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("no display"), std::string::npos);
 }
 
-// The demo application in a real SDL window on a display (a private Xvfb when
-// none is set), its loop stepped here while xdotool types and clicks.
+// The demo application in a real SDL window on a private Xvfb,
+// its loop stepped here while xdotool types and clicks.
 class WindowDemoTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -81,6 +81,14 @@ class WindowDemoTest : public testing::Test {
     const uint32_t end = SDL_GetTicks() + static_cast<uint32_t>(ms);
     while (SDL_GetTicks() < end && app_->RunOneStep(nullptr)) SDL_Delay(1);
   }
+  // Steps the loop until `done` holds: the X server answers when a loaded
+  // machine lets it, so the bound is generous.
+  template <class Done>
+  void SpinUntil(Done done) {
+    const uint32_t end = SDL_GetTicks() + 60000;
+    while (!done() && SDL_GetTicks() < end && app_->RunOneStep(nullptr)) SDL_Delay(1);
+  }
+  size_t Logged() const { return app_->board.log.size(); }
   std::string XWindow() { return std::to_string(backend_->X11WindowId(app_->mainWindow)); }
   void Focus() {
     Spin(100);
@@ -114,28 +122,28 @@ TEST_F(WindowDemoTest, ClicksWheelAndTypingReachTheWidgets) {
   Spin(100);
   Log();
   Xdo("click 1");
-  Spin(200);
+  SpinUntil([&] { return Logged() >= 2; });
   EXPECT_EQ(Log(), (std::vector<std::string>{"down 200,100 1", "up 200,100 1"}));
   Spin(600);  // past the double-click time
   Xdo("click --repeat 2 --delay 60 1");
-  Spin(300);
+  SpinUntil([&] { return Logged() >= 4; });
   EXPECT_EQ(Log(), (std::vector<std::string>{"down 200,100 1", "up 200,100 1", "down 200,100 2",
                                              "up 200,100 1"}));
   Xdo("click 4");
-  Spin(100);
+  SpinUntil([&] { return Logged() >= 1; });
   Xdo("click 5");
-  Spin(150);
+  SpinUntil([&] { return Logged() >= 2; });
   EXPECT_EQ(Log(), (std::vector<std::string>{"wheel 1", "wheel -1"}));
   // xdotool types a character off the keymap through a scratch key that SDL
   // does not read; an input method hands it over as SDL text, pushed here.
   Xdo("type --delay 60 a");
-  Spin(200);
+  SpinUntil([&] { return Logged() >= 1; });
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   text.text.windowID = SDL_GetWindowID(backend_->NativeWindow(app_->mainWindow));
   std::snprintf(text.text.text, sizeof(text.text.text), "\xC3\xA9");
   SDL_PushEvent(&text);
-  Spin(100);
+  SpinUntil([&] { return Logged() >= 2; });
   EXPECT_EQ(Log(), (std::vector<std::string>{"char 97", "char 233"}));
 }
 
@@ -143,7 +151,7 @@ TEST_F(WindowDemoTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty)
   const platform::WindowHandle before = app_->mainWindow;
   app_->board.dirty = false;
   Xdo("key alt+Return");
-  Spin(300);
+  SpinUntil([&] { return !app_->windowed; });
   EXPECT_FALSE(app_->windowed);
   EXPECT_NE(app_->mainWindow, before);
   EXPECT_TRUE(app_->board.dirty);
@@ -153,7 +161,7 @@ TEST_F(WindowDemoTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty)
   EXPECT_EQ(backend_->NativeWindow(before), nullptr);
   Focus();
   Xdo("key alt+Return");
-  Spin(300);
+  SpinUntil([&] { return app_->windowed; });
   EXPECT_TRUE(app_->windowed);
   EXPECT_EQ(SDL_GetWindowFlags(backend_->NativeWindow(app_->mainWindow)) & SDL_WINDOW_FULLSCREEN,
             0u);
@@ -162,7 +170,7 @@ TEST_F(WindowDemoTest, AltEnterRecreatesTheWindowInTheOtherModeAndMarksAllDirty)
 TEST_F(WindowDemoTest, AltF4EndsTheLoopAndTheSettingsAreWritten) {
   app_->settingsRead = true;
   Xdo("key alt+F4");
-  Spin(300);
+  SpinUntil([&] { return app_->IsShutDown(); });
   EXPECT_TRUE(app_->IsShutDown());
   EXPECT_TRUE(app_->closedByWindowMessage);
   EXPECT_EQ(app_->settingsWritten, 1);
@@ -177,7 +185,7 @@ TEST_F(WindowDemoTest, SigtermAndSigintEndTheLoopAndTheSettingsAreWritten) {
     if (signal != SIGTERM) SetUp();  // a new application in a new window
     app_->settingsRead = true;
     ASSERT_EQ(::kill(::getpid(), signal), 0);
-    Spin(300);
+    SpinUntil([&] { return app_->IsShutDown(); });
     EXPECT_TRUE(app_->IsShutDown());
     EXPECT_TRUE(app_->closedByWindowMessage);
     EXPECT_EQ(app_->settingsWritten, 1);
@@ -188,7 +196,7 @@ TEST_F(WindowDemoTest, SigtermAndSigintEndTheLoopAndTheSettingsAreWritten) {
 
 TEST_F(WindowDemoTest, AScreenshotEqualsTheLastPresentedFrame) {
   app_->widgetManager->MarkAllDirty();
-  Spin(500);
+  SpinUntil([&] { return app_->drawCount.load() >= 1; });
   ASSERT_GE(app_->drawCount.load(), 1);
   platform::sdl::SdlDisplayWindow* display = backend_->Display(app_->mainWindow);
   ASSERT_NE(display, nullptr);

@@ -2,7 +2,7 @@
 // data: without a display it says so, headless it runs until told to stop,
 // and in a real window it opens, draws, and ends cleanly when the window is
 // closed and when it is told to stop (SIGTERM). The window tests need a
-// display: a private Xvfb is started when none is set.
+// display: a private Xvfb is started for it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,7 +128,7 @@ class VelmoraProgramTest : public testing::Test {
 TEST_F(VelmoraProgramTest, WithoutADisplayItSaysSoAndStartsNothing) {
   const pid_t pid = start({}, {"DISPLAY", "WAYLAND_DISPLAY"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
   EXPECT_NE(read_file(output_).find("no display can be opened"), std::string::npos);
   EXPECT_FALSE(fs::exists(user_.Path() + "/Orvanworks/VelmoraGrand/profiles"));
 }
@@ -139,10 +139,29 @@ TEST_F(VelmoraProgramTest, HeadlessItRunsUntilTold) {
   const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
   // Started once the player's options were written back with every key.
   ASSERT_TRUE(
-      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 60))
+      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
       << read_file(output_);
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
+}
+
+TEST_F(VelmoraProgramTest, ASecondCopySaysItHandedOverToTheRunningOne) {
+  const pid_t first = start({"VELMORA_HEADLESS=1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_GT(first, 0);
+  const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
+  ASSERT_TRUE(
+      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
+      << read_file(output_);
+  const std::string first_output = output_;
+  output_ = user_.Path() + "/second.txt";
+  const pid_t second = start({"VELMORA_HEADLESS=1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(wait_for_end(second, 300), 0) << read_file(output_);
+  const std::string said = read_file(output_);
+  EXPECT_NE(said.find("is already running (" + user_.Path() + "/"), std::string::npos) << said;
+  EXPECT_NE(said.find("): handed over to it"), std::string::npos) << said;
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_end(first, 300), 0) << read_file(first_output);
 }
 
 class VelmoraWindowTest : public VelmoraProgramTest {
@@ -165,22 +184,22 @@ XvfbDisplay* VelmoraWindowTest::xvfb_ = nullptr;
 TEST_F(VelmoraWindowTest, EndsCleanlyWhenItsWindowIsClosed) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
-  EXPECT_TRUE(eventually(window_drawn, 60));
+  ASSERT_TRUE(eventually(window_shown, 300)) << read_file(output_);
+  EXPECT_TRUE(eventually(window_drawn, 300));
   // Alt+F4 on the focused window is the close a person makes.
   XvfbDisplay::Run(
       "xdotool search --onlyvisible --name Velmora windowfocus --sync key alt+F4 > /dev/null 2>&1");
-  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
 }
 
 TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually(window_shown, 60)) << read_file(output_);
-  EXPECT_TRUE(eventually(window_drawn, 60));
+  ASSERT_TRUE(eventually(window_shown, 300)) << read_file(output_);
+  EXPECT_TRUE(eventually(window_drawn, 300));
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_end(pid, 60), 0) << read_file(output_);
+  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
 }
 

@@ -1,0 +1,242 @@
+// What the real program does for a player, played through its own wiring
+// on the game's own data by the scripted player: the game menu's way back
+// to the main menu from every screen of a game, the stats panel's portrait,
+// the farm shop's quest glyph, the first plant's rescue and the special
+// skill-ups that come from play.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/app.h"
+#include "game/app/custom_cursor.h"
+#include "game/app/game_main.h"
+#include "game/controls/level_up_control.h"
+#include "game/controls/stats_panel.h"
+#include "game/economy/quest_log.h"
+#include "game/objects/bug.h"
+#include "game/objects/product.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/weapon.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/level_up_screen.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/shop_view_control.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/cursor_manager.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
+#include "platform/virtual_keys.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+const EntryParts program_entry = [] {
+  EntryParts parts = entry_parts();
+  parts.make_first_screen = make_front_end_screen;
+  return parts;
+}();
+
+std::shared_ptr<Game> game() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+class ProgramRoadTest : public ::testing::Test {
+ protected:
+  ProgramRoadTest() {
+    entry_parts() = program_entry;
+    options.data = project_data_menu_first();
+  }
+  ~ProgramRoadTest() override { entry_parts() = EntryParts(); }
+
+  static std::string where(const GameDriver& driver, const ScriptedPlayer& player) {
+    std::ostringstream out;
+    out << "top " << player.top_type() << " after \"" << player.last_action() << "\"";
+    if (driver.ended()) out << " (the program ended)";
+    if (std::shared_ptr<Game> g = game()) out << "; at " << g->current_location() << " day " << g->day();
+    for (const auto& box : driver.message_boxes()) out << "; reported: " << box.text;
+    out << "; last actions:";
+    const auto& all = player.actions();
+    for (size_t i = all.size() > 10 ? all.size() - 10 : 0; i < all.size(); ++i) out << " | " << all[i];
+    return out.str();
+  }
+
+  // Plays until the screen of that type is on top; the bouquets screen is
+  // opened from the farm shop's box.
+  static bool reach(ScriptedPlayer& player, const std::string& type) {
+    if (type == "BouquetsScreen") {
+      if (!reach(player, "ShopScreenFarm")) return false;
+      player.top_as<ShopScreenFarm>()->shop_view().show_bouquets_screen();
+      return player.play_until([&] { return player.top_type() == type; }, 40);
+    }
+    return player.play_until([&] { return player.top_type() == type; }, 3000);
+  }
+
+  DriverOptions options;
+};
+
+// "Main Menu" in the game menu, from the map, a town, the farm shop, the
+// bouquets screen and a farm day, ends the game on the main menu with the
+// program running; the saved game then comes back, each time.
+TEST_F(ProgramRoadTest, TheGameMenuLeadsBackToTheMainMenuFromEveryScreenOfAGame) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  for (const std::string screen :
+       {"GlobalMapScreen", "TownScreen", "ShopScreenFarm", "BouquetsScreen", "GameScreen"}) {
+    SCOPED_TRACE(screen);
+    ASSERT_TRUE(reach(player, screen)) << where(driver, player);
+    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+    ASSERT_TRUE(player.choose_main_menu()) << where(driver, player);
+    ASSERT_TRUE(player.wait(30)) << where(driver, player);
+    ASSERT_FALSE(driver.ended()) << where(driver, player);
+    const std::vector<StackEntry> stack = driver.stack();
+    ASSERT_EQ(stack.size(), 1u) << where(driver, player);
+    EXPECT_EQ(stack[0].type, "orvan::velmora::MainMenuScreen");
+    EXPECT_EQ(game(), nullptr) << "the main menu ended the game";
+    EXPECT_FALSE(GameSession::instance()->end_game_requested());
+    // Adventure, then the saved game continued.
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen" ||
+                                               player.top_type() == "TownScreen" ||
+                                               player.top_type() == "GameScreen"; },
+                                  40))
+        << where(driver, player);
+    ASSERT_NE(game(), nullptr);
+  }
+  EXPECT_EQ(player.exits(), 5);
+  EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
+}
+
+// A click on the stats panel's portrait and experience bar, in a town and
+// on a farm day, opens the level-up screen to browse the skills.
+TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  for (const std::string screen : {"TownScreen", "GameScreen"}) {
+    SCOPED_TRACE(screen);
+    ASSERT_TRUE(reach(player, screen)) << where(driver, player);
+    auto* panel = find_control<ItemStatControl>(player.top()->control());
+    ASSERT_NE(panel, nullptr);
+    player.click(panel->view_button());
+    ASSERT_EQ(player.top_type(), "LevelUpScreen") << where(driver, player);
+    EXPECT_TRUE(player.top_as<LevelUpScreen>()->level_up().is_browsing());
+    EXPECT_EQ(panel->level_up_screen(), player.top());
+    player.key(platform::vk::Escape, 14);
+    EXPECT_EQ(player.top_type(), screen);
+  }
+}
+
+// The farm shop's stats panel blinks its quest glyph while the log has news.
+TEST_F(ProgramRoadTest, TheFarmShopsQuestGlyphBlinksWhileTheLogHasNews) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(reach(player, "ShopScreenFarm")) << where(driver, player);
+  ItemStatControl& panel = player.top_as<ShopScreenFarm>()->shop_view().stats_panel();
+  // The town's talk added the quest to the log; it stays news until read.
+  game()->quest_log().set_updated(true);
+  std::vector<std::wstring> labels;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(player.wait(1));
+    if (labels.empty() || labels.back() != panel.quest_label()) labels.push_back(panel.quest_label());
+  }
+  EXPECT_GE(labels.size(), 3u) << "q, w, q: the glyph blinks";
+}
+
+// Once the day's summary says "On to day 2" and the player goes on, the
+// town's stats panel shows day 2.
+TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.farm_ticks = 100;
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(player.play_until([&] { return player.deeds().days_ended > 0 && player.top_type() == "TownScreen"; },
+                                3000))
+      << where(driver, player);
+  auto* panel = find_control<ItemStatControl>(player.top()->control());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(player.wait(2));
+  EXPECT_EQ(game()->day(), 1);
+  EXPECT_EQ(panel->day_text(), L"2");
+}
+
+// A plant left unwatered on the first farm is saved once, with the hint
+// that says why; the weapon's cursor is the attack cursor on the field.
+TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(reach(player, "GameScreen")) << where(driver, player);
+  ASSERT_NE(game()->weapon(), nullptr);
+  CursorManager* cursors = GameSession::instance()->app()->cursor_manager().kinds();
+  ASSERT_NE(cursors, nullptr);
+  EXPECT_EQ(cursors->attack_cursor_name(), game()->weapon()->cursor());
+  EXPECT_FALSE(cursors->attack_cursor_name().empty());
+  const User& user = *GameSession::instance()->user();
+  ASSERT_FALSE(user.has_shown_hint("first_vegetation_dead"));
+  // The player keeps the pests off and picks blooms but, once the watering
+  // hint has been followed, never waters again.
+  bool hinted = false;
+  Vegetation* rescued = nullptr;
+  for (int i = 0; i < 6000 && !hinted; ++i) {
+    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() == "first_vegetation_dead") {
+      hinted = true;
+      break;
+    }
+    auto* day = player.top_as<GameScreen>();
+    if (day == nullptr || !user.has_shown_hint("water")) {
+      ASSERT_TRUE(player.act()) << where(driver, player);
+      continue;
+    }
+    bool hit = false;
+    for (const auto& bug : day->farm().bugs()) {
+      if (bug == nullptr || bug->is_dead() || bug->is_gone() || bug->is_leaving()) continue;
+      player.click_point(static_cast<int>(bug->position().x()), static_cast<int>(bug->position().y()), 2);
+      hit = true;
+      break;
+    }
+    if (!hit) {
+      ASSERT_TRUE(player.wait(3)) << where(driver, player);
+    }
+  }
+  ASSERT_TRUE(hinted) << where(driver, player);
+  EXPECT_TRUE(user.has_shown_hint("first_vegetation_dead"));
+  // The plant it points at still stands, watered.
+  GameScreen* day = nullptr;
+  ASSERT_TRUE(player.play_until([&] { return (day = player.top_as<GameScreen>()) != nullptr; }, 5))
+      << where(driver, player);
+  for (const auto& ridge : day->farm().ridges())
+    if (auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get()); plant != nullptr && !plant->is_thirsty())
+      rescued = plant;
+  EXPECT_NE(rescued, nullptr) << "a watered plant stands on the farm";
+}
+
+// Play itself raises a special skill: the game screen shows its panel.
+TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.fast_forward = 12;
+  ScriptedPlayer player(driver, goals);
+  bool shown = false;
+  ASSERT_TRUE(player.play_until([&] {
+    if (auto* day = player.top_as<GameScreen>(); day != nullptr && day->skill_notice_count() > 0) shown = true;
+    return shown;
+  }, 20000))
+      << where(driver, player);
+  bool special = false;
+  for (const auto& [key, factor] : game()->skills().factors())
+    special = special || key.rfind("attack_specific_", 0) == 0 || key.rfind("new_product_specific_", 0) == 0;
+  EXPECT_TRUE(special);
+}
+
+}  // namespace
+}  // namespace orvan::velmora::testing

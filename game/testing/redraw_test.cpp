@@ -1,0 +1,96 @@
+// What the loop draws and presents on a still screen of the game's own data,
+// in 3-D and 2-D mode: the custom cursor moving over it leaves no trace (the
+// frame equals one drawn from scratch), and a screen where nothing moves
+// presents next to nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/widgets/widget_manager.h"
+#include "game/app/app.h"
+#include "game/app/custom_cursor.h"
+#include "game/app/game_main.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/main_menu_screen.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+class RedrawTest : public ::testing::TestWithParam<bool> {
+ protected:
+  RedrawTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+    options.data = project_data_menu_first();
+    options.data.push_back(acceleration_config(GetParam()));
+  }
+  ~RedrawTest() override { entry_parts() = EntryParts(); }
+
+  // Pixels that differ, and the first of them.
+  static std::string difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if ((a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu) && count++ == 0) first = i;
+    if (count == 0) return {};
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % 800) +
+           ", " + std::to_string(first / 800) + ")";
+  }
+
+  DriverOptions options;
+};
+
+// The menu comes up and its entrance ends within this many ticks.
+constexpr uint64_t settled = 120;
+
+TEST_P(RedrawTest, TheCursorCrossingAStillScreenLeavesNoTrace) {
+  GameDriver game(options);
+  App& app = game.app();
+  ASSERT_TRUE(app.cursor_manager().custom_cursor());
+  // Across the whole menu and its buttons, a step a tick, then a rest.
+  uint64_t tick = settled;
+  for (int step = 0; step <= 40; ++step)
+    game.move_at(tick++, 20 + step * 19, 10 + step * 14);
+  for (int step = 0; step <= 20; ++step) game.move_at(tick++, 790 - step * 37, 300 + step * 13);
+  ASSERT_TRUE(game.run_to_tick(settled + 10));
+  const std::vector<uint32_t> early = game.frame();
+  ASSERT_TRUE(game.run_to_tick(tick + 5));
+  ASSERT_NE(app.cursor_manager().look().picture, nullptr) << "no cursor picture is shown";
+  const std::vector<uint32_t> moved = game.frame();
+  EXPECT_FALSE(difference(early, moved).empty()) << "the moves were not presented";
+
+  // The same moment drawn again from scratch: every widget, then the cursor.
+  ASSERT_NE(app.widgetManager, nullptr);
+  app.widgetManager->MarkAllDirty();
+  ASSERT_TRUE(app.DrawFrame());
+  const std::vector<uint32_t> scratch = game.frame();
+  EXPECT_EQ(difference(moved, scratch), "");
+  keep_frame(game, std::string("redraw_") + (GetParam() ? "3d" : "2d"));
+}
+
+TEST_P(RedrawTest, AStillScreenPresentsAboutOnceASecond) {
+  GameDriver game(options);
+  App& app = game.app();
+  game.move_at(settled - 10, 400, 20);
+  ASSERT_TRUE(game.run_to_tick(settled));
+  const int frames = app.drawCount.load();
+  const uint32_t start = app.TimeGetTime();
+  ASSERT_TRUE(game.run_to_tick(settled + 300));
+  const uint32_t seconds = (app.TimeGetTime() - start + 999) / 1000;
+  EXPECT_LE(app.drawCount.load() - frames, static_cast<int>(seconds) + 1)
+      << "over " << seconds << " s of a still menu";
+  // A move of the cursor is presented at once.
+  const int before = app.drawCount.load();
+  game.move_at(settled + 301, 420, 30);
+  ASSERT_TRUE(game.run_to_tick(settled + 302));
+  EXPECT_GE(app.drawCount.load() - before, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RedrawTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThreeD" : "TwoD";
+                         });
+
+}  // namespace
+}  // namespace orvan::velmora::testing

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Tests of the data check's rules that reason about the data: medal roads, the quest
+operations read from the game's table, the balloons' places and the pictures' opaque boxes."""
+import contextlib
+import io
+import os
+import struct
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_data  # noqa: E402
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+class Recorder(check_data.Checks):
+    def __init__(self):
+        super().__init__()
+        self.failures = []
+
+    def check(self, ok, what):
+        super().check(ok, what)
+        if not ok:
+            self.failures.append(what)
+
+
+def run(rule, *args):
+    c = Recorder()
+    with contextlib.redirect_stdout(io.StringIO()):
+        rule(c, *args)
+    return c
+
+
+def png(width, height, opaque):
+    """An RGBA PNG whose pixels are opaque inside the (x, y, w, h) box, transparent elsewhere."""
+    x0, y0, w, h = opaque
+    rows = b""
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            inside = x0 <= x < x0 + w and y0 <= y < y0 + h
+            row += bytes((200, 100, 50, 255 if inside else 0))
+        rows += b"\x00" + bytes(row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+class MedalRoadsTest(unittest.TestCase):
+    # Thresholds for every counting medal, three levels (one for target_clicks).
+    def common(self, products):
+        groups = {}
+        for medal, (levels, prop) in check_data.MEDALS.items():
+            for level in range(levels if prop else 0):
+                groups[f"root/trophy_room_screen/medals/{medal}/level_{level}"] = {prop: "5"}
+        groups["root/vegetations/daisy_0"] = {"upgrade_to_vegetation": "daisy_1"}
+        groups["root/vegetations/daisy_1"] = {}
+        for i, name in enumerate(products, 1):
+            groups[f"root/vegetations/daisy_1/nodes/node_1/product_{i}"] = {"product": name, "probability": "1"}
+            groups[f"root/products/{name}"] = {"price": "6"}
+        groups["root/locations/location_1/farm/bouquets/order"] = {"bouquet": "daisy;daisy"}
+        groups["root/locations/location_1/bug_arriver/waves/wave"] = {"bugs": "snail"}
+        return groups
+
+    farm = ET.fromstring('<farm><buy_vegetation_set vegetations="daisy_0"/></farm>')
+
+    def quests(self, *actions):
+        body = "".join(f"<{a}/>" for a in actions)
+        return [ET.fromstring(f'<quests><q><actions>{body}<set_mark mark="win"/></actions></q></quests>')]
+
+    def test_a_full_road_passes(self):
+        c = run(check_data.medal_roads, self.common(["daisy", "p_a_1", "p_b_2", "p_c_3"]), [self.farm],
+                self.quests("add_dragon_medal1", "add_dragon_medal2", "add_dragon_medal3"))
+        self.assertEqual(c.failures, [])
+
+    def test_each_gap_is_named(self):
+        common = self.common(["daisy", "p_a_1", "p_c_3"])
+        del common["root/trophy_room_screen/medals/trade_medal/level_2"]
+        c = run(check_data.medal_roads, common, [self.farm],
+                self.quests("add_dragon_medal3", "add_dragon_medal1", "add_dragon_medal1"))
+        text = "\n".join(c.failures)
+        self.assertEqual(len(c.failures), 3, text)
+        self.assertIn("trade_medal/level_2", text)
+        self.assertIn("at level 1 it counts products whose names end in 2", text)
+        # Two awards below level 1 cannot both count: the third level has no road.
+        self.assertIn("awards level 3", text)
+
+    def test_a_product_of_a_plant_that_is_never_sold_does_not_count(self):
+        farm = ET.fromstring('<farm><buy_vegetation_set vegetations="tulip_0"/></farm>')
+        c = run(check_data.medal_roads, self.common(["daisy", "p_a_1", "p_b_2", "p_c_3"]), [farm],
+                self.quests("add_dragon_medal1", "add_dragon_medal2", "add_dragon_medal3"))
+        self.assertEqual(len([f for f in c.failures if "gather_product" in f]), 3, c.failures)
+
+
+class QuestOperationsTest(unittest.TestCase):
+    def test_the_games_table_is_read_without_attribute_names(self):
+        found = check_data.quest_operations(os.path.join(SOURCE, "game", "economy", "quest_contract.cpp"))
+        self.assertIsNotNone(found)
+        actions, conditions = found
+        self.assertEqual((actions, conditions), (check_data.QUEST_ACTIONS, check_data.QUEST_CONDITIONS))
+        self.assertNotIn("quest_name", actions)
+        self.assertIsNone(check_data.quest_operations(os.path.join(SOURCE, "missing.cpp")))
+
+
+class BalloonTest(unittest.TestCase):
+    def test_places(self):
+        cases = [
+            # (size, tail point, opens downwards) -> top-left corner
+            ((300, 100), (400, 300), False, (120, 200)),   # above, the tail at its right
+            ((300, 100), (0, 0), False, (-20, 0)),         # both flips: the top-left corner
+            ((300, 100), (100, 300), False, (80, 200)),    # too far left: opens to the right
+            ((300, 100), (790, 590), False, (500, 490)),   # held inside at the right and bottom
+            ((300, 100), (400, 300), True, (120, 300)),    # opens downwards
+        ]
+        for size, (x, y), down, expected in cases:
+            self.assertEqual(check_data.placed_balloon(size[0], size[1], x, y, 20, down), expected,
+                             (size, x, y, down))
+        # Asked to open to the right, below or above its point.
+        self.assertEqual(check_data.placed_balloon(300, 100, 50, 226, 20, True, True), (30, 226))
+        self.assertEqual(check_data.placed_balloon(300, 100, 50, 226, 20, False, True), (30, 126))
+
+    def test_wrapping(self):
+        advances = {ch: 10 for ch in " abcdefghijklmnopqrstuvwxyz"}
+        self.assertEqual(check_data.wrapped_size("abc def ghi", advances, 20, 75), (70, 40))
+        self.assertEqual(check_data.wrapped_size("abcdefghij", advances, 20, 50), (100, 20))
+
+
+class PicturesTest(unittest.TestCase):
+    def test_opaque_box_and_overlap(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "p.png")
+            with open(path, "wb") as f:
+                f.write(png(20, 10, (3, 2, 5, 4)))
+            self.assertEqual(check_data.png_opaque_box(path), (3, 2, 5, 4))
+            with open(path, "wb") as f:
+                f.write(png(4, 4, (0, 0, 0, 0)))
+            self.assertEqual(check_data.png_opaque_box(path), (0, 0, 0, 0))
+        self.assertTrue(check_data.overlap((0, 0, 10, 10), (9, 9, 5, 5)))
+        self.assertFalse(check_data.overlap((0, 0, 10, 10), (10, 0, 5, 5)))
+
+
+if __name__ == "__main__":
+    unittest.main()
