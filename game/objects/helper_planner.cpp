@@ -113,7 +113,8 @@ void HelperPlanner::collect_(HelperField& field, const WayMap::NodeIndex& start)
       best = d;
       // The candidate never keeps the bug alive: the farm owns its bugs.
       candidate = {helper_task_attack, d,
-                   [&field, helper, start, weak = std::weak_ptr<Bug>(bug)]() -> std::shared_ptr<HelperTarget> {
+                   [&field, helper, start,
+                    weak = std::weak_ptr<Bug>(bug)]() -> std::shared_ptr<HelperTarget> {
                      std::shared_ptr<Bug> target = weak.lock();
                      if (!target) return nullptr;
                      return std::make_shared<HelperTargetAttackBug>(field, *helper, start, target);

@@ -182,7 +182,8 @@ TEST_F(FirstDayTest, APlayedFarmSavesAndLoadsToTheSameBytesTenTimes) {
   const std::string first = driver.read_user_file(path);
   ASSERT_FALSE(first.empty());
   for (int cycle = 0; cycle < 10; ++cycle) {
-    ASSERT_TRUE(games.load_autosave("adventure")) << "cycle " << cycle << ": " << games.last_error();
+    ASSERT_TRUE(games.load_autosave("adventure"))
+        << "cycle " << cycle << ": " << games.last_error();
     ASSERT_TRUE(games.save_autosave()) << games.last_error();
     ASSERT_TRUE(driver.read_user_file(path) == first) << "cycle " << cycle << " wrote other bytes";
   }

@@ -38,7 +38,8 @@ void check(io::IStream& in, const char* what) {
 }
 
 // A count kept per name (items of a kind, bug items): never negative.
-void check_counts(io::IStream& in, const char* field, const std::map<std::string, std::int32_t>& counts) {
+void check_counts(io::IStream& in, const char* field,
+                  const std::map<std::string, std::int32_t>& counts) {
   for (const auto& [name, count] : counts)
     if (!check_range(in, "game", field, count, 0, max_item_count)) return;
 }

@@ -121,11 +121,17 @@ TEST_F(MarksTest, ReadTakesRecordsFromTheLocationAgain) {
     bool readable;
   };
   const Case cases[] = {
-      {0, 0, {}, 0, 0, true},      {0, 1, {}, 1, 0, true},     {0, 2, {}, 2, 0, true},
-      {0, 999, {}, 0, 0, true},    {1, 2, {1, 2}, 2, 0, true}, {1, 0, {2}, 0, 0, true},
+      {0, 0, {}, 0, 0, true},
+      {0, 1, {}, 1, 0, true},
+      {0, 2, {}, 2, 0, true},
+      {0, 999, {}, 0, 0, true},
+      {1, 2, {1, 2}, 2, 0, true},
+      {1, 0, {2}, 0, 0, true},
       // Shown but not listed as blocked: its cell is blocked now, once.
       {1, 1, {}, 1, 1, true},
-      {0, -4, {}, 0, 0, false},    {1, 1, {0}, 0, 0, false},   {2, 1, {}, 0, 0, false},
+      {0, -4, {}, 0, 0, false},
+      {1, 1, {0}, 0, 0, false},
+      {2, 1, {}, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " current " << c.current);
@@ -158,9 +164,11 @@ TEST_F(MarksTest, ReadTakesRecordsFromTheLocationAgain) {
   // A mark earned after the load blocks its record's cells once.
   grid.resize(800, 600, 25, 15);
   MarksObstacleObject obj = make();
-  ASSERT_TRUE(read_record_bytes(
-      record_bytes([](io::OStream& out) { out << std::int32_t{1} << std::int32_t{1} << std::int32_t{1} << std::int32_t{1}; }),
-      [&](io::IStream& in) { obj.read(in); }));
+  ASSERT_TRUE(read_record_bytes(record_bytes([](io::OStream& out) {
+                                  out << std::int32_t{1} << std::int32_t{1} << std::int32_t{1}
+                                      << std::int32_t{1};
+                                }),
+                                [&](io::IStream& in) { obj.read(in); }));
   marks = {"bridge", "tower"};
   for (int tick = 0; tick < 3; ++tick) obj.update_from_marks(0.033f);
   EXPECT_EQ(obj.current(), 2);

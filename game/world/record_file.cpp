@@ -124,8 +124,7 @@ std::string read_record_data(const std::string& file_bytes,
       return refused.empty() ? "it ends early or holds a value the game cannot have" : refused;
     }
     const std::int64_t left = in.bytes_left();
-    if (left != 0)
-      return std::to_string(left) + " unexpected bytes follow the record";
+    if (left != 0) return std::to_string(left) + " unexpected bytes follow the record";
     return {};
   } catch (const std::exception& error) {
     return error.what();
@@ -140,7 +139,8 @@ bool read_record_bytes(const std::string& bytes, const std::function<void(io::IS
 
 bool is_temporary_leftover(const std::string& name, const std::string& base) {
   constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
-  if (base.empty() || name.size() != base.size() + suffix || name.compare(0, base.size(), base) != 0)
+  if (base.empty() || name.size() != base.size() + suffix ||
+      name.compare(0, base.size(), base) != 0)
     return false;
   if (name[base.size()] != '.') return false;
   for (std::size_t i = base.size() + 1; i < name.size(); ++i) {

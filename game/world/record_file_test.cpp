@@ -38,8 +38,9 @@ std::string read_names(const std::string& bytes, Names& into) {
 
 TEST(RecordTrailer, EndsEveryFileAndIsCutOffWhenItMatches) {
   const std::string with = names_file({"Anna", "Boris"});
-  const std::string without =
-      record_bytes([](io::OStream& out) { out << std::set<std::string>{"Anna", "Boris"}; });
+  const std::string without = record_bytes([](io::OStream& out) {
+    out << std::set<std::string>{"Anna", "Boris"};
+  });
   ASSERT_EQ(with.size(), without.size() + record_trailer_size);
   EXPECT_EQ(with.substr(0, without.size()), without);
   EXPECT_EQ(with.substr(without.size(), 4), "VCRC");
@@ -122,12 +123,12 @@ TEST(RecordFile, LeftoversOfInterruptedWritesAreTold) {
       {"autosave.game.a1B2c3", "autosave.game", true},
       {"slot_0.game.XyZ123", "slot_0.game", true},
       {"autosave.game", "autosave.game", false},
-      {"autosave.game.a1B2c", "autosave.game", false},     // five characters
-      {"autosave.game.a1B2c34", "autosave.game", false},   // seven
-      {"autosave.game.a1-2c3", "autosave.game", false},    // not a letter or digit
-      {"autosave.game_a1B2c3", "autosave.game", false},    // no dot
-      {"autosave.gamex.a1B2c3", "autosave.game", false},   // another name
-      {"autosave.game.damaged", "autosave.game", false},   // the kept copy
+      {"autosave.game.a1B2c", "autosave.game", false},    // five characters
+      {"autosave.game.a1B2c34", "autosave.game", false},  // seven
+      {"autosave.game.a1-2c3", "autosave.game", false},   // not a letter or digit
+      {"autosave.game_a1B2c3", "autosave.game", false},   // no dot
+      {"autosave.gamex.a1B2c3", "autosave.game", false},  // another name
+      {"autosave.game.damaged", "autosave.game", false},  // the kept copy
   };
   for (const Case& c : cases)
     EXPECT_EQ(is_temporary_leftover(c.name, c.base), c.leftover) << c.name;

@@ -28,7 +28,8 @@ std::uint32_t crc_of(const char* data, std::size_t size) {
 void add_record_trailer(std::string& bytes) {
   bytes.append(tag, sizeof tag);
   const std::uint32_t crc = crc_of(bytes.data(), bytes.size());
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((crc >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<char>((crc >> shift) & 0xFF));
 }
 
 RecordTrailer take_record_trailer(std::string& bytes) {

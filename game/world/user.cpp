@@ -98,9 +98,7 @@ const UserRegistry::Entry* UserRegistry::find(const std::string& name) const {
 
 const UserRegistry::Entry& UserRegistry::add(const std::string& name,
                                              const std::function<bool(std::int32_t)>& taken) {
-  auto in_use = [&](std::int32_t id) {
-    return has_id(std::to_string(id)) || (taken && taken(id));
-  };
+  auto in_use = [&](std::int32_t id) { return has_id(std::to_string(id)) || (taken && taken(id)); };
   // Passes over numbers whose folder exists: it belongs to a profile the
   // list lost.
   while (next_id_ < INT32_MAX && in_use(next_id_)) ++next_id_;
@@ -160,7 +158,8 @@ void UserRegistry::read(io::IStream& in) {
 }
 
 bool UserRegistry::remove_id(const std::string& id) {
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+  auto found =
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
   if (found == entries_.end()) return false;
   const std::string name = found->name;
   entries_.erase(found);
@@ -185,7 +184,8 @@ void UserRegistry::raise_next_id_above_(const std::string& id) {
   // A counter behind an id in use would give a new profile a folder that
   // belongs to another one.
   const long long used = std::stoll(id);
-  if (used >= next_id_) next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
+  if (used >= next_id_)
+    next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
 }
 
 bool UserRegistry::save(const std::string& path) const {
@@ -238,7 +238,8 @@ void UserManager::remove_leftovers_() const {
           return false;
         const std::string_view number(base.data() + head.size(),
                                       base.size() - head.size() - tail.size());
-        return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return std::all_of(number.begin(), number.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
       });
     }
   }

@@ -82,8 +82,7 @@ class UserRegistry {
   const Entry* find(const std::string& name) const;
   // A new entry with the next id; the id counter never goes back. Numbers
   // `taken` answers true for (folders on the disk) are passed over.
-  const Entry& add(const std::string& name,
-                   const std::function<bool(std::int32_t)>& taken = {});
+  const Entry& add(const std::string& name, const std::function<bool(std::int32_t)>& taken = {});
   // Lists a profile found on the disk; false when its id or name is in use.
   bool adopt(const std::string& name, const std::string& id);
   bool has_id(const std::string& id) const;

@@ -92,8 +92,8 @@ bool ConfigFile::save(const char* path) const {
     if (sorted.empty()) out += "/>";
     for (std::size_t i = 0; i < sorted.size(); ++i) {
       out += line_end;
-      out += indent + "  " + sorted[i]->first + "=\"" + escape_xml_attribute(sorted[i]->second.text()) +
-             "\"";
+      out += indent + "  " + sorted[i]->first + "=\"" +
+             escape_xml_attribute(sorted[i]->second.text()) + "\"";
       if (i + 1 == sorted.size()) out += "/>";
     }
     out += line_end;

@@ -273,7 +273,8 @@ TEST(PropertyManager, TheAutoSavePolicyDecidesWhenTheFileIsWritten) {
     bool after_edit;      // a value was changed
   };
   using A = PropertyManager::AutoSave;
-  const Case cases[] = {{A::on_change, true, true}, {A::on_edit, false, true}, {A::never, false, false}};
+  const Case cases[] = {
+      {A::on_change, true, true}, {A::on_edit, false, true}, {A::never, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.policy));
     CountingManager manager;
