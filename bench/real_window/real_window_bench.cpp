@@ -1,7 +1,8 @@
 // The real program `velmora` on its own data in a real window, under a
-// private Xvfb, with the sound muted: (a) the still main menu and (b) a busy
-// farm day (the first day's kept demo played; skipped while its replay does
-// not reach the farm, see farm_unreachable), each measured for ten seconds
+// private Xvfb, with the sound muted: (a) the still main menu and (b) the
+// first farm's day (reached by clicks: the kept first-day demo does not lead
+// the real program there, its replay parts from the recording at the first
+// player's form), each measured for ten seconds
 // in 3-D and 2-D mode, windowed and full screen. Reported per case: the
 // process's processor time as a percentage of one core ("cpu_pct", goals:
 // at most 2 on the menu, 10 on the farm), the frames it presented per second
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,14 +127,10 @@ class RunningProgram {
         << "<?xml version=\"1.0\"?>\n<root><options acceleration=\"" << (three_d ? "true" : "false")
         << "\" full_screen=\"" << (full_screen ? "true" : "false")
         << "\" custom_cursor=\"true\" music_volume=\"0\" sound_volume=\"0\"/></root>\n";
+    (void)scene;
     std::vector<std::string> args = {VELMORA_PROGRAM};
     if (const char* other = std::getenv("VELMORA_BENCH_PROGRAM"); other != nullptr && *other != '\0') {
       args = {other, "--data", fs::path(VELMORA_PROGRAM).parent_path().string()};
-    }
-    if (scene == Scene::farm) {
-      fs::copy_file(VELMORA_DEMO, user / "first_day.dmo");
-      args.push_back("-play");
-      args.push_back("-demofile=first_day.dmo");
     }
     log_ = home_ / "stderr.txt";
     pid_ = ::fork();
@@ -241,22 +239,57 @@ bool reach_menu(RunningProgram& program) {
   return program.alive();
 }
 
-// The kept first-day demo, played by the program on real time, parts from
-// the recording at the first player's form (its loading takes another
-// number of updates than the recording's), so it never reaches the farm.
-constexpr const char* farm_unreachable =
-    "the kept first-day demo does not lead the real program to its farm (the replay parts from "
-    "the recording at the first player's form); bench/game_day measures the farm day headless";
+// The output of a command line run with the display's environment.
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// A click at a point of the game's 800x600 picture, scaled to the window
+// (full screen shows it larger).
+bool click_game_point(int x, int y) {
+  const std::string shell = command_output(
+      "w=$(xdotool search --onlyvisible --class . | head -1) && xdotool getwindowgeometry --shell $w && echo ID=$w");
+  int width = 0, height = 0;
+  long id = 0;
+  std::istringstream lines(shell);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+    if (line.rfind("ID=", 0) == 0) id = std::stol(line.substr(3));
+  }
+  if (width <= 0 || height <= 0 || id == 0) return false;
+  // The picture keeps its aspect, centred in the window.
+  const double scale = std::min(width / 800.0, height / 600.0);
+  const int wx = static_cast<int>((width - 800 * scale) / 2 + x * scale);
+  const int wy = static_cast<int>((height - 600 * scale) / 2 + y * scale);
+  return XvfbDisplay::Run("xdotool mousemove --window " + std::to_string(id) + " " +
+                          std::to_string(wx) + " " + std::to_string(wy) + " click 1") == 0;
+}
+
+// From the menu to the first farm's day: a new adventure (relaxed), the
+// letter, the farm on the map. The day's clock runs; the field is bare.
+bool reach_farm(RunningProgram& program) {
+  if (!reach_menu(program)) return false;
+  const struct {
+    int x, y;
+  } clicks[] = {{400, 272}, {288, 436}, {688, 566}, {268, 428}};
+  for (const auto& click : clicks) {
+    if (!click_game_point(click.x, click.y)) return false;
+    sleep_seconds(6);
+  }
+  return program.alive();
+}
 
 void run_case(benchmark::State& state, Scene scene, bool three_d, bool full_screen) {
   if (!display().reason.empty()) {
     state.SkipWithError(display().reason.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
-  if (scene == Scene::farm) {
-    state.SkipWithError(farm_unreachable);
     for (auto _ : state) {
     }
     return;
@@ -267,7 +300,7 @@ void run_case(benchmark::State& state, Scene scene, bool three_d, bool full_scre
       state.SkipWithError(("the program's window did not come up: " + program.log_tail()).c_str());
       break;
     }
-    if (!reach_menu(program)) {
+    if (!(scene == Scene::menu ? reach_menu(program) : reach_farm(program))) {
       state.SkipWithError(("the program did not reach the scene: " + program.log_tail()).c_str());
       break;
     }
