@@ -68,6 +68,13 @@ class FieldScreen : public tandel::BasicScreen {
     stats_ = std::make_unique<ItemStatControl>(control(), *game_);
   }
 
+  // Every owner of a stats panel ticks it once per frame, as the game's
+  // screens do.
+  void update() override {
+    tandel::BasicScreen::update();
+    if (stats_) stats_->update_quest_button(0.0f);
+  }
+
   Game& game() { return *game_; }
   Farm& farm() { return *farm_; }
   FieldControl& field() { return *field_; }

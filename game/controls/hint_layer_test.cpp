@@ -229,39 +229,6 @@ TEST_F(HintLayerTest, ABugThatLeftTheFieldLosesItsHearts) {
   EXPECT_EQ(layer().indicator_count(), 0);
 }
 
-
-// The helper's picking is announced like the player's: blooms it takes off
-// a plant are marked gathered and earn their experience; a bloom it picks
-// off the ground goes into the box and earns nothing.
-TEST_F(HintLayerTest, TheHelperEarnsForBloomsOffAPlantNotForThoseOffTheGround) {
-  GameDriver driver(options);
-  ASSERT_TRUE(driver.run_to_tick(2));
-  Game& g = game();
-  Vegetation* bearing = plant();
-  ASSERT_NE(bearing, nullptr);
-  bearing->start_products();
-  auto* nodes = dynamic_cast<ProductOnVegetation*>(bearing->products());
-  ASSERT_TRUE(nodes != nullptr && !nodes->products().empty());
-  const std::list<std::shared_ptr<Product>> picked = nodes->products();
-  FarmHelperField field(testing::field_screen().farm());
-  const int before = g.experience();
-  field.gather_products(*bearing->ridge());
-  for (const std::shared_ptr<Product>& product : picked) EXPECT_TRUE(product->is_gathered());
-  EXPECT_GT(g.experience(), before);
-
-  auto ground = std::make_shared<Product>();
-  ground->set_name("bellflower");
-  ground->set_position({300, 300});
-  const int earned = g.experience();
-  const size_t shown = layer().texts().size();
-  const int boxed = g.inventory_for(*ground).count_of(*ground);
-  field.gather_ground_product({ground, nullptr, {300.0f, 300.0f}});
-  EXPECT_TRUE(ground->is_gathered());
-  EXPECT_EQ(g.experience(), earned);
-  EXPECT_EQ(announced_experience(layer().texts(), shown), 0);
-  EXPECT_EQ(g.inventory_for(*ground).count_of(*ground), boxed + 1);
-}
-
 }  // namespace
 }  // namespace orvan::velmora
 
@@ -309,39 +276,6 @@ TEST_F(HintLayerTest, PickedPrizesCreditTheirAmounts) {
   }
 }
 
-
-// The helper's picking is announced like the player's: blooms it takes off
-// a plant are marked gathered and earn their experience; a bloom it picks
-// off the ground goes into the box and earns nothing.
-TEST_F(HintLayerTest, TheHelperEarnsForBloomsOffAPlantNotForThoseOffTheGround) {
-  GameDriver driver(options);
-  ASSERT_TRUE(driver.run_to_tick(2));
-  Game& g = game();
-  Vegetation* bearing = plant();
-  ASSERT_NE(bearing, nullptr);
-  bearing->start_products();
-  auto* nodes = dynamic_cast<ProductOnVegetation*>(bearing->products());
-  ASSERT_TRUE(nodes != nullptr && !nodes->products().empty());
-  const std::list<std::shared_ptr<Product>> picked = nodes->products();
-  FarmHelperField field(testing::field_screen().farm());
-  const int before = g.experience();
-  field.gather_products(*bearing->ridge());
-  for (const std::shared_ptr<Product>& product : picked) EXPECT_TRUE(product->is_gathered());
-  EXPECT_GT(g.experience(), before);
-
-  auto ground = std::make_shared<Product>();
-  ground->set_name("bellflower");
-  ground->set_position({300, 300});
-  const int earned = g.experience();
-  const size_t shown = layer().texts().size();
-  const int boxed = g.inventory_for(*ground).count_of(*ground);
-  field.gather_ground_product({ground, nullptr, {300.0f, 300.0f}});
-  EXPECT_TRUE(ground->is_gathered());
-  EXPECT_EQ(g.experience(), earned);
-  EXPECT_EQ(announced_experience(layer().texts(), shown), 0);
-  EXPECT_EQ(g.inventory_for(*ground).count_of(*ground), boxed + 1);
-}
-
 }  // namespace
 }  // namespace orvan::velmora
 
@@ -379,39 +313,6 @@ TEST_F(HintLayerTest, TheHelpersHungerShowsUntilItIsFed) {
   g.set_helper(nullptr);
   events().on_update(0.1f);
   EXPECT_EQ(layer().indicator_count(), 0);
-}
-
-
-// The helper's picking is announced like the player's: blooms it takes off
-// a plant are marked gathered and earn their experience; a bloom it picks
-// off the ground goes into the box and earns nothing.
-TEST_F(HintLayerTest, TheHelperEarnsForBloomsOffAPlantNotForThoseOffTheGround) {
-  GameDriver driver(options);
-  ASSERT_TRUE(driver.run_to_tick(2));
-  Game& g = game();
-  Vegetation* bearing = plant();
-  ASSERT_NE(bearing, nullptr);
-  bearing->start_products();
-  auto* nodes = dynamic_cast<ProductOnVegetation*>(bearing->products());
-  ASSERT_TRUE(nodes != nullptr && !nodes->products().empty());
-  const std::list<std::shared_ptr<Product>> picked = nodes->products();
-  FarmHelperField field(testing::field_screen().farm());
-  const int before = g.experience();
-  field.gather_products(*bearing->ridge());
-  for (const std::shared_ptr<Product>& product : picked) EXPECT_TRUE(product->is_gathered());
-  EXPECT_GT(g.experience(), before);
-
-  auto ground = std::make_shared<Product>();
-  ground->set_name("bellflower");
-  ground->set_position({300, 300});
-  const int earned = g.experience();
-  const size_t shown = layer().texts().size();
-  const int boxed = g.inventory_for(*ground).count_of(*ground);
-  field.gather_ground_product({ground, nullptr, {300.0f, 300.0f}});
-  EXPECT_TRUE(ground->is_gathered());
-  EXPECT_EQ(g.experience(), earned);
-  EXPECT_EQ(announced_experience(layer().texts(), shown), 0);
-  EXPECT_EQ(g.inventory_for(*ground).count_of(*ground), boxed + 1);
 }
 
 }  // namespace
@@ -455,7 +356,6 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
   EXPECT_EQ(layer().texts()[0].text, L"No water!");
   Farm::set_host(saved);
 }
-
 
 // The helper's picking is announced like the player's: blooms it takes off
 // a plant are marked gathered and earn their experience; a bloom it picks

@@ -284,6 +284,8 @@ void ItemStatControl::update_quest_button(float dt) {
   // The counters follow the game even while nothing redraws the panel.
   refresh_money_();
   refresh_day_();
+  // The experience bar is drawn from the game: a change asks for a redraw.
+  if (game_.experience() != drawn_experience_ || game_.level() + 1 != shown_level_) mark_dirty();
   if (game_.quest_log().is_updated()) {
     glyph_timer_ -= dt;
     if (glyph_timer_ <= 0 && quest_label_ == L"q") {
@@ -385,6 +387,7 @@ void ItemStatControl::draw_experience_(Quib::Graphics& g) {
   experience_fraction_ = experience_fraction(game_.experience(), base, next);
   experience_->set_progress(experience_fraction_);
   experience_->draw(g);
+  drawn_experience_ = game_.experience();
   shown_level_ = level + 1;
   Quib::Font* font = skin_font("root/font/stat_control_2");
   if (font == nullptr) return;

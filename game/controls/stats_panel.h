@@ -147,6 +147,7 @@ class ItemStatControl : public tandel::Control {
   std::unique_ptr<StatViewButton> view_button_;
   float experience_fraction_ = 0;
   int shown_level_ = 0;
+  int drawn_experience_ = -1;
   int burst_count_ = 0;
   std::shared_ptr<tandel::BasicScreen> quest_screen_;
   std::shared_ptr<tandel::BasicScreen> level_up_screen_;

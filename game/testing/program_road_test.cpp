@@ -131,8 +131,8 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
     ASSERT_EQ(player.top_type(), "LevelUpScreen") << where(driver, player);
     EXPECT_TRUE(player.top_as<LevelUpScreen>()->level_up().is_browsing());
     EXPECT_EQ(panel->level_up_screen(), player.top());
-    player.key(platform::vk::Escape, 14);
-    EXPECT_EQ(player.top_type(), screen);
+    // Closed as a person would (its first showing explains it in a balloon).
+    EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5)) << where(driver, player);
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(ProgramRoadTest, TheFarmShopsQuestGlyphBlinksWhileTheLogHasNews) {
 TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
   GameDriver driver(options);
   PlayerGoals goals;
-  goals.farm_ticks = 100;
+  goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
   ASSERT_TRUE(player.play_until([&] { return player.deeds().days_ended > 0 && player.top_type() == "TownScreen"; },
                                 3000))
