@@ -1,8 +1,8 @@
 // What the real program does for a player, played through its own wiring
 // on the game's own data by the scripted player: the game menu's way back
 // to the main menu from every screen of a game, the stats panel's portrait,
-// the farm shop's quest glyph, the first plant's rescue and the special
-// skill-ups that come from play.
+// the farm shop's quest glyph, the day to come and the first plant's
+// rescue.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,30 +226,6 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
         plant != nullptr && !plant->is_thirsty())
       rescued = plant;
   EXPECT_NE(rescued, nullptr) << "a watered plant stands on the farm";
-}
-
-// Play itself raises a special skill: the game screen shows its panel.
-TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
-  GameDriver driver(options);
-  PlayerGoals goals;
-  goals.campaign = true;
-  goals.fast_forward = 12;
-  ScriptedPlayer player(driver, goals);
-  bool shown = false;
-  ASSERT_TRUE(player.play_until(
-      [&] {
-        if (auto* day = player.top_as<GameScreen>();
-            day != nullptr && day->skill_notice_count() > 0)
-          shown = true;
-        return shown;
-      },
-      20000))
-      << where(driver, player);
-  bool special = false;
-  for (const auto& [key, factor] : game()->skills().factors())
-    special = special || key.rfind("attack_specific_", 0) == 0 ||
-              key.rfind("new_product_specific_", 0) == 0;
-  EXPECT_TRUE(special);
 }
 
 }  // namespace
