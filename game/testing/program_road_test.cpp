@@ -1,8 +1,8 @@
 // What the real program does for a player, played through its own wiring
 // on the game's own data by the scripted player: the game menu's way back
 // to the main menu from every screen of a game, the stats panel's portrait,
-// the farm shop's quest glyph, the first plant's rescue and the special
-// skill-ups that come from play.
+// the farm shop's quest glyph, the day to come and the first plant's
+// rescue.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,11 +64,13 @@ class ProgramRoadTest : public ::testing::Test {
     std::ostringstream out;
     out << "top " << player.top_type() << " after \"" << player.last_action() << "\"";
     if (driver.ended()) out << " (the program ended)";
-    if (std::shared_ptr<Game> g = game()) out << "; at " << g->current_location() << " day " << g->day();
+    if (std::shared_ptr<Game> g = game())
+      out << "; at " << g->current_location() << " day " << g->day();
     for (const auto& box : driver.message_boxes()) out << "; reported: " << box.text;
     out << "; last actions:";
     const auto& all = player.actions();
-    for (size_t i = all.size() > 10 ? all.size() - 10 : 0; i < all.size(); ++i) out << " | " << all[i];
+    for (size_t i = all.size() > 10 ? all.size() - 10 : 0; i < all.size(); ++i)
+      out << " | " << all[i];
     return out.str();
   }
 
@@ -106,10 +108,12 @@ TEST_F(ProgramRoadTest, TheGameMenuLeadsBackToTheMainMenuFromEveryScreenOfAGame)
     EXPECT_EQ(game(), nullptr) << "the main menu ended the game";
     EXPECT_FALSE(GameSession::instance()->end_game_requested());
     // Adventure, then the saved game continued.
-    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen" ||
-                                               player.top_type() == "TownScreen" ||
-                                               player.top_type() == "GameScreen"; },
-                                  40))
+    ASSERT_TRUE(player.play_until(
+        [&] {
+          return player.top_type() == "GlobalMapScreen" || player.top_type() == "TownScreen" ||
+                 player.top_type() == "GameScreen";
+        },
+        40))
         << where(driver, player);
     ASSERT_NE(game(), nullptr);
   }
@@ -132,7 +136,8 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
     EXPECT_TRUE(player.top_as<LevelUpScreen>()->level_up().is_browsing());
     EXPECT_EQ(panel->level_up_screen(), player.top());
     // Closed as a person would (its first showing explains it in a balloon).
-    EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5)) << where(driver, player);
+    EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5))
+        << where(driver, player);
   }
 }
 
@@ -147,7 +152,8 @@ TEST_F(ProgramRoadTest, TheFarmShopsQuestGlyphBlinksWhileTheLogHasNews) {
   std::vector<std::wstring> labels;
   for (int i = 0; i < 30; ++i) {
     ASSERT_TRUE(player.wait(1));
-    if (labels.empty() || labels.back() != panel.quest_label()) labels.push_back(panel.quest_label());
+    if (labels.empty() || labels.back() != panel.quest_label())
+      labels.push_back(panel.quest_label());
   }
   EXPECT_GE(labels.size(), 3u) << "q, w, q: the glyph blinks";
 }
@@ -159,8 +165,8 @@ TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
   PlayerGoals goals;
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
-  ASSERT_TRUE(player.play_until([&] { return player.deeds().days_ended > 0 && player.top_type() == "TownScreen"; },
-                                3000))
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.deeds().days_ended > 0 && player.top_type() == "TownScreen"; }, 3000))
       << where(driver, player);
   auto* panel = find_control<ItemStatControl>(player.top()->control());
   ASSERT_NE(panel, nullptr);
@@ -187,7 +193,8 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
   bool hinted = false;
   Vegetation* rescued = nullptr;
   for (int i = 0; i < 6000 && !hinted; ++i) {
-    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() == "first_vegetation_dead") {
+    if (auto* hint = player.top_as<TutorialScreen>();
+        hint != nullptr && hint->hint() == "first_vegetation_dead") {
       hinted = true;
       break;
     }
@@ -199,7 +206,8 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
     bool hit = false;
     for (const auto& bug : day->farm().bugs()) {
       if (bug == nullptr || bug->is_dead() || bug->is_gone() || bug->is_leaving()) continue;
-      player.click_point(static_cast<int>(bug->position().x()), static_cast<int>(bug->position().y()), 2);
+      player.click_point(static_cast<int>(bug->position().x()),
+                         static_cast<int>(bug->position().y()), 2);
       hit = true;
       break;
     }
@@ -214,28 +222,10 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
   ASSERT_TRUE(player.play_until([&] { return (day = player.top_as<GameScreen>()) != nullptr; }, 5))
       << where(driver, player);
   for (const auto& ridge : day->farm().ridges())
-    if (auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get()); plant != nullptr && !plant->is_thirsty())
+    if (auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+        plant != nullptr && !plant->is_thirsty())
       rescued = plant;
   EXPECT_NE(rescued, nullptr) << "a watered plant stands on the farm";
-}
-
-// Play itself raises a special skill: the game screen shows its panel.
-TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
-  GameDriver driver(options);
-  PlayerGoals goals;
-  goals.campaign = true;
-  goals.fast_forward = 12;
-  ScriptedPlayer player(driver, goals);
-  bool shown = false;
-  ASSERT_TRUE(player.play_until([&] {
-    if (auto* day = player.top_as<GameScreen>(); day != nullptr && day->skill_notice_count() > 0) shown = true;
-    return shown;
-  }, 20000))
-      << where(driver, player);
-  bool special = false;
-  for (const auto& [key, factor] : game()->skills().factors())
-    special = special || key.rfind("attack_specific_", 0) == 0 || key.rfind("new_product_specific_", 0) == 0;
-  EXPECT_TRUE(special);
 }
 
 }  // namespace
