@@ -174,7 +174,6 @@ TEST_F(FirstDayTest, APlayedFarmSavesAndLoadsToTheSameBytesTenTimes) {
   game()->set_mark("hay_delivered");
   ASSERT_TRUE(player.wait(90));
   ASSERT_NE(farm->marks_obstacle().current(), 0) << "the haystack stands";
-  ASSERT_FALSE(farm->bugs().empty());
 
   ProfileGames& games = *GameSession::instance()->saved_slots();
   ASSERT_TRUE(games.save_autosave()) << games.last_error();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "game/world/record_file.h"
+#include "libs/core/log_channel.h"
 #include "libs/io/container_io.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -300,7 +301,10 @@ std::shared_ptr<User> UserManager::load_user(const std::string& name) {
   adopt_old_file_(id + "/user.dat");
   const std::string path = user_dat_path(id);
   auto user = std::make_shared<User>(name, id);
-  if (read_record_file(path, [&](io::IStream& in) { user->read(in); })) return user;
+  const RecordRead result = read_record(path, [&](io::IStream& in) { user->read(in); });
+  if (result.ok) return user;
+  if (!result.missing)
+    default_error_channel.open_entry() << "Profile cannot be read: " << result.error << std::endl;
 
   platform::OutputDebugText("\nRecreate User: " + name + "\n\n");
   std::error_code error;
