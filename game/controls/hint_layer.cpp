@@ -293,11 +293,15 @@ class HintLayer::Impl : public GameEventsListener {
   void on_update(float dt) override {
     for (auto it = creature_bars_.begin(); it != creature_bars_.end();) {
       CreatureBar& bar = it->second;
+      // A creature gone from the field is never looked at again; its record
+      // goes now, not at a redraw that a still screen may never make.
       if (!bar.dead && !bug_alive(it->first)) bar.dead = true;
-      if (!bar.dead) {
-        bar.position = rounded(it->first->position());
-        bar.indicator->set_position(bar.position);
+      if (bar.dead) {
+        it = creature_bars_.erase(it);
+        continue;
       }
+      bar.position = rounded(it->first->position());
+      bar.indicator->set_position(bar.position);
       if (hold_then_fade(bar, dt)) {
         it = creature_bars_.erase(it);
         continue;
@@ -749,14 +753,8 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   void draw(Quib::Graphics& g) {
-    for (auto it = creature_bars_.begin(); it != creature_bars_.end();) {
-      if (it->second.dead) {
-        it = creature_bars_.erase(it);
-        continue;
-      }
-      it->second.indicator->draw(g);
-      ++it;
-    }
+    for (auto& [bug, bar] : creature_bars_)
+      if (!bar.dead) bar.indicator->draw(g);
     for (auto& [plant, bar] : plant_bars_) bar.indicator->draw(g);
     for (auto& [plant, bar] : plant_hunger_) bar.indicator->draw(g);
     for (auto& [helper, bar] : helper_hunger_) bar.indicator->draw(g);

@@ -108,14 +108,14 @@ TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
             "<root>\n"
             "  <options\n"
-            "    music_volume=\"50\"\n"
-            "    sound_volume=\"100\"\n"
-            "    full_screen=\"true\"\n"
             "    acceleration=\"true\"\n"
             "    custom_cursor=\"true\"\n"
+            "    debug_fast_upgrade=\"false\"\n"
+            "    full_screen=\"true\"\n"
             "    game_warnings=\"true\"\n"
+            "    music_volume=\"50\"\n"
             "    show_capacity=\"1\"\n"
-            "    debug_fast_upgrade=\"false\"/>\n"
+            "    sound_volume=\"100\"/>\n"
             "</root>\n");
   const std::string app_file = game.read_data_file("config/config.cfg.xml");
   EXPECT_EQ(app_file.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", 0), 0u);
