@@ -257,7 +257,13 @@ void ScreenSystem::dispatch(events::Event& event) {
   if (widget_manager_ != nullptr) {
     const auto& top = widget_manager_->widgets;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
-      if (Control* control = control_of(*it)) collect_(*control, receivers);
+      if (Control* control = control_of(*it)) {
+        // Input may change how any control of a screen looks (hover, drag, a
+        // pressed look) without the control marking itself: the screens are
+        // drawn again after it. A screen that gets no input stays as it is.
+        control->mark_dirty();
+        collect_(*control, receivers);
+      }
     }
   }
   event.set_taken_by(nullptr);
