@@ -38,6 +38,9 @@ class GameScreenTest : public ::testing::Test {
       return std::make_shared<GameSession>(&app, profiles_folder());
     };
     options.data = testing::project_data_menu_first();
+    // The creature kinds load on a worker: each step waits for it, so a
+    // loaded machine cannot make the day start late.
+    options.wait_for_loading = true;
     // The profile is there before the main menu, which then asks for none.
     options.after_start_up = [](App&) {
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));

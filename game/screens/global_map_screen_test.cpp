@@ -439,6 +439,9 @@ TEST_F(GlobalMapTest, TheGamesOwnTownAndFarmDayComeBackInOrder) {
   testing::keep_frame(game, "global_map_to_town");
   driver.reset();
 
+  // The creature kinds load on a worker; each step waits for it, so a loaded
+  // machine cannot leave the loading screen on top.
+  options.wait_for_loading = true;
   GameDriver& again = boot();
   ASSERT_NE(new_game(again), nullptr);
   escape(again);
