@@ -93,6 +93,9 @@ class CampaignTest : public ::testing::Test {
   CampaignTest() {
     entry_parts() = program_entry;
     options.data = project_data_menu_first();
+    // The loading work runs on a worker: each step waits for it, so the run
+    // plays the same on a loaded machine as on a quiet one.
+    options.wait_for_loading = true;
   }
   ~CampaignTest() override { entry_parts() = EntryParts(); }
 
@@ -155,10 +158,15 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     goals.fast_forward = fast_forward();
     goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
+    size_t days_kept = 0;
     const bool won = play(driver, player, [&] {
       std::shared_ptr<Game> g = game();
-      // The last autosave was written before the choice: kept for the other ending.
-      if (before_the_end.empty() && g && g->has_mark("win")) before_the_end = user_files(driver);
+      // The files after each farm day before the win: the last of them comes
+      // before the choice (the win itself is saved at once), kept for the other ending.
+      if (g && !g->has_mark("win") && player.days().size() != days_kept) {
+        days_kept = player.days().size();
+        before_the_end = user_files(driver);
+      }
       return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
     }, 200000);
     std::cout << balance(player);
