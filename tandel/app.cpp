@@ -179,19 +179,19 @@ void App::CreateMainWindow() {
 void App::StartUp() {
   ConfigFile& app_file = app_config();
   const std::string app_path = app_config_path();
-  if (!app_file.load(app_path.c_str()))
+  if (!app_file.load(app_path.c_str(), false))
     default_information_channel.open_entry()
         << "Cannot load application configuration file" << std::endl;
-  if (app_file.load_values()) {
-    (void)create_directories_for(app_path.c_str());
-    (void)app_file.save(app_path.c_str());
-  }
+  // The application file lies in the program's folder, which may be
+  // read-only: missing or unreadable values take their defaults in memory
+  // only, and the file is never written back.
+  (void)app_file.load_values();
 
   ConfigFile& user_file = user_config();
   const std::string user_path = user_config_path();
   if (!user_file.load(user_path.c_str())) {
     const std::string fallback = fallback_user_config_path();
-    if (!user_file.load(fallback.c_str()))
+    if (!user_file.load(fallback.c_str(), false))
       default_information_channel.open_entry()
           << "Cannot load user configuration file" << std::endl;
   }

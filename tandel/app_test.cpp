@@ -212,7 +212,7 @@ TEST_F(AppTest, TheStepComesFromTheConfiguredDt) {
   }
 }
 
-TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndWrittenWithDefaults) {
+TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndOnlyThePlayersIsWritten) {
   testing_support::CaptureSink sink;
   auto app = make_app();
   app->StartUp();
@@ -222,45 +222,58 @@ TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndWrittenWithDefaults) {
             lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load user configuration file\n"),
             lines.end());
+  // The defaults hold in memory; the program's folder is left as it was.
   EXPECT_EQ(app->update_step_ms(), 33u);
-  const std::string written = read_file(app_file());
-  EXPECT_NE(written.find("dt=\"0.032"), std::string::npos) << written;
-  EXPECT_NE(written.find("mouse_hover_time=\"-1\""), std::string::npos) << written;
+  EXPECT_EQ(app_config().get<int>("app/@mouse_hover_time", 0), -1);
+  EXPECT_TRUE(fs::is_empty(program_.Path()));
   EXPECT_TRUE(fs::exists(user_file()));
   // The two property managers are registered, empty.
   EXPECT_NE(properties::common_property_manager(), nullptr);
   EXPECT_NE(properties::lang_property_manager(), nullptr);
   app.reset();
   EXPECT_EQ(properties::property_manager_registry(), nullptr);
+  EXPECT_TRUE(fs::is_empty(program_.Path()));
 }
 
-TEST_F(AppTest, GarbledConfigurationFilesTakeDefaultsAndAreWrittenAgain) {
-  write_file(app_file(), "<?xml version=\"1.0\"?><root><app dt=\"fast\" ");
-  write_file(fallback_user_file(), "\x01\x02 not xml at all");
+TEST_F(AppTest, GarbledConfigurationFilesTakeDefaultsAndOnlyThePlayersIsWrittenAgain) {
+  const std::string garbled_app = "<?xml version=\"1.0\"?><root><app dt=\"fast\" ";
+  const std::string garbled_user = "\x01\x02 not xml at all";
+  write_file(app_file(), garbled_app);
+  write_file(fallback_user_file(), garbled_user);
   testing_support::CaptureSink sink;
   auto app = make_app();
   app->StartUp();
   EXPECT_EQ(app->update_step_ms(), 33u);
-  EXPECT_NE(read_file(app_file()).find("<root>"), std::string::npos);
   EXPECT_NE(read_file(user_file()).find("<root>"), std::string::npos);
   EXPECT_FALSE(sink.entries.empty());
+  app.reset();
+  // Read as far as they go and left as they are: no copy beside them either.
+  EXPECT_EQ(read_file(app_file()), garbled_app);
+  EXPECT_EQ(read_file(fallback_user_file()), garbled_user);
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(program_.Path()))
+    files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
 }
 
 TEST_F(AppTest, ThePlayerFileBesideTheProgramIsCopiedToTheUserFolder) {
   write_file(app_file(),
-             "<?xml version=\"1.0\"?><root><app dt=\"0.032\" use_visual_property_holders=\"false\" "
-             "mouse_hover_time=\"-1\"/><debug debug_keys=\"true\"/></root>");
+             "<?xml version=\"1.0\"?><root><app dt=\"0.032\"/><debug debug_keys=\"true\"/></root>");
   write_file(fallback_user_file(), "<?xml version=\"1.0\"?><root><player name=\"Ann\"/></root>");
   const auto app_before = read_file(app_file());
+  const auto fallback_before = read_file(fallback_user_file());
   testing_support::CaptureSink sink;
   auto app = make_app();
   app->StartUp();
   EXPECT_TRUE(app->debugKeysEnabled);
   EXPECT_EQ(TandelVisualHoldersManager::instance(), nullptr);
-  EXPECT_EQ(read_file(app_file()), app_before);  // nothing took its default: not re-saved
   EXPECT_NE(read_file(user_file()).find("name=\"Ann\""), std::string::npos);
   for (const auto& e : sink.entries)
     EXPECT_EQ(e.text.find("Cannot load"), std::string::npos) << e.text;
+  app.reset();
+  // Values that took their default are not written into the program's folder.
+  EXPECT_EQ(read_file(app_file()), app_before);
+  EXPECT_EQ(read_file(fallback_user_file()), fallback_before);
 }
 
 TEST_F(AppTest, TheHoldersEditorListExistsWhenConfigured) {

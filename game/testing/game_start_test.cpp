@@ -19,6 +19,7 @@
 #include "game/app/resource_manager.h"
 #include "game/app/static_objects.h"
 #include "game/testing/game_driver.h"
+#include "libs/config/config_file.h"
 #include "libs/core/log_capture_test_support.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/headless/headless_window_backend.h"
@@ -71,38 +72,31 @@ class GameStartTest : public ::testing::Test {
   std::weak_ptr<ProbeScreen> probe;
 };
 
-// The lines of an element's block, attributes without their order.
-std::map<std::string, std::map<std::string, std::string>> elements_of(const std::string& text) {
-  std::map<std::string, std::map<std::string, std::string>> out;
-  std::string current;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(from, end - from);
-    from = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("  <", 0) == 0) {
-      current = line.substr(3);
-      out[current];
-    } else if (line.rfind("    ", 0) == 0) {
-      std::string attribute = line.substr(4);
-      if (attribute.size() >= 2 && attribute.compare(attribute.size() - 2, 2, "/>") == 0)
-        attribute.resize(attribute.size() - 2);
-      const size_t eq = attribute.find('=');
-      out[current][attribute.substr(0, eq)] = attribute.substr(eq + 1);
-    }
-  }
-  return out;
-}
-
 std::string without_carriage_returns(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   return text;
 }
 
-TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
-  GameDriver game;
+// Every file below the folder, by its path there, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(entry.path(), folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+TEST_F(GameStartTest, AFirstStartWritesThePlayersFileAndNothingBesideTheProgram) {
+  const DriverOptions options;
+  std::map<std::string, std::string> shipped;
+  for (const DataFile& file : options.data) shipped[file.path] = file.content;
+  ASSERT_EQ(shipped.count("config/config.cfg.xml"), 0u);
+  GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(2));
   EXPECT_EQ(without_carriage_returns(game.read_user_file("config/config_user.cfg.xml")),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
@@ -117,21 +111,22 @@ TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
             "    show_capacity=\"1\"\n"
             "    sound_volume=\"100\"/>\n"
             "</root>\n");
-  const std::string app_file = game.read_data_file("config/config.cfg.xml");
-  EXPECT_EQ(app_file.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", 0), 0u);
+  // The program's settings take their defaults in memory only.
   using Attributes = std::map<std::string, std::string>;
-  const std::map<std::string, Attributes> expected = {
-      {"app",
-       {{"dt", "\"0.0320000015\""},
-        {"use_visual_property_holders", "\"false\""},
-        {"mouse_hover_time", "\"-1\""}}},
-      {"debug",
-       {{"debug_keys", "\"false\""},
-        {"show_load_progress", "\"true\""},
-        {"debug_quests", "\"false\""},
-        {"product_placement", "\"false\""},
-        {"cheats_enabled", "\"false\""}}}};
-  EXPECT_EQ(elements_of(app_file), expected) << app_file;
+  std::map<std::string, Attributes> in_memory;
+  for (const auto& [element, attributes] : tandel::app_config().elements())
+    for (const auto& [name, value] : attributes) in_memory[element][name] = value.text();
+  const std::map<std::string, Attributes> expected = {{"app",
+                                                       {{"dt", "0.0320000015"},
+                                                        {"use_visual_property_holders", "false"},
+                                                        {"mouse_hover_time", "-1"}}},
+                                                      {"debug",
+                                                       {{"debug_keys", "false"},
+                                                        {"show_load_progress", "true"},
+                                                        {"debug_quests", "false"},
+                                                        {"product_placement", "false"},
+                                                        {"cheats_enabled", "false"}}}};
+  EXPECT_EQ(in_memory, expected);
 
   EXPECT_EQ(game.app().title, L"Velmora Test");
   EXPECT_EQ(game.windows().Find(game.app().mainWindow)->spec.title, L"Velmora Test");
@@ -141,6 +136,11 @@ TEST_F(GameStartTest, AFirstStartWritesBothFilesWithTheirDefaults) {
   EXPECT_EQ(game.stack(), (std::vector<StackEntry>{{"orvan::velmora::testing::(anonymous "
                                                     "namespace)::ProbeScreen",
                                                     "root/probe", false}}));
+
+  // Nothing of the run, its end included, lands in the program's folder
+  // (which is also the current folder).
+  game.finish();
+  EXPECT_EQ(files_below(game.data_folder()), shipped);
 }
 
 TEST_F(GameStartTest, WithoutTheGamesScreensAMessageStandsInAndItsAnswerEnds) {

@@ -28,7 +28,7 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
   return true;
 }
 
-bool ConfigFile::load(const char* path) {
+bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
   elements_.clear();
   values_loaded_ = false;
   Quib::XMLParser parser;
@@ -48,7 +48,8 @@ bool ConfigFile::load(const char* path) {
       list.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
     }
   }
-  if (properties::report_if_damaged("configuration file", path, parser, open_elements > 0)) {
+  if (properties::report_if_damaged("configuration file", path, parser, open_elements > 0,
+                                    keep_damaged_copy)) {
     const std::string name = path;
     damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
   }

@@ -30,10 +30,12 @@ class ConfigFile {
   ConfigFile& operator=(const ConfigFile&) = delete;
 
   // Replaces the elements by the file's attributes (registered values stay).
-  // False when the file cannot be opened; a parse error keeps what was read.
-  bool load(const char* path);
-  // The name of the file a load found damaged (a copy was kept beside
-  // it), then forgotten; empty when none since the last call.
+  // False when the file cannot be opened; a parse error keeps what was read,
+  // and a copy of the damaged file beside it when `keep_damaged_copy` (a
+  // file that will be saved over; not one the program only reads).
+  bool load(const char* path, bool keep_damaged_copy = true);
+  // The name of the file a load found damaged, then forgotten; empty when
+  // none since the last call.
   std::string take_damaged_file();
   // Writes every element; the old file is replaced only by a complete new
   // one. False, and logged, when the file could not be written.

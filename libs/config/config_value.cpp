@@ -23,7 +23,8 @@ const char* type_name<float>() {
 }
 
 // One bad text in a hand-edited file must not stop every later start: the
-// setting falls back to its default, which replaces the text in the file.
+// setting falls back to its default, which replaces the text in the store
+// (the user file is written with it; the application file never is).
 template <class T>
 T read_or_repair(ConfigFile& file, const std::string& key, const T& default_value,
                  bool* repaired = nullptr) {
@@ -105,7 +106,6 @@ template class ConfigValueReadOnly<float>;
 template class UserConfigValue<bool>;
 template class UserConfigValue<int>;
 
-// Registration order is the order written into a new application file.
 ConfigValueReadOnly<float> config_dt("app/@dt", 0.032f);
 ConfigValueReadOnly<bool> config_use_visual_property_holders("app/@use_visual_property_holders",
                                                              false);

@@ -46,15 +46,17 @@ std::string keep_damaged_copy(const std::string& path) {
 }
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open) {
+                       bool elements_open, bool keep_copy) {
   if (!parser.Failed() && !elements_open) return false;
   const std::string reason =
       parser.Failed() ? to_narrow_string(parser.GetError()) : std::string("the file ends early");
-  const std::string copy = keep_damaged_copy(path);
+  const std::string copy = keep_copy ? keep_damaged_copy(path) : std::string();
   LogEntry entry = default_error_channel.open_entry();
   entry << what << " \"" << path << "\" is damaged at line " << parser.GetLineNumber() << ": "
         << reason << "; only what comes before was read";
-  if (!copy.empty()) {
+  if (!keep_copy) {
+    entry << ", the file is left as it is";
+  } else if (!copy.empty()) {
     entry << ", the file is kept as \"" << copy << "\"";
   } else {
     entry << ", and no copy of it could be kept";

@@ -17,8 +17,10 @@ std::string keep_damaged_copy(const std::string& path);
 
 // When the parser stopped at a fault or elements were still open at the end,
 // logs an error naming the file, the line and the reason, keeps a copy of
-// the file and answers true. `what` names the kind of file in the message.
+// the file (unless `keep_copy` is false: a file the program never writes
+// stays as it is, and nothing is written beside it) and answers true.
+// `what` names the kind of file in the message.
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open);
+                       bool elements_open, bool keep_copy = true);
 
 }  // namespace orvan::properties
