@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "game/economy/medal.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/game_menu_screen.h"
@@ -274,6 +278,13 @@ TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) 
     EXPECT_EQ(table->record().days, days);
     EXPECT_EQ(score_table(key).size(), std::min<std::size_t>(rows + (c.place >= 0 ? 1 : 0), 10));
     EXPECT_TRUE(RoadFixture::game()->has_mark("highscored"));
+    // The game was saved with its mark before the score went in: a run cut
+    // short after the table's write never enters the score again.
+    std::ifstream autosave(session().saved_slots()->autosave_path(ProfileGames::adventure),
+                           std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(autosave)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("highscored"), std::string::npos);
     EXPECT_EQ(find_medal(user->medals(), "game_complete")->level(), c.complete_level);
     EXPECT_TRUE(medals_announced.empty());
     if (c.place == 0) testing::keep_frame(game, "high_scores_first_place");

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/objects/item_test_support.h"
+#include "game/objects/water.h"
 #include "game/world/game.h"
 #include "game/world/record_file.h"
 #include "game/world/record_trailer.h"
@@ -290,6 +291,31 @@ TEST_F(GameSessionTest, ADamagedAutosaveGivesNoGameAndIsKeptAside) {
   EXPECT_TRUE(session->play("adventure"));
   EXPECT_EQ(calls.new_or_continue, 0);
   EXPECT_EQ(calls.difficulty, 1);
+}
+
+// The location's water price and ridge editing follow a game only once it
+// has been read whole: a file cut after its location changes neither.
+TEST_F(GameSessionTest, ALoadThatFailsLeavesTheLocationsPriceAsItWas) {
+  games().new_game("adventure");
+  games().game()->set_location("location_3");
+  ASSERT_TRUE(games().save_autosave());
+  std::string good = file_bytes(autosave());
+  ASSERT_EQ(take_record_trailer(good), RecordTrailer::good);
+  const int price_there = Water::set_location_price("location_3");
+  const int price_here = Water::set_location_price("location_1");
+  ASSERT_NE(price_there, price_here);
+  for (const std::size_t cut : {good.size() / 2, good.size() * 3 / 4, good.size() - 1}) {
+    SCOPED_TRACE(cut);
+    put_file(autosave(), good.substr(0, cut));
+    EXPECT_FALSE(games().load_autosave("adventure"));
+    EXPECT_EQ(Water::price(), price_here);
+  }
+  // The whole file does move them.
+  add_record_trailer(good);
+  put_file(autosave(), good);
+  ASSERT_TRUE(games().load_autosave("adventure")) << games().last_error();
+  EXPECT_EQ(games().game()->current_location(), "location_3");
+  EXPECT_EQ(Water::price(), price_there);
 }
 
 TEST_F(GameSessionTest, ContinuingFromADamagedAutosaveShowsNothing) {
