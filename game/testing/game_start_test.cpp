@@ -21,6 +21,7 @@
 #include "game/testing/game_driver.h"
 #include "libs/config/config_file.h"
 #include "libs/core/log_capture_test_support.h"
+#include "libs/log/main_log.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/controls/basic_screen.h"
@@ -98,6 +99,8 @@ TEST_F(GameStartTest, AFirstStartWritesThePlayersFileAndNothingBesideTheProgram)
   ASSERT_EQ(shipped.count("config/config.cfg.xml"), 0u);
   GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(2));
+  // The log too is the player's file.
+  EXPECT_EQ(main_log_folder(), game.user_folder());
   EXPECT_EQ(without_carriage_returns(game.read_user_file("config/config_user.cfg.xml")),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
             "<root>\n"

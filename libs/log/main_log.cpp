@@ -12,6 +12,11 @@ namespace {
 
 std::atomic<bool> information_stream_known{false};
 
+std::string& log_folder() {
+  static auto* folder = new std::string;
+  return *folder;
+}
+
 // 0 not read, 1 being read (by the thread holding settings_lock), 2 read.
 std::atomic<int> settings_state{0};
 
@@ -68,6 +73,14 @@ std::string log_file_name(const char* extension) {
   return log_base_name(platform::ProgramPath()) + extension;
 }
 
+void set_main_log_folder(const std::string& folder) {
+  platform::LockGuard guard(global_log_lock());
+  log_folder() = folder;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') log_folder() += '/';
+}
+
+const std::string& main_log_folder() { return log_folder(); }
+
 platform::RecursiveLock& global_log_lock() {
   static auto* lock = new platform::RecursiveLock;
   return *lock;
@@ -81,8 +94,11 @@ LogStream* main_log_stream() {
   if (LogStream* stream = built.load(std::memory_order_acquire)) return stream;
   platform::LockGuard guard(global_log_lock());
   // Never destroyed, so that entries from late static destructors still work.
-  static LogStream* stream =
-      new LogStream(log_file_name(".log").c_str(), std::ios_base::out | std::ios_base::trunc);
+  static LogStream* stream = [] {
+    const std::string path = log_folder() + log_file_name(".log");
+    if (!log_folder().empty()) (void)create_directories_for(path.c_str());
+    return new LogStream(path.c_str(), std::ios_base::out | std::ios_base::trunc);
+  }();
   built.store(stream, std::memory_order_release);
   return stream;
 }

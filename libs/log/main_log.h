@@ -19,6 +19,13 @@ std::string log_base_name(std::string_view module_path);
 // The base name of this program followed by `extension` (".log", ".log.ini").
 std::string log_file_name(const char* extension);
 
+// The folder the main log is written in: the program sets the player's own
+// before the first entry, so that nothing is written beside the program
+// (whose folder may be read-only). Empty (the default): the file is looked
+// for in the standard places, the program's folder first.
+void set_main_log_folder(const std::string& folder);
+const std::string& main_log_folder();
+
 // Guards building the main log stream and each entry opening.
 platform::RecursiveLock& global_log_lock();
 

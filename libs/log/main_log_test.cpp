@@ -93,6 +93,20 @@ TEST_F(MainLogTest, FirstEntryCreatesTheLogAndKeepsThePreviousRun) {
   EXPECT_EQ(read_bytes(prev_path), "[] run one\n");
 }
 
+TEST_F(MainLogTest, WithItsFolderSetTheLogIsWrittenThereAndNotBesideTheProgram) {
+  log_testing::TempFolder folder_of_parent;
+  std::optional<::platform::test_support::ScopedEnv> folder_known;
+  if (!in_child()) folder_known.emplace(folder_variable, folder_of_parent.Path());
+  // A folder that does not exist yet.
+  const std::string player = std::string(std::getenv(folder_variable)) + "/player/game";
+  IN_CHILD({
+    set_main_log_folder(player);
+    default_information_channel.open_entry() << "in the player's folder" << std::endl;
+  });
+  EXPECT_EQ(read_bytes(player + "/" + log_file_name(".log")), "[] in the player's folder\n");
+  EXPECT_FALSE(std::filesystem::exists(log_path));
+}
+
 TEST_F(MainLogTest, FailureReportIsOneExceptionEntry) {
   IN_CHILD({
     const SourceLocation at{"src/allocator.cpp", 25, "orvan::Allocator::allocate"};
