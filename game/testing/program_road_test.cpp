@@ -15,6 +15,7 @@
 #include "game/app/custom_cursor.h"
 #include "game/app/game_main.h"
 #include "game/controls/level_up_control.h"
+#include "game/controls/skill_up_control.h"
 #include "game/controls/stats_panel.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/bug.h"
@@ -239,6 +240,11 @@ TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
     return day != nullptr && day->skill_notice_count() > 0;
   };
   ASSERT_TRUE(player.play_until(shown, 20000)) << where(driver, player);
+  // The panel stands on the day's screen and names the skill that grew.
+  auto* panel = find_control<SkillUpControl>(player.top()->control());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->sentence().empty());
+  EXPECT_GT(panel->after(), panel->before());
   EXPECT_GT(player.days().size(), 0u) << "the counts run on over the days";
   std::vector<std::string> special;
   for (const auto& [key, factor] : game()->skills().factors())
