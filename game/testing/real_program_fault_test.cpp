@@ -78,6 +78,9 @@ class RealProgramFaultTest : public ::testing::Test {
   RealProgramFaultTest() {
     entry_parts() = program_entry_parts();
     options.data = project_data_menu_first();
+    // The killed copies are matched to the survey's ticks: a level's loading
+    // must take the same ticks in every run, however loaded the machine.
+    options.wait_for_loading = true;
   }
   ~RealProgramFaultTest() override { entry_parts() = EntryParts(); }
 
