@@ -157,6 +157,29 @@ def pair(text, default=(0, 0)):
     return (numbers[0], numbers[1]) if len(numbers) >= 2 else default
 
 
+# Files whose elements are keys: a name given twice among its siblings leaves one of the
+# two unread. Lists in them are written with names that end in ".".
+KEYED_FILES = ("xml/en/en.xml", "xml/en/skin_en.xml", "xml/common_skin.xml", "xml/properties.xml",
+               "xml/properties_en.xml", "xml/language_id.xml", "xml/publisher.xml")
+
+
+def duplicate_keys(root):
+    """Paths of the elements that repeat the name of an earlier sibling."""
+    found = []
+
+    def walk(element, path):
+        seen = set()
+        for child in element:
+            name = f"{path}/{child.tag}"
+            if child.tag in seen and not child.tag.endswith("."):
+                found.append(name)
+            seen.add(child.tag)
+            walk(child, name)
+
+    walk(root, root.tag)
+    return found
+
+
 def property_groups(path):
     """Group name -> attributes of a property file, repeated elements numbered."""
     groups = {}
@@ -664,6 +687,12 @@ def main():
         for path in sorted(xml_files):
             error = lint(xmllint, path)
             c.check(error is None, f"well-formed {path}: {error}")
+
+    for rel in KEYED_FILES:
+        path = os.path.join(tree, rel)
+        if os.path.isfile(path) and (not xmllint or lint(xmllint, path) is None):
+            twice = duplicate_keys(ET.parse(path).getroot())
+            c.check(not twice, f"{rel} names each key once (twice: {twice})")
 
     manifest = os.path.join(tree, "xml", "resource.xml")
     c.check(os.path.isfile(manifest), "xml/resource.xml")

@@ -133,6 +133,20 @@ class BalloonTest(unittest.TestCase):
         self.assertEqual(check_data.wrapped_size("abcdefghij", advances, 20, 50), (100, 20))
 
 
+class DuplicateKeysTest(unittest.TestCase):
+    def test_a_repeated_name_is_found_at_any_depth_but_list_entries_are_not(self):
+        cases = [
+            ("<root><button><ok label='OK'/><buy label='Buy'/></button></root>", []),
+            ("<root><button><ok label='OK'/><ok label='Fine'/></button></root>", ["root/button/ok"]),
+            # The same name under different parents is two keys.
+            ("<root><a><x/></a><b><x/></b></root>", []),
+            ("<root><a><x/><y/><x/><x/></a></root>", ["root/a/x", "root/a/x"]),
+            ("<root><waves><wave./><wave./></waves></root>", []),
+        ]
+        for text, expected in cases:
+            self.assertEqual(check_data.duplicate_keys(ET.fromstring(text)), expected, text)
+
+
 class PicturesTest(unittest.TestCase):
     def test_opaque_box_and_overlap(self):
         with tempfile.TemporaryDirectory() as folder:
