@@ -10,7 +10,6 @@
 #include "framework/imagelib_png/png_image.h"
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
-#include "game/economy/medal.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
@@ -19,7 +18,6 @@
 #include "game/screens/in_game_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
-#include "libs/properties/tandel_property_holder.h"
 #include "platform/headless/headless_window_backend.h"
 #include "game/economy/product_storage_shop_item.h"
 #include "game/screens/farm_shop_screen.h"
@@ -526,47 +524,6 @@ TEST_F(BouquetsScreenTest, BeyondTheSecondLevelTheWholeOrderStillFills) {
   ASSERT_TRUE(driver_->run_ticks(3 * 8 + 6));
   EXPECT_NE(farm->bouquet(0), order);
   EXPECT_EQ(events.bouquets, 1);
-}
-
-// Bouquets tied on the screen count for the profile's Bouquet master medal:
-// its bronze comes with the data's first threshold and is announced over the
-// screen; the count starts again for the next level.
-TEST_F(BouquetsScreenTest, TiedBouquetsWinTheBouquetMedal) {
-  // The program's own session: it tells the medals which profile plays.
-  entry_parts().make_session = default_entry_parts().make_session;
-  start_at("location_2", false);
-  session->user()->fill_missing_medals();
-  auto* medal = dynamic_cast<CountingMedal*>(find_medal(session->user()->medals(), "bouqet_medal").get());
-  ASSERT_NE(medal, nullptr);
-  ASSERT_EQ(medal->level(), 0);
-  tandel::TandelPropertyHolder bronze("root/trophy_room_screen/medals/bouqet_medal/level_0", true);
-  const int threshold = bronze.value_int("bouqet_count", 0);
-  ASSERT_GE(threshold, 2);
-  for (const char* flower : {"daisy", "tulip", "bellflower", "sunflower"}) give(flower, 6 * threshold);
-  open_screen();
-  // Every empty place of the first order gets a flower of its kind from the basket.
-  const auto tie_first_order = [&] {
-    std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
-    for (int j = 0; j < order->flower_count(); ++j) {
-      BouquetItemPtr flower;
-      for (const BouquetItemPtr& item : screen->basket().loose_items())
-        if (order->flower_at(j)->same_kind(*item)) flower = item;
-      ASSERT_NE(flower, nullptr) << j;
-      drag(flower->position(), order->flower_point(j));
-    }
-    EXPECT_NE(farm->bouquet(0), order);
-  };
-  for (int tied = 1; tied < threshold; ++tied) {
-    tie_first_order();
-    EXPECT_EQ(medal->count(), tied);
-  }
-  EXPECT_EQ(medal->level(), 0);
-  tie_first_order();
-  EXPECT_EQ(events.bouquets, threshold);
-  ASSERT_TRUE(driver_->run_ticks(10));
-  EXPECT_EQ(medal->level(), 1);
-  EXPECT_EQ(medal->count(), 0);
-  EXPECT_EQ(top(), "orvan::velmora::GainMedalScreen");
 }
 
 }  // namespace

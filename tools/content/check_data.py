@@ -353,7 +353,21 @@ def shop_panels(c, tree, common, language, farms):
                 c.check(not plants, f"{where} covers no plant of another bed (covers those of {plants})")
                 things = [o for o, r in objects if overlap(panel, r)]
                 c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
-        storage_panels(c, pictures, ids, language, location, farm, beds, objects)
+        storage_panels(c, pictures, ids, language, location, farm, beds, objects + power_ups(pictures, common, location))
+
+
+def power_ups(pictures, common, location):
+    """(name, opaque box) of the power-ups the farm may show, at their first level's place."""
+    found = []
+    for kind in ("owl", "altar", "neptun", "horn", "clock"):
+        group = common.get(f"root/shop/{location}/{kind}")
+        box = pictures.box(f"data/game/field/power_ups/{kind}")
+        if group is None or not box:
+            continue
+        x, y = pair(group.get("position"))
+        ox, oy = pair(common.get(f"root/shop/{location}/{kind}/levels/level_1", {}).get("image_offset"))
+        found.append((kind, (x + ox + box[0], y + oy + box[1], box[2], box[3])))
+    return found
 
 
 # The storages whose next level the shop sells: the panel's node, the picture of a level's gauge.
