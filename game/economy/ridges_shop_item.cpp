@@ -105,12 +105,6 @@ std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_empty_node_() const {
   return nullptr;
 }
 
-std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_planted_node_() const {
-  for (const auto& node : nodes_)
-    if (node->installed() && is_planted(*node)) return node;
-  return nullptr;
-}
-
 std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_uninstalled_node_() const {
   for (const auto& node : nodes_)
     if (!node->installed()) return node;
@@ -132,16 +126,38 @@ std::shared_ptr<ShopPanel> RidgesShopItem::make_panel_(const std::string& button
   return panel;
 }
 
-void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const {
+math::Point2<int> RidgesShopItem::panel_target_(const ShopPanel& panel, const ShopRidgeNode& node) const {
   // Centred on the bed; the skin moves it off the bed and the plants around
   // it ("panel_offset" from the bed's centre), else it hangs 20 px below.
   math::Point2<int> offset{0, 20};
   const std::string path = panels_path_();
   if (!path.empty()) offset = tandel::TandelPropertyHolder(path, false).value_position("panel_offset", offset);
-  math::Point2<int> target(node.anchor().x() - panel.width() / 2 + offset.x(),
-                           node.anchor().y() + offset.y());
-  if (has_veg_name(node)) target = math::Point2<int>(-100, -100);
-  panel.move_to(target, at_once);
+  if (has_veg_name(node)) return math::Point2<int>(-100, -100);
+  return math::Point2<int>(node.anchor().x() - panel.width() / 2 + offset.x(), node.anchor().y() + offset.y());
+}
+
+void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const {
+  panel.move_to(panel_target_(panel, node), at_once);
+}
+
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::sell_panel_node_() const {
+  const ShopRidgeNode* seeds = nullptr;
+  if (vegetation_panel_ && vegetation_panel_->is_visible())
+    for (const auto& node : nodes_)
+      if (node->ridge() == vegetation_panel_ridge_) seeds = node.get();
+  std::shared_ptr<ShopRidgeNode> first;
+  for (const auto& node : nodes_) {
+    if (!node->installed() || !is_planted(*node)) continue;
+    if (!first) first = node;
+    if (seeds == nullptr || !sell_panel_) return node;
+    // Beds side by side are closer than a panel is wide.
+    const math::Point2<int> a = panel_target_(*sell_panel_, *node);
+    const math::Point2<int> b = panel_target_(*vegetation_panel_, *seeds);
+    const bool apart = a.x() + sell_panel_->width() <= b.x() || b.x() + vegetation_panel_->width() <= a.x() ||
+                       a.y() + sell_panel_->height() <= b.y() || b.y() + vegetation_panel_->height() <= a.y();
+    if (apart) return node;
+  }
+  return first;
 }
 
 void RidgesShopItem::bind_vegetation_(const std::shared_ptr<ShopRidgeNode>& node) {
@@ -200,7 +216,7 @@ void RidgesShopItem::create_sell_panel() {
     if (!sell_panel_) return;
     sell_panel_->set_background(shop_property(panels_path_(), "sell_veg_img"));
   }
-  std::shared_ptr<ShopRidgeNode> node = first_planted_node_();
+  std::shared_ptr<ShopRidgeNode> node = sell_panel_node_();
   sell_panel_ridge_ = nullptr;
   if (node) {
     bind_sell_(node);

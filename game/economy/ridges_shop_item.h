@@ -78,11 +78,13 @@ class RidgesShopItem : public ShopItem {
  private:
   std::shared_ptr<ShopRidgeNode> node_ptr_(const ShopRidgeNode* node) const;
   std::shared_ptr<ShopRidgeNode> first_empty_node_() const;
-  std::shared_ptr<ShopRidgeNode> first_planted_node_() const;
+  // The first planted bed whose sell panel stays clear of the seeds panel shown.
+  std::shared_ptr<ShopRidgeNode> sell_panel_node_() const;
   std::shared_ptr<ShopRidgeNode> first_uninstalled_node_() const;
   std::shared_ptr<ShopPanel> make_panel_(const std::string& button, const std::string& label,
                                          const std::string& price_line, bool& created);
   void place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const;
+  math::Point2<int> panel_target_(const ShopPanel& panel, const ShopRidgeNode& node) const;
   void bind_vegetation_(const std::shared_ptr<ShopRidgeNode>& node);
   void bind_sell_(const std::shared_ptr<ShopRidgeNode>& node);
   void bind_ridge_(const std::shared_ptr<ShopRidgeNode>& node);

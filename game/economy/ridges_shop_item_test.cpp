@@ -210,6 +210,35 @@ TEST_F(RidgesShopItemTest, APlantBoughtOntoAnEmptyRidgeAndSoldAgain) {
   EXPECT_EQ(game.money(), 1000 - 50 + 1500);
 }
 
+// Panels wider than the beds are apart: the sell panel waits at the first
+// planted bed whose panel leaves the seeds panel of the empty bed whole.
+TEST_F(RidgesShopItemTest, TheSellPanelStandsClearOfTheSeedsPanel) {
+  game.set_mark("shop_vegetation");
+  for (int index : {1, 2}) {
+    auto rose = plant("rose");
+    Ridge* ridge = std::next(farm.ridges().begin(), index)->get();
+    ridge->set_vegetation(rose);
+    rose->set_ridge(ridge);
+  }
+  struct Case {
+    int panel_width;
+    int sell_bed;
+  };
+  // Beds stand 100 px apart.
+  for (const Case& c : {Case{40, 1}, Case{150, 2}, Case{250, 1}}) {
+    SCOPED_TRACE(c.panel_width);
+    shop.panel_width = c.panel_width;
+    auto item = make_item();
+    RecordingPanel& seeds = panel(item->vegetation_panel());
+    RecordingPanel& sell = panel(item->sell_panel());
+    ASSERT_TRUE(seeds.visible);
+    ASSERT_TRUE(sell.visible);
+    EXPECT_EQ(seeds.where.x(), node_at(*item, 0).anchor().x() - c.panel_width / 2);
+    // No bed is clear when every panel reaches the empty bed's: the first planted one serves.
+    EXPECT_EQ(sell.where.x(), node_at(*item, c.sell_bed).anchor().x() - c.panel_width / 2);
+  }
+}
+
 TEST_F(RidgesShopItemTest, APlantCostingMoreThanTheMoneyIsNotPlanted) {
   game.set_money(49);  // the rose costs 40 x 1.25
   auto item = make_item();

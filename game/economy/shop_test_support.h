@@ -38,7 +38,8 @@ class RecordingPanel : public ShopPanel {
     at_once = now;
   }
   math::Point2<int> position() const override { return where; }
-  int width() const override { return 40; }
+  int width() const override { return panel_width; }
+  int height() const override { return 20; }
   void set_visible(bool v) override { visible = v; }
   bool is_visible() const override { return visible; }
   bool update(float) override { return false; }
@@ -46,6 +47,7 @@ class RecordingPanel : public ShopPanel {
     if (action) action(math::Point2<int>(0, 0));
   }
 
+  int panel_width = 40;
   std::string skin_path;
   bool fading;
   std::string background;
@@ -88,6 +90,7 @@ class RecordingShop : public ShopControl {
   math::Point2<int> cursor_position() const override { return cursor; }
   std::shared_ptr<ShopPanel> create_panel(const std::string& path, bool fading) override {
     panels.push_back(std::make_shared<RecordingPanel>(path, fading));
+    panels.back()->panel_width = panel_width;
     return panels.back();
   }
   std::shared_ptr<ShopPopup> open_buy_item_popup(const BuyItemPopupContent& content,
@@ -121,6 +124,8 @@ class RecordingShop : public ShopControl {
   std::vector<ShopItem*> buy_popup_items;
   int tutorial_hidden = 0;
   math::Point2<int> cursor{0, 0};
+  // Width of the panels made from now on.
+  int panel_width = 40;
   std::vector<std::shared_ptr<RecordingPanel>> panels;
   std::vector<BuyItemPopupContent> buy_popups;
   std::vector<SellVegetationPopupContent> sell_popups;

@@ -41,6 +41,7 @@ class ShopPanel {
   virtual void move_to(const math::Point2<int>& point, bool at_once) = 0;
   virtual math::Point2<int> position() const = 0;
   virtual int width() const = 0;
+  virtual int height() const = 0;
   virtual void set_visible(bool visible) = 0;
   virtual bool is_visible() const = 0;
   // Advances a running fade; true while it wants a redraw.

@@ -115,6 +115,7 @@ class ShopButtonPanel : public ShopPanel {
   }
   math::Point2<int> position() const override { return ctrl_->position(); }
   int width() const override { return ctrl_->dimensions().width(); }
+  int height() const override { return ctrl_->dimensions().height(); }
   void set_visible(bool visible) override { ctrl_->set_visible(visible); }
   bool is_visible() const override { return ctrl_->is_visible(); }
   bool update(float dt) override { return ctrl_->update(dt); }

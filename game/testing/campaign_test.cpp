@@ -1,7 +1,7 @@
 // The whole game played through the real program on the game's own data by
 // the scripted player: a new profile on casual to the end and its high
 // score, the other ending from the same game, and a hardcore game to the
-// third town. Farm days run fast-forwarded (several farm steps per tick).
+// end. Farm days run fast-forwarded (several farm steps per tick).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/app/game_main.h"
+#include "game/economy/medal.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/game_driver.h"
@@ -22,6 +23,7 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
+#include "game/world/user.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -77,6 +79,10 @@ std::string balance(const ScriptedPlayer& player) {
   for (const auto& [location, count] : days) out << " " << location << "=" << count;
   out << "\nmoney after each day:";
   for (const DayNote& note : player.days()) out << " " << note.location.substr(9) << "/" << note.money;
+  out << "\nmedals:";
+  if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
+    for (const MedalPtr& medal : session->user()->medals())
+      if (medal) out << " " << medal->name() << "=" << medal->level();
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -171,6 +177,10 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
     EXPECT_TRUE(std::any_of(scores.begin(), scores.end(), [](const ScoreEntry& e) { return e.name == "Anna"; }));
     EXPECT_TRUE(has_special_skill_up(*game()));
+    // The bouquets it ties win the Bouquet master's bronze at least.
+    const MedalPtr bouquets = find_medal(GameSession::instance()->user()->medals(), "bouqet_medal");
+    ASSERT_NE(bouquets, nullptr);
+    EXPECT_GE(bouquets->level(), 1);
     EXPECT_EQ(player.exits(), 1);
     EXPECT_EQ(player.returns(), 1) << "back into the saved game after the main menu";
     EXPECT_EQ(road_screens_missed(player.visited()), std::vector<std::string>()) << joined(player.visited());
@@ -192,8 +202,8 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }
 
-// A hardcore game reaches the third town.
-TEST_F(CampaignTest, HardcoreToTheThirdTown) {
+// A hardcore game to the end, the first ending chosen.
+TEST_F(CampaignTest, HardcoreToTheEnd) {
   GameDriver driver(options);
   PlayerGoals goals;
   goals.campaign = true;
@@ -201,8 +211,7 @@ TEST_F(CampaignTest, HardcoreToTheThirdTown) {
   goals.fast_forward = fast_forward();
   ScriptedPlayer player(driver, goals);
   const bool reached = play(driver, player, [&] {
-    std::shared_ptr<Game> g = game();
-    return g && g->current_location() == "location_3" && g->is_farm_enabled("location_3");
+    return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
   }, 200000);
   std::cout << balance(player);
   ASSERT_TRUE(reached) << where(driver, player);

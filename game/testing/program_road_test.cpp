@@ -17,6 +17,7 @@
 #include "game/controls/level_up_control.h"
 #include "game/controls/skill_up_control.h"
 #include "game/controls/stats_panel.h"
+#include "game/economy/medal.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/bug.h"
 #include "game/objects/product.h"
@@ -169,6 +170,30 @@ TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
   ASSERT_TRUE(player.wait(2));
   EXPECT_EQ(game()->day(), 1);
   EXPECT_EQ(panel->day_text(), L"2");
+}
+
+// Bouquets tied on the bouquets screen count for the profile's Bouquet master
+// medal: its bronze comes with the data's first threshold, announced there.
+TEST_F(ProgramRoadTest, TiedBouquetsWinTheBouquetMastersBronze) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(reach(player, "ShopScreenFarm")) << where(driver, player);
+  MedalPtr medal = find_medal(GameSession::instance()->user()->medals(), "bouqet_medal");
+  ASSERT_NE(medal, nullptr);
+  ASSERT_EQ(medal->level(), 0);
+  // Flowers to spare for every order of the first farm.
+  for (const char* flower : {"daisy", "tulip"})
+    for (int i = 0; i < 20; ++i) {
+      auto product = std::make_shared<Product>();
+      product->set_name(flower);
+      game()->add_item(product);
+    }
+  player.top_as<ShopScreenFarm>()->shop_view().show_bouquets_screen();
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "BouquetsScreen"; }, 40))
+      << where(driver, player);
+  ASSERT_TRUE(player.play_until([&] { return medal->level() >= 1; }, 400)) << where(driver, player);
+  EXPECT_EQ(player.top_type(), "GainMedalScreen") << where(driver, player);
+  EXPECT_EQ(dynamic_cast<CountingMedal&>(*medal).count(), 0) << "counting starts again for silver";
 }
 
 // A plant left unwatered on the first farm is saved once, with the hint

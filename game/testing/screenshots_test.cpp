@@ -20,6 +20,8 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/app/resource_manager.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
 #include "game/economy/medal.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
@@ -187,6 +189,8 @@ TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
       if (!farm->add_vegetation(plant)) game()->take_items(*plant, 1);
     }
     game()->set_mark("first_vegetation");
+    // The offers of a few days in: plants for sale, bigger boxes and barrels.
+    for (const char* mark : {"shop_ridges", "shop_vegetation", "shop_box", "shop_barrel"}) game()->set_mark(mark);
     farm->add_well();
     if (n >= 3) farm->add_owl();
     ASSERT_TRUE(town->shop_screen_farm().is_enabled());
@@ -194,6 +198,25 @@ TEST_F(ScreenshotsTest, ATownAndAFarmOfEveryLocation) {
     auto* shop = top<ShopScreenFarm>();
     ASSERT_NE(shop, nullptr) << player.top_type();
     EXPECT_TRUE(shoot(driver, location + "_shop"));
+    if (n == 1) {
+      // A planted bed under the pointer offers its plant for sale.
+      RidgesShopItem* ridges = shop->shop_view().ridges_item();
+      ASSERT_NE(ridges, nullptr);
+      const math::Point2<int> origin = shop->shop_view().absolute_position();
+      math::Point2<int> bed(0, 0);
+      for (const auto& node : ridges->nodes())
+        if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() != nullptr) {
+          bed = math::Point2<int>(origin.x() + node->anchor().x(), origin.y() + node->anchor().y());
+          break;
+        }
+      driver.move_at(driver.tick() + 1, bed.x(), bed.y());
+      ASSERT_TRUE(player.wait(30));
+      EXPECT_TRUE(shoot(driver, location + "_shop_sell"));
+      // Its popup asks before the plant goes.
+      player.click_point(bed.x(), bed.y(), 40);
+      EXPECT_TRUE(shoot(driver, location + "_shop_sell_popup"));
+      player.key(platform::vk::Escape, 30);
+    }
     // The flower box's bouquets screen with a basket of the day's flowers.
     for (const char* flower : {"daisy", "tulip", "bellflower", "sunflower", "rose"})
       for (int i = 0; i < 3 + n; ++i) {

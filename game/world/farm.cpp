@@ -129,6 +129,7 @@ Farm::Farm(Game* game)
       product_storage_(storage_field_(false)),
       auto_bouquet_(std::make_unique<AutoBouquetLevel>(
           this, game ? game->current_location() : std::string())),
+      bouquet_medal_(std::make_shared<BouqetMedalManager>(game)),
       bug_properties_(std::make_shared<tandel::TandelPropertyHolder>("root/bugs", true)) {
   owl_ = std::make_unique<Owl>(this);
   altar_ = std::make_unique<Altar>(this);

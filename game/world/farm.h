@@ -370,6 +370,8 @@ class Farm : public FarmServices {
   bool day_start_sound_pending_ = false;
   std::list<FlyingProduct> flying_products_;
   std::unique_ptr<AutoBouquetLevel> auto_bouquet_;
+  // Counts the bouquets tied for the profile's medal; the first farm's counts for all.
+  std::shared_ptr<BouqetMedalManager> bouquet_medal_;
   BouquetOrders bouquets_;
   std::int32_t next_bouquet_ = 0;
   std::vector<BouquetSetEntry> bouquet_set_;

@@ -157,6 +157,29 @@ def pair(text, default=(0, 0)):
     return (numbers[0], numbers[1]) if len(numbers) >= 2 else default
 
 
+# Files whose elements are keys: a name given twice among its siblings leaves one of the
+# two unread. Lists in them are written with names that end in ".".
+KEYED_FILES = ("xml/en/en.xml", "xml/en/skin_en.xml", "xml/common_skin.xml", "xml/properties.xml",
+               "xml/properties_en.xml", "xml/language_id.xml", "xml/publisher.xml")
+
+
+def duplicate_keys(root):
+    """Paths of the elements that repeat the name of an earlier sibling."""
+    found = []
+
+    def walk(element, path):
+        seen = set()
+        for child in element:
+            name = f"{path}/{child.tag}"
+            if child.tag in seen and not child.tag.endswith("."):
+                found.append(name)
+            seen.add(child.tag)
+            walk(child, name)
+
+    walk(root, root.tag)
+    return found
+
+
 def property_groups(path):
     """Group name -> attributes of a property file, repeated elements numbered."""
     groups = {}
@@ -330,6 +353,75 @@ def shop_panels(c, tree, common, language, farms):
                 c.check(not plants, f"{where} covers no plant of another bed (covers those of {plants})")
                 things = [o for o, r in objects if overlap(panel, r)]
                 c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        storage_panels(c, pictures, ids, language, location, farm, beds, objects + power_ups(pictures, common, location))
+
+
+def power_ups(pictures, common, location):
+    """(name, opaque box) of the power-ups the farm may show, at their first level's place."""
+    found = []
+    for kind in ("owl", "altar", "neptun", "horn", "clock"):
+        group = common.get(f"root/shop/{location}/{kind}")
+        box = pictures.box(f"data/game/field/power_ups/{kind}")
+        if group is None or not box:
+            continue
+        x, y = pair(group.get("position"))
+        ox, oy = pair(common.get(f"root/shop/{location}/{kind}/levels/level_1", {}).get("image_offset"))
+        found.append((kind, (x + ox + box[0], y + oy + box[1], box[2], box[3])))
+    return found
+
+
+# The storages whose next level the shop sells: the panel's node, the picture of a level's gauge.
+STORAGES = {"water_storage": ("buy_barrel", "barrel"), "product_storage": ("buy_box", "storage")}
+
+
+def storage_panels(c, pictures, ids, language, location, farm, beds, objects):
+    """The panels that sell the next barrel or box hang where they cover neither bed, nor the
+    farm's objects standing then, nor the storages' gauges, nor each other, nor the shop's own
+    buttons and panels, inside the window."""
+    root = f"root/locations/{location}/shop_control/click_obj_buttons"
+    fixed = [(g.split("/")[-1], pair(a["position"]) + pair(a["dimensions"]))
+             for g, a in language.items()
+             if g.startswith("root/shop_screen_farm/") and g.count("/") == 2 and "back_image" in a]
+    for name in ("water_storage/buy_water", "product_storage/sell_prod", "well"):
+        a = language.get(f"{root}/{name}", {})
+        w, h = pair(a.get("dimensions")) if "dimensions" in a else pictures.size(a.get("buy_img", ""))
+        if "position" in a and w > 0:
+            fixed.append((name, pair(a["position"]) + (w, h)))
+    placed = {}
+    for storage, (node, gauge) in STORAGES.items():
+        levels = list(farm.find(storage) if farm.find(storage) is not None else [])
+        group = language.get(f"{root}/{storage}/{node}", {})
+        w, h = pictures.size(group.get("buy_img", ""))
+        c.check(w > 0, f"{location}: the {node} panel's picture is there")
+        ox, oy = pair(group.get("offset"))
+        gauges = []
+        for level in levels:
+            rel = ids.get(f"root/{storage}/{level.get('object')}/{gauge}", "")
+            gauges.append(pair(level.get("position")) + pictures.size(rel))
+        placed[storage] = []
+        # Offered while the level before it stands: its panel hangs from the offered gauge.
+        for k in range(1, len(levels) if w > 0 else 0):
+            x, y = pair(levels[k].get("position"))
+            panel = (x + ox, y + oy, w, h)
+            placed[storage].append((k, panel))
+            where = f"{location}: the {node} panel of level {k + 1} at {panel}"
+            c.check(0 <= panel[0] and panel[0] + w <= 800 and 0 <= panel[1] and panel[1] + h <= 600,
+                    f"{where} lies inside the window")
+            hit = [b.split("/")[-1] for b, _, soil, _ in beds if overlap(panel, soil)]
+            c.check(not hit, f"{where} covers no bed (covers {hit})")
+            # Of this storage only the standing level's object shows.
+            others = {lv.get("object") for i, lv in enumerate(levels) if i != k - 1}
+            things = [o for o, r in objects if o not in others and overlap(panel, r)]
+            c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+            shown = [i + 1 for i, r in enumerate(gauges[:k + 1]) if overlap(panel, r)]
+            c.check(not shown, f"{where} covers none of its gauges (covers those of levels {shown})")
+            buttons = [n for n, r in fixed if overlap(panel, r)]
+            c.check(not buttons, f"{where} covers none of the shop's buttons and panels (covers {buttons})")
+    water, product = placed.get("water_storage", []), placed.get("product_storage", [])
+    for k, a in water:
+        for m, b in product:
+            c.check(not overlap(a, b), f"{location}: the barrel panel of level {k + 1} at {a} and the box "
+                                       f"panel of level {m + 1} at {b} lie apart")
 
 
 def font_metrics(path):
@@ -622,6 +714,14 @@ def cross_references(c, tree, operations=None):
                     plant_known(plant, f"{town} quests")
     medal_roads(c, common, farms, quest_files)
     language = property_groups(os.path.join(xml, "properties_en.xml"))
+    # The shop offers beds, plants, boxes and barrels once their marks are set: by a quest
+    # or on a day of the schedule (its list in the language tree, each day in the common one).
+    scheduled = {m for m in split_list(language.get("root/set_mark_by_day/set", {}).get("marks", ""))
+                 if common.get(f"root/set_mark_by_day/set/{m}", {}).get("day", "").isdigit()}
+    by_quests = {e.get("mark") for q in quest_files for e in q.iter("set_mark")}
+    for mark in ("shop_ridges", "shop_vegetation", "shop_box", "shop_barrel"):
+        c.check(mark in by_quests or mark in scheduled,
+                f"the shop's offer behind the mark {mark} opens: a quest or root/set_mark_by_day sets it")
     shop_panels(c, tree, common, language, farm_files)
     hint_balloons(c, tree, language, texts)
 
@@ -664,6 +764,12 @@ def main():
         for path in sorted(xml_files):
             error = lint(xmllint, path)
             c.check(error is None, f"well-formed {path}: {error}")
+
+    for rel in KEYED_FILES:
+        path = os.path.join(tree, rel)
+        if os.path.isfile(path) and (not xmllint or lint(xmllint, path) is None):
+            twice = duplicate_keys(ET.parse(path).getroot())
+            c.check(not twice, f"{rel} names each key once (twice: {twice})")
 
     manifest = os.path.join(tree, "xml", "resource.xml")
     c.check(os.path.isfile(manifest), "xml/resource.xml")

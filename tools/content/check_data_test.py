@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the data check's rules that reason about the data: medal roads, the quest
-operations read from the game's table, the balloons' places and the pictures' opaque boxes."""
+operations read from the game's table, the balloons' and the storage panels' places, keys named
+twice and the pictures' opaque boxes."""
 import contextlib
 import io
 import os
@@ -131,6 +132,65 @@ class BalloonTest(unittest.TestCase):
         advances = {ch: 10 for ch in " abcdefghijklmnopqrstuvwxyz"}
         self.assertEqual(check_data.wrapped_size("abc def ghi", advances, 20, 75), (70, 40))
         self.assertEqual(check_data.wrapped_size("abcdefghij", advances, 20, 50), (100, 20))
+
+
+class DuplicateKeysTest(unittest.TestCase):
+    def test_a_repeated_name_is_found_at_any_depth_but_list_entries_are_not(self):
+        cases = [
+            ("<root><button><ok label='OK'/><buy label='Buy'/></button></root>", []),
+            ("<root><button><ok label='OK'/><ok label='Fine'/></button></root>", ["root/button/ok"]),
+            # The same name under different parents is two keys.
+            ("<root><a><x/></a><b><x/></b></root>", []),
+            ("<root><a><x/><y/><x/><x/></a></root>", ["root/a/x", "root/a/x"]),
+            ("<root><waves><wave./><wave./></waves></root>", []),
+        ]
+        for text, expected in cases:
+            self.assertEqual(check_data.duplicate_keys(ET.fromstring(text)), expected, text)
+
+
+class StoragePanelsTest(unittest.TestCase):
+    farm = ET.fromstring(
+        "<farm><water_storage>"
+        "<level_1 object='barrel_1' position='84 168'/><level_2 object='barrel_2' position='94 162'/>"
+        "<level_3 object='barrel_3' position='102 156'/></water_storage><product_storage>"
+        "<level_1 object='box_1' position='222 178'/><level_2 object='box_2' position='230 172'/>"
+        "<level_3 object='box_3' position='238 166'/></product_storage></farm>")
+
+    def failures(self, barrel_offset, box_offset, objects=()):
+        root = "root/locations/location_1/shop_control/click_obj_buttons"
+        language = {
+            "root/shop_screen_farm/to_town": {"position": "20; 8", "dimensions": "220; 52", "back_image": "b"},
+            f"{root}/water_storage/buy_barrel": {"buy_img": "panel", "offset": barrel_offset},
+            f"{root}/product_storage/buy_box": {"buy_img": "panel", "offset": box_offset},
+        }
+        ids = {f"root/{s}/{k}_{n}/{g}": f"gauge_{n}" for s, k, g in (
+            ("water_storage", "barrel", "barrel"), ("product_storage", "box", "storage")) for n in (1, 2, 3)}
+        with tempfile.TemporaryDirectory() as tree:
+            for name, size in (("panel", (160, 84)), ("gauge_1", (18, 58)), ("gauge_2", (18, 64)),
+                               ("gauge_3", (18, 70))):
+                with open(os.path.join(tree, name + ".png"), "wb") as f:
+                    f.write(png(size[0], size[1], (0, 0) + size))
+            c = run(check_data.storage_panels, check_data.Pictures(tree), ids, language, "location_1",
+                    self.farm, [], list(objects))
+        return c.failures
+
+    def test_panels_above_their_storages_and_apart_pass(self):
+        self.assertEqual(self.failures("-92; -95", "-54; -105"), [])
+
+    def test_overlaps_are_named(self):
+        text = "\n".join(self.failures("-45; -96", "-35; -100"))
+        self.assertIn("the barrel panel of level 2 at (49, 66, 160, 84) and the box panel of level 2", text)
+        text = "\n".join(self.failures("-92; -110", "-54; -105"))
+        self.assertIn("covers none of the shop's buttons and panels (covers ['to_town'])", text)
+        text = "\n".join(self.failures("-92; -60", "-54; -105"))
+        self.assertIn("the buy_barrel panel of level 2 at (2, 102, 160, 84) covers none of its gauges", text)
+
+    def test_only_the_standing_level_of_the_storage_is_an_obstacle(self):
+        # The barrel of level 3 is not there while level 2 is on sale, and the other way round.
+        barrels = [("barrel_2", (20, 140, 80, 90)), ("barrel_3", (20, 140, 80, 90))]
+        text = "\n".join(self.failures("-92; -95", "-54; -105", barrels))
+        self.assertNotIn("level 2 at (2, 67, 160, 84) covers none of the farm's objects", text)
+        self.assertIn("level 3 at (10, 61, 160, 84) covers none of the farm's objects (covers ['barrel_2'])", text)
 
 
 class PicturesTest(unittest.TestCase):
