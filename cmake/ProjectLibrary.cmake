@@ -130,9 +130,10 @@ function(project_test_programs)
     set(quick -O1)
   endif()
   if(VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # At -O1 the thread checker's instrumentation misleads GCC into a bogus
-    # -Warray-bounds on std::string copies; the other builds keep it.
-    list(APPEND quick -Wno-array-bounds)
+    # At -O1 the thread checker's instrumentation misleads GCC into bogus
+    # -Warray-bounds and -Wstringop-overread on std::string copies; the
+    # other builds keep both.
+    list(APPEND quick -Wno-array-bounds -Wno-stringop-overread)
   endif()
   add_library(project_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
   target_link_libraries(project_test_pch PRIVATE GTest::gtest)

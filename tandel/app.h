@@ -41,7 +41,7 @@ class App : public Quib::QuibAppBase {
   uint64_t update_step_ms() const;
   // Stores ms + 1.
   void set_update_step_ms(uint64_t ms);
-  void set_config_name(const std::string& name);
+  void set_config_name(const std::string& name);  // the program keeps "config"
   void set_common_properties_file(const std::string& path);
   void set_language_properties_file(const std::string& path);
   float ticks_per_second() const;

@@ -17,6 +17,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -24,12 +25,6 @@
 
 namespace orvan::velmora::testing {
 namespace {
-
-const EntryParts program_entry = [] {
-  EntryParts parts = entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}();
 
 // Farm steps per tick: VELMORA_CAMPAIGN_SPEED overrides it.
 int fast_forward() {
@@ -91,7 +86,7 @@ std::string balance(const ScriptedPlayer& player) {
 class CampaignTest : public ::testing::Test {
  protected:
   CampaignTest() {
-    entry_parts() = program_entry;
+    entry_parts() = program_entry_parts();
     options.data = project_data_menu_first();
     // The loading work runs on a worker: each step waits for it, so the run
     // plays the same on a loaded machine as on a quiet one.

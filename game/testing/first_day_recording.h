@@ -21,15 +21,9 @@
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/checkpoint_run.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 
 namespace orvan::velmora::testing {
-
-// The entry parts of the program itself: its session and its first screen.
-inline EntryParts program_entry_parts() {
-  EntryParts parts = default_entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}
 
 // The demo's name in the per-user folder.
 inline constexpr const char* first_day_demo = "first_day.dmo";

@@ -12,6 +12,7 @@
 #include "game/screens/game_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -20,14 +21,6 @@
 
 namespace orvan::velmora::testing {
 namespace {
-
-// The entry parts of the program itself (its session and its first screen),
-// taken before any test changes them.
-const EntryParts program_entry = [] {
-  EntryParts parts = entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}();
 
 std::string joined(const std::vector<std::string>& names) {
   std::ostringstream out;
@@ -59,7 +52,7 @@ bool in_order(const std::vector<std::string>& seen, const std::vector<std::strin
 class FirstDayTest : public ::testing::Test {
  protected:
   FirstDayTest() {
-    entry_parts() = program_entry;
+    entry_parts() = program_entry_parts();
     options.data = project_data();
     // The loading screens' work is waited for, so a loaded machine sees the same ticks.
     options.wait_for_loading = true;

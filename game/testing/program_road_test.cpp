@@ -1,8 +1,8 @@
 // What the real program does for a player, played through its own wiring
 // on the game's own data by the scripted player: the game menu's way back
 // to the main menu from every screen of a game, the stats panel's portrait,
-// the farm shop's quest glyph, the day to come and the first plant's
-// rescue.
+// the farm shop's quest glyph, the day to come, the first plant's rescue
+// and a special skill-up that comes from play.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "game/app/custom_cursor.h"
 #include "game/app/game_main.h"
 #include "game/controls/level_up_control.h"
+#include "game/controls/skill_up_control.h"
 #include "game/controls/stats_panel.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/bug.h"
@@ -29,6 +30,7 @@
 #include "game/screens/shop_view_control.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
@@ -41,12 +43,6 @@
 namespace orvan::velmora::testing {
 namespace {
 
-const EntryParts program_entry = [] {
-  EntryParts parts = entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}();
-
 std::shared_ptr<Game> game() {
   GameSession* session = GameSession::instance();
   return session != nullptr ? session->game() : nullptr;
@@ -55,7 +51,7 @@ std::shared_ptr<Game> game() {
 class ProgramRoadTest : public ::testing::Test {
  protected:
   ProgramRoadTest() {
-    entry_parts() = program_entry;
+    entry_parts() = program_entry_parts();
     options.data = project_data_menu_first();
   }
   ~ProgramRoadTest() override { entry_parts() = EntryParts(); }
@@ -226,6 +222,35 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
         plant != nullptr && !plant->is_thirsty())
       rescued = plant;
   EXPECT_NE(rescued, nullptr) << "a watered plant stands on the farm";
+}
+
+// Play itself raises a special skill: once bugs of one kind are killed, or
+// blooms of one plant kind gathered, as often as the skills ask (some days
+// into the game), the game screen shows the skill-up's panel.
+TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
+  // Each step waits for the loading work, so a loaded machine plays the same days.
+  options.wait_for_loading = true;
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.fast_forward = 12;
+  ScriptedPlayer player(driver, goals);
+  const auto shown = [&] {
+    auto* day = player.top_as<GameScreen>();
+    return day != nullptr && day->skill_notice_count() > 0;
+  };
+  ASSERT_TRUE(player.play_until(shown, 20000)) << where(driver, player);
+  // The panel stands on the day's screen and names the skill that grew.
+  auto* panel = find_control<SkillUpControl>(player.top()->control());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->sentence().empty());
+  EXPECT_GT(panel->after(), panel->before());
+  EXPECT_GT(player.days().size(), 0u) << "the counts run on over the days";
+  std::vector<std::string> special;
+  for (const auto& [key, factor] : game()->skills().factors())
+    if (key.rfind("attack_specific_", 0) == 0 || key.rfind("new_product_specific_", 0) == 0)
+      special.push_back(key);
+  EXPECT_FALSE(special.empty()) << "a special skill raised";
 }
 
 }  // namespace

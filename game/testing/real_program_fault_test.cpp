@@ -37,6 +37,7 @@
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -51,12 +52,6 @@ namespace orvan::velmora::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const EntryParts program_entry = [] {
-  EntryParts parts = entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}();
 
 // Every file of the per-user folder, relative to it.
 std::vector<DataFile> user_files_of(const GameDriver& driver) {
@@ -81,8 +76,11 @@ DataFile* find_file(std::vector<DataFile>& files, const std::string& ending) {
 class RealProgramFaultTest : public ::testing::Test {
  protected:
   RealProgramFaultTest() {
-    entry_parts() = program_entry;
+    entry_parts() = program_entry_parts();
     options.data = project_data_menu_first();
+    // The killed copies are matched to the survey's ticks: a level's loading
+    // must take the same ticks in every run, however loaded the machine.
+    options.wait_for_loading = true;
   }
   ~RealProgramFaultTest() override { entry_parts() = EntryParts(); }
 

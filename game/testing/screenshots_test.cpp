@@ -38,6 +38,7 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -52,12 +53,6 @@
 
 namespace orvan::velmora::testing {
 namespace {
-
-const EntryParts program_entry = [] {
-  EntryParts parts = entry_parts();
-  parts.make_first_screen = make_front_end_screen;
-  return parts;
-}();
 
 std::filesystem::path shot_folder() {
   const std::filesystem::path folder(VELMORA_SCREENSHOT_DIR);
@@ -87,7 +82,7 @@ std::shared_ptr<Game> game() {
 
 class ScreenshotsTest : public ::testing::Test {
  protected:
-  ScreenshotsTest() { entry_parts() = program_entry; }
+  ScreenshotsTest() { entry_parts() = program_entry_parts(); }
   ~ScreenshotsTest() override { entry_parts() = EntryParts(); }
 
   template <typename S>

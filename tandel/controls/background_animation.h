@@ -24,7 +24,7 @@ class BackgroundAnimation {
 using BackgroundAnimationLoader =
     std::function<std::shared_ptr<BackgroundAnimation>(const std::string& path)>;
 
-void set_background_animation_loader(BackgroundAnimationLoader loader);
+void set_background_animation_loader(BackgroundAnimationLoader loader);  // set at start-up
 std::shared_ptr<BackgroundAnimation> load_background_animation(const std::string& path);
 
 // An animation with a clock of its own.

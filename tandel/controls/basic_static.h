@@ -41,7 +41,7 @@ class StaticImage : public BasicStatic {
   ~StaticImage() override;
 
   void reload();
-  // A different key is stored and reloaded.
+  // A different key is stored and reloaded; the program keeps the skin's.
   void set_image_key(const std::string& key);
   const std::string& image_key() const;
   // Not owned. A picture resizes the control to it; null keeps the size.

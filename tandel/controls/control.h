@@ -59,7 +59,7 @@ class Control : public VitalityInformer {
   // Binds a control made with a non-empty path to its skin: geometry, the
   // multi-instance flag and the property holder. The default binding reads
   // the language skin (nothing without one); a binder set here replaces it
-  // until it is set back to null.
+  // until it is set back to null. The program keeps the default; tests set one.
   using SkinBinder = std::function<void(Control&)>;
   static void set_skin_binder(SkinBinder binder);
   // The default binding.
@@ -128,7 +128,7 @@ class Control : public VitalityInformer {
   void mark_dirty();
   void set_tooltip(std::shared_ptr<Tooltip> tooltip);
   bool is_multi_instance() const { return impl_->multi_instances; }
-  void set_multi_instance_(bool multi) { impl_->multi_instances = multi; }
+  void set_multi_instance_(bool multi) { impl_->multi_instances = multi; }  // the skin sets it
   bool is_on_top_screen() const;
   // Renders the control and its children into g with g's origin at (x, y).
   void draw_to(Quib::Graphics& g, int x, int y);

@@ -62,14 +62,14 @@ class LogoFaderScreen : public BasicScreen {
 
   void add_image(std::shared_ptr<Quib::MemoryImage> image);
   void add_logo(std::shared_ptr<LogoFaderObject> logo);
-  void set_hold_time(float seconds);
-  void set_fade_time(float seconds);
+  void set_hold_time(float seconds);  // the program keeps the default times
+  void set_fade_time(float seconds);  // the program keeps the default times
   // Time taken off per update.
   void set_step(float seconds);
   void set_cancellable(bool cancellable);
   void disable_cancel() { set_cancellable(false); }
   void set_finished_callback(std::function<void()> callback);
-  // Re-creates the background filled with the colour.
+  // Re-creates the background filled with the colour; the program keeps black.
   void set_background_colour(const Quib::Color& colour);
 
   void update() override;

@@ -51,7 +51,7 @@ constexpr uint32_t application = 0x8000;
 class ScreenSystem : public screens::ScreenSystem {
  public:
   // The manager is the root of the widget tree; neither is owned and either
-  // may be null.
+  // may be null. The program gives its manager here; the setter is for tests.
   explicit ScreenSystem(Quib::WidgetManager* widget_manager,
                         ResourceManager* resource_manager = nullptr);
   ~ScreenSystem() override;
@@ -59,7 +59,7 @@ class ScreenSystem : public screens::ScreenSystem {
   Quib::WidgetManager* widget_manager() const { return widget_manager_; }
   void set_widget_manager(Quib::WidgetManager* manager) { widget_manager_ = manager; }
   ResourceManager* resource_manager() const { return resource_manager_; }
-  // The width tooltips are kept inside.
+  // The width tooltips are kept inside; the default is the program's window width.
   void set_screen_width(int width) { screen_width_ = width; }
 
   // Translates one window message and dispatches what it makes. While a

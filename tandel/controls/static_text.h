@@ -40,7 +40,7 @@ class StaticText : public BasicStatic {
   // beforehand) and takes the size the text needs.
   void fit_to_text();
 
-  // Typing is on when the interval is above 0.
+  // Typing is on when the interval is above 0; the program's texts show at once.
   void set_typing(int characters_per_step, float interval);
   void update_typing(float elapsed);
   bool typing_finished() const;

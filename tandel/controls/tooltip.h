@@ -29,7 +29,7 @@ class Tooltip : public Control {
   std::shared_ptr<Control> content() const;
   // Padding round the content (only the padding without content).
   math::Dimensions2<int> preferred_size() const;
-  // A new frame image, cut at once (null: no frame).
+  // A new frame image, cut at once (null: no frame); the program keeps the skin's.
   void set_frame_image(Quib::MemoryImage* image);
 
   int padding_left() const;
@@ -78,10 +78,10 @@ class TextTooltip : public Tooltip {
 
   void set_text(const std::wstring& text);
   std::wstring text() const;
-  void set_margins(int left, int top, int right, int bottom);
-  // 0: a third of the application window's width.
+  void set_margins(int left, int top, int right, int bottom);  // the program keeps the skin's
+  // 0 (the program's): a third of the application window's width.
   void set_wrap_width(int width);
-  void set_on_click(std::function<void()> on_click);
+  void set_on_click(std::function<void()> on_click);  // the program sets none
 
   EventInterest accepts_event(const events::Event& event) override;
   EventTaken on_event(const events::Event& event) override;

@@ -58,7 +58,7 @@ struct PropertyWndModule {
   std::function<PropertyWndInterface*()> property_wnd_interface;
 };
 
-// The module "property_wnd" loads when one is installed; null removes it.
+// "property_wnd" loads when one is installed (the program ships none); null removes it.
 void install_property_wnd_module(std::shared_ptr<PropertyWndModule> module);
 // Null when there is none.
 std::shared_ptr<PropertyWndModule> load_property_wnd_module();

@@ -59,7 +59,7 @@ class AnimationOptimizedData : public AnimationData {
   const math::Dimensions2<int>& frame_size() const override { return size_; }
   const AnimationFrame& frame(unsigned int index) const override;
   void add_frame(const AnimationFrame& frame) { frames_.push_back(frame); }
-  void set_frame_size(math::Dimensions2<int> size) { size_ = size; }
+  void set_frame_size(math::Dimensions2<int> size) { size_ = size; }  // reading sets it; tests
 
  private:
   std::vector<AnimationFrame> frames_;

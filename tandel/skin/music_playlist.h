@@ -32,8 +32,8 @@ class MusicPlaylist {
   // 0 in file order, 1 at random.
   int mode() const;
   void set_mode(int mode);
-  void set_fade_in_speed(double speed);
-  void set_fade_out_speed(double speed);
+  void set_fade_in_speed(double speed);   // the program keeps the default speeds
+  void set_fade_out_speed(double speed);  // the program keeps the default speeds
   const std::string& file_path() const;
 
  private:
@@ -55,7 +55,7 @@ void resume_all_music();
 bool is_music_playing(int id);
 void fade_in_music(int id, int offset, double speed, bool no_loop);
 void fade_out_music(int id, bool stop_when_silent, double speed);
-void set_song_volume_percent(int id, int percent);
-void set_song_max_volume_percent(int id, int percent);
+void set_song_volume_percent(int id, int percent);  // the program sets all music's volume at once
+void set_song_max_volume_percent(int id, int percent);  // the program keeps the default maximum
 
 }  // namespace orvan::tandel

@@ -163,7 +163,7 @@ const std::string& resources_file();
 const std::string& skin_file_path();
 const std::string& skin_root_path();
 const std::string& skin_language_file();
-// "data/" unless changed; a "/" is added unless the path ends with one.
+// "data/" (the program's) unless changed; a "/" is added unless the path ends with one.
 void set_data_root(const std::string& path);
 const std::string& data_root();
 void set_screen_size(int width, int height);

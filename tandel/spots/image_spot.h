@@ -27,7 +27,7 @@ class ImageSpot : public BasicSpot {
   void set_scale(float scale);
   float scale() const;
 
-  // Informational only: drawing does not use it.
+  // Informational only: drawing does not use it, and the program sets none.
   void set_source_rect(const math::Rect2& rect);
   void clear_source_rect();
   // The stored rectangle, else the image's whole rectangle at (0, 0).

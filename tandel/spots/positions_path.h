@@ -98,7 +98,7 @@ class PositionsPathMover {
   void update(float dt);
   void set_speed(float pixels_per_second);
   float speed() const;
-  void set_looping(bool looping);
+  void set_looping(bool looping);  // the program's paths run once
   math::Vector2<float> position() const;
   bool is_finished() const;
   // Travelled over total length; 1 once finished on a path without length.

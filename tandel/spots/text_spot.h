@@ -38,10 +38,10 @@ class TextSpot : public BasicSpot {
   void set_rect_alignment_ver(int align);
   // Neither re-wraps: set them before the text.
   void set_break_words(bool break_words);
-  void set_first_line_offset(const math::Point2<int>& offset);
+  void set_first_line_offset(const math::Point2<int>& offset);  // the program sets none
   void set_shown_chars(int count);
   void set_fading_chars(int count, float factor);
-  void set_on_text_changed(std::function<void()> callback);
+  void set_on_text_changed(std::function<void()> callback);  // the program sets none
 
   // Wraps when needed, then gives the spot the text block's size.
   void update_layout();

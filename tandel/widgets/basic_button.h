@@ -35,9 +35,9 @@ class BasicButton : public Control {
   virtual void on_deactivated();
 
   void set_action(std::function<void()> action);
-  void set_hover_callback(std::function<void(bool)> callback);
+  void set_hover_callback(std::function<void(bool)> callback);  // the program sets none
   // A mask switches to own-cursor mode; null gives the widget's hand cursor back.
-  void set_input_mask(std::shared_ptr<Quib::MemoryImage> mask);
+  void set_input_mask(std::shared_ptr<Quib::MemoryImage> mask);  // the program sets none
   void use_own_cursor();
   // "%state%" in the template stands for the state word.
   void set_sound(const std::string& sound_template);

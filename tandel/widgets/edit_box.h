@@ -26,7 +26,7 @@ class EditBox {
   void set_focus();
   // A copy of the font becomes the field's; null changes nothing.
   void set_font(Quib::Font* font);
-  void set_max_chars(int count);
+  void set_max_chars(int count);  // the program limits a name by its width instead
   // The text's pixel width limit, -1 for none.
   void set_max_width(int pixels);
   // The field's colours by the framework's index; the skin sets them first.

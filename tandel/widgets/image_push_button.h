@@ -22,7 +22,7 @@ class ImagePushButton : public BasicButton {
   void on_deactivated() override;
 
   // The images stay the caller's. The normal one shows at once, the others
-  // at the next change of state.
+  // at the next change of state. The program's buttons keep their skin images.
   void set_normal_image(Quib::MemoryImage* image);
   void set_active_image(Quib::MemoryImage* image);
   void set_selected_image(Quib::MemoryImage* image);

@@ -35,7 +35,7 @@ class ListBox {
   int selected_index() const;
   void set_selected_index(int index);
   void set_focus();
-  void set_on_select(std::function<void(int)> on_select);
+  void set_on_select(std::function<void(int)> on_select);  // the program acts on double clicks
   void set_on_double_click(std::function<void(int)> on_double_click);
 
   virtual void on_click(int index);

@@ -74,7 +74,7 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
   // Rendering resizes the control but leaves the "dimensions" property.
   void disable_size_property();
 
-  void set_label_key(const std::string& key);
+  void set_label_key(const std::string& key);  // the program keeps the skin's
   void reload_label();
   const std::string& label_key() const { return label_key_; }
   int caret() const { return caret_; }

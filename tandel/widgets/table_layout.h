@@ -42,7 +42,7 @@ class TableLayout {
   // Attaches the item to the region of that name, replacing what was there;
   // a name without a region does nothing.
   void set_control(Control* control, const std::string& cell_name);
-  void set_spot(BasicSpot* spot, const std::string& cell_name);
+  void set_spot(BasicSpot* spot, const std::string& cell_name);  // the program sets none
 
   void layout();
   // Largest (right + 1, bottom + 1) of the placed items; (0, 0) before a layout.
