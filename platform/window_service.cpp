@@ -190,7 +190,7 @@ void WindowService::WaitMessage(uint32_t timeoutMs) {
   const uint64_t now = TickCountMs();
   for (const Timer& timer : timers_) {
     if (timer.due <= now) return;
-    timeoutMs = static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, timer.due - now));
+    timeoutMs = static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, timer.due + timer.tolerance - now));
   }
   if (backend_ != nullptr)
     backend_->WaitEvents(timeoutMs);
@@ -239,17 +239,19 @@ uint32_t WindowService::RegisterMessage(const std::wstring& name) {
   return it->second;
 }
 
-void WindowService::SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs) {
+void WindowService::SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs,
+                             uint32_t toleranceMs) {
   if (!IsWindow(window)) return;
   const uint64_t due = TickCountMs() + intervalMs;
   for (Timer& timer : timers_) {
     if (timer.window == window && timer.id == id) {
       timer.interval = intervalMs;
       timer.due = due;
+      timer.tolerance = toleranceMs;
       return;
     }
   }
-  timers_.push_back({window, id, intervalMs, due});
+  timers_.push_back({window, id, intervalMs, due, toleranceMs});
 }
 
 void WindowService::KillTimer(WindowHandle window, uintptr_t id) {

@@ -167,7 +167,10 @@ class WindowService {
   // The same name always gets the same number, from wm::FirstRegistered on.
   uint32_t RegisterMessage(const std::wstring& name);
   // Timer messages come every interval (on the platform clock) while the queue is empty.
-  void SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs);
+  // A tolerance lets a wait for input run on up to that long past the timer's
+  // due time (its message then comes with whatever ends the wait), so a
+  // timer beside another periodic wake does not wake the program twice.
+  void SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs, uint32_t toleranceMs = 0);
   void KillTimer(WindowHandle window, uintptr_t id);
 
   // Input, in client coordinates of the window. A button or wheel at another
@@ -204,6 +207,7 @@ class WindowService {
     uintptr_t id;
     uint32_t interval;
     uint64_t due;
+    uint32_t tolerance;
   };
   WParam MouseKeys() const;
   bool AltHeld() const;

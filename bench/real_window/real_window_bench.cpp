@@ -123,6 +123,11 @@ class RunningProgram {
     const fs::path user = home_ / "data" / "Orvanworks" / "VelmoraGrand";
     fs::create_directories(user / "config");
     fs::create_directories(home_ / "config");
+    // A runtime folder of its own: another copy of the program running on the
+    // machine would otherwise take the single-instance lock and this one
+    // would hand over to it and end.
+    fs::create_directories(home_ / "runtime");
+    fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(user / "config" / "config_user.cfg.xml")
         << "<?xml version=\"1.0\"?>\n<root><options acceleration=\"" << (three_d ? "true" : "false")
         << "\" full_screen=\"" << (full_screen ? "true" : "false")
@@ -137,6 +142,7 @@ class RunningProgram {
     if (pid_ == 0) {
       ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
       ::unsetenv("VELMORA_HEADLESS");
       if (std::freopen(log_.c_str(), "w", stderr) == nullptr ||

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -635,6 +636,8 @@ class QuibAppBase : public ButtonListener,
   std::map<std::string, std::wstring> stringTable;
   std::list<DeferredDeletion> deferredDeletions;
   platform::SingleInstanceLock instanceLock;
+  // Real time of the last look for raise requests (a system call per look).
+  std::chrono::steady_clock::time_point lastRaisePoll{};
   uint32_t fastForwardBurstStart = 0;
   // The deleter that belongs to the maker of this application's manager.
   ResourceManagerDeleter resourceManagerDeleter = nullptr;

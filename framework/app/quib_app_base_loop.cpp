@@ -274,6 +274,17 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
         platform::SleepMs(static_cast<uint32_t>(extra));
       }
     }
+  } else {
+    // Nothing falls due while paused or stopped: the pass ends, so the next
+    // step reads the input that resumes, and waits for it meanwhile.
+    updateState = 3;
+    DeleteDeferredObjects();
+    if (!allowSleep) {
+      pendingWaitMs = static_cast<uint32_t>(updatePeriod);
+      return false;
+    }
+    platform::SleepMs(static_cast<uint32_t>(updatePeriod));
+    return true;
   }
   DeleteDeferredObjects();
   return true;

@@ -143,13 +143,24 @@ TEST_F(LoopTest, WithNothingDirtyAFrameIsPresentedOncePerSecond) {
 }
 
 TEST_F(LoopTest, PausedOrStoppedMeansNoUpdates) {
-  app_.paused = true;
-  RunFor(300);
-  EXPECT_EQ(app_.updateCount, 0);
-  app_.paused = false;
-  app_.speedFactor = 0;
-  RunFor(300);
-  EXPECT_EQ(app_.updateCount, 0);
+  WaitRecordingBackend backend;
+  platform::WindowBackend* previous = platform::Windows().InstallBackend(&backend);
+  for (const bool paused : {true, false}) {
+    app_.paused = paused;
+    app_.speedFactor = paused ? 1.0 : 0.0;
+    backend.waits.clear();
+    RunFor(300);
+    EXPECT_EQ(app_.updateCount, 0);
+    // The loop still reads input (the key that resumes) and waits for it
+    // between passes instead of spinning.
+    platform::Windows().PostMessage(app_.mainWindow, platform::wm::User, 0, 0);
+    app_.RunOneStep(nullptr);
+    app_.RunOneStep(nullptr);
+    EXPECT_EQ(platform::Windows().QueuedCount(), 0u);
+    ASSERT_FALSE(backend.waits.empty());
+    EXPECT_EQ(*std::max_element(backend.waits.begin(), backend.waits.end()), 10u);
+  }
+  platform::Windows().InstallBackend(previous);
 }
 
 TEST_F(LoopTest, StepModeRunsOneUpdateAndOneFrameThenWaits) {

@@ -1,6 +1,7 @@
 // Start-up and the command line of the application base.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +284,13 @@ void QuibAppBase::BroadcastAppMessage() {
 }
 
 void QuibAppBase::PollRaiseRequests() {
+  // Another instance's request is outside input, looked for a few times a
+  // second rather than at every step of the loop.
+  const auto now = std::chrono::steady_clock::now();
+  if (lastRaisePoll != std::chrono::steady_clock::time_point{} &&
+      now - lastRaisePoll < std::chrono::milliseconds(100))
+    return;
+  lastRaisePoll = now;
   for (int n = instanceLock.TakeRaiseRequests(); n > 0; --n)
     if (mainWindow != 0) platform::Windows().PostMessage(mainWindow, registeredMessage, 0, 0);
 }

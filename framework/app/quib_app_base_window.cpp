@@ -115,7 +115,10 @@ void QuibAppBase::CreateMainWindow() {
     widgetManager->screenImage = ddInterface->GetScreenImage();
     widgetManager->MarkAllDirty();
   }
-  if (mainWindow != 0) windows.SetTimer(mainWindow, 100, static_cast<uint32_t>(updatePeriod));
+  // Its message may come with the next update's wake rather than one of its own.
+  if (mainWindow != 0)
+    windows.SetTimer(mainWindow, 100, static_cast<uint32_t>(updatePeriod),
+                     static_cast<uint32_t>(updatePeriod));
 }
 
 void QuibAppBase::WriteRendererRegistryText(const std::string& name, const std::string& text) {

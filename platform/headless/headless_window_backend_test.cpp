@@ -73,17 +73,20 @@ TEST(WindowService, AWaitEndsAtOnceForAQueuedMessageAndNoLaterThanTheNextTimer) 
   const WindowHandle w = MakeWindow();
   struct Case {
     uint32_t timer;  // 0: none
+    uint32_t tolerance;
     bool queued;
     uint32_t asked;
     std::vector<uint32_t> waits;
   };
   const Case cases[] = {
-      {0, false, 10, {10}}, {4, false, 10, {4}}, {40, false, 10, {10}},
-      {0, true, 10, {}},    {0, false, 0, {}},
+      {0, 0, false, 10, {10}}, {4, 0, false, 10, {4}}, {40, 0, false, 10, {10}},
+      {0, 0, true, 10, {}},    {0, 0, false, 0, {}},
+      // A tolerant timer lets the wait run on that much past its due time.
+      {4, 10, false, 10, {10}}, {4, 3, false, 10, {7}},
   };
   for (const Case& c : cases) {
     backend.waits.clear();
-    if (c.timer != 0) Windows().SetTimer(w, 7, c.timer);
+    if (c.timer != 0) Windows().SetTimer(w, 7, c.timer, c.tolerance);
     if (c.queued) Windows().PostMessage(w, wm::User, 0, 0);
     Windows().WaitMessage(c.asked);
     EXPECT_EQ(backend.waits, c.waits) << c.timer << " " << c.queued << " " << c.asked;

@@ -2,16 +2,31 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/code_page.h"
 #include "platform/sdl/sdl_display_window.h"
 #include "platform/sdl/sdl_key_table.h"
+#include "platform/sdl/x11_event_gate.h"
 #include "platform/virtual_keys.h"
 #include "platform/warning.h"
 
 namespace platform::sdl {
 namespace {
+
+// The longest SDL goes unpumped while nothing comes in.
+constexpr uint64_t kPumpEveryMs = 50;
+// How long a quiet connection is taken as still quiet: the steps that follow
+// a wait come within a millisecond or two, and input that arrives meanwhile
+// ends the next wait at once.
+constexpr uint64_t kQuietForUs = 2000;
+
+uint64_t NowUs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 std::string Utf8(const std::wstring& text) {
   std::string out;
@@ -65,6 +80,7 @@ SdlWindowBackend::SdlWindowBackend() {
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
+  gate_.reset();
   displays_.clear();
   for (auto& [cursor, native] : cursors_) SDL_FreeCursor(native);
   for (auto& [handle, window] : windows_)
@@ -103,6 +119,7 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
     return false;
   }
   windows_[window] = native;
+  if (gate_ == nullptr) gate_ = X11EventGate::For(native);
   // The client shows the application's area; full screen scales it.
   displays_[window] = std::make_unique<SdlDisplayWindow>(native, spec.rect.width, spec.rect.height);
   return true;
@@ -250,12 +267,36 @@ void SdlWindowBackend::PollEvents(WindowService& service) {
   // What the cursor thread presented is shown now, on the window's thread.
   for (auto& [handle, display] : displays_) display->Flush();
   SDL_Event event;
+  if (!PumpDue()) {
+    // What SDL already holds (pushed events) without pumping.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      Translate(service, event);
+    return;
+  }
+  lastPumpMs_ = SDL_GetTicks64();
   while (SDL_PollEvent(&event) != 0) Translate(service, event);
+  quietAtUs_ = NowUs();
+}
+
+bool SdlWindowBackend::PumpDue() {
+  if (gate_ == nullptr || gate_->Queued() || SDL_GetTicks64() - lastPumpMs_ >= kPumpEveryMs)
+    return true;
+  const uint64_t now = NowUs();
+  if (now - quietAtUs_ < kQuietForUs) return false;
+  if (gate_->Pending()) return true;
+  quietAtUs_ = now;
+  return false;
 }
 
 void SdlWindowBackend::WaitEvents(uint32_t timeoutMs) {
   if (!video_) {
     WindowBackend::WaitEvents(timeoutMs);
+    return;
+  }
+  if (gate_ != nullptr) {
+    // On the connection itself: SDL's own wait pumps twice on the way in.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE && !gate_->Wait(timeoutMs))
+      quietAtUs_ = NowUs();
     return;
   }
   // The event stays in SDL's queue for PollEvents.

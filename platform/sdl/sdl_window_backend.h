@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,7 @@ union SDL_Event;
 namespace platform::sdl {
 
 class SdlDisplayWindow;
+class X11EventGate;
 
 // The window back end over SDL2: one SDL window per visible window of the
 // service (helper windows have none), and SDL's events translated into the
@@ -52,6 +54,9 @@ class SdlWindowBackend : public WindowBackend {
 
  private:
   WindowHandle HandleOf(uint32_t sdlWindowId) const;
+  // SDL's pump is due: something came in, or it has not run for a while (it
+  // also does SDL's own timed work, such as keeping the screen saver off).
+  bool PumpDue();
 
   bool video_ = false;
   std::map<WindowHandle, SDL_Window*> windows_;
@@ -59,6 +64,11 @@ class SdlWindowBackend : public WindowBackend {
   std::map<SystemCursor, SDL_Cursor*> cursors_;
   int mouseX_ = 0;
   int mouseY_ = 0;
+  std::unique_ptr<X11EventGate> gate_;
+  uint64_t lastPumpMs_ = 0;
+  // When the connection was last seen quiet (a wait that timed out or a
+  // look that found nothing, or a pump), in microseconds of the steady clock.
+  uint64_t quietAtUs_ = 0;
 };
 
 }  // namespace platform::sdl
