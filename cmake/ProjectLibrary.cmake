@@ -121,6 +121,9 @@ endfunction()
 # test files are compiled with -O1, which takes a third less time than -O2;
 # the libraries they test keep -O2, and the optimised build compiles the test
 # files at its own level, so warnings that need optimisation still show.
+# The test files keep AddressSanitizer but not UBSan, whose checks were half
+# of their compile time: the code under test, compiled in its libraries,
+# keeps both.
 function(project_test_programs)
   if(NOT VELMORA_TESTS)
     return()
@@ -128,6 +131,9 @@ function(project_test_programs)
   set(quick "")
   if(VELMORA_SANITIZE OR VELMORA_TSAN)
     set(quick -O1)
+  endif()
+  if(VELMORA_SANITIZE)
+    list(APPEND quick -fno-sanitize=undefined)
   endif()
   if(VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # At -O1 the thread checker's instrumentation misleads GCC into bogus
