@@ -123,8 +123,9 @@ endfunction()
 # files at its own level, so warnings that need optimisation still show.
 # The test files keep AddressSanitizer but not UBSan, whose checks were half
 # of their compile time: the code under test, compiled in its libraries,
-# keeps both. At -O1 with AddressSanitizer alone GCC warns falsely about
-# std::string copies; the optimised build keeps those warnings for the tests.
+# keeps both. GCC 12 warns falsely about std::string copies in test files
+# (at -O1 with AddressSanitizer alone, and at -O2): the test files go without
+# those three warnings, the libraries keep them.
 function(project_test_programs)
   if(NOT VELMORA_TESTS)
     return()
@@ -136,6 +137,8 @@ function(project_test_programs)
   if(VELMORA_SANITIZE)
     list(APPEND quick -fno-sanitize=undefined -Wno-array-bounds -Wno-stringop-overread
          -Wno-stringop-overflow)
+  elseif(NOT VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND quick -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
   endif()
   if(VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # At -O1 the thread checker's instrumentation misleads GCC into bogus
