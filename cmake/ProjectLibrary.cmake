@@ -165,6 +165,10 @@ function(project_test_programs)
     if(sources)
       target_precompile_headers(${target} REUSE_FROM project_test_pch)
       target_compile_options(${target} PRIVATE ${quick})
+      # Test files are compiled eight to a unit: each file's instantiations
+      # of the test framework and of the code under test are then made once
+      # per unit, which took about two fifths of their compile time.
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endforeach()
 endfunction()

@@ -60,7 +60,7 @@ TEST(CommandLine, AbsoluteNames) {
   for (const auto& [name, absolute] : cases) EXPECT_EQ(IsAbsoluteFileName(name), absolute) << name;
 }
 
-void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+void TouchFile(const std::string& name) { std::ofstream(name) << "x"; }
 
 TEST(CommandLine, RecordingAndPlaybackNumbers) {
   // The demos are counted where they are written, in the data folder, not in
@@ -72,8 +72,8 @@ TEST(CommandLine, RecordingAndPlaybackNumbers) {
   SetDataFolder(data);
   for (const char* name : {"quibapp4.dmo", "quibapp7.dmo", "quibapp9.dmo", "quibappx.dmo",
                            "other3.dmo", "quibapp12.txt"})
-    Touch(data + name);
-  Touch("quibapp50.dmo");  // in the current folder: not counted
+    TouchFile(data + name);
+  TouchFile("quibapp50.dmo");  // in the current folder: not counted
   {
     QuibAppBase app;
     app.HandleCommandLineParam("-recnum", "3");
@@ -121,15 +121,15 @@ TEST(CommandLine, FindDemoNumber) {
   platform::test_support::TempFolder folder("numbers");
   platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
   EXPECT_EQ(FindDemoNumber("", "quibapp", 1, true), 0);
-  for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) Touch(name);
+  for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) TouchFile(name);
   EXPECT_EQ(FindDemoNumber("", "quibapp", 9, true), 2);  // fewer than 9: nothing deleted
   EXPECT_TRUE(std::filesystem::exists("quibapp-1.dmo"));
   EXPECT_EQ(FindDemoNumber("", "quibapp", 2, true), 2);
   EXPECT_FALSE(std::filesystem::exists("quibapp-1.dmo"));
   // In another folder, named with it.
-  Touch("sub-quibapp3.dmo");
+  TouchFile("sub-quibapp3.dmo");
   std::filesystem::create_directory("sub");
-  Touch("sub/quibapp6.dmo");
+  TouchFile("sub/quibapp6.dmo");
   EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 using platform::headless::ScopedHeadlessWindows;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -210,7 +210,7 @@ TEST_F(DiagnosticsTest, TheImageDumpListsEveryImageLargestFirstWithTotals) {
       "<TR>\n<TD>Totals</TD>\n<TD>22,776</TD>\n<TD>20,128</TD>\n<TD>1,224</TD>\n<TD>0</TD>\n"
       "<TD>0</TD>\n" +
       none + none + none + none + "<TD>1,024</TD>\n<TD>200</TD>\n<TD>200</TD>\n" + none + "</TR>\n";
-  const std::string html = ReadFile(folder + "/imagelist.html");
+  const std::string html = ReadWholeFile(folder + "/imagelist.html");
   const std::string head = "<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>";
   ASSERT_EQ(html.substr(0, head.size()), head);
   const size_t timeEnd = html.find('\n');

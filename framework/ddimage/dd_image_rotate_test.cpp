@@ -481,14 +481,14 @@ TEST_F(SurfaceDrawTest, RoutingIntoTheThreeDTarget) {
   EXPECT_TRUE(source.drawn);
 }
 
-class NotSoftware : public Image {};
+class NotSoftwareRotated : public Image {};
 
 TEST_F(SurfaceDrawTest, BadInputDrawsNothing) {
   Open(kFormat565);
   MemoryImage source(&host);
   const std::vector<uint32_t> white(16, 0xFFFFFFFF);
   source.SetBits(white.data(), 4, 4, true);
-  NotSoftware other;
+  NotSoftwareRotated other;
   other.width = other.height = 4;
   DDImage* dest = Dest(0xFF204080);
   const std::vector<uint32_t> before = Raw(dest);

@@ -18,7 +18,7 @@ using drawtest::MakeImage;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
-const Color kWhite(255, 255, 255, 255);
+const Color kRotateWhite(255, 255, 255, 255);
 constexpr double kPi = 3.14159265358979323846;
 
 TEST(MemoryImageRotate, TheSurfaceBlitsBoxSumsEachCornerInItsOwnOrder) {
@@ -75,7 +75,7 @@ TEST(MemoryImageRotate, WholePixelPositionDrawsTheInnerBlock) {
   auto src = MakeImage(pixels, 4, 4);
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
-  dest.BlitAtFloat(src.get(), 10, 10, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0);
+  dest.BlitAtFloat(src.get(), 10, 10, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRotateWhite, 0);
   std::set<std::pair<int, int>> expected;
   for (int y = 10; y <= 12; ++y)
     for (int x = 11; x <= 12; ++x) expected.insert({x, y});
@@ -98,7 +98,7 @@ TEST(MemoryImageRotate, HalfPixelPositionBlendsNeighbours) {
   auto src = MakeImage(pixels, 4, 4);
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
-  dest.BlitAtFloat(src.get(), 10.5f, 10, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0);
+  dest.BlitAtFloat(src.get(), 10.5f, 10, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRotateWhite, 0);
   std::set<std::pair<int, int>> expected;
   for (int y = 10; y <= 12; ++y)
     for (int x = 11; x <= 13; ++x) expected.insert({x, y});
@@ -116,16 +116,16 @@ TEST(MemoryImageRotate, OnePixelSourceAndBoxesOutsideDrawNothing) {
   auto four = MakeImage(std::vector<uint32_t>(16, 0xFFFFFFFF), 4, 4);
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
-  dest.BlitAtFloat(one.get(), 5.5f, 5.5f, Rect(0, 0, 1, 1), Rect(0, 0, 20, 20), kWhite, 0);
-  dest.BlitRotated(four.get(), 40, 40, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0, 0.5, 2, 2);
-  dest.BlitRotated(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), kWhite, 0, 0.5, 2, 2);
+  dest.BlitAtFloat(one.get(), 5.5f, 5.5f, Rect(0, 0, 1, 1), Rect(0, 0, 20, 20), kRotateWhite, 0);
+  dest.BlitRotated(four.get(), 40, 40, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRotateWhite, 0, 0.5, 2, 2);
+  dest.BlitRotated(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), kRotateWhite, 0, 0.5, 2, 2);
   // Source rectangles leaving the source are refused.
   for (const Rect& bad : {Rect(-1, 0, 4, 4), Rect(0, 1, 4, 4), Rect(2, 0, 3, 2)})
-    dest.BlitRotated(four.get(), 5, 5, bad, Rect(0, 0, 20, 20), kWhite, 0, 0.5, 2, 2);
-  dest.BlitAtFloat(four.get(), NAN, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0);
+    dest.BlitRotated(four.get(), 5, 5, bad, Rect(0, 0, 20, 20), kRotateWhite, 0, 0.5, 2, 2);
+  dest.BlitAtFloat(four.get(), NAN, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRotateWhite, 0);
   // Draw modes other than normal and additive draw nothing.
   for (int mode : {2, 3, -1})
-    dest.BlitAtFloat(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, mode);
+    dest.BlitAtFloat(four.get(), 5, 5, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRotateWhite, mode);
   EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(400, 0xFF000000));
   EXPECT_TRUE(one->drawn);
 }
@@ -140,15 +140,15 @@ TEST(MemoryImageRotate, BlendingWorkedByHand) {
     uint32_t expected;
   } cases[] = {
       // T = 127 over transparent: q = 127, red (126 * 256) / 127, alpha q - 1.
-      {0x80FF0000, 0x00000000, kWhite, 0, 0x7EFD0000},
+      {0x80FF0000, 0x00000000, kRotateWhite, 0, 0x7EFD0000},
       // Over opaque white: q = 256, the white premultiplied to 254 weighs 129.
-      {0x80FF0000, 0xFFFFFFFF, kWhite, 0, 0xFFFD7F7F},
+      {0x80FF0000, 0xFFFFFFFF, kRotateWhite, 0, 0xFFFD7F7F},
       // Opaque source, T = 254 > 250: the sample's colour at alpha 0xFF.
-      {0xFFFFFFFF, 0x00000000, kWhite, 0, 0xFFFDFDFD},
+      {0xFFFFFFFF, 0x00000000, kRotateWhite, 0, 0xFFFDFDFD},
       // Tinted at alpha 128: weight 127, V = (255 * 127 >> 8) * 256 >> 8.
       {0xFFFFFFFF, 0xFF000000, Color(255, 255, 255, 128), 0, 0xFF7E7E7E},
       // Additive: adds 253 (saturating), the destination alpha stays.
-      {0xFFFFFFFF, 0x40010203, kWhite, 1, 0x40FEFFFF},
+      {0xFFFFFFFF, 0x40010203, kRotateWhite, 1, 0x40FEFFFF},
       // Additive tinted red at alpha 128: k = 128, adds (128 * 253) >> 8 = 126.
       {0xFFFFFFFF, 0x40010203, Color(255, 0, 0, 128), 1, 0x407F0203},
   };
@@ -174,9 +174,9 @@ TEST(MemoryImageRotate, PalettizedSourceDrawsTheSame) {
       MemoryImage a(nullptr), b(nullptr);
       Fill(a, 16, 16, 0x80405060);
       Fill(b, 16, 16, 0x80405060);
-      a.BlitRotated(plain.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kWhite, mode,
+      a.BlitRotated(plain.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kRotateWhite, mode,
                     angle, 3.5f, 3);
-      b.BlitRotated(indexed.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kWhite, mode,
+      b.BlitRotated(indexed.get(), 4.25f, 3.5f, Rect(1, 1, 7, 6), Rect(0, 0, 16, 16), kRotateWhite, mode,
                     angle, 3.5f, 3);
       EXPECT_EQ(Pixels(a), Pixels(b));
     }
@@ -211,19 +211,19 @@ TEST(MemoryImageRotate, RotationsMatchGolden) {
     Color color;
     int mode;
   } draws[] = {
-      {2, 2, 0, kWhite, 0},
-      {18.5f, 2, 0, kWhite, 0},
-      {34.5f, 2.5f, 0, kWhite, 0},
-      {58, 6, 0.5, kWhite, 0},
-      {80.5f, 6, kPi / 2, kWhite, 0},
-      {10, 24, kPi, kWhite, 0},
-      {30.5f, 24.5f, -0.8, kWhite, 0},
+      {2, 2, 0, kRotateWhite, 0},
+      {18.5f, 2, 0, kRotateWhite, 0},
+      {34.5f, 2.5f, 0, kRotateWhite, 0},
+      {58, 6, 0.5, kRotateWhite, 0},
+      {80.5f, 6, kPi / 2, kRotateWhite, 0},
+      {10, 24, kPi, kRotateWhite, 0},
+      {30.5f, 24.5f, -0.8, kRotateWhite, 0},
       {52, 26, 2.2, Color(255, 200, 120, 180), 0},
-      {74, 26, 1.0, kWhite, 1},
-      {10, 50, 0.3, kWhite, 0},
+      {74, 26, 1.0, kRotateWhite, 1},
+      {10, 50, 0.3, kRotateWhite, 0},
       {36.5f, 52, -0.3, Color(90, 255, 90, 255), 0},
       {62, 52, 0.7, Color(255, 80, 80, 200), 1},
-      {88, 50, 0.2, kWhite, 0},  // cut by the image's right edge
+      {88, 50, 0.2, kRotateWhite, 0},  // cut by the image's right edge
   };
   for (const auto& d : draws)
     img.BlitRotated(src.get(), d.x, d.y, Rect(0, 0, 14, 10), all, d.color, d.mode, d.angle, 7, 5);

@@ -18,7 +18,7 @@ using drawtest::MakeImage;
 using drawtest::Pixel;
 using drawtest::Pixels;
 
-const Color kWhite(255, 255, 255, 255);
+const Color kStretchWhite(255, 255, 255, 255);
 
 // An opaque pixel over black through the nearest-pixel blend: (255 c) >> 8.
 uint32_t OverBlack(uint32_t s) {
@@ -62,7 +62,7 @@ TEST(MemoryImageStretch, NearestDoublingSamplesEveryPixelTwice) {
   auto src = MakeImage(pixels, 10, 10);
   MemoryImage dest(nullptr);
   Fill(dest, 20, 20, 0xFF000000);
-  dest.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), kWhite,
+  dest.BlitStretched(src.get(), Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), kStretchWhite,
                      DRAWMODE_ADDITIVE, true);  // the mode is not consulted
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x)
@@ -85,7 +85,7 @@ TEST(MemoryImageStretch, NearestRedPartCarriesTheTermsFractions) {
        {std::pair{0xFF010101u, 0xFF80807Fu}, std::pair{0x80010101u, 0xBFA9A9A9u}}) {
     MemoryImage dest(nullptr);
     Fill(dest, 2, 1, background);
-    dest.BlitStretched(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), kWhite, 0,
+    dest.BlitStretched(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), kStretchWhite, 0,
                        true);
     EXPECT_EQ(Pixels(dest), std::vector<uint32_t>(2, expected)) << std::hex << background;
   }
@@ -111,12 +111,12 @@ TEST(MemoryImageStretch, FilteredEnlargingWorkedByHand) {
   auto src = MakeImage({0xFF000000, 0xFFFFFFFF}, 2, 1);
   MemoryImage dest(nullptr);
   Fill(dest, 4, 1, 0xFF000000);
-  dest.BlitStretched(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite, 0,
+  dest.BlitStretched(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kStretchWhite, 0,
                      false);
   EXPECT_EQ(Pixels(dest), (std::vector<uint32_t>{0xFF000000, 0xFF545454, 0xFFAAAAAA, 0xFFFEFEFE}));
   // Fully transparent source pixels leave the destination.
   auto clear = MakeImage({0x00FFFFFF, 0x00FFFFFF}, 2, 1);
-  dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWhite, 0,
+  dest.BlitStretched(clear.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kStretchWhite, 0,
                      false);
   EXPECT_EQ(Pixel(dest, 1, 0), 0xFF545454u);
 }
@@ -261,7 +261,7 @@ TEST(MemoryImageStretch, FilteredMatchesTheTwoGridReference) {
       ASSERT_TRUE(source->Palettize());
     }
     auto dest = MakeImage(background, destW, destH);
-    dest->StretchFiltered(source.get(), c, s, kWhite, 0);
+    dest->StretchFiltered(source.get(), c, s, kStretchWhite, 0);
     std::vector<uint32_t> expected = background;
     ReferenceStretchFiltered(expected, destW, destH, src, W, H, c, s);
     ASSERT_EQ(Pixels(*dest), expected)
@@ -282,8 +282,8 @@ TEST(MemoryImageStretch, RefusedSourcesAndPalettizedSources) {
       MemoryImage a(nullptr), b(nullptr);
       Fill(a, 12, 12, 0x80402010);
       Fill(b, 12, 12, 0x80402010);
-      a.BlitStretched(plain.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0, fast);
-      b.BlitStretched(indexed.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kWhite, 0, fast);
+      a.BlitStretched(plain.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kStretchWhite, 0, fast);
+      b.BlitStretched(indexed.get(), dest, Rect(1, 1, 6, 7), Rect(0, 0, 12, 12), kStretchWhite, 0, fast);
       EXPECT_EQ(Pixels(a), Pixels(b));
       EXPECT_NE(Pixels(a), std::vector<uint32_t>(144, 0x80402010));
     }
@@ -291,14 +291,14 @@ TEST(MemoryImageStretch, RefusedSourcesAndPalettizedSources) {
                             Rect(0, 6, 4, 3), Rect(0, 0, 0, 4)}) {
       MemoryImage a(nullptr);
       Fill(a, 12, 12, 0x80402010);
-      a.BlitStretched(plain.get(), Rect(0, 0, 12, 12), bad, Rect(0, 0, 12, 12), kWhite, 0, fast);
+      a.BlitStretched(plain.get(), Rect(0, 0, 12, 12), bad, Rect(0, 0, 12, 12), kStretchWhite, 0, fast);
       EXPECT_EQ(Pixels(a), std::vector<uint32_t>(144, 0x80402010));
     }
   }
   EXPECT_TRUE(indexed->IsPalettized());
 }
 
-std::vector<uint32_t> SpritePixels() {
+std::vector<uint32_t> StretchSpritePixels() {
   std::vector<uint32_t> p(12 * 10);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 12; ++x) {
@@ -319,14 +319,14 @@ void DrawStretches(MemoryImage& img, bool fast) {
     for (int x = 0; x < 64; ++x)
       background[y * 64 + x] = y >= 40 ? 0 : (((x / 4 + y / 4) % 2) ? 0xFF505050 : 0xFF909090);
   img.SetBits(background.data(), 64, 48, true);
-  auto sprite = MakeImage(SpritePixels(), 12, 10);
+  auto sprite = MakeImage(StretchSpritePixels(), 12, 10);
   const Rect all(0, 0, 64, 48);
-  img.BlitStretched(sprite.get(), Rect(1, 1, 30, 25), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
-  img.BlitStretched(sprite.get(), Rect(34, 2, 6, 5), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
-  img.BlitStretched(sprite.get(), Rect(42, 2, 20, 7), Rect(2, 1, 8, 8), all, kWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(1, 1, 30, 25), Rect(0, 0, 12, 10), all, kStretchWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(34, 2, 6, 5), Rect(0, 0, 12, 10), all, kStretchWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(42, 2, 20, 7), Rect(2, 1, 8, 8), all, kStretchWhite, 0, fast);
   img.BlitStretched(sprite.get(), Rect(34, 14, 29, 40), Rect(0, 0, 12, 10), Rect(40, 20, 20, 26),
-                    kWhite, 0, fast);
-  img.BlitStretched(sprite.get(), Rect(1, 30, 17, 13), Rect(0, 0, 12, 10), all, kWhite, 0, fast);
+                    kStretchWhite, 0, fast);
+  img.BlitStretched(sprite.get(), Rect(1, 30, 17, 13), Rect(0, 0, 12, 10), all, kStretchWhite, 0, fast);
 }
 
 TEST(MemoryImageStretch, NearestAndFilteredStretchMatchGoldens) {

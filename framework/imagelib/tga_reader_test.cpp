@@ -39,7 +39,7 @@ std::vector<uint8_t> Tga(int width, int height, int bits, int type, const std::v
   return t;
 }
 
-std::unique_ptr<Image> Decode(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<Image> DecodeTga(const std::vector<uint8_t>& bytes) {
   MemoryImageSource source(bytes.data(), bytes.size());
   return std::unique_ptr<Image>(DecodeTGA(source));
 }
@@ -70,7 +70,7 @@ TEST(TgaReader, RowsComeBottomUpPastTheIdAndColourMap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = Decode(c.bytes);
+    const auto image = DecodeTga(c.bytes);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FromImage(image.get()).bits, imageOrder);
   }
@@ -95,7 +95,7 @@ TEST(TgaReader, OtherKindsAndShortFilesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Decode(c.bytes), nullptr);
+    EXPECT_EQ(DecodeTga(c.bytes), nullptr);
   }
 }
 

@@ -53,7 +53,7 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-std::string Utf16(const std::string& latin1, bool bigEndian) {
+std::string Latin1AsUtf16(const std::string& latin1, bool bigEndian) {
   std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (char c : latin1) {
     if (bigEndian) out += '\0';
@@ -81,7 +81,7 @@ TEST(DescriptorParser, ThreeEncodingsRunTheSameCommands) {
       L"(Last, x#y, 'it''s', \u00e9nd)",
   };
   const std::vector<int> lines = {1, 1, 4, 8};
-  const std::string forms[] = {kDescriptor, Utf16(kDescriptor, false), Utf16(kDescriptor, true)};
+  const std::string forms[] = {kDescriptor, Latin1AsUtf16(kDescriptor, false), Latin1AsUtf16(kDescriptor, true)};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     RecordingParser parser;

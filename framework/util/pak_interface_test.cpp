@@ -40,7 +40,7 @@ bool IsMapped(const std::string& path) {
   return false;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteDiskFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -299,7 +299,7 @@ TEST_F(PakInterfaceTest, EmptyEntry) {
 
 TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
   std::string disk = dir_ / "on_disk.txt";
-  WriteFile(disk, "x\r\ny");
+  WriteDiskFile(disk, "x\r\ny");
   PakFileHandle* f = OpenOrFail(disk.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->entry, nullptr);
@@ -326,7 +326,7 @@ TEST_F(PakInterfaceTest, OtherNamesAndWritingModesGoToTheDisk) {
 
 TEST_F(PakInterfaceTest, DiskWideCharactersAreTwoLittleEndianBytes) {
   std::string disk = dir_ / "wide.txt";
-  WriteFile(disk, std::string("\x34\x12\r\0\x01", 5));
+  WriteDiskFile(disk, std::string("\x34\x12\r\0\x01", 5));
   PakFileHandle* f = OpenOrFail(disk.c_str());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(pak_.GetWideChar(f), 0x1234);
@@ -337,7 +337,7 @@ TEST_F(PakInterfaceTest, DiskWideCharactersAreTwoLittleEndianBytes) {
 
 TEST_F(PakInterfaceTest, DiskLineReadRefusesNoRoom) {
   std::string disk = dir_ / "line.txt";
-  WriteFile(disk, "abc\n");
+  WriteDiskFile(disk, "abc\n");
   PakFileHandle* f = OpenOrFail(disk.c_str());
   ASSERT_NE(f, nullptr);
   char line[8];
@@ -393,7 +393,7 @@ TEST_F(PakInterfaceTest, Exists) {
   EXPECT_TRUE(pak_.Exists("data/images/sub/b.png"));
   EXPECT_TRUE(pak_.Exists(archive_.c_str()));
   EXPECT_FALSE(pak_.Exists("data/images/nothing.png"));
-  WriteFile(dir_ / "Disk.TXT", "");
+  WriteDiskFile(dir_ / "Disk.TXT", "");
   EXPECT_TRUE(pak_.Exists((dir_ / "disk.txt").c_str()));
   EXPECT_FALSE(pak_.Exists(std::string(300, 'q').c_str()));
 }
@@ -432,8 +432,8 @@ TEST_F(PakInterfaceTest, FindListsArchiveMatchesWithEachFolderOnce) {
 
 TEST_F(PakInterfaceTest, FindListsArchiveMatchesBeforeDiskMatches) {
   ScopedCurrentFolder here(dir_.Path());
-  WriteFile(dir_ / "data/images/zz_disk.png", "z");
-  WriteFile(dir_ / "data/images/a.png", "disk copy");
+  WriteDiskFile(dir_ / "data/images/zz_disk.png", "z");
+  WriteDiskFile(dir_ / "data/images/a.png", "disk copy");
   auto found = FindAll(pak_, "data/images/*.png");
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].first, "A.PNG");  // the archive's entry first
@@ -463,7 +463,7 @@ TEST(PakPublishing, FirstInstanceIsPublishedAndWithdrawnOnDestruction) {
 TEST(PakWrappers, ServeArchiveThroughThePublishedInterfaceAndDiskWithout) {
   TempFolder dir;
   std::string disk = dir / "Plain.bin";
-  WriteFile(disk, std::string("ab\r\ncd\x34\x12", 8));
+  WriteDiskFile(disk, std::string("ab\r\ncd\x34\x12", 8));
   std::string lower = dir.Path() + "\\plain.BIN";
 
   // No interface: the buffered-file calls, through the file-name boundary.
@@ -586,8 +586,8 @@ TEST(PakDamagedArchives, Table) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     std::string path = dir / "damaged.pak";
-    WriteFile(path, Mask(c.plain));
-    WriteFile(dir / "beside.txt", "disk");
+    WriteDiskFile(path, Mask(c.plain));
+    WriteDiskFile(dir / "beside.txt", "disk");
     PakInterface pak;
     platform::test_support::CapturedWarnings warnings;
     EXPECT_EQ(pak.MountPak(path), c.mounts);

@@ -34,7 +34,7 @@ struct Result {
   int line = 0;
 };
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteXmlFile(const std::string& name, const std::string& bytes) {
   std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -57,7 +57,7 @@ Result ParseFile(const std::string& path) {
 }
 
 Result ParseBytes(const std::string& bytes) {
-  return ParseFile(WriteFile("xml_reader_case.xml", bytes));
+  return ParseFile(WriteXmlFile("xml_reader_case.xml", bytes));
 }
 
 // Encoders for the same text in the other forms.
@@ -115,10 +115,10 @@ const wchar_t kDocument[] =
 
 TEST(XmlReader, FourEncodingsDeliverTheSameItems) {
   const std::wstring doc = kDocument;
-  Result bytes = ParseFile(WriteFile("doc_bytes.xml", Latin1(doc)));
-  Result utf8 = ParseFile(WriteFile("doc_utf8.xml", Utf8(doc)));
-  Result le = ParseFile(WriteFile("doc_utf16le.xml", Utf16(doc, false)));
-  Result be = ParseFile(WriteFile("doc_utf16be.xml", Utf16(doc, true)));
+  Result bytes = ParseFile(WriteXmlFile("doc_bytes.xml", Latin1(doc)));
+  Result utf8 = ParseFile(WriteXmlFile("doc_utf8.xml", Utf8(doc)));
+  Result le = ParseFile(WriteXmlFile("doc_utf16le.xml", Utf16(doc, false)));
+  Result be = ParseFile(WriteXmlFile("doc_utf16be.xml", Utf16(doc, true)));
 
   for (const Result* r : {&bytes, &utf8, &le, &be}) {
     EXPECT_FALSE(r->failed) << std::string(r->error.begin(), r->error.end());
@@ -178,9 +178,9 @@ std::string PakWith(const std::string& name, const std::string& data) {
 
 TEST(XmlReader, ReadsFromAMountedPak) {
   const std::string doc = Utf16(kDocument, false);
-  Result disk = ParseFile(WriteFile("pak_doc.xml", doc));
+  Result disk = ParseFile(WriteXmlFile("pak_doc.xml", doc));
   PakInterface pak;
-  ASSERT_TRUE(pak.MountPak(WriteFile("xml_test.pak", PakWith("xml\\doc.xml", doc))));
+  ASSERT_TRUE(pak.MountPak(WriteXmlFile("xml_test.pak", PakWith("xml\\doc.xml", doc))));
   Result packed = ParseFile("xml/doc.xml");
   EXPECT_FALSE(packed.failed);
   EXPECT_EQ(packed.items, disk.items);
@@ -202,7 +202,7 @@ TEST(XmlReader, SectionsOfNestedAndSelfClosingElements) {
 TEST(XmlReader, AboveTheBasicPlaneArrivesAsASurrogatePairAlike) {
   // U+1F600 as UTF-8 and as a UTF-16 pair both give the pair D83D DE00.
   Result utf8 = ParseBytes("\xEF\xBB\xBF<a n=\"\xF0\x9F\x98\x80x\">\xF0\x9F\x98\x80</a>");
-  Result le = ParseFile(WriteFile(
+  Result le = ParseFile(WriteXmlFile(
       "pair.xml", Utf16(std::vector<uint16_t>{'<', 'a', ' ', 'n', '=', '"', 0xD83D, 0xDE00, 'x',
                                               '"', '>', 0xD83D, 0xDE00, '<', '/', 'a', '>'},
                         false)));
@@ -254,7 +254,7 @@ TEST(XmlReader, OnlyASlashOutsideQuotesClosesTheTag) {
   for (const auto& [doc, attributes] : cases) {
     SCOPED_TRACE(doc);
     XMLParser parser;
-    ASSERT_TRUE(parser.Open(WriteFile("slash.xml", doc)));
+    ASSERT_TRUE(parser.Open(WriteXmlFile("slash.xml", doc)));
     XmlItem item;
     ASSERT_TRUE(parser.ReadNextElement(item));
     EXPECT_EQ(item.kind, XmlItem::kStartTag);
@@ -336,7 +336,7 @@ TEST(XmlReader, QuietEndsAndOpenFailure) {
   EXPECT_FALSE(parser.ReadNextElement(item));
 
   // The name is that of the last file actually opened.
-  const std::string good = WriteFile("named.xml", "<a/>");
+  const std::string good = WriteXmlFile("named.xml", "<a/>");
   XMLParser reopened;
   ASSERT_TRUE(reopened.Open(good));
   EXPECT_FALSE(reopened.Open("no/such/file.xml"));
@@ -345,7 +345,7 @@ TEST(XmlReader, QuietEndsAndOpenFailure) {
 
 TEST(XmlReader, CopiedItemKeepsItsAttributeOrder) {
   XMLParser parser;
-  ASSERT_TRUE(parser.Open(WriteFile("copy.xml", "<a z=\"1\" y=\"2\">")));
+  ASSERT_TRUE(parser.Open(WriteXmlFile("copy.xml", "<a z=\"1\" y=\"2\">")));
   XmlItem item;
   ASSERT_TRUE(parser.ReadNextElement(item));
   XmlItem copy = item;

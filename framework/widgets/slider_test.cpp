@@ -19,7 +19,7 @@ class RecordingSliderListener : public SliderListener {
   void OnSliderValue(int, double value) override { heard.push_back(value); }
 };
 
-class CursorHost : public WidgetHost {
+class SliderCursorHost : public WidgetHost {
  public:
   std::vector<int> cursors;
   void SetCursorId(int cursorId) override { cursors.push_back(cursorId); }
@@ -35,7 +35,7 @@ class SliderTest : public ::testing::Test {
   void TearDown() override { manager.RemoveAllWidgets(); }
   std::unique_ptr<MemoryImage> thumb =
       drawtest::MakeImage(std::vector<uint32_t>(10 * 16, 0xFFFFFFFF), 10, 16);
-  CursorHost host;
+  SliderCursorHost host;
   WidgetManager manager{&host};
   RecordingSliderListener listener;
   Slider slider{nullptr, thumb.get(), 3, &listener};

@@ -17,7 +17,7 @@ using widgettest::Log;
 using widgettest::RecordingWidget;
 using widgettest::Take;
 
-class CursorHost : public WidgetHost {
+class ManagerCursorHost : public WidgetHost {
  public:
   std::vector<int> cursors;
   void SetCursorId(int cursorId) override { cursors.push_back(cursorId); }
@@ -41,7 +41,7 @@ class InputSession : public ::testing::Test {
   void TearDown() override { manager.RemoveAllWidgets(); }
 
   Log log;
-  CursorHost host;
+  ManagerCursorHost host;
   WidgetManager manager{&host};
   RecordingWidget a{&log, "A", 10, 10, 60, 40, 0};
   RecordingWidget b{&log, "B", 50, 30, 60, 40, 1};

@@ -179,7 +179,7 @@ TEST_F(InventoryTest, TheDaysEndReachesTheItemsHeldWhenItBeganEvenWhenTheyAddMor
 
 // --- stream form ---------------------------------------------------------------
 
-std::string written(const std::function<void(io::OStream&)>& write) {
+std::string written_bytes(const std::function<void(io::OStream&)>& write) {
   MemoryBuf buffer;
   io::OStream out(&buffer);
   out.write_header();
@@ -205,7 +205,7 @@ TEST_F(InventoryTest, AGamesPossessionsSurviveTheStreamWithoutBeingAppliedAgain)
   ASSERT_EQ(farm.box_level, 1);
   ASSERT_EQ(farm.obstacles.size(), 2u);
 
-  const std::string bytes = written([&](io::OStream& out) {
+  const std::string bytes = written_bytes([&](io::OStream& out) {
     io::write_shared(out, game.holder());
     write_inventory(out, game.inventory());
     write_inventory(out, farm.inventory());
@@ -258,7 +258,7 @@ TEST_F(InventoryTest, ATruncatedStreamStopsCleanlyAtEveryOffsetKeepingWhatWasRea
   sword->set_name("fork");
   inventory.add(sword);
   inventory.add(std::make_shared<ProductStorageItem>(game.holder()));
-  const std::string bytes = written([&](io::OStream& out) { write_inventory(out, inventory); });
+  const std::string bytes = written_bytes([&](io::OStream& out) { write_inventory(out, inventory); });
 
   for (std::size_t length = io::Stream::header_size; length < bytes.size(); ++length) {
     for (bool throwing : {false, true}) {
@@ -286,7 +286,7 @@ TEST_F(InventoryTest, AnItemOfAnUnknownKindIsSkipped) {
     Factory<Probe> probe_factory{Probe::factory_name};
     inventory.add(std::make_shared<Probe>("hoe"));
     inventory.add(std::make_shared<Water>());
-    bytes = written([&](io::OStream& out) { write_inventory(out, inventory); });
+    bytes = written_bytes([&](io::OStream& out) { write_inventory(out, inventory); });
   }
   InventoryManager read_back(&game);
   MemoryBuf buffer(bytes);

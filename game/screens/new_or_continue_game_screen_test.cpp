@@ -21,10 +21,10 @@ using testing::menu;
 using testing::session;
 using testing::top;
 
-const std::string menu_type = "orvan::velmora::MainMenuScreen";
+const std::string new_or_continue_menu_type = "orvan::velmora::MainMenuScreen";
 const std::string choice_type = "orvan::velmora::NewOrContinueGameScreen";
-const std::string load_type = "orvan::velmora::LoadGameScreen";
-const std::string message_type = "orvan::velmora::MessageScreen";
+const std::string new_or_continue_load_type = "orvan::velmora::LoadGameScreen";
+const std::string new_or_continue_message_type = "orvan::velmora::MessageScreen";
 
 class NewOrContinueGameScreenTest : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ TEST_F(NewOrContinueGameScreenTest, ContinueLoadsTheAutosave) {
   // The continued game opens on the world map.
   const std::vector<std::string> types = testing::stack_types(game);
   ASSERT_GE(types.size(), 2u);
-  EXPECT_EQ(types[0], menu_type);
+  EXPECT_EQ(types[0], new_or_continue_menu_type);
   EXPECT_EQ(types[1], "orvan::velmora::GlobalMapScreen");
   EXPECT_NE(session().game(), nullptr);
 }
@@ -83,16 +83,16 @@ TEST_F(NewOrContinueGameScreenTest, NewAsksFirstAndNoKeepsTheDialogue) {
   testing::click_centre(game, 21, screen.new_game_button());
   ASSERT_TRUE(game.run_to_tick(36));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, choice_type, message_type}));
+            (std::vector<std::string>{new_or_continue_menu_type, choice_type, new_or_continue_message_type}));
   testing::keep_frame(game, "new_or_continue_question");
   game.key_at(37, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(50));
-  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, choice_type}));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{new_or_continue_menu_type, choice_type}));
   EXPECT_EQ(session().game(), nullptr);
   testing::click_centre(game, 51, screen.new_game_button());
   game.key_at(66, platform::vk::Return);
   ASSERT_TRUE(game.run_to_tick(80));
-  EXPECT_EQ(testing::stack_types(game).front(), menu_type);
+  EXPECT_EQ(testing::stack_types(game).front(), new_or_continue_menu_type);
   EXPECT_EQ(top<NewOrContinueGameScreen>(), nullptr);
   EXPECT_NE(session().game(), nullptr);
 }
@@ -113,7 +113,7 @@ TEST_F(NewOrContinueGameScreenTest, EscapeReturnsAndTheMenuStays) {
   open(game);
   game.key_at(21, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(35));
-  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{new_or_continue_menu_type});
   EXPECT_EQ(session().game(), nullptr);
 }
 
@@ -123,12 +123,12 @@ TEST_F(NewOrContinueGameScreenTest, BackFromTheLoadScreenLeavesTheDialogueWaitin
   testing::click_centre(game, 21, screen.load_button());
   ASSERT_TRUE(game.run_to_tick(36));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, choice_type, load_type}));
+            (std::vector<std::string>{new_or_continue_menu_type, choice_type, new_or_continue_load_type}));
   ASSERT_NE(screen.load_screen(), nullptr);
   EXPECT_EQ(screen.load_screen()->slot_buttons().size(), 1u);
   testing::click_centre(game, 37, screen.load_screen()->back());
   ASSERT_TRUE(game.run_to_tick(50));
-  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, choice_type}));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{new_or_continue_menu_type, choice_type}));
   EXPECT_EQ(screen.load_screen(), nullptr);
   EXPECT_EQ(session().game(), nullptr);
 }

@@ -19,9 +19,9 @@ using testing::GameDriver;
 using testing::games;
 using testing::session;
 
-const std::string menu_type = "orvan::velmora::MainMenuScreen";
+const std::string save_menu_type = "orvan::velmora::MainMenuScreen";
 const std::string save_type = "orvan::velmora::SaveGameScreen";
-const std::string message_type = "orvan::velmora::MessageScreen";
+const std::string save_message_type = "orvan::velmora::MessageScreen";
 
 // Writes of more than a few bytes fail while it lives, as on a full or
 // refusing disk (a folder's permissions do not stop the superuser).
@@ -61,7 +61,7 @@ class SaveGameScreenTest : public ::testing::Test {
       testing::open(screen);
     });
     ASSERT_TRUE(game.run_to_tick(20));
-    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, save_type}));
+    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{save_menu_type, save_type}));
   }
   static std::vector<std::wstring> labels(const SaveGameScreen& s) {
     std::vector<std::wstring> out;
@@ -84,7 +84,7 @@ TEST_F(SaveGameScreenTest, ANewPlayerSeesFiveEmptySlotsAndAnEmptyOneSavesAtOnce)
   testing::keep_frame(game, "save_game_empty");
   testing::click_centre(game, 21, *screen->slot_buttons()[2]);
   ASSERT_TRUE(game.run_to_tick(30));
-  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
   EXPECT_TRUE(screen->was_saved());
   EXPECT_TRUE(std::filesystem::exists(games().slot_path(ProfileGames::adventure, 2)));
   EXPECT_TRUE(std::filesystem::exists(games().slots_path(ProfileGames::adventure)));
@@ -110,16 +110,16 @@ TEST_F(SaveGameScreenTest, AUsedSlotAsksFirstAndNoKeepsTheScreenOpen) {
   testing::click_centre(game, 21, *screen->slot_buttons()[1]);
   ASSERT_TRUE(game.run_to_tick(36));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, save_type, message_type}));
+            (std::vector<std::string>{save_menu_type, save_type, save_message_type}));
   game.key_at(37, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(50));
-  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, save_type}));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{save_menu_type, save_type}));
   EXPECT_FALSE(screen->was_saved());
   EXPECT_EQ(std::filesystem::last_write_time(path), written);
   testing::click_centre(game, 51, *screen->slot_buttons()[1]);
   game.key_at(66, platform::vk::Return);
   ASSERT_TRUE(game.run_to_tick(80));
-  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
   EXPECT_TRUE(screen->was_saved());
 }
 
@@ -145,7 +145,7 @@ TEST_F(SaveGameScreenTest, AFailedSaveShowsTheErrorAndKeepsTheOldSlot) {
   game.at(39, [&refused] { refused.reset(); });
   ASSERT_TRUE(game.run_to_tick(55));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, save_type, message_type}));
+            (std::vector<std::string>{save_menu_type, save_type, save_message_type}));
   ASSERT_NE(screen->error_message(), nullptr);
   EXPECT_EQ(screen->error_message()->text().spot().text(),
             L"The game could not be saved. Your saved games are unchanged.");
@@ -156,7 +156,7 @@ TEST_F(SaveGameScreenTest, AFailedSaveShowsTheErrorAndKeepsTheOldSlot) {
   // OK closes the message and then the save screen.
   game.key_at(56, platform::vk::Return);
   ASSERT_TRUE(game.run_to_tick(75));
-  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
   EXPECT_FALSE(screen->was_saved());
 }
 
@@ -170,7 +170,7 @@ TEST_F(SaveGameScreenTest, BackAndEscapeCloseWithoutSaving) {
     else
       testing::click_centre(game, 21, screen->back());
     ASSERT_TRUE(game.run_to_tick(30));
-    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
     EXPECT_FALSE(screen->was_saved());
     EXPECT_FALSE(std::filesystem::exists(games().slots_path(ProfileGames::adventure)));
   }

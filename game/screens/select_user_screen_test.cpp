@@ -28,10 +28,10 @@ using testing::menu;
 using testing::session;
 using testing::top;
 
-const std::string menu_type = "orvan::velmora::MainMenuScreen";
+const std::string select_user_menu_type = "orvan::velmora::MainMenuScreen";
 const std::string select_type = "orvan::velmora::SelectUserScreen";
 const std::string new_user_type = "orvan::velmora::NewUserScreen";
-const std::string message_type = "orvan::velmora::MessageScreen";
+const std::string select_user_message_type = "orvan::velmora::MessageScreen";
 
 class SelectUserScreenTest : public ::testing::Test {
  protected:
@@ -57,7 +57,7 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
   GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(6));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, select_type, new_user_type}));
+            (std::vector<std::string>{select_user_menu_type, select_type, new_user_type}));
   NewUserScreen* form = top<NewUserScreen>();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->is_first_profile_form());
@@ -71,7 +71,7 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
   testing::keep_frame(game, "new_user_first_profile");
   game.key_at(11, platform::vk::Return);
   ASSERT_TRUE(game.run_to_tick(24));
-  ASSERT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  ASSERT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type});
   ASSERT_TRUE(session().has_user());
   EXPECT_EQ(session().user()->name(), "Anna");
   EXPECT_EQ(session().user_manager().last_user(), "Anna");
@@ -120,7 +120,7 @@ TEST_F(SelectUserScreenTest, CancellingTheFirstProfileFormLeavesAnEmptyList) {
   ASSERT_TRUE(game.run_to_tick(6));
   game.key_at(7, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(20));
-  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
   EXPECT_EQ(select().list().line_count(), 0);
   EXPECT_FALSE(select().ok().is_enabled());
   EXPECT_FALSE(select().delete_user().is_enabled());
@@ -136,7 +136,7 @@ TEST_F(SelectUserScreenTest, TheFormRefusesBlankAndTakenNamesAndEscapeMakesNone)
   GameDriver game(testing::with_profiles(options, {"Anna", "Bert"}));
   ASSERT_TRUE(game.run_to_tick(6));
   // Two players and no last one: nobody is taken.
-  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
   EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
   EXPECT_FALSE(select().ok().is_enabled());
   EXPECT_FALSE(select().delete_user().is_enabled());
@@ -167,13 +167,13 @@ TEST_F(SelectUserScreenTest, TheFormRefusesBlankAndTakenNamesAndEscapeMakesNone)
   EXPECT_EQ(top<NewUserScreen>(), form);
   game.key_at(tick + 13, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(tick + 30));
-  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
   EXPECT_FALSE(session().has_user());
   EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
   // Escape does nothing here.
   game.key_at(tick + 31, platform::vk::Escape);
   ASSERT_TRUE(game.run_to_tick(tick + 40));
-  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
 }
 
 TEST_F(SelectUserScreenTest, TypingPastTheWidthDropsTheEnd) {
@@ -220,7 +220,7 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     options.user_files = two_players_on_disk(c.users_id);
     GameDriver game(options);
     ASSERT_TRUE(game.run_to_tick(6));
-    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
     EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
     UserManager& users = session().user_manager();
     EXPECT_EQ(std::filesystem::exists(users.users_id_path() + ".damaged"), !c.users_id.empty());
@@ -245,7 +245,7 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     // The player is told once that the list was made again.
     if (!c.users_id.empty()) {
       ASSERT_TRUE(game.run_to_tick(80));
-      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, message_type}));
+      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_user_message_type}));
     }
   }
 }
@@ -264,11 +264,11 @@ TEST_F(SelectUserScreenTest, AutomaticChoiceTakesTheOnlyOrTheLastPlayer) {
     GameDriver game(testing::with_profiles(options, c.names, c.last));
     ASSERT_TRUE(game.run_to_tick(20));
     if (c.chosen.empty()) {
-      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
       EXPECT_FALSE(session().has_user());
       EXPECT_EQ(select().list().selected_index(), -1);
     } else {
-      EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type}) << c.chosen;
+      EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type}) << c.chosen;
       ASSERT_TRUE(session().has_user());
       EXPECT_EQ(session().user()->name(), c.chosen);
       EXPECT_EQ(session().user_manager().last_user(), c.chosen);
@@ -290,7 +290,7 @@ TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) 
   EXPECT_TRUE(std::filesystem::exists(autosave));
   EXPECT_FALSE(session().has_user());
   EXPECT_FALSE(menu().change_user().is_visible());
-  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
   EXPECT_EQ(select().list().selected_index(), 1);
   EXPECT_TRUE(select().ok().is_enabled());
   game.at(21, [] { select().list().set_selected_index(0); });
@@ -301,7 +301,7 @@ TEST_F(SelectUserScreenTest, AChangeOfPlayerPreselectsTheLastOneAndChoosesOnce) 
     select().choose_selected();
   });
   ASSERT_TRUE(game.run_to_tick(35));
-  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+  EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type});
   ASSERT_TRUE(session().has_user());
   EXPECT_EQ(session().user()->name(), "Anna");
   EXPECT_EQ(session().user_manager().last_user(), "Anna");
@@ -319,7 +319,7 @@ TEST_F(SelectUserScreenTest, DeleteAsksFirstAndOnYesRemovesThePlayer) {
   testing::click_centre(game, 9, select().delete_user());
   ASSERT_TRUE(game.run_to_tick(24));
   ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{menu_type, select_type, message_type}));
+            (std::vector<std::string>{select_user_menu_type, select_type, select_user_message_type}));
   testing::keep_frame(game, "select_user_delete_question");
   // No keeps the player.
   game.key_at(25, platform::vk::Escape);
@@ -330,7 +330,7 @@ TEST_F(SelectUserScreenTest, DeleteAsksFirstAndOnYesRemovesThePlayer) {
   testing::click_centre(game, 42, select().delete_user());
   game.key_at(58, platform::vk::Return);
   ASSERT_TRUE(game.run_to_tick(75));
-  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, select_type}));
+  EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
   EXPECT_EQ(lines(), std::vector<std::wstring>{L"Bert"});
   EXPECT_FALSE(std::filesystem::exists(anna_folder));
   EXPECT_EQ(session().user_manager().names().count("Anna"), 0u);

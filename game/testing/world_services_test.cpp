@@ -24,7 +24,7 @@
 namespace orvan::velmora::testing {
 namespace {
 
-std::string file_bytes(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -35,7 +35,7 @@ class WorldServicesTest : public ::testing::Test {
  protected:
   WorldServicesTest() {
     entry_parts() = EntryParts();
-    options.data.push_back({"data/pictures/strip.png", file_bytes(TESTDATA_DIR "/strip.png")});
+    options.data.push_back({"data/pictures/strip.png", read_file_bytes(TESTDATA_DIR "/strip.png")});
   }
   ~WorldServicesTest() override {
     reset_score_tables();

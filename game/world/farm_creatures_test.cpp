@@ -17,7 +17,7 @@
 namespace orvan::velmora {
 namespace {
 
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string farm_creatures_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 const std::string prize_set = "root/locations/location_1/farm/prizes_set";
 
 class FarmCreaturesTest : public ::testing::Test {
@@ -43,7 +43,7 @@ class FarmCreaturesTest : public ::testing::Test {
   }
   Farm& farm() { return *world.farm; }
 
-  test::FarmWorld world{item_data};
+  test::FarmWorld world{farm_creatures_item_data};
   std::vector<platform::MessageBoxRequest> boxes;
   platform::MessageBoxResponder previous_responder;
 };

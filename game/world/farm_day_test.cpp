@@ -18,7 +18,7 @@
 namespace orvan::velmora {
 namespace {
 
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string farm_day_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 
 class DayLog : public GameEventsListener {
  public:
@@ -47,7 +47,7 @@ class FarmDayTest : public ::testing::Test {
   }
   Farm& farm() { return *world.farm; }
 
-  test::FarmWorld world{item_data};
+  test::FarmWorld world{farm_day_item_data};
   DayLog log;
 };
 
@@ -238,7 +238,7 @@ std::string three_scripted_days(unsigned seed) {
   platform::srand(seed);
   std::string bytes;
   {
-    test::FarmWorld world{item_data};
+    test::FarmWorld world{farm_day_item_data};
     const std::string root = "root/locations/location_1/bug_arriver";
     world.set_property(root + "/waves/wave.00001/group.00001", "bugs", "beetle; beetle; beetle");
     for (int i = 1; i <= 4; ++i)

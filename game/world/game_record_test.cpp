@@ -24,7 +24,7 @@
 namespace orvan::velmora {
 namespace {
 
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string game_record_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 
 std::string game_bytes(const Game& game) {
   return record_bytes([&](io::OStream& out) { write_game(out, game); });
@@ -81,7 +81,7 @@ std::string old_game_bytes(std::int32_t version, Game& source,
 class GameRecordTest : public ::testing::Test {
  protected:
   ~GameRecordTest() override { set_debug_quests_source(nullptr); }
-  test::ItemWorld world{item_data};
+  test::ItemWorld world{game_record_item_data};
 };
 
 TEST_F(GameRecordTest, AGameReadBackKeepsEveryField) {

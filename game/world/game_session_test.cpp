@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string game_session_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,7 +96,7 @@ class GameSessionTest : public ::testing::Test {
     ASSERT_TRUE(games().save_autosave());
   }
 
-  test::ItemWorld world{item_data};
+  test::ItemWorld world{game_session_item_data};
   platform::test_support::TempFolder folder{"session"};
   ScreenCalls calls;
   std::unique_ptr<GameSession> session;

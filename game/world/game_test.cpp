@@ -21,11 +21,11 @@ namespace orvan::velmora {
 namespace {
 
 // The owned items' data serve the game's tests too.
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string game_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 
 class GameTest : public ::testing::Test {
  protected:
-  test::ItemWorld world{item_data};
+  test::ItemWorld world{game_item_data};
 };
 
 TEST_F(GameTest, ANewGameStartsOnTheWorldMapWithItsFirstPossessions) {

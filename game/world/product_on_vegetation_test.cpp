@@ -24,7 +24,7 @@ namespace {
 
 using math::Point2;
 
-const std::string item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
+const std::string product_on_vegetation_item_data = std::string(TESTDATA_DIR) + "/../../objects/testdata";
 
 // A game on location 1 (one box of 20 products) with a plant on its first
 // ridge; the plant's products are the ones under test.
@@ -77,7 +77,7 @@ class ProductOnVegetationTest : public ::testing::Test {
     return farm->inventory().count_of(product);
   }
 
-  test::ItemWorld world{item_data};
+  test::ItemWorld world{product_on_vegetation_item_data};
   tandel::xml::Document location;
   std::unique_ptr<Game> game;
   std::shared_ptr<Farm> farm;

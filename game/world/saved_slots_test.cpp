@@ -32,6 +32,9 @@ TEST(GameStarters, MadeByModeName) {
   EXPECT_EQ(made, 11);
   EXPECT_EQ(create_game_starter("Tournament"), nullptr);
   EXPECT_EQ(create_game_starter(""), nullptr);
+  // The table outlives the test, and its factories refer to `made`.
+  register_game_starter("tournament", nullptr);
+  EXPECT_EQ(create_game_starter("tournament"), nullptr);
 }
 
 TEST(LocationVisit, RecordRoundTrips) {

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_bytes(const std::string& path) {
+std::string user_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -81,14 +81,14 @@ TEST_F(Profiles, FilesMatchTheirRecordsByteForByte) {
   UserManager users(profiles());
   users.create_user("Anna");
   auto user = users.create_user("Ёжик 🌻");  // outside Latin-1, stored as given
-  EXPECT_EQ(file_bytes(users.users_id_path()), file_bytes(TESTDATA_DIR "/users.id"));
+  EXPECT_EQ(user_file_bytes(users.users_id_path()), user_file_bytes(TESTDATA_DIR "/users.id"));
 
   user->add_shown_hint("town_talker");
   user->add_shown_hint("bug_beetle");
   user->add_played_mode("adventure");
   EXPECT_EQ(user->medals().size(), medal_kinds);
   ASSERT_TRUE(users.save_user(*user));
-  EXPECT_EQ(file_bytes(users.user_dat_path("1")), file_bytes(TESTDATA_DIR "/user.dat"));
+  EXPECT_EQ(user_file_bytes(users.user_dat_path("1")), user_file_bytes(TESTDATA_DIR "/user.dat"));
 
   UserManager again(profiles());
   auto back = again.load_user("Ёжик 🌻");
@@ -102,8 +102,8 @@ TEST_F(Profiles, FilesMatchTheirRecordsByteForByte) {
 }
 
 TEST_F(Profiles, FilesWrittenBeforeTheCheckSumStillRead) {
-  put_bytes(profiles() + "/users.id", file_bytes(TESTDATA_DIR "/users_without_check_sum.id"));
-  put_bytes(profiles() + "/1/user.dat", file_bytes(TESTDATA_DIR "/user_version_2.dat"));
+  put_bytes(profiles() + "/users.id", user_file_bytes(TESTDATA_DIR "/users_without_check_sum.id"));
+  put_bytes(profiles() + "/1/user.dat", user_file_bytes(TESTDATA_DIR "/user_version_2.dat"));
   UserManager users(profiles());
   EXPECT_EQ(users.names(), (std::set<std::string>{"Anna", "Ёжик 🌻"}));
   EXPECT_EQ(users.take_damaged_registry_copy(), "");
@@ -134,7 +134,7 @@ TEST_F(Profiles, OlderRecordsReadWithTheirFieldsMissing) {
 }
 
 TEST_F(Profiles, DamagedRecordKeepsTheProfileFolderAndItsSaves) {
-  const std::string whole = file_bytes(TESTDATA_DIR "/user.dat");
+  const std::string whole = user_file_bytes(TESTDATA_DIR "/user.dat");
   struct Case {
     const char* what;
     std::string bytes;
@@ -161,11 +161,11 @@ TEST_F(Profiles, DamagedRecordKeepsTheProfileFolderAndItsSaves) {
     EXPECT_EQ(user->id(), "0");
     EXPECT_TRUE(user->shown_hints().empty());
     EXPECT_EQ(user->medals().size(), medal_kinds);
-    EXPECT_EQ(file_bytes(save), "saved game");
+    EXPECT_EQ(user_file_bytes(save), "saved game");
     EXPECT_EQ(users.registry().entries().size(), 1u);
     EXPECT_EQ(users.registry().next_id(), 1);
     if (c.present) {
-      EXPECT_EQ(file_bytes(users.user_dat_path("0") + ".damaged"), c.bytes);
+      EXPECT_EQ(user_file_bytes(users.user_dat_path("0") + ".damaged"), c.bytes);
     }
     // The kept copy is named to whoever asks, once; a missing record is
     // no damage.
@@ -258,7 +258,7 @@ TwoProfiles make_two_profiles(const std::string& root) {
   users.create_user("Boris");
   const std::string save = root + "/0/saved_games/adventure/autosave.game";
   put_bytes(save, "Anna's farm");
-  return {file_bytes(users.users_id_path()), save};
+  return {user_file_bytes(users.users_id_path()), save};
 }
 
 TEST_F(Profiles, ADamagedOrLostRegistryNeverHandsOutAFolderInUse) {
@@ -292,14 +292,14 @@ TEST_F(Profiles, ADamagedOrLostRegistryNeverHandsOutAFolderInUse) {
       EXPECT_EQ(users.registry().find("Boris")->id, "1");
       EXPECT_EQ(users.take_damaged_registry_copy(), c.present ? root + "/users.id.damaged" : "");
       if (c.present) {
-        EXPECT_EQ(file_bytes(root + "/users.id.damaged"), c.bytes);
+        EXPECT_EQ(user_file_bytes(root + "/users.id.damaged"), c.bytes);
       }
       // A new profile takes a folder nobody has; deleting it leaves the others.
       auto clara = users.create_user("Clara");
       ASSERT_NE(clara, nullptr);
       EXPECT_EQ(clara->id(), "2");
       users.delete_user("Clara");
-      EXPECT_EQ(file_bytes(made.anna_save), "Anna's farm");
+      EXPECT_EQ(user_file_bytes(made.anna_save), "Anna's farm");
     }
     // The list written again reads cleanly.
     UserRegistry registry;
@@ -320,8 +320,8 @@ TEST_F(Profiles, AFolderWithoutARecordKeepsItsNumber) {
     EXPECT_NE(user->id(), "7");
     EXPECT_NE(user->id(), "12");
   }
-  EXPECT_EQ(file_bytes(root + "/7/saved_games/adventure/autosave.game"), "someone's farm");
-  EXPECT_EQ(file_bytes(root + "/12/user.dat"), "garbage");
+  EXPECT_EQ(user_file_bytes(root + "/7/saved_games/adventure/autosave.game"), "someone's farm");
+  EXPECT_EQ(user_file_bytes(root + "/12/user.dat"), "garbage");
 }
 
 TEST_F(Profiles, ARegistryThatCannotBeWrittenMakesNoProfile) {

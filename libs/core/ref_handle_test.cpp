@@ -8,14 +8,14 @@ namespace {
 int live = 0;
 int deleted = 0;
 
-struct Counted {
-  Counted() { ++live; }
-  virtual ~Counted() {
+struct RefCounted {
+  RefCounted() { ++live; }
+  virtual ~RefCounted() {
     --live;
     ++deleted;
   }
 };
-struct Derived : Counted {};
+struct Derived : RefCounted {};
 
 class RefHandleTest : public ::testing::Test {
  protected:
@@ -25,13 +25,13 @@ class RefHandleTest : public ::testing::Test {
 
 // Every block disposal and destruction is observable through this block type.
 int blocks_destroyed = 0;
-struct ObservedBlock : PtrRefsImpl<Counted*, CheckedDeleter<Counted>> {
+struct ObservedBlock : PtrRefsImpl<RefCounted*, CheckedDeleter<RefCounted>> {
   using PtrRefsImpl::PtrRefsImpl;
   ~ObservedBlock() override { ++blocks_destroyed; }
 };
 
 TEST_F(RefHandleTest, CountTable) {
-  RefHandle<Counted> a(new Counted);
+  RefHandle<RefCounted> a(new RefCounted);
   PtrRefs* block = a.block();
   struct Step {
     const char* what;
@@ -45,7 +45,7 @@ TEST_F(RefHandleTest, CountTable) {
   };
   check({"made", 1, 1, 1});
   {
-    RefHandle<Counted> b(a);
+    RefHandle<RefCounted> b(a);
     check({"copied", 2, 2, 1});
     b = a;
     check({"assigned from the same object", 2, 2, 1});
@@ -54,7 +54,7 @@ TEST_F(RefHandleTest, CountTable) {
     b.reset(a.get());
     check({"reset to the owned pointer", 2, 2, 1});
     EXPECT_EQ(b.block(), block);
-    RefHandle<Counted> c;
+    RefHandle<RefCounted> c;
     c = b;
     check({"assigned to an empty handle", 3, 3, 1});
     EXPECT_EQ(c.release(), 2);
@@ -69,20 +69,20 @@ TEST_F(RefHandleTest, CountTable) {
 }
 
 TEST_F(RefHandleTest, ReleaseAndResetToNull) {
-  RefHandle<Counted> empty;
+  RefHandle<RefCounted> empty;
   EXPECT_EQ(empty.release(), 0);
   EXPECT_FALSE(empty);
 
-  RefHandle<Counted> a(new Counted);
-  RefHandle<Counted> b(a);
+  RefHandle<RefCounted> a(new RefCounted);
+  RefHandle<RefCounted> b(a);
   EXPECT_EQ(a.release(), 1);
   EXPECT_EQ(live, 1);
   b.reset();
   EXPECT_EQ(live, 0);
   EXPECT_FALSE(b);
 
-  RefHandle<Counted> c(new Counted);
-  Counted* second = new Counted;
+  RefHandle<RefCounted> c(new RefCounted);
+  RefCounted* second = new RefCounted;
   c.reset(second);
   EXPECT_EQ(deleted, 2);
   EXPECT_TRUE(c.points_to(second));
@@ -91,14 +91,14 @@ TEST_F(RefHandleTest, ReleaseAndResetToNull) {
 
 TEST_F(RefHandleTest, BlockFromStreamStartsAtZero) {
   blocks_destroyed = 0;
-  Counted* object = new Counted;
+  RefCounted* object = new RefCounted;
   auto* block = new ObservedBlock(0, 0, object);
   {
-    RefHandle<Counted> h;
+    RefHandle<RefCounted> h;
     h.assign(object, block);
     EXPECT_EQ(block->use_count, 1);
     EXPECT_EQ(block->weak_count, 1);
-    RefHandle<Counted> other;
+    RefHandle<RefCounted> other;
     other.assign(object, block);
     EXPECT_EQ(block->use_count, 2);
     other.assign(object, nullptr);  // same object: nothing changes
@@ -110,7 +110,7 @@ TEST_F(RefHandleTest, BlockFromStreamStartsAtZero) {
 
 TEST_F(RefHandleTest, ReleaseWeakDropsTheBlockButNotTheObject) {
   blocks_destroyed = 0;
-  Counted* object = new Counted;
+  RefCounted* object = new RefCounted;
   auto* block = new ObservedBlock(1, 1, object);
   EXPECT_EQ(block->release_weak(), 0);
   EXPECT_EQ(blocks_destroyed, 1);
@@ -118,7 +118,7 @@ TEST_F(RefHandleTest, ReleaseWeakDropsTheBlockButNotTheObject) {
   delete object;
 
   // A holder that is not an owner keeps the block past the object.
-  Counted* kept = new Counted;
+  RefCounted* kept = new RefCounted;
   auto* held = new ObservedBlock(1, 2, kept);
   EXPECT_EQ(held->release(), 0);
   EXPECT_EQ(live, 0);
@@ -129,9 +129,9 @@ TEST_F(RefHandleTest, ReleaseWeakDropsTheBlockButNotTheObject) {
 
 TEST_F(RefHandleTest, ConvertsBetweenElementTypes) {
   RefHandle<Derived> d(new Derived);
-  RefHandle<Counted> base = d;
+  RefHandle<RefCounted> base = d;
   RefHandle<void> untyped(base);
-  RefHandle<Counted> back(untyped);
+  RefHandle<RefCounted> back(untyped);
   EXPECT_EQ(back.get(), d.get());
   EXPECT_EQ(d.block()->use_count, 4);
   d.release();

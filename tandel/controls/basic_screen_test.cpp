@@ -34,13 +34,13 @@ using Log = std::vector<std::string>;
 constexpr uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
 
 // The group of the screen "texts/resourced" holds its background picture.
-const char* const manifest =
+const char* const basic_screen_manifest =
     "<?xml version=\"1.0\"?>\n<ResourceManifest>\n"
     "  <Resources id=\"texts/resourced\">\n"
     "    <Image id=\"texts/resourced/background\" path=\"%folder%/data/bg.png\"/>\n"
     "  </Resources>\n</ResourceManifest>\n";
 
-const char* const skin_body =
+const char* const basic_screen_skin_body =
     "  <main dimensions=\"64,48\"><background-image path=\"bg.png\"/></main>\n"
     "  <exact dimensions=\"16,12\"><background-image path=\"bg.png\"/></exact>\n"
     "  <sizeless><background-image path=\"bg.png\"/></sizeless>\n"
@@ -85,7 +85,7 @@ class ScreenTest : public testing::Test {
 
   Quib::QuibAppBase app_;  // loads the picture files
   ResourceManager resources_{&app_};
-  SkinnedWorld world_{skin_body, "", "", &resources_, manifest};
+  SkinnedWorld world_{basic_screen_skin_body, "", "", &resources_, basic_screen_manifest};
   Quib::WidgetManager manager_{nullptr};
   ScreenSystem system_{&manager_};
   Log log_;

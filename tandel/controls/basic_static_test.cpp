@@ -24,14 +24,14 @@ using math::Dimensions2;
 using math::Point2;
 using test::pixel;
 
-const char* const skin_body =
+const char* const basic_static_skin_body =
     "  <panel>\n"
     "    <logo position=\"2,3\" dimensions=\"4,2\" path=\"logo.png\"/>\n"
     "    <nothing position=\"1,1\" dimensions=\"5,5\"/>\n"
     "    <resourced dimensions=\"4,2\"/>\n"
     "  </panel>\n";
 
-const char* const manifest =
+const char* const basic_static_manifest =
     "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"panel\">\n"
     "    <Image id=\"texts/panel/resourced\" path=\"%folder%/data/logo.png\"/>\n"
     "  </Resources>\n</ResourceManifest>\n";
@@ -65,7 +65,7 @@ class StaticTest : public testing::Test {
 
   Quib::QuibAppBase app_;
   ResourceManager resources_{&app_};
-  test::SkinnedWorld world_{skin_body, "", "", &resources_, manifest};
+  test::SkinnedWorld world_{basic_static_skin_body, "", "", &resources_, basic_static_manifest};
 };
 
 TEST_F(StaticTest, AFillRectDrawsItsWholeRectangleBeyondTheControl) {

@@ -19,7 +19,7 @@ using math::Dimensions2;
 using math::Point2;
 using test::SkinnedWorld;
 
-const char* const skin_body =
+const char* const control_property_holder_skin_body =
     "  <menu>\n"
     "    <button position=\"10,20\" dimensions=\"30,40\"/>\n"
     "    <shared position=\"5,6\" dimensions=\"7,8\" multi_instances=\"true\"/>\n"
@@ -46,7 +46,7 @@ class EditableControl : public Control {
 
 class ControlHolderTest : public testing::Test {
  protected:
-  SkinnedWorld world_{skin_body};
+  SkinnedWorld world_{control_property_holder_skin_body};
 };
 
 TEST_F(ControlHolderTest, ASkinnedControlFollowsItsPropertyTexts) {

@@ -13,7 +13,7 @@ namespace {
 using math::Dimensions2;
 using test::SkinnedWorld;
 
-const char* const skin_body =
+const char* const static_text_skin_body =
     "  <panel>\n"
     "    <caption position=\"3,4\" dimensions=\"40,12\" color=\"10,20,30,200\">\n"
     "      <font id=\"missing_font\"/>\n"
@@ -65,7 +65,7 @@ TEST(StaticTextTest, ResizingGivesTheSpotTheNewSizeFirst) {
 class SkinnedStaticTextTest : public testing::Test {
  protected:
   ~SkinnedStaticTextTest() override { set_static_text_property_mode(false); }
-  SkinnedWorld world_{skin_body, "", text_body};
+  SkinnedWorld world_{static_text_skin_body, "", text_body};
 };
 
 TEST_F(SkinnedStaticTextTest, OutsidePropertyModeTheSkinGivesTextColourAndSize) {

@@ -19,7 +19,7 @@
 namespace orvan::tandel {
 namespace {
 
-const char* const skin_body =
+const char* const tooltip_skin_body =
     "  <tip><border left=\"10\" top=\"10\" right=\"10\" bottom=\"10\"/></tip>\n"
     "  <left4><border left=\"3\" top=\"5\" right=\"7\" bottom=\"9\"/><padding "
     "left=\"4\"/></left4>\n"
@@ -27,11 +27,11 @@ const char* const skin_body =
     "<padding left=\"1\" top=\"2\" right=\"3\" bottom=\"5\"/></lopsided>\n"
     "  <bare/>\n";
 
-const char* const text_body =
+const char* const tooltip_text_body =
     "  <tip><text>From the skin</text></tip>\n"
     "  <hints><sell>Sell it</sell></hints>\n";
 
-const char* const manifest =
+const char* const tooltip_manifest =
     "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"tips\">\n"
     "    <Image id=\"texts/tip\" path=\"%folder%/data/frame.png\"/>\n"
     "    <Image id=\"texts/lopsided\" path=\"%folder%/data/lopsided.png\"/>\n"
@@ -76,7 +76,7 @@ class TooltipFrameTest : public testing::Test {
 
   Quib::QuibAppBase app_;
   ResourceManager resources_{&app_};
-  test::SkinnedWorld world_{skin_body, "", text_body, &resources_, manifest};
+  test::SkinnedWorld world_{tooltip_skin_body, "", tooltip_text_body, &resources_, tooltip_manifest};
 };
 
 TEST_F(TooltipFrameTest, NinePiecesDrawCornersAtTheirSizeAndStretchEdgesAndCentre) {

@@ -21,7 +21,7 @@ namespace {
 
 using test::EventAt;
 
-const char* const skin_body =
+const char* const image_buttons_skin_body =
     "  <check position=\"10,10\" dimensions=\"2,2\"/>\n"
     "  <bare position=\"10,10\" dimensions=\"2,2\"/>\n";
 
@@ -29,7 +29,7 @@ const char* const looks[] = {"normal",           "active",          "selected",
                              "disabled",         "checked-normal",  "checked-active",
                              "checked-selected", "checked-disabled"};
 
-std::string manifest() {
+std::string image_buttons_manifest() {
   std::string text = "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"g\">\n";
   for (const char* look : looks)
     text += std::string("    <Image id=\"texts/check/") + look + "\" path=\"%folder%/data/" + look +
@@ -84,7 +84,7 @@ class ImageButtonsTest : public testing::Test {
   test::TranscriptSounds sounds_{transcript_};
   Quib::QuibAppBase app_;
   ResourceManager resources_{&app_};
-  test::SkinnedWorld world_{skin_body, "", "", &resources_, manifest()};
+  test::SkinnedWorld world_{image_buttons_skin_body, "", "", &resources_, image_buttons_manifest()};
   Control root_;
   const math::Point2<int> inside_{10, 10};
   const math::Point2<int> outside_{50, 50};

@@ -27,7 +27,7 @@
 namespace orvan::tandel {
 namespace {
 
-const char* const skin_body =
+const char* const skinned_widgets_skin_body =
     "  <name position=\"10,20\" dimensions=\"200,20\">\n"
     "    <text color=\"1,2,3\"/><background color=\"9,9,9\"/>\n"
     "  </name>\n"
@@ -39,7 +39,7 @@ const char* const skin_body =
     "  <vol position=\"5,6\" dimensions=\"100,10\"/>\n"
     "  <broken position=\"5,6\" dimensions=\"100,10\"/>\n";
 
-const char* const manifest =
+const char* const skinned_widgets_manifest =
     "<?xml version=\"1.0\"?>\n<ResourceManifest>\n  <Resources id=\"Ui\">\n"
     "    <Font id=\"texts/players/font\" path=\"!sys:DejaVu Sans\" size=\"12\"/>\n"
     "    <Font id=\"texts/name/font\" path=\"!sys:DejaVu Sans\" size=\"10\"/>\n"
@@ -65,7 +65,7 @@ class SkinnedWidgetsTest : public testing::Test {
 
   Quib::test::ResourceTestApp app_;
   ResourceManager manager_{&app_};
-  test::SkinnedWorld world_{skin_body, "", "", &manager_, manifest};
+  test::SkinnedWorld world_{skinned_widgets_skin_body, "", "", &manager_, skinned_widgets_manifest};
   Quib::Widget parent_;
 };
 

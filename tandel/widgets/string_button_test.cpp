@@ -21,7 +21,7 @@ using test::SkinnedWorld;
 
 constexpr uint32_t kBackground = 0xFF203040u;
 
-const char* const skin_body =
+const char* const string_button_skin_body =
     "  <menu>\n"
     "    <play position=\"10,10\" dimensions=\"30,12\" label=\"Hello\"/>\n"
     "    <wide position=\"10,10\" dimensions=\"30,12\"/>\n"
@@ -82,7 +82,7 @@ class StringButtonTest : public testing::Test {
   test::TranscriptSounds sounds_{transcript_};
   spot_test::FontApp app_;
   std::unique_ptr<Quib::ImageFont> font_ = spot_test::make_test_font(app_, "string_button");
-  SkinnedWorld world_{skin_body, "", text_body};
+  SkinnedWorld world_{string_button_skin_body, "", text_body};
   Control root_;
 };
 

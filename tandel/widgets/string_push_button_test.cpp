@@ -18,14 +18,14 @@ namespace {
 
 using test::EventAt;
 
-constexpr uint32_t kBackground = 0xFF203040u;
+constexpr uint32_t kPushBackground = 0xFF203040u;
 
 // The four state images, normal, active, pressed and disabled, one under the
 // other with a row of background between them.
 std::unique_ptr<Quib::MemoryImage> state_strip(const StringPushButton& button) {
   const int w = button.dimensions().width();
   const int h = button.dimensions().height();
-  auto canvas = spot_test::make_canvas(w, 4 * (h + 1), kBackground);
+  auto canvas = spot_test::make_canvas(w, 4 * (h + 1), kPushBackground);
   Quib::Graphics g(canvas.get());
   for (int look = 0; look < 4; ++look)
     if (Quib::MemoryImage* image = button.image(look)) g.DrawImage(image, 0, look * (h + 1));
@@ -63,10 +63,10 @@ TEST_F(StringPushButtonTest, WithoutANormalFontNothingIsDrawn) {
   button.set_label(L"Hello");
   button.set_active_font(font_.get());
   EXPECT_EQ(button.current_image(), nullptr);
-  auto canvas = spot_test::make_canvas(20, 10, kBackground);
+  auto canvas = spot_test::make_canvas(20, 10, kPushBackground);
   Quib::Graphics g(canvas.get());
   button.draw(g);
-  EXPECT_TRUE(Quib::drawtest::ChangedPixels(*canvas, kBackground).empty());
+  EXPECT_TRUE(Quib::drawtest::ChangedPixels(*canvas, kPushBackground).empty());
 }
 
 TEST_F(StringPushButtonTest, StatesPickTheirImagesAndDisabledWins) {
@@ -85,10 +85,10 @@ TEST_F(StringPushButtonTest, StatesPickTheirImagesAndDisabledWins) {
   button.on_event(*EventAt<SelectReleaseEvent>(outside));
   EXPECT_EQ(button.current_image(), button.image(0));
   button.disable();
-  auto canvas = spot_test::make_canvas(17, 8, kBackground);
+  auto canvas = spot_test::make_canvas(17, 8, kPushBackground);
   Quib::Graphics g(canvas.get());
   button.draw(g);
-  auto disabled = spot_test::make_canvas(17, 8, kBackground);
+  auto disabled = spot_test::make_canvas(17, 8, kPushBackground);
   Quib::Graphics gd(disabled.get());
   gd.DrawImage(button.image(3), 0, 0);
   EXPECT_EQ(std::vector<uint32_t>(canvas->GetBits(), canvas->GetBits() + 17 * 8),
