@@ -401,8 +401,8 @@ bool WidgetManager::DrawScreen() {
   // Without a screen image the dirty flags stay for the next draw.
   if (screenImage == nullptr) return false;
 
-  // A dirty widget whose marks left no area repaints the whole screen.
-  if (anyDirty && dirtyArea.IsEmpty()) dirtyArea = Rect(0, 0, width, height);
+  // Marks of widgets without an extent (and without children) leave no area:
+  // nothing they could show has changed.
   const Rect screen(0, 0, screenImage->width, screenImage->height);
   const Rect area =
       Rect(dirtyArea.x - mouseDestRect.x, dirtyArea.y - mouseDestRect.y, dirtyArea.width,
