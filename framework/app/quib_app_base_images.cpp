@@ -118,7 +118,9 @@ ImageHandle QuibAppBase::GetSharedImage(const std::string& fileName, const std::
 
 void QuibAppBase::ReleaseUnusedSharedImages() {
   ScopedCritLock lock(&imageSetLock);
-  if (!cleanSharedImages) return;
+  // Lowered first: a handle let go during the sweep raises it again for the
+  // next one.
+  if (!cleanSharedImages.exchange(false)) return;
   for (auto it = sharedImageMap.begin(); it != sharedImageMap.end();) {
     if (it->second.refCount == 0) {
       delete it->second.image;
@@ -127,7 +129,6 @@ void QuibAppBase::ReleaseUnusedSharedImages() {
       ++it;
     }
   }
-  cleanSharedImages = false;
 }
 
 int QuibAppBase::SharedImageCount() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <set>
 
@@ -43,8 +44,9 @@ class ImageHost {
 
   // 512 entries: i below 256, 255 from 256 on (saturating add of two bytes).
   uint8_t add8BitMaxTable[512];
-  // Raised when the last handle of a shared image lets go.
-  bool cleanSharedImages = false;
+  // Raised when the last handle of a shared image lets go; a loading thread
+  // may raise it while the main thread reads it.
+  std::atomic<bool> cleanSharedImages{false};
   // The display, once one is made; null means 2-D mode with the default format.
   NativeDisplay* nativeDisplay = nullptr;
 
