@@ -1,8 +1,8 @@
 // The real program `velmora` on its own data in a real window, under a
 // private Xvfb, with the sound muted: (a) the still main menu and (b) the
-// first farm's day (reached by clicks: the kept first-day demo does not lead
-// the real program there, its replay parts from the recording at the first
-// player's form), each measured for ten seconds
+// first farm's day with a flower planted (reached by clicks along the first
+// day's demo: the demo itself does not replay to the same day in the live
+// program), each measured for ten seconds
 // in 3-D and 2-D mode, windowed and full screen. Reported per case: the
 // process's processor time as a percentage of one core ("cpu_pct", goals:
 // at most 2 on the menu, 10 on the farm), the frames it presented per second
@@ -279,17 +279,25 @@ bool click_game_point(int x, int y) {
                           std::to_string(wx) + " " + std::to_string(wy) + " click 1") == 0;
 }
 
-// From the menu to the first farm's day: a new adventure (relaxed), the
-// letter, the farm on the map. The day's clock runs; the field is bare.
+// From the menu to the first farm's day as the first day's demo plays it: a
+// new adventure (relaxed), the letter, the village on the map, its hint and
+// the mayor's news, the farm; there a daisy is bought and planted on the
+// first bed, the hint put away and the day started. The day's clock runs and
+// the flower grows; the mouse rests on the field.
 bool reach_farm(RunningProgram& program) {
   if (!reach_menu(program)) return false;
   const struct {
     int x, y;
-  } clicks[] = {{400, 272}, {288, 436}, {688, 566}, {268, 428}};
+    double settle;
+  } clicks[] = {{400, 272, 6}, {288, 436, 6}, {688, 566, 6}, {208, 406, 6}, {187, 276, 2},
+                {150, 386, 4}, {675, 38, 5},  {185, 335, 2}, {238, 241, 2}, {144, 374, 2},
+                {505, 132, 2}, {610, 33, 4}};
   for (const auto& click : clicks) {
     if (!click_game_point(click.x, click.y)) return false;
-    sleep_seconds(6);
+    sleep_seconds(click.settle);
   }
+  if (XvfbDisplay::Run("xdotool mousemove_relative 90 360") != 0) return false;
+  sleep_seconds(2);
   return program.alive();
 }
 

@@ -489,7 +489,13 @@ bool QuibAppBase::DrawFrame() {
   }
   lastDrawTime = TimeGetTime();
   const uint32_t presentStart = lastDrawTime;
-  Redraw(nullptr);
+  // A window shows only what was repainted; a flip chain and the overlays
+  // need the whole picture.
+  Rect repainted;
+  const bool part = drew && windowIsWindowedNow && !showFPS && widgetManager != nullptr &&
+                    widgetManager->drawnArea != Rect(0, 0, width, height);
+  if (part) repainted = widgetManager->drawnArea;
+  Redraw(part ? &repainted : nullptr);
   AccumulateUpdateTime();
   const uint32_t end = TimeGetTime();
   lastPresentTime = static_cast<int>(end - presentStart);

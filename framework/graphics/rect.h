@@ -35,6 +35,19 @@ class Rect {
                 static_cast<int>(bottom - top));
   }
 
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+
+  // The smallest rectangle holding both; an empty one adds nothing.
+  Rect Union(const Rect& o) const {
+    if (o.IsEmpty()) return *this;
+    if (IsEmpty()) return o;
+    const int left = std::min(x, o.x);
+    const int top = std::min(y, o.y);
+    const long long right = std::max<long long>(0LL + x + width, 0LL + o.x + o.width);
+    const long long bottom = std::max<long long>(0LL + y + height, 0LL + o.y + o.height);
+    return Rect(left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
+  }
+
   bool operator==(const Rect& o) const {
     return x == o.x && y == o.y && width == o.width && height == o.height;
   }

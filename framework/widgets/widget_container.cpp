@@ -171,7 +171,37 @@ Point WidgetContainer::GetAbsPos() {
   return Point(p.x + x, p.y + y);
 }
 
+namespace {
+
+// The widget a mark starts from adds its area to what the next draw repaints;
+// the containers the mark reaches on its way up and the widgets it ripples to
+// repaint only that area.
+class MarkScope {
+ public:
+  explicit MarkScope(WidgetContainer& marked) : manager_(marked.widgetManager) {
+    if (manager_ == nullptr || manager_->markNesting++ > 0) return;
+    const Point at = marked.GetAbsPos();
+    Rect area(at.x, at.y, marked.width, marked.height);
+    // A container without an extent of its own stands for children that may
+    // lie anywhere.
+    if (area.IsEmpty() && !marked.widgets.empty())
+      area = Rect(0, 0, manager_->width, manager_->height);
+    manager_->AddDirtyArea(area);
+  }
+  ~MarkScope() {
+    if (manager_ != nullptr) --manager_->markNesting;
+  }
+  MarkScope(const MarkScope&) = delete;
+  MarkScope& operator=(const MarkScope&) = delete;
+
+ private:
+  WidgetManager* manager_;
+};
+
+}  // namespace
+
 void WidgetContainer::MarkDirty() {
+  const MarkScope scope(*this);
   if (parent != nullptr)
     parent->MarkDirtyChild(this);
   else
@@ -179,6 +209,7 @@ void WidgetContainer::MarkDirty() {
 }
 
 void WidgetContainer::MarkDirtyFull() {
+  const MarkScope scope(*this);
   if (parent != nullptr)
     parent->MarkDirtyFullChild(this);
   else

@@ -67,10 +67,10 @@ TEST_F(DirtyRedraw, HidingRedrawsOnlyWhatLiesUnderAndTheScreenMatchesTheGolden) 
 
   top.SetVisible(false);
   EXPECT_TRUE(manager.DrawScreen());
-  // The right panel covers the hidden widget's area; what lies on it is
-  // redrawn, the left side is not.
-  EXPECT_EQ(TakeDraws(),
-            (std::map<std::string, int>{{"right", 1}, {"w2", 1}, {"frame", 1}, {"framed", 1}}));
+  // The right panel covers the hidden widget's area; what lies over that
+  // area is redrawn, the left side and the frame above it are not.
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"right", 1}, {"w2", 1}}));
+  EXPECT_EQ(manager.drawnArea, top.GetRect());
   drawtest::ExpectMatchesGolden(screen, "widgets_after_hide.png");
 }
 
@@ -80,8 +80,7 @@ TEST_F(DirtyRedraw, SeeThroughWidgetRepaintsWhatIsUnderIt) {
   const std::vector<uint32_t> before = drawtest::Pixels(screen);
   glass.MarkDirty();
   manager.DrawScreen();
-  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{
-                             {"left", 1}, {"w1", 1}, {"w2", 1}, {"glass", 1}, {"top", 1}}));
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"left", 1}, {"glass", 1}}));
   // Drawn over a repainted background, the blend does not build up.
   EXPECT_EQ(drawtest::Pixels(screen), before);
 }
@@ -126,7 +125,25 @@ TEST_F(DirtyRedraw, MarkingADirtyWidgetAgainDoesNothingMore) {
   w1.MarkDirty();
   w1.MarkDirty();
   manager.DrawScreen();
-  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"w1", 1}, {"w2", 1}, {"top", 1}}));
+  // w1 covers its own area: the panel under it is not drawn again.
+  EXPECT_EQ(TakeDraws(), (std::map<std::string, int>{{"w1", 1}, {"w2", 1}}));
+}
+
+TEST_F(DirtyRedraw, AMarkedChildRepaintsOnlyItsOwnAreaOfTheScreen) {
+  manager.DrawScreen();
+  TakeDraws();
+  // Pixels of the frame beside its child and of the child: only the child's
+  // area is painted again.
+  for (const Point at : {Point(135, 15), Point(165, 35)})
+    screen.GetBits()[at.y * screen.width + at.x] = 0xFF123456;
+  framed.MarkDirty();
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(manager.drawnArea, Rect(160, 30, 40, 40).Intersect(Rect(0, 0, 200, 200)));
+  EXPECT_EQ(drawtest::Pixel(screen, 135, 15), 0xFF123456u);
+  EXPECT_EQ(drawtest::Pixel(screen, 165, 35), 0xFFFF00FFu);
+  // A frame with nothing marked draws nothing.
+  EXPECT_FALSE(manager.DrawScreen());
+  EXPECT_TRUE(manager.drawnArea.IsEmpty());
 }
 
 TEST_F(DirtyRedraw, OpaqueCoverEndsTheWalkDownAndASeeThroughOneDoesNot) {

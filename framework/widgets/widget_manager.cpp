@@ -386,17 +386,29 @@ bool WidgetManager::UpdateFrameF(float fraction) {
   return dirty;
 }
 
+void WidgetManager::AddDirtyArea(const Rect& area) { dirtyArea = dirtyArea.Union(area); }
+
 bool WidgetManager::DrawScreen() {
   ModalFlags flags;
   InitModalFlags(flags);
-  int dirtyCount = 0;
+  bool anyDirty = false;
   for (Widget* widget : widgets)
-    if (widget->dirty) ++dirtyCount;
+    if (widget->dirty && widget->visible) anyDirty = true;
 
   lowestPendingPriority = INT_MAX;
   pendingOverlays.clear();
+  drawnArea = Rect();
   // Without a screen image the dirty flags stay for the next draw.
   if (screenImage == nullptr) return false;
+
+  // Marks of widgets without an extent (and without children) leave no area:
+  // nothing they could show has changed.
+  const Rect screen(0, 0, screenImage->width, screenImage->height);
+  const Rect area =
+      Rect(dirtyArea.x - mouseDestRect.x, dirtyArea.y - mouseDestRect.y, dirtyArea.width,
+           dirtyArea.height)
+          .Intersect(screen);
+  dirtyArea = Rect();
 
   Graphics g(screenImage);
   currentGraphics = &g;
@@ -404,13 +416,35 @@ bool WidgetManager::DrawScreen() {
   DDImage* surfaceImage = dynamic_cast<DDImage*>(screenImage);
   const bool locked = surfaceImage != nullptr && surfaceImage->Lock();
   bool drewAny = false;
-  if (dirtyCount > 0) {
+  if (anyDirty && !area.IsEmpty()) {
+    g.IntersectClip(area.x, area.y, area.width, area.height);
     Graphics translated(g);
     translated.Translate(-mouseDestRect.x, -mouseDestRect.y);
+    const Rect inTree(area.x + mouseDestRect.x, area.y + mouseDestRect.y, area.width,
+                      area.height);
+    // The topmost widget that covers the whole area opaquely hides what lies
+    // under it, unless that was marked itself (its overlays may lie above).
+    Widget* cover = nullptr;
+    for (auto it = widgets.rbegin(); it != widgets.rend() && cover == nullptr; ++it) {
+      Widget* widget = *it;
+      if (widget->visible && !widget->hasAlpha && !widget->hasTransparencies &&
+          widget->GetRect().Intersect(inTree) == inTree)
+        cover = widget;
+    }
+    // The area is painted as a draw from scratch would: the visible widgets
+    // over it in order (a container without an extent may have children
+    // anywhere); the clip keeps the pixel work to the area.
     const bool is3D = app != nullptr && app->Is3DMode();
+    bool covered = cover != nullptr;
     for (Widget* widget : widgets) {
       if (widget == baseModalWidget) flags.isOver = true;
-      if (!widget->dirty || !widget->visible) continue;
+      if (widget == cover) covered = false;
+      if (!widget->visible) continue;
+      const bool marked = widget->dirty;
+      widget->dirty = false;
+      const Rect rect = widget->GetRect();
+      if (!rect.IsEmpty() && rect.Intersect(inTree).IsEmpty()) continue;
+      if (covered && !marked) continue;
       Graphics widgetGraphics(translated);
       widgetGraphics.SetFastScaling(!is3D);
       widgetGraphics.SetBilinearFiltering(is3D);
@@ -419,6 +453,7 @@ bool WidgetManager::DrawScreen() {
       widget->dirty = false;
       drewAny = true;
     }
+    if (drewAny) drawnArea = area;
   }
   DrawOverlays(INT_MAX);
   if (locked) surfaceImage->Unlock();

@@ -62,6 +62,14 @@ class WidgetManager : public WidgetContainer {
   int lastInputUpdateCount = 0;
   bool keyDown[kKeyCount] = {};
   int widgetFlags = WidgetFlag::Default;
+  // What the marks since the last draw touched, in the tree's coordinates:
+  // the next draw repaints only this part of the screen.
+  Rect dirtyArea;
+  // What the last draw repainted, in the screen image's coordinates; empty
+  // when it drew nothing.
+  Rect drawnArea;
+  // Marks in progress: only the widget a mark starts from adds its area.
+  int markNesting = 0;
 
   explicit WidgetManager(WidgetHost* application);
   ~WidgetManager() override;
@@ -118,9 +126,12 @@ class WidgetManager : public WidgetContainer {
   // Returns whether anything in the tree has been marked dirty.
   bool UpdateFrame();
   bool UpdateFrameF(float fraction);
-  // Draws the dirty visible top-level widgets into the screen image; returns
-  // whether any was drawn.
+  // Repaints the dirty area of the screen image: every visible top-level
+  // widget over it, clipped to it, as a draw from scratch would; returns
+  // whether anything was drawn.
   bool DrawScreen();
+  // Adds a rectangle of the tree's coordinates to the dirty area.
+  void AddDirtyArea(const Rect& area);
   // Draws every visible top-level widget, dirty or not, into the graphics.
   void DrawAllWidgets(Graphics* g);
   // Draws pending overlays from the lowest priority up while below the limit.

@@ -76,6 +76,14 @@ void App::Redraw(const Quib::Rect* rect) {
     Quib::Graphics g(screen);
     cursor_->draw(g);
   }
+  // A part shown alone takes in the picture's old and new places.
+  Quib::Rect shown;
+  if (rect != nullptr) {
+    shown = rect->Union(look.area)
+                .Union(presented_cursor_.area)
+                .Intersect(Quib::Rect(0, 0, width, height));
+    rect = &shown;
+  }
   tandel::App::Redraw(rect);
   presented_cursor_ = look;
   if (look.picture == nullptr) return;
