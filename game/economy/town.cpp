@@ -1,6 +1,7 @@
 #include "game/economy/town.h"
 
 #include "game/economy/quest_log.h"
+#include "game/world/record_checks.h"
 #include "libs/config/skin_settings.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -74,6 +75,8 @@ void Town::read(io::IStream& in) {
   quest_manager_.forget_sub_quests();
   std::int32_t version = 0;
   in >> version >> name_;
+  // The name picks the town's data files and property groups.
+  if (!check_name(in, "town", "name", name_)) return;
   read_traders(in, traders_);
   quests_.read(in);
   // Quests of the file replace the read ones and take over their state;

@@ -185,10 +185,11 @@ void Bug::load_animations() {
 }
 
 void Bug::load_animation_set(const std::string& animation, AnimationSet& set) {
-  tandel::TandelPropertyHolder holder(bug_group(kind_), true);
-  const std::string folder = holder.value("folder", kind_);
-  const CreatureImages::Images& images =
-      world_->creature_images(animation).images(kind_, folder);
+  CreatureImages& strips = world_->creature_images(animation);
+  // The folder only matters for the kind's first request: its strips are kept.
+  std::string folder;
+  if (!strips.has(kind_)) folder = tandel::TandelPropertyHolder(bug_group(kind_), true).value("folder", kind_);
+  const CreatureImages::Images& images = strips.images(kind_, folder);
   set.assign(CreatureImages::direction_count, nullptr);
   for (std::size_t code = 0; code < set.size(); ++code) {
     set[code] = std::make_shared<tandel::AnimationSpot>();
@@ -206,8 +207,8 @@ void Bug::setup_animation(tandel::AnimationSpot& spot, Quib::MemoryImage* image,
                           const std::string& kind, const std::string& animation) {
   spot.set_image(image);
   centre_spot(spot);
-  tandel::TandelPropertyHolder holder(bug_group(kind) + "/anims/" + animation, true);
-  float play_time = holder.value_float("play_time", 1.0f);
+  const CreatureImages::Timing& timing = world_->creature_images(animation).timing(kind);
+  float play_time = timing.play_time;
   const float divisor = world_->bug_time_k() * speed_factor_;
   // A zero factor would make the animation endless; it keeps its own time.
   if (divisor > 0.0f) play_time = play_time / world_->bug_time_k() / speed_factor_;
@@ -215,8 +216,8 @@ void Bug::setup_animation(tandel::AnimationSpot& spot, Quib::MemoryImage* image,
   if (!(play_time >= 0.0f)) play_time = 0.0f;
   if (play_time > max_play_time) play_time = max_play_time;
   spot.set_play_time(play_time);
-  spot.set_loop(holder.value_bool("loop", true));
-  if (holder.value_bool("additive", false)) spot.set_additive();
+  spot.set_loop(timing.loop);
+  if (timing.additive) spot.set_additive();
   spot.play();
 }
 
@@ -389,9 +390,11 @@ void Bug::write(io::OStream& out) const {
 void Bug::read(io::IStream& in) {
   std::int32_t version = 0;
   in >> version >> kind_ >> life_;
-  if (in.fail()) return;
+  // The kind names the bug's property groups and image folders.
+  if (!check_name(in, "bug", "kind", kind_)) return;
   mover_.read(in);
   if (version >= 1) in >> stolen_product_;
+  if (!check_name(in, "bug", "stolen product", stolen_product_, true)) return;
   if (version >= 2) in >> gone_;
   if (version >= 3) {
     aura_.read(in);

@@ -344,7 +344,12 @@ void BugArriver::write(io::OStream& out) const {
 }
 
 void BugArriver::read(io::IStream& in) {
-  load();
+  // The waves were read from the data when the arriver was made; only an
+  // edit since then reads them again.
+  current_.groups.clear();
+  groups_done_ = 0;
+  current_index_ = 0;
+  refresh_();
   std::int32_t version = 0;
   std::int32_t wave_version = 0;
   Wave wave;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/objects/bug_test_support.h"
+#include "game/world/record_checks.h"
 #include "libs/io/container_io.h"
 #include "libs/io/istream.h"
 #include "libs/io/object_stream_test_support.h"
@@ -264,14 +265,15 @@ TEST(CreateBugTest, AKindThatCannotBeSetUpIsReportedAndNotMade) {
   EXPECT_EQ(bug->move_set().size(), 8u);
 }
 
-std::string bug_record(int version) {
+std::string bug_record(int version, const std::string& kind = "beetle",
+                       const std::string& stolen = "apple") {
   MemoryBuf buffer;
   {
     io::OStream out(&buffer);
-    out << std::int32_t{version} << std::string("beetle") << 4.5f;
+    out << std::int32_t{version} << kind << 4.5f;
     out << std::int32_t{4} << 40.0f << 60.0f << std::int32_t{-1} << false << 40.0f << 60.0f
         << false << false << true << true << false << false;
-    if (version >= 1) out << std::string("apple");
+    if (version >= 1) out << stolen;
     if (version >= 2) out << true;
     if (version >= 3) out << std::int32_t{0} << std::int32_t{2} << 1.0f << 1.0f << std::int32_t{0} << 1.0f;
     if (version >= 4) out << true;
@@ -357,6 +359,52 @@ TEST_F(BugTest, RecordRoundTripsAndCutRecordsFail) {
     read_bug(in, partial);
     EXPECT_TRUE(in.fail()) << cut;
   }
+}
+
+TEST_F(BugTest, ARecordNamingNoKindOfTheGameIsRefusedAndAddsNoPropertyGroup) {
+  struct Case {
+    const char* what;
+    std::string kind, stolen;
+  };
+  const Case cases[] = {
+      {"empty kind", "", "apple"},
+      {"kind with a path", "beetle/../moth", "apple"},
+      {"kind with a control byte", std::string("bee\0tle", 7), "apple"},
+      {"kind of 65 letters", std::string(65, 'b'), "apple"},
+      {"stolen product with a space", "beetle", "red apple"},
+  };
+  const std::size_t groups = properties::common_property_manager()->groups().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bug bug(field);
+    MemoryBuf input(bug_record(9, c.kind, c.stolen));
+    io::IStream in(&input);
+    in.exceptions(0);
+    read_bug(in, bug);
+    EXPECT_TRUE(in.fail());
+    EXPECT_NE(take_refused_value().find("bug: "), std::string::npos);
+    EXPECT_TRUE(bug.move_set().empty());
+  }
+  EXPECT_EQ(properties::common_property_manager()->groups().size(), groups);
+}
+
+TEST_F(BugTest, BugsOfAKindShareItsTimingAndLaterBugsFollowAnEdit) {
+  field.set_property("root/bugs/beetle/anims/move", "play_time", "2");
+  field.set_property("root/bugs/beetle/anims/eat", "additive", "true");
+  auto first = make("beetle");
+  EXPECT_FLOAT_EQ(first->move_set()[0]->play_time(), 2.0f);
+  EXPECT_FALSE(first->hit_set()[0]->loop());
+  EXPECT_TRUE(first->move_set()[0]->loop());
+  EXPECT_TRUE(first->eat_set()[3]->is_additive());
+  EXPECT_FALSE(first->move_set()[3]->is_additive());
+
+  field.set_property("root/bugs/beetle/anims/move", "play_time", "4");
+  field.set_property("root/bugs/beetle/anims/hit", "loop", "true");
+  auto second = make("beetle");
+  EXPECT_FLOAT_EQ(second->move_set()[5]->play_time(), 4.0f);
+  EXPECT_TRUE(second->hit_set()[5]->loop());
+  // A bug keeps the spots it was set up with.
+  EXPECT_FLOAT_EQ(first->move_set()[5]->play_time(), 2.0f);
 }
 
 }  // namespace

@@ -87,6 +87,23 @@ const CreatureImages::Images& CreatureImages::images(const std::string& kind,
   return set;
 }
 
+const CreatureImages::Timing& CreatureImages::timing(const std::string& kind) {
+  auto found = timings_.find(kind);
+  if (found != timings_.end()) return found->second;
+  Timing& timing = timings_[kind];
+  auto holder = std::make_shared<tandel::TandelPropertyHolder>(
+      "root/bugs/" + kind + "/anims/" + animation_, true);
+  // The map's nodes stay put, and the holder dies with this set.
+  timing.play_time = holder->value_float(
+      "play_time", timing.play_time, properties::make_value_updater<float>(&timing.play_time));
+  timing.loop =
+      holder->value_bool("loop", timing.loop, properties::make_value_updater<bool>(&timing.loop));
+  timing.additive = holder->value_bool("additive", timing.additive,
+                                       properties::make_value_updater<bool>(&timing.additive));
+  holders_.push_back(std::move(holder));
+  return timing;
+}
+
 std::shared_ptr<Quib::MemoryImage> mirror_image(Quib::MemoryImage* source) {
   if (!source) return nullptr;
   auto mirror = std::make_shared<Quib::MemoryImage>();

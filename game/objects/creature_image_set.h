@@ -41,6 +41,16 @@ class CreatureImages {
   // request; later requests answer the kept images whatever the folder.
   const Images& images(const std::string& kind, const std::string& folder);
   bool has(const std::string& kind) const { return images_.count(kind) != 0; }
+  // How a kind plays this animation ("root/bugs/<kind>/anims/<animation>"),
+  // read once per kind and kept current with the property tree, so every
+  // creature of the kind sets up its spots without reading the tree again.
+  struct Timing {
+    float play_time = 1.0f;
+    bool loop = true;
+    bool additive = false;
+  };
+  const Timing& timing(const std::string& kind);
+
   // "data/bugs/<folder>/<animation>/<direction name>"; the kind's eight names
   // are fixed by its first request.
   const std::string& file_name(const std::string& kind, const std::string& folder, int direction);
@@ -50,6 +60,7 @@ class CreatureImages {
   std::map<std::string, Images> images_;
   std::vector<std::shared_ptr<Quib::MemoryImage>> mirrored_;
   std::map<std::string, std::vector<std::string>> file_names_;
+  std::map<std::string, Timing> timings_;
   std::vector<std::shared_ptr<tandel::TandelPropertyHolder>> holders_;
 };
 

@@ -188,6 +188,9 @@ void Farm::read(io::IStream& in) {
   // A newer farm is refused, not read as the newest known.
   if (version < 0 || version > farm_record_version) return fail(in);
   in >> location_name_;
+  // The location names the farm's property groups and data file; a farm
+  // made for reading has none yet.
+  if (!check_name(in, "farm", "location", location_name_, true)) return;
   in >> day_length_ >> min_day_length_ >> max_day_length_ >> day_length_step_ >> time_left_;
   in >> spare_counter_1_ >> spare_counter_2_;
   if (in.fail()) return;

@@ -267,6 +267,19 @@ TEST_F(FarmRecordTest, ANewerFarmRecordIsRefused) {
   EXPECT_FALSE(read_farm(bytes, loaded));
 }
 
+TEST_F(FarmRecordTest, AFarmOfNoLocationNameIsRefusedBeforeItTouchesTheTree) {
+  for (const std::string& location : {std::string("../location_1"), std::string("location 1"), std::string(65, 'l')}) {
+    SCOPED_TRACE(location);
+    Farm farm(nullptr, location);
+    const std::string bytes = farm_bytes(farm);
+    const std::size_t groups = common->groups().size();
+    Farm loaded(nullptr);
+    const std::string error = read_record_data(bytes, [&](io::IStream& in) { loaded.read(in); });
+    EXPECT_NE(error.find("farm: location"), std::string::npos) << error;
+    EXPECT_EQ(common->groups().size(), groups);
+  }
+}
+
 TEST_F(FarmRecordTest, EveryCutOfARecordFailsCleanly) {
   Farm farm(nullptr, "location_1");
   const std::string bytes = farm_bytes(farm);

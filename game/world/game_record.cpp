@@ -123,6 +123,7 @@ void read_game(io::IStream& in, Game& game) {
   if (version > 4) {
     LocationVisit location;
     location.read(in);
+    check_name(in, "game", "location", location.name, true);
     check(in, "the location");
     // Only the record: the location's prices and editing follow once the
     // whole game has been read, so a failed load changes nothing of them.

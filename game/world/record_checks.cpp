@@ -42,6 +42,27 @@ bool check_float(io::IStream& in, const char* record, const char* field, float v
   return false;
 }
 
+bool check_name(io::IStream& in, const char* record, const char* field, const std::string& name,
+                bool may_be_empty) {
+  if (in.fail()) return false;
+  constexpr std::size_t longest = 64;
+  bool good = name.size() <= longest && (may_be_empty || !name.empty());
+  for (std::size_t i = 0; good && i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    good = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+  }
+  if (good) return true;
+  std::string shown;
+  for (std::size_t i = 0; i < name.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  }
+  if (name.size() > longest) shown += "...";
+  refuse(in, std::string(record) + ": " + field + " \"" + shown + "\" is no name of the game");
+  return false;
+}
+
 std::string take_refused_value() {
   std::string text;
   text.swap(refused);

@@ -29,6 +29,12 @@ bool check_coordinate(io::IStream& in, const char* record, const char* field, st
 bool check_float(io::IStream& in, const char* record, const char* field, float value, float low,
                  float high);
 
+// A name from the game's data (a location, a creature kind, a product):
+// 1..64 letters, digits, '_' or '-'; empty only when `may_be_empty`. Such
+// names become property groups and file names, so nothing else is let in.
+bool check_name(io::IStream& in, const char* record, const char* field, const std::string& name,
+                bool may_be_empty = false);
+
 // The last value refused on this thread, then forgotten; empty when none.
 std::string take_refused_value();
 

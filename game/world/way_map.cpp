@@ -74,7 +74,15 @@ void WayMap::add_to_rect_(const math::Point2<int>& position, const math::Dimensi
   const int r1 = std::min(
       rows_ - 1, clamp_to_int((static_cast<long long>(position.y()) + size.height()) / cell_height_));
   for (int c = c0; c <= c1; ++c)
-    for (int r = r0; r <= r1; ++r) cells_[c][r] += delta;
+    for (int r = r0; r <= r1; ++r) add_to_node_(c, r, delta);
+}
+
+void WayMap::add_to_node_(int column, int row, int delta) {
+  // A damaged record may hold a count at the bound; marks on top of it stay
+  // there, so the map is never one its own reader refuses.
+  std::int32_t& count = cells_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+  count = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::int64_t{count} + delta, -max_block_count, max_block_count));
 }
 
 int WayMap::add_object(const math::Point2<int>& position, int radius) {
@@ -90,7 +98,7 @@ int WayMap::add_object(const math::Point2<int>& position, int radius) {
   for (int c = c0; c <= c1; ++c) {
     for (int r = r0; r <= r1; ++r) {
       nodes.push_back({c, r});
-      ++cells_[c][r];
+      add_to_node_(c, r, 1);
     }
   }
   return next_object_id_++;
@@ -99,7 +107,7 @@ int WayMap::add_object(const math::Point2<int>& position, int radius) {
 void WayMap::remove_object(int id) {
   auto found = objects_.find(id);
   if (found == objects_.end()) return;
-  for (const NodeIndex& node : found->second) --cells_[node.column][node.row];
+  for (const NodeIndex& node : found->second) add_to_node_(node.column, node.row, -1);
   objects_.erase(found);
 }
 

@@ -73,6 +73,8 @@ class WayMap {
 
  private:
   void add_to_rect_(const math::Point2<int>& position, const math::Dimensions2<int>& size, int delta);
+  // Adds to one node's block count, held within what a record may hold.
+  void add_to_node_(int column, int row, int delta);
   bool inside_(int column, int row) const {
     return column >= 0 && row >= 0 && column < columns_ && row < rows_;
   }

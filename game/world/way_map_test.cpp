@@ -333,6 +333,7 @@ struct Record {
   bool announce_cells = false;
   std::int32_t columns = 2, rows = 1, cell_width = 25, cell_height = 15;
   std::int32_t node_column = 1;
+  std::int32_t node_count = 1;
   bool announce_nodes = false;
   std::int32_t next_object_id = 1;
 
@@ -343,7 +344,7 @@ struct Record {
       out << columns_in_cells;
       for (int c = 0; c < columns_in_cells; ++c) {
         out << rows_in_cells;
-        for (int r = 0; r < rows_in_cells; ++r) out << std::int32_t{c == node_column ? 1 : 0};
+        for (int r = 0; r < rows_in_cells; ++r) out << (c == node_column ? node_count : std::int32_t{0});
       }
       out << next_object_id << cell_width << cell_height << columns << rows;
       out << std::int32_t{1} << std::int32_t{0};
@@ -373,6 +374,8 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
   counter_behind.next_object_id = 0;  // the object's id 0 is not below it
   Record counter_full;
   counter_full.next_object_id = 2147483647;
+  Record pile_beyond;
+  pile_beyond.node_count = (1 << 20) + 1;
   const Case cases[] = {
       {"plain", Record{}, true},
       {"counts announced by -2", announced, true},
@@ -382,6 +385,7 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
       {"zero cell width", zero_cell, false},
       {"object id not below the id counter", counter_behind, false},
       {"id counter with no room left", counter_full, false},
+      {"more blocks on a node than a field can pile up", pile_beyond, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,6 +406,21 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
     EXPECT_FALSE(read_grid(whole.substr(0, n), grid)) << n;
     EXPECT_EQ(grid.columns(), 0) << n;
   }
+}
+
+TEST(WayMap, MarksOnANodeAtTheBoundLeaveAMapItsReaderTakes) {
+  Record piled;
+  piled.node_count = 1 << 20;
+  WayMap grid = field_grid();
+  ASSERT_TRUE(read_grid(piled.bytes(), grid));
+  block(grid, 1, 0);
+  const int id = grid.add_object(grid.cell_to_point(1, 0), 0);
+  WayMap back = field_grid();
+  ASSERT_TRUE(read_grid(grid_bytes(grid), back));
+  EXPECT_EQ(back.block_count(1, 0), 1 << 20);
+  // Taking marks off counts down from the bound.
+  back.remove_object(id);
+  EXPECT_EQ(back.block_count(1, 0), (1 << 20) - 1);
 }
 
 }  // namespace
