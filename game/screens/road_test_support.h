@@ -51,6 +51,9 @@ class RoadFixture {
     };
     reset_score_tables();
     options.data = project_data_menu_first();
+    // The creature kinds load on a worker: each step waits for it, so a
+    // loaded machine cannot keep a road on its loading screen.
+    options.wait_for_loading = true;
   }
   ~RoadFixture() {
     set_global_map_screens({});
