@@ -188,7 +188,8 @@ void Bug::load_animation_set(const std::string& animation, AnimationSet& set) {
   CreatureImages& strips = world_->creature_images(animation);
   // The folder only matters for the kind's first request: its strips are kept.
   std::string folder;
-  if (!strips.has(kind_)) folder = tandel::TandelPropertyHolder(bug_group(kind_), true).value("folder", kind_);
+  if (!strips.has(kind_))
+    folder = tandel::TandelPropertyHolder(bug_group(kind_), true).value("folder", kind_);
   const CreatureImages::Images& images = strips.images(kind_, folder);
   set.assign(CreatureImages::direction_count, nullptr);
   for (std::size_t code = 0; code < set.size(); ++code) {

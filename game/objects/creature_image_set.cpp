@@ -71,8 +71,7 @@ const CreatureImages::Images& CreatureImages::images(const std::string& kind,
   }
   for (int code = 0; code < direction_count; ++code) {
     Quib::MemoryImage* image = set[static_cast<std::size_t>(code)];
-    auto holder = std::make_shared<tandel::TandelPropertyHolder>(
-        "root/bugs/" + kind + "/anims/" + animation_, true);
+    auto holder = std::make_shared<tandel::TandelPropertyHolder>(animation_group(kind), true);
     // The strip layout follows live edits of the property tree.
     std::function<void(int)> rows = [image](int value) {
       if (image) image->numRows = value;
@@ -87,12 +86,15 @@ const CreatureImages::Images& CreatureImages::images(const std::string& kind,
   return set;
 }
 
+std::string CreatureImages::animation_group(const std::string& kind) const {
+  return "root/bugs/" + kind + "/anims/" + animation_;
+}
+
 const CreatureImages::Timing& CreatureImages::timing(const std::string& kind) {
   auto found = timings_.find(kind);
   if (found != timings_.end()) return found->second;
   Timing& timing = timings_[kind];
-  auto holder = std::make_shared<tandel::TandelPropertyHolder>(
-      "root/bugs/" + kind + "/anims/" + animation_, true);
+  auto holder = std::make_shared<tandel::TandelPropertyHolder>(animation_group(kind), true);
   // The map's nodes stay put, and the holder dies with this set.
   timing.play_time = holder->value_float(
       "play_time", timing.play_time, properties::make_value_updater<float>(&timing.play_time));

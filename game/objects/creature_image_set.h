@@ -56,6 +56,8 @@ class CreatureImages {
   const std::string& file_name(const std::string& kind, const std::string& folder, int direction);
 
  private:
+  // The property group of this animation for a kind of creature.
+  std::string animation_group(const std::string& kind) const;
   std::string animation_;
   std::map<std::string, Images> images_;
   std::vector<std::shared_ptr<Quib::MemoryImage>> mirrored_;
