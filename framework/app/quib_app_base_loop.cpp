@@ -251,12 +251,16 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       if (hasPendingDraw) {
         DrawFrame();
       } else {
-        const int wait = static_cast<int>(frameTime - updateTimeAccumulator);
+        const double left = frameTime - updateTimeAccumulator;
+        const int wait = static_cast<int>(left);
+        // A wait for input is rounded up: under a millisecond left (a
+        // refresh period is a fraction of one) the loop would otherwise spin
+        // on the clock until the update falls due.
+        if (!allowSleep && left > 0) {
+          pendingWaitMs = static_cast<uint32_t>(std::ceil(left));
+          return false;
+        }
         if (wait > 0) {
-          if (!allowSleep) {
-            pendingWaitMs = static_cast<uint32_t>(wait);
-            return false;
-          }
           ++sleepCount;
           platform::SleepMs(static_cast<uint32_t>(wait));
           slept = static_cast<uint32_t>(wait);
