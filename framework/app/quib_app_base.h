@@ -425,8 +425,8 @@ class QuibAppBase : public ButtonListener,
   int sleepCount = 0;
   // How long the last timed pass that ended early would have waited.
   uint32_t pendingWaitMs = 0;
-  // The last frame found nothing to draw: the updates before it changed nothing.
-  bool lastFrameFoundNothing = false;
+  // When a frame last found something to draw.
+  uint32_t lastScreenChange = 0;
   // While the screen is still the loop lets up to this much update time fall
   // due before it wakes, then runs those updates together (as after a stall).
   uint32_t stillWaitLimitMs = 90;

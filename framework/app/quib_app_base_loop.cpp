@@ -304,11 +304,14 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
 }
 
 bool QuibAppBase::ScreenIsStill(uint32_t now) {
-  // Recent input may be followed by what it starts (a hover, a click's
-  // effect): the loop keeps its pace for a while after it.
+  // Something that changes a few times a second keeps its pace (its changes
+  // are not run together); recent input may be followed by what it starts (a
+  // hover, a click's effect): the loop keeps its pace for a while after it.
+  constexpr uint32_t kStillAfterMs = 250;
   constexpr uint32_t kInputSettlesMs = 500;
-  if (!lastFrameFoundNothing || showFPS || playing || recording || stepMode != 0 ||
-      speedFactor != 1.0 || noUpdateCountdown > 0 || mainThreadRaised || !loadingCompletionHandled)
+  if (now - lastScreenChange < kStillAfterMs || showFPS || playing || recording ||
+      stepMode != 0 || speedFactor != 1.0 || noUpdateCountdown > 0 || mainThreadRaised ||
+      !loadingCompletionHandled)
     return false;
   const uint64_t lastInput = platform::Windows().LastInputTick();
   return lastInput == 0 || now - static_cast<uint32_t>(lastInput) >= kInputSettlesMs;
@@ -496,7 +499,7 @@ bool QuibAppBase::DrawFrame() {
   drawingNow = true;
   const bool drew = widgetManager != nullptr && widgetManager->DrawScreen();
   drawingNow = false;
-  lastFrameFoundNothing = !drew;
+  if (drew) lastScreenChange = now;
   if ((!drew && now - lastDrawTime < 1000 && !forceRedraw) ||
       static_cast<int32_t>(now - nextDrawTime) < 0) {
     hasPendingDraw = false;
