@@ -343,7 +343,8 @@ bool ModulePlayer::Advance(uint64_t frames) {
   constexpr uint64_t kRenderUpTo = 44100;
   if (frames <= kRenderUpTo) return Drop(frames);
   auto* module = static_cast<openmpt_module*>(module_);
-  double target = openmpt_module_get_position_seconds(module) + static_cast<double>(frames) / 44100.0;
+  double target =
+      openmpt_module_get_position_seconds(module) + static_cast<double>(frames) / 44100.0;
   if (std::isfinite(duration_) && duration_ > 0 && target >= duration_) {
     if (openmpt_module_get_repeat_count(module) == 0) {
       openmpt_module_set_position_seconds(module, duration_);

@@ -309,9 +309,8 @@ bool QuibAppBase::ScreenIsStill(uint32_t now) {
   // hover, a click's effect): the loop keeps its pace for a while after it.
   constexpr uint32_t kStillAfterMs = 250;
   constexpr uint32_t kInputSettlesMs = 500;
-  if (now - lastScreenChange < kStillAfterMs || showFPS || playing || recording ||
-      stepMode != 0 || speedFactor != 1.0 || noUpdateCountdown > 0 || mainThreadRaised ||
-      !loadingCompletionHandled)
+  if (now - lastScreenChange < kStillAfterMs || showFPS || playing || recording || stepMode != 0 ||
+      speedFactor != 1.0 || noUpdateCountdown > 0 || mainThreadRaised || !loadingCompletionHandled)
     return false;
   const uint64_t lastInput = platform::Windows().LastInputTick();
   return lastInput == 0 || now - static_cast<uint32_t>(lastInput) >= kInputSettlesMs;

@@ -387,8 +387,7 @@ class StillTestWidget : public Widget {
   explicit StillTestWidget(QuibAppBase* app) : app_(app) { Resize(0, 0, 50, 50); }
   void Update() override {
     if (changeEvery > 0 && app_->updateCount % changeEvery == 0) MarkDirty();
-    if (app_->updateCount == inputAt)
-      platform::Windows().InputMouseMove(app_->mainWindow, 10, 10);
+    if (app_->updateCount == inputAt) platform::Windows().InputMouseMove(app_->mainWindow, 10, 10);
     if (app_->updateCount == 100) timeAt100 = platform::TickCountMs();
     if (app_->updateCount == 300) {
       timeAt300 = platform::TickCountMs();
