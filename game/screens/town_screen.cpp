@@ -179,7 +179,10 @@ void TownScreen::QuestHolderControl::set_image(const std::string& text) {
 }
 
 void TownScreen::QuestHolderControl::update(float dt) {
-  alpha_ = std::clamp(alpha_ + speed_ * dt, 0.0f, 1.0f);
+  const float alpha = std::clamp(alpha_ + speed_ * dt, 0.0f, 1.0f);
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
+  if (image_ != nullptr) mark_dirty();
 }
 
 tandel::EventInterest TownScreen::QuestHolderControl::accepts_event(

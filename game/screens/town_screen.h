@@ -65,8 +65,11 @@ class TownScreen : public tandel::BasicScreen {
     // Fades in / out (a second from one end to the other).
     void show() { speed_ = speed_ < 0 ? -speed_ : speed_; }
     void hide() { speed_ = speed_ > 0 ? -speed_ : speed_; }
-    void clear_alpha() { alpha_ = 0.0f; }
-    void set_alpha(float alpha) { alpha_ = alpha; }
+    void clear_alpha() { set_alpha(0.0f); }
+    void set_alpha(float alpha) {
+      if (alpha != alpha_) mark_dirty();
+      alpha_ = alpha;
+    }
     float alpha() const { return alpha_; }
     bool is_shown() const { return alpha_ >= 1.0f; }
     const std::string& name() const { return name_; }

@@ -25,7 +25,11 @@ Control::SkinBinder& skin_binder() {
 // --- the widget ---------------------------------------------------------------
 
 Control_Impl_::Control_Impl_(Control& owner_control, std::string skin_path)
-    : owner(&owner_control), path(std::move(skin_path)) {}
+    : owner(&owner_control), path(std::move(skin_path)) {
+  // A control's pictures may be translucent or fading, and a screen has no
+  // background of its own: what lies under it is painted first.
+  hasTransparencies = true;
+}
 
 Control_Impl_::~Control_Impl_() {
   property_holder.reset();
