@@ -302,7 +302,8 @@ void QuestDialogScreen::DialogPage::show() {
   for (const auto& button : buttons_) button->set_visible(true);
 }
 
-void QuestDialogScreen::DialogPage::update(float dt) {
+bool QuestDialogScreen::DialogPage::update(float dt) {
+  const float before = alpha_;
   if (fading_) {
     alpha_ -= dt * fade_speed;
     if (alpha_ <= 0.0f) {
@@ -316,7 +317,8 @@ void QuestDialogScreen::DialogPage::update(float dt) {
   } else if (alpha_ < 1.0f) {
     alpha_ = std::min(1.0f, alpha_ + dt * fade_speed);
   }
-  if (child_) child_->update(dt);
+  const bool changed = alpha_ != before;
+  return (child_ && child_->update(dt)) || changed;
 }
 
 void QuestDialogScreen::DialogPage::draw(Quib::Graphics& g) {
@@ -390,7 +392,8 @@ void QuestDialogScreen::on_enter_top() {
 void QuestDialogScreen::update() {
   tandel::BasicScreen::update();
   retired_.clear();
-  page_->update(step_);
+  // The page is drawn over the screen's controls: a fade repaints the screen.
+  if (page_->update(step_)) control().mark_dirty();
 }
 
 void QuestDialogScreen::draw_overlay(Quib::Graphics& g) {

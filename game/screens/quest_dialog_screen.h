@@ -54,7 +54,8 @@ class QuestDialogScreen : public tandel::BasicScreen {
     void on_next();
     void on_prev();
     void on_answer(const QuestDialogAnswer& answer, std::size_t k);
-    void update(float dt);
+    // True when what the page draws changed (a fade went on).
+    bool update(float dt);
     void draw(Quib::Graphics& g);
 
     void on_phrase(const QuestDialogPhrase& phrase, const std::string& key) override;
