@@ -22,13 +22,15 @@
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game_session.h"
+#include "tandel/controls/basic_screen.h"
+#include "game/app/farm_screen_system.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
 namespace {
 
 // Ticks between two checks of a running screen.
-constexpr uint64_t play_check_every = 25;
+constexpr uint64_t play_check_every = 1;
 
 class RedrawPlayTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -52,6 +54,11 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
   void check(GameDriver& game, const std::string& when) {
     App& app = game.app();
     if (app.widgetManager == nullptr || game.ended()) return;
+    // A screen's push effect darkens the last frame step by step, drawn
+    // over what was on screen: a draw from scratch cannot match it.
+    for (screens::Screen* screen : app.farm_screen_system().stack())
+      if (auto* basic = dynamic_cast<tandel::BasicScreen*>(screen); basic != nullptr && basic->push_effect() != nullptr)
+        return;
     ++checks;
     (void)app.DrawFrame();
     const std::vector<uint32_t> by_areas = game.frame();
@@ -74,7 +81,7 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
     out << "tick " << game.tick() << " " << when << ": " << count << " pixels differ in (" << left << ", "
         << top << ")-(" << right << ", " << bottom << "), the first at (" << first % width << ", "
         << first / width << ") drawn 0x" << std::hex << (by_areas[first] & 0xFFFFFFu) << " not 0x"
-        << (scratch[first] & 0xFFFFFFu) << std::dec << "; screens:";
+        << (scratch[first] & 0xFFFFFFu) << std::dec<< "; screens:";
     for (const StackEntry& entry : game.stack()) out << " " << entry.path << (entry.modal ? " (modal)" : "");
     if (failures.size() < 6) keep_pair(game, by_areas, failures.size());
     failures.push_back(out.str());
