@@ -246,6 +246,8 @@ void StringButton::set_text(const std::wstring& text) {
   label_->spot.set_text(text);
   label_->images_valid = false;
   render_();
+  // The new label shows at the next draw, wherever the button is.
+  mark_dirty();
 }
 
 const std::wstring& StringButton::text() const { return label_->spot.text(); }
