@@ -117,6 +117,8 @@ void GainMedalScreen::animate(float dt) {
   const int w = screen.x();
   const int h = screen.y();
   const math::Dimensions2<int> medal_size = medal_->dimensions();
+  const math::Point2<int> medal_was = medal_->position();
+  const math::Point2<int> text_was = medal_text_->spot().position();
   medal_->set_position({w / 2 - medal_size.width() / 2,
                         static_cast<int>(static_cast<float>(h) / 2.0f * drop_ + 0.5f) -
                             medal_size.height()});
@@ -124,6 +126,8 @@ void GainMedalScreen::animate(float dt) {
   text.set_position(
       {static_cast<int>(static_cast<float>(w) / 2.0f * slide_ + 0.5f) - text.dimensions().width() / 2,
        h / 2 + static_cast<int>(static_cast<float>(h) * 0.2f + 0.5f)});
+  // The medal and its text are drawn over the screen's controls.
+  if (medal_->position() != medal_was || text.position() != text_was) control().mark_dirty();
 }
 
 void GainMedalScreen::close() {

@@ -15,6 +15,7 @@
 
 #include "framework/widgets/widget_manager.h"
 #include "game/app/app.h"
+#include "game/controls/stats_panel.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/options_screen.h"
@@ -24,6 +25,7 @@
 #include "game/world/game_session.h"
 #include "tandel/controls/basic_screen.h"
 #include "game/app/farm_screen_system.h"
+#include "tandel/widgets/static_particles.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
@@ -56,9 +58,16 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
     if (app.widgetManager == nullptr || game.ended()) return;
     // A screen's push effect darkens the last frame step by step, drawn
     // over what was on screen: a draw from scratch cannot match it.
-    for (screens::Screen* screen : app.farm_screen_system().stack())
-      if (auto* basic = dynamic_cast<tandel::BasicScreen*>(screen); basic != nullptr && basic->push_effect() != nullptr)
+    // The stats panel's bursts run on the wall clock as they are drawn, so
+    // two draws of one moment differ while one is on.
+    for (screens::Screen* screen : app.farm_screen_system().stack()) {
+      auto* basic = dynamic_cast<tandel::BasicScreen*>(screen);
+      if (basic == nullptr) continue;
+      if (basic->push_effect() != nullptr) return;
+      auto* panel = find_control<ItemStatControl>(basic->control());
+      if (panel != nullptr && panel->particles().self_timed() && panel->particles().manager().has_emitters())
         return;
+    }
     ++checks;
     (void)app.DrawFrame();
     const std::vector<uint32_t> by_areas = game.frame();
