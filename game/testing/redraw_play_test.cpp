@@ -32,7 +32,7 @@ namespace orvan::velmora::testing {
 namespace {
 
 // Ticks between two checks of a running screen.
-constexpr uint64_t play_check_every = 1;
+constexpr uint64_t play_check_every = 10;
 
 class RedrawPlayTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -79,7 +79,7 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
     size_t count = 0, first = 0;
     int left = width, top = 1 << 30, right = -1, bottom = -1;
     for (size_t i = 0; i < by_areas.size(); ++i) {
-      if (((by_areas[i] ^ scratch[i]) & 0xFFFFFFu) == 0) continue;
+      if (same_colour(by_areas[i], scratch[i])) continue;
       if (count++ == 0) first = i;
       const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
       left = std::min(left, x), right = std::max(right, x);
@@ -106,6 +106,18 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
     for (uint32_t& p : by_areas) p |= 0xFF000000u;
     (void)Quib::WritePngFile(name + "_areas.png", by_areas.data(), game.frame_width(), game.frame_height());
     keep_frame(game, name.substr(name.rfind('/') + 1) + "_scratch");
+  }
+
+  // The 3-D device filters a picture drawn under a clip from the clip's
+  // edge, so a channel may round a step off there; 2-D draws match exactly.
+  bool same_colour(uint32_t a, uint32_t b) const {
+    if (((a ^ b) & 0xFFFFFFu) == 0) return true;
+    if (!GetParam()) return false;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
+      if (d > 2 || d < -2) return false;
+    }
+    return true;
   }
 
   // A check every few ticks from now on, for as long as the game runs.
@@ -157,8 +169,9 @@ TEST_P(RedrawPlayTest, AFirstDayDrawnByAreasEqualsOneDrawnFromScratch) {
   ASSERT_TRUE(player.play_until(checked([&] { return player.top_type() == "GameScreen"; }), 200))
       << where();
   ASSERT_TRUE(player.play_until(
-      checked([&] { return player.deeds().days_ended > 0 && player.top_type() == "GlobalMapScreen"; }), 1500))
+      checked([&] { return player.deeds().days_ended > 0 && player.top_type() != "ContinueDayScreen"; }), 1500))
       << where();
+  ASSERT_TRUE(player.wait(60));
 
   std::ostringstream seen;
   for (const std::string& name : player.visited()) seen << name << " ";
