@@ -214,8 +214,12 @@ tandel::EventTaken FieldControl::on_event(const tandel::events::Event& event) {
     }
   } else if (const auto* select = dynamic_cast<const tandel::SelectPressEvent*>(&event)) {
     farm_->on_select_press(select->position());
+    // A press picks, waters or hits at once, also while a hint over the
+    // field holds the farm's steps (which mark the field otherwise).
+    mark_dirty();
   } else if (const auto* context = dynamic_cast<const tandel::ContextPressEvent*>(&event)) {
     farm_->on_context_press(context->position());
+    mark_dirty();
   } else if (const auto* key = dynamic_cast<const tandel::KeyPressEvent*>(&event)) {
     if (cheats_enabled()) on_cheat_key_(key->key());
   }
