@@ -238,7 +238,8 @@ void Farm::add_ridges_(const std::string& location, const char* kind, int defaul
                                                math::Dimensions2<int>(50, 50), "",
                                                math::Point2<int>(0, 0));
     obstacle->set_priority_offset(-10000);
-    auto ridge = std::make_shared<Ridge>(math::Point2<int>(0, 0), math::Dimensions2<int>(50, 50),
+    // Where the location's file does not place it, a ridge's corner is 0, 0.
+    auto ridge = std::make_shared<Ridge>(math::Point2<int>(25, 25), math::Dimensions2<int>(50, 50),
                                          obstacle, group + "/ridge_" + std::to_string(i));
     ridge->bind_properties(this, &way_map_, location);
     if (installed) {
