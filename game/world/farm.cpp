@@ -139,7 +139,8 @@ Farm::Farm(Game* game)
   bug_properties_->value_float("combo_time", combo_time_,
                                properties::make_value_updater(&combo_time_));
   Vegetation::set_shot_sink(keep_shot);
-  make_bug_arriver();
+  // The arriver reads its location's waves: a farm gets it with its
+  // location (load_location) or its record (read), never before.
   bug_world_->set_died_hook([this](const std::vector<std::string>& items,
                                    const math::Point2<int>& at) { on_bug_died(items, at); });
   bug_world_->set_prize_hook([this](float factor, const math::Point2<int>& at, bool forced) {
