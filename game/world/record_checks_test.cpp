@@ -60,11 +60,13 @@ TEST(RecordChecks, OnlyPathsOfNamesPassAsGroups) {
       {"a ridge's group", "root/locations/location_1/farm/ridges/at_start/ridge_1", true},
       {"one name", "ridge", true},
       {"empty", "", true},
-      {"256 characters", std::string(64, 'a') + "/" + std::string(63, 'b') + "/" +
-                             std::string(63, 'c') + "/" + std::string(63, 'd'),
+      {"256 characters",
+       std::string(64, 'a') + "/" + std::string(63, 'b') + "/" + std::string(63, 'c') + "/" +
+           std::string(63, 'd'),
        true},
-      {"257 characters", std::string(64, 'a') + "/" + std::string(64, 'b') + "/" +
-                             std::string(63, 'c') + "/" + std::string(63, 'd'),
+      {"257 characters",
+       std::string(64, 'a') + "/" + std::string(64, 'b') + "/" + std::string(63, 'c') + "/" +
+           std::string(63, 'd'),
        false},
       {"a name of 65 characters", "root/" + std::string(65, 'a'), false},
       {"a leading slash", "/root", false},
