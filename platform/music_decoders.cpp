@@ -7,6 +7,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -289,7 +290,9 @@ std::unique_ptr<ModulePlayer> ModulePlayer::Create(const uint8_t* data, size_t s
   return std::unique_ptr<ModulePlayer>(new ModulePlayer(module));
 }
 
-ModulePlayer::ModulePlayer(void* module) : module_(module) {}
+ModulePlayer::ModulePlayer(void* module)
+    : module_(module),
+      duration_(openmpt_module_get_duration_seconds(static_cast<openmpt_module*>(module))) {}
 
 ModulePlayer::~ModulePlayer() { openmpt_module_destroy(static_cast<openmpt_module*>(module_)); }
 
@@ -316,6 +319,45 @@ int ModulePlayer::OrderCount() const {
 
 void ModulePlayer::Rewind() {
   openmpt_module_set_position_seconds(static_cast<openmpt_module*>(module_), 0.0);
+}
+
+bool ModulePlayer::Drop(uint64_t frames) {
+  int16_t drop[2 * 1024];
+  while (frames > 0) {
+    const size_t n = Render(drop, static_cast<size_t>(std::min<uint64_t>(frames, 1024)));
+    if (n == 0) return false;
+    frames -= n;
+  }
+  return true;
+}
+
+bool ModulePlayer::EndsWithin(uint64_t frames) const {
+  auto* module = static_cast<openmpt_module*>(module_);
+  if (openmpt_module_get_repeat_count(module) != 0 || !std::isfinite(duration_)) return false;
+  return openmpt_module_get_position_seconds(module) + static_cast<double>(frames) / 44100.0 >=
+         duration_;
+}
+
+bool ModulePlayer::Advance(uint64_t frames) {
+  // Up to a second is cheaper rendered than sought, and exact.
+  constexpr uint64_t kRenderUpTo = 44100;
+  if (frames <= kRenderUpTo) return Drop(frames);
+  auto* module = static_cast<openmpt_module*>(module_);
+  double target =
+      openmpt_module_get_position_seconds(module) + static_cast<double>(frames) / 44100.0;
+  if (std::isfinite(duration_) && duration_ > 0 && target >= duration_) {
+    if (openmpt_module_get_repeat_count(module) == 0) {
+      openmpt_module_set_position_seconds(module, duration_);
+      return false;
+    }
+    target = std::fmod(target, duration_);
+  }
+  // The seek lands on the start of the row that holds the target, with the
+  // notes that sound there played up to it.
+  openmpt_module_ctl_set_boolean(module, "seek.sync_samples", 1);
+  const double at = openmpt_module_set_position_seconds(module, target);
+  openmpt_module_ctl_set_boolean(module, "seek.sync_samples", 0);
+  return target <= at || Drop(static_cast<uint64_t>(std::llround((target - at) * 44100.0)));
 }
 
 // ---- StereoResampler ----

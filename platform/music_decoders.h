@@ -48,10 +48,20 @@ class ModulePlayer {
   int OrderCount() const;
   // Restarts from the first order.
   void Rewind();
+  // Moves the song on by `frames` output frames as if they had been rendered,
+  // without rendering more than a short stretch: a long one is a seek to the
+  // row, then the rest of it rendered and dropped. False when a song that does
+  // not repeat ended on the way.
+  bool Advance(uint64_t frames);
+  // A song that does not repeat ends within `frames` more frames.
+  bool EndsWithin(uint64_t frames) const;
 
  private:
   explicit ModulePlayer(void* module);
+  // Renders and drops up to `frames` frames; false when the song ended first.
+  bool Drop(uint64_t frames);
   void* module_;
+  double duration_ = 0;  // seconds of one pass; not finite when unknown
 };
 
 // Converts decoded frames to 44.1 kHz stereo by linear interpolation; exact

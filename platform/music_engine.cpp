@@ -1,6 +1,7 @@
 #include "platform/music_engine.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/music_decoders.h"
@@ -19,6 +20,7 @@ struct MusicEngine::Channel {
   uint32_t amplify = 50;
   uint64_t framesPlayed = 0;  // output frames since the last position change
   uint64_t startFrame = 0;    // stream frame of the last position change
+  uint64_t silentFrames = 0;  // output frames a module moved on without being rendered
   std::vector<int16_t> scratch;
 };
 
@@ -215,7 +217,9 @@ int MusicEngine::MusicGetOrders(uint32_t handle) {
 uint32_t MusicEngine::MusicGetOrderPosition(uint32_t handle) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Channel* c = Find(handle);
-  return c && c->module ? static_cast<uint32_t>(c->module->Order()) : static_cast<uint32_t>(-1);
+  if (c == nullptr || c->module == nullptr) return static_cast<uint32_t>(-1);
+  Settle(*c);
+  return static_cast<uint32_t>(c->module->Order());
 }
 
 uint32_t MusicEngine::StreamCreateFile(bool memory, const void* file, uint32_t offset,
@@ -291,6 +295,7 @@ bool MusicEngine::ChannelSetPosition(uint32_t handle, uint64_t position) {
   Channel* c = Find(handle);
   if (!c) return false;
   c->framesPlayed = 0;
+  c->silentFrames = 0;
   if (c->module) {
     const uint32_t low = static_cast<uint32_t>(position);
     if (low & kMusicPositionOrder) {
@@ -324,6 +329,7 @@ uint64_t MusicEngine::ChannelGetPosition(uint32_t handle) {
   Channel* c = Find(handle);
   if (!c) return static_cast<uint64_t>(-1);
   if (c->module) {
+    Settle(*c);
     return kMusicPositionOrder | static_cast<uint32_t>(c->module->Order());
   }
   // Output frames back at the stream's rate, as bytes of its own format.
@@ -336,7 +342,11 @@ bool MusicEngine::ChannelSetFlags(uint32_t handle, uint32_t flags) {
   Channel* c = Find(handle);
   if (!c) return false;
   c->flags = flags;
-  if (c->module) c->module->SetRepeat((flags & kMusicLoop) != 0);
+  if (c->module) {
+    // What passed unheard passed under the old repeat.
+    Settle(*c);
+    c->module->SetRepeat((flags & kMusicLoop) != 0);
+  }
   return true;
 }
 
@@ -345,6 +355,12 @@ uint32_t MusicEngine::ChannelIsActive(uint32_t handle) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Channel* c = Find(handle);
   return c ? c->state : kMusicStopped;
+}
+
+void MusicEngine::Settle(Channel& c) {
+  if (c.silentFrames == 0 || c.module == nullptr) return;
+  const uint64_t frames = std::exchange(c.silentFrames, 0);
+  if (!c.module->Advance(frames) && c.state == kMusicPlaying) c.state = kMusicStopped;
 }
 
 void MusicEngine::MixInto(int32_t* accum, size_t frames) {
@@ -359,6 +375,15 @@ void MusicEngine::MixInto(int32_t* accum, size_t frames) {
     const int32_t gainL = static_cast<int32_t>(c->pan > 0 ? gain * (100 - c->pan) / 100 : gain);
     const int32_t gainR = static_cast<int32_t>(c->pan < 0 ? gain * (100 + c->pan) / 100 : gain);
     if (module) {
+      if (gainL == 0 && gainR == 0) {
+        // Nothing of it is heard: the song only moves on, and is rendered from
+        // where it got to once it is heard again (or asked where it is).
+        c->silentFrames += frames;
+        c->framesPlayed += frames;
+        if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
+        continue;
+      }
+      Settle(*c);
       c->scratch.resize(frames * 2);
       const size_t got = c->module->Render(c->scratch.data(), frames);
       for (size_t i = 0; i < got; ++i) {

@@ -114,6 +114,8 @@ class MusicEngine : public AudioSource {
   struct Channel;
   explicit MusicEngine(bool secondGeneration);
   Channel* Find(uint32_t handle);
+  // Brings a module that moved on unheard to where it got to.
+  void Settle(Channel& c);
   bool Fail(int code);
   uint32_t Add(std::unique_ptr<Channel> channel);
 

@@ -137,6 +137,8 @@ App::App() : impl_(std::make_unique<App_Impl_>(*this)) {
   auto* resources = new ResourceManager(this);
   ReplaceResourceManager(resources, [](Quib::ResourceManager* manager) { delete manager; });
   impl_->resource_manager = resources;
+  // The still screen's wait follows the tick's step.
+  set_update_step_ms(impl_->tick_step - 1);
 }
 
 ResourceManager* App::resource_manager() const { return impl_->resource_manager; }
@@ -237,7 +239,13 @@ bool App::RunUpdates() {
 }
 
 uint64_t App::update_step_ms() const { return impl_->tick_step; }
-void App::set_update_step_ms(uint64_t ms) { impl_->tick_step = ms + 1; }
+void App::set_update_step_ms(uint64_t ms) {
+  impl_->tick_step = ms + 1;
+  // The tick catches up at most five steps of time: a still screen's wait
+  // stays under that (with room for a late wake), so no screen time is lost.
+  const uint64_t most = impl_->tick_step * 5;
+  stillWaitLimitMs = static_cast<uint32_t>(std::min<uint64_t>(90, most > 10 ? most - 5 : 0));
+}
 void App::set_config_name(const std::string& name) { impl_->config_name = name; }
 void App::set_common_properties_file(const std::string& path) {
   impl_->common_property_file = path;

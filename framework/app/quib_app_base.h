@@ -425,6 +425,14 @@ class QuibAppBase : public ButtonListener,
   int sleepCount = 0;
   // How long the last timed pass that ended early would have waited.
   uint32_t pendingWaitMs = 0;
+  // When a frame last found something to draw.
+  uint32_t lastScreenChange = 0;
+  // While the screen is still the loop lets up to this much update time fall
+  // due before it wakes, then runs those updates together (as after a stall).
+  uint32_t stillWaitLimitMs = 90;
+  // Whether nothing on the screen moves, so that the loop may let updates
+  // fall due together; a layer with more to show (a cursor) adds its own.
+  virtual bool ScreenIsStill(uint32_t now);
   std::atomic<int> drawCount{0};
   int updateCount = 0;
   int updateState = 0;  // 0 pump, 1 update due, 2 updated, 3 done

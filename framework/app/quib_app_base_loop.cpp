@@ -257,12 +257,25 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       if (hasPendingDraw) {
         DrawFrame();
       } else {
-        const int wait = static_cast<int>(frameTime - updateTimeAccumulator);
-        if (wait > 0) {
-          if (!allowSleep) {
-            pendingWaitMs = static_cast<uint32_t>(wait);
-            return false;
+        const double left = frameTime - updateTimeAccumulator;
+        const int wait = static_cast<int>(left);
+        // A wait for input is rounded up: under a millisecond left (a
+        // refresh period is a fraction of one) the loop would otherwise spin
+        // on the clock until the update falls due.
+        if (!allowSleep && left > 0) {
+          double until = left;
+          // A still screen lets several updates fall due and runs them
+          // together on waking: they come as after a short stall (at most
+          // the frame's catch-up), and input ends the wait at once.
+          if (ScreenIsStill(now)) {
+            const int catchUp = static_cast<int>(std::ceil(speedFactor * 10)) - 1;
+            until = std::max(until, std::min<double>(stillWaitLimitMs, catchUp * frameTime) -
+                                        updateTimeAccumulator);
           }
+          pendingWaitMs = static_cast<uint32_t>(std::ceil(until));
+          return false;
+        }
+        if (wait > 0) {
           ++sleepCount;
           platform::SleepMs(static_cast<uint32_t>(wait));
           slept = static_cast<uint32_t>(wait);
@@ -294,6 +307,19 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
   }
   DeleteDeferredObjects();
   return true;
+}
+
+bool QuibAppBase::ScreenIsStill(uint32_t now) {
+  // Something that changes a few times a second keeps its pace (its changes
+  // are not run together); recent input may be followed by what it starts (a
+  // hover, a click's effect): the loop keeps its pace for a while after it.
+  constexpr uint32_t kStillAfterMs = 250;
+  constexpr uint32_t kInputSettlesMs = 500;
+  if (now - lastScreenChange < kStillAfterMs || showFPS || playing || recording || stepMode != 0 ||
+      speedFactor != 1.0 || noUpdateCountdown > 0 || mainThreadRaised || !loadingCompletionHandled)
+    return false;
+  const uint64_t lastInput = platform::Windows().LastInputTick();
+  return lastInput == 0 || now - static_cast<uint32_t>(lastInput) >= kInputSettlesMs;
 }
 
 bool QuibAppBase::UpdateGate() {
@@ -478,6 +504,7 @@ bool QuibAppBase::DrawFrame() {
   drawingNow = true;
   const bool drew = widgetManager != nullptr && widgetManager->DrawScreen();
   drawingNow = false;
+  if (drew) lastScreenChange = now;
   if ((!drew && now - lastDrawTime < 1000 && !forceRedraw) ||
       static_cast<int32_t>(now - nextDrawTime) < 0) {
     hasPendingDraw = false;

@@ -32,6 +32,11 @@ class LoopApp : public QuibAppBase {
     presentTimes.push_back(TimeGetTime());
     QuibAppBase::Redraw(rect);
   }
+  // Stands for a widget that changes at every update.
+  bool screenMoves = false;
+  bool ScreenIsStill(uint32_t now) override {
+    return !screenMoves && QuibAppBase::ScreenIsStill(now);
+  }
   // The most updates that ran between two frames.
   int MostUpdatesBetweenFrames() const {
     int most = 0;
@@ -98,6 +103,8 @@ class WaitRecordingBackend : public platform::headless::HeadlessWindowBackend {
 };
 
 TEST_F(LoopTest, AnIdlePassWaitsForInputUntilTheNextUpdateIsDue) {
+  // Something moves on the screen: the loop keeps its pace.
+  app_.screenMoves = true;
   WaitRecordingBackend backend;
   platform::WindowBackend* previous = platform::Windows().InstallBackend(&backend);
   RunFor(100);
@@ -371,6 +378,100 @@ TEST(FullScreenLoop, RefreshSynchronisedUpdatesKeepTheUpdateRate) {
   platform::SetUserRegistryFile("");
   platform::Windows().Reset();
   platform::Windows().InstallBackend(previous);
+}
+
+// Counts the updates, changes (marks itself) at the ones asked for, and
+// notes the wall time of updates 100 and 300, where the run ends.
+class StillTestWidget : public Widget {
+ public:
+  explicit StillTestWidget(QuibAppBase* app) : app_(app) { Resize(0, 0, 50, 50); }
+  void Update() override {
+    if (changeEvery > 0 && app_->updateCount % changeEvery == 0) MarkDirty();
+    if (app_->updateCount == inputAt) platform::Windows().InputMouseMove(app_->mainWindow, 10, 10);
+    if (app_->updateCount == 100) timeAt100 = platform::TickCountMs();
+    if (app_->updateCount == 300) {
+      timeAt300 = platform::TickCountMs();
+      app_->Shutdown();
+    }
+  }
+  int changeEvery = 0;  // updates; 0 never
+  int inputAt = -1;
+  uint64_t timeAt100 = 0;
+  uint64_t timeAt300 = 0;
+
+ private:
+  QuibAppBase* app_;
+};
+
+// Waits move the virtual clock on, as real waits move the wall clock; each
+// is noted with the update count it began at.
+class StillTestWindows : public platform::headless::HeadlessWindowBackend {
+ public:
+  explicit StillTestWindows(const QuibAppBase* app) : app_(app) {}
+  void WaitEvents(uint32_t timeoutMs) override {
+    if (app_->updateCount >= 100 && app_->updateCount < 300) waits.push_back(timeoutMs);
+    if (platform::VirtualClock* clock = platform::GetVirtualClock()) clock->AdvanceMs(timeoutMs);
+  }
+  std::vector<uint32_t> waits;
+
+ private:
+  const QuibAppBase* app_;
+};
+
+// A still screen lets the loop sleep through several updates and run them
+// together on waking; the program still sees a hundred updates a second.
+// Something that moves (even only ten times a second), or input, keeps the
+// pace of a wake per update.
+TEST(StillScreen, TheLoopWakesSeldomAndKeepsTheUpdateRate) {
+  const struct {
+    const char* name;
+    bool refreshSynced;
+    int changeEvery;
+    int inputAt;
+    size_t fewestWaits, mostWaits;
+  } cases[] = {
+      {"still", false, 0, -1, 15, 30},
+      {"still, paced by the refresh", true, 0, -1, 15, 30},
+      {"moving", false, 1, -1, 190, 400},
+      {"changing ten times a second", false, 10, -1, 190, 400},
+      {"still, with input half way", false, 0, 200, 60, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedVirtualClock clock(100000);
+    platform::headless::ScopedHeadlessWindows headless;
+    platform::test_support::TempFolder folder("still-screen");
+    platform::test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.Path());
+    platform::SetUserRegistryFile(folder / "registry.dat");
+    platform::DisplaySystem::Get().Reset();
+    {
+      GuardedApp app;
+      StillTestWindows windows(&app);
+      platform::WindowBackend* previous = platform::Windows().InstallBackend(&windows);
+      app.productName = "StillScreen" + std::to_string(::getpid());
+      app.commandLine = "game";
+      app.refreshSyncedUpdates = c.refreshSynced;
+      app.StartUp();
+      ASSERT_TRUE(app.windowIsWindowedNow);
+      StillTestWidget widget(&app);
+      widget.changeEvery = c.changeEvery;
+      widget.inputAt = c.inputAt;
+      app.widgetManager->AddWidget(&widget);
+      app.loadingThreadStarted = true;
+      app.loadingThreadFinished = true;
+      app.Run();
+      app.widgetManager->RemoveWidget(&widget);
+      platform::Windows().Reset();
+      platform::Windows().InstallBackend(previous);
+      ASSERT_NE(widget.timeAt300, 0u);
+      EXPECT_NEAR(static_cast<double>(widget.timeAt300 - widget.timeAt100), 2000.0, 100.0);
+      EXPECT_GE(windows.waits.size(), c.fewestWaits);
+      EXPECT_LE(windows.waits.size(), c.mostWaits);
+      // Never longer than the catch-up that one frame may run.
+      EXPECT_LE(*std::max_element(windows.waits.begin(), windows.waits.end()), 90u);
+    }
+    platform::SetUserRegistryFile("");
+  }
 }
 
 }  // namespace

@@ -115,10 +115,13 @@ void QuibAppBase::CreateMainWindow() {
     widgetManager->screenImage = ddInterface->GetScreenImage();
     widgetManager->MarkAllDirty();
   }
-  // Its message may come with the next update's wake rather than one of its own.
+  // Its message may come with the loop's next wake rather than one of its
+  // own: with the next update's, or while the screen is still, with the wake
+  // that runs the updates that fell due meanwhile (its checks follow input,
+  // which wakes the loop at once).
   if (mainWindow != 0)
     windows.SetTimer(mainWindow, 100, static_cast<uint32_t>(updatePeriod),
-                     static_cast<uint32_t>(updatePeriod));
+                     static_cast<uint32_t>(10 * updatePeriod));
 }
 
 void QuibAppBase::WriteRendererRegistryText(const std::string& name, const std::string& text) {

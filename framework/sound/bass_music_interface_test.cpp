@@ -14,6 +14,7 @@
 #include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
 #include "platform/audio_mixer.h"
+#include "platform/music_decoders.h"
 #include "platform/music_engine.h"
 #include "platform/testing/captured_warnings.h"
 
@@ -167,6 +168,77 @@ TEST_F(BassMusicTest, FadesAsATable) {
   music.Update();
   EXPECT_FALSE(music.IsPlaying(1));
   EXPECT_FALSE(music.IsPlaying(2));
+}
+
+// A module nobody hears is not rendered, but it moves on: heard again, it
+// sounds as one heard all along. After a second or less of silence the
+// samples match (to the rounding of the player's blocks); after a longer one
+// the song is sought to its row, so the same notes sound at the same times,
+// though a looped sample may stand at another point of its wave.
+TEST_F(BassMusicTest, AnUnheardModuleMovesOnAndSoundsFromWhereItGotTo) {
+  const struct {
+    const char* name;
+    int order;
+    double silentSeconds;
+    bool loop;
+    bool sampleExact;
+  } cases[] = {
+      {"short, among the notes", 2, 0.5, false, true},
+      {"long, into the notes", 0, 2.7, false, false},
+      {"long, round the loop and into the notes", 0, 3.84 + 2.7, true, false},
+  };
+  struct Heard {
+    std::vector<int16_t> sound;
+    uint64_t position = 0;
+  };
+  // The song from an order at this volume for `silent` frames, then at 1.
+  auto play = [&](int order, bool loop, size_t silent, double volume) {
+    BassMusicInterface music(TestWindow());
+    EXPECT_TRUE(music.LoadMusic(1, "music/tiny.mod"));
+    music.PlayMusic(1, order, !loop);
+    music.SetSongVolume(1, volume);
+    const std::vector<int16_t> before = Render(silent);
+    if (volume == 0.0) {
+      EXPECT_EQ(LoudFrames(before), 0u);
+    }
+    Heard heard;
+    heard.position = music.Engine()->ChannelGetPosition(music.Song(1)->hmodule);
+    music.SetSongVolume(1, 1.0);
+    heard.sound = Render(4410);
+    return heard;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t silent = static_cast<size_t>(c.silentSeconds * 44100);
+    const Heard heard = play(c.order, c.loop, silent, 0.0);
+    const Heard expected = play(c.order, c.loop, silent, 1.0);
+    EXPECT_EQ(heard.position, expected.position);
+    ASSERT_GT(LoudFrames(expected.sound), 4000u);
+    int worst = 0;
+    size_t otherwiseLoud = 0;  // frames loud in one and quiet in the other
+    for (size_t i = 0; i < expected.sound.size(); ++i) {
+      worst = std::max(worst, std::abs(heard.sound[i] - expected.sound[i]));
+      if (i % 2 == 0) {
+        otherwiseLoud += ((heard.sound[i] | heard.sound[i + 1]) == 0) !=
+                         ((expected.sound[i] | expected.sound[i + 1]) == 0);
+      }
+    }
+    if (c.sampleExact) {
+      EXPECT_LE(worst, 2);
+    }
+    EXPECT_LE(otherwiseLoud, 45u);  // a millisecond
+  }
+}
+
+TEST_F(BassMusicTest, AnUnheardModuleThatPlaysOnceEndsOnTime) {
+  BassMusicInterface music(TestWindow());
+  ASSERT_TRUE(music.LoadMusic(1, "music/tiny.mod"));
+  music.PlayMusic(1, 0, true);
+  music.SetSongVolume(1, 0.0);
+  (void)Render(static_cast<size_t>(3.7 * 44100));
+  EXPECT_TRUE(music.IsPlaying(1));
+  (void)Render(static_cast<size_t>(0.3 * 44100));  // past its 3.84 seconds
+  EXPECT_FALSE(music.IsPlaying(1));
 }
 
 TEST_F(BassMusicTest, GlobalVolumeOfEachGeneration) {

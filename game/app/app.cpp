@@ -96,6 +96,11 @@ void App::Redraw(const Quib::Rect* rect) {
   if (widgetManager != nullptr) widgetManager->MarkAllDirty();
 }
 
+bool App::ScreenIsStill(uint32_t now) {
+  return (cursor_ == nullptr || cursor_->look() == presented_cursor_) &&
+         tandel::App::ScreenIsStill(now);
+}
+
 bool App::RunUpdates() {
   play_list_->update();
   return tandel::App::RunUpdates();

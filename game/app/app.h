@@ -40,6 +40,8 @@ class App : public tandel::App {
   // The custom cursor drawn on the screen image, presented, and taken away
   // again: the screen image keeps only what the widgets drew.
   void Redraw(const Quib::Rect* rect) override;
+  // Still while the custom cursor shows what was presented.
+  bool ScreenIsStill(uint32_t now) override;
   bool RunUpdates() override;
   using tandel::App::RunOneStep;
   // The framework's step, then the step hook.

@@ -13,6 +13,7 @@
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/testing/program_entry.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -67,6 +68,29 @@ TEST_P(RedrawTest, TheCursorCrossingAStillScreenLeavesNoTrace) {
   const std::vector<uint32_t> scratch = game.frame();
   EXPECT_EQ(difference(moved, scratch), "");
   keep_frame(game, std::string("redraw_") + (GetParam() ? "3d" : "2d"));
+}
+
+// The first start asks for a name over the menu: a modal screen with its
+// shade. The caret's blinks redraw a small area again and again; the shade
+// must not darken the rest of the screen each time.
+TEST_P(RedrawTest, PartialRedrawsUnderAModalShadeMatchADrawFromScratch) {
+  entry_parts() = program_entry_parts();
+  GameDriver game(options);
+  App& app = game.app();
+  game.move_at(settled - 10, 400, 20);
+  while (game.tick() < 2000 && (game.stack().empty() || !game.stack().back().modal))
+    ASSERT_TRUE(game.run_ticks(10));
+  ASSERT_TRUE(!game.stack().empty() && game.stack().back().modal) << "no name form came";
+  const uint64_t shown = game.tick();
+  ASSERT_TRUE(game.run_to_tick(shown + 400));
+  const int frames = app.drawCount.load();
+  ASSERT_TRUE(game.run_to_tick(shown + 500));
+  EXPECT_GE(app.drawCount.load() - frames, 1) << "nothing was redrawn in a second";
+  const std::vector<uint32_t> later = game.frame();
+  ASSERT_NE(app.widgetManager, nullptr);
+  app.widgetManager->MarkAllDirty();
+  ASSERT_TRUE(app.DrawFrame());
+  EXPECT_EQ(difference(later, game.frame()), "");
 }
 
 TEST_P(RedrawTest, AStillScreenPresentsAboutOnceASecond) {

@@ -105,10 +105,18 @@ void StaticImage::on_resized() {
 
 // --- StaticFillRect ---------------------------------------------------------------
 
-StaticFillRect::StaticFillRect(const std::string& path) : BasicStatic(path) {}
-StaticFillRect::StaticFillRect(Control& parent) : BasicStatic(parent, std::string()) {}
+// The fill may leave the control, so the control does not clip it. The clip
+// the drawing came with stays: a partial redraw limits the fill to its area.
+StaticFillRect::StaticFillRect(const std::string& path) : BasicStatic(path) {
+  widget()->clip = false;
+}
+StaticFillRect::StaticFillRect(Control& parent) : BasicStatic(parent, std::string()) {
+  widget()->clip = false;
+}
 StaticFillRect::StaticFillRect(Control& parent, const std::string& path)
-    : BasicStatic(parent, path) {}
+    : BasicStatic(parent, path) {
+  widget()->clip = false;
+}
 
 void StaticFillRect::set_color(const Quib::Color& color) {
   color_ = color;
@@ -124,8 +132,6 @@ void StaticFillRect::set_rect(const Quib::Rect& rect) {
 void StaticFillRect::draw(Quib::Graphics& g) {
   g.SetDrawMode(Quib::DRAWMODE_NORMAL);
   g.SetColor(color_);
-  // The fill is not limited to the control's area.
-  g.ResetClip();
   g.FillRect(rect_);
 }
 
