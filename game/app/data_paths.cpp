@@ -141,9 +141,17 @@ const tandel::xml::Document& skills_xml() {
 
 const tandel::xml::Document& location_xml(const std::string& name) {
   const std::string key = data_path(name);
-  auto& slot = cache().locations[key];
-  if (!slot) slot = whole_document(location_xml_path(key));
-  return *slot;
+  auto& locations = cache().locations;
+  if (auto found = locations.find(key); found != locations.end()) return *found->second;
+  auto document = std::make_unique<tandel::xml::Document>();
+  if (!document->load(location_xml_path(key))) {
+    // A name with no file (a damaged save's) leaves no entry behind: the
+    // cache holds the game's locations only.
+    static const tandel::xml::Document none;
+    return none;
+  }
+  if (!reads_whole(location_xml_path(key))) document->top_nodes().clear();
+  return *(locations[key] = std::move(document));
 }
 
 void reset_data_paths() { cache() = Cache(); }

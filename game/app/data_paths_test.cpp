@@ -105,7 +105,11 @@ TEST_F(DataPathsTest, DocumentsAreParsedOnceAndShared) {
 TEST_F(DataPathsTest, MissingOrCutFilesGiveEmptyDocumentsThatStay) {
   write("xml/locations/location_3.xml", "<?xml version=\"1.0\"?><location><farm width=");
   EXPECT_TRUE(location_xml("location_5").top_nodes().empty());
+  // Names without a file share one empty document rather than an entry each.
+  EXPECT_EQ(&location_xml("location_6"), &location_xml("location_5"));
   EXPECT_TRUE(location_xml("location_3").top_nodes().empty());
+  EXPECT_EQ(&location_xml("location_3"), &location_xml("location_3"));
+  EXPECT_NE(&location_xml("location_3"), &location_xml("location_5"));
   write("xml/locations/location_4.xml", "<?xml version=\"1.0\"?><farm><shop><buy items=\"well\"/>");
   EXPECT_TRUE(location_xml("location_4").top_nodes().empty());
   EXPECT_TRUE(items_xml().top_nodes().empty());

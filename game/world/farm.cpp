@@ -139,7 +139,8 @@ Farm::Farm(Game* game)
   bug_properties_->value_float("combo_time", combo_time_,
                                properties::make_value_updater(&combo_time_));
   Vegetation::set_shot_sink(keep_shot);
-  make_bug_arriver();
+  // The arriver reads its location's waves: a farm gets it with its
+  // location (load_location) or its record (read), never before.
   bug_world_->set_died_hook([this](const std::vector<std::string>& items,
                                    const math::Point2<int>& at) { on_bug_died(items, at); });
   bug_world_->set_prize_hook([this](float factor, const math::Point2<int>& at, bool forced) {
@@ -238,7 +239,8 @@ void Farm::add_ridges_(const std::string& location, const char* kind, int defaul
                                                math::Dimensions2<int>(50, 50), "",
                                                math::Point2<int>(0, 0));
     obstacle->set_priority_offset(-10000);
-    auto ridge = std::make_shared<Ridge>(math::Point2<int>(0, 0), math::Dimensions2<int>(50, 50),
+    // Where the location's file does not place it, a ridge's corner is 0, 0.
+    auto ridge = std::make_shared<Ridge>(math::Point2<int>(25, 25), math::Dimensions2<int>(50, 50),
                                          obstacle, group + "/ridge_" + std::to_string(i));
     ridge->bind_properties(this, &way_map_, location);
     if (installed) {

@@ -17,6 +17,23 @@ void refuse(io::IStream& in, const std::string& text) {
   in.setstate(std::ios_base::failbit);
 }
 
+bool is_name_character(char character) {
+  const unsigned char c = static_cast<unsigned char>(character);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// The text as a message may show it: printable, and cut after `longest`.
+std::string shown_text(const std::string& text, std::size_t longest) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  }
+  if (text.size() > longest) shown += "...";
+  return shown;
+}
+
 }  // namespace
 
 bool check_range(io::IStream& in, const char* record, const char* field, std::int64_t value,
@@ -47,19 +64,33 @@ bool check_name(io::IStream& in, const char* record, const char* field, const st
   if (in.fail()) return false;
   constexpr std::size_t longest = 64;
   bool good = name.size() <= longest && (may_be_empty || !name.empty());
-  for (std::size_t i = 0; good && i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    good = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
-  }
+  for (std::size_t i = 0; good && i < name.size(); ++i) good = is_name_character(name[i]);
   if (good) return true;
-  std::string shown;
-  for (std::size_t i = 0; i < name.size() && i < longest; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    shown += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  refuse(in, std::string(record) + ": " + field + " \"" + shown_text(name, longest) +
+                 "\" is no name of the game");
+  return false;
+}
+
+bool check_group_path(io::IStream& in, const char* record, const char* field,
+                      const std::string& path, bool may_be_empty) {
+  if (in.fail()) return false;
+  constexpr std::size_t longest = 256;
+  constexpr std::size_t longest_name = 64;
+  bool good = path.size() <= longest && (may_be_empty || !path.empty());
+  // Every name between the slashes has one to 64 characters.
+  std::size_t name_length = 0;
+  for (std::size_t i = 0; good && i < path.size(); ++i) {
+    if (path[i] == '/') {
+      good = name_length > 0;
+      name_length = 0;
+    } else {
+      good = is_name_character(path[i]) && ++name_length <= longest_name;
+    }
   }
-  if (name.size() > longest) shown += "...";
-  refuse(in, std::string(record) + ": " + field + " \"" + shown + "\" is no name of the game");
+  if (good && !path.empty()) good = name_length > 0;
+  if (good) return true;
+  refuse(in, std::string(record) + ": " + field + " \"" + shown_text(path, longest) +
+                 "\" is no property group of the game");
   return false;
 }
 

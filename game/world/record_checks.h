@@ -35,6 +35,11 @@ bool check_float(io::IStream& in, const char* record, const char* field, float v
 bool check_name(io::IStream& in, const char* record, const char* field, const std::string& name,
                 bool may_be_empty = false);
 
+// A property group's path: names as above joined by '/', at most 256
+// characters; empty only when `may_be_empty`.
+bool check_group_path(io::IStream& in, const char* record, const char* field,
+                      const std::string& path, bool may_be_empty = true);
+
 // The last value refused on this thread, then forgotten; empty when none.
 std::string take_refused_value();
 

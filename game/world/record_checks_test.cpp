@@ -50,6 +50,47 @@ TEST(RecordChecks, OnlyNamesOfTheGamesDataPass) {
   }
 }
 
+TEST(RecordChecks, OnlyPathsOfNamesPassAsGroups) {
+  struct Case {
+    const char* what;
+    std::string path;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a ridge's group", "root/locations/location_1/farm/ridges/at_start/ridge_1", true},
+      {"one name", "ridge", true},
+      {"empty", "", true},
+      {"256 characters",
+       std::string(64, 'a') + "/" + std::string(63, 'b') + "/" + std::string(63, 'c') + "/" +
+           std::string(63, 'd'),
+       true},
+      {"257 characters",
+       std::string(64, 'a') + "/" + std::string(64, 'b') + "/" + std::string(63, 'c') + "/" +
+           std::string(63, 'd'),
+       false},
+      {"a name of 65 characters", "root/" + std::string(65, 'a'), false},
+      {"a leading slash", "/root", false},
+      {"a trailing slash", "root/", false},
+      {"two slashes", "root//x", false},
+      {"a step up", "root/../x", false},
+      {"a back slash", "root\\x", false},
+      {"a zero byte", std::string("root/\0x", 7), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io::test::MemoryBuf input("");
+    io::IStream in(&input);
+    in.exceptions(0);
+    EXPECT_EQ(check_group_path(in, "ridge", "path", c.path), c.kept);
+    EXPECT_EQ(in.fail(), !c.kept);
+    const std::string refused = take_refused_value();
+    if (!c.kept) {
+      EXPECT_EQ(refused.rfind("ridge: path \"", 0), 0u) << refused;
+      for (char ch : refused) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << refused;
+    }
+  }
+}
+
 TEST(RecordChecks, AFailedStreamKeepsItsFirstCause) {
   io::test::MemoryBuf input("");
   io::IStream in(&input);

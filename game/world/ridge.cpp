@@ -1,6 +1,7 @@
 #include "game/world/ridge.h"
 
 #include "game/world/obstacle.h"
+#include "game/world/record_checks.h"
 #include "game/world/way_map.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
@@ -56,10 +57,13 @@ void Ridge::bind_properties(Farm* farm, WayMap* grid, const std::string& locatio
   grid_ = grid;
   if (!obstacle_) obstacle_ = std::make_shared<Obstacle>();
   holder_.reset();
-  holder_ = std::make_shared<RidgeRectangleHolder>(path_, position_, dimensions_, location);
+  // The group's "position" is the top-left corner: a ridge whose group is
+  // new (a group the property files do not hold) stays where it was.
+  const math::Point2<int> top_left = this->top_left();
+  holder_ = std::make_shared<RidgeRectangleHolder>(path_, top_left, dimensions_, location);
   using properties::make_property_value_updater;
   holder_->value_position(
-      "position", position_,
+      "position", top_left,
       make_property_value_updater<const math::Point2<int>&>(
           [this](const math::Point2<int>& top_left) { set_top_left_(top_left); }));
   holder_->value_dimensions(
@@ -79,6 +83,11 @@ void Ridge::bind_properties(Farm* farm, WayMap* grid, const std::string& locatio
                      [this](const std::string& name) { veg_name_ = name; }));
 }
 
+math::Point2<int> Ridge::top_left() const {
+  return math::Point2<int>(position_.x() - dimensions_.width() / 2,
+                           position_.y() - dimensions_.height() / 2);
+}
+
 void Ridge::set_top_left_(const math::Point2<int>& top_left) {
   position_ = math::Point2<int>(top_left.x() + dimensions_.width() / 2,
                                 top_left.y() + dimensions_.height() / 2);
@@ -89,10 +98,9 @@ void Ridge::set_top_left_(const math::Point2<int>& top_left) {
 }
 
 void Ridge::set_size_(const math::Dimensions2<int>& size) {
-  const math::Point2<int> top_left(position_.x() - dimensions_.width() / 2,
-                                   position_.y() - dimensions_.height() / 2);
+  const math::Point2<int> corner = top_left();
   dimensions_ = size;
-  position_ = math::Point2<int>(top_left.x() + size.width() / 2, top_left.y() + size.height() / 2);
+  position_ = math::Point2<int>(corner.x() + size.width() / 2, corner.y() + size.height() / 2);
   const bool blocks = installed_ && grid_;
   if (blocks) grid_->unmark_rect(obstacle_->position(), obstacle_->dimensions());
   obstacle_->set_dimensions(size);
@@ -125,6 +133,19 @@ void Ridge::read(io::IStream& in) {
   io::read_raw8(in, position_);
   io::read_raw8(in, dimensions_);
   in >> installed_ >> path_;
+  if (in.fail()) return;
+  // The rectangle and its top-left corner (the obstacle's place) are both
+  // places on the field; the path names the ridge's property group.
+  const std::int64_t left = std::int64_t{position_.x()} - dimensions_.width() / 2;
+  const std::int64_t top = std::int64_t{position_.y()} - dimensions_.height() / 2;
+  if (!check_range(in, "ridge", "version", version, 0, 0) ||
+      !check_coordinate(in, "ridge", "x", position_.x()) ||
+      !check_coordinate(in, "ridge", "y", position_.y()) ||
+      !check_range(in, "ridge", "width", dimensions_.width(), 0, max_field_coordinate) ||
+      !check_range(in, "ridge", "height", dimensions_.height(), 0, max_field_coordinate) ||
+      !check_coordinate(in, "ridge", "left", left) || !check_coordinate(in, "ridge", "top", top) ||
+      !check_group_path(in, "ridge", "path", path_))
+    return;
   io::read_shared(in, vegetation_);
   in >> veg_name_;
   obstacle_ = std::make_shared<Obstacle>();

@@ -45,6 +45,7 @@ class Ridge {
  public:
   // Empty, for reading.
   Ridge();
+  // Placed by its centre.
   Ridge(const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
         std::shared_ptr<Obstacle> obstacle, std::string path);
   ~Ridge();
@@ -67,6 +68,8 @@ class Ridge {
   // The centre of the ridge.
   const math::Point2<int>& position() const { return position_; }
   const math::Dimensions2<int>& dimensions() const { return dimensions_; }
+  // The corner its property group's "position" names.
+  math::Point2<int> top_left() const;
   const std::shared_ptr<Obstacle>& obstacle() const { return obstacle_; }
   const std::string& path() const { return path_; }
   Farm* farm() const { return farm_; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/world/obstacle.h"
 #include "game/world/record_file.h"
@@ -38,7 +39,8 @@ class RidgeTest : public ::testing::Test {
     auto obstacle = std::make_shared<Obstacle>(Point2<int>(0, 0), Dimensions2<int>(50, 50), "",
                                                Point2<int>(0, 0));
     obstacle->set_priority_offset(-10000);
-    auto ridge = std::make_unique<Ridge>(Point2<int>(0, 0), Dimensions2<int>(50, 50), obstacle, path);
+    auto ridge =
+        std::make_unique<Ridge>(Point2<int>(25, 25), Dimensions2<int>(50, 50), obstacle, path);
     ridge->bind_properties(nullptr, &grid, "location_1");
     if (installed) {
       grid.mark_rect(obstacle->position(), obstacle->dimensions());
@@ -126,6 +128,74 @@ TEST_F(RidgeTest, RecordRoundTripsWithoutAPlant) {
   ASSERT_NE(back.obstacle(), nullptr);
   EXPECT_TRUE(back.obstacle()->equals(*ridge->obstacle()));
   EXPECT_EQ(record_bytes([&](io::OStream& out) { back.write(out); }), bytes);
+}
+
+TEST_F(RidgeTest, ARidgeWithoutItsGroupKeepsItsPlaceOverLoads) {
+  // Saved ridges whose groups the property files do not hold (a damaged
+  // save, or a location whose file changed): odd sizes round the corner.
+  for (const auto& [centre, size] : {std::pair{Point2<int>(125, 225), Dimensions2<int>(50, 50)},
+                                     std::pair{Point2<int>(-7, 13), Dimensions2<int>(51, 33)}}) {
+    const std::string path = "root/unheld/ridge_" + std::to_string(centre.x());
+    SCOPED_TRACE(path);
+    Ridge saved(centre, size, std::make_shared<Obstacle>(), path);
+    std::string bytes = record_bytes([&](io::OStream& out) { saved.write(out); });
+    std::string first;
+    for (int load = 0; load < 3; ++load) {
+      Ridge back;
+      ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { back.read(in); }));
+      back.bind_properties(nullptr, &grid, "location_1");
+      EXPECT_EQ(back.position(), centre);
+      EXPECT_EQ(back.dimensions(), size);
+      EXPECT_EQ(back.obstacle()->position(), back.top_left());
+      bytes = record_bytes([&](io::OStream& out) { back.write(out); });
+      // The first load only places the obstacle at the ridge's corner.
+      if (load == 0) first = bytes;
+      EXPECT_EQ(bytes, first);
+    }
+  }
+}
+
+TEST_F(RidgeTest, ARecordOutsideTheFieldIsRefused) {
+  struct Case {
+    const char* what;
+    Point2<int> centre;
+    Dimensions2<int> size;
+    std::string path;
+    const char* refused;  // empty: kept
+  };
+  const std::string path = "root/locations/location_1/farm/ridges/at_start/ridge_1";
+  const Case cases[] = {
+      {"a ridge of the field", {400, 300}, {50, 50}, path, ""},
+      {"at the field's bounds", {65536 - 25, -65536 + 25}, {50, 50}, path, ""},
+      {"no group", {0, 0}, {50, 50}, "", ""},
+      {"x far off", {1638400, 0}, {50, 50}, path, "ridge: x 1638400 is outside -65536..65536"},
+      {"y far off", {0, -65537}, {50, 50}, path, "ridge: y -65537 is outside -65536..65536"},
+      {"a negative width", {0, 0}, {-167772110, 50}, path,
+       "ridge: width -167772110 is outside 0..65536"},
+      {"a height too large", {0, 0}, {50, 65537}, path, "ridge: height 65537 is outside 0..65536"},
+      {"a corner off the field", {-65536, 0}, {50, 50}, path,
+       "ridge: left -65561 is outside -65536..65536"},
+      {"a path out of the tree", {0, 0}, {50, 50}, "root/../x",
+       "ridge: path \"root/../x\" is no property group of the game"},
+      {"an empty name in the path", {0, 0}, {50, 50}, "root//x",
+       "ridge: path \"root//x\" is no property group of the game"},
+      {"a path ending in a slash", {0, 0}, {50, 50}, "root/",
+       "ridge: path \"root/\" is no property group of the game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ridge saved(c.centre, c.size, std::make_shared<Obstacle>(), c.path);
+    const std::string bytes = record_bytes([&](io::OStream& out) { saved.write(out); });
+    Ridge back;
+    EXPECT_EQ(read_record_data(bytes, [&](io::IStream& in) { back.read(in); }), c.refused);
+  }
+  Ridge saved(Point2<int>(0, 0), Dimensions2<int>(50, 50), std::make_shared<Obstacle>(), path);
+  std::string newer = record_bytes([&](io::OStream& out) { saved.write(out); });
+  const std::string header = record_bytes([](io::OStream&) {});
+  newer[header.size()] = 1;  // the record's version, little-endian
+  Ridge back;
+  EXPECT_EQ(read_record_data(newer, [&](io::IStream& in) { back.read(in); }),
+            "ridge: version 1 is outside 0..0");
 }
 
 }  // namespace

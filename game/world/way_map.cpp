@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "libs/io/container_io.h"
 #include "libs/io/istream.h"
@@ -25,6 +28,29 @@ int truncate_to_int(double value) {
   constexpr double low = std::numeric_limits<int>::min();
   constexpr double high = std::numeric_limits<int>::max();
   return static_cast<int>(std::clamp(std::trunc(value), low, high));
+}
+
+// The grid's counts: a sequence of columns, each a sequence of 32-bit
+// counts, taken a column at a time rather than a count at a time (a field
+// holds over a thousand, read on every load).
+void read_cells(io::IStream& in, std::vector<std::vector<std::int32_t>>& cells) {
+  cells.clear();
+  std::uint32_t columns = 0;
+  if (!io::container_detail::read_count(in, columns, true)) return;
+  cells.reserve(std::min<std::uint32_t>(columns, 1 << 16));
+  std::string bytes;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    std::uint32_t rows = 0;
+    if (!io::container_detail::read_count(in, rows, true)) return;
+    if (!in.read_counted(bytes, std::uint64_t{rows} * 4)) return;
+    std::vector<std::int32_t>& column = cells.emplace_back(rows);
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::int32_t& count : column) {
+      count = static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
+                                        std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
+      at += 4;
+    }
+  }
 }
 
 int clamp_to_int(long long value) {
@@ -238,7 +264,7 @@ void WayMap::read(io::IStream& in) {
   std::int32_t version = 0;
   WayMap loaded;
   io::read_int32(in, version);
-  in >> loaded.cells_;
+  read_cells(in, loaded.cells_);
   in >> loaded.next_object_id_ >> loaded.cell_width_ >> loaded.cell_height_ >> loaded.columns_ >>
       loaded.rows_;
   io::read_map(in, loaded.objects_, io::StreamReadElement{},

@@ -331,6 +331,7 @@ struct Record {
   std::int32_t columns_in_cells = 2;
   std::int32_t rows_in_cells = 1;
   bool announce_cells = false;
+  bool announce_rows = false;
   std::int32_t columns = 2, rows = 1, cell_width = 25, cell_height = 15;
   std::int32_t node_column = 1;
   std::int32_t node_count = 1;
@@ -343,6 +344,7 @@ struct Record {
       if (announce_cells) out << std::int32_t{-2};
       out << columns_in_cells;
       for (int c = 0; c < columns_in_cells; ++c) {
+        if (announce_rows) out << std::int32_t{-2};
         out << rows_in_cells;
         for (int r = 0; r < rows_in_cells; ++r) out << (c == node_column ? node_count : std::int32_t{0});
       }
@@ -361,7 +363,7 @@ TEST(WayMap, DamagedRecordsFailAndLeaveAnEmptyGrid) {
     bool ok;
   };
   Record announced;
-  announced.announce_cells = announced.announce_nodes = true;
+  announced.announce_cells = announced.announce_rows = announced.announce_nodes = true;
   Record too_many_columns;
   too_many_columns.columns = 3;
   Record short_column;

@@ -19,8 +19,10 @@ PropertyManager* property_manager(const std::string& id) {
 }
 
 PropertyManager* property_manager(bool common) {
-  return property_manager(
-      std::string(common ? common_property_manager_id : lang_property_manager_id));
+  // Every property read asks for both managers: the keys are made once.
+  static const std::string common_id(common_property_manager_id);
+  static const std::string lang_id(lang_property_manager_id);
+  return property_manager(common ? common_id : lang_id);
 }
 
 PropertyManager* common_property_manager() { return property_manager(true); }

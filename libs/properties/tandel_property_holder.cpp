@@ -53,11 +53,11 @@ TandelPropertyHolder::TandelPropertyHolder(properties::PropertyHolder* parent, P
 std::string TandelPropertyHolder::value(const std::string& name, const std::string& default_text,
                                         const properties::UpdaterPtr& updater) {
   // Without a group there is nothing to move a property into.
-  if (group()) {
+  if (Properties* own = group()) {
     if (manager_id_ == properties::common_property_manager_id) {
-      migrate_property(this->name(), name, true);
+      migrate_property(own->name(), name, true);
     } else if (manager_id_ == properties::lang_property_manager_id) {
-      migrate_property(this->name(), name, false);
+      migrate_property(own->name(), name, false);
     }
   }
   return PropertyHolder::value(name, default_text, updater);

@@ -1,7 +1,12 @@
 #include "libs/properties/value_text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -11,17 +16,38 @@
 
 namespace orvan::properties {
 
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// As a classic-locale stream reads them (an int, then one non-blank
+// character, and so on), without a stream: property reads are frequent.
 void parse_separated_int_list(std::vector<int>& out, const char* text) {
   out.clear();
   if (!text) return;
-  std::istringstream stream(text);
-  stream.imbue(std::locale::classic());
+  const char* at = text;
   for (;;) {
-    int number = 0;
-    if (!(stream >> number)) return;
-    out.push_back(number);
-    char separator = 0;
-    if (!(stream >> separator)) return;
+    while (is_blank(*at)) ++at;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    if (!is_digit(*at)) return;
+    constexpr std::int64_t beyond = std::int64_t{std::numeric_limits<int>::max()} + 2;
+    std::int64_t magnitude = 0;
+    for (; is_digit(*at); ++at) magnitude = std::min(magnitude * 10 + (*at - '0'), beyond);
+    const std::int64_t number = negative ? -magnitude : magnitude;
+    // A number out of range fails the read, as it fails a stream.
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+      return;
+    out.push_back(static_cast<int>(number));
+    while (is_blank(*at)) ++at;
+    if (*at == '\0') return;
+    ++at;  // the separator
   }
 }
 
@@ -34,6 +60,13 @@ std::string to_padded_string(int value) {
 std::string to_property_text(int value) { return std::to_string(value); }
 
 std::string to_property_text(float value) {
+  // A classic-locale stream's form (%g, six digits), without a stream.
+  if (std::isfinite(value)) {
+    char buffer[32];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    if (written.ec == std::errc()) return std::string(buffer, written.ptr);
+  }
   std::ostringstream stream;
   stream.imbue(std::locale::classic());
   stream << value;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "libs/properties/skin_fonts.h"
 
 namespace orvan::properties {
@@ -25,6 +29,12 @@ TEST(ParseSeparatedIntList, ReadsNumbersSeparatedByOneNonBlankCharacter) {
       {"5;", {5}},
       {"5;;6", {5}},
       {"99999999999; 1", {}},
+      {"-2147483648;2147483647", {-2147483648, 2147483647}},
+      {"1; 2147483648", {1}},
+      {"+5; -0", {5, 0}},
+      {"- 5", {}},
+      {"0x10", {0, 10}},
+      {"5\t;\n6", {5, 6}},
   };
   for (const Case& c : cases) {
     std::vector<int> out{42};
@@ -48,6 +58,19 @@ TEST(PropertyText, WrittenForms) {
   EXPECT_EQ(to_property_text(0.5f), "0.5");
   EXPECT_EQ(to_property_text(1.0f / 3.0f), "0.333333");
   EXPECT_EQ(to_property_text(1234567.0f), "1.23457e+06");
+  // Every float in the stream's %g form, where rounding and exponents turn.
+  for (const auto& [value, text] : std::vector<std::pair<float, const char*>>{
+           {100000.0f, "100000"},
+           {999999.5f, "1e+06"},
+           {0.0001f, "0.0001"},
+           {0.00001f, "1e-05"},
+           {-0.0f, "-0"},
+           {0.1f, "0.1"},
+           {2.5e-45f, "2.8026e-45"},
+           {3.4028235e38f, "3.40282e+38"},
+           {std::numeric_limits<float>::infinity(), "inf"},
+           {-std::numeric_limits<float>::infinity(), "-inf"}})
+    EXPECT_EQ(to_property_text(value), text);
   EXPECT_EQ(to_property_text(true), "true");
   EXPECT_EQ(to_property_text(false), "false");
   EXPECT_EQ(to_property_text(math::Point2<int>(10, 20)), "10; 20");
