@@ -125,8 +125,7 @@ TEST(LiveReplayTest, TheProgramReplaysTheKeptDemoOnRealTimeToTheKeptFrames) {
   const fs::path product = fs::path(home.Path()) / "Orvanworks" / "VelmoraGrand";
   fs::create_directories(product / "config");
   fs::copy_file(folder + first_day_demo, product / first_day_demo);
-  std::ofstream(product / "config" / "config_user.cfg.xml")
-      << acceleration_option(true).content;
+  std::ofstream(product / "config" / "config_user.cfg.xml") << acceleration_option(true).content;
   const fs::path build_folder = fs::current_path();
   std::vector<std::string> arguments = {VELMORA_PROGRAM, "-play",
                                         std::string("-demofile=") + first_day_demo};
