@@ -1,8 +1,8 @@
 // The real program `velmora` on its own data in a real window, under a
 // private Xvfb, with the sound muted: (a) the still main menu and (b) the
 // first farm's day with a flower planted (reached by clicks along the first
-// day's demo: the demo itself does not replay to the same day in the live
-// program), each measured for ten seconds
+// day's route, so that the day plays on the player's pace, not a demo's),
+// each measured for ten seconds
 // in 3-D and 2-D mode, windowed and full screen. Reported per case: the
 // process's processor time as a percentage of one core ("cpu_pct", goals:
 // at most 2 on the menu, 10 on the farm), the frames it presented per second

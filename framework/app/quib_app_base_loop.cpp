@@ -205,8 +205,14 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
     bool updated = false;
     if (updateState == 1) {
       ++updatesWithoutDrawing;
-      const bool capped = updatesWithoutDrawing >= static_cast<int>(std::ceil(speedFactor * 10)) &&
-                          loadingCompletionHandled;
+      // While a demo records or plays, no timed update comes before the frame
+      // of the last one is drawn: screens that step once per drawn frame
+      // (fades, push effects, loading bars) then take the same updates in
+      // the replay as in the recording, however fast the machine draws.
+      const bool frameOwed = (recording || playing) && hasPendingDraw;
+      const bool capped =
+          frameOwed || (updatesWithoutDrawing >= static_cast<int>(std::ceil(speedFactor * 10)) &&
+                        loadingCompletionHandled);
       if (!capped) {
         const bool due =
             synced ? (!hasPendingDraw || updateTimeAccumulator >= std::trunc(frameTime * 0.75))

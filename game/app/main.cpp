@@ -1,6 +1,9 @@
-// The game's program: `velmora [--data <folder>] [framework options]`.
-// The data folder (default: the program's own folder) becomes the current
-// folder before anything is read. A real window opens when a display can
+// The game's program: `velmora [--data <folder>] [--frame-at <tick> <png>]...
+// [framework options]`. The data folder (default: the program's own folder)
+// becomes the current folder before anything is read. Each --frame-at writes
+// the picture presented when the game's tick count reaches <tick> (see
+// TickFrames), to compare a replayed demo with frames kept elsewhere; one
+// not written makes the exit status 1. A real window opens when a display can
 // be opened; with VELMORA_HEADLESS set the program runs headless (without
 // either it says so and starts nothing). SIGTERM and SIGINT end the run as a window close does.
 // SIGUSR1 prints the loop's counts so far to the standard error, for a
@@ -12,16 +15,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/app/quib_app_base.h"
 #include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/app/tick_frames.h"
 #include "game/screens/main_menu_screen.h"
 #include "platform/ddraw.h"
 #include "platform/headless/headless_audio_output.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/sdl/sdl_audio_output.h"
+#include "platform/sdl/sdl_display_window.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window_backend.h"
 #include "platform/clock.h"
@@ -48,15 +56,37 @@ void print_counts_when_asked(const Quib::QuibAppBase& app) {
   std::fflush(stderr);
 }
 
+// The picture the main window presented last, as the player sees it (a
+// real window only).
+bool read_presented(const orvan::velmora::App& app, platform::sdl::SdlWindowBackend& sdl,
+                    std::vector<uint32_t>& pixels, int& width, int& height) {
+  platform::sdl::SdlDisplayWindow* window = sdl.Display(app.mainWindow);
+  if (window == nullptr || !window->ReadBack(pixels)) return false;
+  width = app.width;
+  height = app.height;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string data_folder = platform::ProgramFolder();
   std::string passed;  // what the framework reads as its command line
+  orvan::velmora::TickFrames frames;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--data" && i + 1 < argc) {
       data_folder = argv[++i];
+    } else if (arg == "--frame-at" && i + 2 < argc) {
+      char* end = nullptr;
+      const unsigned long long tick = std::strtoull(argv[i + 1], &end, 10);
+      if (end == argv[i + 1] || *end != '\0') {
+        std::fprintf(stderr, "velmora: --frame-at wants a tick, not \"%s\"\n", argv[i + 1]);
+        return 1;
+      }
+      // Relative to where the program was started, not to its data folder.
+      frames.add(tick, std::filesystem::absolute(argv[i + 2]).string());
+      i += 2;
     } else {
       passed += " " + arg;
     }
@@ -99,10 +129,17 @@ int main(int argc, char** argv) {
   orvan::velmora::RunOptions options;
   options.keep_current_folder = true;
   options.program_folder = platform::ProgramFolder();
-  options.before_start_up = [&passed](orvan::velmora::App& app) {
+  options.before_start_up = [&passed, &frames, &sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
     running_app = &app;
-    app.set_loop_step_hook([&app] { print_counts_when_asked(app); });
+    app.set_loop_step_hook([&app, &frames, &sdl] {
+      print_counts_when_asked(app);
+      if (!frames.empty())
+        frames.take(app.farm_screen_system().ticks(),
+                    [&](std::vector<uint32_t>& pixels, int& width, int& height) {
+                      return read_presented(app, sdl, pixels, width, height);
+                    });
+    });
   };
   int result = 0;
   {
@@ -110,6 +147,10 @@ int main(int argc, char** argv) {
     if (run.begin()) (void)run.run();
     run.end();
     running_app = nullptr;
+  }
+  for (const std::string& failure : frames.failures()) {
+    std::fprintf(stderr, "velmora: frame %s\n", failure.c_str());
+    result = 1;
   }
   platform::Windows().Reset();
   platform::Windows().InstallBackend(nullptr);

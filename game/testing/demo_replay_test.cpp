@@ -21,11 +21,12 @@ struct Replay {
 };
 
 // Plays the recorded demo to the recording's end, with the frames at its
-// checkpoints' ticks.
-Replay replay(const FirstDayResult& recorded) {
+// checkpoints' ticks; `loop_turn_ms` as the driver's option.
+Replay replay(const FirstDayResult& recorded, uint64_t loop_turn_ms = 1) {
   entry_parts() = program_entry_parts();
   DriverOptions options = first_day_options(true, std::string("-play -demofile=") + first_day_demo);
   options.user_files.push_back({first_day_demo, recorded.demo});
+  options.loop_turn_ms = loop_turn_ms;
   Replay out;
   {
     GameDriver game(options);
@@ -77,6 +78,20 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameDayEndAndAutosave) {
   ASSERT_TRUE(replayed.taken) << "the demo was not taken";
   expect_same_frames(recorded, replayed, {"day_end"});
   EXPECT_FALSE(replayed.autosave.empty());
+  EXPECT_TRUE(replayed.autosave == recorded.autosave) << "the replay saved another game";
+}
+
+// The real program in a window draws far fewer frames than the recording
+// did, and its music runs on the sound device's time: the replay still
+// takes the recording's way, to the same frames and the same saved game.
+TEST(DemoReplayTest, TheRecordedFirstDayReplaysTheSameWhereFramesComeSlowly) {
+  const FirstDayResult& recorded = recorded_first_day(true);
+  ASSERT_TRUE(recorded.played) << recorded.failure;
+  // Two and a half update periods of virtual time per loop turn.
+  const Replay replayed = replay(recorded, 25);
+  ASSERT_TRUE(replayed.taken) << "the demo was not taken";
+  EXPECT_TRUE(replayed.reports.empty()) << replayed.reports.front();
+  expect_same_frames(recorded, replayed, checkpoint_names());
   EXPECT_TRUE(replayed.autosave == recorded.autosave) << "the replay saved another game";
 }
 

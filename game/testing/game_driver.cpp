@@ -144,13 +144,14 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   run_options.keep_current_folder = true;
   const std::string command_line = options.command_line;
   const bool wait_for_loading = options.wait_for_loading;
-  run_options.before_start_up = [this, command_line, wait_for_loading](App& app) {
+  const uint64_t loop_turn_ms = options.loop_turn_ms;
+  run_options.before_start_up = [this, command_line, wait_for_loading, loop_turn_ms](App& app) {
     app.enforceSingleInstance = false;
     // Not the test program's own arguments.
     app.commandLine = "velmora" + (command_line.empty() ? "" : " " + command_line);
-    app.set_loop_step_hook([this, wait_for_loading] {
+    app.set_loop_step_hook([this, wait_for_loading, loop_turn_ms] {
       if (wait_for_loading) wait_for_loading_work();
-      impl_->clock->AdvanceMs(1);
+      impl_->clock->AdvanceMs(loop_turn_ms);
     });
   };
   s.run = std::make_unique<GameRun>(run_options);

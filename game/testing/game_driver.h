@@ -74,6 +74,9 @@ struct DriverOptions {
   // sees it done at its first tick and a run takes the same ticks on any
   // machine.
   bool wait_for_loading = false;
+  // Virtual milliseconds per loop turn. Larger values stand for a machine
+  // that draws slowly: several updates then fall due between two frames.
+  uint64_t loop_turn_ms = 1;
   // Set: the windows go to this back end (a real window) instead of the
   // headless one, whose input and frames then stay unused.
   platform::WindowBackend* window_backend = nullptr;

@@ -4,6 +4,7 @@
 // presents next to nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/testing/program_entry.h"
+#include "platform/headless/headless_window_backend.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -109,6 +111,33 @@ TEST_P(RedrawTest, AStillScreenPresentsAboutOnceASecond) {
   game.move_at(settled + 301, 420, 30);
   ASSERT_TRUE(game.run_to_tick(settled + 302));
   EXPECT_GE(app.drawCount.load() - before, 1);
+}
+
+// The cursor leaves a menu button for the sky: the button loses its hover
+// look, and the frames after the move repaint the button and little else,
+// never the whole still menu, yet end as a draw from scratch.
+TEST_P(RedrawTest, LeavingAButtonRepaintsTheButtonNotTheScreen) {
+  GameDriver game(options);
+  App& app = game.app();
+  ASSERT_NE(app.widgetManager, nullptr);
+  game.move_at(settled - 10, 400, 276);  // on "Adventure"
+  ASSERT_TRUE(game.run_to_tick(settled + 60));
+  game.windows().InjectMouseMove(400, 20);
+  int frames = app.drawCount.load();
+  int largest = 0;
+  while (game.tick() < settled + 120) {
+    ASSERT_TRUE(game.run().step());
+    if (app.drawCount.load() == frames) continue;
+    frames = app.drawCount.load();
+    const Quib::Rect drawn = app.widgetManager->drawnArea;
+    largest = std::max(largest, drawn.width * drawn.height);
+  }
+  EXPECT_GT(largest, 0) << "the button was not drawn again";
+  EXPECT_LT(largest, 800 * 600 / 4) << "a frame repainted most of the screen";
+  const std::vector<uint32_t> moved = game.frame();
+  app.widgetManager->MarkAllDirty();
+  ASSERT_TRUE(app.DrawFrame());
+  EXPECT_EQ(difference(moved, game.frame()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RedrawTest, ::testing::Values(true, false),

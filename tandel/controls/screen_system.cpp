@@ -254,24 +254,41 @@ void ScreenSystem::dispatch(events::Event& event) {
   } cleanup{*this, receivers, outer_event};
   current_event_ = &event;
 
+  // A move changes the look only of the controls the mouse sees where the
+  // pointer was or is now (hover, drag): those are drawn again, before and
+  // after it, and the rest of a still screen is not. (A control the mouse
+  // does not see, such as the cursor's listener over the whole window, has
+  // no look that follows the pointer.)
+  const auto* move = dynamic_cast<const PositionEvent*>(&event);
+  const auto mark_moved_over = [&] {
+    const math::Point2<int> now = move->position();
+    const math::Point2<int> before = now - move->delta();
+    for (Receiver& receiver : receivers)
+      if (receiver.token.alive() && receiver.control->widget()->mouseVisible &&
+          (receiver.control->contains(now) || receiver.control->contains(before)))
+        receiver.control->mark_dirty();
+  };
   if (widget_manager_ != nullptr) {
     const auto& top = widget_manager_->widgets;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
       if (Control* control = control_of(*it)) {
-        // Input may change how any control of a screen looks (hover, drag, a
-        // pressed look) without the control marking itself: the screens are
-        // drawn again after it. A screen that gets no input stays as it is.
-        control->mark_dirty();
+        // Other input may change how any control of a screen looks (a
+        // pressed look, a key's effect) without the control marking itself:
+        // the screens are drawn again after it. A screen that gets no input
+        // stays as it is.
+        if (move == nullptr) control->mark_dirty();
         collect_(*control, receivers);
       }
     }
   }
+  if (move != nullptr) mark_moved_over();
   event.set_taken_by(nullptr);
   for (Receiver& receiver : receivers) {
     if (!receiver.token.alive()) continue;
     if (receiver.control->on_event(event) && event.taken_by() == nullptr)
       event.set_taken_by(receiver.control);
   }
+  if (move != nullptr) mark_moved_over();
 }
 
 void ScreenSystem::tooltip_leave_test_(math::Point2<int> point) {

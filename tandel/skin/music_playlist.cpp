@@ -9,7 +9,6 @@
 #include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
 #include "framework/util/pak_interface.h"
-#include "platform/random.h"
 
 namespace orvan::tandel {
 
@@ -83,9 +82,24 @@ struct MusicPlaylist::Record {
   int current_song = -1;
   int current_track = -1;
   std::set<int> fading;
+  // The random order's own sequence (the runtime's formula): a song ends on
+  // the sound device's time, so its draw must not move the game's sequence,
+  // which a demo replays by updates. Seeded with the run's seed at the first
+  // draw.
+  uint32_t order_state = 0;
+  bool order_seeded = false;
   double fade_in_speed = 0.002;
   double fade_out_speed = 0.002;
   std::string file_path;
+
+  int next_order_draw() {
+    if (!order_seeded) {
+      order_state = Quib::gQuibAppBase != nullptr ? Quib::gQuibAppBase->randomSeed : 1;
+      order_seeded = true;
+    }
+    order_state = order_state * 214013u + 2531011u;
+    return static_cast<int>((order_state >> 16) & 0x7FFF);
+  }
 };
 
 MusicPlaylist::MusicPlaylist() : record_(std::make_unique<Record>()) {}
@@ -163,7 +177,7 @@ void MusicPlaylist::start_next() {
   if (r.mode == 0) {
     r.current_track = r.current_track == -1 ? 0 : (r.current_track + 1) % count;
   } else if (r.mode == 1) {
-    r.current_track = platform::rand() % count;
+    r.current_track = r.next_order_draw() % count;
   } else {
     return;
   }

@@ -129,17 +129,24 @@ TEST_F(MusicPlaylistTest, PauseHoldsTheUpdateStep) {
   EXPECT_EQ(music->calls.back(), "fade in b.ogg 0 0.002000 once");
 }
 
-TEST_F(MusicPlaylistTest, RandomModeTakesTheGeneratorsNextValue) {
+// The random order follows the runtime's formula from the run's seed, on a
+// sequence of its own: a song ends on the sound device's time, and a draw
+// then must not move the game's sequence, which a demo replays by updates.
+TEST_F(MusicPlaylistTest, RandomModeDrawsFromItsOwnSequenceOfTheRunsSeed) {
   MusicPlaylist list;
   ASSERT_TRUE(list.load(list_file("a\nb\nc\nd\ne\n")));
   list.set_mode(1);
-  platform::srand(1);  // the sequence starts 41, 18467, 6334
+  app.randomSeed = 1;  // the sequence starts 41, 18467, 6334
+  platform::srand(7);
+  const int game_first = platform::rand();
+  platform::srand(7);
   list.play();
   list.next();
   list.next();
   EXPECT_EQ(music->calls[1], "fade in b 0 0.002000 once");  // 41 % 5
   EXPECT_EQ(music->calls[4], "fade in c 0 0.002000 once");  // 18467 % 5
   EXPECT_EQ(music->calls[7], "fade in e 0 0.002000 once");  // 6334 % 5
+  EXPECT_EQ(platform::rand(), game_first) << "the game's sequence moved";
 }
 
 TEST_F(MusicPlaylistTest, NothingStartsWithoutSoundOrWithAnUnknownMode) {
