@@ -30,6 +30,9 @@ struct RandomGuard {
   ~RandomGuard() { AdjustRandomGuard(true); }
 };
 
+// Updates one frame may run before it must be drawn (ten at speed 1).
+int FrameCatchUp(double speedFactor) { return static_cast<int>(std::ceil(speedFactor * 10)); }
+
 }  // namespace
 
 void QuibAppBase::StartLoadingThread() {
@@ -210,9 +213,8 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
       // (fades, push effects, loading bars) then take the same updates in
       // the replay as in the recording, however fast the machine draws.
       const bool frameOwed = (recording || playing) && hasPendingDraw;
-      const bool capped =
-          frameOwed || (updatesWithoutDrawing >= static_cast<int>(std::ceil(speedFactor * 10)) &&
-                        loadingCompletionHandled);
+      const bool capped = frameOwed || (updatesWithoutDrawing >= FrameCatchUp(speedFactor) &&
+                                        loadingCompletionHandled);
       if (!capped) {
         const bool due =
             synced ? (!hasPendingDraw || updateTimeAccumulator >= std::trunc(frameTime * 0.75))
@@ -268,7 +270,7 @@ bool QuibAppBase::UpdateTimed(bool allowSleep) {
           // together on waking: they come as after a short stall (at most
           // the frame's catch-up), and input ends the wait at once.
           if (ScreenIsStill(now)) {
-            const int catchUp = static_cast<int>(std::ceil(speedFactor * 10)) - 1;
+            const int catchUp = FrameCatchUp(speedFactor) - 1;
             until = std::max(until, std::min<double>(stillWaitLimitMs, catchUp * frameTime) -
                                         updateTimeAccumulator);
           }

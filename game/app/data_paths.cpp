@@ -60,9 +60,17 @@ bool reads_whole(const std::string& path) {
 
 // A cut file gives an empty document: half a farm or half a catalogue is
 // worse than none.
+// Loads the file; one that does not read whole keeps no nodes. False when
+// the file cannot be loaded at all.
+bool load_whole(tandel::xml::Document& document, const std::string& path) {
+  if (!document.load(path)) return false;
+  if (!reads_whole(path)) document.top_nodes().clear();
+  return true;
+}
+
 std::unique_ptr<tandel::xml::Document> whole_document(const std::string& path) {
   auto document = std::make_unique<tandel::xml::Document>();
-  if (document->load(path) && !reads_whole(path)) document->top_nodes().clear();
+  load_whole(*document, path);
   return document;
 }
 
@@ -144,13 +152,12 @@ const tandel::xml::Document& location_xml(const std::string& name) {
   auto& locations = cache().locations;
   if (auto found = locations.find(key); found != locations.end()) return *found->second;
   auto document = std::make_unique<tandel::xml::Document>();
-  if (!document->load(location_xml_path(key))) {
+  if (!load_whole(*document, location_xml_path(key))) {
     // A name with no file (a damaged save's) leaves no entry behind: the
     // cache holds the game's locations only.
     static const tandel::xml::Document none;
     return none;
   }
-  if (!reads_whole(location_xml_path(key))) document->top_nodes().clear();
   return *(locations[key] = std::move(document));
 }
 
