@@ -8,7 +8,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/ci}"
+start=$SECONDS
 bash "$root/scripts/install-deps.sh"
+echo "test: installed what was missing in $((SECONDS - start)) s"
 jobs="$(nproc)"
 echo "test: configuring in $build"
 cmake -S "$root" -B "$build" -G Ninja \
@@ -24,17 +26,19 @@ start=$SECONDS
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
 echo "test: ran the tests in $((SECONDS - start)) s"
-# The libFuzzer targets need clang; they are only built here (a compile error
-# or a GCC-only construct shows at once), running them is a developer's task.
+# Every library and program, the libFuzzer targets among them, is built
+# with clang too (a construct it does not accept shows at once); the tests
+# are not, and running the fuzz targets is a developer's task. Without the
+# game's data, which the first build made and nothing here runs.
 # Unoptimised: clang's warnings come from its front end, and -O0 takes a third less time.
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build/ci-fuzz}"
-echo "test: configuring the fuzz targets with clang in $fuzz_build"
+echo "test: configuring clang's build in $fuzz_build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
-  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF
-echo "test: building the fuzz targets with $jobs jobs"
+  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF -DVELMORA_DATA=OFF
+echo "test: building every library and program with clang, $jobs jobs"
 start=$SECONDS
-cmake --build "$fuzz_build" --target fuzzers -j "$jobs"
-echo "test: built the fuzz targets in $((SECONDS - start)) s"
+cmake --build "$fuzz_build" -j "$jobs"
+echo "test: built with clang in $((SECONDS - start)) s"
 exit "$status"

@@ -140,14 +140,15 @@ std::shared_ptr<GlobalMapScreen::LocData> GlobalMapScreen::make_button_(int n, b
       {"disabled_image", &tandel::ImagePushButton::set_disabled_image}};
   tandel::ImagePushButton* button = data->button.get();
   tandel::PropertyControlHolder* holder = data->holder.get();
-  for (const auto& [name, setter] : states) {
+  for (const auto& state : states) {
+    const Setter setter = state.second;
     const auto apply = [button, holder, setter](const std::string& file) {
       Quib::MemoryImage* image =
           ResourceManager::instance().get_image(map_group, std::string(map_images) + file);
       (button->*setter)(image);
       if (image != nullptr) holder->set_dimensions({image->GetWidth(), image->GetHeight()});
     };
-    apply(holder->value(name, "", properties::make_property_value_updater<std::string>(apply)));
+    apply(holder->value(state.first, "", properties::make_property_value_updater<std::string>(apply)));
   }
   return data;
 }
