@@ -163,7 +163,7 @@ TutorialScreen::TutorialScreen(GameSession& session, const std::string& hint)
   for (auto [name, flag] : {std::pair{"baloon_down", &balloon_down_}, std::pair{"baloon_right", &balloon_right_}})
     hint_properties_->value_int(name, 0,
                                 properties::make_property_value_updater<int>(
-                                    [this, rebuild_and_place, flag = flag](int value) {
+                                    [rebuild_and_place, flag = flag](int value) {
                                       *flag = value != 0;
                                       rebuild_and_place();
                                     }));
