@@ -65,7 +65,7 @@ const fs::path built_tree(VELMORA_DATA_TREE);
 const fs::path built_paks(VELMORA_DATA_DIR);
 
 class ProgramStartTest : public testing::Test {
- protected:
+ public:  // the cases' data folders are made by functions of the table
   // Runs the program on the data folder; its standard output and error go
   // to one file.
   pid_t start() {
