@@ -127,6 +127,20 @@ class ProgramStartTest : public testing::Test {
            std::string::npos;
   }
 
+  // Starts the program, lets it come up and tells it to stop: its exit
+  // status, -1 when it did not start or end.
+  int run_until_started() {
+    const pid_t pid = start();
+    if (pid <= 0) return -1;
+    if (!eventually([&] { return started(); }, 300)) {
+      kill(pid, SIGKILL);
+      (void)wait_for_end(pid, 300);
+      return -1;
+    }
+    kill(pid, SIGTERM);
+    return wait_for_end(pid, 300);
+  }
+
   std::string output() const { return file_text(output_); }
   std::string log() const { return file_text(product_ / "velmora.log"); }
 
@@ -226,11 +240,7 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
     copy_tree("xml");
     cut_copy(built_tree / file, data_ / file, 0.6);
     const auto before = listing(data_);
-    const pid_t pid = start();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(eventually([&] { return started(); }, 300)) << output();
-    kill(pid, SIGTERM);
-    EXPECT_EQ(wait_for_end(pid, 300), 0) << output();
+    EXPECT_EQ(run_until_started(), 0) << output();
     const std::string logged = log();
     EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
     EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;
@@ -246,11 +256,7 @@ TEST_F(ProgramStartTest, AGoodStartSaysNothingThatDoesNotMatter) {
   link_archive("main.pak");
   link_archive("xml.pak");
   const auto before = listing(data_);
-  const pid_t pid = start();
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually([&] { return started(); }, 300)) << output();
-  kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_end(pid, 300), 0) << output();
+  EXPECT_EQ(run_until_started(), 0) << output();
   const std::string said = output();
   const std::string logged = log();
   for (const char* noise : {"DESTROYED HWND", "Cannot load application configuration file",

@@ -11,7 +11,8 @@ bool read_xml_text_table(std::map<std::string, std::wstring>& table, const std::
                          const char* what) {
   Quib::XMLParser parser;
   if (!parser.Open(path)) {
-    default_warning_channel.open_entry() << what << " \"" << path << "\" cannot be opened";
+    default_warning_channel.open_entry() << what << " \"" << path << "\" cannot be opened"
+                                         << std::endl;
     return false;
   }
   Quib::XmlItem item;
