@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -101,6 +105,43 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     ::close(dir);
   }
   return true;
+}
+
+namespace fs = std::filesystem;
+
+bool IsTemporaryLeftover(const std::string& name, const std::string& base) {
+  constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
+  if (base.empty() || name.size() != base.size() + suffix ||
+      name.compare(0, base.size(), base) != 0)
+    return false;
+  if (name[base.size()] != '.') return false;
+  for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+int RemoveTemporaryLeftovers(const std::string& folder,
+                             const std::function<bool(const std::string& base)>& is_own) {
+  constexpr std::size_t suffix = 7;
+  std::vector<fs::path> leftovers;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix) continue;
+    const std::string base = name.substr(0, name.size() - suffix);
+    if (IsTemporaryLeftover(name, base) && is_own(base)) leftovers.push_back(it->path());
+  }
+  int removed = 0;
+  for (const fs::path& path : leftovers) {
+    std::error_code ignored;
+    if (fs::remove(path, ignored)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -19,5 +20,15 @@ namespace platform {
 
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
+
+// Whether the name is that of a temporary file a write of `base` left behind
+// when it was cut short: `base` followed by "." and the six letters or digits
+// WriteFileAtomically chose.
+bool IsTemporaryLeftover(const std::string& name, const std::string& base);
+// Removes the regular files in `folder` that are temporary leftovers of a
+// file `is_own` accepts the name of (only names this program makes); answers
+// how many went.
+int RemoveTemporaryLeftovers(const std::string& folder,
+                             const std::function<bool(const std::string& base)>& is_own);
 
 }  // namespace platform

@@ -167,6 +167,16 @@ std::string RegistryStore::File() const {
   return file_;
 }
 
+int RegistryStore::RemoveLeftovers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_.empty()) return 0;
+  FileLock changes(file_);
+  const size_t slash = file_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : file_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? file_ : file_.substr(slash + 1);
+  return RemoveTemporaryLeftovers(folder, [&](const std::string& base) { return base == name; });
+}
+
 std::string RegistryStore::DamagedCopy() const {
   std::lock_guard<std::mutex> lock(mutex_);
   EnsureLoaded();

@@ -45,6 +45,10 @@ class RegistryStore {
   // Points the store at another file, read afresh at the next use.
   void Reopen(const std::string& file);
   std::string File() const;
+  // Removes the temporary files of writes that were cut short (the program
+  // killed while it wrote), under the lock of changes so that no other
+  // program's write in progress is touched; answers how many went.
+  int RemoveLeftovers();
 
   bool KeyExists(const std::string& key) const;
   // Makes the key and every key above it.

@@ -1,7 +1,9 @@
 #include "platform/registry_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/testing/captured_warnings.h"
@@ -277,6 +280,49 @@ TEST_F(RegistryStoreTest, AWriterKilledMidWriteLeavesAReadableStore) {
   RegistryStore after(file_);
   EXPECT_GE(DwordOf(after, "K", "Counter"), 20u);
   EXPECT_TRUE(after.DamagedCopy().empty());
+}
+
+// What writes cut short left is swept, only files of the store's own name,
+// and never a write another program is making (it holds the lock).
+TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
+  RegistryStore store(file_);
+  const uint32_t one = 1;
+  ASSERT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  const std::string folder = folder_ / "config/velmora";
+  const std::vector<std::string> leftovers = {"registry.dat.a1B2c3", "registry.dat.ZZZZZZ"};
+  const std::vector<std::string> others = {"registry.dat.lock", "registry.dat.damaged",
+                                           "registry.dat.abc",  "other.dat.a1B2c3",
+                                           "registry.dat.a1B2c3x"};
+  for (const std::string& name : leftovers) WriteAll(folder + "/" + name, "cut");
+  for (const std::string& name : others) WriteAll(folder + "/" + name, "kept");
+
+  // A write in progress elsewhere: the sweep waits for it.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const int fd = ::open((file_ + ".lock").c_str(), O_RDWR);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(3);
+    WriteAll(folder + "/registry.dat.Wr1tng", "in progress");
+    const char held = 'h';
+    if (::write(pipe_fds[1], &held, 1) != 1) ::_exit(4);
+    ::usleep(300 * 1000);
+    ::unlink((folder + "/registry.dat.Wr1tng").c_str());  // renamed into place, as a write does
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  char held;
+  ASSERT_EQ(::read(pipe_fds[0], &held, 1), 1);
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(store.RemoveLeftovers(), 2);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const std::string& name : leftovers) EXPECT_FALSE(Exists(folder + "/" + name)) << name;
+  for (const std::string& name : others) EXPECT_TRUE(Exists(folder + "/" + name)) << name;
+  EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
 }
 
 TEST_F(RegistryStoreTest, TheUserRegistryLivesInTheConfigurationFolder) {

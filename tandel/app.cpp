@@ -181,9 +181,12 @@ void App::CreateMainWindow() {
 void App::StartUp() {
   ConfigFile& app_file = app_config();
   const std::string app_path = app_config_path();
-  if (!app_file.load(app_path.c_str(), false))
-    default_information_channel.open_entry()
-        << "Cannot load application configuration file" << std::endl;
+  // The program ships no such file: its values are the built-in defaults,
+  // and only a file that is there but cannot be read is worth a word.
+  if (!app_file.load(app_path.c_str(), false) && path_exists(app_path.c_str()))
+    default_warning_channel.open_entry()
+        << "application configuration file \"" << app_path
+        << "\" cannot be read; its values take their defaults" << std::endl;
   // The application file lies in the program's folder, which may be
   // read-only: missing or unreadable values take their defaults in memory
   // only, and the file is never written back.
@@ -193,9 +196,15 @@ void App::StartUp() {
   const std::string user_path = user_config_path();
   if (!user_file.load(user_path.c_str())) {
     const std::string fallback = fallback_user_config_path();
-    if (!user_file.load(fallback.c_str(), false))
-      default_information_channel.open_entry()
-          << "Cannot load user configuration file" << std::endl;
+    if (!user_file.load(fallback.c_str(), false)) {
+      if (path_exists(user_path.c_str()))
+        default_warning_channel.open_entry()
+            << "settings file \"" << user_path
+            << "\" cannot be read; the settings take their defaults" << std::endl;
+      else
+        default_information_channel.open_entry()
+            << "first start: the settings are written to \"" << user_path << "\"" << std::endl;
+    }
   }
   (void)user_file.load_values();
   (void)create_directories_for(user_path.c_str());

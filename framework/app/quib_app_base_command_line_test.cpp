@@ -131,6 +131,10 @@ TEST(CommandLine, FindDemoNumber) {
   std::filesystem::create_directory("sub");
   TouchFile("sub/quibapp6.dmo");
   EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
+  // A number no recording gets is another file's: the next one stays an int.
+  TouchFile("sub/quibapp2147483647.dmo");
+  TouchFile("sub/quibapp99999999999999.dmo");
+  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
 }
 
 // Writes a line after start-up steps that must not run.
@@ -155,6 +159,31 @@ TEST(CommandLineDeathTest, UnknownParameterIsFatalAndEndsWithOne) {
       },
       testing::ExitedWithCode(1),
       "message box \"FATAL ERROR\" \\[OK\\]:\nInvalid command line parameter: -Play\n$");
+}
+
+TEST(CommandLineDeathTest, ANumberOutOfRangeIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  platform::headless::ScopedHeadlessWindows windows;
+  platform::test_support::TempFolder runtime("runtime-numbers");
+  platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
+  const char* lines[] = {"-playnum=-2147483648", "-playnum=2147483647", "-playnum=-1",
+                         "-playnum=3x",          "-recnum=99999999999", "-recnum=-5",
+                         "-recnum= 4"};
+  for (const char* option : lines) {
+    SCOPED_TRACE(option);
+    const std::string name = std::string(option).substr(0, std::string(option).find('='));
+    EXPECT_EXIT(
+        {
+          NoisyApp app;
+          app.productName = "CommandLineNumbers";
+          app.commandLine = std::string("game \"") + option + "\"";
+          app.StartUp();
+          std::exit(7);
+        },
+        testing::ExitedWithCode(1),
+        "message box \"FATAL ERROR\" \\[OK\\]:\nThe command line option " + name +
+            "=.* is refused: it wants .* from [01] to 1000000\\.\n$");
+  }
 }
 
 TEST(CommandLineDeathTest, UnreadableDemoIsFatal) {

@@ -13,6 +13,7 @@
 #include "framework/ddimage/dd_interface.h"
 #include "framework/sound/d_sound_manager.h"
 #include "framework/sound/music_interface.h"
+#include "framework/util/parse_int_in_range.h"
 #include "framework/util/random_generator.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
@@ -21,6 +22,7 @@
 #include "platform/file_names.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
+#include "platform/registry_store.h"
 #include "platform/user_folders.h"
 #include "platform/window_service.h"
 
@@ -52,6 +54,21 @@ std::string ProcessCommandLine() {
   return line;
 }
 
+// The demo numbers this program reads from file names, and the counts given
+// on its command line.
+constexpr long long kDemoNumberLimit = 1000000000;
+constexpr long long kDemoCountLimit = 1000000;
+
+// A command line option whose value is not what it `wanted`: said in the
+// fatal error box (written to the standard error as well), and the start
+// ends with status 1.
+[[noreturn]] void RefuseOption(QuibAppBase& app, const std::string& name, const std::string& value,
+                               const std::string& wanted) {
+  app.FatalErrorA("The command line option " + name + "=" + value + " is refused: it wants " +
+                  wanted + ".");
+  app.DoExit(1);
+}
+
 std::string UnderDataFolder(const std::string& name) {
   return IsAbsoluteFileName(name) ? name : GetDataFolder() + name;
 }
@@ -67,7 +84,7 @@ bool IsAbsoluteFileName(const std::string& name) {
 
 int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
                    bool deleteOldest) {
-  std::vector<std::pair<int, std::string>> found;
+  std::vector<std::pair<long long, std::string>> found;
   platform::FindData data;
   platform::FileSearch* search = platform::FindFirst(folder + prefix + "*.dmo", data);
   if (search != nullptr) {
@@ -75,10 +92,13 @@ int FindDemoNumber(const std::string& folder, const std::string& prefix, int kee
       const std::string& name = data.fileName;
       if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string rest = name.substr(prefix.size());
-      int number = 0;
-      int used = 0;
-      if (std::sscanf(rest.c_str(), "%d%n", &number, &used) != 1) continue;
-      if (ToLower(rest.substr(static_cast<size_t>(used))) != ".dmo") continue;
+      if (rest.size() <= 4 || ToLower(rest.substr(rest.size() - 4)) != ".dmo") continue;
+      // Numbers far from any this program writes are another file's name:
+      // the next number and the ones counted back stay inside an int.
+      long long number = 0;
+      if (!ParseIntInRange(rest.substr(0, rest.size() - 4), -kDemoNumberLimit, kDemoNumberLimit,
+                           &number))
+        continue;
       found.emplace_back(number, folder + name);
     } while (platform::FindNext(search, data));
     platform::FindClose(search);
@@ -91,7 +111,7 @@ int FindDemoNumber(const std::string& folder, const std::string& prefix, int kee
     if (it->first > highest->first) highest = it;
   }
   if (deleteOldest && static_cast<int>(found.size()) >= keep) platform::RemoveFile(lowest->second);
-  return highest->first;
+  return static_cast<int>(highest->first);
 }
 
 void QuibAppBase::ReadCommandLine() {
@@ -139,18 +159,27 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
     playing = true;
     recording = false;
   } else if (name == "-recnum") {
-    int keep = std::atoi(value.c_str());
+    // How many recorded demos are kept; none given (or 0) keeps 5.
+    long long keep = 0;
+    if (!value.empty() && !ParseIntInRange(value, 0, kDemoCountLimit, &keep))
+      RefuseOption(*this, name, value, "a count of demos to keep from 0 to " +
+                                    std::to_string(kDemoCountLimit));
     if (keep < 1) keep = 5;
     // Counted where the demo is written: the data folder.
-    const int number = FindDemoNumber(GetDataFolder(), demoPrefix, keep, true) + 1;
+    const int number =
+        FindDemoNumber(GetDataFolder(), demoPrefix, static_cast<int>(keep), true) + 1;
     demoFileName = UnderDataFolder(demoPrefix + std::to_string(number) + ".dmo");
     recording = true;
     playing = false;
   } else if (name == "-playnum") {
-    const int back = std::max(std::atoi(value.c_str()) - 1, 0);
-    demoFileName = UnderDataFolder(
-        demoPrefix + std::to_string(FindDemoNumber(GetDataFolder(), demoPrefix, 0, false) - back) +
-        ".dmo");
+    // 1 (or none, or 0) plays the newest recorded demo, 2 the one before...
+    long long back = 0;
+    if (!value.empty() && !ParseIntInRange(value, 0, kDemoCountLimit, &back))
+      RefuseOption(*this, name, value, "how far back the demo lies, from 1 to " +
+                                    std::to_string(kDemoCountLimit));
+    back = std::max(back - 1, 0LL);
+    const int newest = FindDemoNumber(GetDataFolder(), demoPrefix, 0, false);
+    demoFileName = UnderDataFolder(demoPrefix + std::to_string(newest - back) + ".dmo");
     playing = true;
     recording = false;
   } else if (name == "-record") {
@@ -215,6 +244,8 @@ void QuibAppBase::StartUp() {
   registeredMessage = windows.RegisterMessage(L"Notify" + WidenString(productName));
   if (!instanceLock.Acquire(productName + "Mutex") && instanceLock.AlreadyExisted())
     BroadcastAppMessage();
+  // The one running copy: writes an earlier run did not finish are swept.
+  (void)platform::UserRegistry().RemoveLeftovers();
 
   randomSeed = TimeGetTime();
   SeedGlobalRandom(randomSeed);

@@ -251,7 +251,6 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
     case wm::EraseBackground:
       return 1;
     case wm::Destroy:
-      platform::OutputDebugText(Format("DESTROYED HWND: %d\r\n", static_cast<int>(window)));
       return windows.DefaultWindowProc(window, message, wparam, lparam);
     case wm::SetCursor:
       if (!windowHidden) UpdateCursor();

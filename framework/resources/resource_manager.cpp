@@ -59,6 +59,13 @@ std::string WithoutTrailingSlash(std::string text) {
   return text;
 }
 
+// The input ended inside a section: false, recorded as an error unless the
+// reader failed (the caller records the reader's own text then).
+bool SectionCutShort(ResourceManager& manager) {
+  if (manager.parser->Failed()) return false;
+  return manager.Fail("The file ends inside a Resources section");
+}
+
 }  // namespace
 
 void InstallResourceManager() {
@@ -125,8 +132,11 @@ bool ResourceManager::ParseResources() {
   if (parser == nullptr) return !hadError;
   XmlItem item;
   if (!parser->Failed()) {
+    bool closed = false;
     while (parser->ReadNextElement(item)) {
-      if (item.kind == XmlItem::kStartTag) {
+      if (item.kind == XmlItem::kEndTag) {
+        closed = true;
+      } else if (item.kind == XmlItem::kStartTag) {
         if (item.value != L"Resources") {
           Fail("Invalid Section '" + NarrowString(item.value) + "'");
           break;
@@ -143,6 +153,8 @@ bool ResourceManager::ParseResources() {
         break;
       }
     }
+    // A file cut short between two elements reads without a fault.
+    if (!closed && !parser->Failed()) Fail("The file ends before </ResourceManifest>");
   }
   if (parser->Failed()) Fail(NarrowString(parser->GetError()));
   delete parser;
@@ -167,7 +179,7 @@ bool ResourceManager::ParseResourcesSection() {
         return Fail("Invalid Section '" + NarrowString(item.value) + "'");
       }
       if (!ok) return false;
-      if (!parser->ReadNextElement(item)) return false;
+      if (!parser->ReadNextElement(item)) return SectionCutShort(*this);
       if (item.kind != XmlItem::kEndTag) return Fail("Unexpected element found.");
     } else if (item.kind == XmlItem::kText) {
       return Fail("Element Not Expected '" + NarrowString(item.value) + "'");
@@ -175,8 +187,10 @@ bool ResourceManager::ParseResourcesSection() {
       return true;
     }
   }
-  return false;
+  return SectionCutShort(*this);
 }
+
+
 
 bool ResourceManager::ParseSetDefaults(const XmlItem& element) {
   if (const std::wstring* path = FindAttribute(element, L"path"))

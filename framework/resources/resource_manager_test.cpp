@@ -179,6 +179,12 @@ TEST_F(ResourceManifestTest, ParseErrorsTellLineAndFile) {
       {head + "<Picture path=\"a\"/>" + tail,
        "Invalid Section 'Picture' on Line 3 in File 'm.xml'"},
       {head + "words" + tail, "Element Not Expected 'words' on Line 4 in File 'm.xml'"},
+      // Cut short between elements: the reader sees no fault, the manifest is
+      // not whole all the same.
+      {head + "<Image path=\"a\"/>\n", "The file ends inside a Resources section on Line 4 in File 'm.xml'"},
+      {head + "<Image path=\"a\">", "The file ends inside a Resources section on Line 3 in File 'm.xml'"},
+      {"<ResourceManifest>\n<Resources id=\"g\">\n</Resources>\n",
+       "The file ends before </ResourceManifest> on Line 4 in File 'm.xml'"},
       // The reader's own failure text comes first.
       {head + "<Image path=\"a\"></Sound>" + tail,
        "End 'Sound' Doesn't Match Start 'Image' on Line 3 in File 'm.xml'"},

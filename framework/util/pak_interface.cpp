@@ -7,9 +7,12 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
+#include "framework/util/pak_mount_fault.h"
 #include "framework/util/string_utils.h"
 #include "platform/mapped_file.h"
 #include "platform/warning.h"
@@ -99,6 +102,16 @@ void WarnPak(const std::string& archive, const std::string& why) {
   platform::Warn("pak archive \"" + archive + "\" " + why);
 }
 
+// The first fault of the last mount of each archive name.
+std::map<std::string, std::string>& MountFaults() {
+  static std::map<std::string, std::string> faults;
+  return faults;
+}
+std::mutex& MountFaultsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 PakInterfaceBase::~PakInterfaceBase() = default;
@@ -170,15 +183,27 @@ bool NormalizePakPath(const char* path, std::string& out) {
 }
 
 bool PakInterface::MountPak(const std::string& name) {
+  // The first fault is kept for whoever must know whether the archive is whole.
+  bool faulty = false;
+  const auto warn = [&](const std::string& why) {
+    WarnPak(name, why);
+    std::lock_guard<std::mutex> lock(MountFaultsLock());
+    if (!faulty) MountFaults()[name] = why;
+    faulty = true;
+  };
+  {
+    std::lock_guard<std::mutex> lock(MountFaultsLock());
+    MountFaults().erase(name);
+  }
   auto pak = std::make_unique<MountedPak>();
   if (!pak->file.Open(name)) {
-    WarnPak(name, "is not mounted: it cannot be opened and mapped");
+    warn("is not mounted: it cannot be opened and mapped");
     return false;
   }
   const size_t fileSize = pak->file.Size();
   // Positions are signed 32-bit values.
   if (fileSize > static_cast<size_t>(INT32_MAX)) {
-    WarnPak(name, "is not mounted: it is larger than 2 GB");
+    warn("is not mounted: it is larger than 2 GB");
     return false;
   }
 
@@ -186,15 +211,15 @@ bool PakInterface::MountPak(const std::string& name) {
   const uint32_t signature = reader.U32();
   const uint32_t version = reader.U32();
   if (reader.Failed()) {
-    WarnPak(name, "is not mounted: its header is cut short");
+    warn("is not mounted: its header is cut short");
     return false;
   }
   if (signature != PakSignature) {
-    WarnPak(name, "is not mounted: it is not a pak archive (wrong signature)");
+    warn("is not mounted: it is not a pak archive (wrong signature)");
     return false;
   }
   if (version != PakVersion) {
-    WarnPak(name, "is not mounted: version " + std::to_string(version) + " is not known");
+    warn("is not mounted: version " + std::to_string(version) + " is not known");
     return false;
   }
 
@@ -226,9 +251,9 @@ bool PakInterface::MountPak(const std::string& name) {
     entries.push_back(std::move(entry));
   }
   if (reader.Failed())
-    WarnPak(name, "has a directory cut off inside an entry; the entries before it are served");
+    warn("has a directory cut off inside an entry; the entries before it are served");
   else if (!ended && !entries.empty())
-    WarnPak(name, "has a directory without an end marker");
+    warn("has a directory without an end marker");
   const uint64_t dataStart = reader.Pos();
 
   // The archive's own name serves its whole content (unmasked).
@@ -237,7 +262,7 @@ bool PakInterface::MountPak(const std::string& name) {
   for (PakEntry& entry : entries) {
     const uint64_t start = dataStart + static_cast<uint64_t>(std::max(entry.start, 0));
     if (entry.start < 0 || entry.size < 0 || start + static_cast<uint64_t>(entry.size) > fileSize) {
-      WarnPak(name, "entry \"" + entry.name +
+      warn("entry \"" + entry.name +
                         "\" is not served: its data runs past the end of the archive");
       continue;
     }
@@ -246,6 +271,12 @@ bool PakInterface::MountPak(const std::string& name) {
   }
   paks_.push_back(std::move(pak));
   return true;
+}
+
+std::string PakMountFault(const std::string& name) {
+  std::lock_guard<std::mutex> lock(MountFaultsLock());
+  const auto it = MountFaults().find(name);
+  return it == MountFaults().end() ? std::string() : it->second;
 }
 
 PakFileHandle* PakInterface::Open(const char* name, const char* mode) {

@@ -1,4 +1,5 @@
 #include "framework/util/pak_interface.h"
+#include "framework/util/pak_mount_fault.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -594,8 +595,11 @@ TEST(PakDamagedArchives, Table) {
     if (c.warning) {
       EXPECT_TRUE(warnings.Contains(c.warning)) << ::testing::PrintToString(warnings.Texts());
       EXPECT_TRUE(warnings.Contains(path)) << "the warning names the archive";
+      // Kept for whoever must know whether the archive is whole.
+      EXPECT_NE(PakMountFault(path).find(c.warning), std::string::npos) << PakMountFault(path);
     } else {
       EXPECT_EQ(warnings.Texts(), std::vector<std::string>{});
+      EXPECT_EQ(PakMountFault(path), "");
     }
     // A refused archive keeps no mapping; a mounted one keeps its view.
     EXPECT_EQ(IsMapped(path), c.mounts && !c.plain.empty());

@@ -1,4 +1,5 @@
 #include "framework/util/string_utils.h"
+#include "framework/util/parse_int_in_range.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,41 @@ TEST(StringUtils, ParseIntTable) {
     out = 12345;
     EXPECT_EQ(ParseInt(narrow, &out), c.ok) << narrow;
     EXPECT_EQ(out, c.value) << narrow;
+  }
+}
+
+TEST(StringUtils, ParseIntInRangeTable) {
+  struct Case {
+    const char* text;
+    long long low, high;
+    bool ok;
+  } cases[] = {
+      {"0", 0, 10, true},
+      {"10", 0, 10, true},
+      {"-3", -5, 5, true},
+      {"11", 0, 10, false},
+      {"-1", 0, 10, false},
+      {"-2147483648", 0, 1000000, false},
+      {"2147483647", 0, 1000000, false},
+      {"9223372036854775807", 0, 9223372036854775807LL, true},
+      {"9223372036854775808", 0, 9223372036854775807LL, false},  // past every long long
+      {"99999999999999999999999", -1, 1, false},
+      {"", 0, 10, false},
+      {"-", 0, 10, false},
+      {"+5", 0, 10, false},
+      {" 5", 0, 10, false},
+      {"5 ", 0, 10, false},
+      {"5x", 0, 10, false},
+      {"0x5", 0, 10, false},
+      {"1.0", 0, 10, false},
+  };
+  for (const Case& c : cases) {
+    long long out = 12345;
+    EXPECT_EQ(ParseIntInRange(c.text, c.low, c.high, &out), c.ok) << c.text;
+    if (c.ok)
+      EXPECT_EQ(std::to_string(out), c.text);
+    else
+      EXPECT_EQ(out, 12345) << c.text;
   }
 }
 

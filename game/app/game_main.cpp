@@ -5,10 +5,12 @@
 
 #include "animation/background/background_loader.h"
 #include "framework/rasterizer/triangle_routines.h"
+#include "framework/resources/resource_manager.h"
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
 #include "game/app/custom_cursor.h"
+#include "game/app/data_folder_check.h"
 #include "game/app/data_paths.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -180,6 +182,12 @@ void GameRun::start_up_(const RunOptions& options) {
   app.runHardwareTest = true;
   if (options.before_start_up) options.before_start_up(app);
   app.StartUp();
+  // Both archives are mounted now; nothing of the data was read yet.
+  if (!options.data_folder_fault.empty()) return refuse_start_(options.data_folder_fault);
+  if (options.check_data_folder) {
+    const std::string fault = data_folder_fault();
+    if (!fault.empty()) return refuse_start_(fault);
+  }
 
   Quib::SetAppDataSubfolder("\\Orvanworks\\VelmoraGrand\\");
   set_publisher_subfolder(publisher_folder());
@@ -195,6 +203,14 @@ void GameRun::start_up_(const RunOptions& options) {
   tandel::set_skin_language_file(language_text_file_);
   tandel::set_resources_file(xml_root() + "/resource.xml");
   tandel::set_screen_size(window_width, window_height);
+  if (options.check_data_folder) {
+    // The skin's manager reads the list too, but goes on without a word
+    // where it breaks off (and its language variant may well be absent).
+    Quib::ResourceManager list(nullptr);
+    if (!list.ParseResourcesFile(xml_root() + "/resource.xml"))
+      return refuse_start_("The game cannot start: its list of pictures and sounds cannot be read: " +
+                           list.GetErrorText() + ".");
+  }
   tandel::Skin& skin = tandel::create_skin(app.resource_manager());
   if (!config_show_load_progress) {
     // A group that does not load leaves the game without its pictures,
@@ -224,11 +240,20 @@ bool GameRun::guarded_(const std::function<void()>& part) {
     return true;
   } catch (const std::exception& e) {
     failed_ = true;
+    default_error_channel.open_entry() << e.what() << std::endl;
     (void)report_exception(e);
     // The shut-down listeners still get their turn.
     app_->Shutdown();
     return false;
   }
+}
+
+void GameRun::refuse_start_(const std::string& fault) {
+  failed_ = true;
+  default_error_channel.open_entry() << fault << std::endl;
+  (void)report_error(fault.c_str(), "Velmora cannot start", 0);
+  // The shut-down listeners still get their turn.
+  app_->Shutdown();
 }
 
 bool GameRun::begin() {
@@ -294,7 +319,7 @@ int game_main(const RunOptions& options) {
   GameRun run(options);
   if (run.begin()) (void)run.run();
   run.end();
-  return 0;
+  return run.failed() ? 1 : 0;
 }
 
 }  // namespace orvan::velmora

@@ -46,6 +46,13 @@ struct RunOptions {
   std::string program_folder;
   // The data folder was chosen already: the run stays in the current folder.
   bool keep_current_folder = false;
+  // The real program's start: a data folder without its archives (or their
+  // folders), with a damaged archive or an unreadable resource list ends the
+  // start, said in the log and an error box (tests start on partial data).
+  bool check_data_folder = false;
+  // Set: what is wrong with the data folder already (it could not be
+  // entered); the start is refused with it, as with a fault found there.
+  std::string data_folder_fault;
   // Before the framework starts (tests choose the back ends' details here).
   std::function<void(App&)> before_start_up;
 };
@@ -75,6 +82,8 @@ class GameRun {
  private:
   // Runs the part; a standard exception is reported once and ends the run.
   bool guarded_(const std::function<void()>& part);
+  // A start that cannot work: logged, shown, and the run ends as failed.
+  void refuse_start_(const std::string& fault);
   // The start-up steps after the application object is made.
   void start_up_(const RunOptions& options);
 
@@ -86,7 +95,7 @@ class GameRun {
   bool ended_ = false;
 };
 
-// The entry routine; 0.
+// The entry routine; 0, or 1 when the run failed.
 int game_main(const RunOptions& options = {});
 
 }  // namespace orvan::velmora

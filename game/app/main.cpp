@@ -12,14 +12,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "framework/app/quib_app_base.h"
+#include "framework/util/parse_int_in_range.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
@@ -78,24 +82,24 @@ int main(int argc, char** argv) {
     if (arg == "--data" && i + 1 < argc) {
       data_folder = argv[++i];
     } else if (arg == "--frame-at" && i + 2 < argc) {
-      char* end = nullptr;
-      const unsigned long long tick = std::strtoull(argv[i + 1], &end, 10);
-      if (end == argv[i + 1] || *end != '\0') {
-        std::fprintf(stderr, "velmora: --frame-at wants a tick, not \"%s\"\n", argv[i + 1]);
+      long long tick = 0;
+      if (!Quib::ParseIntInRange(argv[i + 1], 0, std::numeric_limits<long long>::max(), &tick)) {
+        std::fprintf(stderr, "velmora: --frame-at wants a tick from 0 to %lld, not \"%s\"\n",
+                     std::numeric_limits<long long>::max(), argv[i + 1]);
         return 1;
       }
       // Relative to where the program was started, not to its data folder.
-      frames.add(tick, std::filesystem::absolute(argv[i + 2]).string());
+      frames.add(static_cast<uint64_t>(tick), std::filesystem::absolute(argv[i + 2]).string());
       i += 2;
     } else {
       passed += " " + arg;
     }
   }
-  if (::chdir(data_folder.c_str()) != 0) {
-    std::fprintf(stderr, "velmora: the data folder \"%s\" cannot be entered\n",
-                 data_folder.c_str());
-    return 1;
-  }
+  // Refused by the start, which says so in the log and a box as well.
+  std::string data_folder_fault;
+  if (::chdir(data_folder.c_str()) != 0)
+    data_folder_fault = "The game cannot start: its data folder \"" + data_folder +
+                        "\" cannot be entered: " + std::strerror(errno) + ".";
 
   const char* headless_env = std::getenv("VELMORA_HEADLESS");
   const bool want_headless = headless_env != nullptr && *headless_env != '\0';
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
   orvan::velmora::entry_parts().make_first_screen = orvan::velmora::make_front_end_screen;
   orvan::velmora::RunOptions options;
   options.keep_current_folder = true;
+  options.check_data_folder = true;
+  options.data_folder_fault = data_folder_fault;
   options.program_folder = platform::ProgramFolder();
   options.before_start_up = [&passed, &frames, &sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
     if (run.begin()) (void)run.run();
     run.end();
     running_app = nullptr;
+    // A start that could not work, or a run a failure ended, was reported.
+    if (run.failed()) result = 1;
   }
   for (const std::string& failure : frames.failures()) {
     std::fprintf(stderr, "velmora: frame %s\n", failure.c_str());

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "framework/util/xml_reader.h"
 #include "game/app/data_paths.h"
 #include "libs/config/xml_text_table.h"
 #include "libs/core/text_conversion.h"
@@ -22,10 +21,8 @@ std::string& cached_publisher() {
 // The attribute of the file's flat table; a top element's key may come
 // with or without the leading "/".
 std::string read_key(const std::string& file, const std::string& key) {
-  Quib::XMLParser parser;
-  if (!parser.Open(file)) return std::string();
   std::map<std::string, std::wstring> table;
-  tandel::read_xml_text_table(table, parser);
+  if (!tandel::read_xml_text_table(table, file, "start file")) return std::string();
   auto it = table.find(key);
   if (it == table.end()) it = table.find("/" + key);
   return it == table.end() ? std::string() : to_narrow_string(it->second);

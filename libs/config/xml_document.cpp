@@ -204,7 +204,8 @@ bool Document::load(const std::string& path) {
   } catch (const std::exception&) {
     // Out of memory on a hostile file: keep what was read, as for a parse error.
   }
-  properties::report_if_damaged("XML file", path, parser, !open.empty());
+  // The program's own data: reported, never copied while it is read.
+  (void)properties::report_if_damaged("XML file", path, parser, !open.empty(), false);
   return true;
 }
 
@@ -219,6 +220,7 @@ bool Document::save(const std::string& path) const {
   } catch (const std::exception&) {
     return false;
   }
+  properties::keep_damaged_before_saving_over(path);
   properties::FileReplaceFailure failure;
   if (!properties::replace_file_contents(path, stream.str(), {}, &failure)) {
     default_error_channel.open_entry() << "XML document not saved: " << failure.text << std::endl;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "libs/core/log_capture_test_support.h"
@@ -166,9 +167,9 @@ TEST_F(XmlDocument, LoadingKeepsLastTextAndFailsOnlyWithoutAFile) {
   EXPECT_EQ(a->text(), L"second");
   EXPECT_FALSE(doc.load(""));
 
-  // A file that breaks off keeps the elements read before the fault.
-  // The fault is logged and the file kept, so that saving the document
-  // over it loses nothing.
+  // A file that breaks off keeps the elements read before the fault. The
+  // fault is logged and the file left as it is; saving the document over it
+  // keeps the damaged file first, so that nothing is lost.
   const std::string broken = path("broken.xml");
   test_support::write_bytes(broken, "<r><a k=\"1\"/><b>x > y</b><c/></r>");
   test_support::CapturingLogSink log;
@@ -179,8 +180,8 @@ TEST_F(XmlDocument, LoadingKeepsLastTextAndFailsOnlyWithoutAFile) {
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(log.entries[0], "error: XML file \"" + broken +
                                 "\" is damaged at line 1: Unexpected '>'; only what comes "
-                                "before was read, the file is kept as \"" +
-                                broken + ".damaged\"\n");
+                                "before was read, the file is left as it is\n");
+  EXPECT_FALSE(std::filesystem::exists(broken + ".damaged"));
   ASSERT_TRUE(doc.save(broken));
   EXPECT_EQ(test_support::read_bytes(broken + ".damaged"), "<r><a k=\"1\"/><b>x > y</b><c/></r>");
 }

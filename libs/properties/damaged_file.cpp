@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
@@ -19,6 +21,16 @@ bool read_whole(const std::string& path, std::string& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+// The files read damaged and left as they were, by their resolved names.
+std::set<std::string>& damaged_left() {
+  static std::set<std::string> files;
+  return files;
+}
+std::mutex& damaged_left_lock() {
+  static std::mutex lock;
+  return lock;
 }
 
 }  // namespace
@@ -47,10 +59,19 @@ std::string keep_damaged_copy(const std::string& path) {
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
                        bool elements_open, bool keep_copy) {
-  if (!parser.Failed() && !elements_open) return false;
+  if (!parser.Failed() && !elements_open) {
+    // Read whole again (mended meanwhile): a save over it needs no copy.
+    std::lock_guard<std::mutex> lock(damaged_left_lock());
+    if (!damaged_left().empty()) damaged_left().erase(platform::ResolveFileName(path));
+    return false;
+  }
   const std::string reason =
       parser.Failed() ? to_narrow_string(parser.GetError()) : std::string("the file ends early");
   const std::string copy = keep_copy ? keep_damaged_copy(path) : std::string();
+  if (!keep_copy) {
+    std::lock_guard<std::mutex> lock(damaged_left_lock());
+    damaged_left().insert(platform::ResolveFileName(path));
+  }
   LogEntry entry = default_error_channel.open_entry();
   entry << what << " \"" << path << "\" is damaged at line " << parser.GetLineNumber() << ": "
         << reason << "; only what comes before was read";
@@ -63,6 +84,14 @@ bool report_if_damaged(const char* what, const std::string& path, const Quib::XM
   }
   entry << std::endl;
   return true;
+}
+
+void keep_damaged_before_saving_over(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(damaged_left_lock());
+    if (damaged_left().erase(platform::ResolveFileName(path)) == 0) return;
+  }
+  (void)keep_damaged_copy(path);
 }
 
 }  // namespace orvan::properties

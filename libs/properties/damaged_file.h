@@ -17,10 +17,15 @@ std::string keep_damaged_copy(const std::string& path);
 
 // When the parser stopped at a fault or elements were still open at the end,
 // logs an error naming the file, the line and the reason, keeps a copy of
-// the file (unless `keep_copy` is false: a file the program never writes
-// stays as it is, and nothing is written beside it) and answers true.
-// `what` names the kind of file in the message.
+// the file (unless `keep_copy` is false: the program's own data is never
+// written to while it is read, and nothing is written beside it) and
+// answers true. `what` names the kind of file in the message.
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
                        bool elements_open, bool keep_copy = true);
+
+// Before a save over a file that was read damaged and left as it was (the
+// program's data, saved only by its editor), keeps the copy the read did not
+// make: what came after the fault is in no tree that is saved.
+void keep_damaged_before_saving_over(const std::string& path);
 
 }  // namespace orvan::properties

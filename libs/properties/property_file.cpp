@@ -208,7 +208,8 @@ bool TandelPropertyManager::load(const char* path) {
     }
     insert_group(group);
   }
-  properties::report_if_damaged("property file", path, parser, !open.empty());
+  // The program's own data: reported, never copied while it is read.
+  (void)properties::report_if_damaged("property file", path, parser, !open.empty(), false);
   return true;
 }
 
@@ -228,6 +229,8 @@ bool TandelPropertyManager::save(const char* path) {
     failure.stage = properties::FileReplaceFailure::write;
     failure.text = e.what();
   }
+  // The backup lasts one save: the bytes past a fault are kept for good.
+  properties::keep_damaged_before_saving_over(path);
   properties::FileReplaceOptions options;
   options.keep_backup = true;
   if (failure.stage == properties::FileReplaceFailure::none &&

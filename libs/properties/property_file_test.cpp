@@ -284,9 +284,10 @@ TEST_F(PropertyFile, ADamagedFileIsReportedAndKeptAsACopy) {
               std::string::npos)
         << log.entries[0];
     EXPECT_NE(log.entries[0].find(c.reason), std::string::npos) << log.entries[0];
-    EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos)
+    // The program's data: nothing is written beside it while it is read.
+    EXPECT_NE(log.entries[0].find("the file is left as it is"), std::string::npos)
         << log.entries[0];
-    EXPECT_EQ(read_bytes(file + ".damaged"), c.bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 
     // Saving what was read, twice, leaves the damaged original in its copy.
     add(manager, "root/new", "v", "1");
@@ -297,20 +298,23 @@ TEST_F(PropertyFile, ADamagedFileIsReportedAndKeptAsACopy) {
     manager.set_modified(false);
   }
 
-  // The same damaged file read again is not copied again; another one is
-  // kept beside the first copy.
+  // Another damaged file saved over is kept beside the first copy; a file
+  // read whole and saved is not copied.
   fs::remove_all(folder_);
   fs::create_directories(folder_);
   const std::string file = path("props.xml");
   write_bytes(file, "<root><a k=\"1\"/>");
   TandelPropertyManager manager;
   manager.load_file(file);
-  manager.load_file(file);
-  EXPECT_FALSE(fs::exists(file + ".damaged2"));
+  ASSERT_TRUE(manager.save(file.c_str()));
   write_bytes(file, "<root><b k=\"1\"/>");
   manager.load_file(file);
+  ASSERT_TRUE(manager.save(file.c_str()));
   EXPECT_EQ(read_bytes(file + ".damaged2"), "<root><b k=\"1\"/>");
   EXPECT_EQ(read_bytes(file + ".damaged"), "<root><a k=\"1\"/>");
+  manager.load_file(file);
+  ASSERT_TRUE(manager.save(file.c_str()));
+  EXPECT_FALSE(fs::exists(file + ".damaged3"));
 
   // A whole file is not reported.
   CapturingLogSink log;

@@ -143,10 +143,7 @@ Skin::Skin(ResourceManager* resources, const std::string& skin_file, const std::
 Skin::~Skin() = default;
 
 void Skin::load_documents_(const std::string& skin_file, const std::string& text_file) {
-  if (!skin_file.empty()) {
-    Quib::XMLParser parser;
-    if (parser.Open(skin_file)) read_xml_text_table(attributes_, parser);
-  }
+  if (!skin_file.empty()) (void)read_xml_text_table(attributes_, skin_file, "skin file");
   if (!text_file.empty()) {
     text_file_ = text_file;
     texts_loaded_ = texts_.load(text_file);

@@ -1,0 +1,41 @@
+#include "game/app/data_folder_check.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/util/pak_mount_fault.h"
+
+namespace orvan::velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What is wrong with one archive and the folder that may stand in for it.
+std::string archive_fault(const std::string& archive, const std::string& folder) {
+  std::error_code error;
+  if (fs::is_regular_file(archive, error)) {
+    const std::string fault = Quib::PakMountFault(archive);
+    return fault.empty() ? std::string() : archive + " is damaged: the archive " + fault;
+  }
+  if (fs::is_directory(folder, error)) return {};
+  return archive + " is missing (and there is no folder \"" + folder + "\" in its place)";
+}
+
+}  // namespace
+
+std::string data_folder_fault() {
+  std::string faults;
+  for (const auto& [archive, folder] : {std::pair<const char*, const char*>{"xml.pak", "xml"},
+                                        std::pair<const char*, const char*>{"main.pak", "data"}}) {
+    const std::string fault = archive_fault(archive, folder);
+    if (fault.empty()) continue;
+    faults += (faults.empty() ? "" : "; ") + fault;
+  }
+  if (faults.empty()) return {};
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  return "The game cannot start: its data folder \"" + here.string() + "\" is not whole: " + faults +
+         ".";
+}
+
+}  // namespace orvan::velmora

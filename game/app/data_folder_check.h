@@ -1,0 +1,16 @@
+#pragma once
+// What the program's data folder (the current folder) must hold before a
+// start can work: the game's XML, from "xml.pak" or the folder "xml", and its
+// pictures, sounds and music, from "main.pak" or the folder "data". An
+// archive that is there must have been mounted whole.
+
+#include <string>
+
+namespace orvan::velmora {
+
+// Every archive that is missing (with no folder in its place) or damaged,
+// each named with what is wrong, in one text for the player; empty when the
+// start can go on. Asked after both archives were mounted.
+std::string data_folder_fault();
+
+}  // namespace orvan::velmora

@@ -1,0 +1,271 @@
+// The built program started as a player or a packager starts it, headless,
+// on a data folder of the test's own: a start that cannot work ends with a
+// failing status and names what is missing or damaged on the standard
+// error, in the log and in the error box; a damaged loose data file is
+// reported once and nothing is written beside it; a good start says nothing
+// that does not matter.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Every file of a folder with its size and time: what a run must not change.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> listing(const fs::path& root) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) continue;
+    const fs::path at = fs::relative(entry.path(), root);
+    files[at.string()] = {entry.is_regular_file() ? entry.file_size() : 0,
+                          entry.is_symlink() ? fs::file_time_type() : entry.last_write_time()};
+  }
+  return files;
+}
+
+const fs::path built_tree(VELMORA_DATA_TREE);
+const fs::path built_paks(VELMORA_DATA_DIR);
+
+class ProgramStartTest : public testing::Test {
+ public:  // the cases' data folders are made by functions of the table
+  // Runs the program on the data folder; its standard output and error go
+  // to one file.
+  pid_t start() {
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
+                                    "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
+                                    "XDG_RUNTIME_DIR=" + user_.Path(), "VELMORA_HEADLESS=1"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      bool ours = false;
+      for (const char* name : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
+                               "VELMORA_HEADLESS=", "DISPLAY=", "WAYLAND_DISPLAY="})
+        ours = ours || entry.rfind(name, 0) == 0;
+      if (!ours) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = VELMORA_PROGRAM;
+    std::string data_option = "--data";
+    std::string data_path = data_.string();
+    std::vector<char*> argv = {program.data(), data_option.data(), data_path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failed =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+  }
+
+  // Waits (on real time: the program runs on its own) until the check holds.
+  static bool eventually(const std::function<bool()>& check, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (check()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return check();
+  }
+
+  // The exit status once the program ended, -1 when it did not end in time.
+  static int wait_for_end(pid_t pid, int seconds) {
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Started for good: the player's options were written back.
+  bool started() const {
+    return file_text(product_ / "config/config_user.cfg.xml").find("music_volume") !=
+           std::string::npos;
+  }
+
+  // Starts the program, lets it come up and tells it to stop: its exit
+  // status, -1 when it did not start or end.
+  int run_until_started() {
+    const pid_t pid = start();
+    if (pid <= 0) return -1;
+    if (!eventually([&] { return started(); }, 300)) {
+      kill(pid, SIGKILL);
+      (void)wait_for_end(pid, 300);
+      return -1;
+    }
+    kill(pid, SIGTERM);
+    return wait_for_end(pid, 300);
+  }
+
+  std::string output() const { return file_text(output_); }
+  std::string log() const { return file_text(product_ / "velmora.log"); }
+
+  // The built data's archive, or a folder of its tree, into the data folder.
+  void link_archive(const char* name) const {
+    fs::create_symlink(built_paks / name, data_ / name);
+  }
+  void copy_tree(const char* folder) const {
+    fs::copy(built_tree / folder, data_ / folder, fs::copy_options::recursive);
+  }
+  // The first part of a built file, as a download cut short leaves it.
+  void cut_copy(const fs::path& from, const fs::path& to, double part) const {
+    const std::string bytes = file_text(from);
+    fs::remove(to);
+    write_text(to, bytes.substr(0, static_cast<std::size_t>(bytes.size() * part)));
+  }
+
+  platform::test_support::TempFolder user_{"velmora-start"};
+  const fs::path data_ = fs::path(user_.Path()) / "program";
+  const fs::path product_ = fs::path(user_.Path()) / "data/Orvanworks/VelmoraGrand";
+  const std::string output_ = user_.Path() + "/output.txt";
+};
+
+// Each data folder a start cannot work with: the program ends with status
+// 1 and names each missing or damaged file, on the standard error (where
+// the box is written too), in the log and in the box, and writes nothing
+// into the data folder.
+TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(ProgramStartTest&)> make;
+    std::vector<std::string> told;      // in the box and the log
+    std::vector<std::string> not_told;  // what is there and whole
+  };
+  const Case cases[] = {
+      {"no folder", [](ProgramStartTest& t) { fs::remove(t.data_); },
+       {"its data folder \"" + data_.string() + "\" cannot be entered"}, {}},
+      {"empty", [](ProgramStartTest&) {},
+       {"xml.pak is missing", "main.pak is missing"}, {}},
+      {"no pictures", [](ProgramStartTest& t) { t.link_archive("xml.pak"); },
+       {"main.pak is missing (and there is no folder \"data\" in its place)"}, {"xml.pak"}},
+      {"no xml", [](ProgramStartTest& t) { t.link_archive("main.pak"); },
+       {"xml.pak is missing (and there is no folder \"xml\" in its place)"}, {"main.pak"}},
+      {"not an archive",
+       [](ProgramStartTest& t) {
+         t.link_archive("main.pak");
+         write_text(t.data_ / "xml.pak", "this is no archive at all");
+       },
+       {"xml.pak is damaged: the archive is not mounted: it is not a pak archive"}, {"main.pak"}},
+      {"cut archive",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         t.cut_copy(built_paks / "main.pak", t.data_ / "main.pak", 0.5);
+       },
+       {"main.pak is damaged: the archive entry \"", "is not served"}, {"xml.pak"}},
+      {"cut resource list",
+       [](ProgramStartTest& t) {
+         t.link_archive("main.pak");
+         t.copy_tree("xml");
+         t.cut_copy(built_tree / "xml/resource.xml", t.data_ / "xml/resource.xml", 0.5);
+       },
+       {"list of pictures and sounds cannot be read", "resource.xml"}, {"main.pak", "xml.pak"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(user_.Path());
+    fs::create_directories(data_);
+    c.make(*this);
+    const auto before = listing(data_);
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_for_end(pid, 300), 1) << output();
+    const std::string said = output();
+    const std::string logged = log();
+    const std::size_t box = said.find("message box \"Velmora cannot start\" [OK]:\n");
+    ASSERT_NE(box, std::string::npos) << said;
+    const std::string box_text = said.substr(box, said.find("\nRecent log entries", box) - box);
+    for (const std::string& part : c.told) {
+      EXPECT_NE(box_text.find(part), std::string::npos) << part << " in\n" << said;
+      EXPECT_NE(logged.find(part), std::string::npos) << part << " in\n" << logged;
+    }
+    for (const std::string& part : c.not_told)
+      EXPECT_EQ(box_text.find(part), std::string::npos) << part << " in\n" << box_text;
+    EXPECT_EQ(listing(data_), before);
+  }
+}
+
+// A loose data file cut short: the program starts, says so once, with the
+// file's name, and leaves its data folder as it was (no copy beside it).
+TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) {
+  const char* damaged[] = {"xml/properties_en.xml", "xml/en/en.xml", "xml/en/skin_en.xml"};
+  for (const char* file : damaged) {
+    SCOPED_TRACE(file);
+    fs::remove_all(user_.Path());
+    fs::create_directories(data_);
+    link_archive("main.pak");
+    copy_tree("xml");
+    cut_copy(built_tree / file, data_ / file, 0.6);
+    const auto before = listing(data_);
+    EXPECT_EQ(run_until_started(), 0) << output();
+    const std::string logged = log();
+    EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
+    EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;
+    EXPECT_EQ(listing(data_), before);
+  }
+}
+
+// A good start on the built data and its end: nothing written into the
+// data folder, and neither the log nor the terminal says anything that is
+// not worth the player's attention.
+TEST_F(ProgramStartTest, AGoodStartSaysNothingThatDoesNotMatter) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  const auto before = listing(data_);
+  EXPECT_EQ(run_until_started(), 0) << output();
+  const std::string said = output();
+  const std::string logged = log();
+  for (const char* noise : {"DESTROYED HWND", "Cannot load application configuration file",
+                            "Cannot load user configuration file", "message box"}) {
+    EXPECT_EQ(said.find(noise), std::string::npos) << noise << " in\n" << said;
+    EXPECT_EQ(logged.find(noise), std::string::npos) << noise << " in\n" << logged;
+  }
+  EXPECT_EQ(logged.find("error"), std::string::npos) << logged;
+  EXPECT_EQ(listing(data_), before);
+}
+
+}  // namespace
