@@ -34,7 +34,19 @@ struct AudioVoice {
 
 class MixerCore {
  public:
-  void Render(int16_t* out, size_t frames);
+  // False once nothing has played for kAudioRestAfterFrames.
+  bool Render(int16_t* out, size_t frames);
+  // After something starts: wakes the output when it was told to rest.
+  void Wake() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quietFrames = 0;
+      if (!resting) return;
+      resting = false;
+    }
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (output != nullptr) output->Wake();
+  }
 
   // Lets the output render what is due before a status is read; its own
   // lock, never held with `mutex` (rendering takes that).
@@ -50,6 +62,10 @@ class MixerCore {
   std::vector<AudioSource*> sources;
   std::vector<int32_t> accum;
   int level = 0;
+  // Frames rendered since anything last played, and whether the output
+  // was told to rest (under `mutex`).
+  uint64_t quietFrames = 0;
+  bool resting = false;
 };
 
 namespace {
@@ -174,8 +190,9 @@ int32_t AttenuationToGain(int hundredthsOfDb) {
   return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsOfDb / 2000.0)));
 }
 
-void MixerCore::Render(int16_t* out, size_t frames) {
+bool MixerCore::Render(int16_t* out, size_t frames) {
   std::lock_guard<std::mutex> lock(mutex);
+  bool playing = false;
   accum.assign(frames * 2, 0);
   int32_t* acc = accum.data();
   for (AudioVoice* v : voices) {
@@ -202,14 +219,23 @@ void MixerCore::Render(int16_t* out, size_t frames) {
         v->playing = false;
         break;
     }
+    playing = playing || v->playing;
   }
-  for (AudioSource* s : sources) s->MixInto(acc, frames);
+  for (AudioSource* s : sources) playing = s->MixInto(acc, frames) || playing;
   const uint32_t master = g_waveOutVolume.load();
   for (size_t i = 0; i < frames * 2; ++i) {
     int64_t s = acc[i];
     if (master != 65535) s = s * master / 65535;
     out[i] = static_cast<int16_t>(std::clamp<int64_t>(s, -32768, 32767));
   }
+  if (playing) {
+    quietFrames = 0;
+    resting = false;
+  } else {
+    quietFrames += frames;
+    resting = resting || quietFrames >= kAudioRestAfterFrames;
+  }
+  return !resting;
 }
 
 // ---- AudioBuffer ----
@@ -277,9 +303,12 @@ AudioResult AudioBuffer::Unlock(void* part1, uint32_t bytes1, void* part2, uint3
 AudioResult AudioBuffer::Play(uint32_t flags) {
   if (AudioResult r = TakeFault(AudioCall::Play); r != AudioResult::Ok) return r;
   if (voice_->primary) return AudioResult::Ok;
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  voice_->playing = true;
-  voice_->looping = (flags & kAudioPlayLooping) != 0;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    voice_->playing = true;
+    voice_->looping = (flags & kAudioPlayLooping) != 0;
+  }
+  core_->Wake();
   return AudioResult::Ok;
 }
 
@@ -380,7 +409,8 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
     Warn("audio: no output device; sound effects and music are silent");
   } else {
     std::shared_ptr<MixerCore> core = made->core_;
-    if (!made->output_->Start([core](int16_t* out, size_t frames) { core->Render(out, frames); })) {
+    if (!made->output_->Start(
+            [core](int16_t* out, size_t frames) { return core->Render(out, frames); })) {
       std::string why = made->output_->LastError();
       made->output_.reset();
       Warn("audio: the output device could not be opened" + (why.empty() ? "" : " (" + why + ")") +
@@ -418,6 +448,8 @@ AudioMixer::~AudioMixer() {
 void AudioMixer::CatchUp() { core_->CatchUp(); }
 
 bool AudioMixer::HasDevice() const { return output_ != nullptr; }
+
+bool AudioMixer::OutputResting() const { return output_ != nullptr && output_->Resting(); }
 
 AudioResult AudioMixer::SetCooperativeLevel(void*, int level) {
   if (AudioResult r = TakeFault(AudioCall::SetCooperativeLevel); r != AudioResult::Ok) return r;
@@ -491,7 +523,11 @@ void AudioMixer::RemoveSource(AudioSource* source) {
   s.erase(std::remove(s.begin(), s.end(), source), s.end());
 }
 
-void AudioMixer::Render(int16_t* interleaved, size_t frames) { core_->Render(interleaved, frames); }
+bool AudioMixer::Render(int16_t* interleaved, size_t frames) {
+  return core_->Render(interleaved, frames);
+}
+
+void AudioMixer::Wake() { core_->Wake(); }
 
 int AudioMixer::PlayingCount() const {
   core_->CatchUp();

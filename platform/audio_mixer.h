@@ -66,6 +66,8 @@ constexpr uint32_t kAudioFrequencyMin = 100;
 constexpr uint32_t kAudioFrequencyMax = 200000;
 // The rate, width and channels the mixer produces.
 constexpr uint32_t kAudioOutputRate = 44100;
+// Quiet frames after which the output rests: a second.
+constexpr uint32_t kAudioRestAfterFrames = kAudioOutputRate;
 
 // Buffer description flags.
 constexpr uint32_t kAudioBufferPrimary = 0x1;
@@ -140,12 +142,16 @@ class AudioSource {
  public:
   virtual ~AudioSource();
   // Adds `frames` stereo frames at the output rate to `accum` (interleaved, full
-  // 16-bit scale). Runs under the mixer's lock.
-  virtual void MixInto(int32_t* accum, size_t frames) = 0;
+  // 16-bit scale); true while something of it still plays (a song silenced
+  // by its volume plays on). Runs under the mixer's lock. A source that
+  // starts to play again calls the mixer's Wake.
+  virtual bool MixInto(int32_t* accum, size_t frames) = 0;
 };
 
 // The mixer: makes buffers and mixes every playing one into the output device,
 // 44.1 kHz 16-bit stereo. Without a device it works the same and is silent.
+// Once nothing has played for kAudioRestAfterFrames the output rests (its
+// device is let go); the next sound wakes it and is heard from its start.
 class AudioMixer {
  public:
   // Makes the mixer and starts the installed back end's output. A missing device
@@ -159,6 +165,8 @@ class AudioMixer {
   AudioMixer& operator=(const AudioMixer&) = delete;
 
   bool HasDevice() const;
+  // The output rests (pulls nothing) until the next sound.
+  bool OutputResting() const;
   [[nodiscard]] AudioResult SetCooperativeLevel(void* window, int level);
   int CooperativeLevel() const;
 
@@ -174,8 +182,12 @@ class AudioMixer {
   void RemoveSource(AudioSource* source);
 
   // Mixes the next `frames` frames into memory, exactly as the device would
-  // get them. Tests render this way without a device.
-  void Render(int16_t* interleaved, size_t frames);
+  // get them. Tests render this way without a device. False once nothing
+  // has played for kAudioRestAfterFrames (what the output rests on).
+  bool Render(int16_t* interleaved, size_t frames);
+  // Something starts to play that the mixer does not start itself (a
+  // source's song): a resting output pulls again.
+  void Wake();
   // Buffers that are playing now.
   int PlayingCount() const;
   // Lets an output without hardware render what its clock made due (statuses

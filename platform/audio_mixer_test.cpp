@@ -263,8 +263,9 @@ TEST_F(AudioMixerTest, BadDescriptionsAreRefused) {
 
 TEST_F(AudioMixerTest, SourcesMixAfterTheBuffers) {
   struct Constant : AudioSource {
-    void MixInto(int32_t* accum, size_t frames) override {
+    bool MixInto(int32_t* accum, size_t frames) override {
       for (size_t i = 0; i < frames * 2; ++i) accum[i] += 7;
+      return true;
     }
   } source;
   mixer_->AddSource(&source);

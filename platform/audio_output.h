@@ -11,8 +11,10 @@ namespace platform {
 // (44.1 kHz, 16-bit signed, stereo interleaved) from the mixer.
 class AudioOutput {
  public:
-  // Fills `frames` stereo frames (2 x frames samples).
-  using Source = std::function<void(int16_t* interleaved, size_t frames)>;
+  // Fills `frames` stereo frames (2 x frames samples). False once nothing
+  // has played for a while: the output may rest (pull nothing, let its
+  // device go) until Wake.
+  using Source = std::function<bool(int16_t* interleaved, size_t frames)>;
 
   virtual ~AudioOutput();
   // Starts pulling from the source; false when there is no device.
@@ -25,6 +27,11 @@ class AudioOutput {
   // without hardware follows a virtual platform clock here, so sounds end
   // and music moves on as that clock advances.
   virtual void CatchUp() {}
+  // Something starts to play: a resting output pulls again, the sound from
+  // its first frame. Any thread; cheap when the output is not resting.
+  virtual void Wake() {}
+  // The output rests: it pulls nothing until the next Wake.
+  virtual bool Resting() const { return false; }
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;

@@ -80,6 +80,15 @@ void MusicEngine::CatchUpOutput() {
   if (mixer) mixer->CatchUp();
 }
 
+void MusicEngine::WakeOutput() {
+  std::shared_ptr<AudioMixer> mixer;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mixer = mixer_;
+  }
+  if (mixer) mixer->Wake();
+}
+
 bool MusicEngine::Init(int, uint32_t, uint32_t, void*) {
   std::shared_ptr<AudioMixer> mixer;
   {
@@ -115,9 +124,12 @@ bool MusicEngine::Free() {
 }
 
 bool MusicEngine::Start() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!initialized_) return Fail(kMusicErrorInit);
-  started_ = true;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!initialized_) return Fail(kMusicErrorInit);
+    started_ = true;
+  }
+  WakeOutput();
   return true;
 }
 
@@ -253,11 +265,14 @@ bool MusicEngine::ChannelStop(uint32_t handle) {
 }
 
 bool MusicEngine::ChannelPlay(uint32_t handle, bool restart) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  Channel* c = Find(handle);
-  if (!c) return false;
-  if (restart) ChannelSetPosition(handle, c->module ? kMusicPositionOrder : 0);
-  c->state = kMusicPlaying;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Channel* c = Find(handle);
+    if (!c) return false;
+    if (restart) ChannelSetPosition(handle, c->module ? kMusicPositionOrder : 0);
+    c->state = kMusicPlaying;
+  }
+  WakeOutput();
   return true;
 }
 
@@ -363,9 +378,10 @@ void MusicEngine::Settle(Channel& c) {
   if (!c.module->Advance(frames) && c.state == kMusicPlaying) c.state = kMusicStopped;
 }
 
-void MusicEngine::MixInto(int32_t* accum, size_t frames) {
+bool MusicEngine::MixInto(int32_t* accum, size_t frames) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!started_) return;
+  if (!started_) return false;
+  bool playing = false;
   for (auto& [handle, c] : channels_) {
     if (c->state != kMusicPlaying) continue;
     const bool module = c->module != nullptr;
@@ -381,6 +397,7 @@ void MusicEngine::MixInto(int32_t* accum, size_t frames) {
         c->silentFrames += frames;
         c->framesPlayed += frames;
         if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
+        playing = playing || c->state == kMusicPlaying;
         continue;
       }
       Settle(*c);
@@ -400,7 +417,9 @@ void MusicEngine::MixInto(int32_t* accum, size_t frames) {
       }
       c->framesPlayed += frames;
     }
+    playing = playing || c->state == kMusicPlaying;
   }
+  return playing;
 }
 
 // ---- entries without a use: present and harmless ----

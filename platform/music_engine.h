@@ -105,12 +105,14 @@ class MusicEngine : public AudioSource {
   int GetVolume();
   bool GetInfo(void* info);
 
-  // Runs under the mixer's lock.
-  void MixInto(int32_t* accum, size_t frames) override;
+  // Runs under the mixer's lock; true while a channel plays.
+  bool MixInto(int32_t* accum, size_t frames) override;
 
  private:
   // Lets an output without hardware play what its clock made due.
   void CatchUpOutput();
+  // A channel starts: a resting output pulls again. Outside our lock.
+  void WakeOutput();
   struct Channel;
   explicit MusicEngine(bool secondGeneration);
   Channel* Find(uint32_t handle);

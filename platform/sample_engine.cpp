@@ -303,11 +303,15 @@ bool SampleEngine::FreeSong(Song* song) {
 }
 
 bool SampleEngine::PlaySong(Song* song) {
-  std::lock_guard<std::mutex> lock(songMutex_);
-  if (!songs_.count(song)) return false;
-  song->player->Rewind();
-  song->playing = true;
-  song->paused = false;
+  {
+    std::lock_guard<std::mutex> lock(songMutex_);
+    if (!songs_.count(song)) return false;
+    song->player->Rewind();
+    song->playing = true;
+    song->paused = false;
+  }
+  // Outside our lock: the mixer's lock comes before it.
+  mixer_->Wake();
   return true;
 }
 
@@ -333,9 +337,12 @@ bool SampleEngine::SetOrder(Song* song, int order) {
 }
 
 bool SampleEngine::SetPaused(Song* song, bool paused) {
-  std::lock_guard<std::mutex> lock(songMutex_);
-  if (!songs_.count(song)) return false;
-  song->paused = paused;
+  {
+    std::lock_guard<std::mutex> lock(songMutex_);
+    if (!songs_.count(song)) return false;
+    song->paused = paused;
+  }
+  if (!paused) mixer_->Wake();
   return true;
 }
 
@@ -351,8 +358,9 @@ bool SampleEngine::IsPlaying(Song* song) {
   return songs_.count(song) && song->playing;
 }
 
-void SampleEngine::MixInto(int32_t* accum, size_t frames) {
+bool SampleEngine::MixInto(int32_t* accum, size_t frames) {
   std::lock_guard<std::mutex> lock(songMutex_);
+  bool playing = false;
   for (Song* song : songs_) {
     if (!song->playing || song->paused) continue;
     song->scratch.resize(frames * 2);
@@ -362,7 +370,9 @@ void SampleEngine::MixInto(int32_t* accum, size_t frames) {
       accum[i] += static_cast<int32_t>((song->scratch[i] * gain) >> 16);
     }
     if (got < frames) song->playing = false;
+    playing = playing || song->playing;
   }
+  return playing;
 }
 
 }  // namespace platform

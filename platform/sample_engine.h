@@ -88,7 +88,7 @@ class SampleEngine : public AudioSource {
   bool IsPlaying(Song* song);
 
   // Mixes the songs; runs under the mixer's lock.
-  void MixInto(int32_t* accum, size_t frames) override;
+  bool MixInto(int32_t* accum, size_t frames) override;
 
  private:
   struct Channel;

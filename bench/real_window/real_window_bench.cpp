@@ -1,16 +1,27 @@
 // The real program `velmora` on its own data in a real window, under a
-// private Xvfb, with the sound muted: (a) the still main menu and (b) the
-// first farm's day with a flower planted (reached by clicks along the first
-// day's route, so that the day plays on the player's pace, not a demo's),
-// each measured for ten seconds
-// in 3-D and 2-D mode, windowed and full screen. Reported per case: the
-// process's processor time as a percentage of one core ("cpu_pct", goals:
-// at most 2 on the menu, 10 on the farm), the frames it presented per second
-// ("fps"), and its resident memory at the end and at its peak ("rss_mb",
-// "peak_mb"; goal: at most 150 on the farm). Without Xvfb or xdotool every
-// case skips and says why. bench/game_day is the headless counterpart.
-// VELMORA_BENCH_PROGRAM names another build of the program to measure on the
-// same data (a build from before a change, say).
+// private Xvfb whose 5:4 screen gives a full-screen picture letterbox bands
+// above and below, with the sound muted:
+//  - the still main menu with the pointer resting above the picture, over
+//    it and below it (in the bands in full screen, outside the window in a
+//    window), each for ten seconds of one program's run;
+//  - the first farm's day with a flower planted (reached by clicks along the
+//    first day's route, so that the day plays on the player's pace, not a
+//    demo's), measured for ten seconds, then ended by SIGTERM;
+// each in 3-D and 2-D mode, windowed and full screen; and the framework's
+// window_demo, still, for ten seconds.
+// Reported per case: the process's processor time as a percentage of one
+// core ("cpu_pct", goals: at most 1 on the still menu and the window demo,
+// 10 on the farm), its threads' wake-ups a second ("wakes"), those of the
+// main thread and of the sound device's thread ("main_cpu_pct",
+// "main_wakes", "audio_cpu_pct", "audio_wakes"; each thread's figures go to
+// the standard error), the frames it presented per second ("fps"), its
+// resident memory at the end and at its peak ("rss_mb", "peak_mb"; goal: at
+// most 150 on the farm), and on the farm the seconds from SIGTERM to its end
+// ("stop_s", goal: at most 1) and whether its autosave was there afterwards
+// ("autosave"). Without Xvfb or xdotool every case skips and says why.
+// bench/game_day is the headless counterpart. VELMORA_BENCH_PROGRAM names
+// another build of the program to measure on the same data (a build from
+// before a change, say).
 //
 //   real_window_bench [--benchmark_filter=Menu]
 #include <benchmark/benchmark.h>
@@ -24,6 +35,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,11 +53,12 @@ using platform::test_support::XvfbDisplay;
 using Clock = std::chrono::steady_clock;
 
 constexpr double measured_seconds = 10.0;
+// 5:4: a full-screen 800x600 picture is 1280x960 with a band of 32 pixels
+// above and below it.
+constexpr const char* screen_size = "1280x1024x24";
 // The program's updates (a hundred a second) until the first player's form
 // shows over the menu.
 constexpr long menu_updates = 4000;
-
-enum class Scene { menu, farm };
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,7 +75,7 @@ void sleep_seconds(double seconds) {
 struct Display {
   Display() {
     ::setenv("VELMORA_OWN_XVFB", "1", 1);
-    xvfb = std::make_unique<XvfbDisplay>();
+    xvfb = std::make_unique<XvfbDisplay>(screen_size);
     if (xvfb->Display().empty()) {
       reason = "needs Xvfb: " + xvfb->Reason();
     } else if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) {
@@ -83,99 +98,155 @@ struct Counts {
   long frames = 0;
 };
 
-// The process's processor time in seconds and its memory in MB.
+// One thread's processor time in seconds and the times it went to sleep
+// (its voluntary context switches: each is a wake-up to come).
+struct ThreadUse {
+  std::string name;
+  double cpu_seconds = 0;
+  long sleeps = 0;
+};
+
+// The process's processor time in seconds, its memory in MB and its threads
+// by id.
 struct ProcessUse {
   double cpu_seconds = 0;
   double resident_mb = 0;
   double peak_mb = 0;
+  std::map<long, ThreadUse> threads;
 };
+
+// Processor seconds from a stat file; the name in parentheses into `name`.
+double stat_cpu_seconds(const std::string& stat, std::string* name = nullptr) {
+  const size_t open = stat.find('(');
+  const size_t close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return 0;
+  if (name != nullptr) *name = stat.substr(open + 1, close - open - 1);
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // Fields 3..13 come first; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 13 && fields >> field; ++i) {
+  }
+  fields >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 ProcessUse process_use(pid_t pid) {
   ProcessUse use;
-  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-  // The fields after the command's name, which is in parentheses.
-  const size_t close = stat.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields 3..13 come first; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 13 && fields >> field; ++i) {
-    }
-    fields >> utime >> stime;
-    use.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
-  std::istringstream status(read_text("/proc/" + std::to_string(pid) + "/status"));
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  use.cpu_seconds = stat_cpu_seconds(read_text(proc / "stat"));
+  std::istringstream status(read_text(proc / "status"));
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) use.resident_mb = std::stod(line.substr(6)) / 1024.0;
     if (line.rfind("VmHWM:", 0) == 0) use.peak_mb = std::stod(line.substr(6)) / 1024.0;
   }
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator(proc / "task", error)) {
+    ThreadUse thread;
+    thread.cpu_seconds = stat_cpu_seconds(read_text(task.path() / "stat"), &thread.name);
+    std::istringstream lines(read_text(task.path() / "status"));
+    while (std::getline(lines, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        thread.sleeps = std::stol(line.substr(24));
+    use.threads[std::stol(task.path().filename().string())] = thread;
+  }
   return use;
 }
 
-// The program with a folder of its own for the player's files.
+// Processor time and wake-ups a second over a measured span: the whole
+// process, its main thread (the one whose id is the process's) and the
+// sound device's thread (SDL names it "SDLAudio..."; 0 while the device
+// rests). Each thread's figures go to the standard error under `label`.
+void report_use(benchmark::State& state, const std::string& label, pid_t pid,
+                const ProcessUse& before, const ProcessUse& after, double wall) {
+  double wakes = 0, main_cpu = 0, main_wakes = 0, audio_cpu = 0, audio_wakes = 0;
+  std::fprintf(stderr, "%s: threads (cpu %% of a core, wake-ups a second)\n", label.c_str());
+  for (const auto& [id, now] : after.threads) {
+    const auto then = before.threads.find(id);
+    const double cpu =
+        100.0 * (now.cpu_seconds - (then != before.threads.end() ? then->second.cpu_seconds : 0)) /
+        wall;
+    const double woke =
+        static_cast<double>(now.sleeps - (then != before.threads.end() ? then->second.sleeps : 0)) /
+        wall;
+    wakes += woke;
+    if (id == pid) {
+      main_cpu = cpu;
+      main_wakes = woke;
+    } else if (now.name.rfind("SDLAudio", 0) == 0) {
+      audio_cpu += cpu;
+      audio_wakes += woke;
+    }
+    std::fprintf(stderr, "  %6ld %-16s %6.2f %7.1f\n", id, now.name.c_str(), cpu, woke);
+  }
+  state.counters["cpu_pct"] = 100.0 * (after.cpu_seconds - before.cpu_seconds) / wall;
+  state.counters["wakes"] = wakes;
+  state.counters["main_cpu_pct"] = main_cpu;
+  state.counters["main_wakes"] = main_wakes;
+  state.counters["audio_cpu_pct"] = audio_cpu;
+  state.counters["audio_wakes"] = audio_wakes;
+  state.counters["rss_mb"] = after.resident_mb;
+  state.counters["peak_mb"] = after.peak_mb;
+}
+
+// A program started with a folder of its own for the player's files.
 class RunningProgram {
  public:
-  RunningProgram(Scene scene, bool three_d, bool full_screen) {
-    home_ = fs::temp_directory_path() / ("velmora_real_window_" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+  // The game in the given mode, its sound muted.
+  RunningProgram(bool three_d, bool full_screen) : RunningProgram(game_args()) {
     const fs::path user = home_ / "data" / "Orvanworks" / "VelmoraGrand";
     fs::create_directories(user / "config");
-    fs::create_directories(home_ / "config");
-    // A runtime folder of its own: another copy of the program running on the
-    // machine would otherwise take the single-instance lock and this one
-    // would hand over to it and end.
-    fs::create_directories(home_ / "runtime");
-    fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(user / "config" / "config_user.cfg.xml")
         << "<?xml version=\"1.0\"?>\n<root><options acceleration=\"" << (three_d ? "true" : "false")
         << "\" full_screen=\"" << (full_screen ? "true" : "false")
         << "\" custom_cursor=\"true\" music_volume=\"0\" sound_volume=\"0\"/></root>\n";
-    (void)scene;
-    std::vector<std::string> args = {VELMORA_PROGRAM};
-    if (const char* other = std::getenv("VELMORA_BENCH_PROGRAM"); other != nullptr && *other != '\0') {
-      args = {other, "--data", fs::path(VELMORA_PROGRAM).parent_path().string()};
-    }
-    log_ = home_ / "stderr.txt";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-      ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
-      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-      ::unsetenv("VELMORA_HEADLESS");
-      if (std::freopen(log_.c_str(), "w", stderr) == nullptr ||
-          std::freopen("/dev/null", "w", stdout) == nullptr)
-        ::_exit(126);
-      std::vector<char*> argv;
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    start();
+  }
+
+  // Another program (the window demo).
+  explicit RunningProgram(std::vector<std::string> args, bool start_now)
+      : RunningProgram(std::move(args)) {
+    if (start_now) start();
   }
 
   ~RunningProgram() {
-    if (pid_ > 0) {
-      // Asked to close; killed when it does not within ten seconds.
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      pid_t ended = 0;
-      for (int i = 0; i < 100 && ended == 0; ++i) {
-        ended = ::waitpid(pid_, &status, WNOHANG);
-        if (ended == 0) sleep_seconds(0.1);
-      }
-      if (ended == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      }
-    }
+    (void)stop();
     std::error_code ignored;
     fs::remove_all(home_, ignored);
   }
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Asks the program to end (SIGTERM); the seconds it took, or a negative
+  // figure when it had to be killed after ten seconds or had ended before.
+  double stop() {
+    if (pid_ <= 0) return -1;
+    const auto asked = Clock::now();
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && Clock::now() - asked < std::chrono::seconds(10)) {
+      ended = ::waitpid(pid_, &status, WNOHANG);
+      if (ended == 0) sleep_seconds(0.005);
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - asked).count();
+    if (ended == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    return ended == 0 || !WIFEXITED(status) ? -1 : took;
+  }
+
+  // A game's autosave is among the player's files.
+  bool has_autosave() const {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(home_ / "data", error), end; !error && it != end;
+         it.increment(error))
+      if (it->path().filename() == "autosave.game" && it->file_size(error) > 0) return true;
+    return false;
+  }
 
   pid_t pid() const { return pid_; }
   bool alive() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
@@ -183,7 +254,8 @@ class RunningProgram {
   // The window is shown (at most a minute).
   bool wait_for_window() const {
     return pid_ > 0 &&
-           XvfbDisplay::Run("timeout 60 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
+           XvfbDisplay::Run(
+               "timeout 60 xdotool search --sync --onlyvisible --class . > /dev/null 2>&1") == 0;
   }
 
   // The counts the program prints on SIGUSR1 (at most five seconds).
@@ -229,6 +301,46 @@ class RunningProgram {
   }
 
  private:
+  explicit RunningProgram(std::vector<std::string> args) : args_(std::move(args)) {
+    home_ = fs::temp_directory_path() / ("velmora_real_window_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "data");
+    fs::create_directories(home_ / "config");
+    // A runtime folder of its own: another copy of the program running on the
+    // machine would otherwise take the single-instance lock and this one
+    // would hand over to it and end.
+    fs::create_directories(home_ / "runtime");
+    fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    log_ = home_ / "stderr.txt";
+  }
+
+  static std::vector<std::string> game_args() {
+    if (const char* other = std::getenv("VELMORA_BENCH_PROGRAM");
+        other != nullptr && *other != '\0')
+      return {other, "--data", fs::path(VELMORA_PROGRAM).parent_path().string()};
+    return {VELMORA_PROGRAM};
+  }
+
+  void start() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::unsetenv("VELMORA_HEADLESS");
+      if (std::freopen(log_.c_str(), "w", stderr) == nullptr ||
+          std::freopen("/dev/null", "w", stdout) == nullptr)
+        ::_exit(126);
+      std::vector<char*> argv;
+      for (std::string& arg : args_) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+
+  std::vector<std::string> args_;
   fs::path home_;
   fs::path log_;
   pid_t pid_ = -1;
@@ -256,27 +368,47 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-// A click at a point of the game's 800x600 picture, scaled to the window
-// (full screen shows it larger).
-bool click_game_point(int x, int y) {
-  const std::string shell = command_output(
-      "w=$(xdotool search --onlyvisible --class . | head -1) && xdotool getwindowgeometry --shell $w && echo ID=$w");
+// The program's window on the screen and where the game's 800x600 picture
+// lies in it: it keeps its aspect, centred (full screen shows it larger).
+struct Picture {
+  long window = 0;
+  int x = 0, y = 0;  // the window's place on the screen
   int width = 0, height = 0;
-  long id = 0;
+  double scale = 1;
+  // A point of the picture in the window's and in the screen's pixels.
+  int window_x(double game_x) const {
+    return static_cast<int>((width - 800 * scale) / 2 + game_x * scale);
+  }
+  int window_y(double game_y) const {
+    return static_cast<int>((height - 600 * scale) / 2 + game_y * scale);
+  }
+};
+
+std::optional<Picture> picture() {
+  const std::string shell = command_output(
+      "w=$(xdotool search --onlyvisible --class . | head -1) && xdotool getwindowgeometry --shell "
+      "$w && echo ID=$w");
+  Picture p;
   std::istringstream lines(shell);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-    if (line.rfind("ID=", 0) == 0) id = std::stol(line.substr(3));
+    if (line.rfind("X=", 0) == 0) p.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) p.y = std::stoi(line.substr(2));
+    if (line.rfind("WIDTH=", 0) == 0) p.width = std::stoi(line.substr(6));
+    if (line.rfind("HEIGHT=", 0) == 0) p.height = std::stoi(line.substr(7));
+    if (line.rfind("ID=", 0) == 0) p.window = std::stol(line.substr(3));
   }
-  if (width <= 0 || height <= 0 || id == 0) return false;
-  // The picture keeps its aspect, centred in the window.
-  const double scale = std::min(width / 800.0, height / 600.0);
-  const int wx = static_cast<int>((width - 800 * scale) / 2 + x * scale);
-  const int wy = static_cast<int>((height - 600 * scale) / 2 + y * scale);
-  return XvfbDisplay::Run("xdotool mousemove --window " + std::to_string(id) + " " +
-                          std::to_string(wx) + " " + std::to_string(wy) + " click 1") == 0;
+  if (p.width <= 0 || p.height <= 0 || p.window == 0) return std::nullopt;
+  p.scale = std::min(p.width / 800.0, p.height / 600.0);
+  return p;
+}
+
+// A click at a point of the game's picture.
+bool click_game_point(int x, int y) {
+  const std::optional<Picture> p = picture();
+  return p && XvfbDisplay::Run("xdotool mousemove --window " + std::to_string(p->window) + " " +
+                               std::to_string(p->window_x(x)) + " " +
+                               std::to_string(p->window_y(y)) + " click 1") == 0;
 }
 
 // From the menu to the first farm's day as the first day's demo plays it: a
@@ -289,9 +421,9 @@ bool reach_farm(RunningProgram& program) {
   const struct {
     int x, y;
     double settle;
-  } clicks[] = {{400, 272, 6}, {288, 436, 6}, {688, 566, 6}, {208, 406, 6}, {187, 276, 2},
-                {150, 386, 4}, {675, 38, 5},  {185, 335, 2}, {238, 241, 2}, {144, 374, 2},
-                {505, 132, 2}, {610, 33, 4}};
+  } clicks[] = {{400, 272, 6}, {288, 436, 6}, {688, 566, 6}, {208, 406, 6},
+                {187, 276, 2}, {150, 386, 4}, {675, 38, 5},  {185, 335, 2},
+                {238, 241, 2}, {144, 374, 2}, {505, 132, 2}, {610, 33, 4}};
   for (const auto& click : clicks) {
     if (!click_game_point(click.x, click.y)) return false;
     sleep_seconds(click.settle);
@@ -301,57 +433,167 @@ bool reach_farm(RunningProgram& program) {
   return program.alive();
 }
 
-void run_case(benchmark::State& state, Scene scene, bool three_d, bool full_screen) {
-  if (!display().reason.empty()) {
-    state.SkipWithError(display().reason.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
+// Where the pointer rests on the still menu: 16 pixels above the picture's
+// top or below its bottom (the letterbox bands in full screen, outside the
+// window in a window), or over its sky.
+enum class Pointer { above, over, below };
+
+// Moves the pointer there; false when the screen has no room for it.
+bool rest_pointer(Pointer where) {
+  const std::optional<Picture> p = picture();
+  if (!p) return false;
+  const int x = p->x + p->window_x(400);
+  int y = p->y + p->window_y(20);
+  if (where == Pointer::above) y = p->y + p->window_y(0) - 16;
+  if (where == Pointer::below) y = p->y + p->window_y(600) + 16;
+  if (y < 0 || y >= 1024) return false;
+  return XvfbDisplay::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)) == 0;
+}
+
+bool skipped_for_display(benchmark::State& state) {
+  if (display().reason.empty()) return false;
+  state.SkipWithError(display().reason.c_str());
   for (auto _ : state) {
-    RunningProgram program(scene, three_d, full_screen);
+  }
+  return true;
+}
+
+// Measures the running program for the measured span; false (the state
+// skipped) when it gave no counts.
+bool measure(benchmark::State& state, const std::string& label, RunningProgram& program,
+             bool counted = true) {
+  const std::optional<Counts> first = counted ? program.counts() : std::optional<Counts>(Counts());
+  const ProcessUse before = process_use(program.pid());
+  const auto start = Clock::now();
+  sleep_seconds(measured_seconds);
+  const ProcessUse after = process_use(program.pid());
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const std::optional<Counts> last = counted ? program.counts() : std::optional<Counts>(Counts());
+  if (!first || !last) {
+    state.SkipWithError(("the program gave no counts: " + program.log_tail()).c_str());
+    return false;
+  }
+  state.SetIterationTime(wall);
+  report_use(state, label, program.pid(), before, after, wall);
+  const double seconds = last->seconds - first->seconds;
+  if (counted) {
+    state.counters["fps"] =
+        seconds > 0 ? static_cast<double>(last->frames - first->frames) / seconds : 0;
+    state.counters["ups"] =
+        seconds > 0 ? static_cast<double>(last->updates - first->updates) / seconds : 0;
+  }
+  return true;
+}
+
+// The still menu, the pointer resting in one place. The three places of one
+// mode share one run of the program (the cases come one after another).
+void run_menu_case(benchmark::State& state, const std::string& label, bool three_d,
+                   bool full_screen, Pointer where) {
+  if (skipped_for_display(state)) return;
+  static std::unique_ptr<RunningProgram> program;
+  static std::string mode;
+  const std::string wanted =
+      std::string(three_d ? "3D" : "2D") + (full_screen ? "/full" : "/window");
+  for (auto _ : state) {
+    if (program == nullptr || mode != wanted || !program->alive()) {
+      program.reset();
+      program = std::make_unique<RunningProgram>(three_d, full_screen);
+      mode = wanted;
+      if (!program->wait_for_window()) {
+        state.SkipWithError(
+            ("the program's window did not come up: " + program->log_tail()).c_str());
+        program.reset();
+        break;
+      }
+      if (!reach_menu(*program)) {
+        state.SkipWithError(("the program did not reach the menu: " + program->log_tail()).c_str());
+        program.reset();
+        break;
+      }
+    }
+    if (!rest_pointer(where)) {
+      state.SkipWithError("the pointer cannot be put there on this screen");
+      break;
+    }
+    // A hover's fade ends; the sound device comes to rest.
+    sleep_seconds(3);
+    if (!measure(state, label, *program)) break;
+  }
+  // The last place of a mode: the program ends with the case.
+  if (where == Pointer::below) program.reset();
+}
+
+void run_farm_case(benchmark::State& state, const std::string& label, bool three_d,
+                   bool full_screen) {
+  if (skipped_for_display(state)) return;
+  for (auto _ : state) {
+    RunningProgram program(three_d, full_screen);
     if (!program.wait_for_window()) {
       state.SkipWithError(("the program's window did not come up: " + program.log_tail()).c_str());
       break;
     }
-    if (!(scene == Scene::menu ? reach_menu(program) : reach_farm(program))) {
+    if (!reach_farm(program)) {
       state.SkipWithError(("the program did not reach the scene: " + program.log_tail()).c_str());
       break;
     }
-    const std::optional<Counts> first = program.counts();
-    const ProcessUse before = process_use(program.pid());
-    const auto start = Clock::now();
-    sleep_seconds(measured_seconds);
-    const ProcessUse after = process_use(program.pid());
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::optional<Counts> last = program.counts();
-    if (!first || !last) {
-      state.SkipWithError(("the program gave no counts: " + program.log_tail()).c_str());
-      break;
-    }
-    state.SetIterationTime(wall);
-    const double counted = last->seconds - first->seconds;
-    state.counters["cpu_pct"] = 100.0 * (after.cpu_seconds - before.cpu_seconds) / wall;
-    state.counters["fps"] = counted > 0 ? static_cast<double>(last->frames - first->frames) / counted : 0;
-    state.counters["ups"] = counted > 0 ? static_cast<double>(last->updates - first->updates) / counted : 0;
-    state.counters["rss_mb"] = after.resident_mb;
-    state.counters["peak_mb"] = after.peak_mb;
+    if (!measure(state, label, program)) break;
+    state.counters["stop_s"] = program.stop();
+    state.counters["autosave"] = program.has_autosave() ? 1 : 0;
   }
 }
 
+// The framework's window demo, still: an empty application in a window.
+void run_window_demo_case(benchmark::State& state, const std::string& label) {
+  if (skipped_for_display(state)) return;
+  for (auto _ : state) {
+    RunningProgram program(std::vector<std::string>{WINDOW_DEMO_PROGRAM}, true);
+    if (!program.wait_for_window()) {
+      state.SkipWithError(("the demo's window did not come up: " + program.log_tail()).c_str());
+      break;
+    }
+    if (!rest_pointer(Pointer::over)) {
+      state.SkipWithError("the pointer cannot be put over the demo's window");
+      break;
+    }
+    sleep_seconds(3);
+    if (!measure(state, label, program, false)) break;
+  }
+}
+
+void register_case(const std::string& name, std::function<void(benchmark::State&)> run) {
+  benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+}
+
 void register_cases() {
-  for (const Scene scene : {Scene::menu, Scene::farm})
-    for (const bool three_d : {true, false})
-      for (const bool full_screen : {false, true}) {
-        const std::string name = std::string(scene == Scene::menu ? "Menu" : "FarmDay") + "/" +
-                                 (three_d ? "3D" : "2D") + "/" + (full_screen ? "FullScreen" : "Windowed");
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-          run_case(state, scene, three_d, full_screen);
-        })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kSecond);
+  const struct {
+    Pointer where;
+    const char* name;
+  } places[] = {{Pointer::above, "PointerAbove"},
+                {Pointer::over, "PointerOver"},
+                {Pointer::below, "PointerBelow"}};
+  for (const bool three_d : {true, false})
+    for (const bool full_screen : {false, true}) {
+      const std::string mode =
+          std::string(three_d ? "3D" : "2D") + "/" + (full_screen ? "FullScreen" : "Windowed");
+      for (const auto& place : places) {
+        const std::string name = "Menu/" + mode + "/" + place.name;
+        register_case(name, [=](benchmark::State& state) {
+          run_menu_case(state, name, three_d, full_screen, place.where);
+        });
       }
+    }
+  for (const bool three_d : {true, false})
+    for (const bool full_screen : {false, true}) {
+      const std::string name = std::string("FarmDay/") + (three_d ? "3D" : "2D") + "/" +
+                               (full_screen ? "FullScreen" : "Windowed");
+      register_case(
+          name, [=](benchmark::State& state) { run_farm_case(state, name, three_d, full_screen); });
+    }
+  register_case("WindowDemo/Still",
+                [](benchmark::State& state) { run_window_demo_case(state, "WindowDemo/Still"); });
 }
 
 }  // namespace

@@ -71,7 +71,12 @@ void App::Redraw(const Quib::Rect* rect) {
       cursor_ != nullptr && screen != nullptr ? cursor_->look() : CustomCursor::Look();
   ScreenPatch under_cursor;
   bool patched = false;
-  if (look.picture != nullptr) {
+  // A pointer beyond the picture (a letterbox band, outside the window)
+  // leaves nothing of the cursor on the screen image, and nothing to take
+  // away after the present.
+  const bool drawn = look.picture != nullptr &&
+                     !look.area.Intersect(Quib::Rect(0, 0, screen->width, screen->height)).IsEmpty();
+  if (drawn) {
     patched = under_cursor.save(*screen, look.area);
     Quib::Graphics g(screen);
     cursor_->draw(g);
@@ -86,7 +91,7 @@ void App::Redraw(const Quib::Rect* rect) {
   }
   tandel::App::Redraw(rect);
   presented_cursor_ = look;
-  if (look.picture == nullptr) return;
+  if (!drawn) return;
   // A display made again during the present holds a fresh screen image.
   Quib::DDImage* after = ddInterface != nullptr ? ddInterface->GetScreenImage() : nullptr;
   if (after != screen) return;

@@ -95,21 +95,35 @@ TEST_P(RedrawTest, PartialRedrawsUnderAModalShadeMatchADrawFromScratch) {
   EXPECT_EQ(difference(later, game.frame()), "");
 }
 
-TEST_P(RedrawTest, AStillScreenPresentsAboutOnceASecond) {
+// Wherever the pointer rests, over the picture or beyond it (a letterbox
+// band of a full screen, which maps above, below or beside the picture),
+// a still menu presents about once a second.
+TEST_P(RedrawTest, AStillScreenPresentsAboutOnceASecondWhereverThePointerRests) {
+  const struct {
+    const char* where;
+    int x, y;
+  } places[] = {{"over the picture", 400, 20},  {"on its bottom row", 400, 599},
+                {"in the band above", 400, -8}, {"far up in the band above", 400, -90},
+                {"in the band below", 400, 640}, {"beside the picture", 850, 300}};
   GameDriver game(options);
   App& app = game.app();
-  game.move_at(settled - 10, 400, 20);
-  ASSERT_TRUE(game.run_to_tick(settled));
-  const int frames = app.drawCount.load();
-  const uint32_t start = app.TimeGetTime();
-  ASSERT_TRUE(game.run_to_tick(settled + 300));
-  const uint32_t seconds = (app.TimeGetTime() - start + 999) / 1000;
-  EXPECT_LE(app.drawCount.load() - frames, static_cast<int>(seconds) + 1)
-      << "over " << seconds << " s of a still menu";
+  uint64_t tick = settled;
+  for (const auto& place : places) {
+    game.move_at(tick - 10, place.x, place.y);
+    ASSERT_TRUE(game.run_to_tick(tick));
+    const int frames = app.drawCount.load();
+    const uint32_t start = app.TimeGetTime();
+    tick += 300;
+    ASSERT_TRUE(game.run_to_tick(tick));
+    const uint32_t seconds = (app.TimeGetTime() - start + 999) / 1000;
+    EXPECT_LE(app.drawCount.load() - frames, static_cast<int>(seconds) + 1)
+        << "over " << seconds << " s of a still menu, the pointer " << place.where;
+    tick += 20;
+  }
   // A move of the cursor is presented at once.
   const int before = app.drawCount.load();
-  game.move_at(settled + 301, 420, 30);
-  ASSERT_TRUE(game.run_to_tick(settled + 302));
+  game.move_at(tick + 1, 420, 30);
+  ASSERT_TRUE(game.run_to_tick(tick + 2));
   EXPECT_GE(app.drawCount.load() - before, 1);
 }
 

@@ -21,10 +21,15 @@ HeadlessAudioOutput::~HeadlessAudioOutput() {
 bool HeadlessAudioOutput::Start(Source source) {
   std::lock_guard<std::mutex> lock(mutex_);
   source_ = std::move(source);
-  clock_ = GetVirtualClock();
+  resting_ = false;
+  Anchor(GetVirtualClock());
+  return true;
+}
+
+void HeadlessAudioOutput::Anchor(VirtualClock* clock) {
+  clock_ = clock;
   startUs_ = clock_ != nullptr ? clock_->NowUs() : 0;
   played_ = 0;
-  return true;
 }
 
 void HeadlessAudioOutput::Stop() {
@@ -35,13 +40,11 @@ void HeadlessAudioOutput::Stop() {
 void HeadlessAudioOutput::CatchUp() {
   std::lock_guard<std::mutex> lock(mutex_);
   VirtualClock* clock = GetVirtualClock();
-  if (!source_ || clock == nullptr) return;
+  if (!source_ || clock == nullptr || resting_) return;
   const uint64_t now = clock->NowUs();
   if (clock != clock_ || now < startUs_) {
     // A new clock (or one set back): played from here on.
-    clock_ = clock;
-    startUs_ = now;
-    played_ = 0;
+    Anchor(clock);
     return;
   }
   const uint64_t due = (now - startUs_) * kAudioOutputRate / 1000000;
@@ -51,19 +54,32 @@ void HeadlessAudioOutput::CatchUp() {
 void HeadlessAudioOutput::Play(uint64_t frames) {
   constexpr size_t kChunk = 4096;
   int16_t scratch[2 * kChunk];
-  while (frames > 0) {
+  while (frames > 0 && !resting_) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, kChunk));
-    source_(scratch, n);
+    resting_ = !source_(scratch, n);
     frames -= n;
     played_ += n;
   }
 }
 
+void HeadlessAudioOutput::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!resting_) return;
+  resting_ = false;
+  // Due from now: the time it rested was not played.
+  Anchor(GetVirtualClock());
+}
+
+bool HeadlessAudioOutput::Resting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resting_;
+}
+
 std::vector<int16_t> HeadlessAudioOutput::Pull(size_t frames) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<int16_t> out(frames * 2, 0);
-  if (source_) {
-    source_(out.data(), frames);
+  if (source_ && !resting_) {
+    resting_ = !source_(out.data(), frames);
     if (clock_ != nullptr) played_ += frames;
   }
   return out;

@@ -14,7 +14,9 @@ namespace platform {
 // along with that clock: what has become due is rendered (and dropped) when a
 // status is read, so sounds end and music moves on as the clock advances.
 // Frames a test pulls count as played. Under the real clock nothing is pulled
-// until a test asks.
+// until a test asks. Like a device it rests when the mixer says nothing has
+// played for a while: it renders nothing (a pull gives silence) until the
+// next sound wakes it, which plays from the moment it woke.
 class HeadlessAudioOutput : public AudioOutput {
  public:
   HeadlessAudioOutput();
@@ -22,6 +24,8 @@ class HeadlessAudioOutput : public AudioOutput {
   bool Start(Source source) override;
   void Stop() override;
   void CatchUp() override;
+  void Wake() override;
+  bool Resting() const override;
 
   bool Started() const { return static_cast<bool>(source_); }
   // The next `frames` stereo frames (2 x frames samples); silence when stopped.
@@ -31,11 +35,14 @@ class HeadlessAudioOutput : public AudioOutput {
   static HeadlessAudioOutput* Current();
 
  private:
-  // Renders and drops `frames` frames.
+  // Renders and drops `frames` frames (until the mixer says to rest).
   void Play(uint64_t frames);
+  // The clock's time from which frames are due.
+  void Anchor(VirtualClock* clock);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   Source source_;
+  bool resting_ = false;
   // The virtual clock followed, the time it was first seen and the frames
   // played since.
   VirtualClock* clock_ = nullptr;

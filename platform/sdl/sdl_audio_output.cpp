@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/warning.h"
+
 namespace platform {
 
 SdlAudioOutput::SdlAudioOutput() = default;
@@ -20,6 +22,22 @@ bool SdlAudioOutput::Start(Source source) {
   }
   subsystem_ = true;
   source_ = std::move(source);
+  const uint32_t device = OpenDevice();
+  if (device == 0) {
+    Stop();
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_ = device;
+    state_ = Device::Open;
+    restAsked_ = wakeAsked_ = stopping_ = false;
+  }
+  keeper_ = std::thread([this] { KeepDevice(); });
+  return true;
+}
+
+uint32_t SdlAudioOutput::OpenDevice() {
   SDL_AudioSpec want{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
@@ -28,22 +46,79 @@ bool SdlAudioOutput::Start(Source source) {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
     error_ = std::string("SDL audio device: ") + SDL_GetError();
-    Stop();
-    return false;
+    return 0;
   }
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+void SdlAudioOutput::KeepDevice() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] {
+      return stopping_ || (state_ == Device::Open && restAsked_) ||
+             (state_ == Device::Closed && wakeAsked_);
+    });
+    if (stopping_) return;
+    if (state_ == Device::Open) {
+      restAsked_ = false;
+      state_ = Device::Closing;
+      const uint32_t device = device_;
+      lock.unlock();
+      // Waits for a running callback, which takes this lock only briefly.
+      SDL_CloseAudioDevice(device);
+      lock.lock();
+      device_ = 0;
+      state_ = Device::Closed;
+    } else {
+      wakeAsked_ = false;
+      state_ = Device::Opening;
+      lock.unlock();
+      const uint32_t device = OpenDevice();
+      if (device == 0) Warn("audio: the output device could not be opened again (" + error_ + ")");
+      lock.lock();
+      device_ = device;
+      state_ = device != 0 ? Device::Open : Device::Closed;
+    }
+  }
+}
+
+void SdlAudioOutput::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++wakes_;
+  restAsked_ = false;
+  if (state_ == Device::Closing || state_ == Device::Closed) {
+    wakeAsked_ = true;
+    changed_.notify_one();
+  }
+}
+
+bool SdlAudioOutput::Resting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A device asked to open again is awake already, as far as callers go.
+  return (state_ == Device::Closed || state_ == Device::Closing) && !wakeAsked_;
 }
 
 void SdlAudioOutput::Stop() {
-  if (device_ != 0) {
-    // Closing waits for a running callback, so the source is not used afterwards.
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
+  if (keeper_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    keeper_.join();
   }
+  uint32_t device = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device = std::exchange(device_, 0);
+    state_ = Device::Closed;
+  }
+  // Closing waits for a running callback, so the source is not used afterwards.
+  if (device != 0) SDL_CloseAudioDevice(device);
   source_ = nullptr;
   if (subsystem_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -54,7 +129,15 @@ void SdlAudioOutput::Stop() {
 void SdlAudioOutput::Callback(void* self, uint8_t* stream, int length) {
   auto* output = static_cast<SdlAudioOutput*>(self);
   const size_t frames = static_cast<size_t>(length) / 4;
-  output->source_(reinterpret_cast<int16_t*>(stream), frames);
+  const uint64_t wakes = output->wakes_.load();
+  if (output->source_(reinterpret_cast<int16_t*>(stream), frames)) return;
+  // Nothing plays: the keeper closes the device, unless a sound started
+  // since this buffer was begun (its wake came after the mixer's answer).
+  std::lock_guard<std::mutex> lock(output->mutex_);
+  if (output->wakes_.load() != wakes || output->state_ != Device::Open || output->restAsked_)
+    return;
+  output->restAsked_ = true;
+  output->changed_.notify_one();
 }
 
 void InstallSdlAudio() {

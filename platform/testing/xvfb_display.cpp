@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace platform::test_support {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(std::string screen) : screen_(std::move(screen)) {
   const char* existing = std::getenv("DISPLAY");
   const bool hasExisting = existing != nullptr && *existing != '\0';
   const char* watch = std::getenv("VELMORA_TEST_DISPLAY");
@@ -51,7 +52,7 @@ void XvfbDisplay::Start() {
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", screen_.c_str(),
              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }

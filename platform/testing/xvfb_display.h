@@ -13,7 +13,8 @@ namespace platform::test_support {
 // when neither is there; such a test says so and skips.
 class XvfbDisplay {
  public:
-  XvfbDisplay();
+  // `screen`: the private server's screen, as Xvfb takes it.
+  explicit XvfbDisplay(std::string screen = "1024x768x24");
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -26,6 +27,7 @@ class XvfbDisplay {
 
  private:
   void Start();
+  std::string screen_;
   pid_t pid_ = -1;
   std::string display_;
   std::string reason_;

@@ -1,8 +1,9 @@
 // The program as a person starts it, a child process on the project's
 // data: without a display it says so, headless it runs until told to stop,
 // and in a real window it opens, draws, and ends cleanly when the window is
-// closed and when it is told to stop (SIGTERM). The window tests need a
-// display: a private Xvfb is started for it.
+// closed and when it is told to stop (SIGTERM), in a farm day with the day
+// autosaved. The window tests need a display: a private Xvfb is started for
+// it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/world/record_trailer.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/xvfb_display.h"
 
@@ -60,7 +62,8 @@ class VelmoraProgramTest : public testing::Test {
 
   // Starts the program with its output in a file; `extra` goes into its
   // environment and `drop` names variables taken out of it.
-  pid_t start(std::vector<std::string> extra = {}, std::vector<std::string> drop = {}) {
+  pid_t start(std::vector<std::string> extra = {}, std::vector<std::string> drop = {},
+              std::vector<std::string> arguments = {}) {
     std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(),
                                     "XDG_RUNTIME_DIR=" + user_.Path(), "SDL_AUDIODRIVER=dummy",
                                     "SDL_FRAMEBUFFER_ACCELERATION=0"};
@@ -77,7 +80,9 @@ class VelmoraProgramTest : public testing::Test {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = VELMORA_PROGRAM;
-    std::vector<char*> argv = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -201,6 +206,47 @@ TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
+}
+
+// The player's autosaves under the product folder, and files beside them
+// that a write left behind.
+void find_autosaves(const fs::path& folder, std::vector<fs::path>& autosaves,
+                    std::vector<fs::path>& leftovers) {
+  autosaves.clear();
+  leftovers.clear();
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "autosave.game") autosaves.push_back(entry.path());
+    if (name.rfind("autosave.game.", 0) == 0) leftovers.push_back(entry.path());
+  }
+}
+
+// In the middle of a farm day (the first day's kept demo, replayed by the
+// program) SIGTERM ends the program cleanly, and the day is in its
+// autosave: written again at the end, whole (its trailer's sum matches).
+TEST_F(VelmoraWindowTest, SigtermInAFarmDayEndsCleanlyWithTheDayAutosaved) {
+  const fs::path product = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand";
+  fs::copy_file(VELMORA_FIRST_DAY_DEMO, product / "first_day.dmo");
+  // A picture at a tick well into the day says the day is there.
+  const std::string mid_day = user_.Path() + "/mid_day.png";
+  const pid_t pid =
+      start({}, {}, {"-play", "-demofile=first_day.dmo", "--frame-at", "2600", mid_day});
+  ASSERT_GT(pid, 0);
+  const bool in_the_day = eventually([&] { return fs::exists(mid_day); }, 900);
+  std::vector<fs::path> autosaves;
+  std::vector<fs::path> leftovers;
+  find_autosaves(product, autosaves, leftovers);
+  const std::string before = autosaves.size() == 1 ? read_file(autosaves[0].string()) : "";
+  kill(pid, SIGTERM);
+  const int status = wait_for_end(pid, 300);
+  ASSERT_TRUE(in_the_day) << read_file(output_);
+  EXPECT_EQ(status, 0) << read_file(output_);
+  find_autosaves(product, autosaves, leftovers);
+  ASSERT_EQ(autosaves.size(), 1u);
+  EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+  std::string bytes = read_file(autosaves[0].string());
+  EXPECT_NE(bytes, before) << "the day was not saved at the end";
+  EXPECT_EQ(orvan::velmora::take_record_trailer(bytes), orvan::velmora::RecordTrailer::good);
 }
 
 }  // namespace
