@@ -282,6 +282,13 @@ std::unique_ptr<PcmDecoder> CreateAnyDecoder(MusicBytes bytes) {
 
 std::unique_ptr<ModulePlayer> ModulePlayer::Create(const uint8_t* data, size_t size) {
   if (!data || size == 0) return nullptr;
+  // Making a module sets up the whole player (megabytes cleared) before any
+  // format is tried: bytes that no format's header fits are refused first.
+  const size_t head = std::min(size, openmpt_probe_file_header_get_recommended_size());
+  if (openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, data, head, size,
+                                openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+                                nullptr, nullptr, nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE)
+    return nullptr;
   int error = 0;
   openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
                                                               nullptr, openmpt_error_func_ignore,

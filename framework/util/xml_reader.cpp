@@ -67,12 +67,12 @@ bool XMLParser::Open(const std::string& fileName) {
   }
   fileDrained_ = false;
   inputEnded_ = false;
-  if (bytes_.size() < kByteChunk) bytes_.resize(kByteChunk);
-  if (chars_.size() < kCharChunk) chars_.resize(kCharChunk);
+  if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(kByteChunk);
+  if (!chars_) chars_ = std::make_unique_for_overwrite<wchar_t[]>(kCharChunk);
 
   // The bytes stay in the buffer, so each reader meets the mark itself.
   size_t size = EnsureBytes(3);
-  const uint8_t* b = bytes_.data();
+  const uint8_t* b = bytes_.get();
   reader_ = CharReader::Bytes;
   if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     reader_ = CharReader::Utf16;
@@ -124,22 +124,22 @@ const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& s
 
 int XMLParser::SkipSpace() {
   if (!pushback_.empty()) return 0;
-  const wchar_t* p = chars_.data() + charPos_;
-  const wchar_t* end = chars_.data() + charEnd_;
+  const wchar_t* p = chars_.get() + charPos_;
+  const wchar_t* end = chars_.get() + charEnd_;
   int lines = 0;
   while (p < end && IsSpace(*p)) {
     if (*p == L'\n') ++lines;
     ++p;
   }
-  charPos_ = static_cast<size_t>(p - chars_.data());
+  charPos_ = static_cast<size_t>(p - chars_.get());
   return lines;
 }
 
 template <class Stop>
 int XMLParser::TakeRun(std::wstring& out, Stop stop) {
   if (!pushback_.empty()) return 0;
-  const wchar_t* begin = chars_.data() + charPos_;
-  const wchar_t* end = chars_.data() + charEnd_;
+  const wchar_t* begin = chars_.get() + charPos_;
+  const wchar_t* end = chars_.get() + charEnd_;
   const wchar_t* p = begin;
   int lines = 0;
   while (p < end && !stop(*p)) {
@@ -155,13 +155,13 @@ size_t XMLParser::EnsureBytes(size_t count) {
   size_t avail = byteEnd_ - bytePos_;
   if (avail >= count || fileDrained_) return avail;
   if (bytePos_ > 0) {
-    std::memmove(bytes_.data(), bytes_.data() + bytePos_, avail);
+    std::memmove(bytes_.get(), bytes_.get() + bytePos_, avail);
     bytePos_ = 0;
     byteEnd_ = avail;
   }
   while (byteEnd_ < count && !fileDrained_) {
     size_t got =
-        file_ ? PakFileRead(bytes_.data() + byteEnd_, 1, bytes_.size() - byteEnd_, file_) : 0;
+        file_ ? PakFileRead(bytes_.get() + byteEnd_, 1, kByteChunk - byteEnd_, file_) : 0;
     if (got == 0) fileDrained_ = true;
     byteEnd_ += got;
   }
@@ -197,7 +197,7 @@ bool XMLParser::DecodeBytes() {
     return false;
   }
   size_t n = std::min(avail, kCharChunk);
-  const uint8_t* src = bytes_.data() + bytePos_;
+  const uint8_t* src = bytes_.get() + bytePos_;
   for (size_t i = 0; i < n; ++i) chars_[i] = static_cast<wchar_t>(src[i]);
   bytePos_ += n;
   charEnd_ = n;
@@ -206,7 +206,7 @@ bool XMLParser::DecodeBytes() {
 
 bool XMLParser::DecodeUtf8() {
   size_t out = 0;
-  wchar_t* dst = chars_.data();
+  wchar_t* dst = chars_.get();
   while (out < kCharChunk) {
     if (bytePos_ == byteEnd_ && EnsureBytes(1) == 0) {
       inputEnded_ = true;
@@ -214,7 +214,7 @@ bool XMLParser::DecodeUtf8() {
     }
     // Plain ASCII needs no checks beyond the first-character flag.
     if (!firstChar_) {
-      const uint8_t* p = bytes_.data() + bytePos_;
+      const uint8_t* p = bytes_.get() + bytePos_;
       size_t run = std::min(byteEnd_ - bytePos_, kCharChunk - out);
       size_t i = 0;
       while (i < run && p[i] < 0x80) {
@@ -252,7 +252,7 @@ bool XMLParser::DecodeUtf8() {
         illegalPending_ = true;
         break;
       }
-      const uint8_t* p = bytes_.data() + bytePos_;
+      const uint8_t* p = bytes_.get() + bytePos_;
       bool bad = false;
       for (size_t i = 1; i <= extra; ++i) {
         if ((p[i] & 0xC0) != 0x80) bad = true;
@@ -302,10 +302,10 @@ bool XMLParser::DecodeUtf8() {
 
 bool XMLParser::DecodeUtf16() {
   size_t out = 0;
-  wchar_t* dst = chars_.data();
+  wchar_t* dst = chars_.get();
   auto nextUnit = [this](uint16_t& unit) {
     if (byteEnd_ - bytePos_ < 2 && EnsureBytes(2) < 2) return false;
-    const uint8_t* p = bytes_.data() + bytePos_;
+    const uint8_t* p = bytes_.get() + bytePos_;
     unit = static_cast<uint16_t>(p[0] | (p[1] << 8));
     bytePos_ += 2;
     return true;
@@ -314,7 +314,7 @@ bool XMLParser::DecodeUtf16() {
   while (out + 1 < kCharChunk) {
     // Whole units of the basic plane straight from the buffer.
     if (!firstChar_) {
-      const uint8_t* p = bytes_.data() + bytePos_;
+      const uint8_t* p = bytes_.get() + bytePos_;
       size_t run = std::min((byteEnd_ - bytePos_) / 2, kCharChunk - 1 - out);
       size_t i = 0;
       if (byteSwap_) {

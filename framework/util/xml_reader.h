@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,12 +113,14 @@ class XMLParser {
   bool firstChar_ = true;
   bool byteSwap_ = false;
 
-  // Raw bytes read from the file and the characters decoded from them.
-  std::vector<uint8_t> bytes_;
+  // Raw bytes read from the file and the characters decoded from them: one
+  // chunk each, left uncleared (only what was read or decoded is looked at),
+  // since a short file would otherwise pay for clearing both whole.
+  std::unique_ptr<uint8_t[]> bytes_;
   size_t bytePos_ = 0;
   size_t byteEnd_ = 0;
   bool fileDrained_ = true;
-  std::vector<wchar_t> chars_;
+  std::unique_ptr<wchar_t[]> chars_;
   size_t charPos_ = 0;
   size_t charEnd_ = 0;
   // The reader has met the end of the input, or an illegal sequence that

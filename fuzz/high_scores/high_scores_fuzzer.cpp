@@ -1,6 +1,7 @@
 // Reads the input as a high-score table file. A table never shows more than
 // its rows, takes a new entry at a rank it can hold, and writes and reads
-// back the same rows.
+// back the same rows. As in the game, a table the reader refuses starts
+// empty, and what is written is a whole file, trailer included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScoreTable table;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  orvan::velmora::read_record_bytes(bytes, [&](orvan::io::IStream& in) { table.read(in); });
+  if (!orvan::velmora::read_record_bytes(bytes, [&](orvan::io::IStream& in) { table.read(in); }))
+    table = ScoreTable();
   if (table.size() > ScoreTable::default_max_entries) std::abort();
 
   ScoreEntry entry;
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (table.size() > ScoreTable::default_max_entries) std::abort();
 
   const std::string written =
-      orvan::velmora::record_bytes([&](orvan::io::OStream& out) { table.write(out); });
+      orvan::velmora::record_file_bytes([&](orvan::io::OStream& out) { table.write(out); });
   ScoreTable again;
   if (!orvan::velmora::read_record_bytes(written,
                                          [&](orvan::io::IStream& in) { again.read(in); }) ||
