@@ -36,6 +36,7 @@
 #include "game/app/game_main.h"
 #include "game/controls/stats_panel.h"
 #include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_items.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
 #include "game/screens/bouquets_screen.h"
