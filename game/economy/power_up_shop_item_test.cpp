@@ -62,6 +62,26 @@ TEST_F(PowerUpShopTest, TheOpenLevelShowsAtHalfAlphaAndIsBoughtThroughTheInvento
   EXPECT_EQ(item->price(), 300) << "the price of level 3 all the same";
 }
 
+// The purchase checks the purse itself: a buy that comes without the
+// money, or past the open levels, takes nothing and gives nothing.
+TEST_F(PowerUpShopTest, ABuyWithoutTheMoneyOrAnOpenLevelChangesNothing) {
+  w.game().set_mark("shop_altar_1");
+  auto item = offer();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->price(), 100);
+  w.game().set_money(99);
+  item->buy();
+  EXPECT_EQ(w.game().money(), 99);
+  EXPECT_EQ(w.farm().altar().level(), 0);
+  w.game().set_money(1000);
+  item->buy();
+  ASSERT_EQ(w.farm().altar().level(), 1);
+  item->update(0.0f);
+  item->buy();
+  EXPECT_EQ(w.game().money(), 900) << "level 2 has no mark";
+  EXPECT_EQ(w.farm().altar().level(), 1);
+}
+
 TEST_F(PowerUpShopTest, AnOwnedLevelWithoutFurtherMarkShowsAtFullAlpha) {
   w.farm().altar().set_level(2);
   w.farm().altar().load_level();

@@ -122,6 +122,7 @@ TEST(QuestActionsTest, EachActionChangesExactlyWhatItNames) {
       {"set_money", {{"count", "7"}}, {{"money", "7"}}},
       {"set_money", {}, {}},
       {"set_money", {{"count", "lots"}}, {{"money", "0"}}},
+      {"set_money", {{"count", "-50"}}, {{"money", "0"}}},
       {"set_pests_key", {{"key", "moles"}}, {{"pests_key", "moles"}}},
       {"enable_farm",
        {{"name", "location_2; location_3"}},

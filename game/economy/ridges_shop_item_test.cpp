@@ -137,6 +137,25 @@ TEST_F(RidgesShopItemTest, TooLittleMoneyOffersNoPurchaseAndBuyDoesNothing) {
   EXPECT_EQ(panel(item->ridge_panel()).background, "cant_buy_rig_img");
 }
 
+// The bed the popup offered was installed meanwhile (by a quest): the buy
+// installs nothing and charges nothing.
+TEST_F(RidgesShopItemTest, ABedNoLongerForSaleIsNotCharged) {
+  game.set_mark("shop_ridges");
+  auto item = make_item();
+  const ShopRidgeNode& second = node_at(*item, 4);
+  hover(*item, second);
+  for (const std::shared_ptr<Ridge>& ridge : farm.uninstalled_ridges())
+    if (ridge.get() == second.ridge()) {
+      farm.install_ridge(ridge);
+      break;
+    }
+  ASSERT_TRUE(second.ridge()->installed());
+  ASSERT_EQ(farm.uninstalled_ridges().size(), 1u);
+  item->buy();
+  EXPECT_EQ(game.money(), 1000);
+  EXPECT_EQ(farm.uninstalled_ridges().size(), 1u) << "the other bed stays for sale";
+}
+
 TEST_F(RidgesShopItemTest, AFarmWithoutRidgesHasNoPanelsAndIsNeverHit) {
   farm.set_ridges(0, 0);
   game.set_mark("shop_ridges");

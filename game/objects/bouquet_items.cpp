@@ -103,12 +103,12 @@ bool BouquetItems::finish_pick() {
 
 bool BouquetItems::pick(const BouquetItemPtr& item) {
   target_flower_ = nullptr;
-  snap_order_ = nullptr;
+  snap_order_.reset();
   held_.reset();
   if (item) {
     held_ = item;
     move_to_front(item);
-    from_order_ = nullptr;
+    from_order_.reset();
     item->set_scale(held_scale);
   }
   return finish_pick();
@@ -116,7 +116,7 @@ bool BouquetItems::pick(const BouquetItemPtr& item) {
 
 bool BouquetItems::pick_at(const math::Point2<int>& point) {
   target_flower_ = nullptr;
-  snap_order_ = nullptr;
+  snap_order_.reset();
   held_.reset();
 
   BouquetItemPtr best;
@@ -132,7 +132,7 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
   if (best) {
     held_ = best;
     move_to_front(best);
-    from_order_ = nullptr;
+    from_order_.reset();
     best->set_scale(held_scale);
     return finish_pick();
   }
@@ -149,7 +149,7 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
         if (d > static_cast<float>(placed->radius()) || d >= best_distance) continue;
         best_distance = d;
         held_ = placed;
-        from_order_ = order.get();
+        from_order_ = order;
         from_slot_ = slot;
         target_flower_ = order->flower_at(slot).get();
         target_point_ = slot_point;
@@ -159,31 +159,43 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
   return finish_pick();
 }
 
-Farm::BouquetData* BouquetItems::live_order_(Farm::BouquetData* order) const {
+std::shared_ptr<Farm::BouquetData> BouquetItems::held_order_(const Farm::BouquetData* order) const {
   if (!order) return nullptr;
-  Farm::BouquetOrders* all = orders();
-  if (!all) return nullptr;
-  for (const auto& held : *all)
-    if (held.get() == order) return order;
+  if (Farm::BouquetOrders* all = orders())
+    for (const auto& held : *all)
+      if (held.get() == order) return held;
+  return nullptr;
+}
+
+std::shared_ptr<Farm::BouquetData> BouquetItems::live_order_(
+    const std::weak_ptr<Farm::BouquetData>& order) const {
+  const std::shared_ptr<Farm::BouquetData> known = order.lock();
+  if (!known) return nullptr;
+  if (Farm::BouquetOrders* all = orders())
+    for (const auto& held : *all)
+      if (held == known) return known;
   return nullptr;
 }
 
 void BouquetItems::forget_gone_orders_() {
   // An order replaced or cleared while a flower is held is never reached.
-  snap_order_ = live_order_(snap_order_);
-  from_order_ = live_order_(from_order_);
+  if (!live_order_(snap_order_)) snap_order_.reset();
+  if (!live_order_(from_order_)) from_order_.reset();
 }
 
 void BouquetItems::drag_to(const math::Point2<int>& point) {
   if (!held_) return;
   forget_gone_orders_();
-  if (snap_order_ && distance(snap_order_->flower_point(snap_slot_), point) > snap_distance)
-    snap_order_ = nullptr;
-  if (!snap_order_) held_->position() = point;
+  std::shared_ptr<Farm::BouquetData> snapped = snap_order_.lock();
+  if (snapped && distance(snapped->flower_point(snap_slot_), point) > snap_distance) {
+    snap_order_.reset();
+    snapped.reset();
+  }
+  if (!snapped) held_->position() = point;
   float scale = held_scale;
   if (target_flower_) {
     const float d = distance(target_point_, held_->position());
-    if (snap_order_) {
+    if (snapped) {
       scale = 1.0f;
     } else if (d <= snap_distance) {
       scale = 1.0f + (held_scale - 1.0f) * d / snap_distance;
@@ -198,10 +210,11 @@ void BouquetItems::set_target(BouquetItem* flower, const math::Point2<int>& poin
 }
 
 void BouquetItems::snap(Farm::BouquetData* order, int slot) {
-  if (!held_ || !order) return;
-  held_->position() = order->flower_point(slot);
+  std::shared_ptr<Farm::BouquetData> held = held_order_(order);
+  if (!held_ || !held) return;
+  held_->position() = held->flower_point(slot);
   held_->set_scale(1.0f);
-  snap_order_ = order;
+  snap_order_ = held;
   snap_slot_ = slot;
 }
 
@@ -231,22 +244,24 @@ Farm::BouquetData* BouquetItems::drop(const math::Point2<int>& point) {
   held_->set_scale(1.0f);
   Farm::BouquetData* completed = nullptr;
   const BouquetItemPtr item = held_;
+  const std::shared_ptr<Farm::BouquetData> snapped = snap_order_.lock();
+  const std::shared_ptr<Farm::BouquetData> from = from_order_.lock();
   const math::Point2<int>& at = item->position();
-  if (snap_order_) {
-    if (from_order_) take_out_of(*from_order_, item);
-    put_into(*snap_order_, snap_slot_, item);
-    if (snap_order_->is_complete()) completed = snap_order_;
+  if (snapped) {
+    if (from) take_out_of(*from, item);
+    put_into(*snapped, snap_slot_, item);
+    if (snapped->is_complete()) completed = snapped.get();
     remove_loose(item.get());
   } else if (at.x() >= drop_area_.x && at.x() < drop_area_.x + drop_area_.width &&
              at.y() >= drop_area_.y && at.y() < drop_area_.y + drop_area_.height) {
     item->sync_position();
-    if (from_order_) take_out_of(*from_order_, item);
+    if (from) take_out_of(*from, item);
   } else {
     item->position() = origin_;
   }
   held_.reset();
-  snap_order_ = nullptr;
-  from_order_ = nullptr;
+  snap_order_.reset();
+  from_order_.reset();
   return completed;
 }
 

@@ -39,7 +39,7 @@ class BouquetItems {
   void drag_to(const math::Point2<int>& point);
   void set_target(BouquetItem* flower, const math::Point2<int>& point);
   void snap(Farm::BouquetData* order, int slot);
-  bool is_snapped() const { return snap_order_ != nullptr; }
+  bool is_snapped() const { return !snap_order_.expired(); }
   // The order the drop completed, or null.
   Farm::BouquetData* drop(const math::Point2<int>& point);
   void draw(Quib::Graphics& g);
@@ -54,8 +54,11 @@ class BouquetItems {
 
  private:
   Farm::BouquetOrders* orders() const;
-  // The order when the farm still holds it, else null.
-  Farm::BouquetData* live_order_(Farm::BouquetData* order) const;
+  // The farm's own handle of an order it holds, else null.
+  std::shared_ptr<Farm::BouquetData> held_order_(const Farm::BouquetData* order) const;
+  // The order while the farm still holds that very order, else null: a
+  // new order may take a paid one's place in memory, never its handle.
+  std::shared_ptr<Farm::BouquetData> live_order_(const std::weak_ptr<Farm::BouquetData>& order) const;
   void forget_gone_orders_();
   bool allowed(const BouquetItem* item) const {
     return only_item_ == nullptr || only_item_ == item;
@@ -74,10 +77,10 @@ class BouquetItems {
   math::Point2<int> target_point_{0, 0};
   BouquetItem* target_flower_ = nullptr;
   Quib::Rect drop_area_{330, 290, 250, 185};
-  Farm::BouquetData* snap_order_ = nullptr;
+  std::weak_ptr<Farm::BouquetData> snap_order_;
   std::int32_t snap_slot_ = 0;
   BouquetItemPtr held_;
-  Farm::BouquetData* from_order_ = nullptr;
+  std::weak_ptr<Farm::BouquetData> from_order_;
   std::int32_t from_slot_ = 0;
   math::Point2<int> origin_{0, 0};
   BouquetItem* only_item_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "game/objects/bouquet_test_support.h"
@@ -118,6 +119,35 @@ TEST_F(BouquetItemsTest, TheDropThatFillsTheLastSlotReturnsTheOrder) {
   EXPECT_EQ(place(tulip, order, 1), &order);
   EXPECT_TRUE(order.is_complete());
   EXPECT_TRUE(table.loose_items().empty());
+  EXPECT_EQ(table.held_item(), nullptr);
+}
+
+// The order a held flower snapped to is paid and a new order takes its
+// place, here in the very memory it had: the flower goes into no slot of
+// the new order, whose places want other flowers.
+TEST_F(BouquetItemsTest, AFlowerHeldOverAReplacedOrderIsNotPutIntoTheNewOne) {
+  alignas(Farm::BouquetData) unsigned char memory[sizeof(Farm::BouquetData)];
+  const auto order_in_memory = [&](const char* first, const char* second) {
+    auto* order = new (memory) Farm::BouquetData();
+    order->add_flower(world.item(first));
+    order->add_flower(world.item(second));
+    order->lay_out();
+    order->set_position({100, 100});
+    return std::shared_ptr<Farm::BouquetData>(order, [](Farm::BouquetData* gone) { gone->~BouquetData(); });
+  };
+  orders[0] = order_in_memory("rose", "tulip");
+  auto rose = owned("rose", {400, 350});
+  ASSERT_TRUE(table.pick(rose));
+  table.set_target(orders[0]->flower_at(0).get(), orders[0]->flower_point(0));
+  table.snap(orders[0].get(), 0);
+  ASSERT_TRUE(table.is_snapped());
+  orders[0].reset();
+  orders[0] = order_in_memory("tulip", "tulip");
+  ASSERT_EQ(static_cast<void*>(orders[0].get()), static_cast<void*>(memory));
+
+  EXPECT_EQ(table.drop(orders[0]->flower_point(0)), nullptr);
+  EXPECT_EQ(orders[0]->placed_item_at(0), nullptr) << "a rose in a tulip's place";
+  EXPECT_EQ(owned_count("rose"), 1) << "the rose is still the player's";
   EXPECT_EQ(table.held_item(), nullptr);
 }
 

@@ -134,6 +134,25 @@ TEST_F(HelperPlannerTest, TakesACandidateOnlyWhenItsProbabilityBeatsTheDraw) {
   }
 }
 
+// The farm owns its bugs: once it drops the bug the helper aims at, neither
+// the task nor the planner's candidates keep it alive, and the task is done.
+TEST_F(HelperPlannerTest, ABugTheFarmDropsIsNotKeptByTheHelper) {
+  probabilities_by_level();
+  field.levels["helper_attack"] = 1;
+  Helper& h = make();
+  const std::weak_ptr<Bug> aimed = field.add_bug("beetle", 300, 300);
+  h.planner().plan();
+  auto* task = current<HelperTargetAttackBug>();
+  ASSERT_NE(task, nullptr);
+  ASSERT_FALSE(h.planner().last_candidates().empty());
+  field.bug_list.clear();
+  EXPECT_TRUE(aimed.expired()) << "its walk cells would stay blocked for good";
+  EXPECT_TRUE(task->is_done());
+  EXPECT_EQ(task->bug(), nullptr);
+  h.advance(0.05f);
+  EXPECT_EQ(current<HelperTargetAttackBug>(), nullptr);
+}
+
 TEST_F(HelperPlannerTest, KeepsTheNearestCandidateOfEachKind) {
   probabilities_by_level();
   field.levels["helper_product"] = 1;

@@ -298,11 +298,16 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
     mark_shown_("bouquets");
     mark_shown_("full_bouquet");
   }
-  // The tutorial's camomiles.
+  // The tutorial's camomiles, until the player owns four: one already put
+  // into an order is still the player's, so coming back makes none.
   if (!shown_("bouquets")) {
     Product camomile;
     camomile.set_name(tutorial_flower);
     int owned = game_->inventory_for(camomile).count_of(camomile);
+    if (farm_)
+      for (const std::shared_ptr<Farm::BouquetData>& order : farm_->bouquets())
+        for (int j = 0; order && j < order->flower_count(); ++j)
+          if (is_tutorial_flower(order->placed_item_at(j).get())) ++owned;
     for (; owned < 4; ++owned) {
       auto gift = std::make_shared<Product>();
       gift->set_name(tutorial_flower);

@@ -216,6 +216,35 @@ TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindo
   EXPECT_EQ(game->hint_vegetation(), nullptr);
 }
 
+// The plant a water hint points at has died and the farm clears it off its
+// bed, as the day does with a dead plant: the hint no longer reaches that
+// plant and offers its close button.
+TEST_F(TutorialTest, AHintWhosePlantWasClearedOffItsBedOffersItsButton) {
+  testing::GameDriver& driver = start();
+  game->set_location("location_1");
+  std::shared_ptr<Farm> farm = game->enter_current_farm();
+  ASSERT_NE(farm, nullptr);
+  auto sprout = std::make_shared<Vegetation>();
+  sprout->set_name("daisy_1");
+  ASSERT_TRUE(farm->add_vegetation(sprout));
+  Ridge* bed = sprout->ridge();
+  ASSERT_NE(bed, nullptr);
+  game->set_hint_vegetation(sprout.get());
+  const std::weak_ptr<Vegetation> gone = sprout;
+  bed->clear_vegetation();
+  sprout.reset();
+  game->refresh_inventories();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(game->hint_vegetation(), nullptr);
+
+  open(std::make_shared<TutorialScreen>(*session, "water"));
+  ASSERT_NE(tutorial().content().close_button(), nullptr) << "nothing is left to water";
+  driver.move_at(driver.tick() + 1, bed->position().x(), bed->position().y());
+  click(driver.tick() + 2, *tutorial().content().close_button());
+  ASSERT_TRUE(driver.run_ticks(4));
+  EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
+}
+
 // The mouse rests on the bed while the plant grows thirsty and the hint
 // opens: a click with no move since still waters it.
 TEST_F(TutorialTest, AWaterHintTakesAClickOfAMouseThatRestedOnThePlant) {

@@ -3,7 +3,9 @@
 // damaged, or the session killed, the next start still comes up, reports
 // the loss, keeps the damaged bytes aside and loses nothing else. Killed
 // sessions are copies forked from one played session, each killed by
-// SIGKILL at its moment: a tick, or (traced) a call of a save.
+// SIGKILL at its moment: a tick, or (traced) a call of a save. A start on
+// the files of a game with a flower placed in a bouquet order finds every
+// count as it was.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,10 +34,18 @@
 #include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/controls/stats_panel.h"
+#include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_items.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
+#include "game/screens/bouquets_screen.h"
+#include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/shop_view_control.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -43,8 +53,10 @@
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/core/log_capture_test_support.h"
+#include "libs/core/text_conversion.h"
 #include "libs/io/directory_listing.h"
 #include "platform/random.h"
+#include "platform/virtual_keys.h"
 #include "platform/testing/temp_folder.h"
 #include "tandel/widgets/text_spot_prop.h"
 
@@ -661,6 +673,148 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   }
   RecordProperty("kills_inside_a_file_change", in_calls);
   RecordProperty("different_folders_restarted", static_cast<int>(restarted.size()));
+}
+
+// Every count of the flowers a player sees: the storage (all products and
+// the lesson's camomiles), the top screen's HUD, the flowers lying on the
+// bouquets board (-1 elsewhere) and each order's wanted and placed flowers.
+struct FlowerCounts {
+  int stored = 0;
+  int camomiles = 0;
+  std::wstring hud;
+  int on_board = -1;
+  int camomiles_on_board = -1;
+  std::vector<std::string> orders;
+  bool operator==(const FlowerCounts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FlowerCounts& counts) {
+  out << "stored " << counts.stored << " (camomiles " << counts.camomiles << "), HUD \""
+      << to_narrow_string(counts.hud) << "\", board " << counts.on_board << " (camomiles "
+      << counts.camomiles_on_board << "), orders:";
+  for (const std::string& order : counts.orders) out << " [" << order << "]";
+  return out;
+}
+
+std::string flower_name(const BouquetItemPtr& item) {
+  auto* flower = dynamic_cast<ProductBouquetItem*>(item.get());
+  return flower != nullptr && flower->product() ? flower->product()->name() : std::string();
+}
+
+FlowerCounts flower_counts(const ScriptedPlayer& player) {
+  FlowerCounts counts;
+  std::shared_ptr<Game> game = GameSession::instance()->game();
+  Product camomile;
+  camomile.set_name(BouquetsScreen::tutorial_flower);
+  InventoryManager& inventory = game->inventory_for(camomile);
+  if (InventoryGroup* group = inventory.find_group(camomile.group())) counts.stored = group->total_count();
+  counts.camomiles = inventory.count_of(camomile);
+  if (auto* shop = player.top_as<ShopScreenFarm>()) counts.hud = shop->shop_view().stats_panel().product_text();
+  if (auto* bouquets = player.top_as<BouquetsScreen>()) {
+    counts.hud = bouquets->stats_panel().product_text();
+    counts.on_board = counts.camomiles_on_board = 0;
+    for (const BouquetItemPtr& item : bouquets->basket().loose_items()) {
+      ++counts.on_board;
+      if (flower_name(item) == BouquetsScreen::tutorial_flower) ++counts.camomiles_on_board;
+    }
+  }
+  for (const auto& order : game->current_farm()->bouquets()) {
+    std::string slots;
+    for (int j = 0; order && j < order->flower_count(); ++j)
+      slots += flower_name(order->flower_at(j)) + "<-" + flower_name(order->placed_item_at(j)) + " ";
+    counts.orders.push_back(slots);
+  }
+  return counts;
+}
+
+// The bouquets screen on top with its hints answered.
+bool settle_on_bouquets(ScriptedPlayer& player) {
+  for (int i = 0; i < 40; ++i) {
+    if (player.top_type() == "BouquetsScreen") {
+      if (!player.wait(10)) return false;
+      if (player.top_type() == "BouquetsScreen") return true;
+    } else if (!player.act()) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool open_bouquets(ScriptedPlayer& player) {
+  auto* shop = player.top_as<ShopScreenFarm>();
+  if (shop == nullptr) return false;
+  shop->shop_view().show_bouquets_screen();
+  return settle_on_bouquets(player);
+}
+
+bool back_to_shop(ScriptedPlayer& player) {
+  player.key(platform::vk::Escape, 10);
+  return player.top_type() == "ShopScreenFarm";
+}
+
+// The lesson's camomile placed into the first order, the program ended and
+// started again on its files, the game continued: the shop and the bouquets
+// screen show every count as before, and opening the bouquets again gives
+// no flower. The HUD shows the storage's own count on every screen, also
+// past the box's capacity (the lesson's gift may put it there).
+TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
+  FlowerCounts in_shop;
+  FlowerCounts on_board;
+  std::vector<DataFile> files;
+  {
+    GameDriver driver(options);
+    ScriptedPlayer player(driver);
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ShopScreenFarm"; }, 3000))
+        << player.top_type() << " after " << player.last_action();
+    ASSERT_TRUE(open_bouquets(player)) << player.top_type() << " after " << player.last_action();
+    auto* bouquets = player.top_as<BouquetsScreen>();
+    const FlowerCounts given = flower_counts(player);
+    EXPECT_EQ(given.camomiles, 4) << "the lesson's gift";
+    EXPECT_EQ(given.camomiles_on_board, 4);
+    ASSERT_EQ(bouquets->tutorial_order(), 0);
+    const BouquetItem* lesson = bouquets->basket().only_item();
+    ASSERT_NE(lesson, nullptr);
+    const std::shared_ptr<Farm::BouquetData> order = bouquets->farm()->bouquets().at(0);
+    const int slot = bouquets->tutorial_slot();
+    const math::Point2<int> origin = bouquets->input_handler().absolute_position();
+    player.drag(origin + lesson->position(), origin + order->flower_point(slot));
+    ASSERT_TRUE(settle_on_bouquets(player)) << player.top_type() << " after " << player.last_action();
+    ASSERT_EQ(flower_name(order->placed_item_at(slot)), BouquetsScreen::tutorial_flower);
+    on_board = flower_counts(player);
+    EXPECT_EQ(on_board.camomiles, 3);
+    EXPECT_EQ(on_board.camomiles_on_board, 3);
+    EXPECT_EQ(on_board.stored, given.stored - 1);
+    ASSERT_TRUE(back_to_shop(player)) << player.top_type();
+    in_shop = flower_counts(player);
+    // Closing the bouquets and opening them again changes nothing either.
+    ASSERT_TRUE(open_bouquets(player));
+    EXPECT_EQ(flower_counts(player), on_board);
+    ASSERT_TRUE(back_to_shop(player)) << player.top_type();
+    // The end of the program (as on SIGTERM) saves the game.
+    driver.finish();
+    files = user_files_of(driver);
+  }
+  for (const FlowerCounts* counts : {&in_shop, &on_board}) {
+    const std::wstring& hud = counts->hud;
+    EXPECT_EQ(hud.substr(0, hud.find(L'/')), std::to_wstring(counts->stored)) << *counts;
+  }
+
+  DriverOptions restart = options;
+  restart.user_files = files;
+  GameDriver driver(restart);
+  PlayerGoals goals;
+  goals.continue_game = true;
+  goals.talks_per_visit = 0;
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ShopScreenFarm"; }, 200))
+      << player.top_type() << " after " << player.last_action();
+  EXPECT_EQ(flower_counts(player), in_shop);
+  ASSERT_TRUE(open_bouquets(player)) << player.top_type() << " after " << player.last_action();
+  EXPECT_EQ(flower_counts(player), on_board);
+  ASSERT_TRUE(back_to_shop(player)) << player.top_type();
+  EXPECT_EQ(flower_counts(player), in_shop);
+  for (const std::string& type : player.visited()) EXPECT_NE(type, "SelectDifficultScreen");
+  EXPECT_TRUE(driver.message_boxes().empty());
 }
 
 }  // namespace

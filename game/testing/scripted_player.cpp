@@ -794,7 +794,7 @@ bool ScriptedPlayer::on_bouquets_(BouquetsScreen& screen) {
         const math::Point2<int> to(origin.x() + place.x(), origin.y() + place.y());
         ++bouquet_drags_;
         last_action_ = "ties a flower into a bouquet";
-        drag_(from, to);
+        drag(from, to);
         const bool open = std::find(farm->bouquets().begin(), farm->bouquets().end(), held) != farm->bouquets().end();
         if (open && held->placed_item_at(empty) == nullptr) bouquet_drags_ += 10;  // a drag that missed
         return !game_.ended();
@@ -828,7 +828,7 @@ bool ScriptedPlayer::on_bouquets_(BouquetsScreen& screen) {
   return !game_.ended();
 }
 
-void ScriptedPlayer::drag_(const math::Point2<int>& from, const math::Point2<int>& to) {
+void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>& to) {
   const uint64_t at = game_.tick() + 1;
   game_.move_at(at, from.x(), from.y());
   game_.at(at + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });

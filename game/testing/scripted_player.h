@@ -142,6 +142,8 @@ class ScriptedPlayer {
   void click(const tandel::Control& control, uint64_t ticks = 3);
   void click_point(int x, int y, uint64_t ticks = 3);
   void key(int virtual_key, uint64_t ticks = 3);
+  // Press at `from`, move, release at `to`.
+  void drag(const math::Point2<int>& from, const math::Point2<int>& to);
 
  private:
   void note_top_();
@@ -162,8 +164,6 @@ class ScriptedPlayer {
   bool on_bouquets_(BouquetsScreen& screen);
   // The products the open quests ask for and the box keeps, by name.
   std::map<std::string, int> keeps_() const;
-  // Press at `from`, move, release at `to`.
-  void drag_(const math::Point2<int>& from, const math::Point2<int>& to);
   void buy_upgrades_(ShopViewControl& view);
   // Runs the extra farm steps of one tick while a farm day is on top.
   void fast_forward_();

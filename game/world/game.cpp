@@ -135,6 +135,12 @@ void Game::set_location(const std::string& name) {
   set_ridge_edit_location(name);
 }
 
+void Game::restore_process_settings() {
+  if (DifficultParams* params = difficult_params()) params->set_current(static_cast<int>(difficulty_));
+  Water::set_location_price(location_.name);
+  set_ridge_edit_location(location_.name);
+}
+
 std::shared_ptr<Farm> Game::farm(const std::string& location) {
   auto found = farms_.find(location);
   if (found == farms_.end()) {

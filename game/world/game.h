@@ -147,6 +147,10 @@ class Game {
   // --- location ---------------------------------------------------------------
   // The empty name stands for the world map.
   void set_location(const std::string& name);
+  // Puts this game's difficulty and location back into the process-wide
+  // settings they steer (the difficulty's factors in force, the water's
+  // price, the ridges' editing place), after another game was read.
+  void restore_process_settings();
   const std::string& current_location() const { return location_.name; }
   bool is_farm_visit() const { return location_.farm_visit; }
   bool is_town_visit() const { return location_.town_visit; }

@@ -245,14 +245,17 @@ void ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& record)
   if (!file_time(path, low, high)) return;
   record.time_low = low;
   record.time_high = high;
-  // The day and difficulty are read from the game itself, when no game is
-  // held (a game's parts are process-wide for its life).
-  if (game_) return;
-  Game game;
-  if (read_record_file(path, [&](io::IStream& in) { read_game(in, game); })) {
-    record.difficulty = game.difficulty();
-    record.day = game.day();
+  // The day and difficulty are read from the slot's own game. Reading sets
+  // the process-wide settings a game steers, so the held game takes them
+  // back afterwards.
+  {
+    Game game;
+    if (read_record_file(path, [&](io::IStream& in) { read_game(in, game); })) {
+      record.difficulty = game.difficulty();
+      record.day = game.day();
+    }
   }
+  if (game_) game_->restore_process_settings();
 }
 
 std::string ProfileGames::take_damaged_slots_copy() {

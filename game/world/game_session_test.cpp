@@ -16,6 +16,7 @@
 
 #include "game/objects/item_test_support.h"
 #include "game/objects/water.h"
+#include "game/world/balance_tables.h"
 #include "game/world/game.h"
 #include "game/world/record_file.h"
 #include "game/world/record_trailer.h"
@@ -207,6 +208,45 @@ TEST_F(GameSessionTest, ADamagedSlotListOffersEverySlotAndFindsTheSavedOnes) {
                                  [&](io::IStream& in) { stored.read(in); }));
     EXPECT_EQ(stored.slot_count(), SavedSlots::initial_count);
   }
+}
+
+// The player continues a game, then opens the save screen: the damaged
+// list's lost slot is described by its own saved game, and the game held
+// keeps its difficulty's factors and its location's water price.
+TEST_F(GameSessionTest, ADamagedSlotListReadWhileAGameIsHeldFindsTheSlotsOwnGame) {
+  DifficultParams factors;
+  games().new_game("adventure");
+  games().game()->set_difficulty(Difficult::hardcore);
+  for (int i = 0; i < 6; ++i) games().game()->finish_day();
+  games().game()->set_location("location_3");
+  ASSERT_TRUE(session->save_slot(3));
+  save_game_of_day(2);
+  const std::string list = file_bytes(games().slots_path("adventure"));
+  std::string flipped = list;
+  flipped[40] = static_cast<char>(flipped[40] ^ 1);
+  put_file(games().slots_path("adventure"), flipped);
+
+  // A new start of the program on the same folder, the autosave continued.
+  session.reset();
+  session = std::make_unique<GameSession>(nullptr, folder.Path());
+  session->set_screens(recording_screens(calls));
+  session->set_user(session->user_manager().load_user("ann"));
+  ASSERT_TRUE(session->has_user());
+  ASSERT_TRUE(session->start("adventure", false));
+  ASSERT_EQ(session->game()->day(), 2);
+  const int price_here = Water::price();
+  ASSERT_EQ(factors.current(), static_cast<int>(Difficult::casual));
+
+  const SaveSlotInfo& found = session->slots()->slot(3);
+  EXPECT_EQ(found.day, 6);
+  EXPECT_EQ(found.difficulty, Difficult::hardcore);
+  EXPECT_EQ(factors.current(), static_cast<int>(Difficult::casual)) << "the held game's factors";
+  EXPECT_EQ(Water::price(), price_here) << "the held game's location";
+  SavedSlots stored;
+  ASSERT_TRUE(read_record_file(games().slots_path("adventure"),
+                               [&](io::IStream& in) { stored.read(in); }));
+  EXPECT_EQ(stored.slot(3).day, 6) << "the list is written again as found";
+  EXPECT_EQ(stored.slot(3).difficulty, Difficult::hardcore);
 }
 
 TEST_F(GameSessionTest, ASlotWhoseListCannotBeWrittenKeepsItsEarlierGame) {

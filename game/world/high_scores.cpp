@@ -6,6 +6,7 @@
 #include "game/world/game.h"
 #include "game/world/record_file.h"
 #include "libs/config/xml_document.h"
+#include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/container_io.h"
 #include "libs/io/file_system.h"
@@ -67,9 +68,16 @@ void ScoreTable::read(io::IStream& in) {
 void ScoreTable::load(const std::string& key) {
   const ScoreFiles& files = score_files();
   path_ = files.table_path ? files.table_path(key) : std::string();
-  if (!path_.empty() && read_record_file(path_, [this](io::IStream& in) { read(in); })) return;
-  // The defaults are about to be written over a damaged file: keep its bytes.
-  if (!path_.empty() && path_exists(path_.c_str())) properties::keep_damaged_copy(path_);
+  if (!path_.empty()) {
+    const RecordRead result = read_record(path_, [this](io::IStream& in) { read(in); });
+    if (result.ok) return;
+    // The defaults are about to be written over a damaged file: keep its
+    // bytes and say so, as for every other player file.
+    if (!result.missing && path_exists(path_.c_str())) {
+      default_error_channel.open_entry() << "Score table cannot be read: " << result.error << std::endl;
+      properties::keep_damaged_copy(path_);
+    }
+  }
   entries_.clear();
   load_defaults_(key);
   save();

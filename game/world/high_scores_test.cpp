@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "game/world/game.h"
 #include "game/world/record_trailer.h"
+#include "libs/core/log_capture_test_support.h"
 #include "libs/io/object_stream_test_support.h"
 #include "platform/testing/temp_folder.h"
 
@@ -197,7 +199,14 @@ TEST_F(HighScoresTest, AMissingOrDamagedFileGivesTheDefaultTable) {
     std::filesystem::remove(path);
     std::filesystem::remove(path + ".damaged");
     if (c.exists) write_file(path, c.bytes);
+    testing_support::CaptureSink log;
     ScoreTable& table = score_table("adventure_casual");
+    score_table("adventure_casual");
+    // A damaged file is logged once, with its name; a missing one is no loss.
+    const auto told = std::count_if(log.entries.begin(), log.entries.end(), [](const auto& entry) {
+      return entry.text.find("adventure_casual.hs") != std::string::npos;
+    });
+    EXPECT_EQ(told, c.exists ? 1 : 0) << c.name;
     // The row without money is skipped; the name's accents are Latin-1 now.
     EXPECT_EQ(names_of(table), (std::vector<std::string>{"J\xe9r\xf4me", "Rosa", "Lily"})) << c.name;
     EXPECT_EQ(rows_of(table), (Rows{{12, 100}, {18, 2400}, {18, 2400}})) << c.name;
