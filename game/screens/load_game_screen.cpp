@@ -49,11 +49,20 @@ bool local_time_of(const SaveSlotInfo& info, struct tm& out) {
   return localtime_r(&when, &out) != nullptr;
 }
 
+// The text of an empty record. Its label already says the slot is empty,
+// so the texts may give the short form beside it ("empty_sb") apart.
+std::wstring empty_slot_text(bool long_form) {
+  tandel::Skin& skin = *tandel::Skin::instance();
+  const char* short_key = "root/save_slot/@empty_sb";
+  return skin.text(!long_form && skin.text_exists(short_key) ? short_key : "root/save_slot/@empty_text");
+}
+
 // The autosave entry's text: when the file holds a game, the time it was
-// written, so the entry never reads as empty; else the empty-slot text.
+// written, so the entry never reads as empty; else the empty-slot text
+// (in full: the entry's label does not say it).
 std::wstring autosave_text(GameSession& session) {
   tandel::Skin& skin = *tandel::Skin::instance();
-  const std::wstring empty = skin.text("root/save_slot/@empty_text");
+  const std::wstring empty = empty_slot_text(true);
   ProfileGames* games = session.saved_slots();
   if (games == nullptr || !games->has_autosave(ProfileGames::adventure)) return empty;
   std::error_code error;
@@ -96,7 +105,7 @@ std::wstring save_slot_text(GameSession& session, int record, bool long_form) {
     return skin.formatted_text(long_form ? "root/save_slot/@text" : "root/save_slot/@sb",
                                replacements);
   }
-  return skin.text("root/save_slot/@empty_text");
+  return empty_slot_text(long_form);
 }
 
 LoadGameScreen::LoadGameScreen(GameSession& session)
