@@ -12,6 +12,7 @@
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
 
 namespace orvan::velmora {
@@ -52,6 +53,16 @@ std::unique_ptr<ChangeCapacityObject> StorageShopItem::make_indicator_(int level
   return indicator;
 }
 
+Quib::Image* StorageShopItem::level_picture_(int level) const {
+  LevelStorage* store = storage();
+  const std::shared_ptr<Farm> farm = game_ != nullptr ? game_->current_farm() : nullptr;
+  if (store == nullptr || !farm) return nullptr;
+  const std::string& name = store->level(level).object;
+  if (!farm->has_dynamic_obstacle(name)) return nullptr;
+  const std::shared_ptr<Obstacle>& obstacle = farm->dynamic_obstacle(name);
+  return obstacle ? obstacle->image() : nullptr;
+}
+
 void StorageShopItem::rebuild_texts() {
   preview_.reset();
   popup_image_.reset();
@@ -77,7 +88,16 @@ void StorageShopItem::rebuild_texts() {
   preview_ = make_indicator_(count);
   preview_->set_progress(0);
   fade_.reset(kind_.low);
-  // The buy popup shows the next box full.
+  // The buy popup shows the storage bought as it will stand on the farm;
+  // without a picture of it there, the next gauge full.
+  if (Quib::Image* picture = level_picture_(count)) {
+    popup_image_ = std::make_unique<Quib::MemoryImage>();
+    popup_image_->Create(picture->GetWidth(), picture->GetHeight());
+    popup_image_->Clear();
+    Quib::Graphics graphics(popup_image_.get());
+    graphics.DrawImage(picture, 0, 0);
+    return;
+  }
   const math::Point2<int> at = preview_->position();
   preview_->set_position(math::Point2<int>(0, 0));
   preview_->set_progress(1);

@@ -12,6 +12,7 @@
 #include "game/world/tween.h"
 
 namespace Quib {
+class Image;
 class MemoryImage;
 }
 
@@ -98,6 +99,9 @@ class StorageShopItem : public ShopItem {
 
  private:
   std::unique_ptr<ChangeCapacityObject> make_indicator_(int level) const;
+  // The farm's picture of a level's storage (its box or barrel on the
+  // field); null when the farm shows none.
+  Quib::Image* level_picture_(int level) const;
 
   std::wstring name_;
   std::wstring description_;

@@ -49,29 +49,42 @@ bool local_time_of(const SaveSlotInfo& info, struct tm& out) {
   return localtime_r(&when, &out) != nullptr;
 }
 
-// The autosave entry's text: when the file holds a game, the time it was
-// written, so the entry never reads as empty; else the empty-slot text.
-std::wstring autosave_text(GameSession& session) {
-  tandel::Skin& skin = *tandel::Skin::instance();
-  const std::wstring empty = skin.text("root/save_slot/@empty_text");
-  ProfileGames* games = session.saved_slots();
-  if (games == nullptr || !games->has_autosave(ProfileGames::adventure)) return empty;
-  std::error_code error;
-  const auto written = std::filesystem::last_write_time(games->autosave_path(ProfileGames::adventure), error);
-  const char* key = "root/load_slot/@autosave_text";
-  if (error || !skin.text_exists(key)) return skin.text("root/load_slot/@autosave");
-  const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::file_clock::to_sys(written).time_since_epoch());
-  const time_t when = static_cast<time_t>(since_epoch.count());
-  struct tm local {};
-  tzset();
-  if (localtime_r(&when, &local) == nullptr) return skin.text("root/load_slot/@autosave");
-  tandel::TextReplacements replacements;
+// The placeholders of the time a game was saved.
+void set_saved_time(tandel::TextReplacements& replacements, const struct tm& local) {
   replacements.set(L"%save_day%", two_digits(local.tm_mday));
   replacements.set(L"%save_month%", two_digits(local.tm_mon + 1));
   replacements.set(L"%save_hour%", two_digits(local.tm_hour));
   replacements.set(L"%save_min%", two_digits(local.tm_min));
   replacements.set(L"%save_year%", two_digits((local.tm_year + 1900) % 100));
+}
+
+// The text of an empty record. Its label already says the slot is empty,
+// so the texts may give the short form beside it ("empty_sb") apart.
+std::wstring empty_slot_text(bool long_form) {
+  tandel::Skin& skin = *tandel::Skin::instance();
+  const char* short_key = "root/save_slot/@empty_sb";
+  return skin.text(!long_form && skin.text_exists(short_key) ? short_key : "root/save_slot/@empty_text");
+}
+
+// The autosave entry's label: when the file holds a game, the time it was
+// written, as a used slot's label tells it; else the plain label. Empty
+// when the time cannot be told.
+std::wstring autosave_saved_label(GameSession& session) {
+  tandel::Skin& skin = *tandel::Skin::instance();
+  ProfileGames* games = session.saved_slots();
+  const char* key = "root/load_slot/@autosave_text";
+  if (games == nullptr || !games->has_autosave(ProfileGames::adventure) || !skin.text_exists(key)) return {};
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(games->autosave_path(ProfileGames::adventure), error);
+  if (error) return {};
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  const time_t when = static_cast<time_t>(since_epoch.count());
+  struct tm local {};
+  tzset();
+  if (localtime_r(&when, &local) == nullptr) return {};
+  tandel::TextReplacements replacements;
+  set_saved_time(replacements, local);
   return skin.formatted_text(key, replacements);
 }
 
@@ -88,15 +101,11 @@ std::wstring save_slot_text(GameSession& session, int record, bool long_form) {
     const std::string difficulty = difficult_name(static_cast<int>(info.difficulty));
     replacements.set(L"%difficult%", skin.text("root/button/difficult/@" + difficulty));
     replacements.set_number(L"%game_day%", info.day == 0 ? 1 : info.day);
-    replacements.set(L"%save_day%", two_digits(local.tm_mday));
-    replacements.set(L"%save_month%", two_digits(local.tm_mon + 1));
-    replacements.set(L"%save_hour%", two_digits(local.tm_hour));
-    replacements.set(L"%save_min%", two_digits(local.tm_min));
-    replacements.set(L"%save_year%", two_digits((local.tm_year + 1900) % 100));
+    set_saved_time(replacements, local);
     return skin.formatted_text(long_form ? "root/save_slot/@text" : "root/save_slot/@sb",
                                replacements);
   }
-  return skin.text("root/save_slot/@empty_text");
+  return empty_slot_text(long_form);
 }
 
 LoadGameScreen::LoadGameScreen(GameSession& session)
@@ -169,7 +178,12 @@ void LoadGameScreen::build_slot_buttons_() {
   SavedSlots* slots = session_.slots();
   if (slots == nullptr) return;
   tandel::Skin& skin = *tandel::Skin::instance();
-  add_slot_("slot_autosave", skin.text("root/load_slot/@autosave"), autosave_text(session_), 0);
+  // The autosave entry never reads as empty while the file holds a game.
+  ProfileGames* games = session_.saved_slots();
+  const bool has_autosave = games != nullptr && games->has_autosave(ProfileGames::adventure);
+  const std::wstring saved = autosave_saved_label(session_);
+  add_slot_("slot_autosave", saved.empty() ? skin.text("root/load_slot/@autosave") : saved,
+            has_autosave ? std::wstring() : empty_slot_text(true), 0);
   int k = 0;
   for (int i = 1; i <= slots->slot_count(); ++i) {
     if (slots->slot(i - 1).is_empty()) continue;

@@ -105,8 +105,27 @@ TEST_F(LoadGameScreenTest, AnAutosaveThatHoldsAGameShowsWhenItWasWritten) {
                                      std::chrono::file_clock::from_sys(written));
   });
   ASSERT_EQ(screen->slot_buttons().size(), 1u);
-  EXPECT_EQ(labels(*screen)[0], L"Autosave");
-  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"Saved 31.12.09 23:30");
+  EXPECT_EQ(labels(*screen)[0], L"Autosave - saved 31.12.09 23:30");
+  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"");
+}
+
+// Every entry's text stands in its row beside its button and
+// does not spill over the next: an autosave and a used slot.
+TEST_F(LoadGameScreenTest, TheEntriesTextsFitTheirRows) {
+  GameDriver game(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(game, screen, false, [] {
+    testing::hold_new_game();
+    ASSERT_TRUE(games().save_autosave());
+    ASSERT_TRUE(session().save_slot(0));
+  });
+  ASSERT_EQ(screen->slot_buttons().size(), 2u);
+  for (size_t i = 0; i < screen->slot_buttons().size(); ++i) {
+    const tandel::StringButton& button = *screen->slot_buttons()[i];
+    tandel::TextSpot& text = screen->slot_texts()[i]->spot();
+    text.update_layout();
+    EXPECT_LE(text.text_size().height(), button.dimensions().height()) << "entry " << i;
+  }
 }
 
 TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {

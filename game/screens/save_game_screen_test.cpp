@@ -79,7 +79,8 @@ TEST_F(SaveGameScreenTest, ANewPlayerSeesFiveEmptySlotsAndAnEmptyOneSavesAtOnce)
   EXPECT_EQ(labels(*screen),
             (std::vector<std::wstring>{L"1. - empty -", L"2. - empty -", L"3. - empty -",
                                        L"4. - empty -", L"5. - empty -"}));
-  for (const auto& text : screen->slot_texts()) EXPECT_EQ(text->spot().text(), L"- empty -");
+  // The label says "empty"; nothing beside it says it again.
+  for (const auto& text : screen->slot_texts()) EXPECT_EQ(text->spot().text(), L"");
   EXPECT_EQ(screen->title().spot().text(), L"Save Game");
   testing::keep_frame(game, "save_game_empty");
   testing::click_centre(game, 21, *screen->slot_buttons()[2]);

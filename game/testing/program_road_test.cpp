@@ -1,8 +1,9 @@
 // What the real program does for a player, played through its own wiring
 // on the game's own data by the scripted player: the game menu's way back
 // to the main menu from every screen of a game, the stats panel's portrait,
-// the farm shop's quest glyph, the day to come, the first plant's rescue
-// and a special skill-up that comes from play.
+// the farm shop's quest glyph, the day to come, the storages the shop offers
+// by day, the first plant's rescue and a special skill-up that comes from
+// play.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/custom_cursor.h"
 #include "game/app/game_main.h"
@@ -18,11 +20,14 @@
 #include "game/controls/skill_up_control.h"
 #include "game/controls/stats_panel.h"
 #include "game/economy/medal.h"
+#include "game/economy/product_storage_shop_item.h"
+#include "game/economy/water_storage_shop_item.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/bug.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/weapon.h"
+#include "game/screens/buy_shop_item_control.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
@@ -37,9 +42,15 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
+#include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -132,6 +143,19 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
     ASSERT_EQ(player.top_type(), "LevelUpScreen") << where(driver, player);
     EXPECT_TRUE(player.top_as<LevelUpScreen>()->level_up().is_browsing());
     EXPECT_EQ(panel->level_up_screen(), player.top());
+    if (screen == "TownScreen") {
+      // The screen's one balloon comes at its first showing, here while
+      // browsing at level 1: it explains the skills without announcing a
+      // level that was not reached, so it serves the first level-up too.
+      ASSERT_TRUE(player.wait(2));
+      tandel::Tooltip* balloon = player.top_as<LevelUpScreen>()->balloon();
+      ASSERT_NE(balloon, nullptr);
+      auto* text = dynamic_cast<tandel::StaticText*>(balloon->content().get());
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(game()->points(), 0);
+      EXPECT_EQ(text->text().find(L"reached"), std::wstring::npos) << "the balloon announces a level-up";
+      EXPECT_NE(text->text().find(L"skill"), std::wstring::npos);
+    }
     // Closed as a person would (its first showing explains it in a balloon).
     EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5))
         << where(driver, player);
@@ -170,6 +194,93 @@ TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
   ASSERT_TRUE(player.wait(2));
   EXPECT_EQ(game()->day(), 1);
   EXPECT_EQ(panel->day_text(), L"2");
+}
+
+// The shop's storage item of that kind; null when the view has none.
+template <typename Item>
+Item* shop_item(ShopViewControl& view) {
+  for (const auto& item : view.items())
+    if (auto* found = dynamic_cast<Item*>(item.get())) return found;
+  return nullptr;
+}
+
+// Buys through the shop's own buttons: the storage's buy panel under its
+// preview, then the buy popup's button. False when a button is missing.
+bool buy_on_panel(ScriptedPlayer& player, ShopViewControl& view, const std::string& buy_node) {
+  const std::wstring label = tandel::Skin::instance()->text("root/button/" + buy_node + "/@label");
+  auto* button = dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
+    auto* b = dynamic_cast<tandel::StringButton*>(&c);
+    return b != nullptr && b->text() == label;
+  }));
+  if (button == nullptr) return false;
+  player.click(*button, 20);
+  auto* popup = view.popup() != nullptr && view.is_popup_open()
+                    ? dynamic_cast<BuyShopItemControl*>(view.popup()->content().get())
+                    : nullptr;
+  if (popup == nullptr) return false;
+  player.click(popup->buy_button(), 20);
+  return true;
+}
+
+// The bigger box is on offer in the shop before farm day 2 and the bigger
+// barrel before farm day 3, as the data promise, and each is bought there
+// with the shop's buttons.
+TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThree) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.farm_ticks = 300;
+  ScriptedPlayer player(driver, goals);
+  struct Visit {
+    int days_played;
+    bool box;
+    bool barrel;
+  };
+  for (const Visit visit : {Visit{0, false, false}, Visit{1, true, false}, Visit{2, false, true}}) {
+    SCOPED_TRACE("the shop before farm day " + std::to_string(visit.days_played + 1));
+    ASSERT_TRUE(player.play_until(
+        [&] { return player.deeds().days_ended == visit.days_played && player.top_type() == "ShopScreenFarm"; },
+        3000))
+        << where(driver, player);
+    // The shop's hints (the new box's among them) are read and closed first.
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(player.wait(10));
+      if (player.top_type() != "TutorialScreen") break;
+      ASSERT_TRUE(player.act()) << where(driver, player);
+    }
+    ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+    ShopViewControl& view = player.top_as<ShopScreenFarm>()->shop_view();
+    auto* box = shop_item<ProductStorageShopItem>(view);
+    auto* barrel = shop_item<WaterStorageShopItem>(view);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(barrel, nullptr);
+    // Once offered, the box stays on offer while bigger ones are left.
+    if (visit.days_played < 2) {
+      EXPECT_EQ(box->has_preview(), visit.box);
+    }
+    EXPECT_EQ(barrel->has_preview(), visit.barrel);
+    Farm& farm = view.farm();
+    game()->set_money(5000);
+    ASSERT_TRUE(player.wait(3));
+    // Each popup shows the storage bought as the farm will show it, not its gauge.
+    const auto shows_next_picture = [&](StorageShopItem& item, LevelStorage& store) {
+      const std::string& next = store.level(store.installed_count()).object;
+      Quib::Image* picture = farm.has_dynamic_obstacle(next) ? farm.dynamic_obstacle(next)->image() : nullptr;
+      return picture != nullptr && item.image() != nullptr && item.image()->GetWidth() == picture->GetWidth() &&
+             item.image()->GetHeight() == picture->GetHeight();
+    };
+    if (visit.box) {
+      EXPECT_TRUE(shows_next_picture(*box, farm.product_storage()));
+      const int boxes = farm.product_storage().box_count();
+      ASSERT_TRUE(buy_on_panel(player, view, "buy_box")) << where(driver, player);
+      EXPECT_EQ(farm.product_storage().box_count(), boxes + 1) << where(driver, player);
+    }
+    if (visit.barrel) {
+      EXPECT_TRUE(shows_next_picture(*barrel, farm.water_storage()));
+      const int barrels = farm.water_storage().barrel_count();
+      ASSERT_TRUE(buy_on_panel(player, view, "buy_barrel")) << where(driver, player);
+      EXPECT_EQ(farm.water_storage().barrel_count(), barrels + 1) << where(driver, player);
+    }
+  }
 }
 
 // Bouquets tied on the bouquets screen count for the profile's Bouquet master

@@ -1,7 +1,8 @@
 // Pictures of the game as a player sees it, on the game's own data: the road
-// of the first location from the logos to the day's end, a town and a farm of
-// every location, the map, the trophy room, the credits, the high scores, the
-// story pages, and one frame of the real program in a live window. The PNGs
+// of the first location from the logos to the day's end, the first bouquet
+// lesson, a town and a farm of every location, the map, the trophy room, the
+// credits, the high scores, the story pages, and one frame of the real
+// program in a live window. The PNGs
 // land in <build>/game/testing/screenshots, to be looked at.
 #include <gtest/gtest.h>
 
@@ -133,6 +134,41 @@ TEST_F(ScreenshotsTest, TheRoadOfTheFirstLocation) {
                              "GameScreen", "ContinueDayScreen"})
     EXPECT_TRUE(shot.count(screen)) << screen;
   EXPECT_TRUE(flat.empty()) << flat.front();
+}
+
+// The first bouquets screen of a new player, hints on: each hint of the
+// bouquet lesson as it comes, then the screen with the lesson's balloon.
+TEST_F(ScreenshotsTest, TheFirstBouquetLesson) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ShopScreenFarm"; }, 3000))
+      << player.last_action();
+  ASSERT_TRUE(player.wait(20));
+  driver.at(driver.tick() + 1, [] {
+    if (auto* shop = top<ShopScreenFarm>()) shop->shop_view().show_bouquets_screen();
+  });
+  int number = 0;
+  std::string last;
+  bool lesson = false;
+  for (int i = 0; i < 20 && !lesson; ++i) {
+    ASSERT_TRUE(player.wait(20));
+    std::string type = player.top_type();
+    if (auto* hint = player.top_as<TutorialScreen>()) type += "_" + hint->hint();
+    if (type != last) {
+      char name[64];
+      std::snprintf(name, sizeof name, "bouquet_lesson_%02d_%s", number++, type.c_str());
+      EXPECT_TRUE(shoot(driver, name)) << name;
+      last = type;
+    }
+    if (player.top_as<TutorialScreen>() != nullptr) {
+      ASSERT_TRUE(player.act()) << player.last_action();
+    } else {
+      lesson = player.top_as<BouquetsScreen>() != nullptr;
+    }
+  }
+  EXPECT_TRUE(lesson) << player.top_type();
 }
 
 // A town, its farm shop and its farm in a day of every location, and the map
