@@ -89,6 +89,30 @@ std::string balance(const ScriptedPlayer& player) {
   return out.str();
 }
 
+// Farm days at each location and the medals' levels at the end: what the
+// scripted player's games come to. Nothing in the game is ordered by memory
+// address, so every build gives the same figures. A change of the data or
+// of the player moves them; the failure prints the new figures as they are
+// written here, and content/README.md gives them too.
+const std::map<std::string, std::string> expected_outcomes = {
+    {"casual", "days 8 7 8 8 12; medals"},
+    {"hardcore", "days 8 7 8 8 12; medals"},
+};
+
+// The scripted player's game as `expected_outcomes` writes it.
+std::string outcome(const ScriptedPlayer& player) {
+  std::map<std::string, int> days;
+  for (const DayNote& note : player.days()) ++days[note.location];
+  std::ostringstream out;
+  out << "days";
+  for (const auto& [location, count] : days) out << " " << count;
+  out << "; medals";
+  if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
+    for (const MedalPtr& medal : session->user()->medals())
+      if (medal && medal->level() > 0) out << " " << medal->name() << "=" << medal->level();
+  return out.str();
+}
+
 class CampaignTest : public ::testing::Test {
  protected:
   CampaignTest() {
@@ -172,6 +196,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     }, 200000);
     std::cout << balance(player);
     ASSERT_TRUE(won) << where(driver, player);
+    EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
@@ -215,6 +240,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   }, 200000);
   std::cout << balance(player);
   ASSERT_TRUE(reached) << where(driver, player);
+  EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }
