@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
-#include <map>
-#include <set>
 #include <sstream>
 
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
+#include "game/controls/arrival_map.h"
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/helper.h"
@@ -391,7 +390,7 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   template <class Key>
-  static void expire(std::map<Key, float>& windows, int& streak, float dt) {
+  static void expire(ArrivalMap<Key, float>& windows, int& streak, float dt) {
     for (auto it = windows.begin(); it != windows.end();) {
       it->second -= dt;
       if (it->second <= 0) {
@@ -665,6 +664,10 @@ class HintLayer::Impl : public GameEventsListener {
     plant_bars_.clear();
     plant_hunger_.clear();
     texts_.clear();
+    // A window never outlives its day: tomorrow's plants and flowers may
+    // be made where today's stood.
+    gather_windows_.clear();
+    pour_windows_.clear();
     gather_streak_ = 2;
     pour_streak_ = 2;
   }
@@ -762,13 +765,13 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   Farm* farm_;
-  std::map<Bug*, CreatureBar> creature_bars_;
-  std::map<Vegetation*, PlantBar> plant_bars_;
-  std::map<Vegetation*, HungerBar> plant_hunger_;
-  std::map<Helper*, HungerBar> helper_hunger_;
+  ArrivalMap<Bug, CreatureBar> creature_bars_;
+  ArrivalMap<Vegetation, PlantBar> plant_bars_;
+  ArrivalMap<Vegetation, HungerBar> plant_hunger_;
+  ArrivalMap<Helper, HungerBar> helper_hunger_;
   std::list<FloatingText> texts_;
-  std::map<Product*, float> gather_windows_;
-  std::map<Vegetation*, float> pour_windows_;
+  ArrivalMap<Product, float> gather_windows_;
+  ArrivalMap<Vegetation, float> pour_windows_;
   IntervalTimer no_water_timer_;
   IntervalTimer no_room_timer_;
   int gather_streak_ = 1;

@@ -214,6 +214,23 @@ TEST_F(HintLayerTest, ADayEndClearsIndicatorsAndTextsAndStartsTheStreaksAtTwo) {
   EXPECT_EQ(layer().pour_streak(), 2);
 }
 
+// A day's gathering and pouring windows end with it: the next day's flowers
+// and plants may be made where today's stood, and earn only the plain amount.
+TEST_F(HintLayerTest, NoWindowOutlivesItsDay) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  Product product;
+  product.set_name("bellflower");
+  product.set_position({300, 300});
+  events().on_product_appeared(plant(), &product);
+  events().on_vegetation_hungry(plant());
+  events().on_day_end();
+  const int before = game().experience();
+  events().on_product_gathered(plant(), &product);
+  EXPECT_EQ(game().experience() - before, product.exp());
+  EXPECT_EQ(layer().gather_streak(), 2) << "no fast gather was counted";
+}
+
 // A creature that leaves the field while its hearts still show is never
 // looked at again: its record is dropped at the next redraw.
 TEST_F(HintLayerTest, ABugThatLeftTheFieldLosesItsHearts) {

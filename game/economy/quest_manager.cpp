@@ -124,6 +124,16 @@ void QuestManager::set_condition_handler(ConditionHandler handler) {
   condition_handler() = std::move(handler);
 }
 
+bool SubQuestOrder::operator()(const SubQuest* a, const SubQuest* b) const {
+  const Quest* quest_a = a->quest();
+  const Quest* quest_b = b->quest();
+  const std::string none;
+  const std::string& name_a = quest_a != nullptr ? quest_a->name() : none;
+  const std::string& name_b = quest_b != nullptr ? quest_b->name() : none;
+  if (name_a != name_b) return name_a < name_b;
+  return a->name() < b->name();
+}
+
 Game* QuestManager::game() const { return town_ ? town_->game() : nullptr; }
 
 Quests& QuestManager::quests() const { return town_->quests(); }
@@ -135,7 +145,7 @@ void QuestManager::forget_sub_quests() {
   active_holders_.clear();
 }
 
-bool QuestManager::sub_quests_of(const std::string& holder, std::set<SubQuest*>& out) const {
+bool QuestManager::sub_quests_of(const std::string& holder, SubQuests& out) const {
   const auto found = holders_.find(holder);
   if (found == holders_.end()) return false;
   out = found->second;

@@ -36,6 +36,13 @@ struct SubQuestState {
   void read(io::IStream& in);
 };
 
+// A giver's sub-quests by quest name, then sub-quest name, never by
+// address: what a giver offers reads the same in every build.
+struct SubQuestOrder {
+  bool operator()(const SubQuest* a, const SubQuest* b) const;
+};
+using SubQuests = std::set<SubQuest*, SubQuestOrder>;
+
 class QuestManager : public QuestsEvents {
  public:
   // What the action "store_state" keeps and "restore_state" puts back.
@@ -71,7 +78,7 @@ class QuestManager : public QuestsEvents {
     void read(io::IStream& in);
   };
 
-  using Holders = std::map<std::string, std::set<SubQuest*>>;
+  using Holders = std::map<std::string, SubQuests>;
   using Snapshot = std::map<std::string, std::map<std::string, SubQuestState>>;
   using ActionHandler = std::function<void(QuestManager& manager, const QuestElement& action)>;
   using ConditionHandler =
@@ -98,7 +105,7 @@ class QuestManager : public QuestsEvents {
   const std::vector<std::string>& enabled_quests() const { return enabled_quests_; }
   const Holders& holders() const { return holders_; }
   // False when the holder offers nothing; else `out` becomes its sub-quests.
-  bool sub_quests_of(const std::string& holder, std::set<SubQuest*>& out) const;
+  bool sub_quests_of(const std::string& holder, SubQuests& out) const;
   bool has_opened_sub_quest(const std::string& holder) const;
 
   void remember_state();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "game/economy/town_test_support.h"
 
 namespace orvan::velmora {
@@ -34,11 +38,37 @@ TEST_F(QuestManagerTest, CheckingFillsTheHoldersOfEnabledQuests) {
   EXPECT_EQ(manager.enabled_quests(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
   EXPECT_EQ(manager.active_holders(), (std::set<std::string>{"mayor", "smith"}));
 
-  std::set<SubQuest*> offered{&sub("alpha", "ask")};
+  SubQuests offered{&sub("alpha", "ask")};
   EXPECT_TRUE(manager.sub_quests_of("smith", offered));
-  EXPECT_EQ(offered, std::set<SubQuest*>{&sub("gamma", "g1")});
+  EXPECT_EQ(offered, SubQuests{&sub("gamma", "g1")});
   EXPECT_FALSE(manager.sub_quests_of("nobody", offered));
-  EXPECT_EQ(offered, std::set<SubQuest*>{&sub("gamma", "g1")}) << "left as it was";
+  EXPECT_EQ(offered, SubQuests{&sub("gamma", "g1")}) << "left as it was";
+}
+
+// A giver's sub-quests come by quest, then name, whatever their addresses:
+// here the addresses run against the names.
+TEST(QuestManagerOrderTest, AGiversSubQuestsComeByQuestThenNameNotByAddress) {
+  Quest quest_a(nullptr, "a");
+  Quest quest_b(nullptr, "b");
+  std::vector<std::unique_ptr<SubQuest>> made;
+  std::vector<SubQuest*> by_address;
+  for (int i = 0; i < 6; ++i) {
+    made.push_back(std::make_unique<SubQuest>());
+    by_address.push_back(made.back().get());
+  }
+  std::sort(by_address.begin(), by_address.end(), std::greater<>());
+  const char* names[] = {"x1", "x2", "x3"};
+  for (std::size_t i = 0; i < by_address.size(); ++i) {
+    by_address[i]->set_quest(i < 3 ? &quest_a : &quest_b);
+    by_address[i]->set_name(names[i % 3]);
+    by_address[i]->set_holder("mayor");
+  }
+  QuestManager manager(nullptr);
+  for (auto it = by_address.rbegin(); it != by_address.rend(); ++it) manager.on_sub_quest_enabled(**it);
+  std::string order;
+  for (const SubQuest* sub_quest : manager.holders().at("mayor"))
+    order += sub_quest->quest()->name() + "/" + sub_quest->name() + " ";
+  EXPECT_EQ(order, "a/x1 a/x2 a/x3 b/x1 b/x2 b/x3 ");
 }
 
 TEST_F(QuestManagerTest, AHolderStaysWhileOneOfItsSubQuestsIsActive) {

@@ -1,7 +1,5 @@
 #include "game/screens/quest_choice_screen.h"
 
-#include <algorithm>
-
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
@@ -20,12 +18,6 @@ namespace {
 constexpr const char* root_path = "root/select_quest_screen";
 constexpr const char* button_style = "root/button/normal";
 
-std::string sort_key(const SubQuest* sub_quest) {
-  const std::string quest =
-      sub_quest->quest() != nullptr ? sub_quest->quest()->name() : std::string();
-  return quest + '\n' + sub_quest->name();
-}
-
 // The skin root's "background" picture, the root control taking its size.
 void apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
   Quib::MemoryImage* image = ResourceManager::instance().get_image("common", image_id);
@@ -37,7 +29,7 @@ void apply_background(tandel::BasicScreen& screen, const std::string& image_id) 
 
 }  // namespace
 
-SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQuest*>& sub_quests)
+SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const SubQuests& sub_quests)
     : tandel::BasicScreen(app.farm_screen_system(), root_path), fade_(*this, app, 0.25f) {
   background_ = std::make_unique<tandel::TandelPropertyHolder>(
       root_path, properties::lang_property_manager_id);
@@ -45,15 +37,10 @@ SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const std::set<SubQue
                               "background", "",
                               properties::make_property_value_updater<std::string>(
                                   [this](const std::string& id) { apply_background(*this, id); })));
-  // The collection is ordered by address: the column by name is the same
-  // on every run.
-  std::vector<SubQuest*> ordered(sub_quests.begin(), sub_quests.end());
-  std::sort(ordered.begin(), ordered.end(),
-            [](const SubQuest* a, const SubQuest* b) { return sort_key(a) < sort_key(b); });
   const int gap = std::stoi(background_->value("buttons_gap", "0"));
   plate_ = ResourceManager::instance().get_image("common", background_->value("button_plate", ""));
   int total = 0;
-  for (SubQuest* sub_quest : ordered) {
+  for (SubQuest* sub_quest : sub_quests) {
     auto button = std::make_shared<tandel::StringPushButton>(control(), "", button_style, "");
     button->set_label(sub_quest->header());
     button->set_action([this, sub_quest] { choose(sub_quest); });

@@ -4,9 +4,9 @@
 // one centred column. A click remembers the choice and closes the screen.
 
 #include <memory>
-#include <set>
 #include <vector>
 
+#include "game/economy/quest_manager.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "tandel/controls/basic_screen.h"
 
@@ -28,7 +28,7 @@ class SubQuest;
 class SelectQuestDialogScreen : public tandel::BasicScreen {
  public:
   // The buttons follow the sub-quests' order by quest and sub-quest name.
-  SelectQuestDialogScreen(App& app, const std::set<SubQuest*>& sub_quests);
+  SelectQuestDialogScreen(App& app, const SubQuests& sub_quests);
   ~SelectQuestDialogScreen() override;
 
   SubQuest* chosen() const { return chosen_; }

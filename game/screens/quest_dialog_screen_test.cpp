@@ -269,7 +269,7 @@ TEST_F(QuestDialogTest, TheQuestChoiceStacksItsButtonsAboutTheCentreAndReturnCho
   for (bool take_first : {true, false}) {
     SCOPED_TRACE(take_first);
     auto choice = std::make_shared<SelectQuestDialogScreen>(
-        *session->app(), std::set<SubQuest*>{sub_quest, quest->find_sub_quest("bring")});
+        *session->app(), SubQuests{sub_quest, quest->find_sub_quest("bring")});
     SelectQuestDialogScreen* raw = choice.get();
     open(choice);
     ASSERT_EQ(raw->buttons().size(), 3u);

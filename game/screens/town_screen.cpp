@@ -518,7 +518,7 @@ void TownScreen::update_quest_holders() {
 void TownScreen::next_talker() {
   if (holders_.empty()) return;
   QuestManager& quests = town_->quest_manager();
-  std::set<SubQuest*> subs;
+  SubQuests subs;
   const auto has_work = [&](const std::string& name) {
     subs.clear();
     return quests.sub_quests_of(name, subs) && !subs.empty();
@@ -569,7 +569,7 @@ void TownScreen::open_quest_holder(const std::string& name) {
     talker_balloon_dismissed_ = true;
     talker_balloon_.reset();
   }
-  std::set<SubQuest*> subs;
+  SubQuests subs;
   if (!town_->quest_manager().sub_quests_of(name, subs) || subs.empty()) return;
   QuestHolderControl* small = find_holder(name);
   if (subs.size() == 1) {

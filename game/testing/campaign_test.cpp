@@ -89,6 +89,31 @@ std::string balance(const ScriptedPlayer& player) {
   return out.str();
 }
 
+// What the scripted player's games come to: farm days at each location and
+// the medals won. Every build plays the same game, so every build gives these
+// figures; a change of the data or of the player moves them, and the failure
+// prints the new line to write here (content/README.md gives them too).
+const std::map<std::string, std::string> expected_outcomes = {
+    {"casual",
+     "days 8 7 35 7 11; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
+     "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
+     "dragon_medal=3"},
+};
+
+// The scripted player's game as `expected_outcomes` writes it.
+std::string outcome(const ScriptedPlayer& player) {
+  std::map<std::string, int> days;
+  for (const DayNote& note : player.days()) ++days[note.location];
+  std::ostringstream out;
+  out << "days";
+  for (const auto& [location, count] : days) out << " " << count;
+  out << "; medals";
+  if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
+    for (const MedalPtr& medal : session->user()->medals())
+      if (medal && medal->level() > 0) out << " " << medal->name() << "=" << medal->level();
+  return out.str();
+}
+
 class CampaignTest : public ::testing::Test {
  protected:
   CampaignTest() {
@@ -172,6 +197,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     }, 200000);
     std::cout << balance(player);
     ASSERT_TRUE(won) << where(driver, player);
+    EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
@@ -215,6 +241,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   }, 200000);
   std::cout << balance(player);
   ASSERT_TRUE(reached) << where(driver, player);
+  std::cout << "outcome: " << outcome(player) << "\n";
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }

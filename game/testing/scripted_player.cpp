@@ -111,8 +111,20 @@ std::string ScriptedPlayer::top_type() const {
 }
 
 void ScriptedPlayer::note_top_() {
+  forget_closed_screens_();
   const std::string type = top_type();
   if (!type.empty() && (visited_.empty() || visited_.back() != type)) visited_.push_back(type);
+}
+
+void ScriptedPlayer::forget_closed_screens_() {
+  GameSession* session = GameSession::instance();
+  const std::vector<screens::Screen*>* stack =
+      session != nullptr && session->app() != nullptr && !game_.ended()
+          ? &session->app()->farm_screen_system().stack()
+          : nullptr;
+  for (const screens::Screen** known : {&talk_town_, &day_screen_, &summary_, &bouquet_screen_})
+    if (*known != nullptr && (stack == nullptr || std::find(stack->begin(), stack->end(), *known) == stack->end()))
+      *known = nullptr;
 }
 
 bool ScriptedPlayer::wait(uint64_t ticks) {
@@ -681,10 +693,11 @@ bool ScriptedPlayer::on_town_campaign_(TownScreen& town) {
   QuestManager& quests = town.town().quest_manager();
   bool someone_waits = false;
   for (const std::string& name : quests.active_holders()) {
-    std::set<SubQuest*> subs;
+    SubQuests subs;
     if (!quests.sub_quests_of(name, subs) || subs.empty()) continue;
     std::string key = name;
-    for (SubQuest* sub : subs) key += ":" + std::to_string(reinterpret_cast<uintptr_t>(sub));
+    for (const SubQuest* sub : subs)
+      key += ":" + (sub->quest() != nullptr ? sub->quest()->name() : std::string()) + "/" + sub->name();
     if (std::find(talked_.begin(), talked_.end(), key) != talked_.end()) continue;
     const TownScreen::QuestHolderControl* target = nullptr;
     if (town.talker() != nullptr && town.talker()->name() == name && town.talker()->image() != nullptr &&

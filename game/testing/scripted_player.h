@@ -22,6 +22,10 @@
 #include "game/testing/game_driver.h"
 #include "libs/core/point2.h"
 
+namespace orvan::screens {
+class Screen;
+}  // namespace orvan::screens
+
 namespace orvan::tandel {
 class BasicScreen;
 class Control;
@@ -147,6 +151,9 @@ class ScriptedPlayer {
 
  private:
   void note_top_();
+  // A screen is known by its address only while it stays stacked: the next
+  // of its kind may be built where a closed one stood.
+  void forget_closed_screens_();
   bool on_town_(TownScreen& town);
   bool on_shop_(ShopScreenFarm& shop);
   bool on_farm_(GameScreen& screen);
@@ -179,13 +186,13 @@ class ScriptedPlayer {
   std::string last_action_;
   std::vector<std::string> actions_;
   // The town visit being talked in, and the talks in it.
-  const void* talk_town_ = nullptr;
+  const screens::Screen* talk_town_ = nullptr;
   int talks_ = 0;
   // The farm day being played and the tick it began.
-  const void* day_screen_ = nullptr;
+  const screens::Screen* day_screen_ = nullptr;
   uint64_t day_began_ = 0;
   bool typed_name_ = false;
-  const void* summary_ = nullptr;
+  const screens::Screen* summary_ = nullptr;
   std::vector<DayNote> days_;
   // The givers talked to in this day's town round (giver and sub-quests).
   std::vector<std::string> talked_;
@@ -197,7 +204,7 @@ class ScriptedPlayer {
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
   int replaced_day_ = -1;
-  const void* bouquet_screen_ = nullptr;
+  const screens::Screen* bouquet_screen_ = nullptr;
   int bouquet_drags_ = 0;
   int exits_ = 0;
   int returns_ = 0;
