@@ -78,6 +78,15 @@ class TutorialTest : public testing::InGameTest {
                             "      unfade_img_pos=\"100; 100\"\n    />\n    <level_up\n");
   }
   TutorialScreen& tutorial() const { return dynamic_cast<TutorialScreen&>(*opened); }
+  // A plant of that name on a bed of the first farm, the farm entered.
+  std::shared_ptr<Vegetation> plant_on_first_farm(const std::string& name) {
+    game->set_location("location_1");
+    std::shared_ptr<Farm> farm = game->enter_current_farm();
+    auto plant = std::make_shared<Vegetation>();
+    plant->set_name(name);
+    EXPECT_TRUE(farm != nullptr && farm->add_vegetation(plant));
+    return plant;
+  }
   static int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 };
 
@@ -146,13 +155,8 @@ TEST_F(TutorialTest, TheCloseButtonClosesAndAFlowerHintWithoutItsPlantOffersItTo
 
 TEST_F(TutorialTest, AFlowerHintClosesWhenTheBloomIsPickedThroughTheWindow) {
   testing::GameDriver& driver = start();
-  game->set_location("location_1");
-  std::shared_ptr<Farm> farm = game->enter_current_farm();
-  ASSERT_NE(farm, nullptr);
   // A grown daisy on a bed, which bears blooms.
-  auto daisy = std::make_shared<Vegetation>();
-  daisy->set_name("daisy_3");
-  ASSERT_TRUE(farm->add_vegetation(daisy));
+  auto daisy = plant_on_first_farm("daisy_3");
   Vegetation* plant = daisy.get();
   ASSERT_NE(plant->ridge(), nullptr);
   ASSERT_TRUE(plant->products() != nullptr && plant->products()->has_free_node());
@@ -191,12 +195,8 @@ TEST_F(TutorialTest, AFlowerHintClosesWhenTheBloomIsPickedThroughTheWindow) {
 
 TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindow) {
   testing::GameDriver& driver = start();
-  game->set_location("location_1");
-  std::shared_ptr<Farm> farm = game->enter_current_farm();
-  ASSERT_NE(farm, nullptr);
-  auto sprout = std::make_shared<Vegetation>();
-  sprout->set_name("daisy_1");
-  ASSERT_TRUE(farm->add_vegetation(sprout));
+  auto sprout = plant_on_first_farm("daisy_1");
+  ASSERT_NE(sprout->ridge(), nullptr);
   for (int i = 0; i < 4000 && !sprout->is_thirsty(); ++i) sprout->advance(0.25f);
   ASSERT_TRUE(sprout->is_thirsty());
   const Water water;
@@ -221,12 +221,7 @@ TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindo
 // plant and offers its close button.
 TEST_F(TutorialTest, AHintWhosePlantWasClearedOffItsBedOffersItsButton) {
   testing::GameDriver& driver = start();
-  game->set_location("location_1");
-  std::shared_ptr<Farm> farm = game->enter_current_farm();
-  ASSERT_NE(farm, nullptr);
-  auto sprout = std::make_shared<Vegetation>();
-  sprout->set_name("daisy_1");
-  ASSERT_TRUE(farm->add_vegetation(sprout));
+  auto sprout = plant_on_first_farm("daisy_1");
   Ridge* bed = sprout->ridge();
   ASSERT_NE(bed, nullptr);
   game->set_hint_vegetation(sprout.get());
@@ -249,12 +244,8 @@ TEST_F(TutorialTest, AHintWhosePlantWasClearedOffItsBedOffersItsButton) {
 // opens: a click with no move since still waters it.
 TEST_F(TutorialTest, AWaterHintTakesAClickOfAMouseThatRestedOnThePlant) {
   testing::GameDriver& driver = start();
-  game->set_location("location_1");
-  std::shared_ptr<Farm> farm = game->enter_current_farm();
-  ASSERT_NE(farm, nullptr);
-  auto sprout = std::make_shared<Vegetation>();
-  sprout->set_name("daisy_1");
-  ASSERT_TRUE(farm->add_vegetation(sprout));
+  auto sprout = plant_on_first_farm("daisy_1");
+  ASSERT_NE(sprout->ridge(), nullptr);
   const math::Point2<int> bed = sprout->ridge()->position();
   driver.move_at(driver.tick() + 1, bed.x(), bed.y());
   ASSERT_TRUE(driver.run_ticks(2));
