@@ -10,6 +10,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "platform/virtual_keys.h"
+#include "tandel/spots/animation_spot.h"
 #include "tandel/spots/text_spot.h"
 
 namespace orvan::velmora {
@@ -107,6 +108,60 @@ TEST_F(CreditsScreenTest, APassShowsAtMostFiveRowsAndTheNextWaitsForItsEnd) {
     EXPECT_TRUE(sixth_seen) << creatures;
     EXPECT_EQ(most, CreditsScreen::max_chunks);
     options.data = testing::project_data_menu_first();
+  }
+}
+
+TEST_F(CreditsScreenTest, EachLineIsPulledByAVisibleCrawlingCreature) {
+  for (const char* kind : {"snail", "caterpillar", "ladybug"}) {
+    for (bool three_d : {true, false}) {
+      SCOPED_TRACE(std::string(kind) + (three_d ? " 3-D" : " 2-D"));
+      options.data = testing::project_data_menu_first();
+      options.user_files = {testing::acceleration_option(three_d)};
+      set_lines("t0=\"Left\" t1=\"Right\"");
+      testing::replace_in(testing::data_file(options.data, "xml/properties_en.xml"),
+                          "bugs=\"snail;caterpillar;ladybug\"",
+                          "bugs=\"" + std::string(kind) + "\"");
+      GameDriver game(options);
+      ASSERT_EQ(game.app().Is3DMode(), three_d);
+      open(game);
+      // Both rows well inside the window.
+      auto inside = [&] {
+        const auto& chunks = credits().chunks();
+        return chunks.size() == 2 && chunks[0]->position.x() < 600.0f &&
+               chunks[1]->position.x() > 150.0f;
+      };
+      for (int guard = 0; guard < 3000 && !inside(); ++guard) ASSERT_TRUE(game.run_ticks(1));
+      ASSERT_TRUE(inside());
+      ASSERT_TRUE(game.run_ticks(2));
+      const std::vector<uint32_t> frame = game.frame();
+      const int w = game.frame_width();
+      const int h = game.frame_height();
+      ASSERT_EQ(frame.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+      for (const auto& chunk : credits().chunks()) {
+        ASSERT_NE(chunk->creature, nullptr);
+        const tandel::AnimationSpot& creature = *chunk->creature;
+        EXPECT_TRUE(creature.is_playing());
+        const math::Point2<int> at = creature.position();
+        const math::Dimensions2<int> size = creature.dimensions();
+        ASSERT_GT(size.width(), 0);
+        ASSERT_GT(size.height(), 0);
+        // The text trails the creature, beside it and not over it.
+        const int text_x = chunk->text->position().x();
+        if (chunk->moving_right)
+          EXPECT_LE(text_x + chunk->text->text_size().width(), at.x());
+        else
+          EXPECT_GE(text_x, at.x() + size.width());
+        // A good share of the creature's cell shows on the black.
+        int lit = 0;
+        for (int y = std::max(0, at.y()); y < std::min(h, at.y() + size.height()); ++y)
+          for (int x = std::max(0, at.x()); x < std::min(w, at.x() + size.width()); ++x)
+            if (frame[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] !=
+                0)
+              ++lit;
+        EXPECT_GT(lit, size.width() * size.height() / 10) << chunk->moving_right;
+      }
+      game.finish();
+    }
   }
 }
 
