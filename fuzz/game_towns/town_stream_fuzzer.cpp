@@ -45,7 +45,7 @@ void use(SimpleTown& town) {
   manager.remember_state();
   manager.state_changed();
   for (const std::string& holder : manager.active_holders()) {
-    std::set<orvan::velmora::SubQuest*> offered;
+    orvan::velmora::SubQuests offered;
     manager.sub_quests_of(holder, offered);
     manager.has_opened_sub_quest(holder);
   }
