@@ -216,12 +216,15 @@ TEST_F(AppTest, MissingConfigurationFilesAreLoggedAndOnlyThePlayersIsWritten) {
   testing_support::CaptureSink sink;
   auto app = make_app();
   app->StartUp();
+  // The program ships no application file: only the first start is told.
   std::vector<std::string> lines;
   for (const auto& e : sink.entries) lines.push_back(e.text);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load application configuration file\n"),
-            lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot load user configuration file\n"),
-            lines.end());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("configuration file") != std::string::npos; }),
+            0);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("first start: the settings", 0) == 0; }),
+            1);
   // The defaults hold in memory; the program's folder is left as it was.
   EXPECT_EQ(app->update_step_ms(), 33u);
   EXPECT_EQ(app_config().get<int>("app/@mouse_hover_time", 0), -1);

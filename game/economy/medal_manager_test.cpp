@@ -21,7 +21,8 @@ namespace {
 // Plants and bouquets are only passed through by the hub; the managers never
 // look into them, so addresses of plain storage stand in for them.
 alignas(16) unsigned char stand_ins[64];
-Vegetation* plant(int index) { return reinterpret_cast<Vegetation*>(stand_ins + index); }
+// Spaced by the alignment a plant needs: a manager may bind a reference to one.
+Vegetation* plant(int index) { return reinterpret_cast<Vegetation*>(stand_ins + 16 * index); }
 const FarmBouquetData& bouquet() { return *reinterpret_cast<const FarmBouquetData*>(stand_ins); }
 
 class MedalManagerTest : public testing::Test {

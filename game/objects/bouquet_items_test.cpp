@@ -126,7 +126,8 @@ TEST_F(BouquetItemsTest, TheDropThatFillsTheLastSlotReturnsTheOrder) {
 // place, here in the very memory it had: the flower goes into no slot of
 // the new order, whose places want other flowers.
 TEST_F(BouquetItemsTest, AFlowerHeldOverAReplacedOrderIsNotPutIntoTheNewOne) {
-  alignas(Farm::BouquetData) unsigned char memory[sizeof(Farm::BouquetData)];
+  // Static: the fixture still holds the last order when the test body has returned.
+  alignas(Farm::BouquetData) static unsigned char memory[sizeof(Farm::BouquetData)];
   const auto order_in_memory = [&](const char* first, const char* second) {
     auto* order = new (memory) Farm::BouquetData();
     order->add_flower(world.item(first));
