@@ -4,9 +4,7 @@
 // error, in the log and in the error box; a damaged loose data file is
 // reported once and nothing is written beside it; a good start says nothing
 // that does not matter.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -69,34 +66,15 @@ class ProgramStartTest : public testing::Test {
   // Runs the program on the data folder; its standard output and error go
   // to one file.
   pid_t start() {
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
-                                    "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + user_.Path(), "VELMORA_HEADLESS=1"};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool ours = false;
-      for (const char* name : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
-                               "VELMORA_HEADLESS=", "DISPLAY=", "WAYLAND_DISPLAY="})
-        ours = ours || entry.rfind(name, 0) == 0;
-      if (!ours) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = VELMORA_PROGRAM;
-    std::string data_option = "--data";
-    std::string data_path = data_.string();
-    std::vector<char*> argv = {program.data(), data_option.data(), data_path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int failed =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    const std::vector<std::string> env = {
+        "XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
+        "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
+        "XDG_RUNTIME_DIR=" + user_.Path(), "VELMORA_HEADLESS=1"};
+    return platform::test_support::SpawnProgram(
+        VELMORA_PROGRAM, {"--data", data_.string()}, env,
+        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+         "WAYLAND_DISPLAY"},
+        output_);
   }
 
   // Waits (on real time: the program runs on its own) until the check holds.

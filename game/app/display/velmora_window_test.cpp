@@ -4,9 +4,7 @@
 // closed and when it is told to stop (SIGTERM), in a farm day with the day
 // autosaved. The window tests need a display: a private Xvfb is started for
 // it.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +19,10 @@
 #include <vector>
 
 #include "game/world/record_trailer.h"
+#include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/xvfb_display.h"
 
-extern char** environ;
 
 namespace {
 
@@ -67,32 +65,10 @@ class VelmoraProgramTest : public testing::Test {
     std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(),
                                     "XDG_RUNTIME_DIR=" + user_.Path(), "SDL_AUDIODRIVER=dummy",
                                     "SDL_FRAMEBUFFER_ACCELERATION=0"};
+    env.insert(env.end(), extra.begin(), extra.end());
     drop.insert(drop.end(),
                 {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER"});
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool dropped = false;
-      for (const std::string& name : drop) dropped = dropped || entry.rfind(name + "=", 0) == 0;
-      if (!dropped) env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = VELMORA_PROGRAM;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int failed =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    return platform::test_support::SpawnProgram(VELMORA_PROGRAM, arguments, env, drop, output_);
   }
 
   // The exit status once the program ended, -1 when it did not end in time.
