@@ -26,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::test_support::Eventually;
+using platform::test_support::WaitForEnd;
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,28 +79,6 @@ class ProgramStartTest : public testing::Test {
         output_);
   }
 
-  // Waits (on real time: the program runs on its own) until the check holds.
-  static bool eventually(const std::function<bool()>& check, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (check()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return check();
-  }
-
-  // The exit status once the program ended, -1 when it did not end in time.
-  static int wait_for_end(pid_t pid, int seconds) {
-    int status = 0;
-    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
   // Started for good: the player's options were written back.
   bool started() const {
     return file_text(product_ / "config/config_user.cfg.xml").find("music_volume") !=
@@ -110,22 +90,20 @@ class ProgramStartTest : public testing::Test {
   int run_until_started() {
     const pid_t pid = start();
     if (pid <= 0) return -1;
-    if (!eventually([&] { return started(); }, 300)) {
+    if (!Eventually([&] { return started(); }, 300)) {
       kill(pid, SIGKILL);
-      (void)wait_for_end(pid, 300);
+      (void)WaitForEnd(pid, 300);
       return -1;
     }
     kill(pid, SIGTERM);
-    return wait_for_end(pid, 300);
+    return WaitForEnd(pid, 300);
   }
 
   std::string output() const { return file_text(output_); }
   std::string log() const { return file_text(product_ / "velmora.log"); }
 
   // The built data's archive, or a folder of its tree, into the data folder.
-  void link_archive(const char* name) const {
-    fs::create_symlink(built_paks / name, data_ / name);
-  }
+  void link_archive(const char* name) const { fs::create_symlink(built_paks / name, data_ / name); }
   void copy_tree(const char* folder) const {
     fs::copy(built_tree / folder, data_ / folder, fs::copy_options::recursive);
   }
@@ -154,33 +132,41 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     std::vector<std::string> not_told;  // what is there and whole
   };
   const Case cases[] = {
-      {"no folder", [](ProgramStartTest& t) { fs::remove(t.data_); },
-       {"its data folder \"" + data_.string() + "\" cannot be entered"}, {}},
-      {"empty", [](ProgramStartTest&) {},
-       {"xml.pak is missing", "main.pak is missing"}, {}},
-      {"no pictures", [](ProgramStartTest& t) { t.link_archive("xml.pak"); },
-       {"main.pak is missing (and there is no folder \"data\" in its place)"}, {"xml.pak"}},
-      {"no xml", [](ProgramStartTest& t) { t.link_archive("main.pak"); },
-       {"xml.pak is missing (and there is no folder \"xml\" in its place)"}, {"main.pak"}},
+      {"no folder",
+       [](ProgramStartTest& t) { fs::remove(t.data_); },
+       {"its data folder \"" + data_.string() + "\" cannot be entered"},
+       {}},
+      {"empty", [](ProgramStartTest&) {}, {"xml.pak is missing", "main.pak is missing"}, {}},
+      {"no pictures",
+       [](ProgramStartTest& t) { t.link_archive("xml.pak"); },
+       {"main.pak is missing (and there is no folder \"data\" in its place)"},
+       {"xml.pak"}},
+      {"no xml",
+       [](ProgramStartTest& t) { t.link_archive("main.pak"); },
+       {"xml.pak is missing (and there is no folder \"xml\" in its place)"},
+       {"main.pak"}},
       {"not an archive",
        [](ProgramStartTest& t) {
          t.link_archive("main.pak");
          write_text(t.data_ / "xml.pak", "this is no archive at all");
        },
-       {"xml.pak is damaged: the archive is not mounted: it is not a pak archive"}, {"main.pak"}},
+       {"xml.pak is damaged: the archive is not mounted: it is not a pak archive"},
+       {"main.pak"}},
       {"cut archive",
        [](ProgramStartTest& t) {
          t.link_archive("xml.pak");
          t.cut_copy(built_paks / "main.pak", t.data_ / "main.pak", 0.5);
        },
-       {"main.pak is damaged: the archive entry \"", "is not served"}, {"xml.pak"}},
+       {"main.pak is damaged: the archive entry \"", "is not served"},
+       {"xml.pak"}},
       {"cut resource list",
        [](ProgramStartTest& t) {
          t.link_archive("main.pak");
          t.copy_tree("xml");
          t.cut_copy(built_tree / "xml/resource.xml", t.data_ / "xml/resource.xml", 0.5);
        },
-       {"list of pictures and sounds cannot be read", "resource.xml"}, {"main.pak", "xml.pak"}},
+       {"list of pictures and sounds cannot be read", "resource.xml"},
+       {"main.pak", "xml.pak"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +176,7 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     const auto before = listing(data_);
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_for_end(pid, 300), 1) << output();
+    EXPECT_EQ(WaitForEnd(pid, 300), 1) << output();
     const std::string said = output();
     const std::string logged = log();
     const std::size_t box = said.find("message box \"Velmora cannot start\" [OK]:\n");

@@ -23,11 +23,12 @@
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/xvfb_display.h"
 
-
 namespace {
 
 using platform::test_support::XvfbDisplay;
 namespace fs = std::filesystem;
+using platform::test_support::Eventually;
+using platform::test_support::WaitForEnd;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -37,16 +38,6 @@ std::string read_file(const std::string& path) {
 }
 
 // Waits (on real time: the program runs on its own) until the check holds.
-template <class Check>
-bool eventually(Check check, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return check();
-}
-
 // The program started as a child process with its own folders.
 class VelmoraProgramTest : public testing::Test {
  protected:
@@ -69,18 +60,6 @@ class VelmoraProgramTest : public testing::Test {
     drop.insert(drop.end(),
                 {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER"});
     return platform::test_support::SpawnProgram(VELMORA_PROGRAM, arguments, env, drop, output_);
-  }
-
-  // The exit status once the program ended, -1 when it did not end in time.
-  static int wait_for_end(pid_t pid, int seconds) {
-    int status = 0;
-    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // The window shows something other than black (its first screen was drawn).
@@ -109,7 +88,7 @@ class VelmoraProgramTest : public testing::Test {
 TEST_F(VelmoraProgramTest, WithoutADisplayItSaysSoAndStartsNothing) {
   const pid_t pid = start({}, {"DISPLAY", "WAYLAND_DISPLAY"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
   EXPECT_NE(read_file(output_).find("no display can be opened"), std::string::npos);
   EXPECT_FALSE(fs::exists(user_.Path() + "/Orvanworks/VelmoraGrand/profiles"));
 }
@@ -120,10 +99,10 @@ TEST_F(VelmoraProgramTest, HeadlessItRunsUntilTold) {
   const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
   // Started once the player's options were written back with every key.
   ASSERT_TRUE(
-      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
+      Eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
       << read_file(output_);
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
 }
 
 TEST_F(VelmoraProgramTest, ASecondCopySaysItHandedOverToTheRunningOne) {
@@ -131,18 +110,18 @@ TEST_F(VelmoraProgramTest, ASecondCopySaysItHandedOverToTheRunningOne) {
   ASSERT_GT(first, 0);
   const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
   ASSERT_TRUE(
-      eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
+      Eventually([&] { return read_file(options).find("music_volume") != std::string::npos; }, 300))
       << read_file(output_);
   const std::string first_output = output_;
   output_ = user_.Path() + "/second.txt";
   const pid_t second = start({"VELMORA_HEADLESS=1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
   ASSERT_GT(second, 0);
-  EXPECT_EQ(wait_for_end(second, 300), 0) << read_file(output_);
+  EXPECT_EQ(WaitForEnd(second, 300), 0) << read_file(output_);
   const std::string said = read_file(output_);
   EXPECT_NE(said.find("is already running (" + user_.Path() + "/"), std::string::npos) << said;
   EXPECT_NE(said.find("): handed over to it"), std::string::npos) << said;
   kill(first, SIGTERM);
-  EXPECT_EQ(wait_for_end(first, 300), 0) << read_file(first_output);
+  EXPECT_EQ(WaitForEnd(first, 300), 0) << read_file(first_output);
 }
 
 class VelmoraWindowTest : public VelmoraProgramTest {
@@ -165,22 +144,22 @@ XvfbDisplay* VelmoraWindowTest::xvfb_ = nullptr;
 TEST_F(VelmoraWindowTest, EndsCleanlyWhenItsWindowIsClosed) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually(window_shown, 300)) << read_file(output_);
-  EXPECT_TRUE(eventually(window_drawn, 300));
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  EXPECT_TRUE(Eventually(window_drawn, 300));
   // Alt+F4 on the focused window is the close a person makes.
   XvfbDisplay::Run(
       "xdotool search --onlyvisible --name Velmora windowfocus --sync key alt+F4 > /dev/null 2>&1");
-  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
 }
 
 TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually(window_shown, 300)) << read_file(output_);
-  EXPECT_TRUE(eventually(window_drawn, 300));
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  EXPECT_TRUE(Eventually(window_drawn, 300));
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_end(pid, 300), 0) << read_file(output_);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
 }
 
@@ -208,13 +187,13 @@ TEST_F(VelmoraWindowTest, SigtermInAFarmDayEndsCleanlyWithTheDayAutosaved) {
   const pid_t pid =
       start({}, {}, {"-play", "-demofile=first_day.dmo", "--frame-at", "2600", mid_day});
   ASSERT_GT(pid, 0);
-  const bool in_the_day = eventually([&] { return fs::exists(mid_day); }, 900);
+  const bool in_the_day = Eventually([&] { return fs::exists(mid_day); }, 900);
   std::vector<fs::path> autosaves;
   std::vector<fs::path> leftovers;
   find_autosaves(product, autosaves, leftovers);
   const std::string before = autosaves.size() == 1 ? read_file(autosaves[0].string()) : "";
   kill(pid, SIGTERM);
-  const int status = wait_for_end(pid, 300);
+  const int status = WaitForEnd(pid, 300);
   ASSERT_TRUE(in_the_day) << read_file(output_);
   EXPECT_EQ(status, 0) << read_file(output_);
   find_autosaves(product, autosaves, leftovers);
