@@ -98,6 +98,10 @@ const std::map<std::string, std::string> expected_outcomes = {
      "days 8 7 35 7 11; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
      "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
      "dragon_medal=3"},
+    {"hardcore",
+     "days 10 8 20 16 14; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 "
+     "game_complete=1 dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=1 "
+     "gather_product=2 dragon_medal=3"},
 };
 
 // The scripted player's game as `expected_outcomes` writes it.
@@ -242,6 +246,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   std::cout << balance(player);
   ASSERT_TRUE(reached) << where(driver, player);
   std::cout << "outcome: " << outcome(player) << "\n";
+  EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }
