@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_output.h"
+#include "platform/clock.h"
 #include "platform/warning.h"
 
 namespace platform {
@@ -43,6 +44,9 @@ class MixerCore {
       quietFrames = 0;
       if (!resting) return;
       resting = false;
+      // Sources that move on unheard (a silenced song) catch up the rest.
+      const uint64_t restedMs = TickCountMs() - lastRenderMs;
+      for (AudioSource* s : sources) s->Rested(restedMs * kAudioOutputRate / 1000);
     }
     std::lock_guard<std::mutex> lock(outputMutex);
     if (output != nullptr) output->Wake();
@@ -66,6 +70,8 @@ class MixerCore {
   // was told to rest (under `mutex`).
   uint64_t quietFrames = 0;
   bool resting = false;
+  // The clock when a resting output last rendered.
+  uint64_t lastRenderMs = 0;
 };
 
 namespace {
@@ -234,6 +240,7 @@ bool MixerCore::Render(int16_t* out, size_t frames) {
   } else {
     quietFrames += frames;
     resting = resting || quietFrames >= kAudioRestAfterFrames;
+    if (resting) lastRenderMs = TickCountMs();
   }
   return !resting;
 }
