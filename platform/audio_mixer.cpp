@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/audio_output.h"
-#include "platform/clock.h"
 #include "platform/warning.h"
 
 namespace platform {
@@ -44,12 +43,16 @@ class MixerCore {
       quietFrames = 0;
       if (!resting) return;
       resting = false;
-      // Sources that move on unheard (a silenced song) catch up the rest.
-      const uint64_t restedMs = TickCountMs() - lastRenderMs;
-      for (AudioSource* s : sources) s->Rested(restedMs * kAudioOutputRate / 1000);
     }
     std::lock_guard<std::mutex> lock(outputMutex);
-    if (output != nullptr) output->Wake();
+    if (output == nullptr) return;
+    // Sources that move on unheard (a silenced song) make up the rest
+    // before the output pulls again.
+    if (const uint64_t rested = output->RestedFrames(); rested > 0) {
+      std::lock_guard<std::mutex> mixing(mutex);
+      for (AudioSource* s : sources) s->Rested(rested);
+    }
+    output->Wake();
   }
 
   // Lets the output render what is due before a status is read; its own
@@ -70,8 +73,6 @@ class MixerCore {
   // was told to rest (under `mutex`).
   uint64_t quietFrames = 0;
   bool resting = false;
-  // The clock when a resting output last rendered.
-  uint64_t lastRenderMs = 0;
 };
 
 namespace {
@@ -240,7 +241,6 @@ bool MixerCore::Render(int16_t* out, size_t frames) {
   } else {
     quietFrames += frames;
     resting = resting || quietFrames >= kAudioRestAfterFrames;
-    if (resting) lastRenderMs = TickCountMs();
   }
   return !resting;
 }

@@ -248,6 +248,7 @@ TEST_F(BassMusicTest, AnUnheardModuleThatPlaysOnceEndsOnTime) {
 TEST_F(BassMusicTest, AnUnheardModuleLetsTheOutputRestAndMakesUpTheRest) {
   platform::VirtualClock clock(1000);
   platform::SetVirtualClock(&clock);
+  mixer_->CatchUp();  // the output follows this clock from now
   const auto order_after = [&](bool heard_all_along, bool* rested) {
     BassMusicInterface music(TestWindow());
     EXPECT_TRUE(music.LoadMusic(1, "music/tiny.mod"));
