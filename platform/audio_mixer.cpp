@@ -45,7 +45,14 @@ class MixerCore {
       resting = false;
     }
     std::lock_guard<std::mutex> lock(outputMutex);
-    if (output != nullptr) output->Wake();
+    if (output == nullptr) return;
+    // Sources that move on unheard (a silenced song) make up the rest
+    // before the output pulls again.
+    if (const uint64_t rested = output->RestedFrames(); rested > 0) {
+      std::lock_guard<std::mutex> mixing(mutex);
+      for (AudioSource* s : sources) s->Rested(rested);
+    }
+    output->Wake();
   }
 
   // Lets the output render what is due before a status is read; its own

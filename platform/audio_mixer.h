@@ -142,10 +142,14 @@ class AudioSource {
  public:
   virtual ~AudioSource();
   // Adds `frames` stereo frames at the output rate to `accum` (interleaved, full
-  // 16-bit scale); true while something of it still plays (a song silenced
-  // by its volume plays on). Runs under the mixer's lock. A source that
-  // starts to play again calls the mixer's Wake.
+  // 16-bit scale); true while something of it is heard. A song silenced by
+  // its volume moves on without being heard: it lets the output rest, and is
+  // told by Rested how long that lasted. Runs under the mixer's lock. A
+  // source that starts to be heard again calls the mixer's Wake.
   virtual bool MixInto(int32_t* accum, size_t frames) = 0;
+  // The output rested for about `frames` frames and is woken now; under the
+  // mixer's lock.
+  virtual void Rested(uint64_t frames) { (void)frames; }
 };
 
 // The mixer: makes buffers and mixes every playing one into the output device,

@@ -32,6 +32,8 @@ class AudioOutput {
   virtual void Wake() {}
   // The output rests: it pulls nothing until the next Wake.
   virtual bool Resting() const { return false; }
+  // While it rests: about how many frames it would have pulled by now.
+  virtual uint64_t RestedFrames() const { return 0; }
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;

@@ -21,6 +21,7 @@ struct MusicEngine::Channel {
   uint64_t framesPlayed = 0;  // output frames since the last position change
   uint64_t startFrame = 0;    // stream frame of the last position change
   uint64_t silentFrames = 0;  // output frames a module moved on without being rendered
+  bool unheard = false;       // a playing module silenced by its volume at the last mix
   std::vector<int16_t> scratch;
 };
 
@@ -141,14 +142,17 @@ bool MusicEngine::Stop() {
 }
 
 bool MusicEngine::SetConfig(uint32_t option, uint32_t value) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!secondGeneration_) return Fail(kMusicErrorNotAvailable);
-  const int v = static_cast<int>(std::min<uint32_t>(value, 100));
-  if (option == kMusicConfigStreamVolume) {
-    streamVolume_ = v;
-  } else if (option == kMusicConfigMusicVolume) {
-    musicVolume_ = v;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!secondGeneration_) return Fail(kMusicErrorNotAvailable);
+    const int v = static_cast<int>(std::min<uint32_t>(value, 100));
+    if (option == kMusicConfigStreamVolume) {
+      streamVolume_ = v;
+    } else if (option == kMusicConfigMusicVolume) {
+      musicVolume_ = v;
+    }
   }
+  WakeWhenHeardAgain();
   return true;
 }
 
@@ -160,10 +164,13 @@ uint32_t MusicEngine::GetConfig(uint32_t option) const {
 }
 
 bool MusicEngine::SetGlobalVolumes(int music, int sample, int stream) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (music >= 0) musicVolume_ = std::min(music, 100);
-  if (sample >= 0) sampleVolume_ = std::min(sample, 100);
-  if (stream >= 0) streamVolume_ = std::min(stream, 100);
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (music >= 0) musicVolume_ = std::min(music, 100);
+    if (sample >= 0) sampleVolume_ = std::min(sample, 100);
+    if (stream >= 0) streamVolume_ = std::min(stream, 100);
+  }
+  WakeWhenHeardAgain();
   return true;
 }
 
@@ -286,12 +293,15 @@ bool MusicEngine::ChannelPause(uint32_t handle) {
 }
 
 bool MusicEngine::ChannelSetAttributes(uint32_t handle, int frequency, int volume, int pan) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  Channel* c = Find(handle);
-  if (!c) return false;
-  if (frequency != -1) c->frequency = frequency;
-  if (volume != -1) c->volume = std::clamp(volume, 0, 100);
-  if (pan != -101) c->pan = std::clamp(pan, -100, 100);
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Channel* c = Find(handle);
+    if (!c) return false;
+    if (frequency != -1) c->frequency = frequency;
+    if (volume != -1) c->volume = std::clamp(volume, 0, 100);
+    if (pan != -101) c->pan = std::clamp(pan, -100, 100);
+  }
+  WakeWhenHeardAgain();
   return true;
 }
 
@@ -378,11 +388,41 @@ void MusicEngine::Settle(Channel& c) {
   if (!c.module->Advance(frames) && c.state == kMusicPlaying) c.state = kMusicStopped;
 }
 
+bool MusicEngine::Heard(const Channel& c) const {
+  const bool module = c.module != nullptr;
+  // Gains in 1/65536: exactly unity at full volume.
+  int64_t gain = 65536LL * c.volume * (module ? musicVolume_ : streamVolume_) / 10000;
+  if (module) gain = gain * c.amplify / 50;
+  // At full pan one side keeps the whole gain.
+  return gain != 0;
+}
+
+void MusicEngine::WakeWhenHeardAgain() {
+  bool heard = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto& [handle, c] : channels_)
+      heard = heard || (c->unheard && c->state == kMusicPlaying && Heard(*c));
+  }
+  if (heard) WakeOutput();
+}
+
+void MusicEngine::Rested(uint64_t frames) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (auto& [handle, c] : channels_) {
+    if (!c->unheard || c->state != kMusicPlaying) continue;
+    c->silentFrames += frames;
+    c->framesPlayed += frames;
+    if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
+  }
+}
+
 bool MusicEngine::MixInto(int32_t* accum, size_t frames) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!started_) return false;
   bool playing = false;
   for (auto& [handle, c] : channels_) {
+    c->unheard = false;
     if (c->state != kMusicPlaying) continue;
     const bool module = c->module != nullptr;
     // Gains in 1/65536: exactly unity at full volume.
@@ -393,11 +433,12 @@ bool MusicEngine::MixInto(int32_t* accum, size_t frames) {
     if (module) {
       if (gainL == 0 && gainR == 0) {
         // Nothing of it is heard: the song only moves on, and is rendered from
-        // where it got to once it is heard again (or asked where it is).
+        // where it got to once it is heard again (or asked where it is). It
+        // keeps no output awake: a rest is made up when the output wakes.
         c->silentFrames += frames;
         c->framesPlayed += frames;
         if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
-        playing = playing || c->state == kMusicPlaying;
+        c->unheard = c->state == kMusicPlaying;
         continue;
       }
       Settle(*c);

@@ -105,8 +105,10 @@ class MusicEngine : public AudioSource {
   int GetVolume();
   bool GetInfo(void* info);
 
-  // Runs under the mixer's lock; true while a channel plays.
+  // Runs under the mixer's lock; true while a channel is heard.
   bool MixInto(int32_t* accum, size_t frames) override;
+  // Songs that moved on unheard move on by the output's rest.
+  void Rested(uint64_t frames) override;
 
  private:
   // Lets an output without hardware play what its clock made due.
@@ -118,6 +120,10 @@ class MusicEngine : public AudioSource {
   Channel* Find(uint32_t handle);
   // Brings a module that moved on unheard to where it got to.
   void Settle(Channel& c);
+  // Its volumes let something of it be heard.
+  bool Heard(const Channel& c) const;
+  // A song that moved on unheard is heard now: a resting output pulls again.
+  void WakeWhenHeardAgain();
   bool Fail(int code);
   uint32_t Add(std::unique_ptr<Channel> channel);
 

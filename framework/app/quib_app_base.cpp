@@ -106,10 +106,7 @@ QuibAppBase::~QuibAppBase() {
   platform::SetModalDialogPresenter(std::move(previousModalDialogPresenter));
   Shutdown();
   // Shut down on another thread: the cursor thread is stopped here.
-  if (cursorThread.joinable()) {
-    shutDown = true;
-    cursorThread.join();
-  }
+  if (cursorThread.joinable()) StopCursorThread();
   AskHardwareAccelerationQuestions();
   DeleteAllDialogs();
   WriteDemoFile();  // only while recording
@@ -241,9 +238,7 @@ void QuibAppBase::Shutdown() {
     SetMusicVolume(savedMusicVolume);
     SetSfxVolume(savedSfxVolume);
   }
-  // Real sleeps: the cursor thread runs on real time.
-  while (cursorThreadRunning) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (cursorThread.joinable()) cursorThread.join();
+  StopCursorThread();
   if (musicInterface != nullptr) musicInterface->StopAllMusic();
   if (!windowIsWindowedNow && ddInterface != nullptr && ddInterface->directDraw != nullptr)
     (void)ddInterface->directDraw->RestoreDisplayMode();

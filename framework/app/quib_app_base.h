@@ -632,6 +632,10 @@ class QuibAppBase : public ButtonListener,
   void StartLoadingThread();
   std::thread loadingThread;
   void CursorThreadProc();
+  // Sets the shut-down flag, wakes the cursor thread and waits for its end.
+  void StopCursorThread();
+  std::mutex cursorWakeMutex;
+  std::condition_variable cursorWake;
   void DeliverMouseMessage(const platform::WindowMessage& message);
   void CheckMouseInWindow();
   std::thread cursorThread;

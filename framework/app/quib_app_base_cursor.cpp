@@ -2,6 +2,7 @@
 // display's cursor moving between frames, and the choice between a system
 // cursor and an image drawn by the display.
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "framework/app/quib_app_base.h"
@@ -130,10 +131,24 @@ void QuibAppBase::CursorThreadProc() {
     }
     // Real time: the thread only paces the cursor, never the program's clock.
     // Without a software cursor there is nothing to move between frames, and
-    // an idle program should not wake a hundred times a second for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(softwareCursor ? 10 : 100));
+    // an idle program should not wake a hundred times a second for it. The
+    // shut-down wakes it at once.
+    std::unique_lock<std::mutex> lock(cursorWakeMutex);
+    cursorWake.wait_for(lock, std::chrono::milliseconds(softwareCursor ? 10 : 100),
+                        [this] { return shutDown.load(); });
   }
   cursorThreadRunning = false;
+}
+
+void QuibAppBase::StopCursorThread() {
+  shutDown = true;
+  {
+    // Taken once after the flag is set: the thread either sees the flag
+    // before it waits or is waiting and gets the notice.
+    std::lock_guard<std::mutex> lock(cursorWakeMutex);
+  }
+  cursorWake.notify_all();
+  if (cursorThread.joinable()) cursorThread.join();
 }
 
 }  // namespace Quib

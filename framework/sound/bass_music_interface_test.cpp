@@ -14,6 +14,7 @@
 #include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
 #include "platform/audio_mixer.h"
+#include "platform/clock.h"
 #include "platform/music_decoders.h"
 #include "platform/music_engine.h"
 #include "platform/testing/captured_warnings.h"
@@ -239,6 +240,41 @@ TEST_F(BassMusicTest, AnUnheardModuleThatPlaysOnceEndsOnTime) {
   EXPECT_TRUE(music.IsPlaying(1));
   (void)Render(static_cast<size_t>(0.3 * 44100));  // past its 3.84 seconds
   EXPECT_FALSE(music.IsPlaying(1));
+}
+
+// A song silenced by its volume keeps no output awake: the output rests as
+// with nothing to play. Heard again, it wakes the output and sounds from
+// where a song heard all along got to, the rest made up on the clock.
+TEST_F(BassMusicTest, AnUnheardModuleLetsTheOutputRestAndMakesUpTheRest) {
+  platform::VirtualClock clock(1000);
+  platform::SetVirtualClock(&clock);
+  mixer_->CatchUp();  // the output follows this clock from now
+  const auto order_after = [&](bool heard_all_along, bool* rested) {
+    BassMusicInterface music(TestWindow());
+    EXPECT_TRUE(music.LoadMusic(1, "music/tiny.mod"));
+    music.PlayMusic(1, 0, true);
+    music.SetSongVolume(1, heard_all_along ? 1.0 : 0.0);
+    clock.AdvanceMs(1500);
+    mixer_->CatchUp();
+    *rested = mixer_->OutputResting();
+    clock.AdvanceMs(1500);
+    mixer_->CatchUp();
+    music.SetSongVolume(1, 1.0);
+    EXPECT_FALSE(mixer_->OutputResting());
+    const uint64_t order = music.Engine()->ChannelGetPosition(music.Song(1)->hmodule);
+    // The output rests again for the next song.
+    music.StopMusic(1);
+    clock.AdvanceMs(1500);
+    mixer_->CatchUp();
+    return order;
+  };
+  bool rested = false;
+  const uint64_t heard = order_after(true, &rested);
+  EXPECT_FALSE(rested);
+  const uint64_t unheard = order_after(false, &rested);
+  EXPECT_TRUE(rested) << "a silenced song kept the output awake";
+  EXPECT_EQ(unheard, heard);
+  platform::SetVirtualClock(nullptr);
 }
 
 TEST_F(BassMusicTest, GlobalVolumeOfEachGeneration) {

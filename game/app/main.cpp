@@ -9,6 +9,7 @@
 // SIGUSR1 prints the loop's counts so far to the standard error, for a
 // measurement from outside: "velmora: <seconds> s, <updates> updates, <frames> frames".
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,9 +45,13 @@ namespace {
 
 std::atomic<Quib::QuibAppBase*> running_app{nullptr};
 std::atomic<bool> counts_asked{false};
+pthread_t main_thread;
 
-extern "C" void on_stop_signal(int) {
+extern "C" void on_stop_signal(int signal) {
   if (Quib::QuibAppBase* app = running_app.load()) app->shutdownRequestedElsewhere = true;
+  // The loop waits on the main thread; a signal that another thread took
+  // is passed on, so that the wait ends now rather than when it times out.
+  if (!pthread_equal(pthread_self(), main_thread)) (void)pthread_kill(main_thread, signal);
 }
 
 extern "C" void on_counts_signal(int) { counts_asked = true; }
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
   machine.desktopHeight = desktop.height;
   platform::DisplaySystem::Get().Reset(machine);
 
+  main_thread = pthread_self();
   std::signal(SIGTERM, on_stop_signal);
   std::signal(SIGINT, on_stop_signal);
   std::signal(SIGUSR1, on_counts_signal);

@@ -70,6 +70,14 @@ void HeadlessAudioOutput::Wake() {
   Anchor(GetVirtualClock());
 }
 
+uint64_t HeadlessAudioOutput::RestedFrames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  VirtualClock* clock = GetVirtualClock();
+  if (!resting_ || clock == nullptr || clock != clock_ || clock->NowUs() < startUs_) return 0;
+  const uint64_t due = (clock->NowUs() - startUs_) * kAudioOutputRate / 1000000;
+  return due > played_ ? due - played_ : 0;
+}
+
 bool HeadlessAudioOutput::Resting() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return resting_;

@@ -26,6 +26,7 @@ class HeadlessAudioOutput : public AudioOutput {
   void CatchUp() override;
   void Wake() override;
   bool Resting() const override;
+  uint64_t RestedFrames() const override;
 
   bool Started() const { return static_cast<bool>(source_); }
   // The next `frames` stereo frames (2 x frames samples); silence when stopped.

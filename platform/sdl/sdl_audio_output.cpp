@@ -102,6 +102,13 @@ bool SdlAudioOutput::Resting() const {
   return (state_ == Device::Closed || state_ == Device::Closing) && !wakeAsked_;
 }
 
+uint64_t SdlAudioOutput::RestedFrames() const {
+  if (!Resting()) return 0;
+  const uint64_t last = lastPullMs_.load();
+  const uint64_t now = SDL_GetTicks64();
+  return last != 0 && now > last ? (now - last) * 44100 / 1000 : 0;
+}
+
 void SdlAudioOutput::Stop() {
   if (keeper_.joinable()) {
     {
@@ -130,6 +137,7 @@ void SdlAudioOutput::Callback(void* self, uint8_t* stream, int length) {
   auto* output = static_cast<SdlAudioOutput*>(self);
   const size_t frames = static_cast<size_t>(length) / 4;
   const uint64_t wakes = output->wakes_.load();
+  output->lastPullMs_ = SDL_GetTicks64();
   if (output->source_(reinterpret_cast<int16_t*>(stream), frames)) return;
   // Nothing plays: the keeper closes the device, unless a sound started
   // since this buffer was begun (its wake came after the mixer's answer).

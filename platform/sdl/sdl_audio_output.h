@@ -23,6 +23,7 @@ class SdlAudioOutput : public AudioOutput {
   void Stop() override;
   void Wake() override;
   bool Resting() const override;
+  uint64_t RestedFrames() const override;
   std::string LastError() const override { return error_; }
 
  private:
@@ -45,6 +46,8 @@ class SdlAudioOutput : public AudioOutput {
   bool stopping_ = false;
   // Wakes so far: a rest the mixer asked for before the last wake is stale.
   std::atomic<uint64_t> wakes_{0};
+  // SDL's tick count at the last pull.
+  std::atomic<uint64_t> lastPullMs_{0};
   std::thread keeper_;
 };
 
