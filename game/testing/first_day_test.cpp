@@ -3,6 +3,7 @@
 // first farm day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -11,6 +12,8 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/world/game_event_hub.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -123,6 +126,58 @@ TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
   ASSERT_TRUE(std::filesystem::exists(autosave));
   EXPECT_GT(std::filesystem::file_size(autosave), 0u);
   EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+// What the first farm day does to the plants and the barrel.
+struct DayWatch : GameEventsListener {
+  void on_vegetation_died(Vegetation*) override { ++died; }
+  void on_vegetation_killed(Vegetation*) override { ++died; }
+  void on_no_water(Vegetation*) override { ++dry_clicks; }
+  int died = 0;
+  int dry_clicks = 0;
+};
+
+// A new player does what the hints say: waters the plant the hint shows
+// thirsty, picks blooms, chases pests. The lessons of the first day come on
+// that day (the thirsty plant; the empty barrel filled once for free), every
+// hint on the farm names a thing that is there, and the day is won: no plant
+// is lost and the blooms are picked.
+TEST_F(FirstDayTest, ANewPlayerWhoFollowsTheHintsWinsTheFirstDay) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+      << player.top_type() << " after " << player.last_action();
+  ASSERT_NE(game(), nullptr);
+  const int day = game()->day();
+  DayWatch watch;
+  game()->events().add_listener(&watch);
+  std::vector<std::string> hints;
+  std::string last_hint;
+  for (int i = 0; i < 4000 && player.deeds().days_ended == 0; ++i) {
+    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() != last_hint) {
+      last_hint = hint->hint();
+      hints.push_back(last_hint);
+    }
+    ASSERT_TRUE(player.act()) << player.last_action();
+  }
+  game()->events().remove_listener(&watch);
+  ASSERT_GT(player.deeds().days_ended, 0) << player.top_type() << " after " << player.last_action();
+  EXPECT_EQ(game()->day(), day);
+  const std::shared_ptr<User> user = GameSession::instance()->user();
+  ASSERT_NE(user, nullptr);
+  // The thirsty plant's lesson came on this day, at the first thirsty plant.
+  EXPECT_TRUE(user->has_shown_hint("water")) << joined(hints);
+  EXPECT_NE(std::find(hints.begin(), hints.end(), "water"), hints.end()) << joined(hints);
+  // The barrel ran dry at most once before its free refill taught the well
+  // and the shop's water; after it the player never clicked a plant dry.
+  if (watch.dry_clicks > 0) {
+    EXPECT_TRUE(user->has_shown_hint("first_no_water")) << joined(hints);
+  }
+  EXPECT_LE(watch.dry_clicks, 1) << joined(hints);
+  EXPECT_EQ(watch.died, 0) << joined(hints);
+  EXPECT_GT(player.deeds().watered, 0);
+  EXPECT_GT(player.deeds().gathered, 0);
+  std::printf("DEBUG hints %s watered %d dry %d died %d gathered %d plants %d\n", joined(hints).c_str(), player.deeds().watered, watch.dry_clicks, watch.died, player.deeds().gathered, player.deeds().plants_bought);
 }
 
 // Started from the menu (the logos' loading runs beside the loop, so the
