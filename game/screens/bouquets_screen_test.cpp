@@ -11,6 +11,7 @@
 #include "framework/imagelib_png/png_image.h"
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
+#include "game/controls/stats_panel.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
@@ -392,9 +393,10 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     const math::Point2<int> corner = balloon->absolute_position();
     const math::Dimensions2<int> size = balloon->dimensions();
     const int half = next->image()->GetHeight() / 2;
-    int top_row = next->position().y() - half;
+    // The foot of the basket's highest flower.
+    int top_row = next->position().y() + half;
     for (const BouquetItemPtr& item : screen->basket().loose_items())
-      if (item->image() != nullptr) top_row = std::min(top_row, item->position().y() - item->image()->GetHeight() / 2);
+      if (item->image() != nullptr) top_row = std::min(top_row, item->position().y() + item->image()->GetHeight() / 2);
     EXPECT_GE(corner.y(), top_row) << "slot " << slot;
     EXPECT_LE(corner.y() + size.height(), screen->stats_panel().absolute_position().y()) << "slot " << slot;
     EXPECT_TRUE(corner.y() >= next->position().y() + half || corner.y() + size.height() <= next->position().y() - half)

@@ -17,6 +17,7 @@
 #include "game/screens/select_difficult_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/text_spot.h"
@@ -271,22 +272,23 @@ TEST_F(TownRoadTest, TheTalkersBalloonIsInViewAndOpensTheTalk) {
   // givers, portrait and panel.
   ASSERT_FALSE(town->control().widget()->widgets.empty());
   EXPECT_EQ(town->control().widget()->widgets.back(), balloon->widget());
-  // The cursor rests on the portrait: its name plate comes up.
-  const math::Point2<int> body = body_of(*town->talker());
-  game.move_at(game.tick() + 1, body.x(), body.y());
-  ASSERT_TRUE(game.run_ticks(60));
-  testing::keep_frame(game, "town_talker_balloon_name_plate");
-  const math::Point2<int> low(town->talker()->absolute_position().x() + 40,
-                              town->talker()->absolute_position().y() + town->talker()->dimensions().height() - 12);
-  game.move_at(game.tick() + 1, low.x(), low.y());
-  ASSERT_TRUE(game.run_ticks(60));
-  testing::keep_frame(game, "town_talker_balloon_name_plate_low");
-  // A point of the balloon off the portrait.
+  // The cursor rests on the balloon's second line, off the portrait: no
+  // name plate of what lies below comes up over the text.
   const tandel::Control& portrait = *town->talker();
-  math::Point2<int> point = centre(*balloon);
-  for (int x = at.x() + 8; x < at.x() + size.width() - 8 && portrait.contains(point); x += 8)
-    point = {x, at.y() + size.height() / 2};
+  math::Point2<int> point(at.x() + 12, at.y() + size.height() * 2 / 3);
+  for (int x = at.x() + 12; x < at.x() + size.width() - 12 && portrait.contains(point); x += 8)
+    point = {x, point.y()};
   ASSERT_FALSE(portrait.contains(point));
+  game.move_at(game.tick() + 1, point.x(), point.y());
+  ASSERT_TRUE(game.run_ticks(60));
+  testing::keep_frame(game, "town_talker_balloon_hovered");
+  const Quib::Widget* plate = town->control().widget()->widgetManager->popupWidget;
+  if (plate != nullptr) {
+    const bool apart = plate->x + plate->width <= at.x() || plate->x >= at.x() + size.width() ||
+                       plate->y + plate->height <= at.y() || plate->y >= at.y() + size.height();
+    EXPECT_TRUE(apart) << "a name plate at " << plate->x << "," << plate->y;
+  }
+  // A click there opens the talk.
   click_at(game, point);
   auto* dialog = top<QuestDialogScreen>();
   ASSERT_NE(dialog, nullptr) << game.stack().back().type;

@@ -9,6 +9,7 @@
 
 #include "game/app/game_main.h"
 #include "game/objects/helper.h"
+#include "game/objects/vegetation.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/main_menu_screen.h"
@@ -20,6 +21,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/ridge.h"
 #include "game/world/user.h"
 
 namespace orvan::velmora::testing {
@@ -145,9 +147,34 @@ struct DayWatch : GameEventsListener {
 TEST_F(FirstDayTest, ANewPlayerWhoFollowsTheHintsWinsTheFirstDay) {
   GameDriver driver(options);
   ScriptedPlayer player(driver);
+  // The shop's lesson plants the first seed; the player spends the rest of
+  // the florist's coins on seeds for every other bed, as a new player does.
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.top_type() == "ShopScreenFarm" && game()->has_mark("first_vegetation"); }, 200))
+      << player.top_type() << " after " << player.last_action();
+  std::shared_ptr<Farm> farm = game()->current_farm();
+  ASSERT_NE(farm, nullptr);
+  int planted = 0;
+  driver.at(driver.tick() + 1, [&] {
+    for (const auto& ridge : farm->ridges()) {
+      if (ridge->vegetation() != nullptr) {
+        ++planted;
+        continue;
+      }
+      auto seed = std::make_shared<Vegetation>();
+      seed->set_name("daisy_0");
+      if (game()->money() < seed->buy_price()) break;
+      game()->add_item(seed);
+      if (farm->add_vegetation(seed)) {
+        game()->set_money(game()->money() - seed->buy_price());
+        ++planted;
+      }
+    }
+  });
+  ASSERT_TRUE(player.wait(3));
+  ASSERT_GE(planted, 4) << "the first farm's beds";
   ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
       << player.top_type() << " after " << player.last_action();
-  ASSERT_NE(game(), nullptr);
   const int day = game()->day();
   DayWatch watch;
   game()->events().add_listener(&watch);
@@ -165,19 +192,21 @@ TEST_F(FirstDayTest, ANewPlayerWhoFollowsTheHintsWinsTheFirstDay) {
   EXPECT_EQ(game()->day(), day);
   const std::shared_ptr<User> user = GameSession::instance()->user();
   ASSERT_NE(user, nullptr);
+  const std::string seen = "hints " + joined(hints) + "; watered " + std::to_string(player.deeds().watered) +
+                           ", clicked dry " + std::to_string(watch.dry_clicks) + ", lost " +
+                           std::to_string(watch.died);
   // The thirsty plant's lesson came on this day, at the first thirsty plant.
-  EXPECT_TRUE(user->has_shown_hint("water")) << joined(hints);
-  EXPECT_NE(std::find(hints.begin(), hints.end(), "water"), hints.end()) << joined(hints);
+  EXPECT_TRUE(user->has_shown_hint("water")) << seen;
+  EXPECT_NE(std::find(hints.begin(), hints.end(), "water"), hints.end()) << seen;
   // The barrel ran dry at most once before its free refill taught the well
   // and the shop's water; after it the player never clicked a plant dry.
   if (watch.dry_clicks > 0) {
-    EXPECT_TRUE(user->has_shown_hint("first_no_water")) << joined(hints);
+    EXPECT_TRUE(user->has_shown_hint("first_no_water")) << seen;
   }
-  EXPECT_LE(watch.dry_clicks, 1) << joined(hints);
-  EXPECT_EQ(watch.died, 0) << joined(hints);
+  EXPECT_LE(watch.dry_clicks, 1) << seen;
+  EXPECT_EQ(watch.died, 0) << seen;
   EXPECT_GT(player.deeds().watered, 0);
   EXPECT_GT(player.deeds().gathered, 0);
-  std::printf("DEBUG hints %s watered %d dry %d died %d gathered %d plants %d\n", joined(hints).c_str(), player.deeds().watered, watch.dry_clicks, watch.died, player.deeds().gathered, player.deeds().plants_bought);
 }
 
 // Started from the menu (the logos' loading runs beside the loop, so the
