@@ -52,6 +52,8 @@
 #include "platform/testing/xvfb_display.h"
 #include "platform/virtual_keys.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 
@@ -387,16 +389,18 @@ TEST_F(ScreenshotsTest, TrophiesCreditsScoresAndStories) {
   driver.at(driver.tick() + 1, [menu] { menu->open_credits(); });
   ASSERT_TRUE(player.wait(120));
   EXPECT_TRUE(shoot(driver, "credits_1"));
-  // The second shot waits for a pass whose rows and creatures are all well
+  // The second shot waits for a pass whose rows and creatures are all
   // inside the window: the lines come and go, so a fixed wait may catch
-  // the creatures off the edges.
+  // the creatures or the words off the edges.
   const auto all_in_view = [] {
     auto* credits = top<CreditsScreen>();
     if (credits == nullptr || credits->chunks().size() < 2) return false;
     for (const auto& chunk : credits->chunks()) {
-      if (chunk->creature == nullptr) return false;
-      const float x = chunk->position.x();
-      if (x < 150.0f || x > 600.0f) return false;
+      if (chunk->creature == nullptr || chunk->text == nullptr) return false;
+      const int creature = chunk->creature->position().x();
+      const int text = chunk->text->position().x();
+      if (creature < 0 || creature + chunk->creature->dimensions().width() > 800) return false;
+      if (text < 0 || text + chunk->text->text_size().width() > 800) return false;
     }
     return true;
   };
