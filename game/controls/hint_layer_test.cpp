@@ -260,7 +260,10 @@ TEST_F(HintLayerTest, PickedPrizesCreditTheirAmounts) {
   test::set_common_property("root/dropped_items/water", "value", "7");
   Game& g = game();
   InventoryManager& water_stock = g.inventory_for(Water());
-  const int room = testing::field_screen().farm().water_capacity() - water_stock.count_of(Water());
+  // A barrel with some room (a new game's is full).
+  const int capacity = testing::field_screen().farm().water_capacity();
+  if (water_stock.count_of(Water()) > capacity - 3) g.take_items(Water(), water_stock.count_of(Water()) - (capacity - 3));
+  const int room = capacity - water_stock.count_of(Water());
   ASSERT_GT(room, 0);
   ASSERT_LT(room, 7);
   struct Case {
@@ -352,6 +355,8 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
   Farm& farm = testing::field_screen().farm();
   Game& g = game();
   InventoryManager& stock = g.inventory_for(Water());
+  // The barrel has run dry (a new game's starts full).
+  g.take_items(Water(), stock.count_of(Water()));
   const int water = stock.count_of(Water());
   const int barrel = farm.water_storage().barrel_capacity(0);
   ASSERT_GT(barrel, 0);

@@ -143,20 +143,19 @@ void Farm::BouquetData::lay_out() {
 void Farm::BouquetData::draw(Quib::Graphics& g) {
   if (flower_count() > 3 && image_)
     g.DrawImage(image_.get(), position_.x() + image_offset_.x(), position_.y() + image_offset_.y());
-  Quib::Image* target = g.destImage;
-  if (!target) return;
-  const int tx = static_cast<int>(g.transX);
-  const int ty = static_cast<int>(g.transY);
+  // Through the drawing context, so the faint flowers keep to the clip and
+  // the draw order: a balloon or a hint over the board stays on top.
+  g.SaveState();
+  g.SetColor(ghost_colour);
+  g.SetTintImages(true);
   for (const BouquetItemPtr& flower : flowers_) {
     if (!flower) continue;
     Quib::Image* picture = flower->image();
     if (!picture) continue;
-    const int width = picture->GetWidth();
-    const int height = picture->GetHeight();
-    const int x = std::max(0, position_.x() + tx + flower->position().x() - width / 2);
-    const int y = std::max(0, position_.y() + ty + flower->position().y() - height / 2);
-    target->Blit(picture, x, y, Quib::Rect(0, 0, width, height), ghost_colour, Quib::DRAWMODE_NORMAL);
+    g.DrawImage(picture, position_.x() + flower->position().x() - picture->GetWidth() / 2,
+                position_.y() + flower->position().y() - picture->GetHeight() / 2);
   }
+  g.RestoreState();
 }
 
 void Farm::BouquetData::write(io::OStream& out) const {

@@ -76,7 +76,7 @@ TEST_F(BouquetDataTest, SlotsOutsideTheOrderAreEmptyAndUnchangeable) {
 }
 
 // The background shows only above three flowers; the wanted flowers are
-// blitted straight onto the target as pale ghosts, with the translation.
+// drawn as pale ghosts, with the translation.
 TEST_F(BouquetDataTest, DrawingMatchesItsGoldenPicture) {
   const std::uint32_t paper = 0xFF000000u;
   const auto draw = [&](int flowers) {
@@ -131,6 +131,33 @@ TEST_F(BouquetDataTest, DrawingMatchesItsGoldenPicture) {
   const std::uint32_t wrap = with_background->GetBits()[1 * 12 + 1];
   EXPECT_EQ(wrap & 0x00FFFF00u, 0u);
   EXPECT_GE(wrap & 0xFFu, 0xF0u) << "the blue wrap";
+}
+
+// The ghosts go through the drawing context: what lies outside its clip
+// (a balloon or a hint drawn over the board) is left alone.
+TEST_F(BouquetDataTest, TheGhostsKeepToTheClip) {
+  const std::uint32_t paper = 0xFF000000u;
+  world.images["root/products/rose"] = test::solid_image(2, 2, 0xFFFF0000u);
+  world.points[3] = {{1, 1}, {4, 1}, {7, 3}};
+  Farm::BouquetData::set_points_source([this](int count) { return world.points[count]; });
+  Order order = order_of({"rose", "rose", "rose"});
+  order.lay_out();
+  order.set_position({1, 1});
+  auto target = test::solid_image(12, 7, paper);
+  Quib::Graphics g(target.get());
+  g.IntersectClip(0, 0, 4, 7);
+  order.draw(g);
+  const std::uint32_t* bits = target->GetBits();
+  int inside = 0;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 12; ++x) {
+      if (x >= 4) {
+        EXPECT_EQ(bits[y * 12 + x], paper) << x << "," << y;
+      } else if (bits[y * 12 + x] != paper) {
+        ++inside;
+      }
+    }
+  EXPECT_EQ(inside, 4) << "the first ghost, inside the clip";
 }
 
 TEST_F(BouquetDataTest, StreamKeepsSharedItemsOneAndLaysOutAgain) {

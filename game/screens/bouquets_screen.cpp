@@ -581,15 +581,26 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
     }
   } else {
     key = "root/tutorial/@bouquet_take_flower";
-    if (basket_ && basket_->only_item() != nullptr) {
-      // The tail touches the flower's top, so the balloon leaves the whole flower in view.
-      BouquetItem& flower = *basket_->only_item();
-      Quib::Image* picture = flower.image();
-      at = flower.position();
-      at = {at.x(), at.y() - (picture != nullptr ? picture->GetHeight() / 2 : 16)};
-    }
   }
   flower_balloon_ = make_balloon_(key);
+  if (!dragging && basket_ && basket_->only_item() != nullptr) {
+    // The balloon hangs below the flower, over the basket's floor, so the
+    // basket's top row, its label, the price tags and the orders stay in
+    // view; a flower too near the floor for it gets it above instead. It
+    // opens toward the window's middle.
+    BouquetItem& flower = *basket_->only_item();
+    Quib::Image* picture = flower.image();
+    const int half = picture != nullptr ? picture->GetHeight() / 2 : 16;
+    const int floor = stats_panel_ ? stats_panel_->absolute_position().y() : 600;
+    at = flower.position();
+    if (at.y() + half + flower_balloon_->dimensions().height() <= floor) {
+      flower_balloon_->flip_vertically();
+      at = {at.x(), at.y() + half};
+    } else {
+      at = {at.x(), at.y() - half};
+    }
+    if (at.x() < 400) flower_balloon_->flip_horizontally();
+  }
   place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);
   control().add_child(*flower_balloon_);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "framework/imagelib_png/png_image.h"
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
+#include "game/controls/stats_panel.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
@@ -382,6 +384,25 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     EXPECT_EQ(screen->tutorial_slot(), slot);
     BouquetItem* next = screen->basket().only_item();
     ASSERT_NE(next, nullptr);
+    // The balloon points at the flower and leaves it, the basket's top row
+    // (and so its label, the price tags and the orders above) and the
+    // stats panel below in view.
+    const tandel::Tooltip* balloon = screen->flower_balloon();
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_NE(next->image(), nullptr);
+    const math::Point2<int> corner = balloon->absolute_position();
+    const math::Dimensions2<int> size = balloon->dimensions();
+    const int half = next->image()->GetHeight() / 2;
+    // The foot of the basket's highest flower.
+    int top_row = next->position().y() + half;
+    for (const BouquetItemPtr& item : screen->basket().loose_items())
+      if (item->image() != nullptr) top_row = std::min(top_row, item->position().y() + item->image()->GetHeight() / 2);
+    EXPECT_GE(corner.y(), top_row) << "slot " << slot;
+    EXPECT_LE(corner.y() + size.height(), screen->stats_panel().absolute_position().y()) << "slot " << slot;
+    EXPECT_TRUE(corner.y() >= next->position().y() + half || corner.y() + size.height() <= next->position().y() - half)
+        << "slot " << slot << ": over the flower";
+    EXPECT_GE(corner.x(), 0);
+    EXPECT_LE(corner.x() + size.width(), 800);
     drag(next->position(), order->flower_point(slot));
     EXPECT_NE(order->placed_item_at(slot), nullptr);
   }

@@ -366,6 +366,9 @@ TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
   int bought = 0;
   BuyWaterControl control(*game, [&] { ++bought; });
   const int price = control.water_price();
+  // A barrel with room for three more at least (a new game's is full).
+  if (held() > capacity - 3) game->take_items(water, held() - (capacity - 3));
+  control.update_buttons();
   const int start = held();
   ASSERT_LE(start + 3, capacity);
   set_money(price * 2 + price / 2);

@@ -15,6 +15,7 @@
 #include "game/screens/select_difficult_screen.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/static_particles.h"
@@ -87,6 +88,11 @@ TEST_F(GlobalMapTest, ANewGameOpensOnTheStoryThenTheFirstTownIsPointedOutOnce) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", ""}));
   ASSERT_NE(screen->first_town_balloon(), nullptr);
   EXPECT_TRUE(user->has_shown_hint("first_town"));
+  // It names the village it points at: the map has towns, not people.
+  ASSERT_NE(tandel::Skin::instance(), nullptr);
+  const std::wstring said = tandel::Skin::instance()->text("root/tutorial/@first_town");
+  EXPECT_NE(said.find(tandel::Skin::instance()->text("root/global_map/@town_1")), std::wstring::npos);
+  EXPECT_EQ(said.find(L"people"), std::wstring::npos);
   testing::keep_frame(game, "global_map_first_town");
   // While it stands no second balloon comes.
   ASSERT_TRUE(game.run_ticks(320));

@@ -79,6 +79,33 @@ class TownStatsPanel : public TownPanel {
 };
 
 
+// The talker's balloon speaks for the talker: a click on it opens the talk
+// as a click on the portrait does, with the same cursor over it.
+class TalkerBalloon : public tandel::Tooltip {
+ public:
+  TalkerBalloon(std::shared_ptr<tandel::Control> content, std::function<void()> on_click)
+      : tandel::Tooltip("root/tutorial/baloon", std::move(content)), on_click_(std::move(on_click)) {}
+
+  tandel::EventInterest accepts_event(const tandel::events::Event& event) override {
+    return dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr ||
+           dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr;
+  }
+  tandel::EventTaken on_event(const tandel::events::Event& event) override {
+    if (event.taken_by() != nullptr || !is_visible()) return false;
+    const auto* cursor = dynamic_cast<const tandel::CursorEvent*>(&event);
+    if (cursor == nullptr || !contains(cursor->position())) return false;
+    if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
+      if (CursorManager* kinds = cursor_kinds()) kinds->set_cursor(cursor_talk);
+      return true;
+    }
+    if (on_click_) on_click_();
+    return true;
+  }
+
+ private:
+  std::function<void()> on_click_;
+};
+
 // Every quest of every town, but the one that opens all locations, is
 // finished or has nothing left to offer.
 bool all_quests_done(const Game& game) {
@@ -657,8 +684,9 @@ void TownScreen::show_talker_balloon() {
   text->set_text(skin->text("root/tutorial/@town_talker_large"));
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
-  talker_balloon_ = std::make_shared<tandel::Tooltip>("root/tutorial/baloon", text);
-  tandel::set_mouse_transparent(*talker_balloon_, true);
+  talker_balloon_ = std::make_shared<TalkerBalloon>(text, [this] {
+    if (talker_ && talker_->is_shown()) open_quest_holder(talker_->name());
+  });
   control().add_child(*talker_balloon_);
   const math::Point2<int> at = talker_->absolute_position();
   const math::Dimensions2<int> size = talker_->dimensions();

@@ -17,7 +17,9 @@
 #include "game/screens/select_difficult_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
+#include "framework/widgets/widget_manager.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/tooltip.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
@@ -193,15 +195,15 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   EXPECT_TRUE(nested.buttons()[0]->is_visible());
   testing::keep_frame(game, "quest_dialog_nested");
   // The nested level has no question: its OK ends the dialogue with the
-  // sub-quest's actions. The farm opened is a new location: back to the map.
+  // sub-quest's actions. The farm was the player's from the start: the
+  // visit goes on in the town, not back on the map.
   click(game, *nested.buttons()[0], 40);
-  EXPECT_EQ(top<GlobalMapScreen>(), map()) << game.stack().back().type;
+  EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().type;
   EXPECT_TRUE(RoadFixture::game()->has_mark("farm_key"));
   EXPECT_TRUE(RoadFixture::game()->is_farm_enabled("location_1"));
+  EXPECT_FALSE(RoadFixture::game()->has_new_location());
   EXPECT_NE(RoadFixture::game()->quest_log().find(QuestLog::key("location_1", "welcome")), nullptr);
-  // Back in the town the florist's turn has come.
-  town = open_town(game);
-  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  // In the same visit the florist's turn has come.
   EXPECT_TRUE(town->shop_screen_farm().is_enabled());
   ASSERT_NE(town->talker(), nullptr);
   EXPECT_EQ(town->talker()->name(), "florist");
@@ -246,6 +248,53 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   click(game, town->to_global_map());
   EXPECT_EQ(top<GlobalMapScreen>(), map());
   EXPECT_FALSE(RoadFixture::game()->is_town_visit());
+}
+
+// The talker's balloon says someone has news: it lies whole in the window,
+// nothing of the town is drawn over it, and a click on it opens the talk as
+// a click on the portrait does.
+TEST_F(TownRoadTest, TheTalkersBalloonIsInViewAndOpensTheTalk) {
+  GameDriver& game = start();
+  TownScreen* town = open_town(game);
+  ASSERT_NE(town, nullptr) << game.stack().back().type;
+  for (int i = 0; i < 200 && town->talker_balloon() == nullptr; ++i) ASSERT_TRUE(game.run_ticks(1));
+  tandel::Tooltip* balloon = town->talker_balloon();
+  ASSERT_NE(balloon, nullptr);
+  ASSERT_TRUE(game.run_ticks(4));
+  testing::keep_frame(game, "town_talker_balloon");
+  const math::Point2<int> at = balloon->absolute_position();
+  const math::Dimensions2<int> size = balloon->dimensions();
+  EXPECT_GE(at.x(), 0);
+  EXPECT_GE(at.y(), 0);
+  EXPECT_LE(at.x() + size.width(), 800);
+  EXPECT_LE(at.y() + size.height(), 600);
+  // The balloon is the root's last child: drawn above the town's plates,
+  // givers, portrait and panel.
+  ASSERT_FALSE(town->control().widget()->widgets.empty());
+  EXPECT_EQ(town->control().widget()->widgets.back(), balloon->widget());
+  // The cursor rests on the balloon's second line, off the portrait: no
+  // name plate of what lies below comes up over the text.
+  const tandel::Control& portrait = *town->talker();
+  math::Point2<int> point(at.x() + 12, at.y() + size.height() * 2 / 3);
+  for (int x = at.x() + 12; x < at.x() + size.width() - 12 && portrait.contains(point); x += 8)
+    point = {x, point.y()};
+  ASSERT_FALSE(portrait.contains(point));
+  game.move_at(game.tick() + 1, point.x(), point.y());
+  ASSERT_TRUE(game.run_ticks(60));
+  testing::keep_frame(game, "town_talker_balloon_hovered");
+  const Quib::Widget* plate = town->control().widget()->widgetManager->popupWidget;
+  if (plate != nullptr) {
+    const bool apart = plate->x + plate->width <= at.x() || plate->x >= at.x() + size.width() ||
+                       plate->y + plate->height <= at.y() || plate->y >= at.y() + size.height();
+    EXPECT_TRUE(apart) << "a name plate at " << plate->x << "," << plate->y;
+  }
+  // A click there opens the talk.
+  click_at(game, point);
+  auto* dialog = top<QuestDialogScreen>();
+  ASSERT_NE(dialog, nullptr) << game.stack().back().type;
+  EXPECT_EQ(dialog->text_path(),
+            "root/quests/location_1/quests/welcome/sub_quests/meet_mayor/dialog/phrase_1/@text");
+  EXPECT_EQ(town->talker_balloon(), nullptr);
 }
 
 TEST_F(TownRoadTest, TheFarmShopReopensAfterADayUnlessTheQuestsChanged) {

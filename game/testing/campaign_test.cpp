@@ -95,7 +95,7 @@ std::string balance(const ScriptedPlayer& player) {
 // prints the new line to write here (content/README.md gives them too).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 8 7 35 7 11; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
+     "days 8 8 40 7 12; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
      "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
      "dragon_medal=3"},
     {"hardcore",

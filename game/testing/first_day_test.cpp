@@ -3,20 +3,25 @@
 // first farm day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "game/app/game_main.h"
 #include "game/objects/helper.h"
+#include "game/objects/vegetation.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/world/game_event_hub.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/ridge.h"
 #include "game/world/user.h"
 
 namespace orvan::velmora::testing {
@@ -123,6 +128,85 @@ TEST_F(FirstDayTest, FromTheLogoToTheEndOfTheFirstFarmDayOnCasual) {
   ASSERT_TRUE(std::filesystem::exists(autosave));
   EXPECT_GT(std::filesystem::file_size(autosave), 0u);
   EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+// What the first farm day does to the plants and the barrel.
+struct DayWatch : GameEventsListener {
+  void on_vegetation_died(Vegetation*) override { ++died; }
+  void on_vegetation_killed(Vegetation*) override { ++died; }
+  void on_no_water(Vegetation*) override { ++dry_clicks; }
+  int died = 0;
+  int dry_clicks = 0;
+};
+
+// A new player does what the hints say: waters the plant the hint shows
+// thirsty, picks blooms, chases pests. The lessons of the first day come on
+// that day (the thirsty plant; the empty barrel filled once for free), every
+// hint on the farm names a thing that is there, and the day is won: no plant
+// is lost and the blooms are picked.
+TEST_F(FirstDayTest, ANewPlayerWhoFollowsTheHintsWinsTheFirstDay) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  // The shop's lesson plants the first seed; the player spends the rest of
+  // the florist's coins on seeds for every other bed, as a new player does.
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.top_type() == "ShopScreenFarm" && game()->has_mark("first_vegetation"); }, 200))
+      << player.top_type() << " after " << player.last_action();
+  std::shared_ptr<Farm> farm = game()->current_farm();
+  ASSERT_NE(farm, nullptr);
+  int planted = 0;
+  driver.at(driver.tick() + 1, [&] {
+    for (const auto& ridge : farm->ridges()) {
+      if (ridge->vegetation() != nullptr) {
+        ++planted;
+        continue;
+      }
+      auto seed = std::make_shared<Vegetation>();
+      seed->set_name("daisy_0");
+      if (game()->money() < seed->buy_price()) break;
+      game()->add_item(seed);
+      if (farm->add_vegetation(seed)) {
+        game()->set_money(game()->money() - seed->buy_price());
+        ++planted;
+      }
+    }
+  });
+  ASSERT_TRUE(player.wait(3));
+  ASSERT_GE(planted, 4) << "the first farm's beds";
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+      << player.top_type() << " after " << player.last_action();
+  const int day = game()->day();
+  DayWatch watch;
+  game()->events().add_listener(&watch);
+  std::vector<std::string> hints;
+  std::string last_hint;
+  for (int i = 0; i < 4000 && player.deeds().days_ended == 0; ++i) {
+    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() != last_hint) {
+      last_hint = hint->hint();
+      hints.push_back(last_hint);
+    }
+    ASSERT_TRUE(player.act()) << player.last_action();
+  }
+  game()->events().remove_listener(&watch);
+  ASSERT_GT(player.deeds().days_ended, 0) << player.top_type() << " after " << player.last_action();
+  EXPECT_EQ(game()->day(), day);
+  const std::shared_ptr<User> user = GameSession::instance()->user();
+  ASSERT_NE(user, nullptr);
+  const std::string seen = "hints " + joined(hints) + "; watered " + std::to_string(player.deeds().watered) +
+                           ", clicked dry " + std::to_string(watch.dry_clicks) + ", lost " +
+                           std::to_string(watch.died);
+  // The thirsty plant's lesson came on this day, at the first thirsty plant.
+  EXPECT_TRUE(user->has_shown_hint("water")) << seen;
+  EXPECT_NE(std::find(hints.begin(), hints.end(), "water"), hints.end()) << seen;
+  // The barrel ran dry at most once before its free refill taught the well
+  // and the shop's water; after it the player never clicked a plant dry.
+  if (watch.dry_clicks > 0) {
+    EXPECT_TRUE(user->has_shown_hint("first_no_water")) << seen;
+  }
+  EXPECT_LE(watch.dry_clicks, 1) << seen;
+  EXPECT_EQ(watch.died, 0) << seen;
+  EXPECT_GT(player.deeds().watered, 0);
+  EXPECT_GT(player.deeds().gathered, 0);
 }
 
 // Started from the menu (the logos' loading runs beside the loop, so the

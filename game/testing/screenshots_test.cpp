@@ -28,6 +28,7 @@
 #include "game/objects/vegetation.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/comics_screen.h"
+#include "game/screens/credits_screen.h"
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
@@ -51,6 +52,8 @@
 #include "platform/testing/xvfb_display.h"
 #include "platform/virtual_keys.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 
@@ -138,10 +141,17 @@ TEST_F(ScreenshotsTest, TheRoadOfTheFirstLocation) {
 
 // The first bouquets screen of a new player, hints on: each hint of the
 // bouquet lesson as it comes, then the screen with the lesson's balloon.
-TEST_F(ScreenshotsTest, TheFirstBouquetLesson) {
+class ScreenshotsInModeTest : public ScreenshotsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static std::string suffix() { return GetParam() ? "" : "_2d"; }
+};
+
+TEST_P(ScreenshotsInModeTest, TheFirstBouquetLesson) {
   DriverOptions options;
   options.data = project_data_menu_first();
+  options.user_files = {acceleration_option(GetParam())};
   GameDriver driver(options);
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
   ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ShopScreenFarm"; }, 3000))
       << player.last_action();
@@ -159,7 +169,7 @@ TEST_F(ScreenshotsTest, TheFirstBouquetLesson) {
     if (type != last) {
       char name[64];
       std::snprintf(name, sizeof name, "bouquet_lesson_%02d_%s", number++, type.c_str());
-      EXPECT_TRUE(shoot(driver, name)) << name;
+      EXPECT_TRUE(shoot(driver, name + suffix())) << name;
       last = type;
     }
     if (player.top_as<TutorialScreen>() != nullptr) {
@@ -170,6 +180,9 @@ TEST_F(ScreenshotsTest, TheFirstBouquetLesson) {
   }
   EXPECT_TRUE(lesson) << player.top_type();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScreenshotsInModeTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
 
 // A town, its farm shop and its farm in a day of every location, and the map
 // with every town open.
@@ -376,7 +389,24 @@ TEST_F(ScreenshotsTest, TrophiesCreditsScoresAndStories) {
   driver.at(driver.tick() + 1, [menu] { menu->open_credits(); });
   ASSERT_TRUE(player.wait(120));
   EXPECT_TRUE(shoot(driver, "credits_1"));
+  // The second shot waits for a pass whose rows and creatures are all
+  // inside the window: the lines come and go, so a fixed wait may catch
+  // the creatures or the words off the edges.
+  const auto all_in_view = [] {
+    auto* credits = top<CreditsScreen>();
+    if (credits == nullptr || credits->chunks().size() < 2) return false;
+    for (const auto& chunk : credits->chunks()) {
+      if (chunk->creature == nullptr || chunk->text == nullptr) return false;
+      const int creature = chunk->creature->position().x();
+      const int text = chunk->text->position().x();
+      if (creature < 0 || creature + chunk->creature->dimensions().width() > 800) return false;
+      if (text < 0 || text + chunk->text->text_size().width() > 800) return false;
+    }
+    return true;
+  };
   ASSERT_TRUE(player.wait(300));
+  for (int i = 0; i < 3000 && !all_in_view(); ++i) ASSERT_TRUE(player.wait(1));
+  EXPECT_TRUE(all_in_view());
   EXPECT_TRUE(shoot(driver, "credits_2"));
   player.key(platform::vk::Escape, 30);
 
