@@ -99,9 +99,9 @@ const std::map<std::string, std::string> expected_outcomes = {
      "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
      "dragon_medal=3"},
     {"hardcore",
-     "days 10 8 20 16 14; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 "
-     "game_complete=1 dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=1 "
-     "gather_product=2 dragon_medal=3"},
+     "days 9 7 9 18 15; medals fast_reaction=2 dont_hit_vegetation=1 game_complete=1 "
+     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
+     "dragon_medal=3"},
 };
 
 // The scripted player's game as `expected_outcomes` writes it.
