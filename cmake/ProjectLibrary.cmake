@@ -150,15 +150,19 @@ const std::vector<ReplayTarget>& replay_targets() {
                   DEPS ${names})
 endfunction()
 
-# project_library_units(): called once every folder is added. Under the
-# sanitizers (the CI build) the libraries' files are compiled eight to a
-# unit, as the test files are: each file parsed the same headers and
-# optimised the same inline functions of them, with both sanitizers' checks,
-# again. Files with options of their own (the vector kernels) stay alone, and
-# so do the files of project_units_apart: those whose file-scope names meet a
-# neighbour's, and those a fuzz target compiles in beside its library (one
-# copy is linked, the library's stays in the archive). The other builds compile each file by itself, so a file that
-# does not include what it uses still shows in clang's CI build.
+# project_library_units(): called once every folder is added. With
+# VELMORA_UNITY (on under the sanitizers, and in clang's CI build) the
+# libraries' files are compiled VELMORA_UNITY_BATCH to a unit, as the test
+# files are: each file parsed the same headers and compiled the same inline
+# functions of them again. Under the sanitizers at -O2 optimising dominates,
+# and sixteen to a unit took as long as two units of eight; in clang's
+# unoptimised build parsing dominates: eight to a unit took half the time of
+# the files alone, sixteen a third. Files with options of their own (the
+# vector kernels) stay alone, and so do the files of project_units_apart:
+# those whose file-scope names meet a neighbour's, and those a fuzz target
+# compiles in beside its library (one copy is linked, the library's stays in
+# the archive). The optimised build compiles each file by itself, so a file
+# that does not include what it uses shows there.
 set(project_units_apart
   animation/a3d/texture_animation.cpp
   framework/app/d3d_tester.cpp
@@ -251,7 +255,7 @@ set(project_units_apart
   tandel/widgets/string_push_button.cpp
 )
 function(project_library_units)
-  if(NOT VELMORA_SANITIZE)
+  if(NOT VELMORA_UNITY)
     return()
   endif()
   project_all_targets(${CMAKE_SOURCE_DIR} targets)
@@ -260,7 +264,8 @@ function(project_library_units)
     if(NOT type STREQUAL "STATIC_LIBRARY")
       continue()
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
     get_target_property(sources ${target} SOURCES)
     get_target_property(folder ${target} SOURCE_DIR)
     foreach(source ${sources})

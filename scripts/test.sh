@@ -31,12 +31,16 @@ echo "test: ran the tests in $((SECONDS - start)) s"
 # are not, and running the fuzz targets is a developer's task. Without the
 # game's data, which the first build made and nothing here runs.
 # Unoptimised: clang's warnings come from its front end, and -O0 takes a third less time.
+# The libraries' files sixteen to a unit: parsing the same headers again was
+# two thirds of this step (see project_library_units); a file that does not
+# include what it uses shows in the optimised build, which compiles each alone.
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build/ci-fuzz}"
 echo "test: configuring clang's build in $fuzz_build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
-  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF -DVELMORA_DATA=OFF
+  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF -DVELMORA_DATA=OFF \
+  -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16
 echo "test: building every library and program with clang, $jobs jobs"
 start=$SECONDS
 cmake --build "$fuzz_build" -j "$jobs"

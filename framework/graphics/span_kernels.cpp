@@ -25,10 +25,6 @@ using pixels::OverAlpha;
 using pixels::OverWeight;
 using pixels::Sat;
 
-void Copy(uint32_t* d, const uint32_t* s, size_t n) {
-  if (n != 0 && d != s) std::memmove(d, s, n * sizeof(uint32_t));
-}
-
 void Fill(uint32_t* d, uint32_t c, size_t n) {
   for (size_t i = 0; i < n; ++i) d[i] = c;
 }
@@ -544,7 +540,7 @@ void ComposeColumns(uint32_t* d, const uint16_t* in, const int32_t* starts, cons
 }
 
 const Table kScalarTable = {
-    "scalar",         Copy,           Fill,          FillOver,      BlendOpaque,  BlendOver,
+    "scalar",         CopyPixels,     Fill,          FillOver,      BlendOpaque,  BlendOver,
     BlendGrey,        BlendTint,      Add,           AddAlpha,      AddTint,      AddTintAlpha,
     FetchNearest,     FetchBilinear,  SampleRotated, Pack565,       Pack555,      Unpack565,
     Unpack555,        FetchNearestUV, MixTexels888,  MixTexels8888, MixTexels565, MixTexels555,
@@ -576,6 +572,16 @@ bool HasAvx512() {
 }
 
 }  // namespace
+
+void CopyPixels(uint32_t* d, const uint32_t* s, size_t n) {
+  if (n == 0 || d == s) return;
+  const size_t bytes = n * sizeof(uint32_t);
+  const auto to = reinterpret_cast<uintptr_t>(d), from = reinterpret_cast<uintptr_t>(s);
+  if (to + bytes <= from || from + bytes <= to)
+    std::memcpy(d, s, bytes);
+  else
+    std::memmove(d, s, bytes);
+}
 
 const Table* ForForm(Form form) {
   switch (form) {

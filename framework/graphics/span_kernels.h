@@ -3,8 +3,8 @@
 // of pixels given by raw pointers, so that every routine that draws whole
 // frames (blits, fills, stretches, triangle spans, surface blits, the software
 // 3-D device) can share them. Pixels are 0xAARRGGBB words; n is the pixel count
-// (0 allowed); source and destination never overlap partly (copy allows n
-// equal pointers). Each kernel exists in a scalar form, the reference, and in
+// (0 allowed); source and destination never overlap partly, but in copy
+// (see CopyPixels). Each kernel exists in a scalar form, the reference, and in
 // SSE2 and AVX2 forms (the AVX2 one built twice) that give the same result bit
 // for bit.
 
@@ -180,6 +180,12 @@ enum class Form { kScalar, kSse2, kAvx2, kAvx512 };
 
 // The fastest form this processor runs, chosen once.
 const Table& Best();
+
+// The copy kernel of every form: memcpy where the runs lie apart, memmove
+// where they overlap (a blit within one image). Under AddressSanitizer
+// memmove copies byte by byte, which was a fifth of a played test's time.
+void CopyPixels(uint32_t* d, const uint32_t* s, size_t n);
+
 // A form's table, or null when the processor cannot run it.
 const Table* ForForm(Form form);
 
