@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   input.Hold(data, size);
 
-  QuietApp app;
+  // Made once: the application's start-up reads the program's own file.
+  static QuietApp app;
   Quib::ImageFont font(&app, path);
   Quib::MemoryImage target(&app);
   target.Create(64, 32);
