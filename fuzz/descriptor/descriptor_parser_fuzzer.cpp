@@ -1,17 +1,14 @@
-// Feeds arbitrary bytes to the descriptor parser as a file (the bytes may
-// begin with either UTF-16 mark). Every command may define a name, and every
+// Feeds arbitrary bytes to the descriptor parser as a file held in memory
+// (the bytes may begin with either UTF-16 mark). Every command may define a name, and every
 // parameter goes through each getter.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "framework/util/descriptor_parser.h"
 #include "framework/util/string_utils.h"
-#include "platform/user_folders.h"
+#include "fuzz/support/memory_file.h"
 
 namespace {
 
@@ -60,14 +57,9 @@ class FuzzParser : public Quib::DescParserW {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      platform::TempFolder() + "descriptor_fuzz_" + std::to_string(getpid()) + ".txt";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static fuzzing::MemoryFile file("descriptor_fuzz");
   FuzzParser parser;
-  parser.LoadDescriptor(path);
+  parser.LoadDescriptor(file.Hold(data, size));
   if (parser.currentLine != 0 || !parser.currentCommand.empty()) __builtin_trap();
   return 0;
 }

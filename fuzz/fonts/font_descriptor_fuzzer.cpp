@@ -1,4 +1,5 @@
-// Loads arbitrary bytes as a font descriptor beside a small glyph image, then
+// Loads arbitrary bytes as a font descriptor beside a small glyph image (the
+// descriptor's name there links to the input held in memory), then
 // measures and draws with the font at its own size, another point size and a
 // scale, and through a copy.
 #include <sys/stat.h>
@@ -6,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
+#include "fuzz/support/memory_file.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -38,22 +40,22 @@ void Exercise(Quib::ImageFont& font, Quib::Graphics& g) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
+  static fuzzing::MemoryFile input("font_fuzz");
+  static const std::string path = [] {
     const std::string f = platform::TempFolder() + "font_fuzz_" + std::to_string(getpid()) + "/";
     ::mkdir(f.c_str(), 0700);
     std::vector<uint32_t> pixels(32 * 16);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i % 5) ? 0xFFFFFFFFu : 0x40FFFFFFu;
     Quib::WritePngFile(f + "glyphs.png", pixels.data(), 32, 16);
     Quib::InstallPngImageReader();
-    return f;
+    ::unlink((f + "font.txt").c_str());
+    if (::symlink(input.path().c_str(), (f + "font.txt").c_str()) != 0) std::abort();
+    return f + "font.txt";
   }();
-  const std::string path = folder + "font.txt";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  input.Hold(data, size);
 
-  QuietApp app;
+  // Made once: the application's start-up reads the program's own file.
+  static QuietApp app;
   Quib::ImageFont font(&app, path);
   Quib::MemoryImage target(&app);
   target.Create(64, 32);

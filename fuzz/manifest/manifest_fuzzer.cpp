@@ -3,26 +3,15 @@
 // by the input is opened).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "framework/resources/resource_manager.h"
-#include "fuzz/support/scratch_folder.h"
+#include "fuzz/support/memory_file.h"
 
-// The input is written to a file of the scratch folder and parsed from there.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzing::EnterScratchFolder(argc, argv, "manifest_fuzz");
-  return 0;
-}
-
+// The input is parsed from a file held in memory.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen("manifest.xml", "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
+  static fuzzing::MemoryFile file("manifest_fuzz");
   Quib::ResourceManager manager(nullptr);
-  (void)manager.ParseResourcesFile("manifest.xml");
+  (void)manager.ParseResourcesFile(file.Hold(data, size));
   int total = 0;
   for (const auto& [name, list] : manager.groups) {
     total += manager.GetNumResources(name);

@@ -9,6 +9,7 @@
 
 #include "framework/util/pak_interface.h"
 #include "platform/warning.h"
+#include "fuzz/support/memory_file.h"
 #include "fuzz/support/scratch_folder.h"
 
 namespace {
@@ -67,8 +68,8 @@ void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
 
 }  // namespace
 
-// The archive lies alone in a folder of its own, which is the current folder,
-// so disk searches that follow the archive's matches find nothing else.
+// The archive is held in memory and the current folder is an empty one of
+// its own, so disk searches that follow the archive's matches find nothing.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzzing::EnterScratchFolder(argc, argv, "pak_fuzz");
   // Refused archives warn on every run: quiet, or the log outgrows the run.
@@ -77,14 +78,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* archive = "fuzz.pak";
-  FILE* f = std::fopen(archive, "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static fuzzing::MemoryFile archive("pak_fuzz");
   Quib::PakInterface pak;
   // A refused archive still leaves the disk side to walk.
-  static_cast<void>(pak.MountPak(archive));
+  static_cast<void>(pak.MountPak(archive.Hold(data, size)));
   Walk(pak, "", 0);
   return 0;
 }

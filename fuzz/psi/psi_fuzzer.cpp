@@ -1,11 +1,8 @@
 // Reads the input as a particle description file, then lets an emitter of it
 // run and draw in both display modes, so whatever numbers the file holds go
 // through every step and drawing path.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,7 +10,7 @@
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/rasterizer/triangle_rasterizer.h"
-#include "platform/user_folders.h"
+#include "fuzz/support/memory_file.h"
 #include "platform/warning.h"
 #include "tandel/particles/particle_description.h"
 #include "tandel/particles/particle_manager.h"
@@ -29,8 +26,7 @@ struct Host : Quib::ImageHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      platform::TempFolder() + "psi_fuzz_" + std::to_string(getpid()) + ".psi";
+  static fuzzing::MemoryFile file("psi_fuzz");
   // The real triangle rasterizer draws the 3-D mode's particles (the default one only records).
   static const bool ready = [] {
     platform::SetWarningSink([](std::string_view) {});
@@ -38,11 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  const orvan::tandel::ParticleDescription d = orvan::tandel::load_particle_description(path);
+  const orvan::tandel::ParticleDescription d =
+      orvan::tandel::load_particle_description(file.Hold(data, size));
 
   Host host;
   auto image = std::make_shared<Quib::MemoryImage>();

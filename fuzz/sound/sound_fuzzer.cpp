@@ -1,20 +1,24 @@
-// Reads the input as a WAVE file (plain or a decoded-sound cache file with its
-// "dep " and "xor " chunks) and as an AU file, and plays what loads.
+// Reads the input with each loader of the sound manager: as a WAVE file
+// (plain or a decoded-sound cache file with its "dep " and "xor " chunks),
+// through the sample engine's decoders (MP3, Ogg Vorbis, WAVE), as an Ogg
+// Vorbis file and as an AU file, and plays what loads. The loaders of one
+// format are tried only on inputs with its mark (each refuses others at
+// once, after its costly setup). The manager plays into the headless output:
+// without a device it would refuse every load.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
+#include <cstring>
 
 #include "framework/sound/d_sound_manager.h"
-#include "fuzz/support/scratch_folder.h"
+#include "fuzz/support/memory_file.h"
+#include "platform/headless/headless_audio_output.h"
 
 namespace {
 
 Quib::DSoundManager& Manager() {
   static int window = 0;
-  static Quib::DSoundManager manager(&window, false);
+  static const bool headless = (platform::InstallHeadlessAudio(), true);
+  static Quib::DSoundManager manager(&window, headless);
   return manager;
 }
 
@@ -28,27 +32,21 @@ void Play(Quib::DSoundManager& manager, unsigned id) {
   instance->Release();
 }
 
-void Write(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
 }  // namespace
 
-// The input is written to a file of the scratch folder and loaded from there.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzing::EnterScratchFolder(argc, argv, "sound_fuzz");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzing::MemoryFile file("sound_fuzz");
   Quib::DSoundManager& manager = Manager();
-  Write("input", data, size);
-  if (manager.LoadWavSound(1, "input")) Play(manager, 1);
+  if (!manager.Initialized()) __builtin_trap();
+  const std::string& name = file.Hold(data, size);
+  auto marked = [&](const char* mark) { return size >= 4 && std::memcmp(data, mark, 4) == 0; };
+  if (marked("RIFF") && manager.LoadWavSound(1, name)) Play(manager, 1);
   manager.ReleaseSound(1);
-  if (manager.LoadAUSound(2, "input")) Play(manager, 2);
+  if (manager.LoadFModSound(2, name)) Play(manager, 2);
   manager.ReleaseSound(2);
+  if (marked("OggS") && manager.LoadOggSound(3, name)) Play(manager, 3);
+  manager.ReleaseSound(3);
+  if (marked(".snd") && manager.LoadAUSound(4, name)) Play(manager, 4);
+  manager.ReleaseSound(4);
   return 0;
 }

@@ -1,36 +1,20 @@
 // Feeds arbitrary bytes to the XML reader in each of its four decodings: the
 // first input byte picks the byte-order mark put before the rest.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "framework/util/xml_reader.h"
-#include "platform/user_folders.h"
-
-namespace {
-
-std::string FuzzPath() {
-  return platform::TempFolder() + "xml_reader_fuzz_" + std::to_string(getpid()) + ".xml";
-}
-
-}  // namespace
+#include "fuzz/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const char* const kMarks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
   const char* mark = kMarks[data[0] & 3];
-  static const std::string path = FuzzPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fputs(mark, f);
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
-
+  static fuzzing::MemoryFile file("xml_reader_fuzz");
   Quib::XMLParser parser;
-  if (!parser.Open(path)) __builtin_trap();
+  if (!parser.Open(file.Hold(data + 1, size - 1, mark, std::strlen(mark)))) __builtin_trap();
   Quib::XmlItem item;
   size_t touched = 0;
   while (parser.ReadNextElement(item)) {
