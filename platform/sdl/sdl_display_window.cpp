@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 
@@ -11,16 +12,25 @@
 namespace platform::sdl {
 namespace {
 
-// Widens one channel of a masked pixel to 8 bits.
+// Widens one channel of a masked pixel to 8 bits. Channels of up to 8 bits
+// (all of a 16-bit picture's) read a table: with a division per channel and
+// pixel the still menu in 2-D full screen (a 16-bit picture) cost about twice
+// what it costs in the other modes.
 struct Channel {
   uint32_t mask;
   int shift;
   uint32_t max;
+  std::array<uint8_t, 256> table{};
   explicit Channel(uint32_t m)
-      : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), max(m == 0 ? 0 : m >> shift) {}
+      : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), max(m == 0 ? 0 : m >> shift) {
+    if (max != 0 && max < table.size())
+      for (uint32_t v = 0; v <= max; ++v) table[v] = static_cast<uint8_t>(Divide(v));
+  }
+  uint32_t Divide(uint32_t value) const { return (value * 255 + max / 2) / max; }
   uint32_t Widen(uint32_t pixel) const {
     if (max == 0) return 0;
-    return (((pixel & mask) >> shift) * 255 + max / 2) / max;
+    const uint32_t value = (pixel & mask) >> shift;
+    return max < table.size() ? table[value] : Divide(value);
   }
 };
 
