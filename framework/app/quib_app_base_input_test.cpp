@@ -485,13 +485,17 @@ TEST(LoadingThread, AShutdownItAsksForIsCarriedOutByTheMainLoop) {
   platform::test_support::TempFolder runtime("runtime-loading");
   platform::test_support::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
   platform::DisplaySystem::Get().Reset();
+  // The main loop may carry the shutdown out at once, even before the
+  // loading thread's next line: the thread that carries it out tells.
   class LoadingApp : public InputApp {
    public:
-    std::atomic<bool> returnedShutDown{true};
+    std::atomic<std::thread::id> loadingThread;
+    std::thread::id shutdownThread;
     void LoadingThreadProc() override {
+      loadingThread = std::this_thread::get_id();
       Shutdown();
-      returnedShutDown = IsShutDown();
     }
+    void OnShutdownStarting() override { shutdownThread = std::this_thread::get_id(); }
   };
   LoadingApp app;
   app.productName = "LoadingShutdown" + std::to_string(::getpid());
@@ -508,7 +512,8 @@ TEST(LoadingThread, AShutdownItAsksForIsCarriedOutByTheMainLoop) {
   app.Run();
   stop = true;
   ticker.join();
-  EXPECT_FALSE(app.returnedShutDown);
+  EXPECT_EQ(app.shutdownThread, std::this_thread::get_id());
+  EXPECT_NE(app.shutdownThread, app.loadingThread.load());
   EXPECT_TRUE(app.IsShutDown());
   EXPECT_FALSE(app.cursorThreadRunning);
 }
