@@ -388,13 +388,24 @@ void MusicEngine::Settle(Channel& c) {
   if (!c.module->Advance(frames) && c.state == kMusicPlaying) c.state = kMusicStopped;
 }
 
-bool MusicEngine::Heard(const Channel& c) const {
+MusicEngine::Gains MusicEngine::GainsOf(const Channel& c) const {
   const bool module = c.module != nullptr;
   // Gains in 1/65536: exactly unity at full volume.
   int64_t gain = 65536LL * c.volume * (module ? musicVolume_ : streamVolume_) / 10000;
   if (module) gain = gain * c.amplify / 50;
-  // At full pan one side keeps the whole gain.
-  return gain != 0;
+  return {static_cast<int32_t>(c.pan > 0 ? gain * (100 - c.pan) / 100 : gain),
+          static_cast<int32_t>(c.pan < 0 ? gain * (100 + c.pan) / 100 : gain)};
+}
+
+bool MusicEngine::Heard(const Channel& c) const {
+  const Gains gains = GainsOf(c);
+  return gains.left != 0 || gains.right != 0;
+}
+
+void MusicEngine::MoveOnUnheard(Channel& c, uint64_t frames) {
+  c.silentFrames += frames;
+  c.framesPlayed += frames;
+  if (c.module->EndsWithin(c.silentFrames)) Settle(c);
 }
 
 void MusicEngine::WakeWhenHeardAgain() {
@@ -410,10 +421,7 @@ void MusicEngine::WakeWhenHeardAgain() {
 void MusicEngine::Rested(uint64_t frames) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   for (auto& [handle, c] : channels_) {
-    if (!c->unheard || c->state != kMusicPlaying) continue;
-    c->silentFrames += frames;
-    c->framesPlayed += frames;
-    if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
+    if (c->unheard && c->state == kMusicPlaying) MoveOnUnheard(*c, frames);
   }
 }
 
@@ -425,19 +433,14 @@ bool MusicEngine::MixInto(int32_t* accum, size_t frames) {
     c->unheard = false;
     if (c->state != kMusicPlaying) continue;
     const bool module = c->module != nullptr;
-    // Gains in 1/65536: exactly unity at full volume.
-    int64_t gain = 65536LL * c->volume * (module ? musicVolume_ : streamVolume_) / 10000;
-    if (module) gain = gain * c->amplify / 50;
-    const int32_t gainL = static_cast<int32_t>(c->pan > 0 ? gain * (100 - c->pan) / 100 : gain);
-    const int32_t gainR = static_cast<int32_t>(c->pan < 0 ? gain * (100 + c->pan) / 100 : gain);
+    const Gains gains = GainsOf(*c);
+    const int32_t gainL = gains.left, gainR = gains.right;
     if (module) {
       if (gainL == 0 && gainR == 0) {
         // Nothing of it is heard: the song only moves on, and is rendered from
         // where it got to once it is heard again (or asked where it is). It
         // keeps no output awake: a rest is made up when the output wakes.
-        c->silentFrames += frames;
-        c->framesPlayed += frames;
-        if (c->module->EndsWithin(c->silentFrames)) Settle(*c);
+        MoveOnUnheard(*c, frames);
         c->unheard = c->state == kMusicPlaying;
         continue;
       }

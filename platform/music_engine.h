@@ -120,8 +120,16 @@ class MusicEngine : public AudioSource {
   Channel* Find(uint32_t handle);
   // Brings a module that moved on unheard to where it got to.
   void Settle(Channel& c);
+  // Left and right gains in 1/65536 (exactly unity at full volume).
+  struct Gains {
+    int32_t left;
+    int32_t right;
+  };
+  Gains GainsOf(const Channel& c) const;
   // Its volumes let something of it be heard.
   bool Heard(const Channel& c) const;
+  // A module silenced by its volume moves on by `frames` without being rendered.
+  void MoveOnUnheard(Channel& c, uint64_t frames);
   // A song that moved on unheard is heard now: a resting output pulls again.
   void WakeWhenHeardAgain();
   bool Fail(int code);

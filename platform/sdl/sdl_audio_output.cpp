@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/audio_mixer.h"
 #include "platform/warning.h"
 
 namespace platform {
@@ -39,7 +40,7 @@ bool SdlAudioOutput::Start(Source source) {
 
 uint32_t SdlAudioOutput::OpenDevice() {
   SDL_AudioSpec want{};
-  want.freq = 44100;
+  want.freq = static_cast<int>(kAudioOutputRate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 1024;
@@ -106,7 +107,7 @@ uint64_t SdlAudioOutput::RestedFrames() const {
   if (!Resting()) return 0;
   const uint64_t last = lastPullMs_.load();
   const uint64_t now = SDL_GetTicks64();
-  return last != 0 && now > last ? (now - last) * 44100 / 1000 : 0;
+  return last != 0 && now > last ? (now - last) * kAudioOutputRate / 1000 : 0;
 }
 
 void SdlAudioOutput::Stop() {
