@@ -591,7 +591,8 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
     BouquetItem& flower = *basket_->only_item();
     Quib::Image* picture = flower.image();
     const int half = picture != nullptr ? picture->GetHeight() / 2 : 16;
-    const int floor = stats_panel_ ? stats_panel_->absolute_position().y() : 600;
+    const math::Point2<int> screen = tandel::screen_size();
+    const int floor = stats_panel_ ? stats_panel_->absolute_position().y() : screen.y();
     at = flower.position();
     if (at.y() + half + flower_balloon_->dimensions().height() <= floor) {
       flower_balloon_->flip_vertically();
@@ -599,7 +600,7 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
     } else {
       at = {at.x(), at.y() - half};
     }
-    if (at.x() < 400) flower_balloon_->flip_horizontally();
+    if (at.x() < screen.x() / 2) flower_balloon_->flip_horizontally();
   }
   place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);
   control().add_child(*flower_balloon_);
