@@ -50,8 +50,19 @@ void ReadEntry(Quib::PakInterface& pak, const std::string& name) {
   pak.Close(f);
 }
 
+// A folder is listed by the pattern "<folder>*", so it is walked only when
+// its name is a plain name in that pattern: a wildcard in it matches other
+// folders too, and the lookup key folds a separator or a ".." in it into
+// another folder (a sibling, or its parent's level again), so an archive of
+// a few such folders made each level list every folder once more.
+bool ListableFolder(const std::string& folder) {
+  if (folder.find_first_of("*?") != std::string::npos) return false;
+  std::string key;
+  return Quib::NormalizePakPath(folder.c_str(), key) && key == folder;
+}
+
 void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
-  if (depth > 8 || (!folder.empty() && !StaysInside(folder))) return;
+  if (depth > 8 || (!folder.empty() && (!StaysInside(folder) || !ListableFolder(folder)))) return;
   platform::FindData data;
   Quib::PakSearch* search = pak.FindFirst((folder + "*").c_str(), &data);
   if (!search) return;
