@@ -62,17 +62,19 @@ bool ListableFolder(const std::string& folder) {
 }
 
 void Walk(Quib::PakInterface& pak, const std::string& folder, int depth) {
-  if (depth > 8 || (!folder.empty() && (!StaysInside(folder) || !ListableFolder(folder)))) return;
+  if (depth > 8 || (!folder.empty() && !StaysInside(folder))) return;
   platform::FindData data;
   Quib::PakSearch* search = pak.FindFirst((folder + "*").c_str(), &data);
   if (!search) return;
   do {
     const std::string& name = data.fileName;
     if (name.empty() || name == "." || name == "..") continue;
-    if (data.attributes & platform::FileAttributeDirectory)
-      Walk(pak, folder + name + "\\", depth + 1);
+    const std::string path = folder + name;
+    // Any other folder is only looked up by its name.
+    if ((data.attributes & platform::FileAttributeDirectory) && ListableFolder(path + "\\"))
+      Walk(pak, path + "\\", depth + 1);
     else
-      ReadEntry(pak, folder + name);
+      ReadEntry(pak, path);
   } while (pak.FindNext(search, &data));
   pak.FindEnd(search);
 }
