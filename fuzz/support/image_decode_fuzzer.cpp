@@ -2,8 +2,8 @@
 // IMAGE_DECODER (DecodeGIF, DecodeTGA); a decoded image must hold exactly its
 // pixels, every one of them readable. A run allocates, fills and reads its
 // whole picture, and a changed header asks for any size: pictures are held to
-// 32 kpixels, where a larger one reaches nothing more of a decoder (at 256
-// kpixels a run took a quarter more time).
+// 32 kpixels, since a larger one reaches nothing more of a decoder and only
+// costs its pixels.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
