@@ -1,9 +1,9 @@
 #include "game/screens/bouquets_screen.h"
 
 #include <algorithm>
-#include <optional>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
