@@ -143,6 +143,9 @@ void SellProductsControl::Slot::set_items(const Items& items) {
   tooltip_area_->set_visible(shown);
   sell_->set_visible(shown);
   sell_all_->set_visible(shown);
+  // A panel that sells nothing now (the bouquet lesson) shows its buttons so.
+  sell_->set_enabled(owner_->is_enabled());
+  sell_all_->set_enabled(owner_->is_enabled());
   mark_dirty();
 }
 

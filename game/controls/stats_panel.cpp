@@ -268,10 +268,9 @@ void ItemStatControl::refresh_money_() {
 }
 
 void ItemStatControl::refresh_day_() {
-  // Between farm days the day to come is shown: once the summary's "On to
-  // day N" is pressed, the town, the shop and the bouquets are in day N.
-  const int played = game_.day();
-  const int day = std::max(game_.is_farm_visit() ? played : played + 1, 1);
+  // The game's day, as the saved games' lists show it: it moves on when a
+  // farm day begins.
+  const int day = std::max(game_.day(), 1);
   if (day == shown_day_) return;
   shown_day_ = day;
   day_text_ = std::to_wstring(day);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
@@ -44,6 +45,8 @@ namespace {
 constexpr const char* lang = properties::lang_property_manager_id;
 constexpr const char* balloon_frame = "root/tutorial/baloon";
 constexpr int balloon_tail = 20;
+// From a place of an order to the top of the flower drawn on it.
+constexpr int balloon_clearance = 20;
 constexpr int snap_distance = 30;
 
 std::wstring skin_text(const std::string& path) {
@@ -523,6 +526,7 @@ void BouquetsScreen::advance_tutorial() {
     }
   }
   sell_panel_.disable();
+  sell_panel_.refresh();
   tutorial_order_ = 0;
   do {
     ++tutorial_slot_;
@@ -533,6 +537,7 @@ void BouquetsScreen::advance_tutorial() {
     tutorial_slot_ = -1;
     basket_->set_only_item(nullptr);
     sell_panel_.set_enabled(true);
+    sell_panel_.refresh();
     drop_balloon_(flower_balloon_);
     return;
   }
@@ -570,39 +575,38 @@ void BouquetsScreen::drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon) {
 void BouquetsScreen::show_flower_balloon(bool dragging) {
   drop_balloon_(flower_balloon_);
   if (shown_("bouquets")) return;
-  math::Point2<int> at(0, 0);
+  // The balloon stands above what it points at, with its tail down onto it,
+  // so the flowers of the basket and the places of the orders stay in view.
+  // It opens toward the window's middle.
+  std::optional<math::Point2<int>> at;
   std::string key;
   if (dragging) {
     key = "root/tutorial/@bouquet_drag_to_target";
     if (farm_ && tutorial_order_ >= 0 && tutorial_order_ < farm_->bouquet_count()) {
       const Farm::BouquetData* order = farm_->bouquets()[static_cast<std::size_t>(tutorial_order_)].get();
-      if (order != nullptr && tutorial_slot_ >= 0 && tutorial_slot_ < order->flower_count())
-        at = order->flower_point(tutorial_slot_);
+      if (order != nullptr && tutorial_slot_ >= 0 && tutorial_slot_ < order->flower_count()) {
+        // Above the order's topmost place: its other places stay in view.
+        int top = order->flower_point(tutorial_slot_).y();
+        for (int j = 0; j < order->flower_count(); ++j) top = std::min(top, order->flower_point(j).y());
+        at = math::Point2<int>(order->flower_point(tutorial_slot_).x(), top - balloon_clearance);
+      }
     }
   } else {
     key = "root/tutorial/@bouquet_take_flower";
+    if (basket_ && basket_->only_item() != nullptr) {
+      // Above the basket's topmost flower, in the column of the one to take.
+      int top = basket_->only_item()->position().y();
+      for (const BouquetItemPtr& item : basket_->loose_items()) {
+        Quib::Image* picture = item->image();
+        top = std::min(top, item->position().y() - (picture != nullptr ? picture->GetHeight() / 2 : 16));
+      }
+      at = math::Point2<int>(basket_->only_item()->position().x(), top);
+    }
   }
   flower_balloon_ = make_balloon_(key);
-  if (!dragging && basket_ && basket_->only_item() != nullptr) {
-    // The balloon hangs below the flower, over the basket's floor, so the
-    // basket's top row, its label, the price tags and the orders stay in
-    // view; a flower too near the floor for it gets it above instead. It
-    // opens toward the window's middle.
-    BouquetItem& flower = *basket_->only_item();
-    Quib::Image* picture = flower.image();
-    const int half = picture != nullptr ? picture->GetHeight() / 2 : 16;
-    const math::Point2<int> screen = tandel::screen_size();
-    const int floor = stats_panel_ ? stats_panel_->absolute_position().y() : screen.y();
-    at = flower.position();
-    if (at.y() + half + flower_balloon_->dimensions().height() <= floor) {
-      flower_balloon_->flip_vertically();
-      at = {at.x(), at.y() + half};
-    } else {
-      at = {at.x(), at.y() - half};
-    }
-    if (at.x() < screen.x() / 2) flower_balloon_->flip_horizontally();
-  }
-  place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);
+  if (at && at->x() < tandel::screen_size().x() / 2) flower_balloon_->flip_horizontally();
+  const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
+  place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
   control().add_child(*flower_balloon_);
 }
 

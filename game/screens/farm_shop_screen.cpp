@@ -111,6 +111,7 @@ void ShopScreenFarm::start_day() {
   // The day starts once, however often it is asked for.
   if (!start_day_callback_ || day_started_) return;
   day_started_ = true;
+  if (shop_view_) shop_view_->note_lesson_balloons_seen();
   screen_system().pop_screen();
   std::function<void()> callback = start_day_callback_;
   callback();
@@ -189,12 +190,14 @@ void ShopScreenFarm::update() {
     screen_system().push_modal_screen(*game_menu_screen_);
     return;
   }
-  show_pending_hints(*session_, *this, "shop_" + game->current_location());
+  // The hints first: the view's balloons come back when they are read.
+  if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
   if (rebuild_pending_) {
     rebuild_pending_ = false;
     if (shop_view_) shop_view_->rebuild_items();
   }
-  if (!start_day_balloon_ && shop_view_ && shop_view_->first_vegetation_done()) {
+  if (!start_day_balloon_ && shop_view_ && shop_view_->first_vegetation_done() &&
+      !shop_view_->has_tutorial_balloon()) {
     balloon_countdown_ -= step_;
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;
@@ -228,6 +231,7 @@ void ShopScreenFarm::on_enter_top() {
 void ShopScreenFarm::on_leave_top() {
   tandel::BasicScreen::on_leave_top();
   drop_start_day_balloon_();
+  if (shop_view_) shop_view_->drop_lesson_balloons();
   on_top_ = false;
   set_shop_on_top(false);
 }

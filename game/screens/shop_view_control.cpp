@@ -558,18 +558,15 @@ void ShopViewControl::show_sell_prod_balloon() {
   sell_prod_balloon_.reset();
   Game* game = farm_->game();
   User* user = Farm::profile();
+  // One balloon at a time: the first plant's goes first.
   if (game == nullptr || user == nullptr || !game->hint_queue().enabled() ||
-      user->has_shown_hint("sell_prod"))
+      user->has_shown_hint("sell_prod") || first_vegetation_balloon_)
     return;
   std::shared_ptr<Farm> current = game->current_farm();
   if (!current || current->product_storage().box_fill(0) <= 0) return;
   tandel::Skin* skin = tandel::Skin::instance();
   sell_prod_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@sell_prod") : L"");
-  tandel::TandelPropertyHolder where("root/tutorial/sell_prod", properties::lang_property_manager_id);
-  const math::Point2<int> at = where.value_position("baloon_pos", {0, 0});
-  sell_prod_balloon_->flip_vertically();
-  add_child(*sell_prod_balloon_);
-  place_balloon(*sell_prod_balloon_, at.x(), at.y(), 20);
+  place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
 }
 
 void ShopViewControl::show_buy_water_balloon() {
@@ -578,14 +575,43 @@ void ShopViewControl::show_buy_water_balloon() {
   Game* game = farm_->game();
   User* user = Farm::profile();
   if (game == nullptr || user == nullptr || !game->hint_queue().enabled() ||
-      !user->has_shown_hint("can_buy_water") || user->has_shown_hint("buy_water"))
+      !user->has_shown_hint("can_buy_water") || user->has_shown_hint("buy_water") ||
+      first_vegetation_balloon_ || sell_prod_balloon_)
     return;
   tandel::Skin* skin = tandel::Skin::instance();
   buy_water_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@buy_water") : L"");
-  tandel::TandelPropertyHolder where("root/tutorial/buy_water", properties::lang_property_manager_id);
+  place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
+}
+
+void ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down) {
+  // The skin says where the tail points and to which side the balloon opens,
+  // so it stays off the offers it explains.
+  tandel::TandelPropertyHolder where(group, properties::lang_property_manager_id);
   const math::Point2<int> at = where.value_position("baloon_pos", {0, 0});
-  add_child(*buy_water_balloon_);
-  place_balloon(*buy_water_balloon_, at.x(), at.y(), 20);
+  if (where.value_int("baloon_down", down ? 1 : 0) != 0) balloon.flip_vertically();
+  if (where.value_int("baloon_right", 0) != 0) balloon.flip_horizontally();
+  add_child(balloon);
+  place_balloon(balloon, at.x(), at.y(), 20);
+}
+
+bool ShopViewControl::has_tutorial_balloon() const {
+  return first_vegetation_balloon_ || sell_prod_balloon_ || buy_water_balloon_;
+}
+
+void ShopViewControl::drop_lesson_balloons() {
+  for (std::shared_ptr<tandel::Tooltip>* balloon : {&sell_prod_balloon_, &buy_water_balloon_}) {
+    if (*balloon) (*balloon)->detach();
+    balloon->reset();
+  }
+  mark_dirty();
+}
+
+void ShopViewControl::note_lesson_balloons_seen() {
+  // A balloon shown through a whole visit of the shop has made its point.
+  User* user = Farm::profile();
+  if (user == nullptr) return;
+  if (sell_prod_balloon_) user->add_shown_hint("sell_prod");
+  if (buy_water_balloon_) user->add_shown_hint("buy_water");
 }
 
 }  // namespace orvan::velmora

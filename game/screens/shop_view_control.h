@@ -51,6 +51,13 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void clear_menu_request();
   bool first_vegetation_done() const;
   void start_balloon_blink();
+  // A tutorial balloon of the view is up.
+  bool has_tutorial_balloon() const;
+  // The selling and water balloons go while another screen is on top; the
+  // next rebuild brings them back while they still have a point to make.
+  void drop_lesson_balloons();
+  // Records the selling and water balloons that are up as seen.
+  void note_lesson_balloons_seen();
 
   // What the shop items ask of the view.
   void show_buy_popup(ShopItem* item, const math::Point2<int>& point) override;
@@ -103,6 +110,7 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void show_first_vegetation_balloon();
   void show_sell_prod_balloon();
   void show_buy_water_balloon();
+  void place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
   void set_cursor_(int kind) const;
   bool balloon_anchor_(math::Point2<int>& out) const;
 

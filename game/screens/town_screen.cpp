@@ -363,7 +363,7 @@ void TownScreen::update() {
     talker_balloon_dismissed_ = false;
     show_farm_balloon();
   }
-  if (!farm_balloon_ && shop_screen_farm_->is_enabled() && !talker_balloon_) {
+  if (!farm_balloon_ && shop_screen_farm_->is_enabled() && !talker_balloon_ && !quest_balloon_) {
     farm_balloon_countdown_ -= step_;
     if (farm_balloon_countdown_ <= 0.0f) {
       farm_balloon_countdown_ = farm_balloon_interval;
@@ -384,6 +384,14 @@ void TownScreen::update() {
     talker_pending_ = false;
     next_talker();
   }
+}
+
+void TownScreen::quest_balloon_seen_() {
+  // Shown through a visit of the town, the quest button's balloon has made its point.
+  if (!quest_balloon_) return;
+  if (const std::shared_ptr<User>& user = session_->user()) user->add_shown_hint("quest_button_tt");
+  quest_balloon_->detach();
+  quest_balloon_.reset();
 }
 
 void TownScreen::build_quest_balloon_() {
@@ -620,6 +628,7 @@ void TownScreen::open_quest_holder(const std::string& name) {
 }
 
 void TownScreen::leave_town() {
+  quest_balloon_seen_();
   town_->hide();
   game_->leave_current_town();
   screen_system().pop_screen();
@@ -627,6 +636,7 @@ void TownScreen::leave_town() {
 }
 
 void TownScreen::on_farm_shop_button() {
+  quest_balloon_seen_();
   town_->quest_manager().remember_state();
   // Until the farm shop is installed the way to the farm starts the day.
   if (!town_screen_hooks().farm_shop) {

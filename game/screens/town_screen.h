@@ -157,6 +157,7 @@ class TownScreen : public tandel::BasicScreen {
   void show_farm_balloon();
   void show_talker_balloon();
   void build_quest_balloon_();
+  void quest_balloon_seen_();
 
   GameSession* session_;
   Game* game_;

@@ -1,11 +1,12 @@
 // What the real program does for a player, played through its own wiring
 // on the game's own data by the scripted player: the game menu's way back
 // to the main menu from every screen of a game, the stats panel's portrait,
-// the farm shop's quest glyph, the day to come, the storages the shop offers
-// by day, the first plant's rescue and a special skill-up that comes from
-// play.
+// the farm shop's quest glyph, one day number on the panel and the saved
+// games' lists, the storages the shop offers by day, the first plant's
+// rescue and a special skill-up that comes from play.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -31,8 +32,11 @@
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
+#include "game/screens/game_menu_screen.h"
 #include "game/screens/level_up_screen.h"
+#include "game/screens/load_game_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/save_game_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
@@ -50,7 +54,9 @@
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -179,21 +185,80 @@ TEST_F(ProgramRoadTest, TheFarmShopsQuestGlyphBlinksWhileTheLogHasNews) {
   EXPECT_GE(labels.size(), 3u) << "q, w, q: the glyph blinks";
 }
 
-// Once the day's summary says "On to day 2" and the player goes on, the
-// town's stats panel shows day 2.
-TEST_F(ProgramRoadTest, AfterTheFirstDayTheTownShowsTheDayToCome) {
+// The number after "day " in a text, any case; -1 when there is none.
+int day_in(const std::wstring& text) {
+  std::wstring lower = text;
+  for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  const size_t at = lower.find(L"day ");
+  if (at == std::wstring::npos) return -1;
+  const std::wstring digits = lower.substr(at + 4);
+  return !digits.empty() && std::iswdigit(digits[0]) ? std::stoi(digits) : -1;
+}
+
+// One saved game, one day: the stats panel, the save list (its slot's
+// button and line) and the load list show the same number, before the
+// first farm day, on it, and in the town after it.
+TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
   GameDriver driver(options);
   PlayerGoals goals;
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
-  ASSERT_TRUE(player.play_until(
-      [&] { return player.deeds().days_ended > 0 && player.top_type() == "TownScreen"; }, 3000))
-      << where(driver, player);
-  auto* panel = find_control<ItemStatControl>(player.top()->control());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(player.wait(2));
-  EXPECT_EQ(game()->day(), 1);
-  EXPECT_EQ(panel->day_text(), L"2");
+  struct Moment {
+    const char* where;
+    int days_started;
+    int days_ended;
+    const char* screen;
+    int day;
+  };
+  const Moment moments[] = {{"the shop before the first farm day", 0, 0, "ShopScreenFarm", 1},
+                            {"the first farm day", 1, 0, "GameScreen", 1},
+                            {"the town after it", 1, 1, "TownScreen", 1}};
+  int slot = 0;
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.where);
+    ASSERT_TRUE(player.play_until(
+        [&] {
+          return player.deeds().days_started == moment.days_started &&
+                 player.deeds().days_ended == moment.days_ended && player.top_type() == moment.screen;
+        },
+        3000))
+        << where(driver, player);
+    auto* panel = find_control<ItemStatControl>(player.top()->control());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(player.wait(2));
+    EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
+
+    ++slot;
+    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+    player.click(player.top_as<GameMenuScreen>()->save(), 20);
+    ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
+    player.click(*player.top_as<SaveGameScreen>()->slot_buttons()[static_cast<size_t>(slot)], 20);
+    // The menu closes with the saved message; the menu again for both lists.
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == moment.screen; }, 20))
+        << where(driver, player);
+    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+    player.click(player.top_as<GameMenuScreen>()->save(), 20);
+    auto* save = player.top_as<SaveGameScreen>();
+    ASSERT_NE(save, nullptr) << where(driver, player);
+    EXPECT_EQ(day_in(save->slot_buttons()[static_cast<size_t>(slot)]->text()), moment.day);
+    EXPECT_EQ(day_in(save->slot_texts()[static_cast<size_t>(slot)]->spot().text()), moment.day);
+    player.key(platform::vk::Escape, 20);
+    ASSERT_NE(player.top_as<GameMenuScreen>(), nullptr) << where(driver, player);
+    player.click(player.top_as<GameMenuScreen>()->load(), 20);
+    auto* load = player.top_as<LoadGameScreen>();
+    ASSERT_NE(load, nullptr) << where(driver, player);
+    bool listed = false;
+    for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
+      if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
+      listed = true;
+      EXPECT_EQ(day_in(load->slot_buttons()[i]->text()), moment.day);
+      EXPECT_EQ(day_in(load->slot_texts()[i]->spot().text()), moment.day);
+    }
+    EXPECT_TRUE(listed) << "slot " << slot << " in the load list";
+    player.key(platform::vk::Escape, 20);
+    player.key(platform::vk::Escape, 20);
+    ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
+  }
 }
 
 // The shop's storage item of that kind; null when the view has none.

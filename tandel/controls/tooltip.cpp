@@ -104,6 +104,8 @@ Tooltip::Tooltip(const std::string& path, std::shared_ptr<Control> content) : To
   set_content(std::move(content));
 }
 
+const std::string& Tooltip::frame_path() const { return frame_->skin_path; }
+
 Tooltip::~Tooltip() {
   if (Quib::WidgetManager* manager = widget()->widgetManager) {
     if (manager->popupWidget == widget()) manager->RemovePopup();

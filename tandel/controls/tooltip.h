@@ -27,6 +27,8 @@ class Tooltip : public Control {
   // takes its preferred size.
   void set_content(std::shared_ptr<Control> content);
   std::shared_ptr<Control> content() const;
+  // The skin path of its frame.
+  const std::string& frame_path() const;
   // Padding round the content (only the padding without content).
   math::Dimensions2<int> preferred_size() const;
   // A new frame image, cut at once (null: no frame); the program keeps the skin's.
