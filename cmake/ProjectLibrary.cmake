@@ -321,6 +321,11 @@ function(project_test_programs)
   elseif(NOT VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND quick -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
   endif()
+  if(VELMORA_FUZZ)
+    # The fuzz build's test files (CI's clang build compiles them and runs
+    # none) go without AddressSanitizer and UBSan: a third less compile time.
+    list(APPEND quick -fno-sanitize=address,undefined)
+  endif()
   if(VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # At -O1 the thread checker's instrumentation misleads GCC into bogus
     # -Warray-bounds and -Wstringop-overread on std::string copies; the

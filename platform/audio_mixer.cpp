@@ -413,15 +413,15 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
   std::unique_ptr<AudioMixer> made(new AudioMixer());
   made->output_ = CreateAudioOutput();
   if (!made->output_) {
-    Warn("audio: no output device; sound effects and music are silent");
+    WarnPlayer("audio: no output device; sound effects and music are silent");
   } else {
     std::shared_ptr<MixerCore> core = made->core_;
     if (!made->output_->Start(
             [core](int16_t* out, size_t frames) { return core->Render(out, frames); })) {
       std::string why = made->output_->LastError();
       made->output_.reset();
-      Warn("audio: the output device could not be opened" + (why.empty() ? "" : " (" + why + ")") +
-           "; sound effects and music are silent");
+      WarnPlayer("audio: the output device could not be opened" +
+                 (why.empty() ? "" : " (" + why + ")") + "; sound effects and music are silent");
     } else {
       core->output = made->output_.get();
     }

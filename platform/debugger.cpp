@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -46,9 +49,41 @@ bool IsDebuggerPresent() {
   return TracerPidFromStatus(text) != 0;
 }
 
+bool DebugOutputOnStderr() {
+  const char* asked = std::getenv("VELMORA_DEBUG_OUTPUT");
+  if (asked != nullptr && *asked != '\0' && std::string_view(asked) != "0") return true;
+  return IsDebuggerPresent();
+}
+
+namespace {
+
+std::mutex& DebugTextMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(std::string_view)>& DebugTextLog() {
+  static std::function<void(std::string_view)> log;
+  return log;
+}
+
+}  // namespace
+
 void OutputDebugText(std::string_view text) {
+  std::function<void(std::string_view)> log;
+  {
+    std::lock_guard<std::mutex> lock(DebugTextMutex());
+    log = DebugTextLog();
+  }
+  if (log) log(text);
+  if (log && !DebugOutputOnStderr()) return;
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+void SetDebugTextLog(std::function<void(std::string_view text)> log) {
+  std::lock_guard<std::mutex> lock(DebugTextMutex());
+  DebugTextLog() = std::move(log);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/code_page.h"
+#include "platform/debugger.h"
 #include "platform/random.h"
 #include "platform/recursive_lock.h"
 #include "platform/system_error.h"
@@ -145,4 +146,38 @@ TEST(Warning, GoesToTheInstalledSinkAndTheSinkCanBeRestored) {
   ASSERT_TRUE(mine);
   EXPECT_EQ(seen, (std::vector<std::string>{"no audio device; the mixer is silent",
                                             "display mode 24-bit is not offered"}));
+}
+
+// Warnings and debug text are for a developer: with a log registered they
+// go there (the log copies its warnings to stderr when a developer asks, and
+// debug text goes there too then); what a player should act on goes on
+// stderr as well, each text once.
+TEST(Warning, DeveloperTextGoesToTheLogAndThePlayersToStderrOnce) {
+  if (platform::IsDebuggerPresent()) GTEST_SKIP() << "a debugger asks for everything on stderr";
+  std::vector<std::string> logged;
+  platform::SetWarningLog([&](std::string_view text) { logged.emplace_back(text); });
+  platform::SetDebugTextLog([&](std::string_view text) { logged.emplace_back(text); });
+  const struct {
+    const char* asked;  // VELMORA_DEBUG_OUTPUT
+    const char* said;
+  } cases[] = {{nullptr, ""}, {"0", ""}, {"1", "geometry\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked != nullptr ? c.asked : "unset");
+    platform::test_support::ScopedEnv asked("VELMORA_DEBUG_OUTPUT", c.asked);
+    logged.clear();
+    testing::internal::CaptureStderr();
+    platform::Warn("addressing");
+    platform::OutputDebugText("geometry\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(logged, (std::vector<std::string>{"addressing", "geometry\n"}));
+  }
+  logged.clear();
+  testing::internal::CaptureStderr();
+  platform::WarnPlayer("no sound device (this test's own text)");
+  platform::WarnPlayer("no sound device (this test's own text)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "warning: no sound device (this test's own text)\n");
+  EXPECT_EQ(logged.size(), 2u);
+  platform::SetWarningLog({});
+  platform::SetDebugTextLog({});
 }

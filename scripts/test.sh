@@ -26,10 +26,11 @@ start=$SECONDS
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
 echo "test: ran the tests in $((SECONDS - start)) s"
-# Every library and program, the libFuzzer targets among them, is built
-# with clang too (a construct it does not accept shows at once); the tests
-# are not, and running the fuzz targets is a developer's task. Without the
-# game's data, which the first build made and nothing here runs.
+# Every library and program, the libFuzzer targets and the test programs
+# among them, is built with clang too (a construct it does not accept, or a
+# warning only it gives, shows at once); nothing of it runs here, and running
+# the fuzz targets is a developer's task. Without the game's data, which the
+# first build made: the tests are compiled, none is registered to run.
 # Unoptimised: clang's warnings come from its front end, and -O0 takes a third less time.
 # The libraries' files sixteen to a unit: parsing the same headers again was
 # two thirds of this step (see project_library_units); a file that does not
@@ -39,9 +40,9 @@ echo "test: configuring clang's build in $fuzz_build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
-  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF -DVELMORA_DATA=OFF \
+  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=ON -DVELMORA_DATA=OFF \
   -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16
-echo "test: building every library and program with clang, $jobs jobs"
+echo "test: building every library, program and test with clang, $jobs jobs"
 start=$SECONDS
 cmake --build "$fuzz_build" -j "$jobs"
 echo "test: built with clang in $((SECONDS - start)) s"

@@ -179,7 +179,7 @@ TEST_F(InputTest, FocusLossMutesReleasesAndCallsTheHook) {
   EXPECT_EQ(app_.lostFocus, 1);
   EXPECT_FALSE(app_.hasFocus);
   EXPECT_FALSE(backend().MouseCaptured());
-  EXPECT_FALSE(app_.widgetManager->keyDown['Q']);
+  EXPECT_FALSE(app_.widgetManager->keyDown[int{'Q'}]);
   EXPECT_EQ(app_.widgetManager->actualButtons, 0);
   EXPECT_NE(std::find(widget_.seen.begin(), widget_.seen.end(), "keyup 81"), widget_.seen.end());
   backend().InjectFocus(true);
@@ -315,10 +315,10 @@ TEST(DebugKeys, Table) {
   }
   // Alt+R: a failed re-read clears the held keys.
   keys[vk::Menu] = true;
-  keys['Q'] = true;
+  keys[int{'Q'}] = true;
   app.reparseTweakables = [] { return false; };
   EXPECT_FALSE(app.HandleDebugKey('R'));
-  EXPECT_FALSE(keys['Q']);
+  EXPECT_FALSE(keys[int{'Q'}]);
   EXPECT_FALSE(app.HandleDebugKey('Z'));
   platform::SetMessageBoxResponder(previous);
   app.SetDisplay(nullptr);

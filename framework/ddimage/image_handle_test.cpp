@@ -25,7 +25,8 @@ TEST(ImageHandle, CountsAndRaisesTheCleanUpFlagOnce) {
     a.Release();
     b.Release();
     EXPECT_FALSE(host.cleanSharedImages);
-    c = c;       // self-assignment keeps the reference
+    const ImageHandle& same = c;
+    c = same;    // self-assignment keeps the reference
     c = &entry;  // and so does assigning the entry it holds
     EXPECT_EQ(entry.refCount, 1);
     EXPECT_FALSE(host.cleanSharedImages);

@@ -146,9 +146,9 @@ TEST_F(FontDescriptorTest, CommandsFillTheLayers) {
   EXPECT_EQ(main->requiredTags, std::vector<std::wstring>{L"BOLD"});
   EXPECT_EQ(main->excludedTags, std::vector<std::wstring>{L"TINY"});
   EXPECT_EQ(main->baseOrder, -2);
-  EXPECT_EQ(font->fontData->charMap['x'], 'a');
-  EXPECT_EQ(font->fontData->charMap['y'], 'b');
-  EXPECT_EQ(font->fontData->charMap['z'], 'z');
+  EXPECT_EQ(font->fontData->charMap[int{'x'}], 'a');
+  EXPECT_EQ(font->fontData->charMap[int{'y'}], 'b');
+  EXPECT_EQ(font->fontData->charMap[int{'z'}], 'z');
 }
 
 TEST_F(FontDescriptorTest, DefinitionsCopyListsNamesAndValues) {

@@ -380,8 +380,8 @@ TEST_F(WidthListFontTest, GlyphsSideBySideWithCaseFolding) {
   EXPECT_EQ(layer.GetCharData(L'!')->imageRect, Rect(11, 0, 3, 10));
   // Lower case shows the upper-case glyphs.
   EXPECT_EQ(font.StringWidth(L"ab"), 11);
-  EXPECT_EQ(font.fontData->charMap['a'], 'A');
-  EXPECT_EQ(font.fontData->charMap['c'], 'c');
+  EXPECT_EQ(font.fontData->charMap[int{'a'}], 'A');
+  EXPECT_EQ(font.fontData->charMap[int{'c'}], 'c');
   EXPECT_EQ(font.GetAscent(), 8);
 }
 

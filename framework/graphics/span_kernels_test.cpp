@@ -277,7 +277,9 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                                                         {"shade8888", &Table::shade8888}};
     const std::pair<const char*, Shade16> shades16[] = {{"shade565", &Table::shade565},
                                                         {"shade555", &Table::shade555}};
-    for (const auto& [name, shade] : shades32) {
+    // Lambdas capture a copy: clang 14 cannot capture a structured binding.
+    for (const auto& [name, entry] : shades32) {
+      const Shade32 shade = entry;
       Compare32(
           name, *form,
           [&, shade](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
@@ -286,7 +288,8 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
             (t.*shade)(d, n, start, step);
           });
     }
-    for (const auto& [name, shade] : shades16) {
+    for (const auto& [name, entry] : shades16) {
+      const Shade16 shade = entry;
       Compare32(
           name, *form,
           [&, shade](const Table& t, uint32_t* d, const uint32_t*, size_t n, std::mt19937& r) {
@@ -320,12 +323,14 @@ TEST(SpanKernels, EveryVectorFormMatchesTheScalarFormBitForBit) {
                 [keepAlpha](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
                             std::mt19937&) { t.modulatePixels(d, s, n, keepAlpha); });
     for (bool premultiplied : {false, true}) {
-      for (const auto& [name, mix] : mixes32) {
+      for (const auto& [name, entry] : mixes32) {
+        const Mix32 mix = entry;
         Compare32(name, *form,
                   [premultiplied, mix](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
                                        std::mt19937&) { (t.*mix)(d, s, n, premultiplied); });
       }
-      for (const auto& [name, mix] : mixes16) {
+      for (const auto& [name, entry] : mixes16) {
+        const Mix16 mix = entry;
         Compare32(name, *form,
                   [premultiplied, mix](const Table& t, uint32_t* d, const uint32_t* s, size_t n,
                                        std::mt19937&) {

@@ -166,6 +166,7 @@ GameRun::GameRun(const RunOptions& options) {
   // The log is the player's file like the others: never beside the program.
   set_main_log_folder(user_data_folder());
   install_main_log();
+  send_platform_output_to_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
   // A failing start-up step ends the run through the error report, as a

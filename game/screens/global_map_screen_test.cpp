@@ -324,7 +324,7 @@ TEST_F(GlobalMapTest, BothEndingsPlayTheirStoriesInOrder) {
   GlobalMapScreen* screen = new_game(game);
   ASSERT_NE(screen, nullptr);
   escape(game);
-  game.at(game.tick() + 1, [&game] {
+  game.at(game.tick() + 1, [] {
     Game& g = *RoadFixture::game();
     for (const char* mark : {"win", "highscored", "win_var_1", "win_var_2"}) g.set_mark(mark);
   });

@@ -32,6 +32,10 @@ class GameFactoriesTest : public ::testing::Test {
   properties::PropertyManagerRegistry registry;
 };
 
+// The class an object was made as; typeid of a reference, since a pointer
+// dereferenced inside typeid is evaluated there, which clang warns of.
+std::type_index made_as(const io::Object& object) { return std::type_index(typeid(object)); }
+
 std::shared_ptr<io::Object> made_by(const std::string& name) {
   AbstractFactory* factory = find_factory(name);
   if (!factory) return nullptr;
@@ -60,7 +64,7 @@ TEST_F(GameFactoriesTest, EveryClassRoundTripsUnderItsOneName) {
 
     const std::shared_ptr<io::Object> made = made_by(name);
     ASSERT_TRUE(made);
-    EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(*entry.type));
+    EXPECT_EQ(made_as(*made), std::type_index(*entry.type));
     // A first read may settle what a fresh object leaves open (a plant
     // without a kind, a controller not yet started); from then on the
     // stored fields come back as they were written.
@@ -69,7 +73,7 @@ TEST_F(GameFactoriesTest, EveryClassRoundTripsUnderItsOneName) {
       std::shared_ptr<io::Object> read;
       ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { io::read_shared(in, read); }));
       ASSERT_TRUE(read);
-      EXPECT_EQ(std::type_index(typeid(*read)), std::type_index(*entry.type));
+      EXPECT_EQ(made_as(*read), std::type_index(*entry.type));
       const std::string again = object_bytes(read);
       if (round == 1) {
         EXPECT_EQ(again, bytes);
@@ -111,7 +115,7 @@ TEST_F(GameFactoriesTest, AnUnknownNameIsSkipped) {
   }));
   EXPECT_EQ(first, nullptr);
   ASSERT_TRUE(second);
-  EXPECT_EQ(std::type_index(typeid(*second)), std::type_index(typeid(*known)));
+  EXPECT_EQ(made_as(*second), made_as(*known));
   EXPECT_EQ(after, 77);
 }
 

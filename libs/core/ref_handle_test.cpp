@@ -49,7 +49,8 @@ TEST_F(RefHandleTest, CountTable) {
     check({"copied", 2, 2, 1});
     b = a;
     check({"assigned from the same object", 2, 2, 1});
-    b = b;
+    RefHandle<RefCounted>& same = b;
+    b = same;
     check({"self-assigned", 2, 2, 1});
     b.reset(a.get());
     check({"reset to the owned pointer", 2, 2, 1});

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "libs/io/file_system.h"
@@ -33,7 +34,7 @@ std::string descriptor_path(int fd) {
 
 }  // namespace
 
-LogFileBuf::LogFileBuf() : debugger_present_(platform::IsDebuggerPresent()) {}
+LogFileBuf::LogFileBuf() : copies_to_stderr_(platform::DebugOutputOnStderr()) {}
 
 LogFileBuf::~LogFileBuf() {
   if (buffer_ && pptr() > pbase()) flush_(eof);
@@ -117,9 +118,11 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   // A failing write of the log's own file must not be logged into it again.
   LogSuspension quiet;
   bool written = false;
-  if (debugger_present_) {
-    if (entry_level_ == log_error || entry_level_ == log_warning)
-      platform::OutputDebugText(output_);
+  if (copies_to_stderr_) {
+    if (entry_level_ == log_error || entry_level_ == log_warning) {
+      std::fwrite(output_.data(), 1, output_.size(), stderr);
+      std::fflush(stderr);
+    }
     written = true;
   }
   if (file_.is_open()) {

@@ -14,8 +14,8 @@ namespace orvan {
 // The buffer of a log stream. It puts "[name] error: " (or "warning: ", or
 // only "[name] ") in front of each entry, indents the entry's further lines
 // by the prefix's length, and writes each flush to the log file (opened by
-// the first flush that has text) and, when a debugger is attached, error and
-// warning text to the debugger.
+// the first flush that has text) and, when a developer asked for it
+// (platform::DebugOutputOnStderr), error and warning text to stderr.
 class LogFileBuf : public std::streambuf {
  public:
   LogFileBuf();
@@ -39,7 +39,7 @@ class LogFileBuf : public std::streambuf {
   int entry_level() const { return entry_level_; }
   int entry_value() const { return entry_value_; }
 
-  bool debugger_present() const { return debugger_present_; }
+  bool copies_to_stderr() const { return copies_to_stderr_; }
   platform::RecursiveLock& lock() { return lock_; }
 
  protected:
@@ -51,7 +51,7 @@ class LogFileBuf : public std::streambuf {
   bool open_file_();
 
   platform::RecursiveLock lock_;
-  bool debugger_present_;
+  bool copies_to_stderr_;
   File file_;
   std::string file_name_;
   int open_mode_ = 0;

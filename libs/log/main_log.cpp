@@ -1,16 +1,36 @@
 #include "libs/log/main_log.h"
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "libs/io/file_buf.h"
 #include "libs/io/file_system.h"
 #include "libs/log/log_settings.h"
+#include "platform/debugger.h"
 #include "platform/user_folders.h"
+#include "platform/warning.h"
 
 namespace orvan {
 namespace {
 
 std::atomic<bool> information_stream_known{false};
+
+// The platform's warnings and debug text (see install_main_log).
+constinit LogChannel platform_warning_channel("platform", 2);
+constinit LogChannel debug_text_channel("debug", 4);
+
+// Debug text may end its lines in "\r\n" and stand between blank lines.
+std::string debug_text_lines(std::string_view text) {
+  std::string lines;
+  for (char c : text)
+    if (c != '\r') lines += c;
+  const std::size_t first = lines.find_first_not_of('\n');
+  if (first == std::string::npos) return {};
+  lines.erase(0, first);
+  lines.erase(lines.find_last_not_of('\n') + 1);
+  return lines;
+}
 
 std::string& log_folder() {
   static auto* folder = new std::string;
@@ -123,6 +143,15 @@ void install_main_log() {
   static MainLogSink* sink = new MainLogSink;
   static const bool installed = (set_log_sink(sink), true);
   (void)installed;
+}
+
+void send_platform_output_to_main_log() {
+  platform::SetWarningLog(
+      [](std::string_view text) { platform_warning_channel.open_entry() << text << std::endl; });
+  platform::SetDebugTextLog([](std::string_view text) {
+    const std::string lines = debug_text_lines(text);
+    if (!lines.empty()) debug_text_channel.open_entry() << lines << std::endl;
+  });
 }
 
 }  // namespace orvan

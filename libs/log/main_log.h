@@ -45,4 +45,10 @@ bool information_channel_knows_stream();
 // Makes the main log the destination of every channel. Idempotent.
 void install_main_log();
 
+// Makes the main log the destination of the platform's warnings
+// ("[platform]") and debug text ("[debug]"), which went to stderr until
+// then. A program calls it once the log's folder is set, so that an early
+// warning does not open the log elsewhere.
+void send_platform_output_to_main_log();
+
 }  // namespace orvan

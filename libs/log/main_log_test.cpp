@@ -23,9 +23,11 @@
 #include "libs/io/io_log.h"
 #include "libs/log/error_report.h"
 #include "libs/log/log_test_support.h"
+#include "platform/debugger.h"
 #include "platform/message_box.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/user_folders.h"
+#include "platform/warning.h"
 
 namespace orvan {
 namespace {
@@ -105,6 +107,27 @@ TEST_F(MainLogTest, WithItsFolderSetTheLogIsWrittenThereAndNotBesideTheProgram) 
   });
   EXPECT_EQ(read_bytes(player + "/" + log_file_name(".log")), "[] in the player's folder\n");
   EXPECT_FALSE(std::filesystem::exists(log_path));
+}
+
+// Once sent there, the platform's warnings and debug text are written into
+// the main log, not on stderr.
+TEST_F(MainLogTest, PlatformWarningsAndDebugTextGoIntoTheLog) {
+  ::platform::test_support::ScopedEnv not_asked("VELMORA_DEBUG_OUTPUT", nullptr);
+  {
+    ::platform::test_support::ScopedEnv child(child_variable, "1");
+    EXPECT_EXIT(
+        run_and_exit([] {
+          install_main_log();
+          send_platform_output_to_main_log();
+          ::platform::Warn("the 3-D device draws clamped");
+          ::platform::OutputDebugText("\r\nWindow is 800 x 600\r\nDisplay is 800 x 600\r\n\r\n");
+        }),
+        testing::ExitedWithCode(0), "^$");
+  }
+  EXPECT_EQ(read_bytes(log_path),
+            "[platform] warning: the 3-D device draws clamped\n"
+            "[debug] Window is 800 x 600\n"
+            "        Display is 800 x 600\n");
 }
 
 TEST_F(MainLogTest, FailureReportIsOneExceptionEntry) {

@@ -79,7 +79,8 @@ void SdlAudioOutput::KeepDevice() {
       state_ = Device::Opening;
       lock.unlock();
       const uint32_t device = OpenDevice();
-      if (device == 0) Warn("audio: the output device could not be opened again (" + error_ + ")");
+      if (device == 0)
+        WarnPlayer("audio: the output device could not be opened again (" + error_ + ")");
       lock.lock();
       device_ = device;
       state_ = device != 0 ? Device::Open : Device::Closed;

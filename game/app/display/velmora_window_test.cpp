@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +54,10 @@ class VelmoraProgramTest : public testing::Test {
   // environment and `drop` names variables taken out of it.
   pid_t start(std::vector<std::string> extra = {}, std::vector<std::string> drop = {},
               std::vector<std::string> arguments = {}) {
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(),
-                                    "XDG_RUNTIME_DIR=" + user_.Path(), "SDL_AUDIODRIVER=dummy",
-                                    "SDL_FRAMEBUFFER_ACCELERATION=0"};
-    env.insert(env.end(), extra.begin(), extra.end());
+    // The first of two entries of one name counts: `extra` goes first.
+    std::vector<std::string> env = std::move(extra);
+    env.insert(env.end(), {"XDG_DATA_HOME=" + user_.Path(), "XDG_RUNTIME_DIR=" + user_.Path(),
+                           "SDL_AUDIODRIVER=dummy", "SDL_FRAMEBUFFER_ACCELERATION=0"});
     drop.insert(drop.end(),
                 {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER"});
     return platform::test_support::SpawnProgram(VELMORA_PROGRAM, arguments, env, drop, output_);
@@ -74,11 +75,15 @@ class VelmoraProgramTest : public testing::Test {
     return XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora > /dev/null 2>&1") == 0;
   }
 
-  // The frames the run drew, from the statistics it writes at its end.
+  std::string log() const {
+    return read_file(user_.Path() + "/Orvanworks/VelmoraGrand/velmora.log");
+  }
+
+  // The frames the run drew, from the statistics it logs at its end.
   int drawn_frames() const {
-    const std::string out = read_file(output_);
-    const size_t at = out.find("Draw Count    = ");
-    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 16));
+    const std::string logged = log();
+    const size_t at = logged.find("Draw Count    = ");
+    return at == std::string::npos ? -1 : std::stoi(logged.substr(at + 16));
   }
 
   platform::test_support::TempFolder user_{"velmora-window"};
@@ -153,14 +158,34 @@ TEST_F(VelmoraWindowTest, EndsCleanlyWhenItsWindowIsClosed) {
   EXPECT_GT(drawn_frames(), 0) << read_file(output_);
 }
 
-TEST_F(VelmoraWindowTest, EndsCleanlyOnSigterm) {
+// A healthy run writes nothing on the terminal: what is for a developer (the
+// window's geometry, the frame statistics, the 3-D device's warnings) is in
+// the log.
+TEST_F(VelmoraWindowTest, EndsCleanlyOnSigtermAndSaysNothing) {
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
   EXPECT_TRUE(Eventually(window_drawn, 300));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
-  EXPECT_GT(drawn_frames(), 0) << read_file(output_);
+  EXPECT_EQ(read_file(output_), "");
+  const std::string logged = log();
+  EXPECT_GT(drawn_frames(), 0) << logged;
+  EXPECT_NE(logged.find("Window is "), std::string::npos) << logged;
+}
+
+// Without a sound device the player is told so, once, and nothing else.
+TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
+  const pid_t pid = start({"SDL_AUDIODRIVER=no_such_driver"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  EXPECT_TRUE(Eventually(window_drawn, 300));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+  const std::string said = read_file(output_);
+  EXPECT_EQ(said.rfind("warning: audio: the output device could not be opened", 0), 0u) << said;
+  EXPECT_NE(said.find("sound effects and music are silent\n"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // The player's autosaves under the product folder, and files beside them
