@@ -176,7 +176,7 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
     long long back = 0;
     if (!value.empty() && !ParseIntInRange(value, 0, kDemoCountLimit, &back))
       RefuseOption(*this, name, value, "how far back the demo lies, from 0 to " +
-                                    std::to_string(kDemoCountLimit) + " (0 and 1: the newest)");
+                                    std::to_string(kDemoCountLimit));
     back = std::max(back - 1, 0LL);
     const int newest = FindDemoNumber(GetDataFolder(), demoPrefix, 0, false);
     demoFileName = UnderDataFolder(demoPrefix + std::to_string(newest - back) + ".dmo");
