@@ -292,9 +292,15 @@ bool RegistryStore::Save(const Keys& keys, std::string& error) const {
   return WriteFileAtomically(file_, w.bytes.data(), w.bytes.size(), &error);
 }
 
-RegistryStatus RegistryStore::Change(
-    const std::function<RegistryStatus(Keys&, bool& changed)>& edit) {
+RegistryStatus RegistryStore::Change(const Edit& edit) {
   EnsureLoaded();
+  if (batchDepth_ > 0) {
+    // Applied to what this store holds now; to the file when the batch ends.
+    bool changed = false;
+    const RegistryStatus status = edit(keys_, changed);
+    if (status == RegistryStatus::Ok && changed) pending_.push_back(edit);
+    return status;
+  }
   FileLock lock(file_);
   Keys keys;
   const ReadResult read = Read(keys);
@@ -327,9 +333,40 @@ RegistryStatus RegistryStore::Change(
     Warn("registry not written: " + error);
     return RegistryStatus::WriteFailed;
   }
+  ++writes_;
   keys_ = std::move(keys);
   return RegistryStatus::Ok;
 }
+
+void RegistryStore::BeginBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++batchDepth_;
+}
+
+RegistryStatus RegistryStore::EndBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (batchDepth_ == 0 || --batchDepth_ > 0 || pending_.empty()) return RegistryStatus::Ok;
+  std::vector<Edit> edits;
+  edits.swap(pending_);
+  // Once more on the file as it is now: another program's changes since
+  // stay, and a value set back to what the file holds writes nothing.
+  return Change([&edits](Keys& keys, bool& changed) {
+    for (const Edit& edit : edits) {
+      bool one = false;
+      if (edit(keys, one) == RegistryStatus::Ok) changed = changed || one;
+    }
+    return RegistryStatus::Ok;
+  });
+}
+
+uint64_t RegistryStore::WriteCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writes_;
+}
+
+RegistryStore::Batch::Batch(RegistryStore& store) : store_(store) { store_.BeginBatch(); }
+
+RegistryStore::Batch::~Batch() { (void)store_.EndBatch(); }
 
 RegistryStore::Key* RegistryStore::MakeKey(Keys& keys, const std::string& normalised) {
   // Every key above exists as well, as the system's keys do.
@@ -359,7 +396,7 @@ RegistryStatus RegistryStore::CreateKey(const std::string& key) {
   const std::string normalised = NormaliseRegistryPath(key);
   if (normalised.size() > kMaxName) return RegistryStatus::InvalidName;
   if (normalised.empty()) return RegistryStatus::Ok;
-  return Change([&](Keys& keys, bool& changed) {
+  return Change([normalised](Keys& keys, bool& changed) {
     changed = keys.count(Lower(normalised)) == 0;
     if (changed) MakeKey(keys, normalised);
     return RegistryStatus::Ok;
@@ -372,14 +409,17 @@ RegistryStatus RegistryStore::SetValue(const std::string& key, const std::string
   const std::string normalised = NormaliseRegistryPath(key);
   if (normalised.size() > kMaxName || name.size() > kMaxName || (data == nullptr && size != 0))
     return RegistryStatus::InvalidName;
-  return Change([&](Keys& keys, bool& changed) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> wanted(bytes, bytes + size);
+  return Change([normalised, name, type, wanted](Keys& keys, bool& changed) {
     Key* k = normalised.empty() ? &keys[""] : MakeKey(keys, normalised);
-    Value& value = k->values[Lower(name)];
+    const auto [at, added] = k->values.try_emplace(Lower(name));
+    Value& value = at->second;
+    // The same value again changes nothing, and writes nothing.
+    changed = added || value.name != name || value.type != type || value.data != wanted;
     value.name = name;
     value.type = type;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    value.data.assign(bytes, bytes + size);
-    changed = true;
+    value.data = wanted;
     return RegistryStatus::Ok;
   });
 }
@@ -411,7 +451,7 @@ RegistryStatus RegistryStore::QueryValue(const std::string& key, const std::stri
 RegistryStatus RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string lower = Lower(NormaliseRegistryPath(key));
-  return Change([&](Keys& keys, bool& changed) {
+  return Change([lower, name](Keys& keys, bool& changed) {
     const auto k = keys.find(lower);
     if (k == keys.end()) return RegistryStatus::KeyNotFound;
     if (k->second.values.erase(Lower(name)) == 0) return RegistryStatus::ValueNotFound;
@@ -424,7 +464,7 @@ RegistryStatus RegistryStore::DeleteKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string lower = Lower(NormaliseRegistryPath(key));
   if (lower.empty()) return RegistryStatus::KeyNotFound;
-  return Change([&](Keys& keys, bool& changed) {
+  return Change([lower](Keys& keys, bool& changed) {
     if (keys.count(lower) == 0) return RegistryStatus::KeyNotFound;
     for (auto it = keys.begin(); it != keys.end();) {
       const bool below = it->first == lower || (it->first.size() > lower.size() &&

@@ -28,8 +28,8 @@ enum class RegistryStatus {
 
 // The per-user registry: keys (paths of names separated by "\" or "/", matched
 // without regard to ASCII case) holding typed values, kept in one file. Every
-// change rewrites the file atomically, so the file always holds either the
-// state before or after a change. A change holds an exclusive lock on a file
+// change that changes something (or batch of them) rewrites the file
+// atomically, so the file always holds either the state before or after it. A change holds an exclusive lock on a file
 // beside the store (".lock") while it reads the file afresh, applies itself
 // and writes, so programs sharing the file never lose each other's changes. A
 // file that cannot be read as a store is renamed aside (".damaged") and the
@@ -70,6 +70,25 @@ class RegistryStore {
   // Where a damaged file was put aside at the last load (empty when none was).
   std::string DamagedCopy() const;
 
+  // Changes made while a batch is open take effect in the store at once
+  // and reach the file together, in one write, when the last open batch
+  // ends; nothing is written when they changed nothing. A change inside a
+  // batch answers Ok once applied; the batch's end answers for the file.
+  void BeginBatch();
+  RegistryStatus EndBatch();
+  class Batch {
+   public:
+    explicit Batch(RegistryStore& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    RegistryStore& store_;
+  };
+  // How many times this store has written its file.
+  uint64_t WriteCount() const;
+
  private:
   struct Value {
     std::string name;
@@ -92,9 +111,13 @@ class RegistryStore {
   // when it could not.
   std::string PutAside(const std::string& suffix) const;
   bool Save(const Keys& keys, std::string& error) const;
-  // Under the file lock: the file read afresh, `edit` applied to what it holds
-  // (setting `changed` when it changed anything), the result written.
-  RegistryStatus Change(const std::function<RegistryStatus(Keys&, bool& changed)>& edit);
+  // A change of the keys; sets `changed` when it changed anything. Holds
+  // its own copies of what it sets, as a batch keeps it for later.
+  using Edit = std::function<RegistryStatus(Keys&, bool& changed)>;
+  // Under the file lock: the file read afresh, `edit` applied to what it holds,
+  // the result written when it changed. Inside a batch: applied to the
+  // store's keys and kept for the batch's end.
+  RegistryStatus Change(const Edit& edit);
   static Key* MakeKey(Keys& keys, const std::string& normalised);
 
   mutable std::mutex mutex_;
@@ -102,6 +125,9 @@ class RegistryStore {
   mutable bool loaded_ = false;
   mutable Keys keys_;
   mutable std::string damagedCopy_;
+  int batchDepth_ = 0;
+  std::vector<Edit> pending_;
+  uint64_t writes_ = 0;
 };
 
 // The next `count` reads of a store file fail as an unopenable file does (tests).

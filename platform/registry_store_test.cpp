@@ -254,6 +254,53 @@ TEST_F(RegistryStoreTest, TwoProgramsSharingTheFileKeepEachOthersChanges) {
   EXPECT_EQ(raced.ValueNames("Race").size(), 80u);
 }
 
+// A value set to what the file holds writes nothing; the changes of a batch
+// are seen at once and reach the file in one write at its end, on top of
+// what another program wrote meanwhile.
+TEST_F(RegistryStoreTest, ABatchWritesOnceAndAnUnchangedValueNotAtAll) {
+  RegistryStore store(file_);
+  RegistryStore other(file_);
+  const uint32_t one = 1, two = 2;
+  ASSERT_EQ(store.SetValue("K", "A", kRegDword, &one, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.WriteCount(), 1u);
+  ASSERT_EQ(store.SetValue("k", "A", kRegDword, &one, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.WriteCount(), 1u) << "the same value again";
+  ASSERT_EQ(store.SetValue("K", "A", kRegBinary, &one, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.WriteCount(), 2u) << "another type";
+  ASSERT_EQ(store.SetValue("K", "A", kRegDword, &one, 4), RegistryStatus::Ok);
+
+  {
+    RegistryStore::Batch batch(store);
+    for (const char* name : {"A", "B", "C"})
+      ASSERT_EQ(store.SetValue("K", name, kRegDword, &two, 4), RegistryStatus::Ok);
+    ASSERT_EQ(store.DeleteValue("K", "C"), RegistryStatus::Ok);
+    EXPECT_EQ(DwordOf(store, "K", "B"), 2u) << "seen before the batch ends";
+    ASSERT_EQ(other.SetValue("K", "Other", kRegDword, &one, 4), RegistryStatus::Ok);
+    EXPECT_EQ(store.WriteCount(), 3u);
+    EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "A"), 1u) << "the file as before";
+  }
+  EXPECT_EQ(store.WriteCount(), 4u);
+  RegistryStore after(file_);
+  EXPECT_EQ(DwordOf(after, "K", "A"), 2u);
+  EXPECT_EQ(DwordOf(after, "K", "B"), 2u);
+  EXPECT_EQ(DwordOf(after, "K", "Other"), 1u);
+  EXPECT_EQ(after.ValueNames("K").size(), 3u);
+
+  // The same values again, in a batch or not: the file is left as it is.
+  struct stat written {};
+  ASSERT_EQ(::stat(file_.c_str(), &written), 0);
+  {
+    RegistryStore::Batch batch(store);
+    for (const char* name : {"A", "B"})
+      ASSERT_EQ(store.SetValue("K", name, kRegDword, &two, 4), RegistryStatus::Ok);
+  }
+  ASSERT_EQ(store.SetValue("K", "B", kRegDword, &two, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.WriteCount(), 4u);
+  struct stat now {};
+  ASSERT_EQ(::stat(file_.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, written.st_ino) << "the same file";
+}
+
 TEST_F(RegistryStoreTest, AWriterKilledMidWriteLeavesAReadableStore) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);

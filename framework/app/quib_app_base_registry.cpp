@@ -192,6 +192,8 @@ void QuibAppBase::ReadSettings() {
 }
 
 void QuibAppBase::WriteSettings() {
+  // One write of the file for them all, none when they are as stored.
+  platform::RegistryStore::Batch batch(platform::UserRegistry());
   (void)RegistryWriteInteger("MusicVolume", static_cast<int>(musicVolume * 100));
   (void)RegistryWriteInteger("SfxVolume", static_cast<int>(sfxVolume * 100));
   // A mute that came only from automatic mutes (focus loss) is not kept.

@@ -175,7 +175,7 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
     // 1 (or none, or 0) plays the newest recorded demo, 2 the one before...
     long long back = 0;
     if (!value.empty() && !ParseIntInRange(value, 0, kDemoCountLimit, &back))
-      RefuseOption(*this, name, value, "how far back the demo lies, from 1 to " +
+      RefuseOption(*this, name, value, "how far back the demo lies, from 0 to " +
                                     std::to_string(kDemoCountLimit));
     back = std::max(back - 1, 0LL);
     const int newest = FindDemoNumber(GetDataFolder(), demoPrefix, 0, false);

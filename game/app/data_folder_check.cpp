@@ -10,6 +10,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder stands in for its archive only with something in it: an empty
+// one (left by an unpacking that failed) is no data.
+bool holds_a_file(const std::string& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return false;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) return true;
+  }
+  return false;
+}
+
 // What is wrong with one archive and the folder that may stand in for it.
 std::string archive_fault(const std::string& archive, const std::string& folder) {
   std::error_code error;
@@ -17,7 +30,7 @@ std::string archive_fault(const std::string& archive, const std::string& folder)
     const std::string fault = Quib::PakMountFault(archive);
     return fault.empty() ? std::string() : archive + " is damaged: the archive " + fault;
   }
-  if (fs::is_directory(folder, error)) return {};
+  if (holds_a_file(folder)) return {};
   return archive + " is missing (and there is no folder \"" + folder + "\" in its place)";
 }
 

@@ -8,9 +8,9 @@
 
 namespace orvan::velmora {
 
-// Every archive that is missing (with no folder in its place) or damaged,
-// each named with what is wrong, in one text for the player; empty when the
-// start can go on. Asked after both archives were mounted.
+// Every archive that is missing (with no folder holding files in its place)
+// or damaged, each named with what is wrong, in one text for the player;
+// empty when the start can go on. Asked after both archives were mounted.
 std::string data_folder_fault();
 
 }  // namespace orvan::velmora

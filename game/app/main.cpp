@@ -5,7 +5,8 @@
 // TickFrames), to compare a replayed demo with frames kept elsewhere; one
 // not written makes the exit status 1. A real window opens when a display can
 // be opened; with VELMORA_HEADLESS set the program runs headless (without
-// either it says so and starts nothing). SIGTERM and SIGINT end the run as a window close does.
+// either it says so on the standard error and ends with status 1). SIGTERM
+// and SIGINT end the run as a window close does.
 // SIGUSR1 prints the loop's counts so far to the standard error, for a
 // measurement from outside: "velmora: <seconds> s, <updates> updates, <frames> frames".
 
@@ -116,10 +117,10 @@ int main(int argc, char** argv) {
     platform::InstallSdlAudio();
   } else {
     if (!want_headless) {
-      std::printf(
-          "velmora: no display can be opened (is DISPLAY set?); nothing is started. "
-          "VELMORA_HEADLESS=1 runs the game without one.\n");
-      return 0;
+      std::fprintf(stderr,
+                   "velmora: no display can be opened (is DISPLAY set?); nothing is started. "
+                   "VELMORA_HEADLESS=1 runs the game without one.\n");
+      return 1;
     }
     std::printf("velmora: running headless\n");
     platform::Windows().InstallBackend(&headless);

@@ -221,6 +221,98 @@ TEST_F(LoadGameScreenTest, BeforePlayAChoiceLoadsAtOnceAndADamagedSlotLoadsNothi
   }
 }
 
+// Two slots saved, then the program started again on the player's files
+// without their list (lost, or never written when the save was cut off):
+// both slots are listed with their own day and difficulty, and each loads.
+TEST_F(LoadGameScreenTest, SlotFilesWithoutTheirListAreListedAndLoad) {
+  std::vector<testing::DataFile> files;
+  {
+    GameDriver first(options);
+    first.at(2, [] {
+      testing::hold_new_game();
+      for (int day = 0; day < 3; ++day) session().game()->finish_day();
+      ASSERT_TRUE(session().save_slot(0));
+      testing::hold_new_game();
+      session().game()->set_difficulty(Difficult::hardcore);
+      for (int day = 0; day < 5; ++day) session().game()->finish_day();
+      ASSERT_TRUE(session().save_slot(2));
+      games().drop_game();
+    });
+    ASSERT_TRUE(first.run_to_tick(4));
+    first.finish();
+    files = testing::user_files(first);
+  }
+  std::erase_if(files, [](const testing::DataFile& f) { return f.path.ends_with("/slots.dat"); });
+  options.user_files = files;
+  for (int entry : {1, 2}) {
+    SCOPED_TRACE(entry);
+    GameDriver game(options);
+    std::shared_ptr<LoadGameScreen> screen;
+    open(game, screen, true, [] {});
+    ASSERT_EQ(screen->slot_buttons().size(), 3u);
+    EXPECT_EQ(labels(*screen)[1].rfind(L"1. Relaxed, day 3 - saved ", 0), 0u);
+    EXPECT_EQ(labels(*screen)[2].rfind(L"3. Challenging, day 5 - saved ", 0), 0u);
+    EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 1, 3}));
+    // The list is written again from the files.
+    EXPECT_TRUE(std::filesystem::exists(games().slots_path(ProfileGames::adventure)));
+    testing::click_centre(game, 21, *screen->slot_buttons()[static_cast<size_t>(entry)]);
+    ASSERT_TRUE(game.run_to_tick(40));
+    ASSERT_NE(session().game(), nullptr);
+    EXPECT_EQ(session().game()->day(), entry == 1 ? 3 : 5);
+    EXPECT_EQ(session().game()->difficulty(), entry == 1 ? Difficult::casual : Difficult::hardcore);
+    for (const std::string& type : testing::stack_types(game)) EXPECT_NE(type, message_type);
+  }
+}
+
+// A damaged slot is kept aside at its load; the player is told once that
+// it was damaged, and the slot shows empty from then on, also after a
+// restart.
+TEST_F(LoadGameScreenTest, ADamagedSlotIsToldOnceAndShowsEmptyFromThenOn) {
+  std::vector<testing::DataFile> files;
+  {
+    GameDriver game(options);
+    std::shared_ptr<LoadGameScreen> screen;
+    open(game, screen, true, [] {
+      testing::hold_new_game();
+      ASSERT_TRUE(session().save_slot(0));
+      ASSERT_TRUE(session().save_slot(1));
+      games().drop_game();
+      std::ofstream(games().slot_path(ProfileGames::adventure, 0), std::ios::binary)
+          << "not a saved game";
+    });
+    ASSERT_EQ(screen->slot_buttons().size(), 3u);
+    testing::click_centre(game, 21, *screen->slot_buttons()[1]);
+    ASSERT_TRUE(game.run_to_tick(40));
+    ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{menu_type, message_type}));
+    const std::wstring told = testing::message_text();
+    EXPECT_NE(told.find(L"damaged"), std::wstring::npos);
+    EXPECT_NE(told.find(L"slot_0.game.damaged"), std::wstring::npos);
+    EXPECT_EQ(told.find(L"missing"), std::wstring::npos);
+    testing::keep_frame(game, "load_game_damaged_slot");
+    game.key_at(41, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(50));
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+    game.at(51, [&screen] {
+      screen = std::make_shared<LoadGameScreen>(session());
+      testing::open(screen);
+    });
+    ASSERT_TRUE(game.run_to_tick(60));
+    EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 2}));
+    game.key_at(61, platform::vk::Escape);
+    ASSERT_TRUE(game.run_to_tick(70));
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+    screen.reset();
+    game.finish();
+    files = testing::user_files(game);
+  }
+  options.user_files = files;
+  GameDriver again(options);
+  std::shared_ptr<LoadGameScreen> screen;
+  open(again, screen, true, [] {});
+  EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(testing::stack_types(again), (std::vector<std::string>{menu_type, load_type}));
+}
+
 TEST_F(LoadGameScreenTest, WithoutAPlayerOnlyTheTitleAndBackAreThere) {
   GameDriver game(options);
   std::shared_ptr<LoadGameScreen> screen;

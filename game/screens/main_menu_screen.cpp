@@ -40,18 +40,19 @@ std::unique_ptr<tandel::StringButton> menu_button(tandel::Control& parent, const
   return button;
 }
 
-// "root/messages/@damaged_<kind>" with the kept copy's name; the key itself
-// when the language file lacks the text.
+}  // namespace
+
 std::wstring damage_text(const DamageNotice& notice) {
-  const std::string key = "root/messages/@damaged_" + notice.kind;
+  const std::string key = notice.kind == "folder" ? std::string("root/messages/@unwritable_folder")
+                                                  : "root/messages/@damaged_" + notice.kind;
   tandel::Skin& skin = *tandel::Skin::instance();
   if (!skin.text_exists(key)) return ansi_to_wide(key);
   tandel::TextReplacements replacements;
   replacements.set(L"%file%", ansi_to_wide(notice.file));
+  replacements.set(L"%folder%", ansi_to_wide(notice.file));
+  replacements.set(L"%reason%", ansi_to_wide(notice.reason));
   return skin.formatted_text(key, replacements);
 }
-
-}  // namespace
 
 MainMenuScreen::MainMenuScreen(App& app)
     : tandel::BasicScreen(app.farm_screen_system(), root_path), app_(app) {
@@ -186,7 +187,7 @@ void MainMenuScreen::update() {
   // here: the player is told once what was lost and where it was kept.
   if (session_ != nullptr && screen_system().top_screen() == this) {
     const std::string settings = tandel::user_config().take_damaged_file();
-    if (!settings.empty()) damage_texts_.push_back(damage_text({"settings", settings}));
+    if (!settings.empty()) damage_texts_.push_back(damage_text({"settings", settings, {}}));
     for (const DamageNotice& notice : session_->take_damage_notices())
       damage_texts_.push_back(damage_text(notice));
     if (!damage_texts_.empty()) {

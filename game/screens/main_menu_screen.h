@@ -23,6 +23,7 @@ class TandelPropertyHolder;
 namespace orvan::velmora {
 
 class App;
+struct DamageNotice;
 class GameSession;
 class Medal;
 
@@ -78,6 +79,12 @@ class MainMenuScreen : public tandel::BasicScreen {
   Quib::MemoryImage* logotype_ = nullptr;
   math::Point2<int> logotype_position_{0, 0};
 };
+
+// What the player is told of a notice: "root/messages/@damaged_<kind>"
+// with the kept copy's name, or for a folder that cannot be written
+// "root/messages/@unwritable_folder" with the folder and the reason; the
+// key itself when the language file lacks the text.
+std::wstring damage_text(const DamageNotice& notice);
 
 // Makes the menu, keeps it in its holder (releasing the one held) and
 // pushes it.

@@ -1,14 +1,18 @@
 #include "game/screens/new_user_screen.h"
 
+#include <filesystem>
+
 #include "framework/fonts/font.h"
 #include "framework/graphics/image.h"
 #include "framework/widgets/edit_widget.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/app/app.h"
 #include "game/screens/fader_push_screen_effect.h"
+#include "game/screens/message_screen.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/core/text_conversion.h"
+#include "libs/io/directory_listing.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "tandel/controls/control.h"
@@ -130,10 +134,30 @@ void NewUserScreen::on_ok() {
   const std::string name = valid_name_();
   if (name.empty()) return;
   std::shared_ptr<User> user = session_.user_manager().create_user(name);
-  if (!user) return;
+  if (!user) {
+    tell_not_made_();
+    return;
+  }
   session_.set_user(std::move(user));
   ok_->set_enabled(false);
   screen_system().pop_screen();
+}
+
+void NewUserScreen::tell_not_made_() {
+  App* app = session_.app();
+  if (app == nullptr) return;
+  UserManager& users = session_.user_manager();
+  std::string reason = users.write_fault();
+  if (reason.empty()) reason = "its file could not be written";
+  tandel::TextReplacements replacements;
+  replacements.set(L"%folder%",
+                   ansi_to_wide(std::filesystem::path(users.folder()).lexically_normal().string()));
+  replacements.set(L"%reason%", ansi_to_wide(reason));
+  // The form stays for another try or Cancel.
+  message_ = std::make_shared<MessageScreen>(
+      *app, MessageScreen::ok_button,
+      tandel::Skin::instance()->formatted_text("root/messages/@new_user_failed", replacements));
+  screen_system().push_modal_screen(*message_);
 }
 
 void NewUserScreen::on_cancel() { screen_system().pop_screen(); }

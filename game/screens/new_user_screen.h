@@ -3,7 +3,8 @@
 // space, at most 180 px wide in the field's font (longer text loses its end
 // as it is typed, and a line under the field says so once the name is full)
 // and unlike every existing name (compared exactly). OK or
-// Enter creates the profile and makes it current; Cancel or Escape leaves
+// Enter creates the profile and makes it current; a profile that cannot be
+// made is said over the form, with why. Cancel or Escape leaves
 // without one. The first-profile form, shown when nobody has played yet,
 // comes without the fade.
 
@@ -61,6 +62,8 @@ class NewUserScreen : public tandel::BasicScreen {
   // The name as typed when it may become a profile, else empty.
   std::string valid_name_() const;
   void apply_font_();
+  // A message over the form: the profile could not be made, and why.
+  void tell_not_made_();
 
   GameSession& session_;
   std::unique_ptr<tandel::TextSpotProp> title_;
@@ -74,6 +77,7 @@ class NewUserScreen : public tandel::BasicScreen {
   std::unique_ptr<tandel::TandelPropertyHolder> properties_;
   std::unique_ptr<FaderPushScreenEffect> fade_;
   std::unique_ptr<tandel::UniversalFontLoader> font_loader_;
+  std::shared_ptr<tandel::BasicScreen> message_;
 };
 
 }  // namespace orvan::velmora

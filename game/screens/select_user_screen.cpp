@@ -7,6 +7,7 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/list_box_control.h"
+#include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/new_user_screen.h"
 #include "game/world/game_session.h"
@@ -119,6 +120,16 @@ void SelectUserScreen::select_last_user_() {
 }
 
 void SelectUserScreen::on_enter_top() {
+  // Before a profile is asked for or chosen: none could be kept.
+  std::optional<DamageNotice> folder;
+  if (session_.app() != nullptr) folder = session_.take_folder_notice();
+  if (folder) {
+    tandel::BasicScreen::on_enter_top();
+    sub_screen_ =
+        std::make_shared<MessageScreen>(*session_.app(), MessageScreen::ok_button, damage_text(*folder));
+    screen_system().push_modal_screen(*sub_screen_);
+    return;
+  }
   list_->set_focus();
   tandel::BasicScreen::on_enter_top();
   // Keys reach the list only through the manager's focus.

@@ -11,8 +11,11 @@
 #include "game/controls/scroll_bar_control.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
+#include "game/screens/save_load_test_support.h"
 #include "game/world/record_file.h"
 #include "game/world/world_test_support.h"
+#include "libs/core/text_conversion.h"
+#include "libs/io/directory_listing.h"
 #include "libs/io/ostream.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
@@ -83,6 +86,47 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
 
 // The field shows a dark caret after the name that blinks; a name that can
 // take no more letters says so in a line under the field.
+// A player folder that cannot be written: the first start says so over the
+// profile form, once, naming the folder; a profile that cannot be made says
+// why, and the form stays. In 3-D and 2-D.
+TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndAProfileNotMadeSaysWhy) {
+  for (bool three_d : {true, false}) {
+    SCOPED_TRACE(three_d ? "3-D" : "2-D");
+    options.read_only_user_folder = true;
+    options.user_files = {testing::acceleration_option(three_d)};
+    GameDriver game(options);
+    const std::wstring folder = ansi_to_wide(
+        std::filesystem::path(session().profiles_folder()).lexically_normal().string());
+    ASSERT_TRUE(game.run_to_tick(8));
+    ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
+    const std::wstring told = testing::message_text();
+    EXPECT_NE(told.find(L"cannot be kept"), std::wstring::npos) << to_narrow_string(told);
+    EXPECT_NE(told.find(folder), std::wstring::npos) << to_narrow_string(told);
+    testing::keep_frame(game, std::string("unwritable_folder_") + (three_d ? "3d" : "2d"));
+    game.key_at(14, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(25));
+    ASSERT_NE(top<NewUserScreen>(), nullptr);
+    game.at(26, [&game] { game.windows().InjectText(U"Anna"); });
+    game.key_at(28, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(40));
+    ASSERT_EQ(testing::stack_types(game),
+              (std::vector<std::string>{select_user_menu_type, select_type, new_user_type,
+                                        select_user_message_type}));
+    const std::wstring why = testing::message_text();
+    EXPECT_NE(why.find(L"could not be made"), std::wstring::npos) << to_narrow_string(why);
+    EXPECT_NE(why.find(folder), std::wstring::npos) << to_narrow_string(why);
+    EXPECT_NE(why.find(L"Permission denied"), std::wstring::npos) << to_narrow_string(why);
+    testing::keep_frame(game, std::string("new_user_not_made_") + (three_d ? "3d" : "2d"));
+    EXPECT_FALSE(session().has_user());
+    // Back on the form, which cancels to the empty list; nothing is said again.
+    game.key_at(46, platform::vk::Return);
+    game.key_at(60, platform::vk::Escape);
+    ASSERT_TRUE(game.run_to_tick(75));
+    EXPECT_EQ(testing::stack_types(game),
+              (std::vector<std::string>{select_user_menu_type, select_type}));
+  }
+}
+
 TEST_F(SelectUserScreenTest, TheNameFieldShowsItsCaretAndSaysWhenTheNameIsFull) {
   GameDriver game(options);
   ASSERT_TRUE(game.run_to_tick(6));

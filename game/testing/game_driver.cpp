@@ -1,6 +1,8 @@
 #include "game/testing/game_driver.h"
 
 #include <cxxabi.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,21 @@ std::string demangled(const std::type_info& type) {
   return result;
 }
 
+// Every folder from `root` down, but `except` and what is in it.
+void set_folder_modes(const fs::path& root, const fs::path& except, fs::perms modes) {
+  std::error_code error;
+  fs::permissions(root, modes, error);
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path() == except) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::error_code ignored;
+    if (it->is_directory(ignored)) fs::permissions(it->path(), modes, ignored);
+  }
+}
+
 // A loading screen that is shown with its work still running.
 bool loading_work_running() {
   if (auto* start = dynamic_cast<LoadingScreen*>(loading_screen_holder().get()))
@@ -91,6 +108,30 @@ void wait_for_loading_work() {
 
 }  // namespace
 
+// While it lives, the thread that made it (and the threads it starts) may
+// not write where the permissions forbid it, as root otherwise may.
+class PermissionsHeld {
+ public:
+  PermissionsHeld() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct held[2] = {saved_[0], saved_[1]};
+    held[CAP_DAC_OVERRIDE / 32].effective &= ~(1u << (CAP_DAC_OVERRIDE % 32));
+    active_ = ::syscall(SYS_capset, &header_, held) == 0;
+  }
+  ~PermissionsHeld() {
+    if (active_) (void)::syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionsHeld(const PermissionsHeld&) = delete;
+  PermissionsHeld& operator=(const PermissionsHeld&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
 struct GameDriver::Impl {
   platform::test_support::TempFolder data{"velmora-data"};
   platform::test_support::TempFolder user{"velmora-user"};
@@ -110,6 +151,7 @@ struct GameDriver::Impl {
   bool finished = false;
   // Where the driver last put the mouse; none after it left the window.
   std::optional<std::pair<int, int>> mouse;
+  std::optional<PermissionsHeld> read_only;
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -137,6 +179,12 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   for (const DataFile& file : options.data) write_file(s.data / file.path, file.content);
   for (const DataFile& file : options.user_files)
     write_file(user_folder() + file.path, file.content);
+  if (options.read_only_user_folder) {
+    const fs::path config = s.user.Path() + "/config";
+    fs::create_directories(config);
+    set_folder_modes(s.user.Path(), config, fs::perms::owner_read | fs::perms::owner_exec);
+    s.read_only.emplace();
+  }
   fs::current_path(s.data.Path());
 
   RunOptions run_options;
@@ -170,6 +218,10 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
 
 GameDriver::~GameDriver() {
   finish();
+  if (impl_->read_only) {
+    impl_->read_only.reset();
+    set_folder_modes(impl_->user.Path(), impl_->user.Path() + "/config", fs::perms::owner_all);
+  }
   if (impl_->headless_backend != nullptr) {
     platform::Windows().Reset();
     platform::Windows().InstallBackend(impl_->headless_backend);

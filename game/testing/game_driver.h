@@ -80,6 +80,10 @@ struct DriverOptions {
   // Set: the windows go to this back end (a real window) instead of the
   // headless one, whose input and frames then stay unused.
   platform::WindowBackend* window_backend = nullptr;
+  // True: the per-user data folder and every folder in it (the user files
+  // written) cannot be written, as on a read-only disk, for the driver's
+  // life; the configuration folder can.
+  bool read_only_user_folder = false;
 };
 
 // A screen of the stack: its type ("orvan::velmora::MessageScreen") and

@@ -24,6 +24,7 @@
 #include "libs/log/main_log.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/headless/headless_window_backend.h"
+#include "platform/registry_store.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
 #include "tandel/editor/visual_holders_manager.h"
@@ -211,6 +212,24 @@ TEST_F(GameStartTest, AChangedOptionIsWrittenBackAndReadNextTime) {
   options.user_files.push_back({"config/config_user.cfg.xml", saved});
   GameDriver again(options);
   EXPECT_EQ(option_music_volume(), 70);
+}
+
+// The program's own end (a close from outside, the loop's shut-down) writes
+// the settings' file once, with every value that changed; settings written
+// again unchanged leave it alone.
+TEST_F(GameStartTest, TheEndOfARunWritesTheRegistryOnceAndNotAgainUnchanged) {
+  GameDriver game;
+  ASSERT_TRUE(game.run_to_tick(3));
+  platform::RegistryStore& registry = platform::UserRegistry();
+  const uint64_t before = registry.WriteCount();
+  game.app().shutdownRequestedElsewhere = true;
+  ASSERT_TRUE(game.run().run());
+  EXPECT_EQ(registry.WriteCount() - before, 1u);
+  int in_progress = -1;
+  EXPECT_TRUE(game.app().RegistryReadInteger("InProgress", in_progress));
+  EXPECT_EQ(in_progress, 0);
+  game.app().WriteSettings();
+  EXPECT_EQ(registry.WriteCount() - before, 1u);
 }
 
 TEST_F(GameStartTest, AGarbledUserFileStartsWithDefaultsAndIsWrittenAgain) {

@@ -79,6 +79,28 @@ class ProgramStartTest : public testing::Test {
         output_);
   }
 
+  // The same with the standard error apart, in `errors_`, and the program's
+  // own arguments after the data folder's; the display variables dropped
+  // too unless `headless`.
+  pid_t start_apart(const std::vector<std::string>& arguments, bool headless) {
+    std::vector<std::string> env = {
+        "XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
+        "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
+        "XDG_RUNTIME_DIR=" + user_.Path()};
+    if (headless) env.push_back("VELMORA_HEADLESS=1");
+    std::vector<std::string> shell = {
+        "-c",
+        "program=\"$1\"; data=\"$2\"; errors=\"$3\"; shift 3; "
+        "exec \"$program\" --data \"$data\" \"$@\" 2>\"$errors\"",
+        "sh", VELMORA_PROGRAM, data_.string(), errors_};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return platform::test_support::SpawnProgram(
+        "/bin/sh", shell, env,
+        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+         "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        output_);
+  }
+
   // Started for good: the player's options were written back.
   bool started() const {
     return file_text(product_ / "config/config_user.cfg.xml").find("music_volume") !=
@@ -118,6 +140,7 @@ class ProgramStartTest : public testing::Test {
   const fs::path data_ = fs::path(user_.Path()) / "program";
   const fs::path product_ = fs::path(user_.Path()) / "data/Orvanworks/VelmoraGrand";
   const std::string output_ = user_.Path() + "/output.txt";
+  const std::string errors_ = user_.Path() + "/errors.txt";
 };
 
 // Each data folder a start cannot work with: the program ends with status
@@ -137,6 +160,20 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
        {"its data folder \"" + data_.string() + "\" cannot be entered"},
        {}},
       {"empty", [](ProgramStartTest&) {}, {"xml.pak is missing", "main.pak is missing"}, {}},
+      {"an empty folder in the place of the pictures",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         fs::create_directories(t.data_ / "data");
+       },
+       {"main.pak is missing (and there is no folder \"data\" in its place)"},
+       {"xml.pak"}},
+      {"an empty folder in the place of the XML",
+       [](ProgramStartTest& t) {
+         t.link_archive("main.pak");
+         fs::create_directories(t.data_ / "xml");
+       },
+       {"xml.pak is missing (and there is no folder \"xml\" in its place)"},
+       {"main.pak"}},
       {"no pictures",
        [](ProgramStartTest& t) { t.link_archive("xml.pak"); },
        {"main.pak is missing (and there is no folder \"data\" in its place)"},
@@ -189,6 +226,48 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     for (const std::string& part : c.not_told)
       EXPECT_EQ(box_text.find(part), std::string::npos) << part << " in\n" << box_text;
     EXPECT_EQ(listing(data_), before);
+  }
+}
+
+// Without a display (and without being told to run headless) nothing
+// starts: the reason on the standard error and status 1, nothing on the
+// standard output.
+TEST_F(ProgramStartTest, AStartWithoutADisplayFailsAndSaysWhyOnTheStandardError) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  const pid_t pid = start_apart({}, false);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitForEnd(pid, 300), 1);
+  EXPECT_NE(file_text(errors_).find("no display can be opened"), std::string::npos)
+      << file_text(errors_);
+  EXPECT_EQ(output(), "");
+}
+
+// How far back -playnum reaches: the refusal names the range the option
+// takes, and every number in it is taken (0 and 1 both the newest demo).
+TEST_F(ProgramStartTest, PlaynumTakesTheRangeItsRefusalNames) {
+  const std::string range = "how far back the demo lies, from 0 to 1000000";
+  struct Case {
+    const char* value;
+    bool refused;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"1", false}, Case{"1000000", false},
+                        Case{"1000001", true}, Case{"-1", true}, Case{"two", true}}) {
+    SCOPED_TRACE(c.value);
+    fs::remove_all(user_.Path());
+    fs::create_directories(data_);
+    link_archive("main.pak");
+    link_archive("xml.pak");
+    const pid_t pid = start_apart({std::string("-playnum=") + c.value}, true);
+    ASSERT_GT(pid, 0);
+    const int status = WaitForEnd(pid, 300);
+    const std::string said = file_text(errors_);
+    EXPECT_EQ(said.find("is refused") != std::string::npos, c.refused) << said;
+    if (c.refused) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(said.find(range), std::string::npos) << said;
+    }
   }
 }
 

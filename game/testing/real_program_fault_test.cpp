@@ -26,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,10 +52,13 @@
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/record_file.h"
+#include "game/world/saved_slots.h"
 #include "game/world/user.h"
 #include "libs/core/log_capture_test_support.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/directory_listing.h"
+#include "libs/io/istream.h"
 #include "platform/random.h"
 #include "platform/virtual_keys.h"
 #include "platform/testing/temp_folder.h"
@@ -492,7 +496,8 @@ Survey survey_session(const DriverOptions& options) {
 // moment's tick the session forks; the copy goes on until it is killed while
 // the session waits, then the per-user folder it left is kept and the
 // folder as it was at the fork comes back for the session to go on.
-std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Moment>& moments) {
+std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Moment>& moments,
+                            const std::function<void(GameDriver&)>& play = play_session) {
   platform::test_support::TempFolder root("velmora-killed");
   const pid_t session = ::fork();
   if (session == 0) {
@@ -539,7 +544,7 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
       };
       driver.at(moment.tick, fork_for[i]);
     }
-    play_session(driver);
+    play(driver);
     if (copy_of >= 0) ::raise(SIGKILL);
     std::_Exit(0);
   }
@@ -672,6 +677,101 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
     EXPECT_GT(in_calls, moment_count / 4);
   }
   RecordProperty("kills_inside_a_file_change", in_calls);
+  RecordProperty("different_folders_restarted", static_cast<int>(restarted.size()));
+}
+
+// Three saves into slots, two ticks apart: the mode's first (no slot list
+// yet), the same slot again a day later and harder, then another slot.
+constexpr uint64_t first_slot_save = 10;
+
+void save_into_slots(GameDriver& driver) {
+  driver.at(3, [] { GameSession::instance()->saved_slots()->new_game(ProfileGames::adventure); });
+  driver.at(first_slot_save, [] { (void)GameSession::instance()->save_slot(0); });
+  driver.at(first_slot_save + 2, [] {
+    GameSession& session = *GameSession::instance();
+    session.game()->finish_day();
+    session.game()->set_difficulty(Difficult::hardcore);
+    (void)session.save_slot(0);
+  });
+  driver.at(first_slot_save + 4, [] { (void)GameSession::instance()->save_slot(1); });
+  (void)driver.run_to_tick(first_slot_save + 6 + span);
+}
+
+// A slot save killed at each of its calls that change a file: the next start
+// lists every slot as its file holds it (none where there is no file), the
+// list on the disk says the same, and each listed slot loads.
+TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithTheSlots) {
+  options.after_start_up = [](App&) {
+    GameSession::instance()->user_manager().create_user("Anna");
+    GameSession::instance()->user_manager().set_last_user("Anna");
+  };
+  std::vector<Moment> moments;
+  for (uint64_t save = 0; save < 3; ++save)
+    for (int calls = 1; calls <= 20; ++calls)
+      moments.push_back({first_slot_save + 2 * save - 1, calls});
+  const std::vector<Killed> killed = kill_at(options, moments, save_into_slots);
+  ASSERT_EQ(killed.size(), moments.size());
+
+  std::set<std::string> cut_in;  // the slot files a kill came in a call of
+  std::vector<const Killed*> restarted;
+  for (const Killed& one : killed) {
+    SCOPED_TRACE("killed after tick " + std::to_string(one.forked_at) +
+                 (one.point.call.empty() ? " at a tick"
+                                         : " entering " + one.point.call + " " + one.point.file));
+    EXPECT_TRUE(one.point.killed);
+    if (one.point.file.find("/saved_games/") != std::string::npos)
+      cut_in.insert(one.point.call + " " + fs::path(one.point.file).filename().string());
+    if (std::any_of(restarted.begin(), restarted.end(),
+                    [&](const Killed* other) { return other->files == one.files; }))
+      continue;
+    restarted.push_back(&one);
+
+    DriverOptions restart = options;
+    restart.after_start_up = nullptr;
+    for (const auto& [name, bytes] : one.files) restart.user_files.push_back({name, bytes});
+    GameDriver driver(restart);
+    ASSERT_TRUE(driver.run_to_tick(6));
+    GameSession& session = *GameSession::instance();
+    ASSERT_TRUE(session.has_user());
+    ProfileGames& games = *session.saved_slots();
+    const SavedSlots& list = *session.slots();
+    SavedSlots stored;
+    const bool written = read_record_file(games.slots_path(ProfileGames::adventure),
+                                          [&](io::IStream& in) { stored.read(in); });
+    bool any_file = false;
+    for (int n = 0; n < list.slot_count(); ++n) {
+      SCOPED_TRACE("slot " + std::to_string(n));
+      const SaveSlotInfo& record = list.slot(n);
+      const bool has_file = fs::exists(games.slot_path(ProfileGames::adventure, n));
+      any_file = any_file || has_file;
+      EXPECT_EQ(record.is_empty(), !has_file);
+      if (written && n < stored.slot_count()) {
+        EXPECT_EQ(stored.slot(n).day, record.day);
+        EXPECT_EQ(stored.slot(n).difficulty, record.difficulty);
+        EXPECT_EQ(stored.slot(n).time_high, record.time_high);
+        EXPECT_EQ(stored.slot(n).time_low, record.time_low);
+      }
+      if (!has_file) continue;
+      ProfileGames probe(games.folder());
+      ASSERT_TRUE(probe.load_slot(ProfileGames::adventure, n)) << probe.last_error();
+      EXPECT_EQ(probe.game()->day(), record.day);
+      EXPECT_EQ(probe.game()->difficulty(), record.difficulty);
+    }
+    EXPECT_TRUE(written || !any_file) << "slots without their list on the disk";
+    EXPECT_TRUE(session.take_damage_notices().empty());
+    for (const StackEntry& entry : driver.stack())
+      EXPECT_EQ(entry.type, "orvan::velmora::MainMenuScreen");
+    for (const auto& [name, bytes] : files_under(driver.user_folder()))
+      EXPECT_FALSE(is_temporary(name)) << name;
+  }
+  // Where the copies' calls can be watched, kills came inside both files'
+  // writes, before and after each one's rename.
+  if (std::any_of(killed.begin(), killed.end(), [](const Killed& k) { return k.point.traced; })) {
+    for (const char* call : {"rename slot_0.game", "rename slots.dat", "fsync adventure"})
+      EXPECT_TRUE(std::any_of(cut_in.begin(), cut_in.end(),
+                              [&](const std::string& c) { return c.rfind(call, 0) == 0; }))
+          << call;
+  }
   RecordProperty("different_folders_restarted", static_cast<int>(restarted.size()));
 }
 

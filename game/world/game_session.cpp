@@ -1,5 +1,6 @@
 #include "game/world/game_session.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <exception>
@@ -61,6 +62,21 @@ bool file_time(const std::string& path, std::uint32_t& low, std::uint32_t& high)
   return true;
 }
 
+std::uint64_t file_steps(std::uint32_t low, std::uint32_t high) {
+  return (std::uint64_t{high} << 32) | low;
+}
+
+// Sets the file's last-write time to a file time.
+bool set_file_time(const std::string& path, std::uint64_t steps) {
+  constexpr std::uint64_t epoch_shift = 116444736000000000ULL;
+  if (steps < epoch_shift) return false;
+  const std::uint64_t since_1970 = steps - epoch_shift;
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(since_1970 / 10000000);
+  times[1].tv_nsec = static_cast<long>(since_1970 % 10000000) * 100;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
 
 [[maybe_unused]] const bool adventure_registered_at_start = [] {
   register_adventure_starter();
@@ -111,7 +127,15 @@ bool ProfileGames::load_autosave(const std::string& mode) {
 }
 
 bool ProfileGames::load_slot(const std::string& mode, int n) {
-  return load_file_(mode, slot_path(mode, n));
+  if (load_file_(mode, slot_path(mode, n))) return true;
+  // A slot whose file is gone or was kept aside shows empty from now on.
+  const auto listed = slot_lists_.find(mode);
+  if (listed == slot_lists_.end()) {
+    (void)slots(mode);
+  } else if (n >= 0 && n < listed->second->slot_count() && follow_slot_file_(mode, n, true)) {
+    write_slots_(mode);
+  }
+  return false;
 }
 
 bool ProfileGames::load_file_(const std::string& mode, const std::string& path) {
@@ -137,6 +161,7 @@ bool ProfileGames::load_file_(const std::string& mode, const std::string& path) 
     if (!damaged_path_.empty()) {
       std::error_code error;
       fs::remove(path, error);
+      damaged_games_.push_back(damaged_path_);
     }
   }
   return false;
@@ -184,13 +209,24 @@ bool ProfileGames::save_slot(int n) {
   // never describes a game the slot does not hold.
   std::string old_bytes;
   const bool had_file = file_exists(path) && read_file_bytes(path, old_bytes);
+  const SaveSlotInfo old_record = list.slot(n);
+  // The new file never carries the time the list gives its earlier game,
+  // however coarse the disk's clock: a list left behind by a save cut off
+  // after the slot's file always differs from it.
+  const auto distinct_time = [&old_record](const std::string& temporary) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    if (old_record.is_empty() || !file_time(temporary, low, high)) return;
+    const std::uint64_t earlier = file_steps(old_record.time_low, old_record.time_high);
+    if (file_steps(low, high) <= earlier) (void)set_file_time(temporary, earlier + 1);
+  };
   std::string why;
-  if (bytes.empty() || !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+  if (bytes.empty() ||
+      !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why, distinct_time)) {
     if (last_error_.empty()) last_error_ = why.empty() ? "Save slot could not be written: " + path : why;
     report(last_error_);
     return false;
   }
-  const SaveSlotInfo old_record = list.slot(n);
   SaveSlotInfo& record = list.slot(n);
   record.difficulty = game_->difficulty();
   record.day = game_->day();
@@ -223,39 +259,86 @@ SavedSlots& ProfileGames::slots(const std::string& mode) {
   const RecordRead result = read_record(path, [&](io::IStream& in) { list->read(in); });
   // A short list (an older or a damaged file) still offers every slot.
   list->ensure_count(SavedSlots::initial_count);
-  if (!result.ok && !result.missing) {
+  bool changed = !result.ok && !result.missing;
+  if (changed) {
     report("Slot list is damaged: " + result.error);
     damaged_slots_path_ = properties::keep_damaged_copy(path);
-    // The slots' own files tell what the damaged list lost.
-    for (int n = 0; n < list->slot_count(); ++n) {
-      SaveSlotInfo& record = list->slot(n);
-      const std::string slot = slot_path(mode, n);
-      if (!record.is_empty() || !file_exists(slot)) continue;
-      describe_slot_(slot, record);
-    }
-    write_record_file(path, [&](io::OStream& out) { list->write(out); });
   }
   slot_lists_[mode] = list;
+  // The slots' files are the truth: a list that is missing, damaged, or
+  // older than a slot's file (a save cut off between the two writes) is
+  // made to describe what each slot holds, and written again.
+  // A damaged list's records are not trusted at all.
+  const bool trust = result.ok || result.missing;
+  for (int n = 0; n < list->slot_count(); ++n)
+    changed = follow_slot_file_(mode, n, trust) || changed;
+  if (changed) write_slots_(mode);
   return *list;
 }
 
-void ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& record) const {
+bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_record) {
+  SaveSlotInfo& record = slot_lists_.at(mode)->slot(n);
+  const std::string path = slot_path(mode, n);
   std::uint32_t low = 0;
   std::uint32_t high = 0;
-  if (!file_time(path, low, high)) return;
-  record.time_low = low;
-  record.time_high = high;
+  if (!file_exists(path) || !file_time(path, low, high)) {
+    if (record.is_empty()) return false;
+    record = SaveSlotInfo();
+    return true;
+  }
+  // The record was taken from this very file when its time is the file's.
+  if (trust_record && !record.is_empty() && record.time_low == low && record.time_high == high)
+    return false;
+  SaveSlotInfo described;
+  described.time_low = low;
+  described.time_high = high;
+  const RecordRead read = describe_slot_(path, described);
+  if (!read.ok) {
+    // The slot's game cannot be read: kept aside, the player told, the
+    // slot empty.
+    report("Saved game cannot be read: " + read.error);
+    const std::string kept = read.missing ? std::string() : properties::keep_damaged_copy(path);
+    if (!kept.empty()) {
+      std::error_code error;
+      fs::remove(path, error);
+      damaged_games_.push_back(kept);
+    }
+    const bool was_listed = !record.is_empty();
+    record = SaveSlotInfo();
+    return was_listed;
+  }
+  record = described;
+  return true;
+}
+
+bool ProfileGames::write_slots_(const std::string& mode) {
+  const SavedSlots& list = *slot_lists_.at(mode);
+  if (write_record_file(slots_path(mode), [&](io::OStream& out) { list.write(out); })) return true;
+  report("Slot list could not be written: " + slots_path(mode));
+  return false;
+}
+
+RecordRead ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& record) const {
   // The day and difficulty are read from the slot's own game. Reading sets
   // the process-wide settings a game steers, so the held game takes them
   // back afterwards.
+  RecordRead read;
   {
     Game game;
-    if (read_record_file(path, [&](io::IStream& in) { read_game(in, game); })) {
+    read = read_record(path, [&](io::IStream& in) { read_game(in, game); });
+    if (read.ok) {
       record.difficulty = game.difficulty();
       record.day = game.day();
     }
   }
   if (game_) game_->restore_process_settings();
+  return read;
+}
+
+std::vector<std::string> ProfileGames::take_damaged_games() {
+  std::vector<std::string> kept;
+  kept.swap(damaged_games_);
+  return kept;
 }
 
 std::string ProfileGames::take_damaged_slots_copy() {
@@ -295,6 +378,9 @@ struct GameSession::Impl {
   bool end_game_requested = false;
   int pending_load = -1;
   std::vector<DamageNotice> damage_notices;
+  // Whether the player was told this run that the folder cannot be written.
+  bool folder_told = false;
+  std::optional<DamageNotice> folder_notice;
   GameSession* owner;
   std::string profiles_folder;
   std::string old_profiles_folder;
@@ -307,6 +393,23 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
     : impl_(std::make_unique<Impl>(this, app, profiles_folder, old_profiles_folder)) {
   if (!create_game_starter(ProfileGames::adventure)) register_adventure_starter();
   live_session() = this;
+  check_folder_();
+}
+
+void GameSession::check_folder_() {
+  if (impl_->folder_told || impl_->folder_notice) return;
+  const std::string reason = impl_->user_manager.write_fault();
+  if (reason.empty()) return;
+  const std::string folder = fs::path(impl_->profiles_folder).lexically_normal().string();
+  report("Players and saved games cannot be kept: " + folder + " cannot be written: " + reason);
+  impl_->folder_notice = DamageNotice{"folder", folder, reason};
+}
+
+std::optional<DamageNotice> GameSession::take_folder_notice() {
+  std::optional<DamageNotice> notice;
+  notice.swap(impl_->folder_notice);
+  if (notice) impl_->folder_told = true;
+  return notice;
 }
 
 GameSession::~GameSession() {
@@ -342,6 +445,8 @@ SessionScreens GameSession::screens() const {
 }
 
 void GameSession::set_user(std::shared_ptr<User> user) {
+  // What the last profile's games found damaged is still told.
+  note_damaged_game_();
   impl_->user = std::move(user);
   impl_->starter.reset();
   impl_->games.reset();
@@ -441,34 +546,43 @@ bool GameSession::load_pending(int request) {
 }
 
 void GameSession::note_damaged_game_() {
-  const std::string& kept = impl_->games->damaged_path();
-  if (!kept.empty())
-    impl_->damage_notices.push_back({"game", fs::path(kept).filename().string()});
+  if (!impl_->games) return;
+  for (const std::string& kept : impl_->games->take_damaged_games())
+    impl_->damage_notices.push_back({"game", fs::path(kept).filename().string(), {}});
 }
 
 std::vector<DamageNotice> GameSession::take_damage_notices() {
+  if (std::optional<DamageNotice> folder = take_folder_notice())
+    impl_->damage_notices.insert(impl_->damage_notices.begin(), *folder);
   const std::string registry = impl_->user_manager.take_damaged_registry_copy();
   if (!registry.empty())
-    impl_->damage_notices.push_back({"profiles", fs::path(registry).filename().string()});
+    impl_->damage_notices.push_back({"profiles", fs::path(registry).filename().string(), {}});
+  note_damaged_game_();
   if (impl_->games) {
     const std::string slots = impl_->games->take_damaged_slots_copy();
     if (!slots.empty())
-      impl_->damage_notices.push_back({"slots", fs::path(slots).filename().string()});
+      impl_->damage_notices.push_back({"slots", fs::path(slots).filename().string(), {}});
   }
   const std::string profile = impl_->user_manager.take_damaged_copy();
   if (!profile.empty())
-    impl_->damage_notices.push_back({"profile", fs::path(profile).filename().string()});
+    impl_->damage_notices.push_back({"profile", fs::path(profile).filename().string(), {}});
   std::vector<DamageNotice> notices;
   notices.swap(impl_->damage_notices);
   return notices;
 }
 
-bool GameSession::save_slot(int n) { return impl_->games && impl_->games->save_slot(n); }
+bool GameSession::save_slot(int n) {
+  if (!impl_->games) return false;
+  if (impl_->games->save_slot(n)) return true;
+  check_folder_();
+  return false;
+}
 
 bool GameSession::autosave() {
   if (!impl_->user) return true;
   bool saved = impl_->user_manager.save_user(*impl_->user);
   if (impl_->games && impl_->games->has_game()) saved = impl_->games->save_autosave() && saved;
+  if (!saved) check_folder_();
   return saved;
 }
 

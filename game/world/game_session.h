@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class App;
 class Game;
 class GameSession;
 class SavedSlots;
+struct RecordRead;
 struct SaveSlotInfo;
 class User;
 class UserManager;
@@ -91,20 +93,27 @@ class ProfileGames {
   // Holds a new game of the mode, replacing any game held.
   void new_game(const std::string& mode);
   // True when a game is held afterwards. On failure `last_error` says why
-  // and a damaged file is kept aside under `damaged_path`.
+  // and a damaged file is kept aside under `damaged_path`; a slot that
+  // failed shows empty in the slot list from then on.
   bool load_autosave(const std::string& mode);
   bool load_slot(const std::string& mode, int n);
   // False when no game is held or the file could not be written; the old
   // autosave is then untouched.
   bool save_autosave();
-  // Writes the slot file and updates record n of the mode's slot list
-  // (read from "slots.dat" first when not read yet) and "slots.dat".
+  // Writes the slot file, with a time other than the one record n gives,
+  // then updates record n of the mode's slot list (read from "slots.dat"
+  // first when not read yet) and "slots.dat": a save cut off between the
+  // two leaves a list that `slots` finds older than the slot.
   // False when no game is held, n is outside the list or a write failed;
   // when the list could not be written the slot keeps its earlier game.
   bool save_slot(int n);
-  // The slot list of "adventure" (or of `mode`): five empty records, filled
-  // from "slots.dat" on first use. A damaged list is kept aside, and the
-  // records it lost are made again from the slots' files.
+  // The slot list of "adventure" (or of `mode`): at least five records,
+  // read from "slots.dat" on first use and made to follow the slots' files,
+  // which are the truth: a record whose slot has no file is emptied, one
+  // whose file is newer than the record (or lost with a missing or damaged
+  // list) is described from the slot's own game, and the list is written
+  // again when anything changed. A damaged list is kept aside, as is a slot
+  // file that cannot be read (see `take_damaged_games`).
   SavedSlots& slots() { return slots(adventure); }
   SavedSlots& slots(const std::string& mode);
   // Forgets the mode and releases the game.
@@ -119,11 +128,19 @@ class ProfileGames {
   // The copy of a damaged slot list kept aside, then forgotten; empty when
   // none since the last call.
   std::string take_damaged_slots_copy();
+  // The copies of saved games kept aside as damaged (by a load or by the
+  // slot list's reading), oldest first, then forgotten.
+  std::vector<std::string> take_damaged_games();
 
  private:
   bool load_file_(const std::string& mode, const std::string& path);
-  // Fills a lost slot record from the slot's file.
-  void describe_slot_(const std::string& path, SaveSlotInfo& record) const;
+  // Makes record n of the mode's list describe slot n's file; true when it
+  // changed. An untrusted record is described again even when its time is
+  // the file's.
+  bool follow_slot_file_(const std::string& mode, int n, bool trust_record);
+  bool write_slots_(const std::string& mode);
+  // The slot's day and difficulty from its own game.
+  RecordRead describe_slot_(const std::string& path, SaveSlotInfo& record) const;
 
   std::string folder_;
   std::shared_ptr<Game> game_;
@@ -132,13 +149,16 @@ class ProfileGames {
   std::string last_error_;
   std::string damaged_path_;
   std::string damaged_slots_path_;
+  std::vector<std::string> damaged_games_;
 };
 
 // A player file that could not be read and was kept aside: what it was
-// ("game", "profile") and the name of the kept copy.
+// ("game", "profile") and the name of the kept copy. Of kind "folder": the
+// player's folder cannot be written, `file` naming it and `reason` why.
 struct DamageNotice {
   std::string kind;
   std::string file;
+  std::string reason;
 };
 
 class GameSession {
@@ -209,9 +229,13 @@ class GameSession {
   // The "successfully saved" message as a modal screen.
   void show_saved_message();
 
-  // The files found damaged since the last call, oldest first; each is
-  // answered once, so the player is told once.
+  // The files found damaged since the last call, oldest first, after the
+  // folder notice when one is due; each is answered once, so the player is
+  // told once.
   std::vector<DamageNotice> take_damage_notices();
+  // That the profiles folder cannot be written, found at the session's
+  // start or at a failed save, once a run; null when not due.
+  std::optional<DamageNotice> take_folder_notice();
 
   // The screens the session and its starter hold (null when none shown).
   const std::shared_ptr<tandel::BasicScreen>& choice_screen() const;
@@ -224,6 +248,9 @@ class GameSession {
 
  private:
   void note_damaged_game_();
+  // Looks whether the profiles folder can be written, until the player was
+  // told that it cannot.
+  void check_folder_();
 
   std::unique_ptr<Impl> impl_;
 };

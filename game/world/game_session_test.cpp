@@ -140,12 +140,10 @@ TEST_F(GameSessionTest, PlayWithAnAutosaveAsksNewOrContinue) {
 }
 
 TEST_F(GameSessionTest, SavingASlotKeepsTheOtherRecordsOfTheSlotList) {
-  // A list saved earlier knows slot 3.
-  SavedSlots earlier;
-  earlier.slot(3).day = 9;
-  earlier.slot(3).time_high = 7;
-  ASSERT_TRUE(write_record_file(games().slots_path("adventure"),
-                                [&](io::OStream& out) { earlier.write(out); }));
+  // A list saved in an earlier run knows slot 3.
+  save_game_of_day(9);
+  ASSERT_TRUE(session->save_slot(3));
+  session->set_user(session->user_manager().load_user("ann"));
 
   save_game_of_day(2);
   session->game()->set_difficulty(Difficult::hardcore);
@@ -164,6 +162,61 @@ TEST_F(GameSessionTest, SavingASlotKeepsTheOtherRecordsOfTheSlotList) {
   EXPECT_EQ(stored.slot(3).day, 9);
   EXPECT_TRUE(stored.slot(0).is_empty());
   EXPECT_EQ(session->slots()->slot(1).day, 2);
+}
+
+// The slot files are the truth: a list left older than a slot (a save cut
+// off between the slot and the list), one that lists a slot whose file is
+// gone, or none at all, is made to describe what each slot holds, and
+// written again.
+TEST_F(GameSessionTest, TheSlotListFollowsTheSlotFiles) {
+  save_game_of_day(2);
+  ASSERT_TRUE(session->save_slot(0));
+  const std::string older_list = file_bytes(games().slots_path("adventure"));
+  games().game()->set_difficulty(Difficult::hardcore);
+  for (int i = 0; i < 3; ++i) games().game()->finish_day();
+  ASSERT_TRUE(session->save_slot(0));
+  ASSERT_TRUE(session->save_slot(1));
+  const std::string list = file_bytes(games().slots_path("adventure"));
+  const std::string slot_1 = file_bytes(games().slot_path("adventure", 1));
+  games().drop_game();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool slot_1_listed;
+  };
+  const Case cases[] = {
+      {"the list older than the slots", [&] { put_file(games().slots_path("adventure"), older_list); },
+       true},
+      {"no list", [&] { fs::remove(games().slots_path("adventure")); }, true},
+      {"slot 1's file gone",
+       [&] {
+         put_file(games().slots_path("adventure"), list);
+         fs::remove(games().slot_path("adventure", 1));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(games().slot_path("adventure", 1), slot_1);
+    c.make();
+    ProfileGames fresh(games().folder());
+    const SavedSlots& slots = fresh.slots();
+    EXPECT_EQ(slots.slot(0).day, 5);
+    EXPECT_EQ(slots.slot(0).difficulty, Difficult::hardcore);
+    EXPECT_EQ(slots.slot(1).is_empty(), !c.slot_1_listed);
+    if (c.slot_1_listed) {
+      EXPECT_EQ(slots.slot(1).day, 5);
+    }
+    EXPECT_TRUE(slots.slot(2).is_empty());
+    SavedSlots stored;
+    ASSERT_TRUE(read_record_file(games().slots_path("adventure"),
+                                 [&](io::IStream& in) { stored.read(in); }));
+    for (int n = 0; n < SavedSlots::initial_count; ++n) {
+      EXPECT_EQ(stored.slot(n).day, slots.slot(n).day) << n;
+      EXPECT_EQ(stored.slot(n).time_low, slots.slot(n).time_low) << n;
+    }
+    EXPECT_TRUE(fresh.take_damaged_games().empty());
+  }
 }
 
 TEST_F(GameSessionTest, ADamagedSlotListOffersEverySlotAndFindsTheSavedOnes) {

@@ -1,7 +1,12 @@
 #include "game/world/user.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -329,6 +334,20 @@ std::string UserManager::take_damaged_registry_copy() {
   std::string copy;
   copy.swap(damaged_registry_copy_);
   return copy;
+}
+
+std::string UserManager::write_fault() const {
+  std::error_code error;
+  fs::create_directories(folder_, error);
+  if (error) return error.message();
+  // A file made where the list's next copy would be, so that one a kill
+  // leaves behind is swept at the next start.
+  std::string probe = users_id_path() + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
 }
 
 std::shared_ptr<User> UserManager::create_user(const std::string& name) {

@@ -131,6 +131,10 @@ class UserManager {
   // Removes the profile's folder with its saved games.
   void delete_user(const std::string& name);
   bool save_user(const User& user);
+  // Why files cannot be made in the profiles folder (made when missing):
+  // the system's reason; empty when they can.
+  std::string write_fault() const;
+  const std::string& folder() const { return folder_; }
   // The copy the last recreated profile's damaged record was kept as,
   // then forgotten; empty when none since the last call.
   std::string take_damaged_copy();
