@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class Control;
 }  // namespace orvan::tandel
 
 namespace orvan::velmora {
+class Bug;
 class Farm;
 class GameScreen;
 class TownScreen;
@@ -90,6 +92,8 @@ struct DayNote {
 struct FarmDeeds {
   int gathered = 0;
   int watered = 0;
+  // Clicks aimed at creatures, and those of them that hurt one.
+  int bug_clicks = 0;
   int bug_hits = 0;
   int bugs_seen = 0;
   int plants_bought = 0;
@@ -145,6 +149,9 @@ class ScriptedPlayer {
   // --- a person's hands -------------------------------------------------------
   void click(const tandel::Control& control, uint64_t ticks = 3);
   void click_point(int x, int y, uint64_t ticks = 3);
+  // A click on a moving target: the pointer follows it, so the button goes
+  // down where `where` says the target is at that tick.
+  void click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks = 3);
   void key(int virtual_key, uint64_t ticks = 3);
   // Press at `from`, move, release at `to`.
   void drag(const math::Point2<int>& from, const math::Point2<int>& to);
@@ -179,6 +186,15 @@ class ScriptedPlayer {
   // A question of a quest that asks for money the player keeps for later.
   bool saves_for_road_(const std::string& text_path) const;
 
+  // A creature clicked at, and the clicks in a row that did not hurt it
+  // (as the kind it is now).
+  struct BugTarget {
+    std::weak_ptr<Bug> bug;
+    std::string kind;
+    int harmless = 0;
+  };
+  BugTarget& target_of_(const std::shared_ptr<Bug>& bug);
+
   GameDriver& game_;
   PlayerGoals goals_;
   FarmDeeds deeds_;
@@ -209,6 +225,7 @@ class ScriptedPlayer {
   int exits_ = 0;
   int returns_ = 0;
   bool exit_pending_return_ = false;
+  std::vector<BugTarget> bug_targets_;
 };
 
 }  // namespace orvan::velmora::testing
