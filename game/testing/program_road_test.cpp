@@ -362,7 +362,8 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
 }
 
 // Clicks that do not hurt a creature (the farm's hand work switched off)
-// are given up after a few for that creature; its clicks hurt nothing.
+// are given up after a few, tried again now and then: the player's time
+// goes mostly elsewhere.
 TEST_F(ProgramRoadTest, TheScriptedPlayerLeavesACreatureItsClicksDoNotHurt) {
   GameDriver driver(options);
   ScriptedPlayer player(driver);
@@ -382,7 +383,7 @@ TEST_F(ProgramRoadTest, TheScriptedPlayerLeavesACreatureItsClicksDoNotHurt) {
   ASSERT_FALSE(seen.empty());
   const int clicks = player.deeds().bug_clicks - before.bug_clicks;
   EXPECT_GT(clicks, 0);
-  EXPECT_LE(clicks, 3 * static_cast<int>(seen.size())) << seen.size() << " creatures";
+  EXPECT_LE(clicks * 5, 300) << clicks << " clicks at " << seen.size() << " creatures";
   EXPECT_EQ(player.deeds().bug_hits, before.bug_hits);
 }
 

@@ -583,8 +583,10 @@ ScriptedPlayer::BugTarget& ScriptedPlayer::target_of_(const std::shared_ptr<Bug>
 }
 
 bool ScriptedPlayer::hit_bug_(Farm& farm) {
-  // A creature that shrugged off this many clicks in a row is left alone.
+  // A creature that shrugged off this many clicks in a row is left alone for
+  // a while (it may have stood under a panel), longer after each further try.
   constexpr int give_up_after = 3;
+  constexpr float rest_seconds = 5.0f;
   // The creature's point in the window; false (and `point` kept) off it.
   const auto on_field = [](const math::Vector2<float>& at, math::Point2<int>& point) {
     const math::Point2<int> p(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
@@ -600,7 +602,7 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     // A copy: the creature may leave the farm's list while the click is on its way.
     const std::shared_ptr<Bug> bug = listed;
     BugTarget& target = target_of_(bug);
-    if (target.harmless >= give_up_after) continue;
+    if (target.harmless >= give_up_after && farm.time_left() > target.rest_until) continue;
     last_action_ = "hits a bug";
     const std::string kind = bug->kind();
     const float life = bug->life();
@@ -620,8 +622,8 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     if (hurt) {
       ++deeds_.bug_hits;
       target_of_(bug).harmless = 0;
-    } else {
-      ++target_of_(bug).harmless;
+    } else if (BugTarget& shrugged = target_of_(bug); ++shrugged.harmless >= give_up_after) {
+      shrugged.rest_until = farm.time_left() - rest_seconds * static_cast<float>(shrugged.harmless - give_up_after + 1);
     }
     return true;
   }

@@ -186,12 +186,14 @@ class ScriptedPlayer {
   // A question of a quest that asks for money the player keeps for later.
   bool saves_for_road_(const std::string& text_path) const;
 
-  // A creature clicked at, and the clicks in a row that did not hurt it
-  // (as the kind it is now).
+  // A creature clicked at, the clicks in a row that did not hurt it (as the
+  // kind it is now), and the farm's time left in the day until which it is
+  // left alone.
   struct BugTarget {
     std::weak_ptr<Bug> bug;
     std::string kind;
     int harmless = 0;
+    float rest_until = 0.0f;
   };
   BugTarget& target_of_(const std::shared_ptr<Bug>& bug);
 
