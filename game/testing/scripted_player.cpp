@@ -137,7 +137,7 @@ bool ScriptedPlayer::wait(uint64_t ticks) {
 }
 
 void ScriptedPlayer::fast_forward_() {
-  if (goals_.fast_forward <= 1 || !goals_.campaign) return;
+  if (goals_.fast_forward <= 1 || !goals_.campaign || following_) return;
   auto* screen = dynamic_cast<GameScreen*>(top());
   if (screen == nullptr || screen->day_over()) return;
   Farm& farm = screen->farm();
@@ -163,7 +163,9 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
   };
   game_.move_at(at, aim);
   game_.click_at(at + 1, aim);
+  following_ = true;
   (void)wait(ticks + 1);
+  following_ = false;
 }
 
 void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {

@@ -150,7 +150,9 @@ class ScriptedPlayer {
   void click(const tandel::Control& control, uint64_t ticks = 3);
   void click_point(int x, int y, uint64_t ticks = 3);
   // A click on a moving target: the pointer follows it, so the button goes
-  // down where `where` says the target is at that tick.
+  // down where `where` says the target is at that tick. The farm runs at its
+  // real speed meanwhile: a hand on a moving target takes a person's time,
+  // not the fast-forwarded farm's.
   void click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks = 3);
   void key(int virtual_key, uint64_t ticks = 3);
   // Press at `from`, move, release at `to`.
@@ -228,6 +230,8 @@ class ScriptedPlayer {
   int returns_ = 0;
   bool exit_pending_return_ = false;
   std::vector<BugTarget> bug_targets_;
+  // A click on a moving target is on its way: no fast forward.
+  bool following_ = false;
 };
 
 }  // namespace orvan::velmora::testing
