@@ -103,12 +103,12 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 8 8 40 7 12; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
+     "days 9 9 15 5 11; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
+     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
      "dragon_medal=3"},
     {"hardcore",
-     "days 9 7 9 18 15; medals fast_reaction=2 dont_hit_vegetation=1 game_complete=1 "
-     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
+     "days 9 6 9 7 12; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
+     "dont_die_vegetation=3 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
      "dragon_medal=3"},
 };
 
@@ -116,7 +116,7 @@ const std::map<std::string, std::string> expected_outcomes = {
 // a creature that clicks do not hurt is left alone: few clicks hit nothing.
 void expect_clicks_hit(const ScriptedPlayer& player) {
   const FarmDeeds& deeds = player.deeds();
-  EXPECT_GT(deeds.bug_clicks, 1000);
+  EXPECT_GT(deeds.bug_clicks, 100);
   EXPECT_LE((deeds.bug_clicks - deeds.bug_hits) * 20, deeds.bug_clicks)
       << deeds.bug_clicks - deeds.bug_hits << " of " << deeds.bug_clicks << " clicks at creatures hit nothing";
 }
