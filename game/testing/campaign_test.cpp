@@ -1,7 +1,8 @@
 // The whole game played through the real program on the game's own data by
 // the scripted player: a new profile on casual to the end and its high
-// score, the other ending from the same game, and a hardcore game to the
-// end. Farm days run fast-forwarded (several farm steps per tick).
+// score (with the first town's road watched on the way), the other ending
+// from the same game, and a hardcore game to the end. Farm days run
+// fast-forwarded (several farm steps per tick).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +11,17 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/app/game_main.h"
 #include "game/economy/medal.h"
+#include "game/economy/quest_log.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/town_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -83,6 +88,8 @@ std::string balance(const ScriptedPlayer& player) {
   if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
     for (const MedalPtr& medal : session->user()->medals())
       if (medal) out << " " << medal->name() << "=" << medal->level();
+  out << "\nclicked at creatures " << player.deeds().bug_clicks << " times, hurt one " << player.deeds().bug_hits
+      << " times";
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -91,18 +98,28 @@ std::string balance(const ScriptedPlayer& player) {
 
 // What the scripted player's games come to: farm days at each location and
 // the medals won. Every build plays the same game, so every build gives these
-// figures; a change of the data or of the player moves them, and the failure
-// prints the new line to write here (content/README.md gives them too).
+// figures; a change of the data or of the player moves them, and each run
+// prints its line ("outcome: ...") to write here (content/README.md gives
+// them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 8 8 40 7 12; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=2 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
+     "days 9 9 15 5 11; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
+     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
      "dragon_medal=3"},
     {"hardcore",
-     "days 9 7 9 18 15; medals fast_reaction=2 dont_hit_vegetation=1 game_complete=1 "
-     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
+     "days 9 6 9 7 12; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
+     "dont_die_vegetation=3 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
      "dragon_medal=3"},
 };
+
+// A click lands where its creature is when it lands, as a person's does, and
+// a creature that clicks do not hurt is left alone: few clicks hit nothing.
+void expect_clicks_hit(const ScriptedPlayer& player) {
+  const FarmDeeds& deeds = player.deeds();
+  EXPECT_GT(deeds.bug_clicks, 100);
+  EXPECT_LE((deeds.bug_clicks - deeds.bug_hits) * 20, deeds.bug_clicks)
+      << deeds.bug_clicks - deeds.bug_hits << " of " << deeds.bug_clicks << " clicks at creatures hit nothing";
+}
 
 // The scripted player's game as `expected_outcomes` writes it.
 std::string outcome(const ScriptedPlayer& player) {
@@ -117,6 +134,66 @@ std::string outcome(const ScriptedPlayer& player) {
       if (medal && medal->level() > 0) out << " " << medal->name() << "=" << medal->level();
   return out.str();
 }
+
+// The road from the first town's first talk to the road north, watched
+// after every action: a new player is never left without a named next
+// thing to do (the quest log holds a task of the first town, or one of its
+// givers talks or stands there as the talker), and the road's price stands
+// in the log before farm day 2 and before the purse holds it.
+class FirstRoadWatch {
+ public:
+  explicit FirstRoadWatch(const ScriptedPlayer& player) : player_(player) {}
+
+  void note(Game& g) {
+    if (g.is_town_enabled("location_2")) {
+      reached_ = true;
+      return;
+    }
+    in_town_ = in_town_ || player_.top_type() == "TownScreen";
+    if (!in_town_) return;
+    days_.insert(g.day());
+    if (!named_(g) && unnamed_.size() < 5)
+      unnamed_.push_back("day " + std::to_string(g.day()) + " on " + player_.top_type() + " after \"" +
+                         player_.last_action() + "\"");
+    if (price_days_started_ < 0 && price_named_(g)) price_days_started_ = player_.deeds().days_started;
+    if (price_days_started_ < 0) richest_before_price_ = std::max(richest_before_price_, g.money());
+  }
+
+  void expect_kept() const {
+    ASSERT_TRUE(reached_);
+    EXPECT_EQ(unnamed_, std::vector<std::string>()) << "nothing named the next thing to do";
+    EXPECT_GE(price_days_started_, 0) << "the road's price was never in the log";
+    EXPECT_LE(price_days_started_, 1) << "the price comes before farm day 2";
+    EXPECT_LT(richest_before_price_, 500) << "the purse held the road's price before the log named it";
+    EXPECT_GE(days_.size(), 4u) << "the road spans several days";
+  }
+
+ private:
+  static constexpr const char* town_ = "location_1";
+
+  bool named_(Game& g) const {
+    for (const auto& [key, entry] : g.quest_log().entries())
+      if (entry.location == town_ && !entry.tasks.empty()) return true;
+    if (player_.top_type() == "QuestDialogScreen") return true;
+    auto* screen = player_.top_as<TownScreen>();
+    return screen != nullptr && screen->talker() != nullptr;
+  }
+
+  static bool price_named_(Game& g) {
+    for (const auto& [key, entry] : g.quest_log().entries())
+      for (const QuestLogTask& task : entry.tasks)
+        if (entry.location == town_ && task.item == "money" && task.with_count && task.count == 500) return true;
+    return false;
+  }
+
+  const ScriptedPlayer& player_;
+  bool in_town_ = false;
+  bool reached_ = false;
+  int price_days_started_ = -1;
+  int richest_before_price_ = 0;
+  std::set<int> days_;
+  std::vector<std::string> unnamed_;
+};
 
 class CampaignTest : public ::testing::Test {
  protected:
@@ -188,9 +265,11 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     goals.fast_forward = fast_forward();
     goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
+    FirstRoadWatch first_road(player);
     size_t days_kept = 0;
     const bool won = play(driver, player, [&] {
       std::shared_ptr<Game> g = game();
+      if (g) first_road.note(*g);
       // The files after each farm day before the win: the last of them comes
       // before the choice (the win itself is saved at once), kept for the other ending.
       if (g && !g->has_mark("win") && player.days().size() != days_kept) {
@@ -199,9 +278,11 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
       }
       return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
     }, 200000);
-    std::cout << balance(player);
+    std::cout << balance(player) << "outcome: " << outcome(player) << "\n";
     ASSERT_TRUE(won) << where(driver, player);
     EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
+    expect_clicks_hit(player);
+    first_road.expect_kept();
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
     const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
@@ -243,10 +324,10 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   const bool reached = play(driver, player, [&] {
     return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
   }, 200000);
-  std::cout << balance(player);
+  std::cout << balance(player) << "outcome: " << outcome(player) << "\n";
   ASSERT_TRUE(reached) << where(driver, player);
-  std::cout << "outcome: " << outcome(player) << "\n";
   EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
+  expect_clicks_hit(player);
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }

@@ -249,19 +249,28 @@ void GameDriver::key_at(uint64_t tick, int virtual_key) {
 }
 
 void GameDriver::click_at(uint64_t tick, int x, int y) {
-  at(tick, [this, x, y] {
-    impl_->mouse = std::make_pair(x, y);
-    windows().InjectClick(x, y);
-  });
+  click_at(tick, [x, y] { return std::make_pair(x, y); });
 }
 
 void GameDriver::move_at(uint64_t tick, int x, int y) {
+  move_at(tick, [x, y] { return std::make_pair(x, y); });
+}
+
+void GameDriver::click_at(uint64_t tick, Aim where) {
+  at(tick, [this, where = std::move(where)] {
+    const std::pair<int, int> to = where();
+    impl_->mouse = to;
+    windows().InjectClick(to.first, to.second);
+  });
+}
+
+void GameDriver::move_at(uint64_t tick, Aim where) {
   // A window sends no move for a mouse that stays put.
-  at(tick, [this, x, y] {
-    const std::pair<int, int> to(x, y);
+  at(tick, [this, where = std::move(where)] {
+    const std::pair<int, int> to = where();
     if (impl_->mouse == to) return;
     impl_->mouse = to;
-    windows().InjectMouseMove(x, y);
+    windows().InjectMouseMove(to.first, to.second);
   });
 }
 

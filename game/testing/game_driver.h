@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -110,6 +111,11 @@ class GameDriver {
   void key_at(uint64_t tick, int virtual_key);
   void click_at(uint64_t tick, int x, int y);
   void move_at(uint64_t tick, int x, int y);
+  // The same at the point `where` gives at that tick: a hand that follows a
+  // moving target.
+  using Aim = std::function<std::pair<int, int>()>;
+  void click_at(uint64_t tick, Aim where);
+  void move_at(uint64_t tick, Aim where);
   void leave_at(uint64_t tick);
   // Anything else, run just before that tick.
   void at(uint64_t tick, std::function<void()> action);

@@ -3,9 +3,11 @@
 // to the main menu from every screen of a game, the stats panel's portrait,
 // the farm shop's quest glyph, one day number on the panel and the saved
 // games' lists, the storages the shop offers by day, the first plant's
-// rescue and a special skill-up that comes from play.
+// rescue, a creature that clicks do not hurt and a special skill-up that
+// comes from play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <functional>
 #include <memory>
@@ -423,6 +425,32 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
         plant != nullptr && !plant->is_thirsty())
       rescued = plant;
   EXPECT_NE(rescued, nullptr) << "a watered plant stands on the farm";
+}
+
+// Clicks that do not hurt a creature (the farm's hand work switched off)
+// are given up after a few, tried again now and then: the player's time
+// goes mostly elsewhere.
+TEST_F(ProgramRoadTest, TheScriptedPlayerLeavesACreatureItsClicksDoNotHurt) {
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.top_type() == "GameScreen" && player.deeds().bugs_seen > 0; }, 2000))
+      << where(driver, player);
+  Farm& farm = player.top_as<GameScreen>()->farm();
+  farm.set_manual_work_enabled(false);
+  const FarmDeeds before = player.deeds();
+  std::vector<std::weak_ptr<Bug>> seen;
+  for (int i = 0; i < 300; ++i) {
+    for (const std::shared_ptr<Bug>& bug : farm.bugs())
+      if (std::none_of(seen.begin(), seen.end(), [&](const std::weak_ptr<Bug>& s) { return s.lock() == bug; }))
+        seen.push_back(bug);
+    ASSERT_TRUE(player.act()) << where(driver, player);
+  }
+  ASSERT_FALSE(seen.empty());
+  const int clicks = player.deeds().bug_clicks - before.bug_clicks;
+  EXPECT_GT(clicks, 0);
+  EXPECT_LE(clicks * 5, 300) << clicks << " clicks at " << seen.size() << " creatures";
+  EXPECT_EQ(player.deeds().bug_hits, before.bug_hits);
 }
 
 // Play itself raises a special skill: once bugs of one kind are killed, or

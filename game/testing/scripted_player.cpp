@@ -137,7 +137,7 @@ bool ScriptedPlayer::wait(uint64_t ticks) {
 }
 
 void ScriptedPlayer::fast_forward_() {
-  if (goals_.fast_forward <= 1 || !goals_.campaign) return;
+  if (goals_.fast_forward <= 1 || !goals_.campaign || following_) return;
   auto* screen = dynamic_cast<GameScreen*>(top());
   if (screen == nullptr || screen->day_over()) return;
   Farm& farm = screen->farm();
@@ -153,6 +153,19 @@ void ScriptedPlayer::click_point(int x, int y, uint64_t ticks) {
   game_.move_at(at, x, y);
   game_.click_at(at + 1, x, y);
   (void)wait(ticks + 1);
+}
+
+void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks) {
+  const uint64_t at = game_.tick() + 1;
+  const GameDriver::Aim aim = [where] {
+    const math::Point2<int> p = where();
+    return std::make_pair(p.x(), p.y());
+  };
+  game_.move_at(at, aim);
+  game_.click_at(at + 1, aim);
+  following_ = true;
+  (void)wait(ticks + 1);
+  following_ = false;
 }
 
 void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
@@ -559,16 +572,61 @@ bool ScriptedPlayer::use_well_(Farm& farm) {
   return false;
 }
 
+ScriptedPlayer::BugTarget& ScriptedPlayer::target_of_(const std::shared_ptr<Bug>& bug) {
+  std::erase_if(bug_targets_, [](const BugTarget& t) { return t.bug.expired(); });
+  for (BugTarget& target : bug_targets_)
+    if (target.bug.lock() == bug) {
+      // Turned into another kind: a new creature to try.
+      if (target.kind != bug->kind()) target = {bug, bug->kind(), 0};
+      return target;
+    }
+  bug_targets_.push_back({bug, bug->kind(), 0});
+  return bug_targets_.back();
+}
+
 bool ScriptedPlayer::hit_bug_(Farm& farm) {
-  for (const auto& bug : farm.bugs()) {
-    if (bug == nullptr || bug->is_dead() || bug->is_gone() || bug->is_leaving()) continue;
-    const math::Vector2<float>& at = bug->position();
-    const int x = static_cast<int>(std::lround(at.x()));
-    const int y = static_cast<int>(std::lround(at.y()));
-    if (x < 0 || y < 0 || x >= 800 || y >= 600) continue;
+  // A creature that shrugged off this many clicks in a row is left alone for
+  // a while (it may have stood under a panel), longer after each further try.
+  constexpr int give_up_after = 3;
+  constexpr float rest_seconds = 5.0f;
+  // The creature's point in the window; false (and `point` kept) off it.
+  const auto on_field = [](const math::Vector2<float>& at, math::Point2<int>& point) {
+    const math::Point2<int> p(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+    if (p.x() < 0 || p.y() < 0 || p.x() >= 800 || p.y() >= 600) return false;
+    point = p;
+    return true;
+  };
+  for (const std::shared_ptr<Bug>& listed : farm.bugs()) {
+    math::Point2<int> seen;
+    if (listed == nullptr || listed->is_dead() || listed->is_gone() || listed->is_leaving() ||
+        !on_field(listed->position(), seen))
+      continue;
+    // A copy: the creature may leave the farm's list while the click is on its way.
+    const std::shared_ptr<Bug> bug = listed;
+    BugTarget& target = target_of_(bug);
+    if (target.harmless >= give_up_after && farm.time_left() > target.rest_until) continue;
     last_action_ = "hits a bug";
-    ++deeds_.bug_hits;
-    click_point(x, y, 2);
+    const std::string kind = bug->kind();
+    const float life = bug->life();
+    ++deeds_.bug_clicks;
+    // The eye follows the creature until the button goes down: a person at
+    // the game's real speed clicks where it is then, not where it was when
+    // the click was decided (at fast forward that is many farm steps ago).
+    const std::weak_ptr<Bug> followed = bug;
+    click_following(
+        [followed, seen, on_field]() mutable {
+          if (const std::shared_ptr<Bug> now = followed.lock(); now != nullptr && !now->is_gone())
+            (void)on_field(now->position(), seen);
+          return seen;
+        },
+        2);
+    const bool hurt = bug->life() < life || bug->is_dead() || bug->kind() != kind;
+    if (hurt) {
+      ++deeds_.bug_hits;
+      target_of_(bug).harmless = 0;
+    } else if (BugTarget& shrugged = target_of_(bug); ++shrugged.harmless >= give_up_after) {
+      shrugged.rest_until = farm.time_left() - rest_seconds * static_cast<float>(shrugged.harmless - give_up_after + 1);
+    }
     return true;
   }
   return false;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class Control;
 }  // namespace orvan::tandel
 
 namespace orvan::velmora {
+class Bug;
 class Farm;
 class GameScreen;
 class TownScreen;
@@ -90,6 +92,8 @@ struct DayNote {
 struct FarmDeeds {
   int gathered = 0;
   int watered = 0;
+  // Clicks aimed at creatures, and those of them that hurt one.
+  int bug_clicks = 0;
   int bug_hits = 0;
   int bugs_seen = 0;
   int plants_bought = 0;
@@ -145,6 +149,11 @@ class ScriptedPlayer {
   // --- a person's hands -------------------------------------------------------
   void click(const tandel::Control& control, uint64_t ticks = 3);
   void click_point(int x, int y, uint64_t ticks = 3);
+  // A click on a moving target: the pointer follows it, so the button goes
+  // down where `where` says the target is at that tick. The farm runs at its
+  // real speed meanwhile: a hand on a moving target takes a person's time,
+  // not the fast-forwarded farm's.
+  void click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks = 3);
   void key(int virtual_key, uint64_t ticks = 3);
   // Press at `from`, move, release at `to`.
   void drag(const math::Point2<int>& from, const math::Point2<int>& to);
@@ -179,6 +188,17 @@ class ScriptedPlayer {
   // A question of a quest that asks for money the player keeps for later.
   bool saves_for_road_(const std::string& text_path) const;
 
+  // A creature clicked at, the clicks in a row that did not hurt it (as the
+  // kind it is now), and the farm's time left in the day until which it is
+  // left alone.
+  struct BugTarget {
+    std::weak_ptr<Bug> bug;
+    std::string kind;
+    int harmless = 0;
+    float rest_until = 0.0f;
+  };
+  BugTarget& target_of_(const std::shared_ptr<Bug>& bug);
+
   GameDriver& game_;
   PlayerGoals goals_;
   FarmDeeds deeds_;
@@ -209,6 +229,9 @@ class ScriptedPlayer {
   int exits_ = 0;
   int returns_ = 0;
   bool exit_pending_return_ = false;
+  std::vector<BugTarget> bug_targets_;
+  // A click on a moving target is on its way: no fast forward.
+  bool following_ = false;
 };
 
 }  // namespace orvan::velmora::testing

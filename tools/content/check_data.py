@@ -706,6 +706,11 @@ def cross_references(c, tree, operations=None):
                 for name in split_list(element.get("name", "")):
                     c.check(name == "money" or name in products or name in plants,
                             f"{town}: item {name} of {element.tag} is money, a product or a plant")
+            if element.tag in ("add_task", "add_task_count", "add_task_location"):
+                # The quest log shows a task by its picture alone.
+                item = element.get("item", "")
+                c.check(exists_any(tree, f"data/game/towns/quests/miniimages/need/{item}", IMAGE_EXTENSIONS),
+                        f"{town}: picture of the quest log's task {item}")
             if element.tag in ("next_sub_quest", "open_next_sub_quest", "enable_sub_quest"):
                 c.check(quests.find(f".//sub_quests/{element.get('name', '')}") is not None,
                         f"{town}: sub-quest {element.get('name')} exists")
