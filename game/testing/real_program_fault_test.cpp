@@ -445,6 +445,12 @@ struct Killed {
   std::map<std::string, std::string> before;  // the folder at the fork
 };
 
+std::string where_killed(const Killed& one) {
+  return "killed after tick " + std::to_string(one.forked_at) +
+         (one.point.call.empty() ? " at a tick"
+                                 : " entering " + one.point.call + " " + one.point.file);
+}
+
 // The ticks at which the session's user files changed, and their contents
 // after each change, in order: a session played through once, looking at
 // the folder at every tick.
@@ -615,9 +621,7 @@ TEST_F(RealProgramFaultTest, AKilledSessionRestartsWithItsProfileAndItsLastAutos
   int continued = 0;
   std::vector<const Killed*> restarted;
   for (const Killed& one : killed) {
-    SCOPED_TRACE("killed after tick " + std::to_string(one.forked_at) +
-                 (one.point.call.empty() ? " at a tick"
-                                         : " entering " + one.point.call + " " + one.point.file));
+    SCOPED_TRACE(where_killed(one));
     EXPECT_TRUE(one.point.killed);
     EXPECT_FALSE(one.point.stalled);
     traced = traced || one.point.traced;
@@ -715,9 +719,7 @@ TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithThe
   std::set<std::string> cut_in;  // the slot files a kill came in a call of
   std::vector<const Killed*> restarted;
   for (const Killed& one : killed) {
-    SCOPED_TRACE("killed after tick " + std::to_string(one.forked_at) +
-                 (one.point.call.empty() ? " at a tick"
-                                         : " entering " + one.point.call + " " + one.point.file));
+    SCOPED_TRACE(where_killed(one));
     EXPECT_TRUE(one.point.killed);
     if (one.point.file.find("/saved_games/") != std::string::npos)
       cut_in.insert(one.point.call + " " + fs::path(one.point.file).filename().string());

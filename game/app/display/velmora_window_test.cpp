@@ -93,7 +93,8 @@ class VelmoraProgramTest : public testing::Test {
 TEST_F(VelmoraProgramTest, WithoutADisplayItSaysSoAndStartsNothing) {
   const pid_t pid = start({}, {"DISPLAY", "WAYLAND_DISPLAY"});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+  // A start that cannot work fails: a packager's script or launcher sees it.
+  EXPECT_EQ(WaitForEnd(pid, 300), 1) << read_file(output_);
   EXPECT_NE(read_file(output_).find("no display can be opened"), std::string::npos);
   EXPECT_FALSE(fs::exists(user_.Path() + "/Orvanworks/VelmoraGrand/profiles"));
 }
