@@ -95,6 +95,8 @@ BugsLoadingScreen::~BugsLoadingScreen() {
   work_.stop = true;
   if (thread_.joinable()) thread_.join();
   if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
+  // A load given up (the game ended while it ran) leaves no level loading.
+  if (!finished_) level_loading_flag() = false;
 }
 
 const std::wstring& BugsLoadingScreen::text() const { return text_spot_->text(); }

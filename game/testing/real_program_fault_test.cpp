@@ -556,7 +556,10 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
   }
   std::vector<Killed> killed;
   int status = 0;
-  if (session < 0 || ::waitpid(session, &status, 0) != session || !WIFEXITED(status)) return killed;
+  if (session < 0 || ::waitpid(session, &status, 0) != session || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the played session ended with status " << status;
+    return killed;
+  }
   for (size_t i = 0; i < moments.size(); ++i) {
     const fs::path kept = fs::path(root.Path()) / ("moment_" + std::to_string(i));
     Killed one;
