@@ -433,14 +433,29 @@ AudioResult AudioMixer::Create(std::unique_ptr<AudioMixer>* mixer) {
 AudioResult AudioMixer::AcquireShared(std::shared_ptr<AudioMixer>* mixer) {
   static std::mutex mutex;
   static std::weak_ptr<AudioMixer> shared;
+  // A mixer whose device could not be opened stays for the back end that
+  // made it: the next user gets it instead of a second try at the device
+  // (and its errors a second time).
+  static std::shared_ptr<AudioMixer> silent;
+  static uint64_t silentBackEnd = 0;
   std::lock_guard<std::mutex> lock(mutex);
   *mixer = shared.lock();
   if (*mixer) return AudioResult::Ok;
+  if (silent && silentBackEnd == AudioOutputFactoryNumber()) {
+    *mixer = silent;
+    shared = silent;
+    return AudioResult::Ok;
+  }
+  silent.reset();
   std::unique_ptr<AudioMixer> made;
   AudioResult result = Create(&made);
   if (result != AudioResult::Ok) return result;
   *mixer = std::move(made);
   shared = *mixer;
+  if (!(*mixer)->HasDevice()) {
+    silent = *mixer;
+    silentBackEnd = AudioOutputFactoryNumber();
+  }
   return AudioResult::Ok;
 }
 

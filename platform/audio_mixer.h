@@ -162,7 +162,8 @@ class AudioMixer {
   // gives one warning and a silent mixer, never a failure.
   [[nodiscard]] static AudioResult Create(std::unique_ptr<AudioMixer>* mixer);
   // The process's one mixer, which sound effects and music share: made on first
-  // use, kept while anyone holds it.
+  // use, kept while anyone holds it; one whose device could not be opened is
+  // kept until another back end is installed, so the device is tried once.
   [[nodiscard]] static AudioResult AcquireShared(std::shared_ptr<AudioMixer>* mixer);
   ~AudioMixer();
   AudioMixer(const AudioMixer&) = delete;

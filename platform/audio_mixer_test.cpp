@@ -296,6 +296,32 @@ TEST_F(AudioMixerTest, WithoutADeviceTheMixerWarnsOnceAndStaysSilent) {
   SetAudioOutputFactory(nullptr);
 }
 
+// The sound effects give the shared mixer up when it has no device; the
+// music asks for it next: the device that failed is not tried again (nor
+// its library's errors printed again) until another back end is installed.
+TEST_F(AudioMixerTest, TheSharedMixerTriesADeviceThatFailedOnce) {
+  static int starts = 0;
+  struct Failing : AudioOutput {
+    bool Start(Source) override { return ++starts, false; }
+    void Stop() override {}
+  };
+  const auto install = [] { SetAudioOutputFactory([] { return std::make_unique<Failing>(); }); };
+  install();
+  starts = 0;
+  for (int user = 0; user < 3; ++user) {
+    std::shared_ptr<AudioMixer> shared;
+    ASSERT_EQ(AudioMixer::AcquireShared(&shared), AudioResult::Ok);
+    EXPECT_FALSE(shared->HasDevice());
+  }
+  EXPECT_EQ(starts, 1);
+  install();
+  std::shared_ptr<AudioMixer> shared;
+  ASSERT_EQ(AudioMixer::AcquireShared(&shared), AudioResult::Ok);
+  EXPECT_EQ(starts, 2);
+  shared.reset();
+  SetAudioOutputFactory(nullptr);
+}
+
 TEST_F(AudioMixerTest, BuffersMayOutliveTheMixer) {
   auto buffer = MakeBuffer({1, 44100, 16}, {1, 2});
   mixer_.reset();

@@ -16,6 +16,11 @@ AudioOutputFactory& Factory() {
   return factory;
 }
 
+uint64_t& FactoryNumber() {
+  static uint64_t number = 0;
+  return number;
+}
+
 }  // namespace
 
 AudioOutput::~AudioOutput() = default;
@@ -25,6 +30,12 @@ std::string AudioOutput::LastError() const { return {}; }
 void SetAudioOutputFactory(AudioOutputFactory factory) {
   std::lock_guard<std::mutex> lock(FactoryMutex());
   Factory() = std::move(factory);
+  ++FactoryNumber();
+}
+
+uint64_t AudioOutputFactoryNumber() {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  return FactoryNumber();
 }
 
 std::unique_ptr<AudioOutput> CreateAudioOutput() {

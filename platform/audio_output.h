@@ -41,6 +41,8 @@ using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 // The program (or a test's main) installs its back end's factory at start-up.
 // Without one, mixers have no device and stay silent.
 void SetAudioOutputFactory(AudioOutputFactory factory);
+// Which installation is in force: it changes with every SetAudioOutputFactory.
+uint64_t AudioOutputFactoryNumber();
 // A new output of the installed back end, or null.
 std::unique_ptr<AudioOutput> CreateAudioOutput();
 

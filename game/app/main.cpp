@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,10 @@ void print_counts_when_asked(const Quib::QuibAppBase& app) {
 
 // The picture the main window presented last, as the player sees it (a
 // real window only).
-bool read_presented(const orvan::velmora::App& app, platform::sdl::SdlWindowBackend& sdl,
+bool read_presented(const orvan::velmora::App& app, platform::sdl::SdlWindowBackend* sdl,
                     std::vector<uint32_t>& pixels, int& width, int& height) {
-  platform::sdl::SdlDisplayWindow* window = sdl.Display(app.mainWindow);
+  if (sdl == nullptr) return false;
+  platform::sdl::SdlDisplayWindow* window = sdl->Display(app.mainWindow);
   if (window == nullptr || !window->ReadBack(pixels)) return false;
   width = app.width;
   height = app.height;
@@ -109,10 +111,14 @@ int main(int argc, char** argv) {
 
   const char* headless_env = std::getenv("VELMORA_HEADLESS");
   const bool want_headless = headless_env != nullptr && *headless_env != '\0';
-  platform::sdl::SdlWindowBackend sdl;
+  // Made only when a window is wanted: SDL's look for a display says
+  // what it finds, which a headless run has not asked about.
+  std::optional<platform::sdl::SdlWindowBackend> sdl_backend;
+  if (!want_headless) sdl_backend.emplace();
+  platform::sdl::SdlWindowBackend* sdl = sdl_backend ? &*sdl_backend : nullptr;
   platform::headless::HeadlessWindowBackend headless;
-  if (!want_headless && sdl.Available()) {
-    platform::Windows().InstallBackend(&sdl);
+  if (sdl != nullptr && sdl->Available()) {
+    platform::Windows().InstallBackend(sdl);
     platform::sdl::InstallSdlMessageBox();
     platform::InstallSdlAudio();
   } else {
@@ -142,10 +148,10 @@ int main(int argc, char** argv) {
   options.check_data_folder = true;
   options.data_folder_fault = data_folder_fault;
   options.program_folder = platform::ProgramFolder();
-  options.before_start_up = [&passed, &frames, &sdl](orvan::velmora::App& app) {
+  options.before_start_up = [&passed, &frames, sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
     running_app = &app;
-    app.set_loop_step_hook([&app, &frames, &sdl] {
+    app.set_loop_step_hook([&app, &frames, sdl] {
       print_counts_when_asked(app);
       if (!frames.empty())
         frames.take(app.farm_screen_system().ticks(),

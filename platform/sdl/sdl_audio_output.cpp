@@ -1,7 +1,11 @@
 #include "platform/sdl/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -9,6 +13,38 @@
 #include "platform/warning.h"
 
 namespace platform {
+namespace {
+
+// ALSA's own account of a failure, which it would print on stderr: for a
+// developer, into the log. The player reads the one warning the mixer gives.
+extern "C" void LogAlsaError(const char* file, int line, const char* function, int error,
+                             const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::string entry = std::string("audio: ALSA ") + (file ? file : "") + ":" +
+                      std::to_string(line) + " (" + (function ? function : "") + ") " + text;
+  if (error != 0) entry += std::string(": ") + std::strerror(error < 0 ? -error : error);
+  Warn(entry);
+}
+
+// SDL loads ALSA with the audio subsystem (and a new copy after a quit):
+// its error handler is set for each start.
+void SendAlsaErrorsToTheLog() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+    (void)set(&LogAlsaError);
+  ::dlclose(alsa);
+}
+
+}  // namespace
 
 SdlAudioOutput::SdlAudioOutput() = default;
 
@@ -22,6 +58,7 @@ bool SdlAudioOutput::Start(Source source) {
     return false;
   }
   subsystem_ = true;
+  SendAlsaErrorsToTheLog();
   source_ = std::move(source);
   const uint32_t device = OpenDevice();
   if (device == 0) {

@@ -109,6 +109,8 @@ TEST_F(VelmoraProgramTest, HeadlessItRunsUntilTold) {
       << read_file(output_);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+  // Asked for no window, it says nothing about the display it did not look for.
+  EXPECT_EQ(read_file(output_), "velmora: running headless\n");
 }
 
 TEST_F(VelmoraProgramTest, ASecondCopySaysItHandedOverToTheRunningOne) {
@@ -175,18 +177,38 @@ TEST_F(VelmoraWindowTest, EndsCleanlyOnSigtermAndSaysNothing) {
   EXPECT_NE(logged.find("Window is "), std::string::npos) << logged;
 }
 
-// Without a sound device the player is told so, once, and nothing else.
+// Without a sound device the player is told so, once, and nothing else:
+// with a driver named that does not exist, and with none named on a machine
+// without a sound card (SDL tries its drivers; the sound library's own
+// account of the failure goes to the log).
 TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
-  const pid_t pid = start({"SDL_AUDIODRIVER=no_such_driver"});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
-  EXPECT_TRUE(Eventually(window_drawn, 300));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
-  const std::string said = read_file(output_);
-  EXPECT_EQ(said.rfind("warning: audio: the output device could not be opened", 0), 0u) << said;
-  EXPECT_NE(said.find("sound effects and music are silent\n"), std::string::npos) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  const std::string nowhere = user_.Path() + "/no-sound-server";
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* logged;  // the sound library's own words
+  };
+  const Case cases[] = {
+      {"a driver named that does not exist", {"SDL_AUDIODRIVER=no_such_driver"}, ""},
+      {"no driver named, no sound card",
+       {"SDL_AUDIODRIVER=", "ALSA_CARD=63", "PULSE_SERVER=unix:" + nowhere,
+        "PIPEWIRE_REMOTE=" + nowhere},
+       "cannot find card '63'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = start(c.env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+    EXPECT_TRUE(Eventually(window_drawn, 300));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+    const std::string said = read_file(output_);
+    EXPECT_EQ(said.rfind("warning: audio: the output device could not be opened", 0), 0u) << said;
+    EXPECT_NE(said.find("sound effects and music are silent\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+  }
 }
 
 // The player's autosaves under the product folder, and files beside them
