@@ -109,6 +109,11 @@ function(project_benchmark name)
   if(VELMORA_BENCH)
     project_program(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE benchmark::benchmark)
+    if(VELMORA_FUZZ)
+      # Compiled there (as the test files are) to be checked, never run:
+      # without AddressSanitizer and UBSan.
+      target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined)
+    endif()
   endif()
 endfunction()
 

@@ -223,7 +223,7 @@ void QuibAppBase::StartUp() {
 
   const std::string userData = platform::UserDataFolder();
   if (!userData.empty()) {
-    SetDataFolder(userData + "\\" + companyName + "\\" + productName + "\\");
+    SetDataFolder(userData + "/" + companyName + "/" + productName + "/");
     NoteCrashReportFolder();
     if (!IsAbsoluteFileName(demoFileName)) demoFileName = GetDataFolder() + demoFileName;
   }

@@ -91,6 +91,11 @@ ResourceManager::~ResourceManager() {
   delete parser;
 }
 
+bool ResourceManager::FailToLoad(const std::string& kind, const std::string& path) {
+  if (!hadError) failedFile = path;
+  return Fail("Failed to load " + kind + ": " + path);
+}
+
 bool ResourceManager::Fail(const std::string& text) {
   if (hadError) return false;
   hadError = true;

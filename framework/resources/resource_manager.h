@@ -133,8 +133,12 @@ class ResourceManager {
   bool ParseResources();
   // Records the error (the first one wins); always false.
   bool Fail(const std::string& text);
+  // Records that a data file did not load: its kind ("image") and path.
+  bool FailToLoad(const std::string& kind, const std::string& path);
   bool HadError() const { return hadError; }
   std::string GetErrorText() const { return errorText; }
+  // The data file whose load gave the recorded error; empty for other errors.
+  const std::string& GetFailedFile() const { return failedFile; }
   bool IsGroupLoaded(const std::string& group) const { return loadedGroups.count(group) != 0; }
   void DeleteMap(ResMap& records);
   int GetNumImages(const std::string& group) const;
@@ -155,6 +159,7 @@ class ResourceManager {
   ResMap fontMap;
   XMLParser* parser = nullptr;
   std::string errorText;
+  std::string failedFile;
   bool hadError = false;
   QuibAppBase* app;
   std::string currentGroup;

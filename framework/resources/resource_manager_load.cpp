@@ -57,7 +57,7 @@ bool ResourceManager::IsLoaded(const BaseRes* record) const {
 
 bool ResourceManager::ApplyAlphaImage(ImageRes* record, MemoryImage* image) {
   std::unique_ptr<ImageLib::Image> alpha(ImageLib::LoadImageFile(record->alphaImagePath, true));
-  if (!alpha) return Fail("Failed to load image: " + record->alphaImagePath);
+  if (!alpha) return FailToLoad("image", record->alphaImagePath);
   uint32_t* bits = image->GetBits();
   if (bits == nullptr || alpha->width != image->width || alpha->height != image->height)
     return Fail("AlphaImage size mismatch between " + record->path + " and " +
@@ -69,7 +69,7 @@ bool ResourceManager::ApplyAlphaImage(ImageRes* record, MemoryImage* image) {
 
 bool ResourceManager::ApplyAlphaGrid(ImageRes* record, MemoryImage* image) {
   std::unique_ptr<ImageLib::Image> alpha(ImageLib::LoadImageFile(record->alphaGridPath, true));
-  if (!alpha) return Fail("Failed to load image: " + record->alphaGridPath);
+  if (!alpha) return FailToLoad("image", record->alphaGridPath);
   uint32_t* bits = image->GetBits();
   // A grid of no rows or columns has no cel to match.
   const bool validGrid = record->rows > 0 && record->cols > 0;
@@ -91,7 +91,7 @@ bool ResourceManager::LoadImageRes(ImageRes* record) {
   ImageHandle handle = app->GetSharedImage(record->path, record->variant, &isNew);
   ImageLib::AlphaComposeColor = 0xFFFFFF;
   DDImage* image = handle.GetSharedDDImage();
-  if (image == nullptr) return Fail("Failed to load image: " + record->path);
+  if (image == nullptr) return FailToLoad("image", record->path);
   if (isNew) {
     if (!record->alphaImagePath.empty() && !ApplyAlphaImage(record, image)) return false;
     if (!record->alphaGridPath.empty() && !ApplyAlphaGrid(record, image)) return false;
@@ -131,7 +131,7 @@ bool ResourceManager::LoadSoundRes(SoundRes* record) {
   const int id = sounds != nullptr ? sounds->GetFreeSoundId() : -1;
   if (id < 0) return Fail("Out of free sound ids");
   if (!sounds->LoadSound(static_cast<unsigned int>(id), record->path))
-    return Fail("Failed to load sound: " + record->path);
+    return FailToLoad("sound", record->path);
   if (record->volume >= 0.0) sounds->SetBaseVolume(static_cast<unsigned int>(id), record->volume);
   if (record->pan != 0) sounds->SetBasePan(static_cast<unsigned int>(id), record->pan);
   record->soundId = id;
@@ -156,7 +156,7 @@ bool ResourceManager::LoadFontRes(FontRes* record) {
     }
   } else {
     DDImage* image = app->LoadImageFile(record->imagePath, true);
-    if (image == nullptr) return Fail("Failed to load image: " + record->imagePath);
+    if (image == nullptr) return FailToLoad("image", record->imagePath);
     delete record->image;
     record->image = image;
     font = new ImageFont(image, record->path);
@@ -164,7 +164,7 @@ bool ResourceManager::LoadFontRes(FontRes* record) {
   if (auto* imageFont = dynamic_cast<ImageFont*>(font)) {
     if (!imageFont->IsInitialized()) {
       delete font;
-      return Fail("Failed to load font: " + record->path);
+      return FailToLoad("font", record->path);
     }
     if (!record->tags.empty()) {
       // Any length: the tags are split in place, token by token.
@@ -204,6 +204,7 @@ bool ResourceManager::LoadNextResource() {
 
 void ResourceManager::StartLoadResources(const std::string& group) {
   errorText.clear();
+  failedFile.clear();
   hadError = false;
   currentGroup = group;
   currentList = &groups[group];
@@ -215,6 +216,7 @@ void ResourceManager::MarkGroupLoaded(const std::string& group) { loadedGroups.i
 
 bool ResourceManager::LoadResources(const std::string& group) {
   errorText.clear();
+  failedFile.clear();
   hadError = false;
   StartLoadResources(group);
   if (IsGroupLoaded(group)) return true;

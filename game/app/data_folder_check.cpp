@@ -1,7 +1,9 @@
 #include "game/app/data_folder_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "framework/util/pak_mount_fault.h"
 
@@ -34,12 +36,30 @@ std::string archive_fault(const std::string& archive, const std::string& folder)
   return archive + " is missing (and there is no folder \"" + folder + "\" in its place)";
 }
 
+// Each archive with the folder that may stand in for it.
+constexpr std::pair<const char*, const char*> archives[] = {{"xml.pak", "xml"}, {"main.pak", "data"}};
+
 }  // namespace
+
+std::string data_file_fault(const std::string& path) {
+  std::string shown = path;
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  const std::string top = shown.substr(0, shown.find('/'));
+  for (const auto& [archive, folder] : archives) {
+    if (top != folder) continue;
+    std::error_code error;
+    if (fs::is_regular_file(archive, error))
+      return std::string(archive) + " is damaged: its entry \"" + shown +
+             "\" is missing or cannot be read";
+    return std::string("the folder \"") + folder + "\" in the place of " + archive +
+           " lacks \"" + shown + "\" or holds it damaged";
+  }
+  return "its data file \"" + shown + "\" is missing or damaged";
+}
 
 std::string data_folder_fault() {
   std::string faults;
-  for (const auto& [archive, folder] : {std::pair<const char*, const char*>{"xml.pak", "xml"},
-                                        std::pair<const char*, const char*>{"main.pak", "data"}}) {
+  for (const auto& [archive, folder] : archives) {
     const std::string fault = archive_fault(archive, folder);
     if (fault.empty()) continue;
     faults += (faults.empty() ? "" : "; ") + fault;

@@ -13,4 +13,8 @@ namespace orvan::velmora {
 // empty when the start can go on. Asked after both archives were mounted.
 std::string data_folder_fault();
 
+// What is wrong when a file of the data did not load, for the player: the
+// archive that serves it is damaged, or the folder in its place lacks it.
+std::string data_file_fault(const std::string& path);
+
 }  // namespace orvan::velmora

@@ -5,6 +5,7 @@
 
 #include "animation/background/background_loader.h"
 #include "framework/rasterizer/triangle_routines.h"
+#include "framework/resources/data_file_error.h"
 #include "framework/resources/resource_manager.h"
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
@@ -190,7 +191,7 @@ void GameRun::start_up_(const RunOptions& options) {
     if (!fault.empty()) return refuse_start_(fault);
   }
 
-  Quib::SetAppDataSubfolder("\\Orvanworks\\VelmoraGrand\\");
+  Quib::SetAppDataSubfolder("/Orvanworks/VelmoraGrand/");
   set_publisher_subfolder(publisher_folder());
   tandel::set_product_subfolder(std::string(company_name) + "/" + product_name + "/" +
                                 publisher_folder() + "/");
@@ -239,6 +240,13 @@ bool GameRun::guarded_(const std::function<void()>& part) {
   try {
     part();
     return true;
+  } catch (const Quib::DataFileError& e) {
+    // Before the main menu the player is still starting the game.
+    const bool started = main_menu_holder() != nullptr;
+    refuse_(std::string(started ? "The game cannot go on: " : "The game cannot start: ") +
+                data_file_fault(e.path()) + ".",
+            started ? "Velmora cannot go on" : "Velmora cannot start");
+    return false;
   } catch (const std::exception& e) {
     failed_ = true;
     default_error_channel.open_entry() << e.what() << std::endl;
@@ -249,10 +257,10 @@ bool GameRun::guarded_(const std::function<void()>& part) {
   }
 }
 
-void GameRun::refuse_start_(const std::string& fault) {
+void GameRun::refuse_(const std::string& fault, const char* title) {
   failed_ = true;
   default_error_channel.open_entry() << fault << std::endl;
-  (void)report_error(fault.c_str(), "Velmora cannot start", 0);
+  (void)report_error(fault.c_str(), title, 0);
   // The shut-down listeners still get their turn.
   app_->Shutdown();
 }

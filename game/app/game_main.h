@@ -80,10 +80,13 @@ class GameRun {
   bool failed() const { return failed_; }
 
  private:
-  // Runs the part; a standard exception is reported once and ends the run.
+  // Runs the part; a standard exception is reported once and ends the run
+  // (a data file that did not load is told as the data's fault).
   bool guarded_(const std::function<void()>& part);
   // A start that cannot work: logged, shown, and the run ends as failed.
-  void refuse_start_(const std::string& fault);
+  void refuse_start_(const std::string& fault) { refuse_(fault, "Velmora cannot start"); }
+  // The same under the box's title.
+  void refuse_(const std::string& fault, const char* title);
   // The start-up steps after the application object is made.
   void start_up_(const RunOptions& options);
 

@@ -8,6 +8,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
+#include "framework/resources/data_file_error.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
@@ -213,6 +214,7 @@ void loading_worker(LoadingWork& work) {
     // Without the manager's text the failure would go unreported.
     if (text.empty()) text = "Can't load resources";
     work.error_text = text;
+    work.failed_file = work.resources->GetFailedFile();
     work.failed = true;
   }
   work.ended = true;
@@ -263,6 +265,8 @@ void LoadingScreen::update() {
   drawn_ = false;
   control().mark_dirty();
   tandel::BasicScreen::update();
+  if (work_.failed && !work_.failed_file.empty())
+    throw Quib::DataFileError(work_.error_text, work_.failed_file);
   if (work_.failed) throw std::runtime_error(work_.error_text);
   if (work_.ended && shown_progress_ > 0.9999f && !finished_) finish_();
   platform::SleepMs(3);

@@ -70,6 +70,7 @@ struct LoadingWork {
   std::atomic<bool> stop{false};
   std::atomic<bool> ended{false};
   std::string error_text;  // written before `failed`
+  std::string failed_file;  // the data file that did not load, if that was it
 };
 
 // Loads the group step by step until it is complete, stopped or failed.

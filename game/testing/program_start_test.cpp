@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/util/pak_writer.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 
@@ -135,6 +137,23 @@ class ProgramStartTest : public testing::Test {
     fs::remove(to);
     write_text(to, bytes.substr(0, static_cast<std::size_t>(bytes.size() * part)));
   }
+  // The archive of a folder of the built tree, whole in its form, with the
+  // first `part` of each entry that `damaged` picks.
+  void pak_of(const char* folder, const fs::path& to,
+              const std::function<bool(const std::string&)>& damaged, double part) const {
+    Quib::PakWriter pak;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(built_tree / folder))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      const std::string name = fs::relative(file, built_tree).generic_string();
+      std::string bytes = file_text(file);
+      if (damaged(name)) bytes.resize(static_cast<std::size_t>(bytes.size() * part));
+      ASSERT_TRUE(pak.AddFile(name, bytes)) << pak.Error();
+    }
+    ASSERT_TRUE(pak.WriteTo(to.string())) << pak.Error();
+  }
 
   platform::test_support::TempFolder user_{"velmora-start"};
   const fs::path data_ = fs::path(user_.Path()) / "program";
@@ -196,6 +215,20 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
        },
        {"main.pak is damaged: the archive entry \"", "is not served"},
        {"xml.pak"}},
+      {"a folder in the place of the pictures holding only an unrelated file",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         write_text(t.data_ / "data/readme.txt", "unpacked by hand");
+       },
+       {"the folder \"data\" in the place of main.pak lacks \"data/", "or holds it damaged"},
+       {"xml.pak"}},
+      {"damaged entries",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         t.pak_of("data", t.data_ / "main.pak", [](const std::string&) { return true; }, 0.5);
+       },
+       {"main.pak is damaged: its entry \"data/", "\" is missing or cannot be read"},
+       {"xml.pak is"}},
       {"cut resource list",
        [](ProgramStartTest& t) {
          t.link_archive("main.pak");
@@ -264,6 +297,8 @@ TEST_F(ProgramStartTest, PlaynumTakesTheRangeItsRefusalNames) {
     const int status = WaitForEnd(pid, 300);
     const std::string said = file_text(errors_);
     EXPECT_EQ(said.find("is refused") != std::string::npos, c.refused) << said;
+    // A path it names is written as the system writes paths.
+    EXPECT_EQ(said.find('\\'), std::string::npos) << said;
     if (c.refused) {
       EXPECT_EQ(status, 1);
       EXPECT_NE(said.find(range), std::string::npos) << said;
@@ -271,23 +306,31 @@ TEST_F(ProgramStartTest, PlaynumTakesTheRangeItsRefusalNames) {
   }
 }
 
-// A loose data file cut short: the program starts, says so once, with the
-// file's name, and leaves its data folder as it was (no copy beside it).
+// A data file cut short, loose or in xml.pak: the program starts, says so
+// once, with the file's name, and leaves its data folder as it was (no copy
+// beside it).
 TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) {
   const char* damaged[] = {"xml/properties_en.xml", "xml/en/en.xml", "xml/en/skin_en.xml"};
-  for (const char* file : damaged) {
-    SCOPED_TRACE(file);
-    fs::remove_all(user_.Path());
-    fs::create_directories(data_);
-    link_archive("main.pak");
-    copy_tree("xml");
-    cut_copy(built_tree / file, data_ / file, 0.6);
-    const auto before = listing(data_);
-    EXPECT_EQ(run_until_started(), 0) << output();
-    const std::string logged = log();
-    EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
-    EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;
-    EXPECT_EQ(listing(data_), before);
+  for (const bool packed : {false, true}) {
+    for (const char* file : damaged) {
+      SCOPED_TRACE(std::string(file) + (packed ? " in xml.pak" : ""));
+      fs::remove_all(user_.Path());
+      fs::create_directories(data_);
+      link_archive("main.pak");
+      if (packed) {
+        pak_of("xml", data_ / "xml.pak", [&](const std::string& name) { return name == file; },
+               0.6);
+      } else {
+        copy_tree("xml");
+        cut_copy(built_tree / file, data_ / file, 0.6);
+      }
+      const auto before = listing(data_);
+      EXPECT_EQ(run_until_started(), 0) << output();
+      const std::string logged = log();
+      EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
+      EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;
+      EXPECT_EQ(listing(data_), before);
+    }
   }
 }
 

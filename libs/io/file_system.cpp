@@ -299,17 +299,18 @@ bool open_in_standard_places(AbstractFile& file, const char* path, int mode) {
     } else {
       folder.assign(parts.folder.begin, static_cast<int>(parts.folder.size()));
     }
-    if (try_open_in_folder(file, folder, name, extension, mode)) return true;
-    if (reading) return false;
+    // A file asked for in its folder is there or nowhere: the caller says
+    // where else it goes (the log: stderr).
+    return try_open_in_folder(file, folder, name, extension, mode);
   }
 
-  // 2. The program's folder.
+  // 2. The program's folder, for reading only: nothing is written beside
+  // the program.
   PathBuffer module;
-  if (module_path(module) > 0) {
+  if (reading && module_path(module) > 0) {
     const int sep = module.find_last_of("\\/", module.length());
     folder.assign(module.c_str(), sep + 1);
-    if (try_open_in_folder(file, folder, name, extension, mode)) return true;
-    if (reading) return false;
+    return try_open_in_folder(file, folder, name, extension, mode);
   }
 
   // 3. A folder of its own in the per-user data folder.

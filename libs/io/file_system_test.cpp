@@ -232,15 +232,18 @@ class RecordingFile : public AbstractFile {
   bool do_close() override { return true; }
 };
 
-TEST(OpenInStandardPlaces, NumberedNamesEndAt2tThenTheProgramFolderIsTried) {
+// A file to be written in a folder that cannot take it is opened nowhere
+// else (its caller decides), and nothing is ever written beside the program.
+TEST(OpenInStandardPlaces, NumberedNamesEndAt2tAndNothingIsWrittenBesideTheProgram) {
   PathBuffer module;
   ASSERT_GT(module_path(module), 0);
   const std::string program = module.c_str();
+  const std::string beside = program.substr(0, program.find_last_of('/') + 1);
   RecordingFile f;
-  f.accepted = program.substr(0, program.find_last_of('/') + 1);
+  f.accepted = beside;
   CaptureSink sink;
-  ASSERT_TRUE(open_in_standard_places(f, "/nonexistent-folder-for-test/probe.log", om::out));
-  ASSERT_EQ(f.tried.size(), 103u);
+  EXPECT_FALSE(open_in_standard_places(f, "/nonexistent-folder-for-test/probe.log", om::out));
+  ASSERT_EQ(f.tried.size(), 102u);
   struct {
     std::size_t index;
     std::string path;
@@ -250,13 +253,17 @@ TEST(OpenInStandardPlaces, NumberedNamesEndAt2tThenTheProgramFolderIsTried) {
       {10, "/nonexistent-folder-for-test/probe_a.log"},
       {36, "/nonexistent-folder-for-test/probe_10.log"},
       {101, "/nonexistent-folder-for-test/probe_2t.log"},
-      {102, f.accepted + "probe.log"},
   };
   for (const auto& e : expected) EXPECT_EQ(f.tried[e.index], e.path);
   int retries = 0;
   for (const CapturedEntry& e : sink.entries)
     retries += e.text == "can't create unique file, trying again\n";
   EXPECT_EQ(retries, 100);
+
+  RecordingFile bare;
+  bare.accepted = beside;
+  (void)open_in_standard_places(bare, "probe.log", om::out | om::trunc);
+  for (const std::string& tried : bare.tried) EXPECT_NE(tried.rfind(beside, 0), 0u) << tried;
 }
 
 TEST(OpenInStandardPlaces, ReadingNeverFallsBack) {

@@ -87,8 +87,11 @@ bool LogFileBuf::open_file_() {
     opened_path_ = descriptor_path(file_.descriptor());
     return true;
   }
-  // No later retry.
+  // No later retry: the log goes on on stderr, saying once why.
+  std::fprintf(stderr, "log: \"%s\" cannot be written; the log follows here\n",
+               file_name_.c_str());
   file_name_.clear();
+  on_stderr_ = true;
   return false;
 }
 
@@ -118,8 +121,8 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   // A failing write of the log's own file must not be logged into it again.
   LogSuspension quiet;
   bool written = false;
-  if (copies_to_stderr_) {
-    if (entry_level_ == log_error || entry_level_ == log_warning) {
+  if (on_stderr_ || copies_to_stderr_) {
+    if (on_stderr_ || entry_level_ == log_error || entry_level_ == log_warning) {
       std::fwrite(output_.data(), 1, output_.size(), stderr);
       std::fflush(stderr);
     }

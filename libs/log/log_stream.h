@@ -15,7 +15,8 @@ namespace orvan {
 // only "[name] ") in front of each entry, indents the entry's further lines
 // by the prefix's length, and writes each flush to the log file (opened by
 // the first flush that has text) and, when a developer asked for it
-// (platform::DebugOutputOnStderr), error and warning text to stderr.
+// (platform::DebugOutputOnStderr), error and warning text to stderr. A file
+// that cannot be opened where it was named leaves the whole log on stderr.
 class LogFileBuf : public std::streambuf {
  public:
   LogFileBuf();
@@ -52,6 +53,7 @@ class LogFileBuf : public std::streambuf {
 
   platform::RecursiveLock lock_;
   bool copies_to_stderr_;
+  bool on_stderr_ = false;  // the file could not be opened
   File file_;
   std::string file_name_;
   int open_mode_ = 0;

@@ -71,6 +71,7 @@ bool is_loaded(const Quib::ResourceManager::BaseRes& record) {
 int ResourceManager::start_loading(const std::string& group) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   errorText.clear();
+  failedFile.clear();
   hadError = false;
   StartLoadResources(group);
   loading_group_ = group;

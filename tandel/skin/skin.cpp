@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "framework/resources/data_file_error.h"
 #include "framework/util/path_utils.h"
 #include "framework/util/xml_reader.h"
 #include "libs/config/path_manager.h"
@@ -236,6 +237,8 @@ bool Skin::load_resources(const std::string& group) {
   const std::string text =
       resources_ != nullptr ? resources_->GetErrorText() : std::string("Can't load resources");
   default_error_channel.open_entry() << text << std::endl;
+  if (resources_ != nullptr && !resources_->GetFailedFile().empty())
+    throw Quib::DataFileError(text, resources_->GetFailedFile());
   raise_runtime_error({"Skin", 496, "orvan::tandel::Skin::load_resources"}, text);
 }
 
