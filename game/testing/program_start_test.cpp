@@ -306,6 +306,36 @@ TEST_F(ProgramStartTest, PlaynumTakesTheRangeItsRefusalNames) {
   }
 }
 
+// The player's data folder cannot be made (a regular file stands where it
+// would go): the game still starts, its log goes to the standard error, and
+// no log is written beside the program.
+TEST_F(ProgramStartTest, WithoutAPlayerFolderTheLogGoesToTheStandardError) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  write_text(fs::path(user_.Path()) / "data", "a file where the folder would be");
+  // The logs beside the program, which this run must leave as they are.
+  const auto logs_beside = [] {
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_PROGRAM).parent_path()))
+      if (entry.path().extension() == ".log") logs.push_back(entry.path().filename().string());
+    return logs;
+  };
+  const auto before = logs_beside();
+  const pid_t pid = start_apart({}, true);
+  ASSERT_GT(pid, 0);
+  // Up once the log said where it goes and the first screen was pushed.
+  const bool up = Eventually(
+      [&] { return file_text(errors_).find("the log follows here") != std::string::npos; }, 300);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << file_text(errors_);
+  EXPECT_TRUE(up) << file_text(errors_);
+  const std::string said = file_text(errors_);
+  EXPECT_NE(said.find("log: \"" + (fs::path(user_.Path()) / "data").string()), std::string::npos)
+      << said;
+  EXPECT_EQ(logs_beside(), before);
+}
+
 // A data file cut short, loose or in xml.pak: the program starts, says so
 // once, with the file's name, and leaves its data folder as it was (no copy
 // beside it).
