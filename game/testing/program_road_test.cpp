@@ -31,6 +31,7 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/weapon.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
@@ -197,69 +198,82 @@ int day_in(const std::wstring& text) {
   return !digits.empty() && std::iswdigit(digits[0]) ? std::stoi(digits) : -1;
 }
 
-// One saved game, one day: the stats panel, the save list (its slot's
-// button and line) and the load list show the same number, before the
-// first farm day, on it, and in the town after it.
+// One saved game, one day: the stats panel, the save list and the load
+// list (each slot's day beside its button) show the same number, before the
+// first farm day, on it, and in the town after it, where the player is on
+// the day the day-end scroll went on to; in 3-D and 2-D mode.
 TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
-  GameDriver driver(options);
-  PlayerGoals goals;
-  goals.farm_ticks = 300;
-  ScriptedPlayer player(driver, goals);
-  struct Moment {
-    const char* where;
-    int days_started;
-    int days_ended;
-    const char* screen;
-    int day;
-  };
-  const Moment moments[] = {{"the shop before the first farm day", 0, 0, "ShopScreenFarm", 1},
-                            {"the first farm day", 1, 0, "GameScreen", 1},
-                            {"the town after it", 1, 1, "TownScreen", 1}};
-  int slot = 0;
-  for (const Moment& moment : moments) {
-    SCOPED_TRACE(moment.where);
-    ASSERT_TRUE(player.play_until(
-        [&] {
-          return player.deeds().days_started == moment.days_started &&
-                 player.deeds().days_ended == moment.days_ended && player.top_type() == moment.screen;
-        },
-        3000))
-        << where(driver, player);
-    auto* panel = find_control<ItemStatControl>(player.top()->control());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(player.wait(2));
-    EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
+  for (const bool three_d : {true, false}) {
+    SCOPED_TRACE(three_d ? "3-D" : "2-D");
+    DriverOptions mode = options;
+    mode.user_files = {acceleration_option(three_d)};
+    GameDriver driver(mode);
+    PlayerGoals goals;
+    goals.farm_ticks = 300;
+    ScriptedPlayer player(driver, goals);
+    struct Moment {
+      const char* where;
+      int days_started;
+      int days_ended;
+      const char* screen;
+      int day;
+    };
+    const Moment moments[] = {{"the shop before the first farm day", 0, 0, "ShopScreenFarm", 1},
+                              {"the first farm day", 1, 0, "GameScreen", 1},
+                              {"the town after it", 1, 1, "TownScreen", 2}};
+    int slot = 0;
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(moment.where);
+      if (moment.days_ended == 1) {
+        // The day-end scroll names the day the player goes on to.
+        ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ContinueDayScreen"; }, 3000))
+            << where(driver, player);
+        ASSERT_TRUE(player.wait(30));
+        EXPECT_EQ(day_in(player.top_as<ContinueDayScreen>()->close_button().text()), moment.day);
+        keep_frame(driver, three_d ? "day_end_scroll_3d" : "day_end_scroll_2d");
+      }
+      ASSERT_TRUE(player.play_until(
+          [&] {
+            return player.deeds().days_started == moment.days_started &&
+                   player.deeds().days_ended == moment.days_ended && player.top_type() == moment.screen;
+          },
+          3000))
+          << where(driver, player);
+      auto* panel = find_control<ItemStatControl>(player.top()->control());
+      ASSERT_NE(panel, nullptr);
+      ASSERT_TRUE(player.wait(2));
+      EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
 
-    ++slot;
-    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->save(), 20);
-    ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
-    player.click(*player.top_as<SaveGameScreen>()->slot_buttons()[static_cast<size_t>(slot)], 20);
-    // The menu closes with the saved message; the menu again for both lists.
-    ASSERT_TRUE(player.play_until([&] { return player.top_type() == moment.screen; }, 20))
-        << where(driver, player);
-    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->save(), 20);
-    auto* save = player.top_as<SaveGameScreen>();
-    ASSERT_NE(save, nullptr) << where(driver, player);
-    EXPECT_EQ(day_in(save->slot_buttons()[static_cast<size_t>(slot)]->text()), moment.day);
-    EXPECT_EQ(day_in(save->slot_texts()[static_cast<size_t>(slot)]->spot().text()), moment.day);
-    player.key(platform::vk::Escape, 20);
-    ASSERT_NE(player.top_as<GameMenuScreen>(), nullptr) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->load(), 20);
-    auto* load = player.top_as<LoadGameScreen>();
-    ASSERT_NE(load, nullptr) << where(driver, player);
-    bool listed = false;
-    for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
-      if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
-      listed = true;
-      EXPECT_EQ(day_in(load->slot_buttons()[i]->text()), moment.day);
-      EXPECT_EQ(day_in(load->slot_texts()[i]->spot().text()), moment.day);
+      ++slot;
+      ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->save(), 20);
+      ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
+      player.click(*player.top_as<SaveGameScreen>()->slot_buttons()[static_cast<size_t>(slot)], 20);
+      // The menu closes with the saved message; the menu again for both lists.
+      ASSERT_TRUE(player.play_until([&] { return player.top_type() == moment.screen; }, 20))
+          << where(driver, player);
+      ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->save(), 20);
+      auto* save = player.top_as<SaveGameScreen>();
+      ASSERT_NE(save, nullptr) << where(driver, player);
+      EXPECT_EQ(day_in(save->slot_texts()[static_cast<size_t>(slot)]->spot().text()), moment.day);
+      player.key(platform::vk::Escape, 20);
+      ASSERT_NE(player.top_as<GameMenuScreen>(), nullptr) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->load(), 20);
+      auto* load = player.top_as<LoadGameScreen>();
+      ASSERT_NE(load, nullptr) << where(driver, player);
+      bool listed = false;
+      for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
+        if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
+        listed = true;
+        EXPECT_EQ(day_in(load->slot_texts()[i]->spot().text()), moment.day);
+      }
+      EXPECT_TRUE(listed) << "slot " << slot << " in the load list";
+      keep_frame(driver, std::string("day_load_list_") + (three_d ? "3d_" : "2d_") + std::to_string(slot));
+      player.key(platform::vk::Escape, 20);
+      player.key(platform::vk::Escape, 20);
+      ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
     }
-    EXPECT_TRUE(listed) << "slot " << slot << " in the load list";
-    player.key(platform::vk::Escape, 20);
-    player.key(platform::vk::Escape, 20);
-    ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
   }
 }
 
