@@ -53,6 +53,7 @@
 #include "game/world/product_storage.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
+#include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
@@ -168,6 +169,77 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
     // Closed as a person would (its first showing explains it in a balloon).
     EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5))
         << where(driver, player);
+  }
+}
+
+// The level-up screen opens by itself during a burst of clicks on the
+// field: it takes none of them, neither the presses of its first half
+// second nor the release of a press that began before it opened; a press
+// after that chooses a skill. In 3-D and 2-D mode.
+TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
+  for (const bool three_d : {true, false}) {
+    SCOPED_TRACE(three_d ? "3-D" : "2-D");
+    DriverOptions mode = options;
+    mode.user_files = {acceleration_option(three_d)};
+    GameDriver driver(mode);
+    ScriptedPlayer player(driver);
+    ASSERT_TRUE(reach(player, "GameScreen")) << where(driver, player);
+    const auto level_up = [&] { return player.top_as<LevelUpScreen>(); };
+    const auto gain_level = [&] { game()->add_experience(game()->experience() + 1000); };
+
+    // Where a skill's bar stands once the screen is there.
+    gain_level();
+    ASSERT_TRUE(player.play_until([&] { return level_up() != nullptr && level_up()->takes_presses(); }, 200))
+        << where(driver, player);
+    std::pair<int, int> skill{-1, -1};
+    for (const auto& [name, offer] : level_up()->level_up().skills()) {
+      LevelUpControl::SkillSelecter* selecter = level_up()->level_up().selecter(name);
+      if (selecter == nullptr || !selecter->is_enabled()) continue;
+      const math::Point2<int> at = selecter->absolute_position();
+      skill = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
+      break;
+    }
+    ASSERT_GE(skill.first, 0) << "no skill to choose";
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+        << where(driver, player);
+
+    // A click every other tick on that place until the screen has been
+    // open for twelve ticks (0.38 s).
+    gain_level();
+    uint64_t opened = 0;
+    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 12); ++i) {
+      if (opened == 0 && level_up() != nullptr) opened = driver.tick();
+      if (driver.tick() % 2 == 0) driver.windows().InjectClick(skill.first, skill.second);
+      ASSERT_TRUE(driver.run_ticks(1));
+    }
+    ASSERT_NE(level_up(), nullptr) << where(driver, player);
+    keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
+    EXPECT_EQ(level_up()->level_up().selected(), nullptr) << "a click of the burst chose a skill";
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+        << where(driver, player);
+
+    // A press that began on the field before the screen opened and is let
+    // go only after its first half second (20 ticks, 0.64 s).
+    driver.windows().InjectMouseMove(skill.first, skill.second);
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
+    ASSERT_TRUE(driver.run_ticks(1));
+    gain_level();
+    opened = 0;
+    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 20); ++i) {
+      if (opened == 0 && level_up() != nullptr) opened = driver.tick();
+      ASSERT_TRUE(driver.run_ticks(1));
+    }
+    ASSERT_NE(level_up(), nullptr) << where(driver, player);
+    EXPECT_FALSE(level_up()->takes_presses()) << "the held press was let in";
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
+    ASSERT_TRUE(driver.run_ticks(1));
+    EXPECT_EQ(level_up()->level_up().selected(), nullptr);
+    EXPECT_TRUE(level_up()->takes_presses());
+
+    // Settled, it takes a press.
+    driver.windows().InjectClick(skill.first, skill.second);
+    ASSERT_TRUE(driver.run_ticks(1));
+    EXPECT_NE(level_up()->level_up().selected(), nullptr) << "a press after the half second was lost";
   }
 }
 
