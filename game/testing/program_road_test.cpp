@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -187,59 +189,76 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
     const auto level_up = [&] { return player.top_as<LevelUpScreen>(); };
     const auto gain_level = [&] { game()->add_experience(game()->experience() + 1000); };
 
-    // Where a skill's bar stands once the screen is there.
+    // Where the skills' bars stand once the screen is there.
     gain_level();
     ASSERT_TRUE(player.play_until([&] { return level_up() != nullptr && level_up()->takes_presses(); }, 200))
         << where(driver, player);
-    std::pair<int, int> skill{-1, -1};
+    std::map<std::string, std::pair<int, int>> skills;
     for (const auto& [name, offer] : level_up()->level_up().skills()) {
       LevelUpControl::SkillSelecter* selecter = level_up()->level_up().selecter(name);
       if (selecter == nullptr || !selecter->is_enabled()) continue;
       const math::Point2<int> at = selecter->absolute_position();
-      skill = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
-      break;
+      skills[name] = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
     }
-    ASSERT_GE(skill.first, 0) << "no skill to choose";
+    ASSERT_GE(skills.size(), 2u) << "no skill to choose";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
+    const auto chosen = [&] {
+      LevelUpControl::SkillSelecter* selected = level_up()->level_up().selected();
+      return selected != nullptr ? selected->name() : std::string();
+    };
+    // A skill other than `name`.
+    const auto other_than = [&](const std::string& name) {
+      return skills.begin()->first != name ? skills.begin()->first : std::next(skills.begin())->first;
+    };
 
-    // A click every other tick on that place until the screen has been
+    // A click every other tick on a skill's place until the screen has been
     // open for twelve ticks (0.38 s).
     gain_level();
+    std::string target = skills.begin()->first;
+    std::string at_opening;
     uint64_t opened = 0;
     for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 12); ++i) {
-      if (opened == 0 && level_up() != nullptr) opened = driver.tick();
-      if (driver.tick() % 2 == 0) driver.windows().InjectClick(skill.first, skill.second);
+      if (opened == 0 && level_up() != nullptr) {
+        opened = driver.tick();
+        at_opening = chosen();
+        target = other_than(at_opening);
+      }
+      if (driver.tick() % 2 == 0) driver.windows().InjectClick(skills[target].first, skills[target].second);
       ASSERT_TRUE(driver.run_ticks(1));
     }
     ASSERT_NE(level_up(), nullptr) << where(driver, player);
     keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
-    EXPECT_EQ(level_up()->level_up().selected(), nullptr) << "a click of the burst chose a skill";
+    EXPECT_EQ(chosen(), at_opening) << "a click of the burst chose a skill";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
 
     // A press that began on the field before the screen opened and is let
     // go only after its first half second (20 ticks, 0.64 s).
-    driver.windows().InjectMouseMove(skill.first, skill.second);
+    driver.windows().InjectMouseMove(skills.begin()->second.first, skills.begin()->second.second);
     driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
     ASSERT_TRUE(driver.run_ticks(1));
     gain_level();
     opened = 0;
     for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 20); ++i) {
-      if (opened == 0 && level_up() != nullptr) opened = driver.tick();
+      if (opened == 0 && level_up() != nullptr) {
+        opened = driver.tick();
+        at_opening = chosen();
+      }
       ASSERT_TRUE(driver.run_ticks(1));
     }
     ASSERT_NE(level_up(), nullptr) << where(driver, player);
     EXPECT_FALSE(level_up()->takes_presses()) << "the held press was let in";
     driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
     ASSERT_TRUE(driver.run_ticks(1));
-    EXPECT_EQ(level_up()->level_up().selected(), nullptr);
+    EXPECT_EQ(chosen(), at_opening);
     EXPECT_TRUE(level_up()->takes_presses());
 
     // Settled, it takes a press.
-    driver.windows().InjectClick(skill.first, skill.second);
+    target = other_than(chosen());
+    driver.windows().InjectClick(skills[target].first, skills[target].second);
     ASSERT_TRUE(driver.run_ticks(1));
-    EXPECT_NE(level_up()->level_up().selected(), nullptr) << "a press after the half second was lost";
+    EXPECT_EQ(chosen(), target) << "a press after the half second was lost";
   }
 }
 

@@ -15,10 +15,8 @@
 
 namespace orvan::tandel {
 
-namespace {
-
 // Half a second after a screen opened by itself.
-constexpr float settle_seconds = 0.5f;
+constexpr float press_settle_seconds = 0.5f;
 
 // Over a screen that opened by itself: takes every event but the pointer's
 // moves, so hover looks still follow.
@@ -29,8 +27,6 @@ class PressGuard : public Control {
   }
   EventTaken on_event(const events::Event&) override { return true; }
 };
-
-}  // namespace
 
 struct BasicScreen::Impl {
   BasicScreen* screen;
@@ -219,7 +215,7 @@ void BasicScreen::after_show() {
     impl_->guard = std::make_unique<PressGuard>();
     impl_->guard->set_position({0, 0});
     impl_->guard->set_dimensions({screen.x(), screen.y()});
-    impl_->settle_left = settle_seconds;
+    impl_->settle_left = press_settle_seconds;
     impl_->stale_press = screen_system().any_button_held();
     if (Quib::WidgetManager* manager = manager_of(*this)) manager->AddWidget(impl_->guard->widget());
   }
