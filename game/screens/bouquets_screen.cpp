@@ -620,7 +620,15 @@ void BouquetsScreen::show_back_balloon() {
   drop_balloon_(sell_balloon_);
   back_balloon_ = make_balloon_("root/tutorial/@bouquet_show_back");
   const math::Point2<int> at = exit_->absolute_position();
-  place_balloon(*back_balloon_, at.x() + exit_->dimensions().width() / 2, at.y(), balloon_tail);
+  const int x = at.x() + exit_->dimensions().width() / 2;
+  // Above the button where there is room, else hanging below it: never
+  // over its label.
+  if (at.y() >= back_balloon_->dimensions().height()) {
+    place_balloon(*back_balloon_, x, at.y(), balloon_tail);
+  } else {
+    back_balloon_->flip_vertically();
+    place_balloon(*back_balloon_, x, at.y() + exit_->dimensions().height(), balloon_tail);
+  }
   control().add_child(*back_balloon_);
 }
 
