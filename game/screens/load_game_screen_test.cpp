@@ -264,8 +264,12 @@ TEST_F(LoadGameScreenTest, SlotFilesWithoutTheirListAreListedAndLoad) {
     std::shared_ptr<LoadGameScreen> screen;
     open(game, screen, true, [] {});
     ASSERT_EQ(screen->slot_buttons().size(), 3u);
-    EXPECT_EQ(labels(*screen)[1].rfind(L"1. Relaxed, day 3 - saved ", 0), 0u);
-    EXPECT_EQ(labels(*screen)[2].rfind(L"3. Challenging, day 5 - saved ", 0), 0u);
+    EXPECT_EQ(labels(*screen)[1].rfind(L"1. Relaxed - saved ", 0), 0u);
+    EXPECT_EQ(labels(*screen)[2].rfind(L"3. Challenging - saved ", 0), 0u);
+    // Saved away from the farm after their third and fifth days: the
+    // player was on the next day.
+    EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 4");
+    EXPECT_EQ(screen->slot_texts()[2]->spot().text(), L"Day 6");
     EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 1, 3}));
     // The list is written again from the files.
     EXPECT_TRUE(std::filesystem::exists(games().slots_path(ProfileGames::adventure)));
