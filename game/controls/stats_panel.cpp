@@ -268,9 +268,8 @@ void ItemStatControl::refresh_money_() {
 }
 
 void ItemStatControl::refresh_day_() {
-  // The game's day, as the saved games' lists show it: it moves on when a
-  // farm day begins.
-  const int day = std::max(game_.day(), 1);
+  // The day as the saved games' lists and the day-end scroll tell it.
+  const int day = game_.day_of_play();
   if (day == shown_day_) return;
   shown_day_ = day;
   day_text_ = std::to_wstring(day);

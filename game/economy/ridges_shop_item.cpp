@@ -105,12 +105,6 @@ std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_empty_node_() const {
   return nullptr;
 }
 
-std::shared_ptr<ShopRidgeNode> RidgesShopItem::first_uninstalled_node_() const {
-  for (const auto& node : nodes_)
-    if (!node->installed()) return node;
-  return nullptr;
-}
-
 std::shared_ptr<ShopPanel> RidgesShopItem::make_panel_(const std::string& button,
                                                        const std::string& label,
                                                        const std::string& price_line,
@@ -140,22 +134,23 @@ void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, b
   panel.move_to(panel_target_(panel, node), at_once);
 }
 
-std::shared_ptr<ShopRidgeNode> RidgesShopItem::sell_panel_node_() const {
-  const ShopRidgeNode* seeds = nullptr;
-  if (vegetation_panel_ && vegetation_panel_->is_visible())
-    for (const auto& node : nodes_)
-      if (node->ridge() == vegetation_panel_ridge_) seeds = node.get();
+std::shared_ptr<ShopRidgeNode> RidgesShopItem::node_clear_of_panels_(
+    const std::shared_ptr<ShopPanel>& panel, bool (*serves)(const ShopRidgeNode&)) const {
   std::shared_ptr<ShopRidgeNode> first;
   for (const auto& node : nodes_) {
-    if (!node->installed() || !is_planted(*node)) continue;
+    if (!serves(*node)) continue;
     if (!first) first = node;
-    if (seeds == nullptr || !sell_panel_) return node;
+    if (!panel) return node;
     // Beds side by side are closer than a panel is wide.
-    const math::Point2<int> a = panel_target_(*sell_panel_, *node);
-    const math::Point2<int> b = panel_target_(*vegetation_panel_, *seeds);
-    const bool apart = a.x() + sell_panel_->width() <= b.x() || b.x() + vegetation_panel_->width() <= a.x() ||
-                       a.y() + sell_panel_->height() <= b.y() || b.y() + vegetation_panel_->height() <= a.y();
-    if (apart) return node;
+    const math::Point2<int> a = panel_target_(*panel, *node);
+    bool clear = true;
+    for (const ShopPanel* other : {vegetation_panel_.get(), sell_panel_.get(), ridge_panel_.get()}) {
+      if (other == nullptr || other == panel.get() || !other->is_visible()) continue;
+      const math::Point2<int> b = other->position();
+      clear = clear && (a.x() + panel->width() <= b.x() || b.x() + other->width() <= a.x() ||
+                        a.y() + panel->height() <= b.y() || b.y() + other->height() <= a.y());
+    }
+    if (clear) return node;
   }
   return first;
 }
@@ -216,7 +211,8 @@ void RidgesShopItem::create_sell_panel() {
     if (!sell_panel_) return;
     sell_panel_->set_background(shop_property(panels_path_(), "sell_veg_img"));
   }
-  std::shared_ptr<ShopRidgeNode> node = sell_panel_node_();
+  std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(
+      sell_panel_, [](const ShopRidgeNode& each) { return each.installed() && is_planted(each); });
   sell_panel_ridge_ = nullptr;
   if (node) {
     bind_sell_(node);
@@ -233,7 +229,8 @@ void RidgesShopItem::create_ridge_panel() {
     ridge_panel_->set_background(shop_property(
         panels_path_(), game_->money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img"));
   }
-  std::shared_ptr<ShopRidgeNode> node = first_uninstalled_node_();
+  std::shared_ptr<ShopRidgeNode> node =
+      node_clear_of_panels_(ridge_panel_, [](const ShopRidgeNode& each) { return !each.installed(); });
   ridge_node_to_buy_ = node.get();
   ridge_panel_ridge_ = nullptr;
   if (node) {

@@ -78,9 +78,10 @@ class RidgesShopItem : public ShopItem {
  private:
   std::shared_ptr<ShopRidgeNode> node_ptr_(const ShopRidgeNode* node) const;
   std::shared_ptr<ShopRidgeNode> first_empty_node_() const;
-  // The first planted bed whose sell panel stays clear of the seeds panel shown.
-  std::shared_ptr<ShopRidgeNode> sell_panel_node_() const;
-  std::shared_ptr<ShopRidgeNode> first_uninstalled_node_() const;
+  // The first bed the panel serves where it stays clear of the other panels
+  // shown, else the first it serves.
+  std::shared_ptr<ShopRidgeNode> node_clear_of_panels_(const std::shared_ptr<ShopPanel>& panel,
+                                                       bool (*serves)(const ShopRidgeNode&)) const;
   std::shared_ptr<ShopPanel> make_panel_(const std::string& button, const std::string& label,
                                          const std::string& price_line, bool& created);
   void place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const;

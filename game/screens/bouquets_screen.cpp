@@ -611,13 +611,24 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
 }
 
 void BouquetsScreen::show_back_balloon() {
-  if (back_balloon_ || !shown_("bouquet_sell_showed")) return;
+  // One balloon at a time: not while the lesson's own shows; the sell
+  // balloon has made its point by then and gives way.
+  if (back_balloon_ || flower_balloon_ || !shown_("bouquet_sell_showed")) return;
   back_timer_ += step_;
   if (back_timer_ < back_balloon_delay) return;
   back_timer_ = 0.0f;
+  drop_balloon_(sell_balloon_);
   back_balloon_ = make_balloon_("root/tutorial/@bouquet_show_back");
   const math::Point2<int> at = exit_->absolute_position();
-  place_balloon(*back_balloon_, at.x() + exit_->dimensions().width() / 2, at.y(), balloon_tail);
+  const int x = at.x() + exit_->dimensions().width() / 2;
+  // Above the button where there is room, else hanging below it: never
+  // over its label.
+  if (at.y() >= back_balloon_->dimensions().height()) {
+    place_balloon(*back_balloon_, x, at.y(), balloon_tail);
+  } else {
+    back_balloon_->flip_vertically();
+    place_balloon(*back_balloon_, x, at.y() + exit_->dimensions().height(), balloon_tail);
+  }
   control().add_child(*back_balloon_);
 }
 
@@ -634,7 +645,7 @@ void BouquetsScreen::update() {
   if (!is_top_()) return;
   if (show_pending_hints(*session_, *this, hint_key)) return;
   if (!flower_balloon_) show_flower_balloon(false);
-  if (!shown_("bouquet_sell_showed") && shown_("full_bouquet")) {
+  if (!flower_balloon_ && !shown_("bouquet_sell_showed") && shown_("full_bouquet")) {
     mark_shown_("bouquet_sell_showed");
     if (hints_on_()) {
       sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button");

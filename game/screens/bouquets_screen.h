@@ -114,6 +114,8 @@ class BouquetsScreen : public tandel::BasicScreen {
   tandel::Tooltip* back_balloon() const { return back_balloon_.get(); }
   Farm::BouquetData* pending_order() const { return pending_order_; }
   const std::wstring& price_label_text(int index) const;
+  // The orders' price tags, placed in the screen's own frame.
+  const std::vector<std::shared_ptr<tandel::StringSpot>>& price_labels() const { return price_labels_; }
   Quib::MemoryImage* background() const { return background_; }
 
  private:

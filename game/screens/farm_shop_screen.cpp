@@ -180,6 +180,14 @@ void ShopScreenFarm::update() {
   tandel::BasicScreen::update();
   if (end_game_leave_.update(*this)) return;
   if (shop_view_) shop_view_->update(step_);
+  // Over an open popup the balloon would cover it: it goes while the popup
+  // is open and comes back in its time.
+  const bool popup_open =
+      shop_view_ && (shop_view_->is_popup_open() || shop_view_->vegetation_balloon() != nullptr);
+  if (popup_open && start_day_balloon_) {
+    drop_start_day_balloon_();
+    balloon_countdown_ = balloon_period;
+  }
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
@@ -196,7 +204,7 @@ void ShopScreenFarm::update() {
     rebuild_pending_ = false;
     if (shop_view_) shop_view_->rebuild_items();
   }
-  if (!start_day_balloon_ && shop_view_ && shop_view_->first_vegetation_done() &&
+  if (!start_day_balloon_ && !popup_open && shop_view_ && shop_view_->first_vegetation_done() &&
       !shop_view_->has_tutorial_balloon()) {
     balloon_countdown_ -= step_;
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {

@@ -101,7 +101,7 @@ bool open_level_up_if_due(GameSession& session, tandel::BasicScreen& host,
     return false;
   }
   holder = std::make_shared<LevelUpScreen>(session, false);
-  host.screen_system().push_modal_screen(*holder);
+  holder->push_modal_by_itself();
   return true;
 }
 

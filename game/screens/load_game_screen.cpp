@@ -88,6 +88,13 @@ std::wstring autosave_saved_label(GameSession& session) {
   return skin.formatted_text(key, replacements);
 }
 
+// The short form of a saved game's text: its day.
+std::wstring short_slot_text(const SaveSlotInfo& info) {
+  tandel::TextReplacements replacements;
+  replacements.set_number(L"%game_day%", info.day == 0 ? 1 : info.day);
+  return tandel::Skin::instance()->formatted_text("root/save_slot/@sb", replacements);
+}
+
 }  // namespace
 
 std::wstring save_slot_text(GameSession& session, int record, bool long_form) {
@@ -97,13 +104,13 @@ std::wstring save_slot_text(GameSession& session, int record, bool long_form) {
   if (slots != nullptr && record >= 0 && record < slots->slot_count() &&
       !slots->slot(record).is_empty() && local_time_of(slots->slot(record), local)) {
     const SaveSlotInfo& info = slots->slot(record);
+    if (!long_form) return short_slot_text(info);
     tandel::TextReplacements replacements;
     const std::string difficulty = difficult_name(static_cast<int>(info.difficulty));
     replacements.set(L"%difficult%", skin.text("root/button/difficult/@" + difficulty));
     replacements.set_number(L"%game_day%", info.day == 0 ? 1 : info.day);
     set_saved_time(replacements, local);
-    return skin.formatted_text(long_form ? "root/save_slot/@text" : "root/save_slot/@sb",
-                               replacements);
+    return skin.formatted_text("root/save_slot/@text", replacements);
   }
   return empty_slot_text(long_form);
 }
@@ -182,8 +189,13 @@ void LoadGameScreen::build_slot_buttons_() {
   ProfileGames* games = session_.saved_slots();
   const bool has_autosave = games != nullptr && games->has_autosave(ProfileGames::adventure);
   const std::wstring saved = autosave_saved_label(session_);
+  // The autosave's day stands beside it as a slot's does.
+  SaveSlotInfo autosave;
+  std::wstring autosave_text = has_autosave ? std::wstring() : empty_slot_text(true);
+  if (has_autosave && games->describe_autosave(ProfileGames::adventure, autosave))
+    autosave_text = short_slot_text(autosave);
   add_slot_("slot_autosave", saved.empty() ? skin.text("root/load_slot/@autosave") : saved,
-            has_autosave ? std::wstring() : empty_slot_text(true), 0);
+            autosave_text, 0);
   int k = 0;
   for (int i = 1; i <= slots->slot_count(); ++i) {
     if (slots->slot(i - 1).is_empty()) continue;

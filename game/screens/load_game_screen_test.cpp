@@ -7,10 +7,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include "framework/fonts/font.h"
 #include "game/screens/save_load_test_support.h"
+#include "game/world/balance_tables.h"
+#include "game/world/game.h"
 #include "game/world/saved_slots.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/virtual_keys.h"
+#include "tandel/skin/skin.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/text_spot_prop.h"
 
@@ -79,7 +83,7 @@ TEST_F(LoadGameScreenTest, OnlySlotThreeUsedGivesTheAutosaveAndOneEntryInTheFirs
   EXPECT_EQ(screen->slot_buttons()[0]->label_key(), "");
   EXPECT_EQ(labels(*screen)[0], L"Autosave");
   EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"- empty -");
-  EXPECT_EQ(labels(*screen)[1].rfind(L"3. Relaxed, day 1 - saved ", 0), 0u);
+  EXPECT_EQ(labels(*screen)[1].rfind(L"3. Relaxed - saved ", 0), 0u);
   EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 1");
   EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 3}));
   // The first used slot takes the first place of the skin.
@@ -106,26 +110,35 @@ TEST_F(LoadGameScreenTest, AnAutosaveThatHoldsAGameShowsWhenItWasWritten) {
   });
   ASSERT_EQ(screen->slot_buttons().size(), 1u);
   EXPECT_EQ(labels(*screen)[0], L"Autosave - saved 31.12.09 23:30");
-  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"");
+  // Its day stands beside it as a slot's does.
+  EXPECT_EQ(screen->slot_texts()[0]->spot().text(), L"Day 1");
 }
 
 // Every entry's text stands in its row beside its button and
-// does not spill over the next: an autosave and a used slot.
+// does not spill over the next, and every label fits its button, the
+// longest difficulty's too: an autosave and a used slot.
 TEST_F(LoadGameScreenTest, TheEntriesTextsFitTheirRows) {
   GameDriver game(options);
   std::shared_ptr<LoadGameScreen> screen;
   open(game, screen, false, [] {
     testing::hold_new_game();
+    games().game()->set_difficulty(Difficult::hardcore);
     ASSERT_TRUE(games().save_autosave());
     ASSERT_TRUE(session().save_slot(0));
   });
   ASSERT_EQ(screen->slot_buttons().size(), 2u);
+  Quib::Font* font = tandel::Skin::instance()->find_font("FONT_BUTTON");
+  ASSERT_NE(font, nullptr);
   for (size_t i = 0; i < screen->slot_buttons().size(); ++i) {
     const tandel::StringButton& button = *screen->slot_buttons()[i];
     tandel::TextSpot& text = screen->slot_texts()[i]->spot();
     text.update_layout();
     EXPECT_LE(text.text_size().height(), button.dimensions().height()) << "entry " << i;
+    // The label starts 14 pixels into the button.
+    EXPECT_LE(14 + font->StringWidth(button.text()), button.dimensions().width()) << "entry " << i;
   }
+  EXPECT_NE(labels(*screen)[1].find(L"Challenging"), std::wstring::npos);
+  testing::keep_frame(game, "load_game_challenging");
 }
 
 TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {
@@ -139,10 +152,10 @@ TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {
     std::wstring text;
   };
   const Case cases[] = {
-      {"Europe/Berlin", 1246604700, L"Relaxed, day 1 - saved 03.07.09 09:05"},
-      {"America/New_York", 1246604700, L"Relaxed, day 1 - saved 03.07.09 03:05"},
-      {"Europe/Berlin", 1262302200, L"Relaxed, day 1 - saved 01.01.10 00:30"},
-      {"America/New_York", 1262302200, L"Relaxed, day 1 - saved 31.12.09 18:30"},
+      {"Europe/Berlin", 1246604700, L"Relaxed - saved 03.07.09 09:05"},
+      {"America/New_York", 1246604700, L"Relaxed - saved 03.07.09 03:05"},
+      {"Europe/Berlin", 1262302200, L"Relaxed - saved 01.01.10 00:30"},
+      {"America/New_York", 1262302200, L"Relaxed - saved 31.12.09 18:30"},
   };
   for (const Case& c : cases) {
     const std::uint64_t file_time =
@@ -160,7 +173,8 @@ TEST_F(LoadGameScreenTest, SlotTextsShowTheLocalTimeOfTheSaveFile) {
   record.day = 12;
   record.difficulty = Difficult::hardcore;
   platform::test_support::ScopedEnv zone("TZ", "UTC");
-  EXPECT_EQ(save_slot_text(session(), 0, true), L"Challenging, day 12 - saved 31.12.09 23:30");
+  EXPECT_EQ(save_slot_text(session(), 0, true), L"Challenging - saved 31.12.09 23:30");
+  EXPECT_EQ(save_slot_text(session(), 0, false), L"Day 12");
   EXPECT_EQ(save_slot_text(session(), 1, true), L"- empty -");
   EXPECT_EQ(save_slot_text(session(), 5, true), L"- empty -");
 }
@@ -250,8 +264,12 @@ TEST_F(LoadGameScreenTest, SlotFilesWithoutTheirListAreListedAndLoad) {
     std::shared_ptr<LoadGameScreen> screen;
     open(game, screen, true, [] {});
     ASSERT_EQ(screen->slot_buttons().size(), 3u);
-    EXPECT_EQ(labels(*screen)[1].rfind(L"1. Relaxed, day 3 - saved ", 0), 0u);
-    EXPECT_EQ(labels(*screen)[2].rfind(L"3. Challenging, day 5 - saved ", 0), 0u);
+    EXPECT_EQ(labels(*screen)[1].rfind(L"1. Relaxed - saved ", 0), 0u);
+    EXPECT_EQ(labels(*screen)[2].rfind(L"3. Challenging - saved ", 0), 0u);
+    // Saved away from the farm after their third and fifth days: the
+    // player was on the next day.
+    EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 4");
+    EXPECT_EQ(screen->slot_texts()[2]->spot().text(), L"Day 6");
     EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 1, 3}));
     // The list is written again from the files.
     EXPECT_TRUE(std::filesystem::exists(games().slots_path(ProfileGames::adventure)));

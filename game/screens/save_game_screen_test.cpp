@@ -102,7 +102,7 @@ TEST_F(SaveGameScreenTest, AUsedSlotAsksFirstAndNoKeepsTheScreenOpen) {
   std::shared_ptr<SaveGameScreen> screen;
   open_with_game(game, screen);
   const std::wstring label = screen->slot_buttons()[1]->text();
-  EXPECT_EQ(label.rfind(L"2. Relaxed, day 1 - saved ", 0), 0u)
+  EXPECT_EQ(label.rfind(L"2. Relaxed - saved ", 0), 0u)
       << std::string(label.begin(), label.end());
   EXPECT_EQ(screen->slot_texts()[1]->spot().text(), L"Day 1");
   testing::keep_frame(game, "save_game_used_slot");

@@ -1,11 +1,14 @@
 // The tutorial balloons a new player meets on the road of the first three
 // days, played by the scripted player on the game's own data in 3-D and 2-D
 // mode, by a player of the whole game and by one who never opens the
-// bouquets screen. After every action: no balloon covers an enabled button, a shop
-// offer or a flower of the bouquet basket on the screen that takes the
-// input, none is drawn above a modal screen (a hint, a dialogue, the game
-// menu), and at most one shows outside modal screens. Each new set of
-// balloons is kept as a PNG in <build>/game/testing/balloons, to be looked at.
+// bouquets screen; while a balloon shows, the road opens the seed popup and
+// the game menu once. After every action, on the screen that takes the
+// input: no balloon is drawn over a button, a shop offer, a popup, a sign,
+// an order's price tag or a flower of the bouquet basket, no offer over
+// another offer or a sign; none is drawn above a modal screen (a hint, a
+// dialogue, the game menu), and at most one shows outside modal screens.
+// Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
+// to be looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,24 +25,33 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/shop_button_ctrl.h"
+#include "game/controls/storage_full_sign_control.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
 #include "game/screens/bouquets_screen.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/game_menu_screen.h"
+#include "game/screens/shop_view_control.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "platform/virtual_keys.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/spots/string_spot.h"
 #include "tandel/widgets/basic_button.h"
 
 namespace orvan::velmora::testing {
 namespace {
 
 constexpr const char* balloon_frame = "root/tutorial/baloon";
+constexpr const char* popup_frame = "root/buy_shop_item_screen/rubber_back";
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
@@ -80,6 +92,14 @@ std::string text_of(const tandel::Tooltip& balloon) {
   const std::wstring& wide = text->text();
   return std::string(wide.begin(), wide.end()).substr(0, 48);
 }
+
+// A thing the player needs, where it is and its place in the drawing order.
+struct Needed {
+  std::string what;
+  Box box;
+  std::size_t order = 0;
+  const tandel::Control* control = nullptr;
+};
 
 // A shown control in drawing order, with the screen it belongs to.
 struct Drawn {
@@ -154,6 +174,46 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
       return false;
     };
 
+    // What the player needs on the screen that takes the input, with its
+    // place in the drawing order: a balloon drawn later is drawn over it.
+    std::vector<Needed> needed;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const Drawn& other = drawn[i];
+      if (other.screen != top) continue;
+      std::string what;
+      if (auto* button = dynamic_cast<tandel::BasicButton*>(other.control))
+        what = "the button " + button->path();
+      else if (dynamic_cast<ShopButtonCtrl*>(other.control) != nullptr)
+        what = "a shop offer";
+      else if (dynamic_cast<StorageFullSignControl*>(other.control) != nullptr)
+        what = "a sign";
+      else if (auto* tip = dynamic_cast<tandel::Tooltip*>(other.control); tip != nullptr && tip->frame_path() == popup_frame)
+        what = "a popup";
+      else if (other.control == system.shown_popup())
+        what = "a popup";
+      if (!what.empty()) needed.push_back({what, box_of(*other.control), i, other.control});
+    }
+    if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) {
+      // The tags are drawn with the screen's own picture, under its controls.
+      std::size_t root = 0;
+      while (root < drawn.size() && drawn[root].control != &top->control()) ++root;
+      const math::Point2<int> origin = top->control().absolute_position();
+      for (const auto& tag : bouquets->price_labels())
+        if (tag)
+          needed.push_back({"a price tag",
+                            {origin.x() + tag->position().x(), origin.y() + tag->position().y(),
+                             tag->dimensions().width(), tag->dimensions().height()},
+                            root, nullptr});
+    }
+    // No offer is drawn over another offer or a sign.
+    for (const Needed& offer : needed) {
+      if (offer.what != "a shop offer") continue;
+      for (const Needed& other : needed)
+        if (other.order < offer.order && (other.what == "a shop offer" || other.what == "a sign") &&
+            !inside(other.control, offer.control) && offer.box.overlaps(other.box))
+          fault("a shop offer " + offer.box.str() + " covers " + other.what + " " + other.box.str());
+    }
+
     std::string seen;
     int outside_modals = 0;
     for (std::size_t b : balloons) {
@@ -170,16 +230,9 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
       }
       if (drawn[b].screen != top) continue;
       const Box body = body_of(balloon);
-      for (const Drawn& other : drawn) {
-        if (other.screen != top || inside(other.control, &balloon)) continue;
-        std::string what;
-        if (auto* button = dynamic_cast<tandel::BasicButton*>(other.control); button != nullptr && button->is_enabled())
-          what = "the button " + button->path();
-        else if (dynamic_cast<ShopButtonCtrl*>(other.control) != nullptr)
-          what = "a shop offer";
-        if (!what.empty() && body.overlaps(box_of(*other.control)))
-          fault(text + " " + body.str() + " covers " + what + " " + box_of(*other.control).str());
-      }
+      for (const Needed& other : needed)
+        if (other.order < b && !inside(other.control, &balloon) && body.overlaps(other.box))
+          fault(text + " " + body.str() + " covers " + other.what + " " + other.box.str());
       if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) {
         const math::Point2<int> origin = bouquets->input_handler().absolute_position();
         for (const BouquetItemPtr& item : bouquets->basket().loose_items()) {
@@ -227,15 +280,50 @@ TEST_P(BalloonRulesTest, NoBalloonCoversWhatThePlayerNeedsOnTheFirstThreeDays) {
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
   const auto done = [&] { return player.deeds().days_ended >= 3 && player.top_type() == "ShopScreenFarm"; };
-  for (int i = 0; i < 6000 && !done(); ++i) {
-    ASSERT_TRUE(player.act()) << player.last_action();
+  const auto moment_now = [&] {
     std::string moment = player.top_type();
     if (std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr)
       moment += "_day" + std::to_string(game->day());
-    check(driver, moment);
+    return moment;
+  };
+  bool opened_seeds = false;
+  bool opened_menu = false;
+  for (int i = 0; i < 6000 && !done(); ++i) {
+    ASSERT_TRUE(player.act()) << player.last_action();
+    const int before = moments_with_balloons_;
+    check(driver, moment_now());
+    // A balloon shows: the seed popup of a bed and the game menu come over
+    // it. On the farm shop, the one that asks to start the day, let come.
+    if (auto* shop = player.top_as<ShopScreenFarm>();
+        shop != nullptr && !opened_seeds && shop->shop_view().first_vegetation_done()) {
+      for (int t = 0; t < 400 && shop->start_day_balloon() == nullptr; ++t) ASSERT_TRUE(player.wait(1));
+      check(driver, moment_now() + "_start_day");
+      ShopViewControl& view = shop->shop_view();
+      RidgesShopItem* ridges = view.ridges_item();
+      std::shared_ptr<ShopRidgeNode> bed;
+      if (ridges != nullptr)
+        for (const auto& node : ridges->nodes())
+          if (node->installed() && node->ridge() != nullptr && (!bed || node->ridge()->vegetation() == nullptr))
+            bed = node;
+      if (bed && view.vegetation_balloon() == nullptr) ridges->on_vegetation_button(bed);
+      ASSERT_TRUE(player.wait(10));
+      if (view.vegetation_balloon() != nullptr) {
+        opened_seeds = true;
+        check(driver, moment_now() + "_seed_popup");
+        view.close_vegetation_balloon();
+        ASSERT_TRUE(player.wait(10));
+      }
+    }
+    if (!opened_menu && moments_with_balloons_ != before && player.open_game_menu()) {
+      opened_menu = true;
+      check(driver, moment_now() + "_menu");
+      player.key(platform::vk::Escape, 20);
+    }
   }
   EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
   EXPECT_GT(moments_with_balloons_, 0);
+  EXPECT_TRUE(opened_seeds) << "no balloon showed on the farm shop";
+  EXPECT_TRUE(opened_menu) << "no balloon showed where the game menu opens";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, BalloonRulesTest,

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +33,7 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/weapon.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/continue_day_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
@@ -52,6 +55,7 @@
 #include "game/world/product_storage.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
+#include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
@@ -170,6 +174,94 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
   }
 }
 
+// The level-up screen opens by itself during a burst of clicks on the
+// field: it takes none of them, neither the presses of its first half
+// second nor the release of a press that began before it opened; a press
+// after that chooses a skill. In 3-D and 2-D mode.
+TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
+  for (const bool three_d : {true, false}) {
+    SCOPED_TRACE(three_d ? "3-D" : "2-D");
+    DriverOptions mode = options;
+    mode.user_files = {acceleration_option(three_d)};
+    GameDriver driver(mode);
+    ScriptedPlayer player(driver);
+    ASSERT_TRUE(reach(player, "GameScreen")) << where(driver, player);
+    const auto level_up = [&] { return player.top_as<LevelUpScreen>(); };
+    const auto gain_level = [&] { game()->add_experience(game()->experience() + 1000); };
+
+    // Where the skills' bars stand once the screen is there.
+    gain_level();
+    ASSERT_TRUE(player.play_until([&] { return level_up() != nullptr && level_up()->takes_presses(); }, 200))
+        << where(driver, player);
+    std::map<std::string, std::pair<int, int>> skills;
+    for (const auto& [name, offer] : level_up()->level_up().skills()) {
+      LevelUpControl::SkillSelecter* selecter = level_up()->level_up().selecter(name);
+      if (selecter == nullptr || !selecter->is_enabled()) continue;
+      const math::Point2<int> at = selecter->absolute_position();
+      skills[name] = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
+    }
+    ASSERT_GE(skills.size(), 2u) << "no skill to choose";
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+        << where(driver, player);
+    const auto chosen = [&] {
+      LevelUpControl::SkillSelecter* selected = level_up()->level_up().selected();
+      return selected != nullptr ? selected->name() : std::string();
+    };
+    // A skill other than `name`.
+    const auto other_than = [&](const std::string& name) {
+      return skills.begin()->first != name ? skills.begin()->first : std::next(skills.begin())->first;
+    };
+
+    // A click every other tick on a skill's place until the screen has been
+    // open for twelve ticks (0.38 s).
+    gain_level();
+    std::string target = skills.begin()->first;
+    std::string at_opening;
+    uint64_t opened = 0;
+    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 12); ++i) {
+      if (opened == 0 && level_up() != nullptr) {
+        opened = driver.tick();
+        at_opening = chosen();
+        target = other_than(at_opening);
+      }
+      if (driver.tick() % 2 == 0) driver.windows().InjectClick(skills[target].first, skills[target].second);
+      ASSERT_TRUE(driver.run_ticks(1));
+    }
+    ASSERT_NE(level_up(), nullptr) << where(driver, player);
+    keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
+    EXPECT_EQ(chosen(), at_opening) << "a click of the burst chose a skill";
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
+        << where(driver, player);
+
+    // A press that began on the field before the screen opened and is let
+    // go only after its first half second (20 ticks, 0.64 s).
+    driver.windows().InjectMouseMove(skills.begin()->second.first, skills.begin()->second.second);
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
+    ASSERT_TRUE(driver.run_ticks(1));
+    gain_level();
+    opened = 0;
+    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 20); ++i) {
+      if (opened == 0 && level_up() != nullptr) {
+        opened = driver.tick();
+        at_opening = chosen();
+      }
+      ASSERT_TRUE(driver.run_ticks(1));
+    }
+    ASSERT_NE(level_up(), nullptr) << where(driver, player);
+    EXPECT_FALSE(level_up()->takes_presses()) << "the held press was let in";
+    driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
+    ASSERT_TRUE(driver.run_ticks(1));
+    EXPECT_EQ(chosen(), at_opening);
+    EXPECT_TRUE(level_up()->takes_presses());
+
+    // Settled, it takes a press.
+    target = other_than(chosen());
+    driver.windows().InjectClick(skills[target].first, skills[target].second);
+    ASSERT_TRUE(driver.run_ticks(1));
+    EXPECT_EQ(chosen(), target) << "a press after the half second was lost";
+  }
+}
+
 // The farm shop's stats panel blinks its quest glyph while the log has news.
 TEST_F(ProgramRoadTest, TheFarmShopsQuestGlyphBlinksWhileTheLogHasNews) {
   GameDriver driver(options);
@@ -197,69 +289,82 @@ int day_in(const std::wstring& text) {
   return !digits.empty() && std::iswdigit(digits[0]) ? std::stoi(digits) : -1;
 }
 
-// One saved game, one day: the stats panel, the save list (its slot's
-// button and line) and the load list show the same number, before the
-// first farm day, on it, and in the town after it.
+// One saved game, one day: the stats panel, the save list and the load
+// list (each slot's day beside its button) show the same number, before the
+// first farm day, on it, and in the town after it, where the player is on
+// the day the day-end scroll went on to; in 3-D and 2-D mode.
 TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
-  GameDriver driver(options);
-  PlayerGoals goals;
-  goals.farm_ticks = 300;
-  ScriptedPlayer player(driver, goals);
-  struct Moment {
-    const char* where;
-    int days_started;
-    int days_ended;
-    const char* screen;
-    int day;
-  };
-  const Moment moments[] = {{"the shop before the first farm day", 0, 0, "ShopScreenFarm", 1},
-                            {"the first farm day", 1, 0, "GameScreen", 1},
-                            {"the town after it", 1, 1, "TownScreen", 1}};
-  int slot = 0;
-  for (const Moment& moment : moments) {
-    SCOPED_TRACE(moment.where);
-    ASSERT_TRUE(player.play_until(
-        [&] {
-          return player.deeds().days_started == moment.days_started &&
-                 player.deeds().days_ended == moment.days_ended && player.top_type() == moment.screen;
-        },
-        3000))
-        << where(driver, player);
-    auto* panel = find_control<ItemStatControl>(player.top()->control());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(player.wait(2));
-    EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
+  for (const bool three_d : {true, false}) {
+    SCOPED_TRACE(three_d ? "3-D" : "2-D");
+    DriverOptions mode = options;
+    mode.user_files = {acceleration_option(three_d)};
+    GameDriver driver(mode);
+    PlayerGoals goals;
+    goals.farm_ticks = 300;
+    ScriptedPlayer player(driver, goals);
+    struct Moment {
+      const char* where;
+      int days_started;
+      int days_ended;
+      const char* screen;
+      int day;
+    };
+    const Moment moments[] = {{"the shop before the first farm day", 0, 0, "ShopScreenFarm", 1},
+                              {"the first farm day", 1, 0, "GameScreen", 1},
+                              {"the town after it", 1, 1, "TownScreen", 2}};
+    int slot = 0;
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(moment.where);
+      if (moment.days_ended == 1) {
+        // The day-end scroll names the day the player goes on to.
+        ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ContinueDayScreen"; }, 3000))
+            << where(driver, player);
+        ASSERT_TRUE(player.wait(30));
+        EXPECT_EQ(day_in(player.top_as<ContinueDayScreen>()->close_button().text()), moment.day);
+        keep_frame(driver, three_d ? "day_end_scroll_3d" : "day_end_scroll_2d");
+      }
+      ASSERT_TRUE(player.play_until(
+          [&] {
+            return player.deeds().days_started == moment.days_started &&
+                   player.deeds().days_ended == moment.days_ended && player.top_type() == moment.screen;
+          },
+          3000))
+          << where(driver, player);
+      auto* panel = find_control<ItemStatControl>(player.top()->control());
+      ASSERT_NE(panel, nullptr);
+      ASSERT_TRUE(player.wait(2));
+      EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
 
-    ++slot;
-    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->save(), 20);
-    ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
-    player.click(*player.top_as<SaveGameScreen>()->slot_buttons()[static_cast<size_t>(slot)], 20);
-    // The menu closes with the saved message; the menu again for both lists.
-    ASSERT_TRUE(player.play_until([&] { return player.top_type() == moment.screen; }, 20))
-        << where(driver, player);
-    ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->save(), 20);
-    auto* save = player.top_as<SaveGameScreen>();
-    ASSERT_NE(save, nullptr) << where(driver, player);
-    EXPECT_EQ(day_in(save->slot_buttons()[static_cast<size_t>(slot)]->text()), moment.day);
-    EXPECT_EQ(day_in(save->slot_texts()[static_cast<size_t>(slot)]->spot().text()), moment.day);
-    player.key(platform::vk::Escape, 20);
-    ASSERT_NE(player.top_as<GameMenuScreen>(), nullptr) << where(driver, player);
-    player.click(player.top_as<GameMenuScreen>()->load(), 20);
-    auto* load = player.top_as<LoadGameScreen>();
-    ASSERT_NE(load, nullptr) << where(driver, player);
-    bool listed = false;
-    for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
-      if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
-      listed = true;
-      EXPECT_EQ(day_in(load->slot_buttons()[i]->text()), moment.day);
-      EXPECT_EQ(day_in(load->slot_texts()[i]->spot().text()), moment.day);
+      ++slot;
+      ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->save(), 20);
+      ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
+      player.click(*player.top_as<SaveGameScreen>()->slot_buttons()[static_cast<size_t>(slot)], 20);
+      // The menu closes with the saved message; the menu again for both lists.
+      ASSERT_TRUE(player.play_until([&] { return player.top_type() == moment.screen; }, 20))
+          << where(driver, player);
+      ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->save(), 20);
+      auto* save = player.top_as<SaveGameScreen>();
+      ASSERT_NE(save, nullptr) << where(driver, player);
+      EXPECT_EQ(day_in(save->slot_texts()[static_cast<size_t>(slot)]->spot().text()), moment.day);
+      player.key(platform::vk::Escape, 20);
+      ASSERT_NE(player.top_as<GameMenuScreen>(), nullptr) << where(driver, player);
+      player.click(player.top_as<GameMenuScreen>()->load(), 20);
+      auto* load = player.top_as<LoadGameScreen>();
+      ASSERT_NE(load, nullptr) << where(driver, player);
+      bool listed = false;
+      for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
+        if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
+        listed = true;
+        EXPECT_EQ(day_in(load->slot_texts()[i]->spot().text()), moment.day);
+      }
+      EXPECT_TRUE(listed) << "slot " << slot << " in the load list";
+      keep_frame(driver, std::string("day_load_list_") + (three_d ? "3d_" : "2d_") + std::to_string(slot));
+      player.key(platform::vk::Escape, 20);
+      player.key(platform::vk::Escape, 20);
+      ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
     }
-    EXPECT_TRUE(listed) << "slot " << slot << " in the load list";
-    player.key(platform::vk::Escape, 20);
-    player.key(platform::vk::Escape, 20);
-    ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
   }
 }
 

@@ -759,7 +759,7 @@ TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithThe
       if (!has_file) continue;
       ProfileGames probe(games.folder());
       ASSERT_TRUE(probe.load_slot(ProfileGames::adventure, n)) << probe.last_error();
-      EXPECT_EQ(probe.game()->day(), record.day);
+      EXPECT_EQ(probe.game()->day_of_play(), record.day);
       EXPECT_EQ(probe.game()->difficulty(), record.difficulty);
     }
     EXPECT_TRUE(written || !any_file) << "slots without their list on the disk";

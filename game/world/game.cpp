@@ -391,6 +391,10 @@ void Game::apply_marks_by_day() {
   marks_by_day_->apply(*this, day_);
 }
 
+std::int32_t Game::day_of_play() const {
+  return std::max(location_.farm_visit ? day_ : day_ + 1, 1);
+}
+
 void Game::finish_day() {
   ++day_;
   apply_marks_by_day();

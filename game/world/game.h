@@ -193,6 +193,10 @@ class Game {
 
   // --- days and experience ---------------------------------------------------------
   std::int32_t day() const { return day_; }
+  // The day the player is on, as every screen and saved-games list shows it:
+  // the counter moves on when a farm day begins, so away from the farm the
+  // player is already on the day that comes next; never below 1.
+  std::int32_t day_of_play() const;
   void add_experience(std::int32_t amount);
   std::int32_t experience() const { return experience_; }
   std::int32_t level() const { return level_; }

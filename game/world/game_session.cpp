@@ -229,7 +229,7 @@ bool ProfileGames::save_slot(int n) {
   }
   SaveSlotInfo& record = list.slot(n);
   record.difficulty = game_->difficulty();
-  record.day = game_->day();
+  record.day = game_->day_of_play();
   std::uint32_t low = 0;
   std::uint32_t high = 0;
   if (file_time(path, low, high)) {
@@ -318,6 +318,10 @@ bool ProfileGames::write_slots_(const std::string& mode) {
   return false;
 }
 
+bool ProfileGames::describe_autosave(const std::string& mode, SaveSlotInfo& record) const {
+  return has_autosave(mode) && describe_slot_(autosave_path(mode), record).ok;
+}
+
 RecordRead ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& record) const {
   // The day and difficulty are read from the slot's own game. Reading sets
   // the process-wide settings a game steers, so the held game takes them
@@ -328,7 +332,7 @@ RecordRead ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& r
     read = read_record(path, [&](io::IStream& in) { read_game(in, game); });
     if (read.ok) {
       record.difficulty = game.difficulty();
-      record.day = game.day();
+      record.day = game.day_of_play();
     }
   }
   if (game_) game_->restore_process_settings();

@@ -90,6 +90,9 @@ class ProfileGames {
   std::string slots_path(const std::string& mode) const;
 
   bool has_autosave(const std::string& mode) const;
+  // The autosave's day and difficulty from its own game; false when it
+  // cannot be read (a load of it says why).
+  bool describe_autosave(const std::string& mode, SaveSlotInfo& record) const;
   // Holds a new game of the mode, replacing any game held.
   void new_game(const std::string& mode);
   // True when a game is held afterwards. On failure `last_error` says why

@@ -91,9 +91,11 @@ class GameSessionTest : public ::testing::Test {
   std::string autosave() { return games().autosave_path("adventure"); }
 
   // A running game saved as the autosave, on day `day`.
+  // A game on the farm on that day: there the day shown is the counter.
   void save_game_of_day(int day) {
     games().new_game("adventure");
     for (int i = 0; i < day; ++i) games().game()->finish_day();
+    games().game()->location().farm_visit = true;
     ASSERT_TRUE(games().save_autosave());
   }
 
@@ -272,6 +274,7 @@ TEST_F(GameSessionTest, ADamagedSlotListReadWhileAGameIsHeldFindsTheSlotsOwnGame
   games().game()->set_difficulty(Difficult::hardcore);
   for (int i = 0; i < 6; ++i) games().game()->finish_day();
   games().game()->set_location("location_3");
+  games().game()->location().farm_visit = true;
   ASSERT_TRUE(session->save_slot(3));
   save_game_of_day(2);
   const std::string list = file_bytes(games().slots_path("adventure"));
