@@ -7,7 +7,10 @@
 #include "game/objects/water.h"
 #include "game/world/change_capacity_object.h"
 #include "game/world/farm.h"
+#include "game/objects/inventory_manager.h"
 #include "game/world/game.h"
+#include "game/world/game_utilities.h"
+#include "game/world/obstacle.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
@@ -98,9 +101,27 @@ tandel::EventTaken WellControl::on_event(const tandel::events::Event& event) {
   if (event.taken_by() != nullptr) return false;
   const auto* cursor = dynamic_cast<const tandel::CursorEvent*>(&event);
   if (cursor == nullptr) return false;
-  const bool on_pail = contains(cursor->position());
+  const bool on_pail = contains(cursor->position()) || on_well_(cursor->position());
   set_hovered_(on_pail && available_units() > 0);
   if (on_pail && dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr) (void)use();
+  return false;
+}
+
+bool WellControl::on_well_(const math::Point2<int>& point) const {
+  // The well standing with this pail: the farm's well item names both.
+  Game* game = farm_->game();
+  if (game == nullptr) return false;
+  const WellItem probe;
+  InventoryGroup* wells = game->inventory_for(probe).find_group(probe.group());
+  if (wells == nullptr) return false;
+  for (const auto& [name, items] : wells->items())
+    for (const InventoryItemPtr& item : items) {
+      const auto* well = dynamic_cast<const WellItem*>(item.get());
+      if (well == nullptr || well->pail() != name_ || !farm_->has_dynamic_obstacle(name)) continue;
+      const std::shared_ptr<Obstacle>& picture = farm_->dynamic_obstacle(name);
+      if (picture && picture_covers(picture->image(), picture->position() + picture->image_offset(), point))
+        return true;
+    }
   return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The farm's well: a pail over the field that fills with water over time
-// and, when clicked, puts the water it holds into the player's stock, each
+// and, when it or the well is clicked, puts the water it holds into the player's stock, each
 // unit flying off as a water effect. Drawn among the farm's objects (a
 // visual object), clicked on the game screen (a control), kept and saved
 // by the farm (a farm well).
@@ -63,6 +63,8 @@ class WellControl : public VisualObject, public tandel::Control, public FarmWell
   void build_indicator_();
   void update_indicator_();
   void set_hovered_(bool hovered);
+  // Whether the point falls on the well's own picture beside the pail.
+  bool on_well_(const math::Point2<int>& point) const;
 
   Farm* farm_;
   std::string name_;

@@ -12,6 +12,7 @@
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/game_utilities.h"
 #include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
 
@@ -53,13 +54,17 @@ std::unique_ptr<ChangeCapacityObject> StorageShopItem::make_indicator_(int level
   return indicator;
 }
 
-Quib::Image* StorageShopItem::level_picture_(int level) const {
+std::shared_ptr<Obstacle> StorageShopItem::level_obstacle_(int level) const {
   LevelStorage* store = storage();
   const std::shared_ptr<Farm> farm = game_ != nullptr ? game_->current_farm() : nullptr;
-  if (store == nullptr || !farm) return nullptr;
+  if (store == nullptr || !farm || level < 0 || level >= store->level_count()) return nullptr;
   const std::string& name = store->level(level).object;
   if (!farm->has_dynamic_obstacle(name)) return nullptr;
-  const std::shared_ptr<Obstacle>& obstacle = farm->dynamic_obstacle(name);
+  return farm->dynamic_obstacle(name);
+}
+
+Quib::Image* StorageShopItem::level_picture_(int level) const {
+  const std::shared_ptr<Obstacle> obstacle = level_obstacle_(level);
   return obstacle ? obstacle->image() : nullptr;
 }
 
@@ -206,11 +211,18 @@ void StorageShopItem::draw(Quib::Graphics& graphics) {
 
 ChangeCapacityObject* StorageShopItem::last_box_containing(const math::Point2<int>& point,
                                                            bool skip_full) const {
-  for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-    if (skip_full && (*it)->progress() >= 1.0f) continue;
-    if (contains(**it, point)) return it->get();
+  for (int i = static_cast<int>(boxes_.size()) - 1; i >= 0; --i) {
+    ChangeCapacityObject& box = *boxes_[static_cast<std::size_t>(i)];
+    if (skip_full && box.progress() >= 1.0f) continue;
+    // The storage as the farm shows it answers as its gauge does.
+    if (contains(box, point) || level_picture_covers_(i, point)) return &box;
   }
   return nullptr;
+}
+
+bool StorageShopItem::level_picture_covers_(int level, const math::Point2<int>& point) const {
+  const std::shared_ptr<Obstacle> obstacle = level_obstacle_(level);
+  return obstacle && picture_covers(obstacle->image(), obstacle->position() + obstacle->image_offset(), point);
 }
 
 void StorageShopItem::on_mouse_move(const math::Point2<int>& point) {

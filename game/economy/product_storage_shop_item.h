@@ -20,6 +20,7 @@ namespace orvan::velmora {
 
 class ChangeCapacityObject;
 class LevelStorage;
+class Obstacle;
 class ShopPanel;
 
 class StorageShopItem : public ShopItem {
@@ -100,8 +101,10 @@ class StorageShopItem : public ShopItem {
  private:
   std::unique_ptr<ChangeCapacityObject> make_indicator_(int level) const;
   // The farm's picture of a level's storage (its box or barrel on the
-  // field); null when the farm shows none.
+  // field) and what draws it; null when the farm shows none.
+  std::shared_ptr<Obstacle> level_obstacle_(int level) const;
   Quib::Image* level_picture_(int level) const;
+  bool level_picture_covers_(int level, const math::Point2<int>& point) const;
 
   std::wstring name_;
   std::wstring description_;

@@ -72,7 +72,11 @@ ChangeCapacityObject* WaterStorageShopItem::box_at(const math::Point2<int>& poin
 
 void WaterStorageShopItem::create_controls(ShopControl* shop) {
   shop_ = shop;
-  if (game_ != nullptr && !game_->hint_queue().enabled())
+  // Water is offered once the barrels can take some: where it is first
+  // needed, whichever screens the player has seen.
+  const std::shared_ptr<Farm> farm = game_ != nullptr ? game_->current_farm() : nullptr;
+  if (game_ != nullptr && (!game_->hint_queue().enabled() ||
+                           (farm && farm->is_buy_water_enabled() && !storage_full_())))
     if (User* user = Farm::profile()) user->add_shown_hint("can_buy_water");
   update_buy_panel();
   if (may_buy_water()) update_second_panel();

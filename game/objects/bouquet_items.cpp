@@ -124,7 +124,7 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
   for (const BouquetItemPtr& item : loose_) {
     const float d = distance(item->position(), point);
     const float radius = static_cast<float>(item->radius());
-    if (d > radius || !allowed(item.get()) || d >= best_distance) continue;
+    if (d > radius || !allowed_loose(*item) || d >= best_distance) continue;
     best = item;
     best_distance = d;
     if (d < radius / 2) break;
@@ -137,13 +137,15 @@ bool BouquetItems::pick_at(const math::Point2<int>& point) {
     return finish_pick();
   }
 
-  if (Farm::BouquetOrders* all = orders()) {
+  // A lesson leaves the flowers already placed where they are.
+  Farm::BouquetOrders* all = only_item_ == nullptr ? orders() : nullptr;
+  if (all != nullptr) {
     best_distance = far_away;
     for (const auto& order : *all) {
       if (!order) continue;
       for (int slot = 0; slot < order->flower_count(); ++slot) {
         const BouquetItemPtr placed = order->placed_item_at(slot);
-        if (!placed || !allowed(placed.get())) continue;
+        if (!placed) continue;
         const math::Point2<int> slot_point = order->flower_point(slot);
         const float d = distance(slot_point, point);
         if (d > static_cast<float>(placed->radius()) || d >= best_distance) continue;

@@ -46,6 +46,8 @@ class BouquetItems {
 
   const BouquetItemPtr& held_item() const { return held_; }
   const std::list<BouquetItemPtr>& loose_items() const { return loose_; }
+  // A lesson: only loose flowers of this one's kind can be picked up (the
+  // one itself is where the lesson points); null lifts it.
   void set_only_item(BouquetItem* item) { only_item_ = item; }
   BouquetItem* only_item() const { return only_item_; }
   const Quib::Rect& drop_area() const { return drop_area_; }
@@ -60,8 +62,8 @@ class BouquetItems {
   // new order may take a paid one's place in memory, never its handle.
   std::shared_ptr<Farm::BouquetData> live_order_(const std::weak_ptr<Farm::BouquetData>& order) const;
   void forget_gone_orders_();
-  bool allowed(const BouquetItem* item) const {
-    return only_item_ == nullptr || only_item_ == item;
+  bool allowed_loose(const BouquetItem& item) const {
+    return only_item_ == nullptr || only_item_ == &item || only_item_->same_kind(item);
   }
   void move_to_front(const BouquetItemPtr& item);
   void remove_loose(const BouquetItem* item);

@@ -177,14 +177,19 @@ TEST_F(BouquetItemsTest, AFlowerTakenFromItsSlotGoesToTheTableOrBackIntoTheSlot)
   EXPECT_EQ(rose->product()->bouquet_position(), Point(450, 400));
 }
 
-TEST_F(BouquetItemsTest, OnlyTheTutorialsItemCanBePicked) {
+// A lesson takes any loose flower of its kind, not only the one it points at.
+TEST_F(BouquetItemsTest, OnlyFlowersOfTheLessonsKindCanBePicked) {
   auto rose = owned("rose", {400, 350});
   auto tulip = owned("tulip", {450, 350});
+  auto other_tulip = owned("tulip", {450, 420});
   auto placed = owned("daisy", {500, 350});
   place(placed, *orders[1], 0);
   table.set_only_item(tulip.get());
   EXPECT_FALSE(table.pick_at({400, 350}));
   EXPECT_FALSE(table.pick_at(orders[1]->flower_point(0)));
+  EXPECT_TRUE(table.pick_at({450, 420}));
+  EXPECT_EQ(table.held_item(), other_tulip);
+  table.drop({450, 420});
   EXPECT_TRUE(table.pick_at({450, 350}));
   EXPECT_EQ(table.held_item(), tulip);
 }

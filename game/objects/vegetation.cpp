@@ -15,6 +15,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
+#include "game/world/obstacle.h"
 #include "game/world/ridge.h"
 #include "libs/config/config_value.h"
 #include "libs/io/factory.h"
@@ -359,6 +360,11 @@ bool Vegetation::on_select_press(const math::Point2<int>& point, Ridge& ridge, G
   if (products_ && farm && farm->product_capacity() > 0 && products_->harvest(point, position()))
     return true;
   if (!thirsty_ || pixel_distance(point, ridge.position()) >= pour_radius) return false;
+  return pour_from_storage(game);
+}
+
+bool Vegetation::pour_from_storage(Game& game) {
+  if (!thirsty_) return false;
   const Water water;
   InventoryGroup* group = game.inventory_for(water).find_group(water.group());
   InventoryItemPtr portion;
@@ -380,8 +386,21 @@ bool Vegetation::on_select_press(const math::Point2<int>& point, Ridge& ridge, G
   portion->mark_used();
   game.refresh_inventories();
   pour(true);
-  if (farm) farm->water_storage().update_fill();
+  if (Farm* farm = farm_()) farm->water_storage().update_fill();
   return true;
+}
+
+bool Vegetation::is_drawn_at(const math::Point2<int>& point) {
+  if (ridge_ == nullptr) return false;
+  if (picture_covers(image(), position(), point)) return true;
+  if (thirsty_ && picture_covers(watering_can_(), watering_can_corner_(), point)) return true;
+  if (const std::shared_ptr<Obstacle>& bed = ridge_->obstacle();
+      bed && picture_covers(bed->image(), bed->position() + bed->image_offset(), point))
+    return true;
+  const math::Point2<int> corner = ridge_->top_left();
+  const math::Dimensions2<int> size = ridge_->dimensions();
+  return point.x() >= corner.x() && point.y() >= corner.y() && point.x() < corner.x() + size.width() &&
+         point.y() < corner.y() + size.height();
 }
 
 int Vegetation::cursor_kind_at(const math::Point2<int>& point, Ridge& ridge,
@@ -492,16 +511,26 @@ void Vegetation::draw(Quib::Graphics& graphics) {
   }
   if (products_) products_->draw(graphics, at);
   if (thirsty_ && ridge_) {
-    if (!pot_loaded_) {
-      pot_loaded_ = true;
-      pot_image_ = item_image("root/waterpot");
-    }
-    if (pot_image_) {
-      const math::Point2<int> centre = ridge_->position();
-      graphics.DrawImage(pot_image_, centre.x() - pot_image_->GetWidth() / 2,
-                         centre.y() - pot_image_->GetHeight() / 2);
+    if (Quib::Image* can = watering_can_()) {
+      const math::Point2<int> corner = watering_can_corner_();
+      graphics.DrawImage(can, corner.x(), corner.y());
     }
   }
+}
+
+Quib::Image* Vegetation::watering_can_() {
+  if (!pot_loaded_) {
+    pot_loaded_ = true;
+    pot_image_ = item_image("root/waterpot");
+  }
+  return pot_image_;
+}
+
+math::Point2<int> Vegetation::watering_can_corner_() {
+  Quib::Image* can = watering_can_();
+  const math::Point2<int> centre = ridge_ ? ridge_->position() : math::Point2<int>(0, 0);
+  if (can == nullptr) return centre;
+  return {centre.x() - can->GetWidth() / 2, centre.y() - can->GetHeight() / 2};
 }
 
 void Vegetation::write(io::OStream& out) const {

@@ -94,6 +94,12 @@ class Vegetation : public InventoryItem, public VisualObject {
   // Harvests a product under the point or waters the plant; true when the
   // click was taken.
   bool on_select_press(const math::Point2<int>& point, Ridge& ridge, Game& game);
+  // Waters a thirsty plant with a portion of the farm's water; a player
+  // without water is told so. True when the plant was thirsty.
+  bool pour_from_storage(Game& game);
+  // Whether the point falls on the plant as the field shows it: its
+  // picture, its bed and, while thirsty, the watering can over the bed.
+  bool is_drawn_at(const math::Point2<int>& point);
   int cursor_kind_at(const math::Point2<int>& point, Ridge& ridge, InventoryManager& inventory);
 
   // A pending name change, handed out once.
@@ -162,6 +168,9 @@ class Vegetation : public InventoryItem, public VisualObject {
   void upgrade_pours_changed_();
   void die_or_degrade_();
   Farm* farm_() const;
+  // The watering can drawn over the bed of a thirsty plant, and its corner.
+  Quib::Image* watering_can_();
+  math::Point2<int> watering_can_corner_();
   Game* game_() const;
   // The factor of the current farm's weather, 1 without one.
   float weather_factor_(bool product) const;

@@ -384,6 +384,14 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     EXPECT_EQ(screen->tutorial_slot(), slot);
     BouquetItem* next = screen->basket().only_item();
     ASSERT_NE(next, nullptr);
+    // Any camomile of the basket does: the last one, not the one pointed at.
+    BouquetItem* taken = nullptr;
+    for (const BouquetItemPtr& item : screen->basket().loose_items())
+      if (is_camomile(item.get())) taken = item.get();
+    ASSERT_NE(taken, nullptr);
+    if (slot < 2) {
+      EXPECT_NE(taken, next) << "slot " << slot;
+    }
     // The balloon stands above the basket's flowers with its tail down on
     // the column of the one to take: every flower stays in view.
     const tandel::Tooltip* balloon = screen->flower_balloon();
@@ -401,8 +409,8 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     EXPECT_GE(corner.x() + size.width(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x(), 0);
     EXPECT_LE(corner.x() + size.width(), 800);
-    drag(next->position(), order->flower_point(slot));
-    EXPECT_NE(order->placed_item_at(slot), nullptr);
+    drag(taken->position(), order->flower_point(slot));
+    EXPECT_EQ(order->placed_item_at(slot).get(), taken) << "slot " << slot;
   }
   // The lesson is over; the full bouquet waits for its hint.
   EXPECT_TRUE(session->user()->has_shown_hint("bouquets"));

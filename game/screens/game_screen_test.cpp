@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -388,7 +389,10 @@ TEST_F(GameScreenTest, OnTheFirstDayTheFirstFlowerIsPointedOutAndIsDueSoon) {
 }  // namespace
 }  // namespace orvan::velmora
 
+#include "framework/graphics/image.h"
 #include "game/controls/well_control.h"
+#include "game/world/game_utilities.h"
+#include "game/world/obstacle.h"
 
 namespace orvan::velmora {
 namespace {
@@ -419,6 +423,39 @@ TEST_F(GameScreenTest, AFullWellWithRoomIsPointedOutAfterFiveSecondsAndAClickTak
   EXPECT_EQ(well->available_units(), 0);
   EXPECT_EQ(screen->well_balloon(), nullptr) << "an empty well is not pointed out";
   EXPECT_EQ(screen->well_balloon_delay(), GameScreen::balloon_wait_seconds);
+}
+
+// "Click on the well": the well Tom gives stands with its pail, and a click
+// on the well's own picture, away from the pail, draws its water too.
+TEST_F(GameScreenTest, AClickOnTheWellsPictureDrawsItsWaterAsThePailDoes) {
+  GameDriver& driver = start();
+  enter_farm(driver, 0.0f, [this] { farm->add_well(); });
+  ASSERT_TRUE(farm->has_well());
+  auto* well = dynamic_cast<WellControl*>(farm->well_control().get());
+  ASSERT_NE(well, nullptr);
+  ASSERT_TRUE(farm->has_dynamic_obstacle(farm->well_item_name()));
+  const Obstacle& picture = *farm->dynamic_obstacle(farm->well_item_name());
+  ASSERT_NE(picture.image(), nullptr);
+  const math::Point2<int> corner = picture.position() + picture.image_offset();
+  // The first point of the well's picture the pail's control does not cover.
+  math::Point2<int> on_well{-1, -1};
+  for (int y = corner.y(); y < corner.y() + picture.image()->GetHeight() && on_well.x() < 0; ++y)
+    for (int x = corner.x(); x < corner.x() + picture.image()->GetWidth() && on_well.x() < 0; ++x)
+      if (picture_covers(picture.image(), corner, {x, y}) && !well->contains({x, y})) on_well = {x, y};
+  ASSERT_GE(on_well.x(), 0);
+  const Water water;
+  (void)game->take_items(water, game->inventory_for(water).count_of(water));
+  well->refill();
+  ASSERT_GT(well->available_units(), 0);
+  const int units = std::min(well->available_units(), farm->water_capacity());
+  for (int i = 0; i < 200 && !screen->well_balloon(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+  ASSERT_NE(screen->well_balloon(), nullptr);
+  testing::keep_frame(driver, "game_screen_well_picture");
+  driver.move_at(driver.tick() + 1, on_well.x(), on_well.y());
+  driver.click_at(driver.tick() + 2, on_well.x(), on_well.y());
+  ASSERT_TRUE(driver.run_ticks(3));
+  EXPECT_EQ(game->inventory_for(water).count_of(water), units);
+  EXPECT_EQ(well->available_units(), 0);
 }
 
 }  // namespace

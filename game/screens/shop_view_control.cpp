@@ -242,8 +242,9 @@ void ShopViewControl::rebuild_items() {
   }
   weather_dial_->set_weather(farm_->weather());
   show_first_vegetation_balloon();
-  show_sell_prod_balloon();
+  // Water the barrels lack goes before flowers to sell.
   show_buy_water_balloon();
+  show_sell_prod_balloon();
   mark_dirty();
 }
 
@@ -560,7 +561,7 @@ void ShopViewControl::show_sell_prod_balloon() {
   User* user = Farm::profile();
   // One balloon at a time: the first plant's goes first.
   if (game == nullptr || user == nullptr || !game->hint_queue().enabled() ||
-      user->has_shown_hint("sell_prod") || first_vegetation_balloon_)
+      user->has_shown_hint("sell_prod") || first_vegetation_balloon_ || buy_water_balloon_)
     return;
   std::shared_ptr<Farm> current = game->current_farm();
   if (!current || current->product_storage().box_fill(0) <= 0) return;
@@ -576,7 +577,7 @@ void ShopViewControl::show_buy_water_balloon() {
   User* user = Farm::profile();
   if (game == nullptr || user == nullptr || !game->hint_queue().enabled() ||
       !user->has_shown_hint("can_buy_water") || user->has_shown_hint("buy_water") ||
-      first_vegetation_balloon_ || sell_prod_balloon_)
+      first_vegetation_balloon_)
     return;
   tandel::Skin* skin = tandel::Skin::instance();
   buy_water_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@buy_water") : L"");

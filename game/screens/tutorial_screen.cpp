@@ -9,6 +9,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
 #include "game/controls/place_balloon.h"
+#include "game/objects/inventory_manager.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
 #include "game/objects/water.h"
@@ -92,7 +93,7 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   Ridge* ridge = plant->ridge();
   if (const auto* moved = dynamic_cast<const tandel::PositionEvent*>(&event)) {
     if (ridge == nullptr) return false;
-    int kind = plant->cursor_kind_at(moved->position(), *ridge, game_->inventory_for(*plant));
+    int kind = cursor_kind_over_(*plant, *ridge, moved->position());
     if (kind == cursor_none) kind = cursor_normal;
     last_cursor_kind_ = kind;
     if (app_ != nullptr)
@@ -109,10 +110,8 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   } else if (hint_ == "water") {
     // Asked at the press's own point: a mouse resting on the plant as it
     // became thirsty sent no move since.
-    last_cursor_kind_ =
-        plant->cursor_kind_at(press->position(), *ridge, game_->inventory_for(*plant));
-    done = last_cursor_kind_ == cursor_pour &&
-           plant->on_select_press(press->position(), *ridge, *game_);
+    last_cursor_kind_ = cursor_kind_over_(*plant, *ridge, press->position());
+    done = last_cursor_kind_ == cursor_pour && plant->pour_from_storage(*game_) && !plant->is_thirsty();
   }
   if (done) {
     // The callback may release this control's balloon: keep what is needed.
@@ -123,6 +122,17 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   }
   // The screen's root takes it, so nothing reaches the screens below.
   return false;
+}
+
+int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge, const math::Point2<int>& point) {
+  InventoryManager& inventory = game_->inventory_for(plant);
+  const int kind = plant.cursor_kind_at(point, ridge, inventory);
+  // The water hint asks for a click on the plant: wherever it is drawn, not
+  // only at its bed's middle, the click pours.
+  if (hint_ != "water" || kind != cursor_none || !plant.is_thirsty() || !plant.is_drawn_at(point))
+    return kind;
+  const Water water;
+  return game_->inventory_for(water).count_of(water) > 0 ? cursor_pour : kind;
 }
 
 void TextWithButton::draw(Quib::Graphics& g) { text_->draw(g); }

@@ -32,11 +32,14 @@ class App;
 class FaderPushScreenEffect;
 class Game;
 class GameSession;
+class Ridge;
+class Vegetation;
 
 // The balloon's content: the hint's text and, when given, a close button
 // under it. Without the button the hint listens to the cursor: over the
 // hinted plant it shows the farm's cursor, and a click that picks its
-// bloom ("flower") or waters it ("water") closes the hint.
+// bloom ("flower") or waters it ("water", anywhere on the plant or its
+// bed) closes the hint.
 class TextWithButton : public tandel::Control {
  public:
   TextWithButton(Game* game, App* app, const std::string& hint, const std::wstring& text,
@@ -52,6 +55,10 @@ class TextWithButton : public tandel::Control {
   int last_cursor_kind() const { return last_cursor_kind_; }
 
  private:
+  // The cursor the farm shows over the hinted plant; the water hint pours
+  // wherever the plant or its bed is drawn.
+  int cursor_kind_over_(Vegetation& plant, Ridge& ridge, const math::Point2<int>& point);
+
   Game* game_;
   App* app_;
   std::function<void()> on_close_;

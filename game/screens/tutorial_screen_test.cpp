@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/graphics/memory_image.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
 #include "game/objects/water.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
+#include "game/world/game_utilities.h"
 #include "game/world/ridge.h"
 #include "game/screens/in_game_test_support.h"
 #include "tandel/controls/tooltip.h"
@@ -214,6 +217,64 @@ TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindo
   EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen");
   EXPECT_FALSE(sprout->is_thirsty());
   EXPECT_EQ(game->hint_vegetation(), nullptr);
+}
+
+// "Click on it to water it": the hint takes the click wherever the plant is
+// drawn, far from its bed's middle too: on its picture, on its bed, on the
+// watering can over the bed. A click beside the plant keeps the hint open.
+TEST_F(TutorialTest, AWaterHintTakesAClickAnywhereOnThePlantAndItsBed) {
+  testing::GameDriver& driver = start();
+  auto sprout = plant_on_first_farm("daisy_1");
+  Ridge* bed = sprout->ridge();
+  ASSERT_NE(bed, nullptr);
+  const math::Point2<int> middle = bed->position();
+  // The first point at least `away` pixels from the bed's middle where `on` holds.
+  const auto far_point = [&](const std::function<bool(math::Point2<int>)>& on, int away) {
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x)
+        if (pixel_distance({x, y}, middle) >= away && on({x, y})) return math::Point2<int>(x, y);
+    return math::Point2<int>(-1, -1);
+  };
+  const int far = Vegetation::pour_radius + 5;
+  const math::Point2<int> corner = bed->top_left();
+  struct Case {
+    const char* where;
+    math::Point2<int> at;
+    bool waters;
+  };
+  const Case cases[] = {
+      {"the plant's picture", far_point([&](math::Point2<int> p) {
+         return picture_covers(sprout->image(), sprout->position(), p);
+       }, far), true},
+      {"its bed's corner", {corner.x() + 1, corner.y() + 1}, true},
+      {"the watering can", far_point([&](math::Point2<int> p) {
+         return sprout->is_thirsty() && sprout->is_drawn_at(p) && !picture_covers(sprout->image(), sprout->position(), p);
+       }, 0), true},
+      {"beside the plant", far_point([&](math::Point2<int> p) { return !sprout->is_drawn_at(p); }, 120), false},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4000 && !sprout->is_thirsty(); ++i) sprout->advance(0.25f);
+    ASSERT_TRUE(sprout->is_thirsty()) << c.where;
+    ASSERT_GE(c.at.x(), 0) << c.where;
+    game->set_hint_vegetation(sprout.get());
+    open(std::make_shared<TutorialScreen>(*session, "water"));
+    ASSERT_EQ(tutorial().content().close_button(), nullptr) << c.where;
+    driver.move_at(driver.tick() + 1, c.at.x(), c.at.y());
+    ASSERT_TRUE(driver.run_ticks(2));
+    EXPECT_EQ(tutorial().content().last_cursor_kind() == cursor_pour, c.waters) << c.where;
+    driver.click_at(driver.tick() + 1, c.at.x(), c.at.y());
+    ASSERT_TRUE(driver.run_ticks(3));
+    EXPECT_EQ(sprout->is_thirsty(), !c.waters) << c.where;
+    if (c.waters) {
+      EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << c.where;
+      continue;
+    }
+    EXPECT_EQ(top(), "orvan::velmora::TutorialScreen") << c.where;
+    // The way on is still the plant itself.
+    driver.click_at(driver.tick() + 1, middle.x(), middle.y());
+    ASSERT_TRUE(driver.run_ticks(3));
+    EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << c.where;
+  }
 }
 
 // The plant a water hint points at has died and the farm clears it off its

@@ -1,8 +1,11 @@
 #include "game/world/game_utilities.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <sstream>
 
+#include "framework/graphics/memory_image.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -61,6 +64,17 @@ int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
   const double dx = static_cast<double>(a.x()) - b.x();
   const double dy = static_cast<double>(a.y()) - b.y();
   return static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
+
+bool picture_covers(Quib::Image* picture, const math::Point2<int>& at, const math::Point2<int>& point) {
+  if (picture == nullptr) return false;
+  const int x = point.x() - at.x();
+  const int y = point.y() - at.y();
+  if (x < 0 || y < 0 || x >= picture->GetWidth() || y >= picture->GetHeight()) return false;
+  auto* pixels = dynamic_cast<Quib::MemoryImage*>(picture);
+  const std::uint32_t* bits = pixels != nullptr ? pixels->GetBits() : nullptr;
+  if (bits == nullptr) return true;
+  return (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->GetWidth()) + static_cast<std::size_t>(x)] >> 24) != 0;
 }
 
 }  // namespace orvan::velmora

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the game's parts share: the direction between two grid
 // nodes, the text list parsers of the game data, two angle helpers, a
-// random fraction and a pixel distance.
+// random fraction, a pixel distance and whether a picture covers a point.
 
 #include <string>
 #include <string_view>
@@ -10,6 +10,10 @@
 #include "game/world/way_map.h"
 #include "libs/core/point2.h"
 #include "libs/core/vector2.h"
+
+namespace Quib {
+class Image;
+}
 
 namespace orvan::velmora {
 
@@ -47,5 +51,8 @@ math::Vector2<float> rotate_vector(const math::Vector2<float>& v, float radians)
 float random_unit();
 // Whole pixels between two points, the fraction cut off.
 int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b);
+// Whether the picture drawn with its top-left corner at `at` shows at the
+// point: inside it and, where its pixels can be read, not see-through there.
+bool picture_covers(Quib::Image* picture, const math::Point2<int>& at, const math::Point2<int>& point);
 
 }  // namespace orvan::velmora

@@ -1,0 +1,193 @@
+// The hints of the first days on the road of a new player who never opens
+// the bouquets screen, played by the scripted player on the game's own data
+// in 3-D and 2-D mode. The thirsty plant's hint is done by a click on the
+// plant's picture, far from its bed's middle; on day 2 the shop offers water
+// for the empty barrel, and a click on the barrel's picture opens Buy Water.
+// With VELMORA_FRAME_DIR set, the frames of each step land there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "framework/graphics/image.h"
+#include "game/app/app.h"
+#include "game/economy/water_storage_shop_item.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/water.h"
+#include "game/screens/buy_water_control.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/shop_view_control.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/change_capacity_object.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/game_utilities.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
+#include "game/world/ridge.h"
+#include "game/world/user.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+std::shared_ptr<Game> current_game() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+int water_held(Game& game) {
+  const Water water;
+  return game.inventory_for(water).count_of(water);
+}
+
+// The first point of the 800x600 screen, row by row, where `on` holds.
+math::Point2<int> first_point(const std::function<bool(const math::Point2<int>&)>& on) {
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (on({x, y})) return {x, y};
+  return {-1, -1};
+}
+
+std::wstring balloon_text(const tandel::Tooltip& balloon) {
+  const auto* text = dynamic_cast<const tandel::StaticText*>(balloon.content().get());
+  return text != nullptr ? text->text() : std::wstring();
+}
+
+class HintRoadTest : public ::testing::TestWithParam<bool> {
+ protected:
+  HintRoadTest() { entry_parts() = program_entry_parts(); }
+  ~HintRoadTest() override { entry_parts() = EntryParts(); }
+
+  std::string frame_name(const std::string& step) const {
+    return std::string("hint_road_") + (GetParam() ? "3d_" : "2d_") + step;
+  }
+};
+
+TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWaterOnDayTwo) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {acceleration_option(GetParam())};
+  // The loading screens' work is waited for, so a loaded machine sees the same ticks.
+  options.wait_for_loading = true;
+  GameDriver driver(options);
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver);
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+
+  bool watered_by_picture = false;
+  bool first_flower_seen = false;
+  bool bought = false;
+  for (int i = 0; i < 8000 && !(bought && player.deeds().days_ended >= 2); ++i) {
+    std::shared_ptr<Game> game = current_game();
+    // The first thirsty plant's hint: a click on the plant's picture, well
+    // away from the middle of its bed, waters it and closes the hint.
+    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() == "water" && !watered_by_picture) {
+      ASSERT_NE(game, nullptr);
+      Vegetation* plant = game->hint_vegetation();
+      ASSERT_NE(plant, nullptr);
+      ASSERT_NE(plant->ridge(), nullptr);
+      ASSERT_TRUE(plant->is_thirsty());
+      EXPECT_EQ(hint->content().close_button(), nullptr) << "done by watering";
+      const math::Point2<int> middle = plant->ridge()->position();
+      const math::Point2<int> on_plant = first_point([&](const math::Point2<int>& p) {
+        return pixel_distance(p, middle) > 2 * Vegetation::pour_radius &&
+               picture_covers(plant->image(), plant->position(), p);
+      });
+      ASSERT_GE(on_plant.x(), 0) << plant->name();
+      ASSERT_TRUE(player.wait(10));
+      keep_frame(driver, frame_name("1_water_hint"));
+      const int water_before = water_held(*game);
+      player.click_point(on_plant.x(), on_plant.y(), 10);
+      EXPECT_FALSE(plant->is_thirsty()) << "a click on the plant's picture at " << on_plant.x() << ","
+                                        << on_plant.y();
+      EXPECT_EQ(water_held(*game), water_before - 1);
+      EXPECT_NE(player.top(), hint) << "the hint closed";
+      keep_frame(driver, frame_name("2_watered"));
+      watered_by_picture = true;
+      continue;
+    }
+    // The first flower's balloon asks for no click while the plant has no bloom.
+    if (auto* farm_screen = player.top_as<GameScreen>(); farm_screen != nullptr && !first_flower_seen) {
+      if (tandel::Tooltip* balloon = farm_screen->first_flower_balloon()) {
+        first_flower_seen = true;
+        const std::wstring text = balloon_text(*balloon);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find(L"lick"), std::wstring::npos) << "no bloom yet to click on";
+        keep_frame(driver, frame_name("0_first_flower"));
+      }
+    }
+    // Day 2 in the farm's shop: the barrel ran dry and water is offered.
+    if (auto* shop = player.top_as<ShopScreenFarm>(); shop != nullptr && !bought && player.deeds().days_ended >= 1) {
+      ASSERT_NE(game, nullptr);
+      ASSERT_TRUE(player.wait(20));
+      ShopViewControl& view = shop->shop_view();
+      Farm& farm = view.farm();
+      EXPECT_EQ(std::count(player.visited().begin(), player.visited().end(), "BouquetsScreen"), 0);
+      const std::shared_ptr<User> user = GameSession::instance()->user();
+      ASSERT_NE(user, nullptr);
+      EXPECT_TRUE(user->has_shown_hint("can_buy_water"));
+      const int before = water_held(*game);
+      ASSERT_LT(before, farm.water_capacity()) << "the barrel can take water";
+      EXPECT_NE(view.buy_water_balloon(), nullptr) << "the water balloon points at the barrel";
+      keep_frame(driver, frame_name("3_day2_shop"));
+      // A point of the barrel's picture beside its gauge.
+      WaterStorageShopItem* barrels = nullptr;
+      for (const auto& item : view.items())
+        if (auto* found = dynamic_cast<WaterStorageShopItem*>(item.get())) barrels = found;
+      ASSERT_NE(barrels, nullptr);
+      ASSERT_FALSE(barrels->boxes().empty());
+      const ChangeCapacityObject& gauge = *barrels->boxes().front();
+      const std::string& name = farm.water_storage().level(0).object;
+      ASSERT_TRUE(farm.has_dynamic_obstacle(name)) << name;
+      const Obstacle& barrel = *farm.dynamic_obstacle(name);
+      const math::Point2<int> corner = barrel.position() + barrel.image_offset();
+      ASSERT_NE(barrel.image(), nullptr);
+      const math::Point2<int> middle(corner.x() + barrel.image()->GetWidth() / 2,
+                                     corner.y() + barrel.image()->GetHeight() / 2);
+      const auto on_gauge = [&](const math::Point2<int>& p) {
+        return p.x() >= gauge.position().x() && p.y() >= gauge.position().y() &&
+               p.x() < gauge.position().x() + gauge.size().width() &&
+               p.y() < gauge.position().y() + gauge.size().height();
+      };
+      ASSERT_TRUE(picture_covers(barrel.image(), corner, middle)) << "the barrel's middle";
+      ASSERT_FALSE(on_gauge(middle));
+      player.click_point(middle.x(), middle.y(), 15);
+      ASSERT_NE(view.popup(), nullptr) << "a click on the barrel opens a popup";
+      auto* buy = find_control<BuyWaterControl>(*view.popup());
+      ASSERT_NE(buy, nullptr) << "Buy Water";
+      keep_frame(driver, frame_name("4_buy_water"));
+      player.click(buy->buy_all_button(), 10);
+      EXPECT_GT(water_held(*game), before);
+      keep_frame(driver, frame_name("5_bought"));
+      player.click(buy->exit_button(), 15);
+      EXPECT_FALSE(view.is_popup_open());
+      bought = true;
+      continue;
+    }
+    ASSERT_TRUE(player.act()) << where();
+  }
+  EXPECT_TRUE(watered_by_picture) << where();
+  EXPECT_TRUE(first_flower_seen) << where();
+  EXPECT_TRUE(bought) << where();
+  EXPECT_GE(player.deeds().days_ended, 2) << "day 2 played with the water bought; " << where();
+  keep_frame(driver, frame_name("6_after_day2"));
+  EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HintRoadTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
+
+}  // namespace
+}  // namespace orvan::velmora::testing
