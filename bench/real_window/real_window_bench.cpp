@@ -7,14 +7,23 @@
 //  - the first farm's day with a flower planted (reached by clicks along the
 //    first day's route, so that the day plays on the player's pace, not a
 //    demo's), measured for ten seconds, then ended by SIGTERM;
-// each in 3-D and 2-D mode, windowed and full screen; and the framework's
-// window_demo, still, for ten seconds.
+//  - a busy farm day: the fourth day's farm, its creatures moving;
+// each in 3-D and 2-D mode, windowed and full screen; the other screens a
+// player rests on, still, 3-D windowed ("Still/..."): the profiles, the
+// trophy room, the high scores, the map, the quest log, the town, the
+// farm's shop on the first day and on the third (the well is there),
+// Bouquets and the shop's warning before the day starts; and the
+// framework's window_demo, still, for ten seconds. The third and fourth
+// days are a game the scripted player plays beforehand through the game
+// driver on the same data; the program starts with its files, its profile
+// chosen, and continues it from the menu.
 // Reported per case: the process's processor time as a percentage of one
-// core ("cpu_pct", goals: at most 1 on the still menu and the window demo,
-// 10 on the farm), its threads' wake-ups a second ("wakes"), those of the
+// core ("cpu_pct", goals: at most 1 on the still menu, the still screens and
+// the window demo, 10 on the farm), its threads' wake-ups a second ("wakes"), those of the
 // main thread and of the sound device's thread ("main_cpu_pct",
 // "main_wakes", "audio_cpu_pct", "audio_wakes"; each thread's figures go to
-// the standard error), the frames it presented per second ("fps"), its
+// the standard error), the frames it presented per second ("fps"; goal: at
+// most 1 on a still screen), its
 // resident memory at the end and at its peak ("rss_mb", "peak_mb"; goal: at
 // most 150 on the farm), and on the farm the seconds from SIGTERM to its end
 // ("stop_s", goal: at most 1) and whether its autosave was there afterwards
@@ -44,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/real_window/played_saves.h"
 #include "platform/testing/xvfb_display.h"
 
 namespace {
@@ -193,9 +203,12 @@ void report_use(benchmark::State& state, const std::string& label, pid_t pid,
 // A program started with a folder of its own for the player's files.
 class RunningProgram {
  public:
-  // The game in the given mode, its sound muted.
-  RunningProgram(bool three_d, bool full_screen) : RunningProgram(game_args()) {
+  // The game in the given mode, its sound muted; with `saves`, the player's
+  // files of that played day (its profile chosen, its game autosaved).
+  RunningProgram(bool three_d, bool full_screen, const PlayedSaves* saves = nullptr, int day = 0)
+      : RunningProgram(game_args()) {
     const fs::path user = home_ / "data" / "Orvanworks" / "VelmoraGrand";
+    if (saves != nullptr && !saves->write(day, user)) return;
     fs::create_directories(user / "config");
     std::ofstream(user / "config" / "config_user.cfg.xml")
         << "<?xml version=\"1.0\"?>\n<root><options acceleration=\"" << (three_d ? "true" : "false")
@@ -348,10 +361,12 @@ class RunningProgram {
 };
 
 // From the start to the still main menu: the logos and the loading pass on
-// real time, the first player's name goes into the profile form.
-bool reach_menu(RunningProgram& program) {
+// real time, the first player's name goes into the profile form (a player
+// with a profile comes to the menu with it chosen).
+bool reach_menu(RunningProgram& program, bool new_player = true) {
   if (!program.wait_for_updates(menu_updates, 120)) return false;
-  if (XvfbDisplay::Run("xdotool type --delay 50 Ann && xdotool key Return") != 0) return false;
+  if (new_player && XvfbDisplay::Run("xdotool type --delay 50 Ann && xdotool key Return") != 0)
+    return false;
   // The form closes and the menu's entrance ends.
   sleep_seconds(3);
   return program.alive();
@@ -411,23 +426,56 @@ bool click_game_point(int x, int y) {
                                std::to_string(p->window_y(y)) + " click 1") == 0;
 }
 
-// From the menu to the first farm's day as the first day's demo plays it: a
-// new adventure (relaxed), the letter, the village on the map, its hint and
-// the mayor's news, the farm; there a daisy is bought and planted on the
-// first bed, the hint put away and the day started. The day's clock runs and
-// the flower grows; the mouse rests on the field.
-bool reach_farm(RunningProgram& program) {
-  if (!reach_menu(program)) return false;
-  const struct {
-    int x, y;
-    double settle;
-  } clicks[] = {{400, 272, 6}, {288, 436, 6}, {688, 566, 6}, {208, 406, 6},
-                {187, 276, 2}, {150, 386, 4}, {675, 38, 5},  {185, 335, 2},
-                {238, 241, 2}, {144, 374, 2}, {505, 132, 2}, {610, 33, 4}};
-  for (const auto& click : clicks) {
-    if (!click_game_point(click.x, click.y)) return false;
-    sleep_seconds(click.settle);
+// VELMORA_BENCH_SHOTS names a folder for a screenshot after each action
+// and of each measured screen, numbered in order, to see that a case
+// walked where it says and measured what it names.
+void keep_shot(const std::string& label) {
+  const char* folder = std::getenv("VELMORA_BENCH_SHOTS");
+  if (folder == nullptr || *folder == '\0') return;
+  static int shots = 0;
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d_", ++shots);
+  std::string name = number + label;
+  std::replace(name.begin(), name.end(), '/', '_');
+  (void)XvfbDisplay::Run("import -window root '" + (fs::path(folder) / (name + ".png")).string() +
+                         "'");
+}
+
+// A player's action: a click at a point of the game's picture, or a key
+// when `key` is set; then the seconds the screens take to settle.
+struct Act {
+  int x = 0, y = 0;
+  double settle = 2;
+  const char* key = nullptr;
+};
+
+bool play(RunningProgram& program, const std::vector<Act>& acts) {
+  for (const Act& act : acts) {
+    if (act.key != nullptr ? XvfbDisplay::Run(std::string("xdotool key ") + act.key) != 0
+                           : !click_game_point(act.x, act.y))
+      return false;
+    sleep_seconds(act.settle);
+    keep_shot(act.key != nullptr ? std::string("key_") + act.key
+                                 : "click_" + std::to_string(act.x) + "_" + std::to_string(act.y));
   }
+  return program.alive();
+}
+
+// From the menu to the first farm's shop as the first day's demo plays it: a
+// new adventure (relaxed), the letter, the village on the map, its hint and
+// the mayor's news, the farm.
+const std::vector<Act> to_first_shop = {{400, 272, 6}, {288, 436, 6}, {688, 566, 6}, {208, 406, 6},
+                                        {187, 276, 2}, {150, 386, 4}, {675, 38, 5}};
+// There a daisy is bought and planted on the first bed, the hint put away
+// and the day started.
+const std::vector<Act> to_first_day = {
+    {185, 335, 2}, {238, 241, 2}, {144, 374, 2}, {505, 132, 2}, {610, 33, 4}};
+
+// The first farm's day: the day's clock runs and the flower grows; the mouse
+// rests on the field.
+bool reach_farm(RunningProgram& program) {
+  if (!reach_menu(program) || !play(program, to_first_shop) || !play(program, to_first_day))
+    return false;
   if (XvfbDisplay::Run("xdotool mousemove_relative 90 360") != 0) return false;
   sleep_seconds(2);
   return program.alive();
@@ -542,6 +590,77 @@ void run_farm_case(benchmark::State& state, const std::string& label, bool three
   }
 }
 
+// The played game the still screens and the busy day start from, played
+// once for the whole run: the map on the third day (the farm has its well)
+// and on the fourth (creatures come to the farm).
+constexpr int well_day = 3;
+constexpr int busy_day = 4;
+const PlayedSaves& played_saves() {
+  static const PlayedSaves saves({well_day, busy_day});
+  return saves;
+}
+
+// A walk through screens a player rests on in one program's run: each step
+// leads from the screen of the step before to its own.
+struct Tour {
+  bool three_d = true;
+  bool full_screen = false;
+  // The played day the program starts on (its profile chosen, "Continue"
+  // leads to that day's map); 0: a new player.
+  int day = 0;
+  std::vector<std::pair<std::string, std::vector<Act>>> steps;
+};
+
+// One step of a tour: the program walks there from the step before (or from
+// its start), the pointer rests outside the picture and the screen is
+// measured. The steps of a tour share one run of the program when they come
+// one after another.
+void run_tour_case(benchmark::State& state, const std::string& label, const Tour& tour,
+                   size_t step) {
+  if (skipped_for_display(state)) return;
+  if (tour.day > 0 && !played_saves().played()) {
+    state.SkipWithError(played_saves().failure().c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  static std::unique_ptr<RunningProgram> program;
+  static const Tour* walking = nullptr;
+  static size_t walked = 0;
+  for (auto _ : state) {
+    if (program == nullptr || walking != &tour || walked != step || !program->alive()) {
+      program.reset();
+      walking = &tour;
+      walked = 0;
+      program = std::make_unique<RunningProgram>(
+          tour.three_d, tour.full_screen, tour.day > 0 ? &played_saves() : nullptr, tour.day);
+      if (!program->wait_for_window()) {
+        state.SkipWithError(
+            ("the program's window did not come up: " + program->log_tail()).c_str());
+        program.reset();
+        break;
+      }
+      if (!reach_menu(*program, tour.day == 0)) {
+        state.SkipWithError(("the program did not reach the menu: " + program->log_tail()).c_str());
+        program.reset();
+        break;
+      }
+    }
+    for (; walked <= step; ++walked)
+      if (!play(*program, tour.steps[walked].second)) break;
+    if (walked <= step || !rest_pointer(Pointer::above)) {
+      state.SkipWithError(("the program did not reach the screen: " + program->log_tail()).c_str());
+      program.reset();
+      break;
+    }
+    // A hover's fade ends.
+    sleep_seconds(3);
+    if (!measure(state, label, *program)) break;
+    keep_shot(label);
+  }
+  if (step + 1 == tour.steps.size()) program.reset();
+}
+
 // The framework's window demo, still: an empty application in a window.
 void run_window_demo_case(benchmark::State& state, const std::string& label) {
   if (skipped_for_display(state)) return;
@@ -592,6 +711,48 @@ void register_cases() {
       register_case(
           name, [=](benchmark::State& state) { run_farm_case(state, name, three_d, full_screen); });
     }
+  // The still screens, 3-D windowed. Clicks at the game's picture: the
+  // menu's buttons, "Continue", the map's village and the town's way to the
+  // farm, the stats panel's quest button, the shop's buttons, each screen's
+  // own button back.
+  const std::vector<Act> to_map = {{400, 276, 4}, {400, 262, 8}};
+  const Act to_farm{675, 38, 8};
+  const Act start_day{610, 34, 3};
+  static const Tour first_shop{true, false, 0, {{"FarmShop/Day1", to_first_shop}}};
+  static const Tour still{true,
+                          false,
+                          well_day,
+                          {{"Profiles", {{200, 575, 3}}},
+                           {"TrophyRoom", {{250, 430, 3}, {400, 462, 4}}},
+                           {"HighScores", {{410, 526, 3}, {400, 400, 4}}},
+                           {"Map", {{580, 510, 3}, to_map[0], to_map[1]}},
+                           {"QuestLog", {{758, 69, 3}}},
+                           {"Town", {{400, 446, 3}, {208, 406, 6}}},
+                           {"FarmShop/Day3", {to_farm}},
+                           {"Bouquets", {{400, 300, 4}}},
+                           {"ShopDialog", {{682, 34, 3}, start_day}}}};
+  for (const Tour* tour : {&first_shop, &still})
+    for (size_t step = 0; step < tour->steps.size(); ++step) {
+      const std::string name = "Still/3D/Windowed/" + tour->steps[step].first;
+      register_case(name,
+                    [=](benchmark::State& state) { run_tour_case(state, name, *tour, step); });
+    }
+  // A busy farm day: the fourth day's farm, its creatures moving.
+  static std::vector<Tour> busy;
+  for (const bool three_d : {true, false})
+    for (const bool full_screen : {false, true}) {
+      std::vector<Act> acts = to_map;
+      acts.push_back({208, 406, 6});
+      acts.push_back(to_farm);
+      acts.push_back(start_day);
+      busy.push_back({three_d, full_screen, busy_day, {{"", acts}}});
+    }
+  for (const Tour& tour : busy) {
+    const std::string name = std::string("BusyFarmDay/") + (tour.three_d ? "3D" : "2D") + "/" +
+                             (tour.full_screen ? "FullScreen" : "Windowed");
+    register_case(name,
+                  [=, &tour](benchmark::State& state) { run_tour_case(state, name, tour, 0); });
+  }
   register_case("WindowDemo/Still",
                 [](benchmark::State& state) { run_window_demo_case(state, "WindowDemo/Still"); });
 }

@@ -1,0 +1,79 @@
+#include "bench/real_window/played_saves.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "game/screens/front_end_test_support.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+
+namespace fs = std::filesystem;
+using namespace orvan::velmora;
+using namespace orvan::velmora::testing;
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+PlayedSaves::PlayedSaves(const std::vector<int>& days) {
+  entry_parts() = program_entry_parts();
+  {
+    DriverOptions options;
+    options.data = project_data_menu_first();
+    // Each step waits for the loading work: the same days on a loaded machine.
+    options.wait_for_loading = true;
+    GameDriver driver(options);
+    PlayerGoals goals;
+    goals.campaign = true;
+    goals.fast_forward = 12;
+    ScriptedPlayer player(driver, goals);
+    const int last = days.empty() ? 0 : *std::max_element(days.begin(), days.end());
+    const auto on_map = [&] {
+      const std::shared_ptr<Game> game = GameSession::instance()->game();
+      if (game == nullptr || player.top_type() != "GlobalMapScreen") return false;
+      const int day = game->day();
+      if (std::find(days.begin(), days.end(), day) != days.end() && files_.count(day) == 0 &&
+          GameSession::instance()->autosave()) {
+        const fs::path root(driver.user_folder());
+        auto& kept = files_[day];
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+          if (entry.is_regular_file()) {
+            const std::string path = fs::relative(entry.path(), root).generic_string();
+            if (path.find("config_user.cfg.xml") == std::string::npos)
+              kept.emplace_back(path, read_bytes(entry.path()));
+          }
+      }
+      return day >= last && files_.count(last) != 0;
+    };
+    if (!player.play_until(on_map, 100000))
+      failure_ = "the played game did not reach day " + std::to_string(last) + " (" +
+                 player.top_type() + " after " + player.last_action() + ")";
+  }
+  entry_parts() = EntryParts();
+}
+
+bool PlayedSaves::write(int day, const fs::path& user_folder) const {
+  const auto kept = files_.find(day);
+  if (kept == files_.end()) return false;
+  for (const auto& [path, bytes] : kept->second) {
+    const fs::path file = user_folder / path;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+    if (!out) return false;
+  }
+  return true;
+}
