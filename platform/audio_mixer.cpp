@@ -439,14 +439,12 @@ AudioResult AudioMixer::AcquireShared(std::shared_ptr<AudioMixer>* mixer) {
   static std::shared_ptr<AudioMixer> silent;
   static uint64_t silentBackEnd = 0;
   std::lock_guard<std::mutex> lock(mutex);
+  if (silent && silentBackEnd != AudioOutputFactoryNumber()) {
+    if (shared.lock() == silent) shared.reset();
+    silent.reset();
+  }
   *mixer = shared.lock();
   if (*mixer) return AudioResult::Ok;
-  if (silent && silentBackEnd == AudioOutputFactoryNumber()) {
-    *mixer = silent;
-    shared = silent;
-    return AudioResult::Ok;
-  }
-  silent.reset();
   std::unique_ptr<AudioMixer> made;
   AudioResult result = Create(&made);
   if (result != AudioResult::Ok) return result;

@@ -183,6 +183,10 @@ TEST_F(VelmoraWindowTest, EndsCleanlyOnSigtermAndSaysNothing) {
 // account of the failure goes to the log).
 TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   const std::string nowhere = user_.Path() + "/no-sound-server";
+  // SDL's use of the system's message bus library leaves a block of it to
+  // the end now and then: not the program's.
+  const std::string leaks = user_.Path() + "/leaks.supp";
+  std::ofstream(leaks) << "leak:libdbus-1.so\n";
   struct Case {
     const char* name;
     std::vector<std::string> env;
@@ -197,7 +201,10 @@ TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const pid_t pid = start(c.env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE"});
+    std::vector<std::string> env = c.env;
+    env.push_back("LSAN_OPTIONS=suppressions=" + leaks);
+    const pid_t pid =
+        start(env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE", "LSAN_OPTIONS"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
     EXPECT_TRUE(Eventually(window_drawn, 300));
