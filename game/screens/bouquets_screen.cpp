@@ -575,10 +575,11 @@ void BouquetsScreen::drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon) {
 void BouquetsScreen::show_flower_balloon(bool dragging) {
   drop_balloon_(flower_balloon_);
   if (shown_("bouquets")) return;
-  // The balloon stands above what it points at, with its tail down onto it,
-  // so the flowers of the basket and the places of the orders stay in view.
-  // It opens toward the window's middle.
+  // The balloon stands clear of what it points at, with its tail onto it,
+  // so the flowers of the basket, the places of the orders and their price
+  // tags stay in view. It opens toward the window's middle.
   std::optional<math::Point2<int>> at;
+  bool below = false;
   std::string key;
   if (dragging) {
     key = "root/tutorial/@bouquet_drag_to_target";
@@ -594,16 +595,19 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   } else {
     key = "root/tutorial/@bouquet_take_flower";
     if (basket_ && basket_->only_item() != nullptr) {
-      // Above the basket's topmost flower, in the column of the one to take.
-      int top = basket_->only_item()->position().y();
+      // Hanging below the basket's lowest flower, in the column of the one
+      // to take: above them it would cover the orders' price tags.
+      int bottom = basket_->only_item()->position().y();
       for (const BouquetItemPtr& item : basket_->loose_items()) {
         Quib::Image* picture = item->image();
-        top = std::min(top, item->position().y() - (picture != nullptr ? picture->GetHeight() / 2 : 16));
+        bottom = std::max(bottom, item->position().y() + (picture != nullptr ? picture->GetHeight() / 2 : 16));
       }
-      at = math::Point2<int>(basket_->only_item()->position().x(), top);
+      at = math::Point2<int>(basket_->only_item()->position().x(), bottom);
+      below = true;
     }
   }
   flower_balloon_ = make_balloon_(key);
+  if (below) flower_balloon_->flip_vertically();
   if (at && at->x() < tandel::screen_size().x() / 2) flower_balloon_->flip_horizontally();
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);

@@ -181,8 +181,10 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
       const Drawn& other = drawn[i];
       if (other.screen != top) continue;
       std::string what;
-      if (auto* button = dynamic_cast<tandel::BasicButton*>(other.control))
-        what = "the button " + button->path();
+      if (auto* button = dynamic_cast<tandel::BasicButton*>(other.control)) {
+        // A button that takes no press (a place not open yet) needs no view.
+        if (button->is_enabled()) what = "the button " + button->path();
+      }
       else if (dynamic_cast<ShopButtonCtrl*>(other.control) != nullptr)
         what = "a shop offer";
       else if (dynamic_cast<StorageFullSignControl*>(other.control) != nullptr)

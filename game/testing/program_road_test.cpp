@@ -216,6 +216,7 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
     // open for twelve ticks (0.38 s).
     gain_level();
     std::string target = skills.begin()->first;
+    driver.windows().InjectMouseMove(skills[target].first, skills[target].second);
     std::string at_opening;
     uint64_t opened = 0;
     for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 12); ++i) {
@@ -223,6 +224,7 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
         opened = driver.tick();
         at_opening = chosen();
         target = other_than(at_opening);
+        driver.windows().InjectMouseMove(skills[target].first, skills[target].second);
       }
       if (driver.tick() % 2 == 0) driver.windows().InjectClick(skills[target].first, skills[target].second);
       ASSERT_TRUE(driver.run_ticks(1));
@@ -230,6 +232,7 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
     ASSERT_NE(level_up(), nullptr) << where(driver, player);
     keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
     EXPECT_EQ(chosen(), at_opening) << "a click of the burst chose a skill";
+    EXPECT_FALSE(level_up()->takes_presses()) << "open for 0.38 s";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
 
@@ -256,8 +259,7 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
 
     // Settled, it takes a press.
     target = other_than(chosen());
-    driver.windows().InjectClick(skills[target].first, skills[target].second);
-    ASSERT_TRUE(driver.run_ticks(1));
+    player.click_point(skills[target].first, skills[target].second);
     EXPECT_EQ(chosen(), target) << "a press after the half second was lost";
   }
 }
