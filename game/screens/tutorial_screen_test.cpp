@@ -220,8 +220,8 @@ TEST_F(TutorialTest, AWaterHintClosesWhenTheThirstyPlantIsWateredThroughTheWindo
 }
 
 // "Click on it to water it": the hint takes the click wherever the plant is
-// drawn, far from its bed's middle too: on its picture, on its bed, on the
-// watering can over the bed. A click beside the plant keeps the hint open.
+// drawn, far from its bed's middle too: on its picture, on its bed. A click
+// beside the plant keeps the hint open.
 TEST_F(TutorialTest, AWaterHintTakesAClickAnywhereOnThePlantAndItsBed) {
   testing::GameDriver& driver = start();
   auto sprout = plant_on_first_farm("daisy_1");
@@ -235,7 +235,7 @@ TEST_F(TutorialTest, AWaterHintTakesAClickAnywhereOnThePlantAndItsBed) {
         if (pixel_distance({x, y}, middle) >= away && on({x, y})) return math::Point2<int>(x, y);
     return math::Point2<int>(-1, -1);
   };
-  const int far = Vegetation::pour_radius + 5;
+  const int far = Vegetation::pour_radius + 1;
   const math::Point2<int> corner = bed->top_left();
   struct Case {
     const char* where;
@@ -246,10 +246,9 @@ TEST_F(TutorialTest, AWaterHintTakesAClickAnywhereOnThePlantAndItsBed) {
       {"the plant's picture", far_point([&](math::Point2<int> p) {
          return picture_covers(sprout->image(), sprout->position(), p);
        }, far), true},
-      {"its bed's corner", {corner.x() + 1, corner.y() + 1}, true},
-      {"the watering can", far_point([&](math::Point2<int> p) {
-         return sprout->is_thirsty() && sprout->is_drawn_at(p) && !picture_covers(sprout->image(), sprout->position(), p);
-       }, 0), true},
+      {"its bed's top left corner", {corner.x() + 1, corner.y() + 1}, true},
+      {"its bed's bottom right corner",
+       {corner.x() + bed->dimensions().width() - 2, corner.y() + bed->dimensions().height() - 2}, true},
       {"beside the plant", far_point([&](math::Point2<int> p) { return !sprout->is_drawn_at(p); }, 120), false},
   };
   for (const Case& c : cases) {

@@ -123,6 +123,7 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
         const std::wstring text = balloon_text(*balloon);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find(L"lick"), std::wstring::npos) << "no bloom yet to click on";
+        ASSERT_TRUE(player.wait(20));
         keep_frame(driver, frame_name("0_first_flower"));
       }
     }
