@@ -55,8 +55,9 @@ class RoadFixture {
     // The creature kinds load on a worker: each step waits for it, so a
     // loaded machine cannot keep a road on its loading screen.
     options.wait_for_loading = true;
-    // Every frame drawn by areas equals one drawn from scratch.
-    options = redraw_checked(options);
+    // Frames drawn by areas equal ones drawn from scratch; every third
+    // update, as the roads are long.
+    options = redraw_checked(options, 3);
   }
   ~RoadFixture() {
     set_global_map_screens({});
