@@ -25,8 +25,6 @@ void FaderPushScreenEffect::start() {
 }
 
 bool FaderPushScreenEffect::update() {
-  // What moves on the screen while it fades in is shown where it is now.
-  snapshot_ = std::shared_ptr<Quib::MemoryImage>(tandel::create_screen_image(screen()).release());
   progress_ += speed_ * step_;
   if (progress_ > 1.0f) progress_ = 1.0f;
   return progress_ < 1.0f;
