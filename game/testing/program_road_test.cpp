@@ -46,6 +46,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
+#include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
@@ -400,7 +401,8 @@ bool buy_on_panel(ScriptedPlayer& player, ShopViewControl& view, const std::stri
 // barrel before farm day 3, as the data promise, and each is bought there
 // with the shop's buttons.
 TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThree) {
-  GameDriver driver(options);
+  // The buys are drawn by areas as they would be from scratch.
+  GameDriver driver(redraw_checked(options, 3));
   PlayerGoals goals;
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
@@ -455,6 +457,66 @@ TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThre
       EXPECT_EQ(farm.water_storage().barrel_count(), barrels + 1) << where(driver, player);
     }
   }
+}
+
+// What the loop presented while the pointer rested for ten seconds on the
+// screen on top, after a moment for it to settle, and how many seconds.
+struct StillPresents {
+  int presents = 0;
+  int seconds = 0;
+};
+
+StillPresents rest(GameDriver& driver, ScriptedPlayer& player) {
+  driver.move_at(driver.tick() + 1, 6, 594);
+  (void)player.wait(40);
+  App& app = driver.app();
+  const int frames = app.drawCount.load();
+  const uint32_t start = app.TimeGetTime();
+  (void)player.wait(300);
+  return {app.drawCount.load() - frames, static_cast<int>((app.TimeGetTime() - start + 999) / 1000)};
+}
+
+// On a game's third day the screens a player rests on present about once a
+// second while nothing moves on them: the quest log over the farm shop, the
+// shop once the log's news is read, the game menu over it, and the
+// bouquets screen.
+TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.farm_ticks = 300;
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.deeds().days_ended == 2 && player.top_type() == "ShopScreenFarm"; }, 3000))
+      << where(driver, player);
+  const auto read_hints = [&] {
+    for (int i = 0; i < 20 && player.top_type() == "TutorialScreen"; ++i) {
+      ASSERT_TRUE(player.act()) << where(driver, player);
+      ASSERT_TRUE(player.wait(10));
+    }
+  };
+  ASSERT_TRUE(player.wait(10));
+  read_hints();
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+  ShopViewControl& view = player.top_as<ShopScreenFarm>()->shop_view();
+  const auto expect_still = [&](const std::string& screen) {
+    ASSERT_EQ(player.top_type(), screen) << where(driver, player);
+    const StillPresents still = rest(driver, player);
+    EXPECT_LE(still.presents, still.seconds + 1) << screen << ", still for " << still.seconds << " s";
+  };
+  // The quest glyph blinks while the log has news: it is read first.
+  player.click(view.stats_panel().quest_button(), 20);
+  expect_still("QuestScreen");
+  player.key(platform::vk::Escape, 20);
+  ASSERT_FALSE(game()->quest_log().is_updated());
+  expect_still("ShopScreenFarm");
+  ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+  expect_still("GameMenuScreen");
+  player.key(platform::vk::Escape, 20);
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+  view.show_bouquets_screen();
+  ASSERT_TRUE(player.wait(20));
+  read_hints();
+  expect_still("BouquetsScreen");
 }
 
 // Bouquets tied on the bouquets screen count for the profile's Bouquet master
