@@ -42,7 +42,12 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
     const int last = days.empty() ? 0 : *std::max_element(days.begin(), days.end());
     const auto on_map = [&] {
       const std::shared_ptr<Game> game = GameSession::instance()->game();
-      if (game == nullptr || player.top_type() != "GlobalMapScreen") return false;
+      // Between two farm days the player is on the map, in a town or in the
+      // farm's shop; a continued game starts on the map.
+      const std::string top = player.top_type();
+      if (game == nullptr ||
+          (top != "GlobalMapScreen" && top != "TownScreen" && top != "ShopScreenFarm"))
+        return false;
       const int day = game->day();
       if (std::find(days.begin(), days.end(), day) != days.end() && files_.count(day) == 0 &&
           GameSession::instance()->autosave()) {
@@ -55,9 +60,9 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
               kept.emplace_back(path, read_bytes(entry.path()));
           }
       }
-      return day >= last && files_.count(last) != 0;
+      return files_.count(last) != 0 || day > last;
     };
-    if (!player.play_until(on_map, 100000))
+    if (!player.play_until(on_map, 100000) || files_.size() != days.size())
       failure_ = "the played game did not reach day " + std::to_string(last) + " (" +
                  player.top_type() + " after " + player.last_action() + ")";
   }

@@ -16,7 +16,7 @@
 
 class PlayedSaves {
  public:
-  // Plays until the map of the last day (at most a few minutes).
+  // Plays until the last day (at most a few minutes).
   explicit PlayedSaves(const std::vector<int>& days);
 
   bool played() const { return failure_.empty(); }

@@ -712,10 +712,11 @@ void register_cases() {
           name, [=](benchmark::State& state) { run_farm_case(state, name, three_d, full_screen); });
     }
   // The still screens, 3-D windowed. Clicks at the game's picture: the
-  // menu's buttons, "Continue", the map's village and the town's way to the
-  // farm, the stats panel's quest button, the shop's buttons, each screen's
-  // own button back.
-  const std::vector<Act> to_map = {{400, 276, 4}, {400, 262, 8}};
+  // menu's buttons, "Continue" (the game goes on in the town it was saved
+  // in), the stats panel's quest book, the town's way to the map and to the
+  // farm, the map's village, the shop's buttons, each screen's own button
+  // back.
+  const std::vector<Act> to_town = {{400, 276, 4}, {400, 262, 8}};
   const Act to_farm{675, 38, 8};
   const Act start_day{610, 34, 3};
   static const Tour first_shop{true, false, 0, {{"FarmShop/Day1", to_first_shop}}};
@@ -725,11 +726,11 @@ void register_cases() {
                           {{"Profiles", {{200, 575, 3}}},
                            {"TrophyRoom", {{250, 430, 3}, {400, 462, 4}}},
                            {"HighScores", {{410, 526, 3}, {400, 400, 4}}},
-                           {"Map", {{580, 510, 3}, to_map[0], to_map[1]}},
-                           {"QuestLog", {{758, 69, 3}}},
-                           {"Town", {{400, 446, 3}, {208, 406, 6}}},
-                           {"FarmShop/Day3", {to_farm}},
-                           {"Bouquets", {{400, 300, 4}}},
+                           {"Town", {{580, 510, 3}, to_town[0], to_town[1]}},
+                           {"QuestLog", {{756, 568, 3}}},
+                           {"Map", {{400, 446, 3}, {126, 34, 6}}},
+                           {"FarmShop/Day3", {{208, 406, 6}, to_farm}},
+                           {"Bouquets", {{430, 30, 4}}},
                            {"ShopDialog", {{682, 34, 3}, start_day}}}};
   for (const Tour* tour : {&first_shop, &still})
     for (size_t step = 0; step < tour->steps.size(); ++step) {
@@ -741,10 +742,11 @@ void register_cases() {
   static std::vector<Tour> busy;
   for (const bool three_d : {true, false})
     for (const bool full_screen : {false, true}) {
-      std::vector<Act> acts = to_map;
-      acts.push_back({208, 406, 6});
+      std::vector<Act> acts = to_town;
       acts.push_back(to_farm);
       acts.push_back(start_day);
+      // "Your flower box is full! ... Start the day anyway?": yes.
+      acts.push_back({300, 438, 6});
       busy.push_back({three_d, full_screen, busy_day, {{"", acts}}});
     }
   for (const Tour& tour : busy) {
