@@ -19,13 +19,17 @@
 #include "game/app/game_main.h"
 #include "game/economy/medal.h"
 #include "game/economy/quest_log.h"
+#include "game/objects/bug_arriver.h"
+#include "game/objects/product.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/town_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/world/farm.h"
 #include "game/world/game.h"
+#include "game/world/game_event_hub.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
 #include "game/world/user.h"
@@ -103,13 +107,11 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 9 9 15 5 11; medals fast_reaction=3 dont_hit_vegetation=1 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=3 bug_kill=3 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 "
-     "dragon_medal=3"},
+     "days 9 6 6 6 11; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=3 "
+     "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
     {"hardcore",
-     "days 9 6 9 7 12; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 "
-     "dont_die_vegetation=3 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=1 gather_product=2 "
-     "dragon_medal=3"},
+     "days 9 6 8 8 13; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=2 "
+     "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
 // A click lands where its creature is when it lands, as a person's does, and
@@ -134,6 +136,66 @@ std::string outcome(const ScriptedPlayer& player) {
       if (medal && medal->level() > 0) out << " " << medal->name() << "=" << medal->level();
   return out.str();
 }
+
+// The blooms thieves come for (a farm's bug arriver sends one after each),
+// opened and picked at each location: a player who picks a bloom as it
+// opens keeps most of them from the thieves.
+class BloomWatch : public GameEventsListener {
+ public:
+  ~BloomWatch() override {
+    if (std::shared_ptr<Game> g = game_.lock()) g->events().remove_listener(this);
+  }
+
+  // Listens to the current game (a loaded game is another).
+  void follow(const std::shared_ptr<Game>& g) {
+    if (!g || g == game_.lock()) return;
+    if (std::shared_ptr<Game> old = game_.lock()) old->events().remove_listener(this);
+    game_ = g;
+    g->events().add_listener(this);
+  }
+
+  void on_product_appeared(Vegetation*, Product* product) override {
+    if (const std::string key = key_of_(product); !key.empty()) ++opened_[key];
+  }
+  void on_product_gathered(Vegetation*, Product* product) override {
+    if (const std::string key = key_of_(product); !key.empty()) ++picked_[key];
+  }
+
+  // "location_3 sunflower 60/70": picked of opened.
+  std::string report() const {
+    std::ostringstream out;
+    out << "blooms thieves come for, picked/opened:";
+    for (const auto& [key, opened] : opened_) out << " " << key << " " << picked_of_(key) << "/" << opened;
+    return out.str();
+  }
+
+  void expect_most_picked() const {
+    EXPECT_FALSE(opened_.empty()) << "no thief came for a bloom";
+    for (const auto& [key, opened] : opened_)
+      EXPECT_GE(picked_of_(key) * 4, opened * 3) << key << ": " << report();
+  }
+
+ private:
+  int picked_of_(const std::string& key) const {
+    const auto found = picked_.find(key);
+    return found == picked_.end() ? 0 : found->second;
+  }
+
+  // "<location> <product>" for a product the location's thieves steal, else "".
+  std::string key_of_(Product* product) const {
+    std::shared_ptr<Game> g = game_.lock();
+    std::shared_ptr<Farm> farm = g ? g->current_farm() : nullptr;
+    if (product == nullptr || farm == nullptr || farm->bug_arriver() == nullptr) return {};
+    const std::string name = product->name();
+    for (const BugArriver::StolenProduct& stolen : farm->bug_arriver()->stolen_products())
+      if (stolen.product_name == name) return g->current_location() + " " + name;
+    return {};
+  }
+
+  std::weak_ptr<Game> game_;
+  std::map<std::string, int> opened_;
+  std::map<std::string, int> picked_;
+};
 
 // The road from the first town's first talk to the road north, watched
 // after every action: a new player is never left without a named next
@@ -266,9 +328,11 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
     FirstRoadWatch first_road(player);
+    BloomWatch blooms;
     size_t days_kept = 0;
     const bool won = play(driver, player, [&] {
       std::shared_ptr<Game> g = game();
+      blooms.follow(g);
       if (g) first_road.note(*g);
       // The files after each farm day before the win: the last of them comes
       // before the choice (the win itself is saved at once), kept for the other ending.
@@ -278,10 +342,11 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
       }
       return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
     }, 200000);
-    std::cout << balance(player) << "outcome: " << outcome(player) << "\n";
+    std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
     ASSERT_TRUE(won) << where(driver, player);
     EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
     expect_clicks_hit(player);
+    blooms.expect_most_picked();
     first_road.expect_kept();
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
     EXPECT_FALSE(game()->has_mark("win_var_2_comics"));
@@ -321,13 +386,16 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   goals.hardcore = true;
   goals.fast_forward = fast_forward();
   ScriptedPlayer player(driver, goals);
+  BloomWatch blooms;
   const bool reached = play(driver, player, [&] {
+    blooms.follow(game());
     return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
   }, 200000);
-  std::cout << balance(player) << "outcome: " << outcome(player) << "\n";
+  std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
   ASSERT_TRUE(reached) << where(driver, player);
   EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
   expect_clicks_hit(player);
+  blooms.expect_most_picked();
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
 }

@@ -78,6 +78,10 @@ bool can_press(const tandel::Control& control) { return control.is_visible() && 
 // Ticks a person leaves between actions: fades and pushes take a few.
 constexpr uint64_t settle = 14;
 
+// The share of its water a thirsty plant has left when its hunger bar asks
+// for water before anything else: a few seconds before it runs dry.
+constexpr float drying_share = 0.2f;
+
 tandel::Control* find_in(Quib::WidgetContainer& widget, const std::function<bool(tandel::Control&)>& match) {
   if (tandel::Control* control = tandel::control_of(&widget); control != nullptr && match(*control))
     return control;
@@ -543,10 +547,11 @@ bool ScriptedPlayer::gather_(Farm& farm) {
   return false;
 }
 
-bool ScriptedPlayer::water_(Farm& farm) {
+bool ScriptedPlayer::water_(Farm& farm, float below) {
   for (const auto& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (plant == nullptr || !plant->is_thirsty()) continue;
+    if (plant == nullptr || !plant->is_thirsty() || plant->water_left() >= below * plant->water_full())
+      continue;
     last_action_ = "waters " + plant->name();
     const math::Point2<int> bed = ridge->position();
     click_point(bed.x(), bed.y(), 3);
@@ -647,12 +652,17 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
   }
   deeds_.bugs_seen = std::max<int>(deeds_.bugs_seen, static_cast<int>(farm.bugs().size()));
   if (goals_.campaign) {
+    // A plant whose hunger bar is nearly empty is watered at once; then the
+    // creatures are driven off (a click at one takes the hand's real time,
+    // little of the day), an open bloom is picked before a thief reaches it,
+    // and only then the other thirsty plants get their water.
     // Water only while the barrel has some: a dry click waters nothing.
     const Water water;
     GameSession* session = GameSession::instance();
     std::shared_ptr<Game> game = session ? session->game() : nullptr;
     const bool has_water = game && game->inventory_for(water).count_of(water) > 0;
-    if (hit_bug_(farm) || (has_water && water_(farm)) || use_well_(farm) || gather_(farm))
+    if ((has_water && water_(farm, drying_share)) || hit_bug_(farm) || gather_(farm) ||
+        (has_water && water_(farm)) || use_well_(farm))
       return !game_.ended();
     last_action_ = "watches the farm";
     return wait(5);
@@ -690,6 +700,21 @@ std::string product_of(const std::string& plant) {
   return at == std::string::npos ? plant : plant.substr(0, at);
 }
 
+// How many of the product the player holds.
+int owned_count(Game& game, const std::string& product) {
+  if (!game.item_creator().has(product)) return 0;
+  const InventoryItemPtr item = game.item_creator().create(product);
+  return item ? game.inventory_for(*item).count_of(*item) : 0;
+}
+
+// Plants on the farm's beds by the flower they bear.
+std::map<std::string, int> growing_on(Farm& farm) {
+  std::map<std::string, int> growing;
+  for (const auto& ridge : farm.ridges())
+    if (ridge->vegetation()) ++growing[product_of(ridge->vegetation()->name())];
+  return growing;
+}
+
 int highest_open_town(const Game& game) {
   int best = 0;
   for (int n = 1; n <= 9; ++n)
@@ -725,6 +750,27 @@ int ScriptedPlayer::wanted_(const std::string& product) const {
       if (task.item == product && task.with_count) count += task.count;
   }
   return count;
+}
+
+void ScriptedPlayer::note_orders_() {
+  std::shared_ptr<Game> game = current_game();
+  if (!game) return;
+  std::map<std::string, int> since;
+  for (const auto& [key, entry] : game->quest_log().entries()) {
+    if (entry.location != game->current_location()) continue;
+    for (const QuestLogTask& task : entry.tasks) {
+      if (!task.with_count || task.item == "money" || owned_count(*game, task.item) >= wanted_(task.item)) continue;
+      const auto known = short_since_.find(task.item);
+      since[task.item] = known != short_since_.end() ? known->second : deeds_.days_started;
+    }
+  }
+  short_since_ = std::move(since);
+}
+
+bool ScriptedPlayer::stalled_(const std::string& product) const {
+  constexpr int patience_days = 2;
+  const auto found = short_since_.find(product);
+  return found != short_since_.end() && deeds_.days_started - found->second >= patience_days;
 }
 
 bool ScriptedPlayer::on_map_campaign_(GlobalMapScreen& map) {
@@ -998,25 +1044,22 @@ bool ScriptedPlayer::plant_bed_(ShopViewControl& view) {
   auto* choice = dynamic_cast<BuyVegetationControl*>(view.vegetation_balloon()->content().get());
   if (choice == nullptr) return false;
   std::shared_ptr<Game> game = current_game();
-  Farm& farm = view.farm();
-  // What the quests still lack comes first, then the plant least grown on
-  // the farm, then the dearest.
-  std::map<std::string, int> growing;
-  for (const auto& ridge : farm.ridges())
-    if (ridge->vegetation()) ++growing[product_of(ridge->vegetation()->name())];
-  const auto owned = [&](const std::string& product) {
-    if (!game || !game->item_creator().has(product)) return 0;
-    const InventoryItemPtr item = game->item_creator().create(product);
-    return item ? game->inventory_for(*item).count_of(*item) : 0;
-  };
+  if (!game) return false;
+  // An order that has waited comes first, then what the quests still lack,
+  // then the plant least grown on the farm, then the dearest.
+  std::map<std::string, int> growing = growing_on(view.farm());
+  if (offered_at_ != game->current_location()) offered_.clear();
+  offered_at_ = game->current_location();
+  for (const auto& entry : choice->entries())
+    if (entry.plant != nullptr) offered_.insert(product_of(entry.plant->name()));
   const BuyVegetationControl::Entry* pick = nullptr;
   long best = 0;
   for (const auto& entry : choice->entries()) {
     if (!entry.affordable || entry.plant == nullptr) continue;
     const std::string product = product_of(entry.plant->name());
-    const int lack = wanted_(product) - owned(product) - 4 * growing[product];
-    const long score = (lack > 0 ? 100000L + lack * 1000L : 0L) - growing[product] * 100L +
-                       entry.plant->buy_price();
+    const int lack = wanted_(product) - owned_count(*game, product) - 4 * growing[product];
+    const long score = (stalled_(product) ? 1000000L : 0L) + (lack > 0 ? 100000L + lack * 1000L : 0L) -
+                       growing[product] * 100L + entry.plant->buy_price();
     if (pick == nullptr || score > best) {
       pick = &entry;
       best = score;
@@ -1039,34 +1082,47 @@ bool ScriptedPlayer::replace_plant_(ShopViewControl& view) {
   std::shared_ptr<Game> game = current_game();
   RidgesShopItem* ridges = view.ridges_item();
   if (!game || ridges == nullptr || replaced_day_ == deeds_.days_started) return false;
-  std::map<std::string, int> growing;
-  for (const auto& ridge : view.farm().ridges())
-    if (ridge->vegetation()) ++growing[product_of(ridge->vegetation()->name())];
+  std::map<std::string, int> growing = growing_on(view.farm());
+  // An order that has waited two days gets another bed a day, up to a bed
+  // for every two flowers it asks.
   bool missing = false;
   for (const auto& [key, entry] : game->quest_log().entries())
     if (entry.location == game->current_location())
       for (const QuestLogTask& task : entry.tasks)
-        missing = missing || (task.with_count && task.item != "money" && growing[task.item] == 0);
+        missing = missing || (task.with_count && task.item != "money" &&
+                              (growing[task.item] == 0 ||
+                               (stalled_(task.item) && offered_at_ == game->current_location() &&
+                                offered_.count(task.item) != 0 &&
+                                2 * growing[task.item] < wanted_(task.item))));
   if (!missing) return false;
-  // A copy: a sale rebuilds the shop's beds.
+  // A copy: a sale rebuilds the shop's beds. A plant of a flower nobody
+  // asks for goes first; of a flower asked for, one of several, never of a
+  // waiting order's.
   const std::list<std::shared_ptr<ShopRidgeNode>> nodes = ridges->nodes();
-  for (const std::shared_ptr<ShopRidgeNode>& node : nodes) {
+  const auto spare = [&](const std::shared_ptr<ShopRidgeNode>& node, bool asked) {
     Ridge* ridge = node->ridge();
-    if (!node->installed() || ridge == nullptr) continue;
-    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (plant == nullptr) continue;
-    const std::string name = plant->name();
-    const std::string product = product_of(name);
-    if (wanted_(product) > 0 && growing[product] <= 1) continue;
-    ridges->on_sell_button(node);
-    ridges->sell_vegetation(plant);
-    if (ridge->vegetation() != nullptr) return false;
-    last_action_ = "sells back " + name;
-    replaced_day_ = deeds_.days_started;
-    ++deeds_.plants_sold;
-    (void)wait(3);
-    return true;
-  }
+    auto* plant = node->installed() && ridge != nullptr ? dynamic_cast<Vegetation*>(ridge->vegetation().get())
+                                                        : nullptr;
+    if (plant == nullptr) return false;
+    const std::string product = product_of(plant->name());
+    if (wanted_(product) == 0) return !asked;
+    return asked && growing[product] > 1 && !stalled_(product);
+  };
+  for (const bool asked : {false, true})
+    for (const std::shared_ptr<ShopRidgeNode>& node : nodes) {
+      if (!spare(node, asked)) continue;
+      Ridge* ridge = node->ridge();
+      auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+      const std::string name = plant->name();
+      ridges->on_sell_button(node);
+      ridges->sell_vegetation(plant);
+      if (ridge->vegetation() != nullptr) return false;
+      last_action_ = "sells back " + name;
+      replaced_day_ = deeds_.days_started;
+      ++deeds_.plants_sold;
+      (void)wait(3);
+      return true;
+    }
   return false;
 }
 
@@ -1075,6 +1131,7 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
   if (upkeep_day_ != deeds_.days_started) {
     upkeep_day_ = deeds_.days_started;
     plant_tries_ = 0;
+    note_orders_();
     // The box's bouquets screen: bouquets and sales. Where the game offers
     // no such screen, the sell panel's prices are paid here instead.
     view.show_bouquets_screen();

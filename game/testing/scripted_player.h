@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,9 @@ class ScriptedPlayer {
   bool on_shop_(ShopScreenFarm& shop);
   bool on_farm_(GameScreen& screen);
   bool gather_(Farm& farm);
-  bool water_(Farm& farm);
+  // Waters the first thirsty plant whose hunger bar shows less than `below`
+  // of its water left.
+  bool water_(Farm& farm, float below = 1.0f);
   bool hit_bug_(Farm& farm);
   bool use_well_(Farm& farm);
   // --- the whole game ---
@@ -185,6 +188,11 @@ class ScriptedPlayer {
   void fast_forward_();
   // How many of a product the open quests of the current town still ask.
   int wanted_(const std::string& product) const;
+  // Notes, at the day's planting, since which day each flower the town's
+  // open quests ask for has been asked while the box holds too few.
+  void note_orders_();
+  // An order of the flower has waited two farm days or more: it wants more beds.
+  bool stalled_(const std::string& product) const;
   // A question of a quest that asks for money the player keeps for later.
   bool saves_for_road_(const std::string& text_path) const;
 
@@ -224,6 +232,12 @@ class ScriptedPlayer {
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
   int replaced_day_ = -1;
+  // Flowers asked for and short in the box, by the farm day first seen so.
+  std::map<std::string, int> short_since_;
+  // The flowers whose plants the shop's plant list offered when last open,
+  // and the location of that shop.
+  std::set<std::string> offered_;
+  std::string offered_at_;
   const screens::Screen* bouquet_screen_ = nullptr;
   int bouquet_drags_ = 0;
   int exits_ = 0;
