@@ -187,6 +187,7 @@ TEST_F(SaveGameScreenTest, AFailedAutosaveIsToldOnceNamingTheFolderAndWhy) {
       const std::string folder = games().folder() + "/saved_games/adventure";
       if (refusal.folder_is_a_file) {
         std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
         std::ofstream(folder) << "not a folder";
       } else {
         refused = std::make_unique<RefusedWrites>();
@@ -204,8 +205,9 @@ TEST_F(SaveGameScreenTest, AFailedAutosaveIsToldOnceNamingTheFolderAndWhy) {
     ASSERT_EQ(testing::stack_types(game),
               (std::vector<std::string>{save_menu_type, save_message_type}));
     const std::wstring told = testing::message_text();
-    EXPECT_EQ(told.rfind(L"Your game could not be saved in the folder " +
-                             ansi_to_wide(games().folder()), 0),
+    const std::string profile =
+        std::filesystem::path(games().folder()).lexically_normal().string();
+    EXPECT_EQ(told.rfind(L"Your game could not be saved in the folder " + ansi_to_wide(profile), 0),
               0u)
         << to_narrow_string(told);
     EXPECT_NE(told.find(refusal.reason), std::wstring::npos) << to_narrow_string(told);

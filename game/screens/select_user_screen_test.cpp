@@ -260,16 +260,16 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     SCOPED_TRACE(c.what);
     options.user_files = two_players_on_disk(c.users_id);
     GameDriver game(options);
-    ASSERT_TRUE(game.run_to_tick(6));
-    uint64_t t = 6;
+    ASSERT_TRUE(game.run_to_tick(12));
+    uint64_t t = 12;
     // The player is told once, over the list, that it was made again.
     if (!c.users_id.empty()) {
       ASSERT_EQ(testing::stack_types(game),
                 (std::vector<std::string>{select_user_menu_type, select_type,
                                           select_user_message_type}));
       EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
-      game.key_at(7, platform::vk::Return);
-      t = 12;
+      game.key_at(13, platform::vk::Return);
+      t = 25;
       ASSERT_TRUE(game.run_to_tick(t));
     }
     ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
@@ -302,7 +302,7 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
 
 // The list of players and the profile's own record both damaged: the
 // profile's folder, which holds a saved game, is offered back under a name
-// the player sees, and chosen, its saved game is there to load.
+// the player sees, and once chosen its saved game is there to load.
 TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBackWithItsGames) {
   std::vector<testing::DataFile> files;
   {
@@ -326,18 +326,16 @@ TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBack
   }
   options.user_files = files;
   GameDriver game(options);
-  ASSERT_TRUE(game.run_to_tick(6));
+  ASSERT_TRUE(game.run_to_tick(12));
   ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
   EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
-  game.key_at(7, platform::vk::Return);
-  ASSERT_TRUE(game.run_to_tick(12));
-  ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
-  EXPECT_EQ(lines(), std::vector<std::wstring>{L"Player 0"});
-  game.at(13, [] { select().list().set_selected_index(0); });
-  testing::click_centre(game, 14, select().ok());
-  ASSERT_TRUE(game.run_to_tick(30));
+  game.key_at(13, platform::vk::Return);
+  // The only player on the list is taken at once, under its new name.
+  ASSERT_TRUE(game.run_to_tick(45));
   ASSERT_TRUE(session().has_user());
+  EXPECT_EQ(session().user()->name(), "Player 0");
   EXPECT_EQ(session().user()->id(), "0");
+  EXPECT_EQ(session().user_manager().names(), std::set<std::string>{"Player 0"});
   // Told that the record was started again, over the menu; the game is there.
   ASSERT_EQ(testing::stack_types(game),
             (std::vector<std::string>{select_user_menu_type, select_user_message_type}));

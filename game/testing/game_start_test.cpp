@@ -235,21 +235,14 @@ TEST_F(GameStartTest, TheEndOfARunWritesTheRegistryOnceAndNotAgainUnchanged) {
 // A settings file's replacement cut off before its rename is swept at the
 // next start; the settings themselves are read as they were.
 TEST_F(GameStartTest, AnInterruptedWriteOfTheSettingsLeavesNothingAfterTheNextStart) {
-  std::string saved;
-  {
-    GameDriver game;
-    game.at(1, [] { set_option_music_volume(70); });
-    ASSERT_TRUE(game.run_to_tick(2));
-    game.finish();
-    saved = game.read_user_file("config/config_user.cfg.xml");
-  }
+  const std::string settings =
+      "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"70\"/>\n</root>\n";
   DriverOptions options;
-  options.user_files.push_back({"config/config_user.cfg.xml", saved});
-  options.user_files.push_back(
-      {"config/config_user.cfg.xml.tmp", saved.substr(0, saved.size() / 2)});
-  GameDriver again(options);
+  options.user_files.push_back({"config/config_user.cfg.xml", settings});
+  options.user_files.push_back({"config/config_user.cfg.xml.tmp", settings.substr(0, 30)});
+  GameDriver game(options);
   EXPECT_EQ(option_music_volume(), 70);
-  EXPECT_FALSE(std::filesystem::exists(again.user_folder() + "config/config_user.cfg.xml.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(game.user_folder() + "config/config_user.cfg.xml.tmp"));
 }
 
 TEST_F(GameStartTest, AGarbledUserFileStartsWithDefaultsAndIsWrittenAgain) {

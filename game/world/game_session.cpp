@@ -64,6 +64,14 @@ bool file_time(const std::string& path, std::uint32_t& low, std::uint32_t& high)
   return true;
 }
 
+// What tells one saved game's bytes from another's. The CRC of a whole file
+// that ends in its own CRC is the same for every such file, so that last
+// CRC is left out.
+std::uint32_t content_sum(const std::string& bytes) {
+  constexpr std::size_t crc_size = 4;
+  return crc_of(bytes.data(), bytes.size() >= crc_size ? bytes.size() - crc_size : bytes.size());
+}
+
 [[maybe_unused]] const bool adventure_registered_at_start = [] {
   register_adventure_starter();
   return true;
@@ -210,7 +218,7 @@ bool ProfileGames::save_slot(int n) {
   record.day = game_->day();
   // A list left behind by a save cut off after the slot's file differs
   // from it by the sum, however coarse the disk's clock.
-  record.file_sum = crc_of(bytes.data(), bytes.size());
+  record.file_sum = content_sum(bytes);
   record.has_sum = true;
   std::uint32_t low = 0;
   std::uint32_t high = 0;
@@ -274,7 +282,7 @@ bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_
   // the file's: a time alone may be a second's worth of saves.
   std::string bytes;
   const bool read = read_file_bytes(path, bytes);
-  const std::uint32_t sum = crc_of(bytes.data(), bytes.size());
+  const std::uint32_t sum = content_sum(bytes);
   if (trust_record && read && !record.is_empty() && record.time_low == low &&
       record.time_high == high && record.has_sum && record.file_sum == sum)
     return false;
