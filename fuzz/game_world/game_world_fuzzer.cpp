@@ -9,6 +9,7 @@
 #include "fuzz/support/quiet_log.h"
 #include "game/world/aura.h"
 #include "game/world/balance_tables.h"
+#include "game/world/damage_notice.h"
 #include "game/world/hint_queue.h"
 #include "game/world/location_visit.h"
 #include "game/world/marks_obstacle_object.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::quiet_log();
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 12) {
+  switch (data[0] % 13) {
     case 0: {
       User user("fuzz", "0");
       read_record_bytes(bytes, [&](orvan::io::IStream& in) { user.read(in); });
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orvan::velmora::StorageField field;
       field.item_count = [] { return 7; };
       std::unique_ptr<orvan::velmora::LevelStorage> storage;
-      if (data[0] % 12 == 9) {
+      if (data[0] % 13 == 9) {
         storage = std::make_unique<orvan::velmora::ProductStorage>(field);
       } else {
         storage = std::make_unique<orvan::velmora::WaterStorage>(field);
@@ -145,6 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orvan::velmora::MarksObstacleObject marks({&grid, nullptr, nullptr}, "marks_obstacle");
       read_record_bytes(bytes, [&](orvan::io::IStream& in) { marks.read(in); });
       marks.update_from_marks(0.033f);
+      break;
+    }
+    case 12: {
+      std::vector<orvan::velmora::DamageNotice> notices;
+      read_record_bytes(bytes, [&](orvan::io::IStream& in) {
+        orvan::velmora::read_damage_notices(in, notices);
+      });
+      for (const auto& notice : notices) orvan::velmora::damaged_game_notice(notice.file);
+      record_bytes([&](orvan::io::OStream& out) {
+        orvan::velmora::write_damage_notices(out, notices);
+      });
       break;
     }
   }

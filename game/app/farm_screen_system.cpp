@@ -7,6 +7,7 @@
 #include "framework/widgets/widget_flags.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/app/custom_cursor.h"
+#include "game/world/game_session.h"
 #include "platform/window_service.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/events.h"
@@ -95,6 +96,11 @@ void FarmScreenSystem::show_system_cursor_(bool show) {
 void FarmScreenSystem::on_update() {
   tandel::ScreenSystem::on_update();
   ++ticks_;
+  // What the player's files came to is told over whichever screen is on top.
+  if (GameSession* session = GameSession::instance()) {
+    const auto find = session->screens().screen_system;
+    if (find && find(*session) == this) session->show_next_notice();
+  }
   if (!cursor_.custom_cursor()) {
     show_system_cursor_(true);
     return;

@@ -22,6 +22,7 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
+#include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
 #include "game/world/balance_tables.h"
@@ -77,6 +78,7 @@ std::shared_ptr<void> make_game_session(App& app) {
       screen = std::make_shared<MessageScreen>(*s.app(), MessageScreen::ok_button, text_path);
     return screen;
   };
+  install_notice_screen(screens);
   // The weapon in hand picks the picture of the attack cursor.
   screens.attack_cursor = [](GameSession& s, const std::string& cursor_name) {
     if (s.app() == nullptr) return;

@@ -12,6 +12,7 @@
 #include "game/world/balance_tables.h"
 #include "game/world/game.h"
 #include "game/world/saved_slots.h"
+#include "libs/core/text_conversion.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/virtual_keys.h"
 #include "tandel/skin/skin.h"
@@ -329,6 +330,65 @@ TEST_F(LoadGameScreenTest, ADamagedSlotIsToldOnceAndShowsEmptyFromThenOn) {
   open(again, screen, true, [] {});
   EXPECT_EQ(screen->slot_loads(), (std::vector<int>{0, 2}));
   EXPECT_EQ(testing::stack_types(again), (std::vector<std::string>{menu_type, load_type}));
+}
+
+// A slot found damaged while the slot list is built is told over the load
+// screen itself; one found as the run ends is told at the next start, over
+// whichever screen is on top then, and only once.
+TEST_F(LoadGameScreenTest, ASlotFoundDamagedIsToldOnTheScreenOnTopOrAtTheNextStart) {
+  const auto damage_slot_three = [] {
+    testing::hold_new_game();
+    ASSERT_TRUE(session().save_slot(0));
+    ASSERT_TRUE(session().save_slot(2));
+    games().drop_game();
+    std::ofstream(games().slot_path(ProfileGames::adventure, 2), std::ios::binary)
+        << "not a saved game";
+    // The list is read again, as at the next start.
+    session().set_user(session().user());
+  };
+  const auto told_slot_three = [](const std::wstring& told) {
+    EXPECT_NE(told.find(L"slot 3 "), std::wstring::npos) << to_narrow_string(told);
+    EXPECT_NE(told.find(L"slot_2.game.damaged"), std::wstring::npos);
+    EXPECT_EQ(told.find(L"new game"), std::wstring::npos);
+  };
+  {
+    GameDriver game(options);
+    std::shared_ptr<LoadGameScreen> screen;
+    open(game, screen, false, damage_slot_three);
+    EXPECT_EQ(testing::stack_types(game),
+              (std::vector<std::string>{menu_type, load_type, message_type}));
+    told_slot_three(testing::message_text());
+    game.key_at(21, platform::vk::Return);
+    game.key_at(25, platform::vk::Escape);
+    ASSERT_TRUE(game.run_to_tick(30));
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{menu_type});
+    EXPECT_FALSE(std::filesystem::exists(session().profiles_folder() + "/notices.dat"));
+  }
+  std::vector<testing::DataFile> files;
+  {
+    GameDriver game(options);
+    game.at(2, damage_slot_three);
+    ASSERT_TRUE(game.run_to_tick(3));
+    // Found as the run ends: no screen comes before it.
+    (void)session().slots();
+    game.finish();
+    files = testing::user_files(game);
+  }
+  options.user_files = files;
+  for (const bool told_before : {false, true}) {
+    GameDriver again(options);
+    ASSERT_TRUE(again.run_to_tick(20));
+    if (told_before) {
+      EXPECT_EQ(testing::stack_types(again), std::vector<std::string>{menu_type});
+      continue;
+    }
+    ASSERT_EQ(testing::stack_types(again), (std::vector<std::string>{menu_type, message_type}));
+    told_slot_three(testing::message_text());
+    again.key_at(21, platform::vk::Return);
+    ASSERT_TRUE(again.run_to_tick(25));
+    again.finish();
+    options.user_files = testing::user_files(again);
+  }
 }
 
 TEST_F(LoadGameScreenTest, WithoutAPlayerOnlyTheTitleAndBackAreThere) {

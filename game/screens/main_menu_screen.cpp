@@ -7,10 +7,13 @@
 #include "game/app/resource_manager.h"
 #include "game/app/static_objects.h"
 #include "game/economy/medal.h"
+#include "game/screens/continue_day_screen.h"
 #include "game/screens/credits_screen.h"
 #include "game/screens/deferred_release.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/high_scores_screen.h"
+#include "game/screens/level_loading_screen.h"
+#include "game/screens/loading_screen.h"
 #include "game/screens/logo_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -42,6 +45,21 @@ std::unique_ptr<tandel::StringButton> menu_button(tandel::Control& parent, const
 
 }  // namespace
 
+void install_notice_screen(SessionScreens& screens) {
+  screens.notice = [](GameSession& session,
+                      const DamageNotice& notice) -> std::shared_ptr<tandel::BasicScreen> {
+    if (session.app() == nullptr) return nullptr;
+    // These leave by popping the top screen, which would take the message.
+    screens::Screen* top = session.app()->farm_screen_system().top_screen();
+    if (dynamic_cast<LogoScreen*>(top) != nullptr || dynamic_cast<LoadingScreen*>(top) != nullptr ||
+        dynamic_cast<BugsLoadingScreen*>(top) != nullptr ||
+        dynamic_cast<ContinueDayScreen*>(top) != nullptr)
+      return nullptr;
+    return std::make_shared<MessageScreen>(*session.app(), MessageScreen::ok_button,
+                                           damage_text(notice));
+  };
+}
+
 std::wstring damage_text(const DamageNotice& notice) {
   const std::string key = notice.kind == "folder" ? std::string("root/messages/@unwritable_folder")
                                                   : "root/messages/@damaged_" + notice.kind;
@@ -51,6 +69,7 @@ std::wstring damage_text(const DamageNotice& notice) {
   replacements.set(L"%file%", ansi_to_wide(notice.file));
   replacements.set(L"%folder%", ansi_to_wide(notice.file));
   replacements.set(L"%reason%", ansi_to_wide(notice.reason));
+  replacements.set(L"%slot%", std::to_wstring(notice.slot));
   return skin.formatted_text(key, replacements);
 }
 
@@ -99,6 +118,7 @@ MainMenuScreen::MainMenuScreen(App& app)
     SessionScreens screens = session_->screens();
     if (!screens.new_or_continue) install_new_or_continue_game_screen(screens);
     if (!screens.select_difficulty || !screens.global_map) install_adventure_screens(screens);
+    if (!screens.notice) install_notice_screen(screens);
     session_->set_screens(std::move(screens));
     adventure_->set_action([this] { session_->play(ProfileGames::adventure); });
   } else {
@@ -182,20 +202,6 @@ void MainMenuScreen::update() {
     const int request = session_->pending_load();
     session_->set_pending_load(-1);
     session_->load_pending(request);
-  }
-  // A failed Continue or load, or a profile started again, comes back
-  // here: the player is told once what was lost and where it was kept.
-  if (session_ != nullptr && screen_system().top_screen() == this) {
-    const std::string settings = tandel::user_config().take_damaged_file();
-    if (!settings.empty()) damage_texts_.push_back(damage_text({"settings", settings, {}}));
-    for (const DamageNotice& notice : session_->take_damage_notices())
-      damage_texts_.push_back(damage_text(notice));
-    if (!damage_texts_.empty()) {
-      damage_message_ = std::make_shared<MessageScreen>(app_, MessageScreen::ok_button,
-                                                        damage_texts_.front());
-      damage_texts_.erase(damage_texts_.begin());
-      screen_system().push_modal_screen(*damage_message_);
-    }
   }
 }
 

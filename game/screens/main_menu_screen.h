@@ -25,6 +25,7 @@ namespace orvan::velmora {
 class App;
 struct DamageNotice;
 class GameSession;
+struct SessionScreens;
 class Medal;
 
 class MainMenuScreen : public tandel::BasicScreen {
@@ -71,8 +72,6 @@ class MainMenuScreen : public tandel::BasicScreen {
   std::shared_ptr<tandel::BasicScreen> high_scores_screen_;
   std::shared_ptr<tandel::BasicScreen> trophy_room_screen_;
   // Tells of one damaged player file at a time, while the menu is on top.
-  std::shared_ptr<tandel::BasicScreen> damage_message_;
-  std::vector<std::wstring> damage_texts_;
   std::unique_ptr<tandel::TandelPropertyHolder> logotype_holder_;
   // The medals shown until the game has players of its own.
   std::vector<std::shared_ptr<Medal>> medals_;
@@ -85,6 +84,9 @@ class MainMenuScreen : public tandel::BasicScreen {
 // "root/messages/@unwritable_folder" with the folder and the reason; the
 // key itself when the language file lacks the text.
 std::wstring damage_text(const DamageNotice& notice);
+// The session's notices as that text on a message with an OK button,
+// over whichever screen is on top unless it is one that goes by itself.
+void install_notice_screen(SessionScreens& screens);
 
 // Makes the menu, keeps it in its holder (releasing the one held) and
 // pushes it.

@@ -6,6 +6,7 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/screens/load_game_screen.h"
+#include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/world/game_session.h"
 #include "game/world/saved_slots.h"
@@ -73,13 +74,15 @@ void SaveGameScreen::save_(int index) {
     return;
   }
   // The slot's old file is untouched; the player learns why nothing was
-  // saved before the screen closes.
+  // saved before the screen closes: where and why when the disk said so.
   tandel::Skin& skin = *tandel::Skin::instance();
-  const std::wstring text =
+  std::wstring text =
       skin.text_exists(save_failed_key)
           ? skin.text(save_failed_key)
           : std::wstring(save_failed_key,
                          save_failed_key + std::char_traits<char>::length(save_failed_key));
+  const std::vector<DamageNotice> failures = session_.take_write_notices();
+  if (!failures.empty()) text = damage_text(failures.front());
   error_ = std::make_shared<MessageScreen>(*session_.app(), MessageScreen::ok_button, text);
   screen_system().push_modal_screen(*error_);
 }

@@ -8,6 +8,9 @@
 
 #include "game/screens/save_load_test_support.h"
 #include "game/world/saved_slots.h"
+#include "libs/core/log_capture_test_support.h"
+#include "libs/core/text_conversion.h"
+#include "libs/io/directory_listing.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -148,8 +151,12 @@ TEST_F(SaveGameScreenTest, AFailedSaveShowsTheErrorAndKeepsTheOldSlot) {
   ASSERT_EQ(testing::stack_types(game),
             (std::vector<std::string>{save_menu_type, save_type, save_message_type}));
   ASSERT_NE(screen->error_message(), nullptr);
+  // Where and why, told once: no second message follows.
+  const std::wstring folder = ansi_to_wide(
+      std::filesystem::path(path).parent_path().lexically_normal().string());
   EXPECT_EQ(screen->error_message()->text().spot().text(),
-            L"The game could not be saved. Your saved games are unchanged.");
+            L"Your game could not be saved in the folder " + folder +
+                L" (File too large). What was saved there before is unchanged.");
   EXPECT_FALSE(screen->was_saved());
   EXPECT_EQ(testing::file_bytes(path), old_game);
   EXPECT_EQ(testing::file_bytes(slots_path), old_slots);
@@ -159,6 +166,64 @@ TEST_F(SaveGameScreenTest, AFailedSaveShowsTheErrorAndKeepsTheOldSlot) {
   ASSERT_TRUE(game.run_to_tick(75));
   EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
   EXPECT_FALSE(screen->was_saved());
+}
+
+// An autosave that cannot be written is told over whichever screen is on
+// top, naming the folder and the reason, once however often it fails; the
+// log says it on lines of their own.
+TEST_F(SaveGameScreenTest, AFailedAutosaveIsToldOnceNamingTheFolderAndWhy) {
+  struct Refusal {
+    const char* how;
+    bool folder_is_a_file;  // else a file-size limit
+    const wchar_t* reason;
+  };
+  for (const Refusal& refusal : {Refusal{"a folder replaced by a file", true, L"(Not a directory)"},
+                                 Refusal{"a file-size limit", false, L"(File too large)"}}) {
+    SCOPED_TRACE(refusal.how);
+    GameDriver game(options);
+    std::unique_ptr<RefusedWrites> refused;
+    std::unique_ptr<testing_support::CaptureSink> log;
+    const auto fail_twice = [&refused, &refusal] {
+      const std::string folder = games().folder() + "/saved_games/adventure";
+      if (refusal.folder_is_a_file) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+        std::ofstream(folder) << "not a folder";
+      } else {
+        refused = std::make_unique<RefusedWrites>();
+      }
+      EXPECT_FALSE(session().autosave());
+      EXPECT_FALSE(session().autosave());
+      refused.reset();
+    };
+    game.at(3, [] { testing::hold_new_game(); });
+    game.at(5, [&] {
+      log = std::make_unique<testing_support::CaptureSink>();
+      fail_twice();
+    });
+    ASSERT_TRUE(game.run_to_tick(20));
+    ASSERT_EQ(testing::stack_types(game),
+              (std::vector<std::string>{save_menu_type, save_message_type}));
+    const std::wstring told = testing::message_text();
+    const std::string profile =
+        std::filesystem::path(games().folder()).lexically_normal().string();
+    EXPECT_EQ(told.rfind(L"Your game could not be saved in the folder " + ansi_to_wide(profile), 0),
+              0u)
+        << to_narrow_string(told);
+    EXPECT_NE(told.find(refusal.reason), std::wstring::npos) << to_narrow_string(told);
+    game.key_at(21, platform::vk::Return);
+    game.at(25, fail_twice);
+    ASSERT_TRUE(game.run_to_tick(40));
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{save_menu_type});
+    int saved_games_entries = 0;
+    for (const testing_support::CapturedEntry& entry : log->entries) {
+      if (entry.channel != "saved_games") continue;
+      ++saved_games_entries;
+      EXPECT_TRUE(entry.text.ends_with("\n")) << entry.text;
+    }
+    EXPECT_GT(saved_games_entries, 0);
+    log.reset();
+  }
 }
 
 TEST_F(SaveGameScreenTest, BackAndEscapeCloseWithoutSaving) {

@@ -13,6 +13,7 @@
 #include "game/screens/profile_screens_test_support.h"
 #include "game/screens/save_load_test_support.h"
 #include "game/world/record_file.h"
+#include "game/world/saved_slots.h"
 #include "game/world/world_test_support.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/directory_listing.h"
@@ -87,9 +88,10 @@ TEST_F(SelectUserScreenTest, AFirstStartAsksForANameAndTheNewPlayerBecomesCurren
 // The field shows a dark caret after the name that blinks; a name that can
 // take no more letters says so in a line under the field.
 // A player folder that cannot be written: the first start says so over the
-// profile form, once, naming the folder; a profile that cannot be made says
-// why, and the form stays. In 3-D and 2-D.
-TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndAProfileNotMadeSaysWhy) {
+// profile form, once, naming the folder, and keeps its word: the profile
+// made lives for the run and plays, and nothing more is said. In 3-D and
+// 2-D.
+TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndItsProfilePlaysForTheRun) {
   for (bool three_d : {true, false}) {
     SCOPED_TRACE(three_d ? "3-D" : "2-D");
     options.read_only_user_folder = true;
@@ -101,6 +103,7 @@ TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndAProfileNotMadeSaysW
     ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
     const std::wstring told = testing::message_text();
     EXPECT_NE(told.find(L"cannot be kept"), std::wstring::npos) << to_narrow_string(told);
+    EXPECT_NE(told.find(L"nothing will be saved"), std::wstring::npos) << to_narrow_string(told);
     EXPECT_NE(told.find(folder), std::wstring::npos) << to_narrow_string(told);
     testing::keep_frame(game, std::string("unwritable_folder_") + (three_d ? "3d" : "2d"));
     game.key_at(14, platform::vk::Return);
@@ -109,21 +112,15 @@ TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndAProfileNotMadeSaysW
     game.at(26, [&game] { game.windows().InjectText(U"Anna"); });
     game.key_at(28, platform::vk::Return);
     ASSERT_TRUE(game.run_to_tick(40));
-    ASSERT_EQ(testing::stack_types(game),
-              (std::vector<std::string>{select_user_menu_type, select_type, new_user_type,
-                                        select_user_message_type}));
-    const std::wstring why = testing::message_text();
-    EXPECT_NE(why.find(L"could not be made"), std::wstring::npos) << to_narrow_string(why);
-    EXPECT_NE(why.find(folder), std::wstring::npos) << to_narrow_string(why);
-    EXPECT_NE(why.find(L"Permission denied"), std::wstring::npos) << to_narrow_string(why);
-    testing::keep_frame(game, std::string("new_user_not_made_") + (three_d ? "3d" : "2d"));
-    EXPECT_FALSE(session().has_user());
-    // Back on the form, which cancels to the empty list; nothing is said again.
-    game.key_at(46, platform::vk::Return);
-    game.key_at(60, platform::vk::Escape);
-    ASSERT_TRUE(game.run_to_tick(75));
-    EXPECT_EQ(testing::stack_types(game),
-              (std::vector<std::string>{select_user_menu_type, select_type}));
+    ASSERT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type});
+    ASSERT_TRUE(session().has_user());
+    EXPECT_EQ(session().user()->name(), "Anna");
+    MainMenuScreen* menu = top<MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    testing::click_centre(game, 41, menu->adventure());
+    ASSERT_TRUE(game.run_to_tick(60));
+    EXPECT_EQ(testing::stack_types(game).back(), "orvan::velmora::SelectDifficultScreen");
+    EXPECT_NE(session().game(), nullptr);
   }
 }
 
@@ -263,18 +260,29 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     SCOPED_TRACE(c.what);
     options.user_files = two_players_on_disk(c.users_id);
     GameDriver game(options);
-    ASSERT_TRUE(game.run_to_tick(6));
+    ASSERT_TRUE(game.run_to_tick(12));
+    uint64_t t = 12;
+    // The player is told once, over the list, that it was made again.
+    if (!c.users_id.empty()) {
+      ASSERT_EQ(testing::stack_types(game),
+                (std::vector<std::string>{select_user_menu_type, select_type,
+                                          select_user_message_type}));
+      EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
+      game.key_at(13, platform::vk::Return);
+      t = 25;
+      ASSERT_TRUE(game.run_to_tick(t));
+    }
     ASSERT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_type}));
     EXPECT_EQ(lines(), (std::vector<std::wstring>{L"Anna", L"Bert"}));
     UserManager& users = session().user_manager();
     EXPECT_EQ(std::filesystem::exists(users.users_id_path() + ".damaged"), !c.users_id.empty());
 
-    testing::click_centre(game, 7, select().new_user());
-    ASSERT_TRUE(game.run_to_tick(20));
+    testing::click_centre(game, t + 1, select().new_user());
+    ASSERT_TRUE(game.run_to_tick(t + 14));
     ASSERT_NE(top<NewUserScreen>(), nullptr);
-    game.at(21, [&game] { game.windows().InjectText(U"Carl"); });
-    game.key_at(24, platform::vk::Return);
-    ASSERT_TRUE(game.run_to_tick(40));
+    game.at(t + 15, [&game] { game.windows().InjectText(U"Carl"); });
+    game.key_at(t + 18, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(t + 34));
     ASSERT_TRUE(session().has_user());
     EXPECT_EQ(session().user()->name(), "Carl");
     EXPECT_NE(session().user()->id(), "0");
@@ -286,12 +294,54 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     ASSERT_TRUE(read_file_bytes(users.profile_folder("0") + "/saved_games/adventure/autosave.game",
                                 anna_save));
     EXPECT_EQ(anna_save, "Anna's farm");
-    // The player is told once that the list was made again.
-    if (!c.users_id.empty()) {
-      ASSERT_TRUE(game.run_to_tick(80));
-      EXPECT_EQ(testing::stack_types(game), (std::vector<std::string>{select_user_menu_type, select_user_message_type}));
+    // Nothing is said again.
+    ASSERT_TRUE(game.run_to_tick(t + 74));
+    EXPECT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type});
+  }
+}
+
+// The list of players and the profile's own record both damaged: the
+// profile's folder, which holds a saved game, is offered back under a name
+// the player sees, and once chosen its saved game is there to load.
+TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBackWithItsGames) {
+  std::vector<testing::DataFile> files;
+  {
+    GameDriver game(testing::with_profiles(options, {"Anna"}, "Anna"));
+    game.at(10, [] {
+      session().saved_slots()->new_game(ProfileGames::adventure);
+      ASSERT_TRUE(session().save_slot(0));
+      session().saved_slots()->drop_game();
+    });
+    ASSERT_TRUE(game.run_to_tick(12));
+    game.finish();
+    const std::filesystem::path root(game.user_folder());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = std::filesystem::relative(entry.path(), root).generic_string();
+      std::string bytes;
+      ASSERT_TRUE(read_file_bytes(entry.path().string(), bytes));
+      if (path == "profiles/users.id" || path == "profiles/0/user.dat") bytes = "orva garbage";
+      files.push_back({path, bytes});
     }
   }
+  options.user_files = files;
+  GameDriver game(options);
+  ASSERT_TRUE(game.run_to_tick(12));
+  ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
+  EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
+  game.key_at(13, platform::vk::Return);
+  // The only player on the list is taken at once, under its new name.
+  ASSERT_TRUE(game.run_to_tick(45));
+  ASSERT_TRUE(session().has_user());
+  EXPECT_EQ(session().user()->name(), "Player 0");
+  EXPECT_EQ(session().user()->id(), "0");
+  EXPECT_EQ(session().user_manager().names(), std::set<std::string>{"Player 0"});
+  // Told that the record was started again, over the menu; the game is there.
+  ASSERT_EQ(testing::stack_types(game),
+            (std::vector<std::string>{select_user_menu_type, select_user_message_type}));
+  EXPECT_NE(testing::message_text().find(L"player profile"), std::wstring::npos);
+  ASSERT_NE(session().slots(), nullptr);
+  EXPECT_FALSE(session().slots()->slot(0).is_empty());
 }
 
 TEST_F(SelectUserScreenTest, AutomaticChoiceTakesTheOnlyOrTheLastPlayer) {

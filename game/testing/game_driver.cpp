@@ -182,6 +182,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   for (const DataFile& file : options.data) write_file(s.data / file.path, file.content);
   for (const DataFile& file : options.user_files)
     write_file(user_folder() + file.path, file.content);
+  for (const auto& [path, time] : options.user_file_times)
+    fs::last_write_time(user_folder() + path, time);
   if (options.read_only_user_folder) {
     const fs::path config = s.user.Path() + "/config";
     fs::create_directories(config);

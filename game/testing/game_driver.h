@@ -24,6 +24,7 @@
 // process-wide settings for its lifetime and restores them.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ struct DriverOptions {
   std::vector<DataFile> data = minimal_data();
   // Files of the per-user product folder (".../Orvanworks/VelmoraGrand/").
   std::vector<DataFile> user_files;
+  // Last-write times of some of `user_files`, by their path (the others
+  // carry the time they were written).
+  std::map<std::string, std::filesystem::file_time_type> user_file_times;
   // Runs after start-up, before the first screen is queued.
   std::function<void(App&)> after_start_up;
   // False: nothing is queued (a test pushes its own screens).

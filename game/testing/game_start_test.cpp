@@ -232,6 +232,19 @@ TEST_F(GameStartTest, TheEndOfARunWritesTheRegistryOnceAndNotAgainUnchanged) {
   EXPECT_EQ(registry.WriteCount() - before, 1u);
 }
 
+// A settings file's replacement cut off before its rename is swept at the
+// next start; the settings themselves are read as they were.
+TEST_F(GameStartTest, AnInterruptedWriteOfTheSettingsLeavesNothingAfterTheNextStart) {
+  const std::string settings =
+      "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"70\"/>\n</root>\n";
+  DriverOptions options;
+  options.user_files.push_back({"config/config_user.cfg.xml", settings});
+  options.user_files.push_back({"config/config_user.cfg.xml.tmp", settings.substr(0, 30)});
+  GameDriver game(options);
+  EXPECT_EQ(option_music_volume(), 70);
+  EXPECT_FALSE(std::filesystem::exists(game.user_folder() + "config/config_user.cfg.xml.tmp"));
+}
+
 TEST_F(GameStartTest, AGarbledUserFileStartsWithDefaultsAndIsWrittenAgain) {
   DriverOptions options;
   options.user_files.push_back(

@@ -222,6 +222,22 @@ void write_files(const fs::path& folder, const std::map<std::string, std::string
   }
 }
 
+// The last-write times of the files under `folder`, by their path there.
+std::map<std::string, fs::file_time_type> times_under(const fs::path& folder) {
+  std::map<std::string, fs::file_time_type> times;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file())
+      times[fs::relative(it->path(), folder).generic_string()] = it->last_write_time();
+  return times;
+}
+
+// A copy of the files under `from` in `to` that keeps their times.
+void copy_files(const fs::path& from, const fs::path& to) {
+  write_files(to, files_under(from));
+  for (const auto& [name, time] : times_under(from)) fs::last_write_time(to / name, time);
+}
+
 // The session every moment is taken from: a new profile, a new casual game,
 // the town's quest, the farm's shop and the first farm day to its summary,
 // then on for 150 ticks, into the next day's start and its autosave.
@@ -442,6 +458,7 @@ struct Killed {
   uint64_t forked_at = 0;  // the moment's tick, or later past a level's loading
   KillPoint point;
   std::map<std::string, std::string> files;   // the per-user folder left
+  std::map<std::string, fs::file_time_type> times;  // its files' times
   std::map<std::string, std::string> before;  // the folder at the fork
 };
 
@@ -525,8 +542,7 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
           driver.at(driver.tick() + 2, fork_for[i]);
           return;
         }
-        const std::map<std::string, std::string> before = files_under(user);
-        write_files(kept / "before", before);
+        copy_files(user, kept / "before");
         const uint64_t forked_at = driver.tick();
         const pid_t copy = ::fork();
         if (copy == 0) {
@@ -542,11 +558,11 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
         std::ofstream(kept / "point.txt")
             << forked_at << " " << point.killed << " " << point.stalled << " " << point.traced
             << " " << (point.call.empty() ? "tick" : point.call) << " " << point.file << "\n";
-        write_files(kept / "left", files_under(user));
+        copy_files(user, kept / "left");
         std::error_code ec;
         fs::remove_all(user, ec);
         fs::create_directories(user);
-        write_files(user, before);
+        copy_files(kept / "before", user);
       };
       driver.at(moment.tick, fork_for[i]);
     }
@@ -570,6 +586,7 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
         one.point.call >> one.point.file;
     if (one.point.call == "tick") one.point.call.clear();
     one.files = files_under(kept / "left");
+    one.times = times_under(kept / "left");
     one.before = files_under(kept / "before");
     killed.push_back(std::move(one));
   }
@@ -731,9 +748,12 @@ TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithThe
       continue;
     restarted.push_back(&one);
 
+    // The files as the kill left them, their times too: a list is trusted
+    // or not by what the kill left, not by a copy's new times.
     DriverOptions restart = options;
     restart.after_start_up = nullptr;
     for (const auto& [name, bytes] : one.files) restart.user_files.push_back({name, bytes});
+    restart.user_file_times = one.times;
     GameDriver driver(restart);
     ASSERT_TRUE(driver.run_to_tick(6));
     GameSession& session = *GameSession::instance();

@@ -1,10 +1,10 @@
 #include "game/world/game_session.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,8 +12,10 @@
 #include "game/world/game_record.h"
 #include "game/world/high_scores.h"
 #include "game/world/record_file.h"
+#include "game/world/record_trailer.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
+#include "libs/config/config_file.h"
 #include "libs/core/log_channel.h"
 #include "libs/io/ifstream.h"
 #include "libs/properties/damaged_file.h"
@@ -31,7 +33,7 @@ constexpr const char* saved_message_path = "root/save_slot/@successfully_saved";
 
 constinit LogChannel saved_games_channel("saved_games", 1);
 
-void report(const std::string& text) { saved_games_channel.open_entry() << text; }
+void report(const std::string& text) { saved_games_channel.open_entry() << text << std::endl; }
 
 SessionScreens& default_screens() {
   static SessionScreens screens;
@@ -62,20 +64,12 @@ bool file_time(const std::string& path, std::uint32_t& low, std::uint32_t& high)
   return true;
 }
 
-std::uint64_t file_steps(std::uint32_t low, std::uint32_t high) {
-  return (std::uint64_t{high} << 32) | low;
-}
-
-// Sets the file's last-write time to a file time.
-bool set_file_time(const std::string& path, std::uint64_t steps) {
-  constexpr std::uint64_t epoch_shift = 116444736000000000ULL;
-  if (steps < epoch_shift) return false;
-  const std::uint64_t since_1970 = steps - epoch_shift;
-  struct timespec times[2] {};
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(since_1970 / 10000000);
-  times[1].tv_nsec = static_cast<long>(since_1970 % 10000000) * 100;
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+// What tells one saved game's bytes from another's. The CRC of a whole file
+// that ends in its own CRC is the same for every such file, so that last
+// CRC is left out.
+std::uint32_t content_sum(const std::string& bytes) {
+  constexpr std::size_t crc_size = 4;
+  return crc_of(bytes.data(), bytes.size() >= crc_size ? bytes.size() - crc_size : bytes.size());
 }
 
 [[maybe_unused]] const bool adventure_registered_at_start = [] {
@@ -180,12 +174,14 @@ bool ProfileGames::save_autosave() {
   if (bytes.empty()) {
     if (last_error_.empty()) last_error_ = "Saved game could not be written: " + path;
     report(last_error_);
+    write_failures_.push_back(write_failure(path, last_error_));
     return false;
   }
   std::string why;
   if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
     last_error_ = why.empty() ? "Saved game could not be written: " + path : why;
     report(last_error_);
+    write_failures_.push_back(write_failure(path, why));
     return false;
   }
   return true;
@@ -210,35 +206,31 @@ bool ProfileGames::save_slot(int n) {
   std::string old_bytes;
   const bool had_file = file_exists(path) && read_file_bytes(path, old_bytes);
   const SaveSlotInfo old_record = list.slot(n);
-  // The new file never carries the time the list gives its earlier game,
-  // however coarse the disk's clock: a list left behind by a save cut off
-  // after the slot's file always differs from it.
-  const auto distinct_time = [&old_record](const std::string& temporary) {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    if (old_record.is_empty() || !file_time(temporary, low, high)) return;
-    const std::uint64_t earlier = file_steps(old_record.time_low, old_record.time_high);
-    if (file_steps(low, high) <= earlier) (void)set_file_time(temporary, earlier + 1);
-  };
   std::string why;
-  if (bytes.empty() ||
-      !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why, distinct_time)) {
+  if (bytes.empty() || !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
     if (last_error_.empty()) last_error_ = why.empty() ? "Save slot could not be written: " + path : why;
     report(last_error_);
+    write_failures_.push_back(write_failure(path, last_error_));
     return false;
   }
   SaveSlotInfo& record = list.slot(n);
   record.difficulty = game_->difficulty();
   record.day = game_->day_of_play();
+  // A list left behind by a save cut off after the slot's file differs
+  // from it by the sum, however coarse the disk's clock.
+  record.file_sum = content_sum(bytes);
+  record.has_sum = true;
   std::uint32_t low = 0;
   std::uint32_t high = 0;
   if (file_time(path, low, high)) {
     record.time_low = low;
     record.time_high = high;
   }
-  if (!write_record_file(slots_path(mode_), [&](io::OStream& out) { list.write(out); })) {
-    last_error_ = "Slot list could not be written: " + slots_path(mode_);
+  WriteFailure failure;
+  if (!write_record_file(slots_path(mode_), [&](io::OStream& out) { list.write(out); }, &failure)) {
+    last_error_ = "Slot list could not be written: " + slots_path(mode_) + ": " + failure.reason;
     report(last_error_);
+    write_failures_.push_back(failure);
     list.slot(n) = old_record;
     std::error_code error;
     if (!had_file) {
@@ -286,18 +278,26 @@ bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_
     record = SaveSlotInfo();
     return true;
   }
-  // The record was taken from this very file when its time is the file's.
-  if (trust_record && !record.is_empty() && record.time_low == low && record.time_high == high)
+  // The record was taken from this very file when its time and its sum are
+  // the file's: a time alone may be a second's worth of saves.
+  std::string bytes;
+  const bool read = read_file_bytes(path, bytes);
+  const std::uint32_t sum = content_sum(bytes);
+  if (trust_record && read && !record.is_empty() && record.time_low == low &&
+      record.time_high == high && record.has_sum && record.file_sum == sum)
     return false;
   SaveSlotInfo described;
   described.time_low = low;
   described.time_high = high;
-  const RecordRead read = describe_slot_(path, described);
-  if (!read.ok) {
+  described.file_sum = sum;
+  described.has_sum = read;
+  const RecordRead described_read = describe_slot_(path, described);
+  if (!described_read.ok) {
     // The slot's game cannot be read: kept aside, the player told, the
     // slot empty.
-    report("Saved game cannot be read: " + read.error);
-    const std::string kept = read.missing ? std::string() : properties::keep_damaged_copy(path);
+    report("Saved game cannot be read: " + described_read.error);
+    const std::string kept =
+        described_read.missing ? std::string() : properties::keep_damaged_copy(path);
     if (!kept.empty()) {
       std::error_code error;
       fs::remove(path, error);
@@ -313,8 +313,11 @@ bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_
 
 bool ProfileGames::write_slots_(const std::string& mode) {
   const SavedSlots& list = *slot_lists_.at(mode);
-  if (write_record_file(slots_path(mode), [&](io::OStream& out) { list.write(out); })) return true;
-  report("Slot list could not be written: " + slots_path(mode));
+  WriteFailure failure;
+  if (write_record_file(slots_path(mode), [&](io::OStream& out) { list.write(out); }, &failure))
+    return true;
+  report("Slot list could not be written: " + slots_path(mode) + ": " + failure.reason);
+  write_failures_.push_back(failure);
   return false;
 }
 
@@ -343,6 +346,12 @@ std::vector<std::string> ProfileGames::take_damaged_games() {
   std::vector<std::string> kept;
   kept.swap(damaged_games_);
   return kept;
+}
+
+std::vector<WriteFailure> ProfileGames::take_write_failures() {
+  std::vector<WriteFailure> failures;
+  failures.swap(write_failures_);
+  return failures;
 }
 
 std::string ProfileGames::take_damaged_slots_copy() {
@@ -381,7 +390,11 @@ struct GameSession::Impl {
   tandel::BasicScreen* main_menu = nullptr;
   bool end_game_requested = false;
   int pending_load = -1;
+  // Not yet told, oldest first; kept in "notices.dat" until told.
   std::vector<DamageNotice> damage_notices;
+  // The reasons of the failed writes told this run.
+  std::set<std::string> told_writes;
+  std::shared_ptr<tandel::BasicScreen> notice_screen;
   // Whether the player was told this run that the folder cannot be written.
   bool folder_told = false;
   std::optional<DamageNotice> folder_notice;
@@ -398,6 +411,18 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
   if (!create_game_starter(ProfileGames::adventure)) register_adventure_starter();
   live_session() = this;
   check_folder_();
+  // What an earlier run found and could not tell.
+  std::vector<DamageNotice> kept;
+  const RecordRead read = read_record(notices_path_(), [&](io::IStream& in) {
+    read_damage_notices(in, kept);
+  });
+  if (read.ok) {
+    impl_->damage_notices = std::move(kept);
+  } else if (!read.missing) {
+    report("Notices of the last run cannot be read: " + read.error);
+    std::error_code error;
+    fs::remove(notices_path_(), error);
+  }
 }
 
 void GameSession::check_folder_() {
@@ -406,7 +431,7 @@ void GameSession::check_folder_() {
   if (reason.empty()) return;
   const std::string folder = fs::path(impl_->profiles_folder).lexically_normal().string();
   report("Players and saved games cannot be kept: " + folder + " cannot be written: " + reason);
-  impl_->folder_notice = DamageNotice{"folder", folder, reason};
+  impl_->folder_notice = DamageNotice{"folder", folder, reason, 0};
 }
 
 std::optional<DamageNotice> GameSession::take_folder_notice() {
@@ -422,7 +447,13 @@ GameSession::~GameSession() {
   } catch (const std::exception& error) {
     report(std::string("Autosave at the end of the session failed: ") + error.what());
   }
+  try {
+    collect_notices_();
+  } catch (const std::exception& error) {
+    report(std::string("Notices could not be kept: ") + error.what());
+  }
   // The starter's screens and the game go before the holder.
+  impl_->notice_screen.reset();
   impl_->starter.reset();
   impl_->choice_screen.reset();
   impl_->message_screen.reset();
@@ -445,12 +476,13 @@ SessionScreens GameSession::screens() const {
   merged.global_map = own.global_map ? own.global_map : fallback.global_map;
   merged.message = own.message ? own.message : fallback.message;
   merged.attack_cursor = own.attack_cursor ? own.attack_cursor : fallback.attack_cursor;
+  merged.notice = own.notice ? own.notice : fallback.notice;
   return merged;
 }
 
 void GameSession::set_user(std::shared_ptr<User> user) {
   // What the last profile's games found damaged is still told.
-  note_damaged_game_();
+  collect_notices_();
   impl_->user = std::move(user);
   impl_->starter.reset();
   impl_->games.reset();
@@ -524,7 +556,7 @@ bool GameSession::start(const std::string& mode, bool is_new) {
     impl_->games->load_autosave(mode);
   }
   if (!impl_->games->has_game()) {
-    note_damaged_game_();
+    collect_notices_();
     return false;
   }
   impl_->starter = create_game_starter(mode);
@@ -541,7 +573,7 @@ bool GameSession::load_pending(int request) {
     impl_->games->load_slot(ProfileGames::adventure, request - 1);
   }
   if (!impl_->games->has_game()) {
-    note_damaged_game_();
+    collect_notices_();
     return false;
   }
   impl_->starter = create_game_starter(ProfileGames::adventure);
@@ -549,30 +581,98 @@ bool GameSession::load_pending(int request) {
   return true;
 }
 
-void GameSession::note_damaged_game_() {
-  if (!impl_->games) return;
-  for (const std::string& kept : impl_->games->take_damaged_games())
-    impl_->damage_notices.push_back({"game", fs::path(kept).filename().string(), {}});
+void GameSession::collect_notices_() {
+  std::vector<DamageNotice>& notices = impl_->damage_notices;
+  const std::size_t before = notices.size();
+  const auto kept_as = [&notices](const char* kind, const std::string& kept) {
+    if (!kept.empty()) notices.push_back({kind, fs::path(kept).filename().string(), {}, 0});
+  };
+  kept_as("profiles", impl_->user_manager.take_damaged_registry_copy());
+  std::vector<WriteFailure> failures = impl_->user_manager.take_write_failures();
+  if (impl_->games) {
+    for (const std::string& kept : impl_->games->take_damaged_games())
+      notices.push_back(damaged_game_notice(kept));
+    kept_as("slots", impl_->games->take_damaged_slots_copy());
+    for (WriteFailure& failure : impl_->games->take_write_failures())
+      failures.push_back(std::move(failure));
+  }
+  kept_as("profile", impl_->user_manager.take_damaged_copy());
+  kept_as("settings", tandel::user_config().take_damaged_file());
+  // Writes that keep failing (a full disk fails them all) are told once a
+  // run for each reason; once the player knows that nothing can be kept,
+  // not at all.
+  const bool folder_known = impl_->folder_told || impl_->folder_notice;
+  for (const WriteFailure& failure : folder_known ? std::vector<WriteFailure>() : failures)
+    if (impl_->told_writes.insert(failure.reason).second)
+      notices.push_back({"write", failure.folder, failure.reason, 0});
+  if (notices.size() != before) save_notices_();
+}
+
+std::string GameSession::notices_path_() const { return impl_->profiles_folder + "/notices.dat"; }
+
+void GameSession::save_notices_() {
+  // Kept until shown: a run that ends first shows them at the next start.
+  std::error_code error;
+  if (impl_->damage_notices.empty()) {
+    fs::remove(notices_path_(), error);
+  } else {
+    (void)write_record_file(notices_path_(), [&](io::OStream& out) {
+      write_damage_notices(out, impl_->damage_notices);
+    });
+  }
+}
+
+void GameSession::add_notice(DamageNotice notice) {
+  impl_->damage_notices.push_back(std::move(notice));
+  save_notices_();
 }
 
 std::vector<DamageNotice> GameSession::take_damage_notices() {
-  if (std::optional<DamageNotice> folder = take_folder_notice())
-    impl_->damage_notices.insert(impl_->damage_notices.begin(), *folder);
-  const std::string registry = impl_->user_manager.take_damaged_registry_copy();
-  if (!registry.empty())
-    impl_->damage_notices.push_back({"profiles", fs::path(registry).filename().string(), {}});
-  note_damaged_game_();
-  if (impl_->games) {
-    const std::string slots = impl_->games->take_damaged_slots_copy();
-    if (!slots.empty())
-      impl_->damage_notices.push_back({"slots", fs::path(slots).filename().string(), {}});
-  }
-  const std::string profile = impl_->user_manager.take_damaged_copy();
-  if (!profile.empty())
-    impl_->damage_notices.push_back({"profile", fs::path(profile).filename().string(), {}});
+  collect_notices_();
   std::vector<DamageNotice> notices;
   notices.swap(impl_->damage_notices);
+  if (std::optional<DamageNotice> folder = take_folder_notice())
+    notices.insert(notices.begin(), *folder);
+  if (!notices.empty()) save_notices_();
   return notices;
+}
+
+std::vector<DamageNotice> GameSession::take_write_notices() {
+  collect_notices_();
+  std::vector<DamageNotice> writes;
+  std::erase_if(impl_->damage_notices, [&writes](const DamageNotice& notice) {
+    if (notice.kind != "write") return false;
+    writes.push_back(notice);
+    return true;
+  });
+  if (!writes.empty()) save_notices_();
+  return writes;
+}
+
+void GameSession::show_next_notice() {
+  collect_notices_();
+  if (!impl_->folder_notice && impl_->damage_notices.empty()) return;
+  const auto find = screens().screen_system;
+  tandel::ScreenSystem* system = find ? find(*this) : nullptr;
+  if (!system || !system->no_queued_commands() || system->top_screen() == nullptr) return;
+  if (impl_->notice_screen) {
+    if (system->contains(*impl_->notice_screen)) return;
+    impl_->notice_screen.reset();
+  }
+  const auto make = screens().notice;
+  if (!make) return;
+  const DamageNotice& next =
+      impl_->folder_notice ? *impl_->folder_notice : impl_->damage_notices.front();
+  std::shared_ptr<tandel::BasicScreen> screen = make(*this, next);
+  if (!screen) return;
+  if (impl_->folder_notice) {
+    (void)take_folder_notice();
+  } else {
+    impl_->damage_notices.erase(impl_->damage_notices.begin());
+    save_notices_();
+  }
+  impl_->notice_screen = std::move(screen);
+  system->push_modal_screen(*impl_->notice_screen);
 }
 
 bool GameSession::save_slot(int n) {

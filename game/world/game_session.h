@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "game/world/damage_notice.h"
 #include "game/world/game_starter.h"
+#include "game/world/record_file.h"
 
 namespace orvan::tandel {
 class BasicScreen;
@@ -29,7 +31,6 @@ class App;
 class Game;
 class GameSession;
 class SavedSlots;
-struct RecordRead;
 struct SaveSlotInfo;
 class User;
 class UserManager;
@@ -55,6 +56,11 @@ struct SessionScreens {
   // A message screen with one OK button showing the text at `text_path`.
   std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const std::string& text_path)>
       message;
+  // A message telling the notice, to be pushed over the top screen; null
+  // while the top screen is one that goes by itself (it would take the
+  // message with it).
+  std::function<std::shared_ptr<tandel::BasicScreen>(GameSession&, const DamageNotice& notice)>
+      notice;
   // Gives the cursor manager the attack cursor of the weapon in hand.
   std::function<void(GameSession&, const std::string& cursor_name)> attack_cursor;
 };
@@ -103,18 +109,19 @@ class ProfileGames {
   // False when no game is held or the file could not be written; the old
   // autosave is then untouched.
   bool save_autosave();
-  // Writes the slot file, with a time other than the one record n gives,
-  // then updates record n of the mode's slot list (read from "slots.dat"
-  // first when not read yet) and "slots.dat": a save cut off between the
-  // two leaves a list that `slots` finds older than the slot.
+  // Writes the slot file, then updates record n of the mode's slot list
+  // (read from "slots.dat" first when not read yet) with the file's time
+  // and sum, and "slots.dat": a save cut off between the two leaves a list
+  // whose record `slots` finds not to be the slot's file.
   // False when no game is held, n is outside the list or a write failed;
   // when the list could not be written the slot keeps its earlier game.
   bool save_slot(int n);
   // The slot list of "adventure" (or of `mode`): at least five records,
   // read from "slots.dat" on first use and made to follow the slots' files,
   // which are the truth: a record whose slot has no file is emptied, one
-  // whose file is newer than the record (or lost with a missing or damaged
-  // list) is described from the slot's own game, and the list is written
+  // whose file's time or sum is not the record's (or lost with a missing
+  // or damaged list, or of an older list without sums) is described from
+  // the slot's own game, and the list is written
   // again when anything changed. A damaged list is kept aside, as is a slot
   // file that cannot be read (see `take_damaged_games`).
   SavedSlots& slots() { return slots(adventure); }
@@ -134,6 +141,9 @@ class ProfileGames {
   // The copies of saved games kept aside as damaged (by a load or by the
   // slot list's reading), oldest first, then forgotten.
   std::vector<std::string> take_damaged_games();
+  // The writes of the profile's saved games that failed since the last
+  // call, oldest first, then forgotten.
+  std::vector<WriteFailure> take_write_failures();
 
  private:
   bool load_file_(const std::string& mode, const std::string& path);
@@ -153,15 +163,7 @@ class ProfileGames {
   std::string damaged_path_;
   std::string damaged_slots_path_;
   std::vector<std::string> damaged_games_;
-};
-
-// A player file that could not be read and was kept aside: what it was
-// ("game", "profile") and the name of the kept copy. Of kind "folder": the
-// player's folder cannot be written, `file` naming it and `reason` why.
-struct DamageNotice {
-  std::string kind;
-  std::string file;
-  std::string reason;
+  std::vector<WriteFailure> write_failures_;
 };
 
 class GameSession {
@@ -232,10 +234,20 @@ class GameSession {
   // The "successfully saved" message as a modal screen.
   void show_saved_message();
 
-  // The files found damaged since the last call, oldest first, after the
-  // folder notice when one is due; each is answered once, so the player is
-  // told once.
+  // The files found damaged and the writes that failed, not yet told,
+  // oldest first, after the folder notice when one is due; each is
+  // answered once, so the player is told once.
   std::vector<DamageNotice> take_damage_notices();
+  // The failed writes not yet told, taken out of the notices: a screen
+  // that tells of its own failed save names them there.
+  std::vector<DamageNotice> take_write_notices();
+  // A notice to tell with the others (a file read outside the session).
+  void add_notice(DamageNotice notice);
+  // Once no screen change is queued, shows the oldest notice not yet told
+  // over whichever screen is on top (one at a time); run at every tick of
+  // the screens. Notices not told when the session ends are kept for the
+  // next run.
+  void show_next_notice();
   // That the profiles folder cannot be written, found at the session's
   // start or at a failed save, once a run; null when not due.
   std::optional<DamageNotice> take_folder_notice();
@@ -250,7 +262,11 @@ class GameSession {
   struct Impl;
 
  private:
-  void note_damaged_game_();
+  // Takes what the profiles and saved games found damaged or failed to
+  // write into the notices; the file of notices follows.
+  void collect_notices_();
+  void save_notices_();
+  std::string notices_path_() const;
   // Looks whether the profiles folder can be written, until the player was
   // told that it cannot.
   void check_folder_();

@@ -1,8 +1,10 @@
 #include "game/world/game_session.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +198,23 @@ TEST_F(GameSessionTest, TheSlotListFollowsTheSlotFiles) {
          fs::remove(games().slot_path("adventure", 1));
        },
        false},
+      // Both saves into slot 0 in one second of a disk that keeps whole
+      // seconds, cut off before the list: the list's time is the file's.
+      {"the list of an earlier save with the slot's time",
+       [&] {
+         put_file(games().slots_path("adventure"), older_list);
+         SavedSlots older;
+         ASSERT_TRUE(read_record_bytes(older_list, [&](io::IStream& in) { older.read(in); }));
+         const std::uint64_t steps =
+             (std::uint64_t{older.slot(0).time_high} << 32) | older.slot(0).time_low;
+         const std::uint64_t since_1970 = steps - 116444736000000000ULL;
+         struct timespec times[2] {};
+         times[0].tv_nsec = UTIME_OMIT;
+         times[1].tv_sec = static_cast<time_t>(since_1970 / 10000000);
+         times[1].tv_nsec = static_cast<long>(since_1970 % 10000000) * 100;
+         ASSERT_EQ(::utimensat(AT_FDCWD, games().slot_path("adventure", 0).c_str(), times, 0), 0);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -238,7 +257,7 @@ TEST_F(GameSessionTest, ADamagedSlotListOffersEverySlotAndFindsTheSavedOnes) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"cut in the second record", list.substr(0, 21 + 8 + 20 + 5)},
+      {"cut in the second record", list.substr(0, 21 + 8 + 24 + 5)},
       {"one bit flipped", flipped},
       {"bytes appended", list + "more"},
   };

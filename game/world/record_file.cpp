@@ -63,14 +63,28 @@ std::string record_file_bytes(const std::function<void(io::OStream&)>& write) {
   return bytes;
 }
 
-bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write) {
+WriteFailure write_failure(const std::string& path, const std::string& why) {
+  WriteFailure failure;
+  failure.folder = fs::path(path).parent_path().lexically_normal().string();
+  // The atomic write says "<step> '<file>': <the system's reason>".
+  const std::size_t quote = why.rfind("': ");
+  failure.reason = quote == std::string::npos ? why : why.substr(quote + 3);
+  if (failure.reason.empty()) failure.reason = "it could not be written";
+  return failure;
+}
+
+bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write,
+                       WriteFailure* failure) {
+  std::string why;
   try {
     const std::string bytes = record_file_bytes(write);
-    if (bytes.empty()) return false;
-    return platform::WriteFileAtomically(path, bytes.data(), bytes.size());
-  } catch (const std::exception&) {
-    return false;
+    if (!bytes.empty() && platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why))
+      return true;
+  } catch (const std::exception& error) {
+    why = error.what();
   }
+  if (failure) *failure = write_failure(path, why);
+  return false;
 }
 
 bool read_file_bytes(const std::string& path, std::string& bytes) {

@@ -22,10 +22,21 @@ std::string record_bytes(const std::function<void(io::OStream&)>& write);
 // The same with the file's trailer: what a player file holds.
 std::string record_file_bytes(const std::function<void(io::OStream&)>& write);
 
+// A write of a player file that failed: the folder the file was to go in
+// and the system's reason.
+struct WriteFailure {
+  std::string folder;
+  std::string reason;
+};
+// The failure of a write of `path` that the atomic write described as `why`.
+WriteFailure write_failure(const std::string& path, const std::string& why);
+
 // Writes the record with its trailer into a temporary file beside `path`
 // and renames it over `path`, making the folders first. False, with the old
-// file untouched, when the record could not be made or put in place.
-bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write);
+// file untouched and `failure` (when given) saying why, when the record
+// could not be made or put in place.
+bool write_record_file(const std::string& path, const std::function<void(io::OStream&)>& write,
+                       WriteFailure* failure = nullptr);
 
 // How reading a record file went.
 struct RecordRead {

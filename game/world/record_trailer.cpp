@@ -11,6 +11,8 @@ namespace {
 
 constexpr char tag[4] = {'V', 'C', 'R', 'C'};
 
+}  // namespace
+
 std::uint32_t crc_of(const char* data, std::size_t size) {
   uLong crc = crc32(0L, Z_NULL, 0);
   // zlib takes the length as a 32-bit count.
@@ -22,8 +24,6 @@ std::uint32_t crc_of(const char* data, std::size_t size) {
   }
   return static_cast<std::uint32_t>(crc);
 }
-
-}  // namespace
 
 void add_record_trailer(std::string& bytes) {
   bytes.append(tag, sizeof tag);

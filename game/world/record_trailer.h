@@ -4,12 +4,16 @@
 // file without the tag (written before the trailer existed) still reads.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace orvan::velmora {
 
 // "VCRC" followed by the CRC-32 (little-endian) of everything before it.
 constexpr std::size_t record_trailer_size = 8;
+
+// The CRC-32 of the bytes.
+std::uint32_t crc_of(const char* data, std::size_t size);
 
 // Appends the trailer to the bytes.
 void add_record_trailer(std::string& bytes);

@@ -8,8 +8,15 @@
 
 namespace orvan::velmora {
 
+namespace {
+
+// 1: the save file's sum follows its time.
+constexpr std::int32_t slot_record_version = 1;
+
+}  // namespace
+
 void SaveSlotInfo::write(io::OStream& out) const {
-  out << std::int32_t{0} << difficulty << day << time_low << time_high;
+  out << slot_record_version << difficulty << day << time_low << time_high << file_sum;
 }
 
 void SaveSlotInfo::read(io::IStream& in) {
@@ -17,8 +24,12 @@ void SaveSlotInfo::read(io::IStream& in) {
   std::int32_t level = 0;
   in >> version >> level >> day >> time_low >> time_high;
   if (in.fail()) return;
+  has_sum = version > 0;
+  file_sum = 0;
+  if (has_sum) in >> file_sum;
+  if (in.fail()) return;
   // Only values the game writes: a record that says otherwise is damage.
-  if (version != 0 || day < 0 ||
+  if (version < 0 || version > slot_record_version || day < 0 ||
       (level != static_cast<std::int32_t>(Difficult::casual) &&
        level != static_cast<std::int32_t>(Difficult::hardcore)))
     return in.setstate(std::ios_base::failbit);

@@ -20,6 +20,11 @@ struct SaveSlotInfo {
   // The save file's last-write time as a file time (100 ns steps since 1601).
   std::uint32_t time_low = 0;
   std::uint32_t time_high = 0;
+  // The CRC-32 of the save file's bytes, which a time alone cannot tell
+  // apart on a disk that keeps whole seconds; a record of an older list
+  // has none.
+  std::uint32_t file_sum = 0;
+  bool has_sum = false;
 
   // Never saved.
   bool is_empty() const { return time_high == 0; }

@@ -52,17 +52,19 @@ TEST(SavedSlots, FiveEmptySlotsUntilOneIsSaved) {
   SavedSlots slots;
   EXPECT_EQ(slots.slot_count(), 5);
   EXPECT_FALSE(slots.has_saved_slot());
-  slots.slot(3) = {Difficult::hardcore, 12, 0x89abcdef, 0x01d9aabb};
+  slots.slot(3) = {Difficult::hardcore, 12, 0x89abcdef, 0x01d9aabb, 0x5eed5eed, true};
   EXPECT_TRUE(slots.has_saved_slot());
   EXPECT_FALSE(slots.slot(3).is_empty());
 
   const std::string bytes = record_bytes([&](io::OStream& out) { slots.write(out); });
-  EXPECT_EQ(bytes.size(), 21u + 8 + 5 * 20);
+  EXPECT_EQ(bytes.size(), 21u + 8 + 5 * 24);
   SavedSlots back;
   ASSERT_TRUE(read_record_bytes(bytes, [&](io::IStream& in) { back.read(in); }));
   EXPECT_EQ(back.slot(3).difficulty, Difficult::hardcore);
   EXPECT_EQ(back.slot(3).day, 12);
   EXPECT_EQ(back.slot(3).time_low, 0x89abcdefu);
+  EXPECT_TRUE(back.slot(3).has_sum);
+  EXPECT_EQ(back.slot(3).file_sum, 0x5eed5eedu);
   EXPECT_EQ(record_bytes([&](io::OStream& out) { back.write(out); }), bytes);
 }
 
@@ -97,7 +99,11 @@ TEST(SavedSlots, ListFileCounts) {
     SavedSlots slots;
     EXPECT_EQ(read_record_bytes(c.bytes, [&](io::IStream& in) { slots.read(in); }), c.clean);
     ASSERT_EQ(slots.slot_count(), c.slots);
-    for (int i = 0; i < c.slots; ++i) EXPECT_EQ(slots.slot(i).day, i + 1);
+    // Records of an older list read without a sum of their file.
+    for (int i = 0; i < c.slots; ++i) {
+      EXPECT_EQ(slots.slot(i).day, i + 1);
+      EXPECT_FALSE(slots.slot(i).has_sum);
+    }
   }
 }
 

@@ -194,12 +194,12 @@ void UserRegistry::raise_next_id_above_(const std::string& id) {
     next_id_ = static_cast<std::int32_t>(std::min<long long>(used + 1, INT32_MAX));
 }
 
-bool UserRegistry::save(const std::string& path) const {
+bool UserRegistry::save(const std::string& path, WriteFailure* failure) const {
   return write_record_file(path, [&](io::OStream& out) {
     out << next_id_;
     io::write_container(out, entries_,
                         [](io::OStream& s, const Entry& entry) { s << entry.name << entry.id; });
-  });
+  }, failure);
 }
 
 // --- UserManager --------------------------------------------------------------
@@ -218,13 +218,29 @@ UserManager::UserManager(std::string profiles_folder, std::string old_profiles_f
     changed = true;
   }
   changed = find_lost_profiles_() || changed;
-  if (changed) registry_.save(path);
+  if (changed) save_registry_();
+}
+
+bool UserManager::save_registry_() {
+  WriteFailure failure;
+  return note_write_(registry_.save(users_id_path(), &failure), failure);
+}
+
+bool UserManager::note_write_(bool written, const WriteFailure& failure) {
+  if (!written) write_failures_.push_back(failure);
+  return written;
+}
+
+std::vector<WriteFailure> UserManager::take_write_failures() {
+  std::vector<WriteFailure> failures;
+  failures.swap(write_failures_);
+  return failures;
 }
 
 void UserManager::remove_leftovers_() const {
   // Only the game's own files have leftovers removed, and only here.
   remove_temporary_leftovers(folder_, [](const std::string& base) {
-    return base == "users.id" || base == "last_logged_user.dat" ||
+    return base == "users.id" || base == "last_logged_user.dat" || base == "notices.dat" ||
            (base.size() > 3 && base.ends_with(".hs"));
   });
   for (const std::string& id : numbered_folders_()) {
@@ -269,17 +285,35 @@ bool UserManager::find_lost_profiles_() {
   bool found = false;
   for (const std::string& id : numbered_folders_()) {
     if (registry_.has_id(id)) continue;
-    // The profile's record names it; a folder without one stays untouched,
-    // and its number is never handed out.
+    // The profile's record names it. A folder without a readable one keeps
+    // its number, never handed out again; one that holds saved games is
+    // offered back under a name of its own, so that they are never hidden.
     User lost("", id);
-    if (!read_record_file(user_dat_path(id), [&](io::IStream& in) { lost.read(in); })) continue;
-    if (lost.name().empty()) continue;
-    if (registry_.adopt(lost.name(), id)) {
-      platform::OutputDebugText("\nFound profile " + lost.name() + " in folder " + id + "\n\n");
+    std::string name;
+    if (read_record_file(user_dat_path(id), [&](io::IStream& in) { lost.read(in); }))
+      name = lost.name();
+    if (name.empty() || registry_.names().count(name) != 0) {
+      if (!holds_saved_games_(id)) continue;
+      name = "Player " + id;
+      for (int n = 2; registry_.names().count(name) != 0; ++n)
+        name = "Player " + id + " (" + std::to_string(n) + ")";
+    }
+    if (registry_.adopt(name, id)) {
+      platform::OutputDebugText("\nFound profile " + name + " in folder " + id + "\n\n");
       found = true;
     }
   }
   return found;
+}
+
+bool UserManager::holds_saved_games_(const std::string& id) const {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(profile_folder(id) + "/saved_games", error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored) && it->path().extension() == ".game") return true;
+  }
+  return false;
 }
 
 std::string UserManager::users_id_path() const { return folder_ + "/users.id"; }
@@ -357,12 +391,12 @@ std::shared_ptr<User> UserManager::create_user(const std::string& name) {
       name, [&on_disk](std::int32_t id) { return on_disk.count(std::to_string(id)) != 0; });
   auto user = std::make_shared<User>(name, entry.id);
   user->fill_missing_medals();
-  // The record names the folder's profile should the list lose it.
-  if (!save_user(*user) || !registry_.save(users_id_path())) {
+  // The record names the folder's profile should the list lose it. A
+  // profile that cannot be kept lives for this run (the failed write is
+  // told), leaving no half-made folder behind.
+  if (!save_user(*user) || !save_registry_()) {
     std::error_code error;
     fs::remove_all(profile_folder(user->id()), error);
-    registry_.remove_id(user->id());
-    return nullptr;
   }
   return user;
 }
@@ -377,12 +411,15 @@ void UserManager::delete_user(const std::string& name) {
     }
     registry_.remove(name);
   }
-  registry_.save(users_id_path());
+  save_registry_();
 }
 
 bool UserManager::save_user(const User& user) {
   if (!is_decimal_id(user.id())) return false;
-  return write_record_file(user_dat_path(user.id()), [&](io::OStream& out) { user.write(out); });
+  WriteFailure failure;
+  return note_write_(write_record_file(user_dat_path(user.id()),
+                                       [&](io::OStream& out) { user.write(out); }, &failure),
+                     failure);
 }
 
 std::string UserManager::last_user() {
@@ -396,7 +433,10 @@ std::string UserManager::last_user() {
 
 void UserManager::set_last_user(const std::string& name) {
   registry_.set_last_user(name);
-  write_record_file(last_logged_user_path(), [&](io::OStream& out) { out << name; });
+  WriteFailure failure;
+  note_write_(
+      write_record_file(last_logged_user_path(), [&](io::OStream& out) { out << name; }, &failure),
+      failure);
 }
 
 }  // namespace orvan::velmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/world/record_file.h"
+
 namespace orvan::io {
 class IStream;
 class OStream;
@@ -98,7 +100,7 @@ class UserRegistry {
   bool load(const std::string& path);
   // The content of "users.id" (after the stream header).
   void read(io::IStream& in);
-  bool save(const std::string& path) const;
+  bool save(const std::string& path, WriteFailure* failure = nullptr) const;
 
   const std::string& last_user() const { return last_user_; }
   void set_last_user(const std::string& name) { last_user_ = name; }
@@ -116,8 +118,9 @@ class UserRegistry {
 // Files of an earlier profiles folder, when given, are copied over the
 // first time they are needed and missing here. A damaged profile list is
 // kept aside; numbered folders the list lacks are listed again under the
-// name their "user.dat" holds, and a new profile never gets the number of
-// a folder on the disk. Temporary files that interrupted writes left
+// name their "user.dat" holds (or, holding saved games without a readable
+// one, as "Player <number>"), and a new profile never gets the number of a
+// folder on the disk. Temporary files that interrupted writes left
 // beside the player's files are removed at start.
 class UserManager {
  public:
@@ -127,6 +130,7 @@ class UserManager {
   // or damaged keeps its id, folder and saved games: the damaged file is
   // kept aside and the profile starts again from a new record.
   std::shared_ptr<User> load_user(const std::string& name);
+  // A profile whose files cannot be written is listed for this run only.
   std::shared_ptr<User> create_user(const std::string& name);
   // Removes the profile's folder with its saved games.
   void delete_user(const std::string& name);
@@ -140,6 +144,9 @@ class UserManager {
   std::string take_damaged_copy();
   // The same for the profile list ("users.id") found damaged at start.
   std::string take_damaged_registry_copy();
+  // The writes of the profiles' files that failed since the last call,
+  // oldest first, then forgotten.
+  std::vector<WriteFailure> take_write_failures();
 
   const std::set<std::string>& names() const { return registry_.names(); }
   const UserRegistry& registry() const { return registry_; }
@@ -161,12 +168,18 @@ class UserManager {
   std::vector<std::string> numbered_folders_() const;
   // Lists the profiles whose folders the list lacks; true when one was.
   bool find_lost_profiles_();
+  // Whether the profile's folder holds a saved game.
+  bool holds_saved_games_(const std::string& id) const;
+  // Writes the list, keeping a failure to be told.
+  bool save_registry_();
+  bool note_write_(bool written, const WriteFailure& failure);
 
   std::string folder_;
   std::string old_folder_;
   UserRegistry registry_;
   std::string damaged_copy_;
   std::string damaged_registry_copy_;
+  std::vector<WriteFailure> write_failures_;
 };
 
 }  // namespace orvan::velmora

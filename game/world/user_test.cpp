@@ -308,12 +308,14 @@ TEST_F(Profiles, ADamagedOrLostRegistryNeverHandsOutAFolderInUse) {
   }
 }
 
+// A folder without a readable record keeps its number; one that holds
+// saved games is offered back under a name of its own.
 TEST_F(Profiles, AFolderWithoutARecordKeepsItsNumber) {
   const std::string root = profiles();
   put_bytes(root + "/7/saved_games/adventure/autosave.game", "someone's farm");
   put_bytes(root + "/12/user.dat", "garbage");
   UserManager users(root);
-  EXPECT_TRUE(users.names().empty());
+  EXPECT_EQ(users.names(), std::set<std::string>{"Player 7"});
   for (int i = 0; i < 14; ++i) {
     auto user = users.create_user("P" + std::to_string(i));
     ASSERT_NE(user, nullptr);
@@ -324,14 +326,22 @@ TEST_F(Profiles, AFolderWithoutARecordKeepsItsNumber) {
   EXPECT_EQ(user_file_bytes(root + "/12/user.dat"), "garbage");
 }
 
-TEST_F(Profiles, ARegistryThatCannotBeWrittenMakesNoProfile) {
+// A profile that cannot be kept is played for the run, its failed write
+// there to be told, and leaves nothing on the disk.
+TEST_F(Profiles, ARegistryThatCannotBeWrittenKeepsTheProfileForTheRunOnly) {
   const std::string root = profiles();
   // A folder where the list should be: no file can be renamed over it.
   fs::create_directories(root + "/users.id");
   UserManager users(root);
-  EXPECT_EQ(users.create_user("Anna"), nullptr);
-  EXPECT_TRUE(users.names().empty());
+  const std::shared_ptr<User> anna = users.create_user("Anna");
+  ASSERT_NE(anna, nullptr);
+  EXPECT_EQ(users.names(), std::set<std::string>{"Anna"});
   EXPECT_FALSE(fs::exists(root + "/0"));
+  const std::vector<WriteFailure> failures = users.take_write_failures();
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures.front().folder, fs::path(root).lexically_normal().string());
+  EXPECT_FALSE(failures.front().reason.empty());
+  EXPECT_TRUE(UserManager(root).names().empty());
 }
 
 TEST_F(Profiles, LeftoversOfInterruptedWritesGoAtStartAndNothingElse) {
@@ -339,6 +349,7 @@ TEST_F(Profiles, LeftoversOfInterruptedWritesGoAtStartAndNothingElse) {
   const std::string games = root + "/0/saved_games/adventure/";
   const std::string leftovers[] = {root + "/users.id.Ab12Cd",
                                    root + "/last_logged_user.dat.000000",
+                                   root + "/notices.dat.9zY8xW",
                                    root + "/adventure_casual.hs.q1W2e3",
                                    root + "/0/user.dat.zzzzzz",
                                    games + "autosave.game.a1B2c3",
