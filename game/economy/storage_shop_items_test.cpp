@@ -207,8 +207,9 @@ TEST_F(WaterStorageShopItemTest, TheWaterPanelComesWhenTheBarrelsCanTakeWaterOrH
     bool offered;
   };
   int filled = 0;
-  for (const Case c : {Case{"full barrels", true, true, false}, Case{"hints off", false, true, true},
-                       Case{"room in the barrels", true, false, true}}) {
+  for (const Case c :
+       {Case{"full barrels", true, true, false}, Case{"hints off", false, true, true},
+        Case{"room in the barrels", true, false, true}}) {
     world.user.clear_shown_hints();
     game.hint_queue().set_enabled(c.hints_on);
     for (; c.barrels_full && !Water().is_full(game) && filled < 1000; ++filled) add_water(1);
