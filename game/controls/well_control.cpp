@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "framework/graphics/memory_image.h"
+#include "game/objects/inventory_manager.h"
 #include "game/objects/water.h"
 #include "game/world/change_capacity_object.h"
 #include "game/world/farm.h"
-#include "game/objects/inventory_manager.h"
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
 #include "game/world/obstacle.h"
@@ -119,7 +119,8 @@ bool WellControl::on_well_(const math::Point2<int>& point) const {
       const auto* well = dynamic_cast<const WellItem*>(item.get());
       if (well == nullptr || well->pail() != name_ || !farm_->has_dynamic_obstacle(name)) continue;
       const std::shared_ptr<Obstacle>& picture = farm_->dynamic_obstacle(name);
-      if (picture && picture_covers(picture->image(), picture->position() + picture->image_offset(), point))
+      if (picture &&
+          picture_covers(picture->image(), picture->position() + picture->image_offset(), point))
         return true;
     }
   return false;

@@ -222,7 +222,8 @@ ChangeCapacityObject* StorageShopItem::last_box_containing(const math::Point2<in
 
 bool StorageShopItem::level_picture_covers_(int level, const math::Point2<int>& point) const {
   const std::shared_ptr<Obstacle> obstacle = level_obstacle_(level);
-  return obstacle && picture_covers(obstacle->image(), obstacle->position() + obstacle->image_offset(), point);
+  return obstacle &&
+         picture_covers(obstacle->image(), obstacle->position() + obstacle->image_offset(), point);
 }
 
 void StorageShopItem::on_mouse_move(const math::Point2<int>& point) {

@@ -197,14 +197,27 @@ TEST_F(WaterStorageShopItemTest, ABarrelClickGivesTheBuyWaterPopupOnlyWhenAllowe
   EXPECT_EQ(item->cursor_kind(), cursor_normal);
 }
 
-TEST_F(WaterStorageShopItemTest, BeforeTheHintThereIsNoWaterPanelUnlessHintsAreOff) {
-  world.user.clear_shown_hints();
-  auto item = make<WaterStorageShopItem>("water_storage");
-  EXPECT_EQ(item->second_panel(), nullptr);
-  game.hint_queue().set_enabled(false);
-  auto quiet = make<WaterStorageShopItem>("water_storage");
-  EXPECT_NE(quiet->second_panel(), nullptr);
-  EXPECT_TRUE(world.user.has_shown_hint("can_buy_water"));
+// Water is offered where it is first needed: once the barrels can take
+// some, whether or not another screen showed the hint; with hints off, at once.
+TEST_F(WaterStorageShopItemTest, TheWaterPanelComesWhenTheBarrelsCanTakeWaterOrHintsAreOff) {
+  struct Case {
+    const char* what;
+    bool hints_on;
+    bool barrels_full;
+    bool offered;
+  };
+  int filled = 0;
+  for (const Case c :
+       {Case{"full barrels", true, true, false}, Case{"hints off", false, true, true},
+        Case{"room in the barrels", true, false, true}}) {
+    world.user.clear_shown_hints();
+    game.hint_queue().set_enabled(c.hints_on);
+    for (; c.barrels_full && !Water().is_full(game) && filled < 1000; ++filled) add_water(1);
+    for (; !c.barrels_full && filled > 0; --filled) (void)game.take_items(Water(), 1);
+    auto item = make<WaterStorageShopItem>("water_storage");
+    EXPECT_EQ(item->second_panel() != nullptr, c.offered) << c.what;
+    EXPECT_EQ(world.user.has_shown_hint("can_buy_water"), c.offered) << c.what;
+  }
 }
 
 TEST_F(WaterStorageShopItemTest, FullBarrelsAreSkippedAndAFullStorageIsNeverHit) {

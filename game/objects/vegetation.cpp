@@ -399,8 +399,8 @@ bool Vegetation::is_drawn_at(const math::Point2<int>& point) {
     return true;
   const math::Point2<int> corner = ridge_->top_left();
   const math::Dimensions2<int> size = ridge_->dimensions();
-  return point.x() >= corner.x() && point.y() >= corner.y() && point.x() < corner.x() + size.width() &&
-         point.y() < corner.y() + size.height();
+  return point.x() >= corner.x() && point.y() >= corner.y() &&
+         point.x() < corner.x() + size.width() && point.y() < corner.y() + size.height();
 }
 
 int Vegetation::cursor_kind_at(const math::Point2<int>& point, Ridge& ridge,

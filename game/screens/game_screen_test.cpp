@@ -443,7 +443,8 @@ TEST_F(GameScreenTest, AClickOnTheWellsPictureDrawsItsWaterAsThePailDoes) {
   math::Point2<int> on_well{-1, -1};
   for (int y = corner.y(); y < corner.y() + picture.image()->GetHeight() && on_well.x() < 0; ++y)
     for (int x = corner.x(); x < corner.x() + picture.image()->GetWidth() && on_well.x() < 0; ++x)
-      if (picture_covers(picture.image(), corner, {x, y}) && !well->contains({x, y})) on_well = {x, y};
+      if (picture_covers(picture.image(), corner, {x, y}) && !well->contains({x, y}))
+        on_well = {x, y};
   ASSERT_GE(on_well.x(), 0);
   const Water water;
   (void)game->take_items(water, game->inventory_for(water).count_of(water));

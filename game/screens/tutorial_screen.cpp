@@ -111,7 +111,8 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
     // Asked at the press's own point: a mouse resting on the plant as it
     // became thirsty sent no move since.
     last_cursor_kind_ = cursor_kind_over_(*plant, *ridge, press->position());
-    done = last_cursor_kind_ == cursor_pour && plant->pour_from_storage(*game_) && !plant->is_thirsty();
+    done = last_cursor_kind_ == cursor_pour && plant->pour_from_storage(*game_) &&
+           !plant->is_thirsty();
   }
   if (done) {
     // The callback may release this control's balloon: keep what is needed.
@@ -124,7 +125,8 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   return false;
 }
 
-int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge, const math::Point2<int>& point) {
+int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge,
+                                      const math::Point2<int>& point) {
   InventoryManager& inventory = game_->inventory_for(plant);
   const int kind = plant.cursor_kind_at(point, ridge, inventory);
   // The water hint asks for a click on the plant: wherever it is drawn, not

@@ -8,15 +8,15 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
 #include "game/objects/water.h"
+#include "game/screens/in_game_test_support.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game_utilities.h"
 #include "game/world/ridge.h"
-#include "game/screens/in_game_test_support.h"
-#include "tandel/controls/tooltip.h"
-#include "tandel/spots/text_spot.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora {
@@ -243,13 +243,19 @@ TEST_F(TutorialTest, AWaterHintTakesAClickAnywhereOnThePlantAndItsBed) {
     bool waters;
   };
   const Case cases[] = {
-      {"the plant's picture", far_point([&](math::Point2<int> p) {
-         return picture_covers(sprout->image(), sprout->position(), p);
-       }, far), true},
+      {"the plant's picture",
+       far_point(
+           [&](math::Point2<int> p) {
+             return picture_covers(sprout->image(), sprout->position(), p);
+           },
+           far),
+       true},
       {"its bed's top left corner", {corner.x() + 1, corner.y() + 1}, true},
       {"its bed's bottom right corner",
-       {corner.x() + bed->dimensions().width() - 2, corner.y() + bed->dimensions().height() - 2}, true},
-      {"beside the plant", far_point([&](math::Point2<int> p) { return !sprout->is_drawn_at(p); }, 120), false},
+       {corner.x() + bed->dimensions().width() - 2, corner.y() + bed->dimensions().height() - 2},
+       true},
+      {"beside the plant",
+       far_point([&](math::Point2<int> p) { return !sprout->is_drawn_at(p); }, 120), false},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 4000 && !sprout->is_thirsty(); ++i) sprout->advance(0.25f);

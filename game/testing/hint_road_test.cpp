@@ -16,9 +16,9 @@
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/screens/buy_water_control.h"
+#include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
-#include "game/screens/farm_shop_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
@@ -91,7 +91,8 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
     std::shared_ptr<Game> game = current_game();
     // The first thirsty plant's hint: a click on the plant's picture, well
     // away from the middle of its bed, waters it and closes the hint.
-    if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() == "water" && !watered_by_picture) {
+    if (auto* hint = player.top_as<TutorialScreen>();
+        hint != nullptr && hint->hint() == "water" && !watered_by_picture) {
       ASSERT_NE(game, nullptr);
       Vegetation* plant = game->hint_vegetation();
       ASSERT_NE(plant, nullptr);
@@ -108,8 +109,8 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
       keep_frame(driver, frame_name("1_water_hint"));
       const int water_before = water_held(*game);
       player.click_point(on_plant.x(), on_plant.y(), 10);
-      EXPECT_FALSE(plant->is_thirsty()) << "a click on the plant's picture at " << on_plant.x() << ","
-                                        << on_plant.y();
+      EXPECT_FALSE(plant->is_thirsty())
+          << "a click on the plant's picture at " << on_plant.x() << "," << on_plant.y();
       EXPECT_EQ(water_held(*game), water_before - 1);
       EXPECT_NE(player.top(), hint) << "the hint closed";
       keep_frame(driver, frame_name("2_watered"));
@@ -117,7 +118,8 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
       continue;
     }
     // The first flower's balloon asks for no click while the plant has no bloom.
-    if (auto* farm_screen = player.top_as<GameScreen>(); farm_screen != nullptr && !first_flower_seen) {
+    if (auto* farm_screen = player.top_as<GameScreen>();
+        farm_screen != nullptr && !first_flower_seen) {
       if (tandel::Tooltip* balloon = farm_screen->first_flower_balloon()) {
         first_flower_seen = true;
         const std::wstring text = balloon_text(*balloon);
@@ -128,7 +130,8 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
       }
     }
     // Day 2 in the farm's shop: the barrel ran dry and water is offered.
-    if (auto* shop = player.top_as<ShopScreenFarm>(); shop != nullptr && !bought && player.deeds().days_ended >= 1) {
+    if (auto* shop = player.top_as<ShopScreenFarm>();
+        shop != nullptr && !bought && player.deeds().days_ended >= 1) {
       ASSERT_NE(game, nullptr);
       ASSERT_TRUE(player.wait(20));
       ShopViewControl& view = shop->shop_view();

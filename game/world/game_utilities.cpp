@@ -66,7 +66,8 @@ int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
   return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
-bool picture_covers(Quib::Image* picture, const math::Point2<int>& at, const math::Point2<int>& point) {
+bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
+                    const math::Point2<int>& point) {
   if (picture == nullptr) return false;
   const int x = point.x() - at.x();
   const int y = point.y() - at.y();
@@ -74,7 +75,9 @@ bool picture_covers(Quib::Image* picture, const math::Point2<int>& at, const mat
   auto* pixels = dynamic_cast<Quib::MemoryImage*>(picture);
   const std::uint32_t* bits = pixels != nullptr ? pixels->GetBits() : nullptr;
   if (bits == nullptr) return true;
-  return (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->GetWidth()) + static_cast<std::size_t>(x)] >> 24) != 0;
+  return (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->GetWidth()) +
+               static_cast<std::size_t>(x)] >>
+          24) != 0;
 }
 
 }  // namespace orvan::velmora

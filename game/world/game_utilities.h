@@ -53,6 +53,7 @@ float random_unit();
 int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b);
 // Whether the picture drawn with its top-left corner at `at` shows at the
 // point: inside it and, where its pixels can be read, not see-through there.
-bool picture_covers(Quib::Image* picture, const math::Point2<int>& at, const math::Point2<int>& point);
+bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
+                    const math::Point2<int>& point);
 
 }  // namespace orvan::velmora
