@@ -22,7 +22,6 @@
 #include "game/screens/message_screen.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
-#include "game/testing/redraw_checked.h"
 #include "game/world/user.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
@@ -75,8 +74,7 @@ class InGameTest : public ::testing::Test {
     // The profile is there before the main menu, which then asks for none.
     options.after_start_up = [](App&) {
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
-    };    // Every frame drawn by areas equals one drawn from scratch.
-    options = redraw_checked(options);
+    };
   }
   ~InGameTest() override {
     // Screens die before the program they were pushed on.

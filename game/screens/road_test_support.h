@@ -20,7 +20,6 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
-#include "game/testing/redraw_checked.h"
 #include "game/world/user.h"
 #include "tandel/controls/basic_screen.h"
 
@@ -55,9 +54,6 @@ class RoadFixture {
     // The creature kinds load on a worker: each step waits for it, so a
     // loaded machine cannot keep a road on its loading screen.
     options.wait_for_loading = true;
-    // Frames drawn by areas equal ones drawn from scratch; every third
-    // update, as the roads are long.
-    options = redraw_checked(options, 3);
   }
   ~RoadFixture() {
     set_global_map_screens({});

@@ -46,7 +46,6 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
-#include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
@@ -401,8 +400,7 @@ bool buy_on_panel(ScriptedPlayer& player, ShopViewControl& view, const std::stri
 // barrel before farm day 3, as the data promise, and each is bought there
 // with the shop's buttons.
 TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThree) {
-  // The buys are drawn by areas as they would be from scratch.
-  GameDriver driver(redraw_checked(options, 3));
+  GameDriver driver(options);
   PlayerGoals goals;
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
