@@ -85,14 +85,16 @@ void PowerUpShopItem::create_controls(ShopControl* shop) {
 }
 
 bool PowerUpShopItem::update(float dt) {
-  PriceShopItem::update(dt);
-  if (preview_) preview_->update(dt);
-  if (!sold_out_) fade_.step(dt);
+  // True only where the picture changed: the shop is drawn again for it.
+  bool moved = PriceShopItem::update(dt);
+  if (preview_ && preview_->update(dt)) moved = true;
+  if (!sold_out_ && fade_.step(dt)) moved = true;
   if (texts_stale_) {
     texts_stale_ = false;
     rebuild_texts();
+    moved = true;
   }
-  return true;
+  return moved;
 }
 
 void PowerUpShopItem::draw(Quib::Graphics& graphics) {

@@ -111,6 +111,23 @@ TEST_F(PowerUpShopTest, HoverFadesStartFromTheCurrentAlpha) {
   EXPECT_FLOAT_EQ(item->fade(), 0.5f);
 }
 
+// The shop is drawn again for an item only while its picture changes: a
+// fade runs, the purse changes its price's colour; at rest it asks nothing.
+TEST_F(PowerUpShopTest, AnItemAsksForARedrawOnlyWhileItsPictureChanges) {
+  w.game().set_mark("shop_altar_1");
+  auto item = offer();
+  ASSERT_NE(item, nullptr);
+  (void)item->update(0.033f);
+  EXPECT_FALSE(item->update(0.033f)) << "at rest";
+  item->on_hover_in();
+  EXPECT_TRUE(item->update(0.033f)) << "fading in";
+  (void)item->update(1.0f);
+  EXPECT_FALSE(item->update(0.033f)) << "faded in";
+  w.game().set_money(50);
+  EXPECT_TRUE(item->update(0.033f)) << "the purse changed";
+  EXPECT_FALSE(item->update(0.033f));
+}
+
 TEST_F(PowerUpShopTest, QuestsAddPowerUpsUpToTheirTopLevel) {
   struct Case {
     void (Farm::*add)();

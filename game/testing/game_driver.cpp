@@ -25,6 +25,7 @@
 #include "game/app/static_objects.h"
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/loading_screen.h"
+#include "game/testing/redraw_check.h"
 #include "libs/config/path_manager.h"
 #include "platform/ddraw.h"
 #include "platform/headless/headless_audio_output.h"
@@ -36,6 +37,14 @@
 
 namespace orvan::velmora::testing {
 namespace fs = std::filesystem;
+
+std::string demangled(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string result = status == 0 && name != nullptr ? name : type.name();
+  std::free(name);
+  return result;
+}
 
 std::vector<DataFile> minimal_data() {
   return {
@@ -63,14 +72,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string demangled(const std::type_info& type) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string result = status == 0 && name != nullptr ? name : type.name();
-  std::free(name);
-  return result;
 }
 
 // Every folder from `root` down, but `except` and what is in it.
@@ -152,6 +153,8 @@ struct GameDriver::Impl {
   // Where the driver last put the mouse; none after it left the window.
   std::optional<std::pair<int, int>> mouse;
   std::optional<PermissionsHeld> read_only;
+  uint64_t check_redraws_every = 0;
+  std::unique_ptr<RedrawCheck> redraw_check;
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -186,6 +189,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
     s.read_only.emplace();
   }
   fs::current_path(s.data.Path());
+  s.check_redraws_every = options.check_redraws_every;
+  if (s.check_redraws_every > 0) s.redraw_check = std::make_unique<RedrawCheck>(options.redraw_difference);
 
   RunOptions run_options;
   run_options.program_folder = s.data.Path();
@@ -299,6 +304,7 @@ bool GameDriver::run_to_tick(uint64_t target) {
     while (!ended() && tick() == before) {
       if (!s.run->step()) s.ended = true;
     }
+    if (s.redraw_check && tick() % s.check_redraws_every == 0) s.redraw_check->check(*this);
   }
   return !ended();
 }
@@ -387,6 +393,8 @@ uint32_t GameDriver::pixel(int x, int y) const {
 const std::vector<platform::MessageBoxRequest>& GameDriver::message_boxes() const {
   return impl_->boxes;
 }
+
+const RedrawCheck* GameDriver::redraw_check() const { return impl_->redraw_check.get(); }
 
 const std::string& GameDriver::data_folder() const { return impl_->data.Path(); }
 

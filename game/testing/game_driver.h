@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,11 @@ struct DriverOptions {
   // Set: the windows go to this back end (a real window) instead of the
   // headless one, whose input and frames then stay unused.
   platform::WindowBackend* window_backend = nullptr;
+  // Every this many ticks (0: never), the frame drawn from the marked areas
+  // is compared with a draw from scratch of the same moment; a difference
+  // is told to `redraw_difference` (see RedrawCheck and redraw_checked).
+  uint64_t check_redraws_every = 0;
+  std::function<void(const std::string&)> redraw_difference;
   // True: the per-user data folder and every folder in it (the user files
   // written) cannot be written, as on a read-only disk, for the driver's
   // life; the configuration folder can.
@@ -95,6 +101,11 @@ struct StackEntry {
   bool modal = false;
   bool operator==(const StackEntry&) const = default;
 };
+
+class RedrawCheck;
+
+// A type's name as written in the code ("orvan::velmora::MessageScreen").
+std::string demangled(const std::type_info& type);
 
 class GameDriver {
  public:
@@ -147,6 +158,8 @@ class GameDriver {
   std::string user_folder() const;
   std::string read_data_file(const std::string& path) const;
   std::string read_user_file(const std::string& path) const;
+  // The check of partial drawing; null when the options leave it off.
+  const RedrawCheck* redraw_check() const;
 
  private:
   struct Impl;

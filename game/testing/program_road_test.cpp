@@ -350,6 +350,66 @@ TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThre
   }
 }
 
+// What the loop presented while the pointer rested for ten seconds on the
+// screen on top, after a moment for it to settle, and how many seconds.
+struct StillPresents {
+  int presents = 0;
+  int seconds = 0;
+};
+
+StillPresents rest(GameDriver& driver, ScriptedPlayer& player) {
+  driver.move_at(driver.tick() + 1, 6, 594);
+  (void)player.wait(40);
+  App& app = driver.app();
+  const int frames = app.drawCount.load();
+  const uint32_t start = app.TimeGetTime();
+  (void)player.wait(300);
+  return {app.drawCount.load() - frames, static_cast<int>((app.TimeGetTime() - start + 999) / 1000)};
+}
+
+// On a game's third day the screens a player rests on present about once a
+// second while nothing moves on them: the quest log over the farm shop, the
+// shop once the log's news is read, the game menu over it, and the
+// bouquets screen.
+TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
+  GameDriver driver(options);
+  PlayerGoals goals;
+  goals.farm_ticks = 300;
+  ScriptedPlayer player(driver, goals);
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.deeds().days_ended == 2 && player.top_type() == "ShopScreenFarm"; }, 3000))
+      << where(driver, player);
+  const auto read_hints = [&] {
+    for (int i = 0; i < 20 && player.top_type() == "TutorialScreen"; ++i) {
+      ASSERT_TRUE(player.act()) << where(driver, player);
+      ASSERT_TRUE(player.wait(10));
+    }
+  };
+  ASSERT_TRUE(player.wait(10));
+  read_hints();
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+  ShopViewControl& view = player.top_as<ShopScreenFarm>()->shop_view();
+  const auto expect_still = [&](const std::string& screen) {
+    ASSERT_EQ(player.top_type(), screen) << where(driver, player);
+    const StillPresents still = rest(driver, player);
+    EXPECT_LE(still.presents, still.seconds + 1) << screen << ", still for " << still.seconds << " s";
+  };
+  // The quest glyph blinks while the log has news: it is read first.
+  player.click(view.stats_panel().quest_button(), 20);
+  expect_still("QuestScreen");
+  player.key(platform::vk::Escape, 20);
+  ASSERT_FALSE(game()->quest_log().is_updated());
+  expect_still("ShopScreenFarm");
+  ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
+  expect_still("GameMenuScreen");
+  player.key(platform::vk::Escape, 20);
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+  view.show_bouquets_screen();
+  ASSERT_TRUE(player.wait(20));
+  read_hints();
+  expect_still("BouquetsScreen");
+}
+
 // Bouquets tied on the bouquets screen count for the profile's Bouquet master
 // medal: its bronze comes with the data's first threshold, announced there.
 TEST_F(ProgramRoadTest, TiedBouquetsWinTheBouquetMastersBronze) {

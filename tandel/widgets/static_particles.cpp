@@ -1,22 +1,40 @@
 #include "tandel/widgets/static_particles.h"
 
-#include <algorithm>
-
+#include "libs/config/config_value.h"
 #include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
 
-StaticParticles::StaticParticles() {
+class StaticParticles::Stepper : public Quib::Widget {
+ public:
+  explicit Stepper(StaticParticles& owner) : owner_(owner) {
+    visible = false;
+    mouseVisible = false;
+  }
+  void Update() override {
+    Widget::Update();
+    if (owner_.self_timed_) owner_.update(config_dt.get());
+  }
+
+ private:
+  StaticParticles& owner_;
+};
+
+StaticParticles::StaticParticles() : stepper_(std::make_unique<Stepper>(*this)) {
   set_mouse_transparent(*this, true);
-  draw_clock_.start();
+  widget()->AddWidget(stepper_.get());
 }
 
-StaticParticles::StaticParticles(Control& parent) : BasicStatic(parent, "") {
+StaticParticles::StaticParticles(Control& parent)
+    : BasicStatic(parent, ""), stepper_(std::make_unique<Stepper>(*this)) {
   set_mouse_transparent(*this, true);
-  draw_clock_.start();
+  widget()->AddWidget(stepper_.get());
 }
 
-StaticParticles::~StaticParticles() { manager_.kill_all(); }
+StaticParticles::~StaticParticles() {
+  widget()->RemoveWidget(stepper_.get());
+  manager_.kill_all();
+}
 
 ParticleEmitter* StaticParticles::add_emitter(const std::string& path, math::Point2<int> position) {
   return add_emitter(path, math::Point2<float>(static_cast<float>(position.x()),
@@ -43,15 +61,6 @@ void StaticParticles::update(float dt) {
   if (had || manager_.has_emitters()) mark_dirty();
 }
 
-void StaticParticles::draw(Quib::Graphics& g) {
-  if (self_timed_) {
-    const uint64_t elapsed = draw_clock_.elapsed_ms();
-    if (elapsed > 5) {
-      update(static_cast<float>(std::min<uint64_t>(elapsed, 100)) / 1000.0f);
-      draw_clock_.set_elapsed(0);
-    }
-  }
-  manager_.draw(g);
-}
+void StaticParticles::draw(Quib::Graphics& g) { manager_.draw(g); }
 
 }  // namespace orvan::tandel

@@ -1,11 +1,11 @@
 #pragma once
 // A static control that owns a particle manager, draws it, and adds emitters
-// by skin path. Transparent to the mouse. Self-timed, it advances itself
-// from its draw clock; otherwise only its owner's update calls advance it.
+// by skin path. Transparent to the mouse. Self-timed, it advances itself at
+// each update of its screen by the configured step; otherwise only its
+// owner's update calls advance it. Drawing never moves it.
 #include <memory>
 #include <string>
 
-#include "libs/core/interval_timer.h"
 #include "libs/core/point2.h"
 #include "tandel/controls/basic_static.h"
 #include "tandel/particles/particle_manager.h"
@@ -35,9 +35,12 @@ class StaticParticles : public BasicStatic {
   void draw(Quib::Graphics& g) override;
 
  private:
+  // A hidden child widget whose update walk steps a self-timed manager.
+  class Stepper;
+
   ParticleManager manager_;
   bool self_timed_ = false;
-  IntervalTimer draw_clock_;
+  std::unique_ptr<Stepper> stepper_;
 };
 
 }  // namespace orvan::tandel

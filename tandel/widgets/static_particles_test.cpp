@@ -8,7 +8,8 @@
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/widgets/widget.h"
-#include "platform/clock.h"
+#include "framework/widgets/widget_manager.h"
+#include "libs/config/config_value.h"
 #include "tandel/particles/particle_random.h"
 
 namespace orvan::tandel {
@@ -60,36 +61,39 @@ TEST(StaticParticlesTest, UpdateMarksDirtyWhileEmittersExistBeforeOrAfter) {
   EXPECT_FALSE(w->dirty);
 }
 
-TEST(StaticParticlesTest, SelfTimedDrawAdvancesByTheClockCappedAtATenthOfASecond) {
-  platform::VirtualClock clock(1000);
-  platform::SetVirtualClock(&clock);
-  struct Case {
-    bool self_timed;
-    uint64_t wait_ms;
-    float want_step;  // seconds the emitters should have advanced; 0 = none
-  } cases[] = {{true, 3, 0.0f}, {true, 2000, 0.1f}, {true, 40, 0.04f}, {false, 2000, 0.0f}};
-  for (const Case& c : cases) {
+// Self-timed emitters step by the configured step at each update walk of
+// the tree they are in, marking their area while they run; a draw moves
+// nothing, so a still screen shows them as they are.
+TEST(StaticParticlesTest, SelfTimedEmittersStepAtEachUpdateWalkAndNeverInDraw) {
+  for (const bool self_timed : {true, false}) {
+    SCOPED_TRACE(self_timed ? "self-timed" : "stepped by its owner");
+    Quib::WidgetManager manager(nullptr);
     StaticParticles particles;
-    particles.set_self_timed(c.self_timed);
+    particles.set_dimensions({20, 20});
+    manager.AddWidget(particles.widget());
+    particles.set_self_timed(self_timed);
     ParticleEmitter* e = particles.spawn(nullptr, ten_second_emitter(), 10, 10);
     ParticleManager reference;
     ParticleEmitter* r = reference.spawn(nullptr, ten_second_emitter(), 10, 10);
-    reference.update(c.want_step);
 
     Quib::MemoryImage target;
     target.Create(8, 8);
     Quib::Graphics g(&target);
-    clock.AdvanceMs(c.wait_ms);
-    particles.draw(g);
-    EXPECT_EQ(std::bit_cast<uint32_t>(e->age()), std::bit_cast<uint32_t>(r->age()))
-        << c.self_timed << " " << c.wait_ms;
-    EXPECT_EQ(e->live_count(), r->live_count()) << c.self_timed << " " << c.wait_ms;
-    // A second draw at once advances nothing: the clock was restarted.
-    const float age = e->age();
-    particles.draw(g);
-    EXPECT_EQ(e->age(), age);
+    for (int step = 0; step < 3; ++step) {
+      particles.widget()->dirty = false;
+      manager.dirtyArea = Quib::Rect();
+      (void)manager.UpdateFrame();
+      if (self_timed) reference.update(config_dt.get());
+      EXPECT_EQ(std::bit_cast<uint32_t>(e->age()), std::bit_cast<uint32_t>(r->age()));
+      EXPECT_EQ(e->live_count(), r->live_count());
+      EXPECT_EQ(particles.widget()->dirty, self_timed);
+      EXPECT_EQ(manager.dirtyArea == Quib::Rect(0, 0, 20, 20), self_timed);
+      const float age = e->age();
+      particles.draw(g);
+      EXPECT_EQ(e->age(), age);
+    }
+    manager.RemoveWidget(particles.widget());
   }
-  platform::SetVirtualClock(nullptr);
 }
 
 }  // namespace

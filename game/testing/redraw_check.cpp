@@ -1,0 +1,133 @@
+#include "game/testing/redraw_check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <typeinfo>
+
+#include "framework/imagelib_png/png_image.h"
+#include "framework/widgets/widget.h"
+#include "framework/widgets/widget_manager.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/testing/game_driver.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/control.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+// The 3-D device filters a picture drawn under a clip from the clip's edge,
+// so the soft edge of a scaled picture may come out some steps off (up to 18
+// seen on a farm day where a dirty area's edge cuts a small picture); 2-D
+// draws match exactly.
+bool same_colour(uint32_t a, uint32_t b, bool is_3d) {
+  if (((a ^ b) & 0xFFFFFFu) == 0) return true;
+  if (!is_3d) return false;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
+    if (d > 24 || d < -24) return false;
+  }
+  return true;
+}
+
+// The smallest visible widget over the point (tree coordinates), the later
+// drawn of equal ones: the likeliest to draw that pixel.
+void find_drawer(Quib::WidgetContainer& container, int x, int y, Quib::Widget*& found) {
+  for (Quib::Widget* widget : container.widgets) {
+    if (!widget->visible) continue;
+    const Quib::Point at = widget->GetAbsPos();
+    const int64_t area = int64_t{widget->width} * widget->height;
+    if (area > 0 && x >= at.x && y >= at.y && x < at.x + widget->width &&
+        y < at.y + widget->height &&
+        (found == nullptr || area <= int64_t{found->width} * found->height))
+      found = widget;
+    find_drawer(*widget, x, y, found);
+  }
+}
+
+std::string describe(Quib::Widget* widget) {
+  if (widget == nullptr) return "no control";
+  std::ostringstream out;
+  if (tandel::Control* control = tandel::control_of(widget)) {
+    out << demangled(typeid(*control));
+    if (!control->path().empty()) out << " \"" << control->path() << "\"";
+  } else {
+    out << demangled(typeid(*widget));
+  }
+  const Quib::Point at = widget->GetAbsPos();
+  out << " at (" << at.x << ", " << at.y << ") " << widget->width << "x" << widget->height;
+  return out.str();
+}
+
+// A screen's push effect darkens the last frame step by step, drawn over
+// what was on screen: a draw from scratch cannot match it.
+bool pushing(App& app) {
+  for (screens::Screen* screen : app.farm_screen_system().stack()) {
+    auto* basic = dynamic_cast<tandel::BasicScreen*>(screen);
+    if (basic != nullptr && basic->push_effect() != nullptr) return true;
+  }
+  return false;
+}
+
+// With VELMORA_FRAME_DIR set, both frames of a difference, to look at.
+void keep_pair(const GameDriver& game, std::vector<uint32_t> by_areas,
+               std::vector<uint32_t> scratch, size_t number) {
+  const char* folder = std::getenv("VELMORA_FRAME_DIR");
+  if (folder == nullptr || *folder == '\0') return;
+  const std::string name = std::string(folder) + "/redraw_check_" + std::to_string(number);
+  for (uint32_t& p : by_areas) p |= 0xFF000000u;
+  for (uint32_t& p : scratch) p |= 0xFF000000u;
+  (void)Quib::WritePngFile(name + "_areas.png", by_areas.data(), game.frame_width(),
+                           game.frame_height());
+  (void)Quib::WritePngFile(name + "_scratch.png", scratch.data(), game.frame_width(),
+                           game.frame_height());
+}
+
+}  // namespace
+
+void RedrawCheck::check(GameDriver& game) {
+  if (game.ended()) return;
+  App& app = game.app();
+  Quib::WidgetManager* manager = app.widgetManager;
+  if (manager == nullptr || pushing(app)) return;
+  ++checks_;
+  (void)app.DrawFrame();
+  const std::vector<uint32_t> by_areas = game.frame();
+  manager->MarkAllDirty();
+  (void)app.DrawFrame();
+  const std::vector<uint32_t> scratch = game.frame();
+  if (by_areas.size() != scratch.size() || by_areas.empty()) return;
+  const bool is_3d = app.Is3DMode();
+  const int width = game.frame_width();
+  size_t count = 0, first = 0;
+  int left = width, top = 1 << 30, right = -1, bottom = -1;
+  for (size_t i = 0; i < by_areas.size(); ++i) {
+    if (same_colour(by_areas[i], scratch[i], is_3d)) continue;
+    if (count++ == 0) first = i;
+    const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  if (count == 0) return;
+  const int fx = static_cast<int>(first % width), fy = static_cast<int>(first / width);
+  Quib::Widget* owner = nullptr;
+  find_drawer(*manager, fx + manager->mouseDestRect.x, fy + manager->mouseDestRect.y, owner);
+  std::ostringstream out;
+  out << "tick " << game.tick() << ": " << count << " pixels drawn by areas differ from a draw "
+      << "from scratch in (" << left << ", " << top << ")-(" << right << ", " << bottom
+      << "), the first at (" << fx << ", " << fy << ") drawn 0x" << std::hex
+      << (by_areas[first] & 0xFFFFFFu) << " not 0x" << (scratch[first] & 0xFFFFFFu) << std::dec
+      << "; not marked there: " << describe(owner) << "; screens:";
+  for (const StackEntry& entry : game.stack())
+    out << " " << entry.path << (entry.modal ? " (modal)" : "");
+  if (differences_.size() < reported) {
+    keep_pair(game, by_areas, scratch, differences_.size());
+    if (report_) report_(out.str());
+  } else if (differences_.size() == reported && report_) {
+    report_("more frames drawn by areas differ; not reported");
+  }
+  differences_.push_back(out.str());
+}
+
+}  // namespace orvan::velmora::testing

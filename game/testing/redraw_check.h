@@ -1,0 +1,37 @@
+#pragma once
+// The driver's check of partial drawing: after an update, the frame the loop
+// draws from the marked areas is compared with the same moment drawn from
+// scratch, pixel by pixel. A difference is reported naming the area and the
+// control that draws its first differing pixel (the one that should have
+// marked it), with the screens of the stack.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvan::velmora::testing {
+
+class GameDriver;
+
+class RedrawCheck {
+ public:
+  // Differences reported in full; later ones are only kept.
+  static constexpr size_t reported = 6;
+
+  explicit RedrawCheck(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+
+  // Draws what is marked, then everything; notes where the two differ.
+  void check(GameDriver& game);
+
+  int checks() const { return checks_; }
+  const std::vector<std::string>& differences() const { return differences_; }
+
+ private:
+  std::function<void(const std::string&)> report_;
+  int checks_ = 0;
+  std::vector<std::string> differences_;
+};
+
+}  // namespace orvan::velmora::testing
