@@ -40,7 +40,7 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
     goals.fast_forward = 12;
     ScriptedPlayer player(driver, goals);
     const int last = days.empty() ? 0 : *std::max_element(days.begin(), days.end());
-    const auto on_map = [&] {
+    const auto between_days = [&] {
       const std::shared_ptr<Game> game = GameSession::instance()->game();
       // Between two farm days the player is on the map, in a town or in the
       // farm's shop; a continued game starts on the map.
@@ -62,7 +62,7 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
       }
       return files_.count(last) != 0 || day > last;
     };
-    if (!player.play_until(on_map, 100000) || files_.size() != days.size())
+    if (!player.play_until(between_days, 100000) || files_.size() != days.size())
       failure_ = "the played game did not reach day " + std::to_string(last) + " (" +
                  player.top_type() + " after " + player.last_action() + ")";
   }
