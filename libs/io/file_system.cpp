@@ -304,13 +304,13 @@ bool open_in_standard_places(AbstractFile& file, const char* path, int mode) {
     return try_open_in_folder(file, folder, name, extension, mode);
   }
 
-  // 2. The program's folder, for reading only: nothing is written beside
-  // the program.
+  // 2. The program's folder.
   PathBuffer module;
-  if (reading && module_path(module) > 0) {
+  if (module_path(module) > 0) {
     const int sep = module.find_last_of("\\/", module.length());
     folder.assign(module.c_str(), sep + 1);
-    return try_open_in_folder(file, folder, name, extension, mode);
+    if (try_open_in_folder(file, folder, name, extension, mode)) return true;
+    if (reading) return false;
   }
 
   // 3. A folder of its own in the per-user data folder.

@@ -19,11 +19,12 @@ bool create_directories_for(const char* path);
 bool remove_directory_tree(const char* folder);
 
 // Opens `file` at the first usable place for `path`: its own folder when it
-// names one (and nowhere else); for a bare name, reading looks in the
-// program's folder only, writing in the per-user data folder (in a sub-folder
-// named after the file), the temporary folder, the current folder, never in
-// the program's folder. Writing keeps an existing file as "name.prev.ext"
-// and, when the name cannot be created, tries "name_1.ext" ... "name_2t.ext".
+// names one (and nowhere else: the caller knows where else it may go); for
+// a bare name the program's folder, the per-user data folder (in a
+// sub-folder named after the file), the temporary folder, the current
+// folder. Reading looks only in the first of these that applies. Writing
+// keeps an existing file as "name.prev.ext" and, when the name cannot be
+// created, tries "name_1.ext" ... "name_2t.ext".
 bool open_in_standard_places(AbstractFile& file, const char* path, int mode);
 
 struct SplitPath {

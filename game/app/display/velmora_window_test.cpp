@@ -202,7 +202,7 @@ TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> env = c.env;
-    env.push_back("LSAN_OPTIONS=suppressions=" + leaks);
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + leaks);
     const pid_t pid =
         start(env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE", "LSAN_OPTIONS"});
     ASSERT_GT(pid, 0);
