@@ -64,12 +64,6 @@ bool MakeFolders(const std::string& folder) {
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
-  return WriteFileAtomically(path, data, size, error, nullptr);
-}
-
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         std::string* error,
-                         const std::function<void(const std::string& temporary)>& before_rename) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   if (path.empty()) {
@@ -99,7 +93,6 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     ::unlink(temporary.c_str());
     return false;
   }
-  if (before_rename) before_rename(temporary);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     why = Describe("cannot replace", path, errno);
     ::unlink(temporary.c_str());

@@ -12,13 +12,6 @@ namespace platform {
 // new contents could not be put in place; the old file is then untouched.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                        std::string* error = nullptr);
-// The same, `before_rename` called with the new file's name once its bytes
-// are on the disk and before it replaces the old one (to set what the file
-// must carry from the moment it is in place, such as its times).
-[[nodiscard]] bool WriteFileAtomically(
-    const std::string& path, const void* data, size_t size, std::string* error,
-    const std::function<void(const std::string& temporary)>& before_rename);
-
 // Writes every byte to the open descriptor, flushes it to the disk and closes it
 // (closed in every case). False with the system's error number in `error` when a
 // step failed.
