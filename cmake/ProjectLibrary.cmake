@@ -20,6 +20,28 @@ function(project_test_environment test)
     "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime/${test};VELMORA_HEADLESS=1;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 endfunction()
 
+# Runs the test program `test` (already added, with its environment) as
+# `parts` CTest entries, each a share of its cases through GoogleTest's
+# sharding, so that a long program runs beside the others and no entry comes
+# near the time limit of a loaded run. The entries after the first are named
+# `<test>_<n>`.
+function(project_test_parts test parts)
+  get_test_property(${test} WORKING_DIRECTORY folder)
+  get_test_property(${test} COST cost)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "GTEST_TOTAL_SHARDS=${parts}" "GTEST_SHARD_INDEX=0")
+  math(EXPR last "${parts} - 1")
+  foreach(part RANGE 1 ${last})
+    add_test(NAME ${test}_${part} COMMAND ${test} WORKING_DIRECTORY ${folder})
+    project_test_environment(${test}_${part})
+    if(cost)
+      set_tests_properties(${test}_${part} PROPERTIES COST ${cost})
+    endif()
+    set_property(TEST ${test}_${part} APPEND PROPERTY ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${parts}" "GTEST_SHARD_INDEX=${part}")
+  endforeach()
+endfunction()
+
 function(project_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
