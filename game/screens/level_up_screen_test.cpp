@@ -44,10 +44,6 @@ TEST_F(LevelUpTest, WithAPointTheChooseModeOpensAndItsButtonSpendsItOnTheChosenS
   ASSERT_TRUE(driver.run_ticks(12));
   ASSERT_EQ(openings, 1);
   EXPECT_EQ(top(), "orvan::velmora::LevelUpScreen");
-  // Opened by itself, it takes presses once settled.
-  EXPECT_FALSE(screen().takes_presses());
-  ASSERT_TRUE(driver.run_ticks(8));
-  ASSERT_TRUE(screen().takes_presses());
   EXPECT_EQ(sounds.manager.count("data\\sounds\\level_up"), 1);
   LevelUpControl& control = screen().level_up();
   EXPECT_FALSE(control.is_browsing());

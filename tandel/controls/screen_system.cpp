@@ -115,38 +115,10 @@ math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
   return {x, y};
 }
 
-void ScreenSystem::follow_buttons_(uint32_t msg) {
-  switch (msg) {
-    case message::left_down:
-    case message::left_double_click:
-      buttons_held_ |= 1u;
-      break;
-    case message::left_up:
-      buttons_held_ &= ~1u;
-      break;
-    case message::right_down:
-    case message::right_double_click:
-      buttons_held_ |= 2u;
-      break;
-    case message::right_up:
-      buttons_held_ &= ~2u;
-      break;
-    case message::middle_down:
-      buttons_held_ |= 4u;
-      break;
-    case message::middle_up:
-      buttons_held_ &= ~4u;
-      break;
-    default:
-      break;
-  }
-}
-
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
   const bool key_down = msg == message::key_down || msg == message::sys_key_down;
   const bool key_up = msg == message::key_up || msg == message::sys_key_up;
   const int key = static_cast<int>(wparam);
-  follow_buttons_(msg);
 
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
