@@ -234,7 +234,8 @@ void GameScreen::end_day_() {
   // The day's closing bookkeeping runs when the next day starts; saving
   // here too keeps the day's gains should the program end before then.
   (void)session_->autosave();
-  push_modal_(continue_day_screen_, std::make_shared<ContinueDayScreen>(*session_));
+  continue_day_screen_ = std::make_shared<ContinueDayScreen>(*session_);
+  continue_day_screen_->push_modal_by_itself();
 }
 
 void GameScreen::update_skill_notices_() {

@@ -312,7 +312,7 @@ bool GlobalMapScreen::announce_medal_() {
     const GlobalMapScreens& hooks = global_map_screens();
     medal_screen_ = hooks.gain_medal ? hooks.gain_medal(*session_, medal)
                                      : std::make_shared<GainMedalScreen>(*session_, medal);
-    if (medal_screen_) screen_system().push_modal_screen(*medal_screen_);
+    if (medal_screen_) medal_screen_->push_modal_by_itself();
     return true;
   }
   return false;

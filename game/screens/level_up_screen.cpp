@@ -92,7 +92,7 @@ void LevelUpScreen::on_enter() {
 
 tandel::PushScreenEffect* LevelUpScreen::create_push_effect() { return fade_.get(); }
 
-bool open_level_up_if_due(GameSession& session, tandel::BasicScreen& host,
+bool open_level_up_if_due(GameSession& session, tandel::BasicScreen&,
                           std::shared_ptr<tandel::BasicScreen>& holder) {
   const std::shared_ptr<Game> game = session.game();
   if (!game || game->points() <= 0) return false;
@@ -101,7 +101,7 @@ bool open_level_up_if_due(GameSession& session, tandel::BasicScreen& host,
     return false;
   }
   holder = std::make_shared<LevelUpScreen>(session, false);
-  host.screen_system().push_modal_screen(*holder);
+  holder->push_modal_by_itself();
   return true;
 }
 

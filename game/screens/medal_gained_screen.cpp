@@ -159,7 +159,7 @@ bool announce_queued_medal(GameSession& session, tandel::BasicScreen& host,
   if (!medal || !medal->can_level_up()) return false;
   medal->level_up();
   holder = std::make_shared<GainMedalScreen>(session, medal);
-  host.screen_system().push_modal_screen(*holder);
+  holder->push_modal_by_itself();
   return true;
 }
 

@@ -216,6 +216,9 @@ bool ScriptedPlayer::act() {
   if (game_.ended()) return false;
   tandel::BasicScreen* screen = top();
   if (screen == nullptr) return wait(1);
+  // A screen that opened by itself is let settle first, as a person reads
+  // it before pressing.
+  if (!screen->takes_presses()) return wait(1);
   if (top_type() != "GameScreen") day_screen_ = nullptr;
   if (exit_pending_return_ && top_type() == "GlobalMapScreen") {
     exit_pending_return_ = false;

@@ -22,7 +22,13 @@ struct BasicScreen::Impl {
   float shade_factor = 0.0f;
   PushScreenEffect* push_effect = nullptr;
   std::unique_ptr<PushScreenEffectControl> effect_control;
+  bool by_itself = false;
+  // Game time left before a screen pushed by itself takes presses.
+  float presses_shut_left = 0.0f;
 };
+
+// How long a screen that opened by itself turns presses away.
+constexpr float press_shut_seconds = 0.5f;
 
 namespace {
 
@@ -76,6 +82,13 @@ BasicScreen::~BasicScreen() {
   impl_->effect_control.reset();
   impl_->shade.reset();
 }
+
+void BasicScreen::push_modal_by_itself() {
+  impl_->by_itself = true;
+  screen_system().push_modal_screen(*this);
+}
+
+bool BasicScreen::takes_presses() const { return impl_->presses_shut_left <= 0.0f; }
 
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
@@ -156,6 +169,7 @@ void BasicScreen::on_enter_top() {
 void BasicScreen::update() {
   if (auto* root = dynamic_cast<ScreenControl*>(impl_->root.get()))
     root->update_background(config_dt.get());
+  if (impl_->presses_shut_left > 0.0f) impl_->presses_shut_left -= config_dt.get();
   PushScreenEffect* effect = impl_->push_effect;
   if (effect == nullptr) return;
   PushScreenEffectControl& effect_control = *impl_->effect_control;
@@ -172,6 +186,7 @@ void BasicScreen::before_show() {
 }
 
 void BasicScreen::after_show() {
+  if (impl_->by_itself) impl_->presses_shut_left = press_shut_seconds;
   PushScreenEffect* effect = create_push_effect();
   if (effect == nullptr) return;
   impl_->push_effect = effect;

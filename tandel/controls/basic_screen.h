@@ -48,6 +48,14 @@ class BasicScreen : public screens::Screen {
   virtual PushScreenEffect* create_push_effect() { return nullptr; }
   virtual void on_push_effect_finished() {}
 
+  // Pushes the screen as a modal one that opens at no asking of the
+  // player's (a level gained, a medal, the day's end): in its first half
+  // second it takes no mouse press, so a click meant for the screen below
+  // cannot land on it. Keys, releases and moves come through.
+  void push_modal_by_itself();
+  // False while a screen pushed by itself still turns presses away.
+  bool takes_presses() const;
+
   ScreenSystem& screen_system() const;
   // Raises "There is no control installed." without a root.
   Control& control() const;

@@ -125,6 +125,8 @@ class ScreenSystem : public screens::ScreenSystem {
     VitalityToken token;
   };
   math::Point2<int> map_point_(int32_t lparam) const;
+  // The top screen opened by itself a moment ago and turns presses away.
+  bool presses_shut_() const;
   void collect_(Control& control, std::vector<Receiver>& out);
   void tooltip_leave_test_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
