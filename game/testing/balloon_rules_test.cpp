@@ -4,9 +4,9 @@
 // bouquets screen; while a balloon shows, the road opens the seed popup and
 // the game menu once. After every action, on the screen that takes the
 // input: no balloon is drawn over a button, a shop offer, a popup, a sign,
-// an order's price tag or a flower of the bouquet basket; none is drawn
-// above a modal screen (a hint, a dialogue, the game menu), and at most one
-// shows outside modal screens.
+// an order's price tag or a flower of the bouquet basket, no offer over
+// another offer or a sign; none is drawn above a modal screen (a hint, a
+// dialogue, the game menu), and at most one shows outside modal screens.
 // Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
 // to be looked at.
 #include <gtest/gtest.h>
@@ -207,6 +207,15 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
                              tag->dimensions().width(), tag->dimensions().height()},
                             root, nullptr});
     }
+    // No offer is drawn over another offer or a sign.
+    for (const Needed& offer : needed) {
+      if (offer.what != "a shop offer") continue;
+      for (const Needed& other : needed)
+        if (other.order < offer.order && (other.what == "a shop offer" || other.what == "a sign") &&
+            !inside(other.control, offer.control) && offer.box.overlaps(other.box))
+          fault("a shop offer " + offer.box.str() + " covers " + other.what + " " + other.box.str());
+    }
+
     std::string seen;
     int outside_modals = 0;
     for (std::size_t b : balloons) {
