@@ -25,6 +25,10 @@ int vegetation_sell_price(Game& game, const Ridge& ridge) {
   return ridge.vegetation() ? sell_goods_price(*ridge.vegetation(), game.skills()) : 0;
 }
 
+bool is_empty_bed(const ShopRidgeNode& node) { return node.installed() && !is_planted(node); }
+bool is_planted_bed(const ShopRidgeNode& node) { return node.installed() && is_planted(node); }
+bool is_bed_for_sale(const ShopRidgeNode& node) { return !node.installed(); }
+
 }  // namespace
 
 RidgesShopItem::RidgesShopItem(Game* game)
@@ -131,28 +135,61 @@ math::Point2<int> RidgesShopItem::panel_target_(const ShopPanel& panel, const Sh
 }
 
 void RidgesShopItem::place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const {
-  panel.move_to(panel_target_(panel, node), at_once);
+  const math::Point2<int> target = panel_target_(panel, node);
+  panel_targets_[&panel] = target;
+  panel.move_to(target, at_once);
+}
+
+math::Point2<int> RidgesShopItem::panel_target_of_(const ShopPanel& panel) const {
+  const auto sent = panel_targets_.find(&panel);
+  return sent != panel_targets_.end() ? sent->second : panel.position();
+}
+
+bool RidgesShopItem::panel_covers_(const ShopPanel& panel, const math::Point2<int>& a,
+                                   const ShopPanel& other) const {
+  const math::Point2<int> b = panel_target_of_(other);
+  return !(a.x() + panel.width() <= b.x() || b.x() + other.width() <= a.x() ||
+           a.y() + panel.height() <= b.y() || b.y() + other.height() <= a.y());
+}
+
+bool RidgesShopItem::covers_other_panel_(const ShopPanel& panel, const math::Point2<int>& a) const {
+  for (const ShopPanel* other : {vegetation_panel_.get(), sell_panel_.get(), ridge_panel_.get()})
+    if (other != nullptr && other != &panel && other->is_visible() && panel_covers_(panel, a, *other))
+      return true;
+  return false;
 }
 
 std::shared_ptr<ShopRidgeNode> RidgesShopItem::node_clear_of_panels_(
     const std::shared_ptr<ShopPanel>& panel, bool (*serves)(const ShopRidgeNode&)) const {
-  std::shared_ptr<ShopRidgeNode> first;
   for (const auto& node : nodes_) {
     if (!serves(*node)) continue;
-    if (!first) first = node;
     if (!panel) return node;
     // Beds side by side are closer than a panel is wide.
-    const math::Point2<int> a = panel_target_(*panel, *node);
-    bool clear = true;
-    for (const ShopPanel* other : {vegetation_panel_.get(), sell_panel_.get(), ridge_panel_.get()}) {
-      if (other == nullptr || other == panel.get() || !other->is_visible()) continue;
-      const math::Point2<int> b = other->position();
-      clear = clear && (a.x() + panel->width() <= b.x() || b.x() + other->width() <= a.x() ||
-                        a.y() + panel->height() <= b.y() || b.y() + other->height() <= a.y());
-    }
-    if (clear) return node;
+    if (!covers_other_panel_(*panel, panel_target_(*panel, *node))) return node;
   }
-  return first;
+  return nullptr;
+}
+
+void RidgesShopItem::clear_panels_under_(const ShopPanel& hovered) {
+  const struct {
+    const std::shared_ptr<ShopPanel>& panel;
+    bool (*serves)(const ShopRidgeNode&);
+    void (RidgesShopItem::*bind)(const std::shared_ptr<ShopRidgeNode>&);
+  } others[] = {{vegetation_panel_, is_empty_bed, &RidgesShopItem::bind_vegetation_},
+                {sell_panel_, is_planted_bed, &RidgesShopItem::bind_sell_},
+                {ridge_panel_, is_bed_for_sale, &RidgesShopItem::bind_ridge_}};
+  for (const auto& other : others) {
+    if (!other.panel || other.panel.get() == &hovered || !other.panel->is_visible()) continue;
+    if (!panel_covers_(hovered, panel_target_of_(hovered), *other.panel)) continue;
+    const std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(other.panel, other.serves);
+    if (!node) {
+      other.panel->set_visible(false);
+      continue;
+    }
+    (this->*other.bind)(node);
+    if (other.panel == ridge_panel_) ridge_node_to_buy_ = node.get();
+    place_panel_(*other.panel, *node, false);
+  }
 }
 
 void RidgesShopItem::bind_vegetation_(const std::shared_ptr<ShopRidgeNode>& node) {
@@ -202,6 +239,8 @@ void RidgesShopItem::create_vegetation_panel() {
     place_panel_(*vegetation_panel_, *node, created);
   }
   vegetation_panel_->set_visible(node != nullptr && vegetation_on_offer_());
+  // The seed offer keeps its bed; the other offers give way to it.
+  if (vegetation_panel_->is_visible()) clear_panels_under_(*vegetation_panel_);
 }
 
 void RidgesShopItem::create_sell_panel() {
@@ -211,8 +250,8 @@ void RidgesShopItem::create_sell_panel() {
     if (!sell_panel_) return;
     sell_panel_->set_background(shop_property(panels_path_(), "sell_veg_img"));
   }
-  std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(
-      sell_panel_, [](const ShopRidgeNode& each) { return each.installed() && is_planted(each); });
+  // Without a bed clear of the other offers it waits to be hovered.
+  std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(sell_panel_, is_planted_bed);
   sell_panel_ridge_ = nullptr;
   if (node) {
     bind_sell_(node);
@@ -229,8 +268,7 @@ void RidgesShopItem::create_ridge_panel() {
     ridge_panel_->set_background(shop_property(
         panels_path_(), game_->money() >= ridge_price_ ? "buy_rig_img" : "cant_buy_rig_img"));
   }
-  std::shared_ptr<ShopRidgeNode> node =
-      node_clear_of_panels_(ridge_panel_, [](const ShopRidgeNode& each) { return !each.installed(); });
+  std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(ridge_panel_, is_bed_for_sale);
   ridge_node_to_buy_ = node.get();
   ridge_panel_ridge_ = nullptr;
   if (node) {
@@ -272,13 +310,21 @@ bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
 void RidgesShopItem::on_hover_in() {
   if (hovered_node_ == nullptr) return;
   hovered_node_->highlight();
-  if (!hovered_node_->installed()) return;
+  if (!hovered_node_->installed()) {
+    if (ridge_panel_) {
+      ridge_panel_->set_visible(true);
+      clear_panels_under_(*ridge_panel_);
+    }
+    return;
+  }
   const bool named = has_veg_name(*hovered_node_);
   const bool planted = is_planted(*hovered_node_);
   if (sell_panel_)
     sell_panel_->set_visible(game_->has_mark("shop_vegetation") && !named && planted);
   // Kept hidden on a farm that sells no plants, as it is when created.
   if (vegetation_panel_) vegetation_panel_->set_visible(!named && !planted && vegetation_on_offer_());
+  const std::shared_ptr<ShopPanel>& shown = planted ? sell_panel_ : vegetation_panel_;
+  if (shown && shown->is_visible()) clear_panels_under_(*shown);
 }
 
 void RidgesShopItem::on_hover_out() {

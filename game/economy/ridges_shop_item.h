@@ -4,6 +4,7 @@
 // ridge under the cursor; the purchases go through popups of the view.
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -79,9 +80,18 @@ class RidgesShopItem : public ShopItem {
   std::shared_ptr<ShopRidgeNode> node_ptr_(const ShopRidgeNode* node) const;
   std::shared_ptr<ShopRidgeNode> first_empty_node_() const;
   // The first bed the panel serves where it stays clear of the other panels
-  // shown, else the first it serves.
+  // shown, else null.
   std::shared_ptr<ShopRidgeNode> node_clear_of_panels_(const std::shared_ptr<ShopPanel>& panel,
                                                        bool (*serves)(const ShopRidgeNode&)) const;
+  // Where the panel was last sent (else where it stands).
+  math::Point2<int> panel_target_of_(const ShopPanel& panel) const;
+  // The panel at the point covers where the other one was sent.
+  bool panel_covers_(const ShopPanel& panel, const math::Point2<int>& at, const ShopPanel& other) const;
+  // Another panel shown stands (or is on its way) where the panel would cover it at the point.
+  bool covers_other_panel_(const ShopPanel& panel, const math::Point2<int>& at) const;
+  // The panels shown that the hovered panel now covers go to another bed
+  // of theirs, or hide till a bed of theirs is hovered.
+  void clear_panels_under_(const ShopPanel& hovered);
   std::shared_ptr<ShopPanel> make_panel_(const std::string& button, const std::string& label,
                                          const std::string& price_line, bool& created);
   void place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const;
@@ -108,6 +118,8 @@ class RidgesShopItem : public ShopItem {
   std::shared_ptr<ShopPanel> vegetation_panel_;
   Ridge* vegetation_panel_ridge_ = nullptr;
   std::shared_ptr<ShopPanel> sell_panel_;
+  // Where each panel was last sent; it may still be fading there.
+  mutable std::map<const ShopPanel*, math::Point2<int>> panel_targets_;
   Ridge* sell_panel_ridge_ = nullptr;
   std::shared_ptr<ShopPanel> ridge_panel_;
   Ridge* ridge_panel_ridge_ = nullptr;

@@ -230,7 +230,8 @@ TEST_F(RidgesShopItemTest, APlantBoughtOntoAnEmptyRidgeAndSoldAgain) {
 }
 
 // Panels wider than the beds are apart: the sell panel waits at the first
-// planted bed whose panel leaves the seeds panel of the empty bed whole.
+// planted bed whose panel leaves the seeds panel of the empty bed whole, or
+// hides till a planted bed is hovered.
 TEST_F(RidgesShopItemTest, TheSellPanelStandsClearOfTheSeedsPanel) {
   game.set_mark("shop_vegetation");
   for (int index : {1, 2}) {
@@ -244,17 +245,19 @@ TEST_F(RidgesShopItemTest, TheSellPanelStandsClearOfTheSeedsPanel) {
     int sell_bed;
   };
   // Beds stand 100 px apart.
-  for (const Case& c : {Case{40, 1}, Case{150, 2}, Case{250, 1}}) {
+  for (const Case& c : {Case{40, 1}, Case{150, 2}, Case{250, -1}}) {
     SCOPED_TRACE(c.panel_width);
     shop.panel_width = c.panel_width;
     auto item = make_item();
     RecordingPanel& seeds = panel(item->vegetation_panel());
     RecordingPanel& sell = panel(item->sell_panel());
     ASSERT_TRUE(seeds.visible);
-    ASSERT_TRUE(sell.visible);
     EXPECT_EQ(seeds.where.x(), node_at(*item, 0).anchor().x() - c.panel_width / 2);
-    // No bed is clear when every panel reaches the empty bed's: the first planted one serves.
-    EXPECT_EQ(sell.where.x(), node_at(*item, c.sell_bed).anchor().x() - c.panel_width / 2);
+    // No bed is clear when every panel reaches the empty bed's.
+    ASSERT_EQ(sell.visible, c.sell_bed >= 0);
+    if (c.sell_bed >= 0) {
+      EXPECT_EQ(sell.where.x(), node_at(*item, c.sell_bed).anchor().x() - c.panel_width / 2);
+    }
   }
 }
 

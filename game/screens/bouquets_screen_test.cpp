@@ -392,19 +392,21 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     if (slot < 2) {
       EXPECT_NE(taken, next) << "slot " << slot;
     }
-    // The balloon stands above the basket's flowers with its tail down on
-    // the column of the one to take: every flower stays in view.
+    // The balloon stands below the basket's flowers (clear of the orders'
+    // price tags above them) with its tail on the column of the one to
+    // take: every flower stays in view.
     const tandel::Tooltip* balloon = screen->flower_balloon();
     ASSERT_NE(balloon, nullptr);
     ASSERT_NE(next->image(), nullptr);
     const math::Point2<int> corner = balloon->absolute_position();
     const math::Dimensions2<int> size = balloon->dimensions();
-    // The head of the basket's highest flower.
-    int top_row = next->position().y() - next->image()->GetHeight() / 2;
+    // The foot of the basket's lowest flower.
+    int bottom_row = next->position().y() + next->image()->GetHeight() / 2;
     for (const BouquetItemPtr& item : screen->basket().loose_items())
-      if (item->image() != nullptr) top_row = std::min(top_row, item->position().y() - item->image()->GetHeight() / 2);
-    EXPECT_LE(corner.y() + size.height(), top_row) << "slot " << slot;
-    EXPECT_GE(corner.y(), 0) << "slot " << slot;
+      if (item->image() != nullptr)
+        bottom_row = std::max(bottom_row, item->position().y() + item->image()->GetHeight() / 2);
+    EXPECT_GE(corner.y(), bottom_row) << "slot " << slot;
+    EXPECT_LE(corner.y() + size.height(), 600) << "slot " << slot;
     EXPECT_LE(corner.x(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x() + size.width(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x(), 0);

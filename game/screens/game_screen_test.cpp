@@ -132,12 +132,10 @@ TEST_F(GameScreenTest, ADayRunsOneStepPerTickTicksItsLastSecondsAndEndsWithTheCo
   auto& continuation = dynamic_cast<ContinueDayScreen&>(*screen->continue_day_screen());
   const std::wstring next = std::to_wstring(day + 1);
   EXPECT_NE(continuation.close_button().text().find(next), std::wstring::npos);
-  // The farm stands still under it (while its fade runs); opened by
-  // itself, it takes keys once settled.
+  // The farm stands still under it (while its fade runs).
   const float frozen = farm->time_left();
   ASSERT_TRUE(driver.run_ticks(12));
   EXPECT_EQ(farm->time_left(), frozen);
-  for (int i = 0; i < 100 && !continuation.takes_presses(); ++i) ASSERT_TRUE(driver.run_ticks(1));
   const size_t below = driver.stack().size() - 2;
   driver.key_at(driver.tick() + 1, platform::vk::Return);
   driver.key_at(driver.tick() + 1, platform::vk::Escape);

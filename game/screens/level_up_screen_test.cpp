@@ -46,7 +46,7 @@ TEST_F(LevelUpTest, WithAPointTheChooseModeOpensAndItsButtonSpendsItOnTheChosenS
   EXPECT_EQ(top(), "orvan::velmora::LevelUpScreen");
   // Opened by itself, it takes presses once settled.
   EXPECT_FALSE(screen().takes_presses());
-  ASSERT_TRUE(driver.run_ticks(8));
+  for (int i = 0; i < 20 && !screen().takes_presses(); ++i) ASSERT_TRUE(driver.run_ticks(1));
   ASSERT_TRUE(screen().takes_presses());
   EXPECT_EQ(sounds.manager.count("data\\sounds\\level_up"), 1);
   LevelUpControl& control = screen().level_up();

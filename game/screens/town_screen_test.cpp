@@ -116,8 +116,7 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i)
       ASSERT_TRUE(game.run_ticks(1));
     ASSERT_NE(farm_day->continue_day_screen(), nullptr) << game.stack().back().type << " " << game.stack().back().path;
-    // The day-end scroll opened by itself: it takes a press once settled.
-    for (int i = 0; i < 100 && !farm_day->continue_day_screen()->takes_presses(); ++i) ASSERT_TRUE(game.run_ticks(1));
+    ASSERT_TRUE(game.run_ticks(14));
     key(game, platform::vk::Return, 30);
   }
   // A farm shop that only stands in the stack; the test starts the day.
@@ -235,8 +234,7 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
   farm.update_field(farm.time_left() - 1.0f);
   for (int i = 0; i < 100 && !farm_day->continue_day_screen(); ++i) ASSERT_TRUE(game.run_ticks(1));
   ASSERT_NE(farm_day->continue_day_screen(), nullptr);
-  // The day-end scroll opened by itself: it takes a press once settled.
-  for (int i = 0; i < 100 && !farm_day->continue_day_screen()->takes_presses(); ++i) ASSERT_TRUE(game.run_ticks(1));
+  ASSERT_TRUE(game.run_ticks(14));
   key(game, platform::vk::Return, 30);
   // Back in the town, the day is over and nothing reopens.
   EXPECT_EQ(top<TownScreen>(), town) << game.stack().back().type;

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -176,10 +174,13 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
 
 // The level-up screen opens by itself during a burst of clicks on the
 // field: it takes none of them, neither the presses of its first half
-// second nor the release of a press that began before it opened; a press
-// after that chooses a skill. In 3-D and 2-D mode.
+// second nor the release of a press that began before it opened, and the
+// skill it chose on opening stays chosen; a press after that chooses the
+// skill pressed. In 3-D and 2-D mode.
 TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
   for (const bool three_d : {true, false}) {
+    std::pair<int, int> skill_at{-1, -1};
+    LevelUpControl::SkillSelecter* opening_pick = nullptr;
     SCOPED_TRACE(three_d ? "3-D" : "2-D");
     DriverOptions mode = options;
     mode.user_files = {acceleration_option(three_d)};
@@ -188,79 +189,77 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
     ASSERT_TRUE(reach(player, "GameScreen")) << where(driver, player);
     const auto level_up = [&] { return player.top_as<LevelUpScreen>(); };
     const auto gain_level = [&] { game()->add_experience(game()->experience() + 1000); };
+    // A place on the field away from the panels.
+    const std::pair<int, int> field_at{400, 330};
+    // The middle of a skill it did not choose by itself: a click there
+    // would change the choice.
+    const auto unchosen_skill = [&] {
+      std::pair<int, int> middle{-1, -1};
+      for (const auto& [name, offer] : level_up()->level_up().skills()) {
+        LevelUpControl::SkillSelecter* selecter = level_up()->level_up().selecter(name);
+        if (selecter == nullptr || !selecter->is_enabled() || selecter->is_selected()) continue;
+        const math::Point2<int> at = selecter->absolute_position();
+        middle = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
+      }
+      return middle;
+    };
+    // Runs until the screen has been open for the ticks given; a burst
+    // clicks every other tick where a skill it did not choose stands.
+    const auto run_open = [&](uint64_t ticks, bool burst) {
+      uint64_t opened = 0;
+      for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + ticks); ++i) {
+        if (opened == 0 && level_up() != nullptr) {
+          opened = driver.tick();
+          opening_pick = level_up()->level_up().selected();
+          if (burst) skill_at = unchosen_skill();
+          driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
+        }
+        if (burst && driver.tick() % 2 == 0) driver.windows().InjectClick(skill_at.first, skill_at.second);
+        if (!driver.run_ticks(1)) return false;
+      }
+      return level_up() != nullptr;
+    };
 
-    // Where the skills' bars stand once the screen is there.
     gain_level();
     ASSERT_TRUE(player.play_until([&] { return level_up() != nullptr && level_up()->takes_presses(); }, 200))
         << where(driver, player);
-    std::map<std::string, std::pair<int, int>> skills;
-    for (const auto& [name, offer] : level_up()->level_up().skills()) {
-      LevelUpControl::SkillSelecter* selecter = level_up()->level_up().selecter(name);
-      if (selecter == nullptr || !selecter->is_enabled()) continue;
-      const math::Point2<int> at = selecter->absolute_position();
-      skills[name] = {at.x() + selecter->dimensions().width() / 2, at.y() + selecter->dimensions().height() / 2};
-    }
-    ASSERT_GE(skills.size(), 2u) << "no skill to choose";
+    skill_at = unchosen_skill();
+    ASSERT_GE(skill_at.first, 0) << "no skill to choose";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
-    const auto chosen = [&] {
-      LevelUpControl::SkillSelecter* selected = level_up()->level_up().selected();
-      return selected != nullptr ? selected->name() : std::string();
-    };
-    // A skill other than `name`.
-    const auto other_than = [&](const std::string& name) {
-      return skills.begin()->first != name ? skills.begin()->first : std::next(skills.begin())->first;
-    };
 
-    // A click every other tick on a skill's place until the screen has been
-    // open for twelve ticks (0.38 s).
+    // Clicks every other tick until the screen has been open for twelve
+    // ticks (0.38 s).
+    driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
     gain_level();
-    std::string target = skills.begin()->first;
-    driver.windows().InjectMouseMove(skills[target].first, skills[target].second);
-    std::string at_opening;
-    uint64_t opened = 0;
-    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 12); ++i) {
-      if (opened == 0 && level_up() != nullptr) {
-        opened = driver.tick();
-        at_opening = chosen();
-        target = other_than(at_opening);
-        driver.windows().InjectMouseMove(skills[target].first, skills[target].second);
-      }
-      if (driver.tick() % 2 == 0) driver.windows().InjectClick(skills[target].first, skills[target].second);
-      ASSERT_TRUE(driver.run_ticks(1));
-    }
-    ASSERT_NE(level_up(), nullptr) << where(driver, player);
+    ASSERT_TRUE(run_open(12, true)) << where(driver, player);
     keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
-    EXPECT_EQ(chosen(), at_opening) << "a click of the burst chose a skill";
-    EXPECT_FALSE(level_up()->takes_presses()) << "open for 0.38 s";
+    ASSERT_NE(opening_pick, nullptr);
+    ASSERT_GE(skill_at.first, 0) << "no other skill to choose";
+    EXPECT_EQ(level_up()->level_up().selected(), opening_pick) << "a click of the burst chose a skill";
+    // Settled (17 ticks, 0.54 s), it takes a press.
+    ASSERT_TRUE(driver.run_ticks(5));
+    driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
+    driver.windows().InjectClick(skill_at.first, skill_at.second);
+    ASSERT_TRUE(driver.run_ticks(1));
+    LevelUpControl::SkillSelecter* chosen = level_up()->level_up().selected();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->contains({skill_at.first, skill_at.second})) << "a press after the half second was lost";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
 
     // A press that began on the field before the screen opened and is let
-    // go only after its first half second (20 ticks, 0.64 s).
-    driver.windows().InjectMouseMove(skills.begin()->second.first, skills.begin()->second.second);
+    // go over a skill after its first half second (20 ticks, 0.64 s).
+    driver.windows().InjectMouseMove(field_at.first, field_at.second);
     driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
     ASSERT_TRUE(driver.run_ticks(1));
     gain_level();
-    opened = 0;
-    for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + 20); ++i) {
-      if (opened == 0 && level_up() != nullptr) {
-        opened = driver.tick();
-        at_opening = chosen();
-      }
-      ASSERT_TRUE(driver.run_ticks(1));
-    }
-    ASSERT_NE(level_up(), nullptr) << where(driver, player);
-    EXPECT_FALSE(level_up()->takes_presses()) << "the held press was let in";
+    ASSERT_TRUE(run_open(20, false)) << where(driver, player);
+    ASSERT_FALSE(level_up()->level_up().is_browsing());
+    EXPECT_TRUE(level_up()->takes_presses());
     driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
     ASSERT_TRUE(driver.run_ticks(1));
-    EXPECT_EQ(chosen(), at_opening);
-    EXPECT_TRUE(level_up()->takes_presses());
-
-    // Settled, it takes a press.
-    target = other_than(chosen());
-    player.click_point(skills[target].first, skills[target].second);
-    EXPECT_EQ(chosen(), target) << "a press after the half second was lost";
+    EXPECT_EQ(level_up()->level_up().selected(), opening_pick) << "the release of an older press chose a skill";
   }
 }
 

@@ -7,26 +7,12 @@
 #include "libs/config/config_value.h"
 #include "libs/core/exception.h"
 #include "tandel/controls/basic_static.h"
-#include "tandel/controls/events.h"
 #include "tandel/controls/push_effect.h"
 #include "tandel/controls/screen_control.h"
 #include "tandel/controls/screen_system.h"
 #include "tandel/skin/skin.h"
 
 namespace orvan::tandel {
-
-// Half a second after a screen opened by itself.
-constexpr float press_settle_seconds = 0.5f;
-
-// Over a screen that opened by itself: takes every event but the pointer's
-// moves, so hover looks still follow.
-class PressGuard : public Control {
- public:
-  EventInterest accepts_event(const events::Event& event) override {
-    return dynamic_cast<const PositionEvent*>(&event) == nullptr;
-  }
-  EventTaken on_event(const events::Event&) override { return true; }
-};
 
 struct BasicScreen::Impl {
   BasicScreen* screen;
@@ -37,12 +23,12 @@ struct BasicScreen::Impl {
   PushScreenEffect* push_effect = nullptr;
   std::unique_ptr<PushScreenEffectControl> effect_control;
   bool by_itself = false;
-  // While shown: the guard, the time left to settle and whether a press
-  // that began before the screen opened is still held.
-  std::unique_ptr<PressGuard> guard;
-  float settle_left = 0.0f;
-  bool stale_press = false;
+  // Game time left before a screen pushed by itself takes presses.
+  float presses_shut_left = 0.0f;
 };
+
+// How long a screen that opened by itself turns presses away.
+constexpr float press_shut_seconds = 0.5f;
 
 namespace {
 
@@ -87,7 +73,6 @@ BasicScreen::~BasicScreen() {
   screen_system().basic_screen_dying_(*this);
   Quib::WidgetManager* manager = manager_of(*this);
   remove_from(manager, *impl_->effect_control);
-  if (impl_->guard) remove_from(manager, *impl_->guard);
   remove_from(manager, *impl_->shade);
   if (impl_->root) remove_from(manager, *impl_->root);
   impl_->root.reset();
@@ -103,16 +88,7 @@ void BasicScreen::push_modal_by_itself() {
   screen_system().push_modal_screen(*this);
 }
 
-bool BasicScreen::takes_presses() const { return impl_->guard == nullptr; }
-
-void BasicScreen::settle_(float dt) {
-  if (!impl_->guard) return;
-  impl_->settle_left -= dt;
-  if (!screen_system().any_button_held()) impl_->stale_press = false;
-  if (impl_->settle_left > 0.0f || impl_->stale_press) return;
-  remove_from(manager_of(*this), *impl_->guard);
-  impl_->guard.reset();
-}
+bool BasicScreen::takes_presses() const { return impl_->presses_shut_left <= 0.0f; }
 
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
@@ -193,7 +169,7 @@ void BasicScreen::on_enter_top() {
 void BasicScreen::update() {
   if (auto* root = dynamic_cast<ScreenControl*>(impl_->root.get()))
     root->update_background(config_dt.get());
-  settle_(config_dt.get());
+  if (impl_->presses_shut_left > 0.0f) impl_->presses_shut_left -= config_dt.get();
   PushScreenEffect* effect = impl_->push_effect;
   if (effect == nullptr) return;
   PushScreenEffectControl& effect_control = *impl_->effect_control;
@@ -210,15 +186,7 @@ void BasicScreen::before_show() {
 }
 
 void BasicScreen::after_show() {
-  if (impl_->by_itself && !impl_->guard) {
-    const math::Point2<int> screen = screen_size();
-    impl_->guard = std::make_unique<PressGuard>();
-    impl_->guard->set_position({0, 0});
-    impl_->guard->set_dimensions({screen.x(), screen.y()});
-    impl_->settle_left = press_settle_seconds;
-    impl_->stale_press = screen_system().any_button_held();
-    if (Quib::WidgetManager* manager = manager_of(*this)) manager->AddWidget(impl_->guard->widget());
-  }
+  if (impl_->by_itself) impl_->presses_shut_left = press_shut_seconds;
   PushScreenEffect* effect = create_push_effect();
   if (effect == nullptr) return;
   impl_->push_effect = effect;
@@ -231,11 +199,7 @@ void BasicScreen::after_show() {
   effect->set_running(true);
 }
 
-void BasicScreen::before_hide() {
-  remove_from(manager_of(*this), *impl_->shade);
-  if (impl_->guard) remove_from(manager_of(*this), *impl_->guard);
-  impl_->guard.reset();
-}
+void BasicScreen::before_hide() { remove_from(manager_of(*this), *impl_->shade); }
 
 void BasicScreen::end_push_effect_() {
   PushScreenEffect* effect = impl_->push_effect;

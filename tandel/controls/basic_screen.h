@@ -49,10 +49,9 @@ class BasicScreen : public screens::Screen {
   virtual void on_push_effect_finished() {}
 
   // Pushes the screen as a modal one that opens at no asking of the
-  // player's (a level gained, a medal, the day's end). Until it settles it
-  // takes every press and release, so none meant for the screen below lands
-  // on it: a press that began before it opened, and any in its first half
-  // second.
+  // player's (a level gained, a medal, the day's end): in its first half
+  // second it takes no mouse press, so a click meant for the screen below
+  // cannot land on it. Keys, releases and moves come through.
   void push_modal_by_itself();
   // False while a screen pushed by itself still turns presses away.
   bool takes_presses() const;
@@ -76,7 +75,6 @@ class BasicScreen : public screens::Screen {
 
  private:
   void end_push_effect_();
-  void settle_(float dt);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -20,6 +20,13 @@ int signed_high(int32_t value) {
 }
 bool repeat_bit(int32_t lparam) { return (static_cast<uint32_t>(lparam) >> 30) & 1; }
 
+// A mouse button goes down (a double click is a press too).
+bool is_press(uint32_t msg) {
+  return msg == message::left_down || msg == message::left_double_click ||
+         msg == message::right_down || msg == message::right_double_click ||
+         msg == message::middle_down;
+}
+
 }  // namespace
 
 ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager, ResourceManager* resource_manager)
@@ -115,38 +122,15 @@ math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
   return {x, y};
 }
 
-void ScreenSystem::follow_buttons_(uint32_t msg) {
-  switch (msg) {
-    case message::left_down:
-    case message::left_double_click:
-      buttons_held_ |= 1u;
-      break;
-    case message::left_up:
-      buttons_held_ &= ~1u;
-      break;
-    case message::right_down:
-    case message::right_double_click:
-      buttons_held_ |= 2u;
-      break;
-    case message::right_up:
-      buttons_held_ &= ~2u;
-      break;
-    case message::middle_down:
-      buttons_held_ |= 4u;
-      break;
-    case message::middle_up:
-      buttons_held_ &= ~4u;
-      break;
-    default:
-      break;
-  }
+bool ScreenSystem::presses_shut_() const {
+  const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
+  return top != nullptr && !top->takes_presses();
 }
 
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
   const bool key_down = msg == message::key_down || msg == message::sys_key_down;
   const bool key_up = msg == message::key_up || msg == message::sys_key_up;
   const int key = static_cast<int>(wparam);
-  follow_buttons_(msg);
 
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
@@ -156,6 +140,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     if (key_up) input_.set_key_down(key, false);
     return;
   }
+  if (is_press(msg) && presses_shut_()) return;
 
   switch (msg) {
     case message::nc_mouse_move:

@@ -101,10 +101,6 @@ class ScreenSystem : public screens::ScreenSystem {
   bool has_working_3d() const;
   bool is_3d_mode() const;
 
-  // A mouse button is held now: its press came, its release not yet (kept
-  // while screen commands are queued too).
-  bool any_button_held() const { return buttons_held_ != 0; }
-
   const Input& input() const { return input_; }
   Input& input() { return input_; }
   // The event being dispatched, or null.
@@ -129,7 +125,8 @@ class ScreenSystem : public screens::ScreenSystem {
     VitalityToken token;
   };
   math::Point2<int> map_point_(int32_t lparam) const;
-  void follow_buttons_(uint32_t message);
+  // The top screen opened by itself a moment ago and turns presses away.
+  bool presses_shut_() const;
   void collect_(Control& control, std::vector<Receiver>& out);
   void tooltip_leave_test_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
@@ -147,7 +144,6 @@ class ScreenSystem : public screens::ScreenSystem {
   int screen_width_ = 800;
   int saved_cursor_ = 0;
   int modal_screens_ = 0;
-  unsigned buttons_held_ = 0;
 };
 
 }  // namespace orvan::tandel
