@@ -352,9 +352,9 @@ TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBack
       game.key_at(13, platform::vk::Return);
       // The only player on the list is taken at once, and asked for a name.
       ASSERT_TRUE(game.run_to_tick(30));
-      EXPECT_EQ(lines(), std::vector<std::wstring>{L"Player 0"});
       NewUserScreen* form = top<NewUserScreen>();
       ASSERT_NE(form, nullptr);
+      EXPECT_EQ(lines(), std::vector<std::wstring>{L"Player 0"});
       EXPECT_EQ(form->renamed(), "Player 0");
       EXPECT_EQ(form->title().text_path(), "root/headers/@name_found_player");
       EXPECT_FALSE(session().has_user());
