@@ -386,9 +386,9 @@ TEST_F(LoadGameScreenTest, ASlotFoundDamagedIsToldOnTheScreenOnTopOrAtTheNextSta
       testing::open(screen);
     });
     ASSERT_TRUE(game.run_to_tick(20));
-    EXPECT_EQ(testing::stack_types(game),
-              (std::vector<std::string>{menu_type, c.save_screen ? save_type : load_type,
-                                        message_type}));
+    EXPECT_EQ(
+        testing::stack_types(game),
+        (std::vector<std::string>{menu_type, c.save_screen ? save_type : load_type, message_type}));
     if (c.list_damaged) {
       const std::wstring told = testing::message_text();
       EXPECT_NE(told.find(L"list of saved games"), std::wstring::npos) << to_narrow_string(told);

@@ -337,8 +337,8 @@ TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBack
          game.key_at(t + 3, platform::vk::Return);
        },
        "Mara"},
-      {"left as found",
-       [](GameDriver& game, uint64_t t) { game.key_at(t, platform::vk::Escape); }, "Player 0"},
+      {"left as found", [](GameDriver& game, uint64_t t) { game.key_at(t, platform::vk::Escape); },
+       "Player 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -62,8 +62,8 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "platform/random.h"
-#include "platform/virtual_keys.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/virtual_keys.h"
 #include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
