@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "framework/fonts/font.h"
+#include "game/screens/save_game_screen.h"
 #include "game/screens/save_load_test_support.h"
 #include "game/world/balance_tables.h"
 #include "game/world/game.h"
@@ -28,6 +29,7 @@ using testing::session;
 
 const std::string menu_type = "orvan::velmora::MainMenuScreen";
 const std::string load_type = "orvan::velmora::LoadGameScreen";
+const std::string save_type = "orvan::velmora::SaveGameScreen";
 const std::string message_type = "orvan::velmora::MessageScreen";
 
 class LoadGameScreenTest : public ::testing::Test {
@@ -332,9 +334,9 @@ TEST_F(LoadGameScreenTest, ADamagedSlotIsToldOnceAndShowsEmptyFromThenOn) {
   EXPECT_EQ(testing::stack_types(again), (std::vector<std::string>{menu_type, load_type}));
 }
 
-// A slot found damaged while the slot list is built is told over the load
-// screen itself; one found as the run ends is told at the next start, over
-// whichever screen is on top then, and only once.
+// A slot or slot list found damaged while the list is built is told over
+// the screen that built it; one found as the run ends is told at the next
+// start, over whichever screen is on top then, and only once.
 TEST_F(LoadGameScreenTest, ASlotFoundDamagedIsToldOnTheScreenOnTopOrAtTheNextStart) {
   const auto damage_slot_three = [] {
     testing::hold_new_game();
@@ -351,13 +353,49 @@ TEST_F(LoadGameScreenTest, ASlotFoundDamagedIsToldOnTheScreenOnTopOrAtTheNextSta
     EXPECT_NE(told.find(L"slot_2.game.damaged"), std::wstring::npos);
     EXPECT_EQ(told.find(L"new game"), std::wstring::npos);
   };
-  {
+  // Found as the slot list is built for a screen: told over that screen,
+  // the load screen before play or the save screen of a game held, for a
+  // damaged slot and a damaged list alike.
+  struct Case {
+    const char* what;
+    bool save_screen;
+    bool list_damaged;
+  };
+  for (const Case& c : {Case{"a slot, load screen", false, false},
+                        Case{"a slot, save screen of a game", true, false},
+                        Case{"the list, load screen", false, true}}) {
+    SCOPED_TRACE(c.what);
     GameDriver game(options);
-    std::shared_ptr<LoadGameScreen> screen;
-    open(game, screen, false, damage_slot_three);
-    EXPECT_EQ(testing::stack_types(game),
-              (std::vector<std::string>{menu_type, load_type, message_type}));
-    told_slot_three(testing::message_text());
+    std::shared_ptr<tandel::BasicScreen> screen;
+    game.at(2, [&c, &damage_slot_three] {
+      damage_slot_three();
+      if (c.list_damaged) {
+        std::filesystem::remove(games().slot_path(ProfileGames::adventure, 2));
+        std::ofstream(games().slots_path(ProfileGames::adventure), std::ios::binary)
+            << "not a slot list";
+        session().set_user(session().user());
+      }
+      if (c.save_screen) testing::hold_new_game();
+    });
+    game.at(4, [&screen, &c] {
+      if (c.save_screen) {
+        screen = std::make_shared<SaveGameScreen>(session());
+      } else {
+        screen = std::make_shared<LoadGameScreen>(session());
+      }
+      testing::open(screen);
+    });
+    ASSERT_TRUE(game.run_to_tick(20));
+    EXPECT_EQ(
+        testing::stack_types(game),
+        (std::vector<std::string>{menu_type, c.save_screen ? save_type : load_type, message_type}));
+    if (c.list_damaged) {
+      const std::wstring told = testing::message_text();
+      EXPECT_NE(told.find(L"list of saved games"), std::wstring::npos) << to_narrow_string(told);
+      EXPECT_NE(told.find(L"slots.dat.damaged"), std::wstring::npos) << to_narrow_string(told);
+    } else {
+      told_slot_three(testing::message_text());
+    }
     game.key_at(21, platform::vk::Return);
     game.key_at(25, platform::vk::Escape);
     ASSERT_TRUE(game.run_to_tick(30));

@@ -39,8 +39,12 @@ Quib::EditWidget* last_edit_widget(Quib::WidgetContainer& container) {
 
 }  // namespace
 
-NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile)
-    : tandel::BasicScreen(system, root_path), session_(session), first_profile_(first_profile) {
+NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile,
+                             std::string renamed)
+    : tandel::BasicScreen(system, root_path),
+      session_(session),
+      first_profile_(first_profile),
+      renamed_(std::move(renamed)) {
   const std::string root = root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   Quib::Widget& widget = *control().widget();
@@ -62,7 +66,8 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
   ok_->set_text(skin.text("root/button/ok/@label"));
   cancel_->set_text(skin.text("root/button/cancel/@label"));
   edit_->set_max_width(max_name_width);
-  title_->set_text_path("root/headers/@enter_new_user_name");
+  title_->set_text_path(renamed_.empty() ? "root/headers/@enter_new_user_name"
+                                         : "root/headers/@name_found_player");
   full_sign_->set_text_path("root/headers/@new_user_name_full");
 
   math::Dimensions2<int> size{800, 600};
@@ -133,7 +138,9 @@ void NewUserScreen::on_ok() {
   // The name is checked again: the text may have changed since the update.
   const std::string name = valid_name_();
   if (name.empty()) return;
-  std::shared_ptr<User> user = session_.user_manager().create_user(name);
+  UserManager& users = session_.user_manager();
+  std::shared_ptr<User> user =
+      renamed_.empty() ? users.create_user(name) : users.rename_user(renamed_, name);
   if (!user) {
     tell_not_made_();
     return;
@@ -160,7 +167,13 @@ void NewUserScreen::tell_not_made_() {
   screen_system().push_modal_screen(*message_);
 }
 
-void NewUserScreen::on_cancel() { screen_system().pop_screen(); }
+void NewUserScreen::on_cancel() {
+  // A found profile left unnamed is played as it is listed.
+  if (!renamed_.empty() && !session_.has_user())
+    if (std::shared_ptr<User> user = session_.user_manager().load_user(renamed_))
+      session_.set_user(std::move(user));
+  screen_system().pop_screen();
+}
 
 void NewUserScreen::on_enter_top() {
   tandel::BasicScreen::on_enter_top();

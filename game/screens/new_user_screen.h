@@ -6,7 +6,9 @@
 // Enter creates the profile and makes it current; a profile that cannot be
 // made is said over the form, with why. Cancel or Escape leaves
 // without one. The first-profile form, shown when nobody has played yet,
-// comes without the fade.
+// comes without the fade. The same form names a profile the game found
+// without its name (listed as "Player <n>"): OK gives it the name typed,
+// keeping its folder and saved games; Cancel plays it as it is listed.
 
 #include <memory>
 #include <string>
@@ -34,7 +36,9 @@ class NewUserScreen : public tandel::BasicScreen {
  public:
   static constexpr int max_name_width = 180;
 
-  NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile);
+  // `renamed`: the profile the form names; empty for a new one.
+  NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile,
+                std::string renamed = {});
   ~NewUserScreen() override;
 
   void on_ok();
@@ -48,6 +52,8 @@ class NewUserScreen : public tandel::BasicScreen {
   tandel::PushScreenEffect* create_push_effect() override;
 
   bool is_first_profile_form() const { return first_profile_; }
+  // The profile being named; empty when the form makes a new one.
+  const std::string& renamed() const { return renamed_; }
   tandel::EditBox& edit() const { return *edit_; }
   tandel::StringButton& ok() const { return *ok_; }
   tandel::StringButton& cancel() const { return *cancel_; }
@@ -74,6 +80,7 @@ class NewUserScreen : public tandel::BasicScreen {
   std::unique_ptr<tandel::StringButton> cancel_;
   std::string font_path_;
   bool first_profile_;
+  std::string renamed_;
   std::unique_ptr<tandel::TandelPropertyHolder> properties_;
   std::unique_ptr<FaderPushScreenEffect> fade_;
   std::unique_ptr<tandel::UniversalFontLoader> font_loader_;

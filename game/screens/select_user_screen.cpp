@@ -167,6 +167,11 @@ void SelectUserScreen::choose_selected() {
   const int index = list_->selected_index();
   if (index < 0 || index >= list_->line_count()) return;
   const std::string name = to_narrow_string(list_->line(index));
+  // A profile found without its name is given one first.
+  if (session_.user_manager().is_named_by_game(name)) {
+    open_new_user_(false, name);
+    return;
+  }
   std::shared_ptr<User> user = session_.user_manager().load_user(name);
   if (!user) return;
   choice_made_ = true;
@@ -183,8 +188,8 @@ void SelectUserScreen::update() {
   delete_->set_enabled(selected);
 }
 
-void SelectUserScreen::open_new_user_(bool first_profile) {
-  sub_screen_ = std::make_shared<NewUserScreen>(screen_system(), session_, first_profile);
+void SelectUserScreen::open_new_user_(bool first_profile, const std::string& renamed) {
+  sub_screen_ = std::make_shared<NewUserScreen>(screen_system(), session_, first_profile, renamed);
   screen_system().push_modal_screen(*sub_screen_);
 }
 

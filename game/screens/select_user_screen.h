@@ -3,7 +3,8 @@
 // only once a profile is current, chosen here or made in the new profile
 // form; Escape does nothing. With automatic choice (at start) the only
 // profile, or the last player, is taken without input, and with no profile
-// at all the new profile form opens at once.
+// at all the new profile form opens at once. A profile found without its
+// name, once chosen, is offered the form to be named.
 
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ class SelectUserScreen : public tandel::BasicScreen {
   tandel::BasicScreen* sub_screen() const { return sub_screen_.get(); }
 
  private:
-  void open_new_user_(bool first_profile);
+  // The form names `renamed` (a profile found without its name) when given.
+  void open_new_user_(bool first_profile, const std::string& renamed = {});
   void fill_list_();
   void select_last_user_();
   void apply_list_geometry_();

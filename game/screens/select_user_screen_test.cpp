@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "framework/widgets/list_widget.h"
 #include "game/controls/list_box_control.h"
 #include "game/controls/scroll_bar_control.h"
+#include "game/screens/load_game_screen.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
 #include "game/screens/save_load_test_support.h"
@@ -302,46 +304,106 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
 
 // The list of players and the profile's own record both damaged: the
 // profile's folder, which holds a saved game, is offered back under a name
-// the player sees, and once chosen its saved game is there to load.
-TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBackWithItsGames) {
+// the player sees; chosen, it is offered the name form. Named there, it
+// keeps its folder and saved game under the new name, also after a
+// restart; left as found (Escape), it plays as listed and is offered the
+// form again at the next start.
+TEST_F(SelectUserScreenTest, AProfileWithItsRecordAndTheListDamagedIsOfferedBackToBeNamed) {
   std::vector<testing::DataFile> files;
   {
     GameDriver game(testing::with_profiles(options, {"Anna"}, "Anna"));
     game.at(10, [] {
       session().saved_slots()->new_game(ProfileGames::adventure);
+      for (int day = 0; day < 4; ++day) session().game()->finish_day();
       ASSERT_TRUE(session().save_slot(0));
       session().saved_slots()->drop_game();
     });
     ASSERT_TRUE(game.run_to_tick(12));
     game.finish();
-    const std::filesystem::path root(game.user_folder());
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string path = std::filesystem::relative(entry.path(), root).generic_string();
-      std::string bytes;
-      ASSERT_TRUE(read_file_bytes(entry.path().string(), bytes));
-      if (path == "profiles/users.id" || path == "profiles/0/user.dat") bytes = "orva garbage";
-      files.push_back({path, bytes});
-    }
+    files = testing::user_files(game);
+    for (testing::DataFile& file : files)
+      if (file.path == "profiles/users.id" || file.path == "profiles/0/user.dat")
+        file.content = "orva garbage";
   }
-  options.user_files = files;
-  GameDriver game(options);
-  ASSERT_TRUE(game.run_to_tick(12));
-  ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
-  EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
-  game.key_at(13, platform::vk::Return);
-  // The only player on the list is taken at once, under its new name.
-  ASSERT_TRUE(game.run_to_tick(45));
-  ASSERT_TRUE(session().has_user());
-  EXPECT_EQ(session().user()->name(), "Player 0");
-  EXPECT_EQ(session().user()->id(), "0");
-  EXPECT_EQ(session().user_manager().names(), std::set<std::string>{"Player 0"});
-  // Told that the record was started again, over the menu; the game is there.
-  ASSERT_EQ(testing::stack_types(game),
-            (std::vector<std::string>{select_user_menu_type, select_user_message_type}));
-  EXPECT_NE(testing::message_text().find(L"player profile"), std::wstring::npos);
-  ASSERT_NE(session().slots(), nullptr);
-  EXPECT_FALSE(session().slots()->slot(0).is_empty());
+  struct Case {
+    const char* what;
+    std::function<void(GameDriver&, uint64_t)> answer;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"named",
+       [](GameDriver& game, uint64_t t) {
+         game.at(t, [&game] { game.windows().InjectText(U"Mara"); });
+         game.key_at(t + 3, platform::vk::Return);
+       },
+       "Mara"},
+      {"left as found", [](GameDriver& game, uint64_t t) { game.key_at(t, platform::vk::Escape); },
+       "Player 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<testing::DataFile> left;
+    {
+      options.user_files = files;
+      GameDriver game(options);
+      ASSERT_TRUE(game.run_to_tick(12));
+      ASSERT_EQ(testing::stack_types(game).back(), select_user_message_type);
+      EXPECT_NE(testing::message_text().find(L"list of players"), std::wstring::npos);
+      game.key_at(13, platform::vk::Return);
+      // The only player on the list is taken at once, and asked for a name.
+      ASSERT_TRUE(game.run_to_tick(30));
+      NewUserScreen* form = top<NewUserScreen>();
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(lines(), std::vector<std::wstring>{L"Player 0"});
+      EXPECT_EQ(form->renamed(), "Player 0");
+      EXPECT_EQ(form->title().text_path(), "root/headers/@name_found_player");
+      EXPECT_FALSE(session().has_user());
+      c.answer(game, 31);
+      ASSERT_TRUE(game.run_to_tick(60));
+      ASSERT_TRUE(session().has_user());
+      EXPECT_EQ(session().user()->name(), c.name);
+      EXPECT_EQ(session().user()->id(), "0");
+      EXPECT_EQ(session().user_manager().names(), std::set<std::string>{c.name});
+      // Told that the record was started again, over the menu.
+      ASSERT_EQ(testing::stack_types(game),
+                (std::vector<std::string>{select_user_menu_type, select_user_message_type}));
+      EXPECT_NE(testing::message_text().find(L"player profile"), std::wstring::npos);
+      game.key_at(61, platform::vk::Return);
+      ASSERT_TRUE(game.run_to_tick(75));
+      // Its saved game loads from the load screen.
+      std::shared_ptr<LoadGameScreen> load;
+      game.at(76, [&load] {
+        load = std::make_shared<LoadGameScreen>(session());
+        load->skip_confirmation();
+        testing::open(load);
+      });
+      ASSERT_TRUE(game.run_to_tick(90));
+      ASSERT_EQ(load->slot_buttons().size(), 2u);
+      testing::click_centre(game, 91, *load->slot_buttons()[1]);
+      ASSERT_TRUE(game.run_to_tick(110));
+      ASSERT_NE(session().game(), nullptr);
+      EXPECT_EQ(session().game()->day(), 4);
+      load.reset();
+      game.finish();
+      left = testing::user_files(game);
+    }
+    // The next start takes the profile by its name; one left as found is
+    // asked again.
+    options.user_files = left;
+    GameDriver again(options);
+    ASSERT_TRUE(again.run_to_tick(30));
+    if (c.name == "Player 0") {
+      ASSERT_NE(top<NewUserScreen>(), nullptr);
+      EXPECT_EQ(top<NewUserScreen>()->renamed(), "Player 0");
+      continue;
+    }
+    EXPECT_EQ(testing::stack_types(again), std::vector<std::string>{select_user_menu_type});
+    ASSERT_TRUE(session().has_user());
+    EXPECT_EQ(session().user()->name(), "Mara");
+    EXPECT_EQ(session().user()->id(), "0");
+    ASSERT_NE(session().slots(), nullptr);
+    EXPECT_EQ(session().slots()->slot(0).day, 5);
+  }
 }
 
 TEST_F(SelectUserScreenTest, AutomaticChoiceTakesTheOnlyOrTheLastPlayer) {

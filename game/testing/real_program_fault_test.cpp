@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,9 +60,10 @@
 #include "libs/core/text_conversion.h"
 #include "libs/io/directory_listing.h"
 #include "libs/io/istream.h"
+#include "libs/io/ostream.h"
 #include "platform/random.h"
-#include "platform/virtual_keys.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/virtual_keys.h"
 #include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
@@ -458,7 +460,6 @@ struct Killed {
   uint64_t forked_at = 0;  // the moment's tick, or later past a level's loading
   KillPoint point;
   std::map<std::string, std::string> files;   // the per-user folder left
-  std::map<std::string, fs::file_time_type> times;  // its files' times
   std::map<std::string, std::string> before;  // the folder at the fork
 };
 
@@ -586,7 +587,6 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
         one.point.call >> one.point.file;
     if (one.point.call == "tick") one.point.call.clear();
     one.files = files_under(kept / "left");
-    one.times = times_under(kept / "left");
     one.before = files_under(kept / "before");
     killed.push_back(std::move(one));
   }
@@ -721,9 +721,40 @@ void save_into_slots(GameDriver& driver) {
   (void)driver.run_to_tick(first_slot_save + 6 + span);
 }
 
+// What a kill left, as a disk whose clock stood in one second for the whole
+// session would hold it (one that keeps whole seconds, every save made
+// within the second): each file, and each record of a slot list, carries
+// that second, so only a record's sum tells one save of its slot from the
+// next. The files' bytes are the kill's; a list's records keep all else.
+std::vector<DataFile> in_one_second(const std::map<std::string, std::string>& left,
+                                    std::map<std::string, fs::file_time_type>& times) {
+  const std::chrono::sys_seconds second{std::chrono::seconds{1780315200}};
+  // The same second as a file time (100 ns steps since 1601).
+  const std::uint64_t steps =
+      static_cast<std::uint64_t>(second.time_since_epoch().count()) * 10000000 +
+      116444736000000000ULL;
+  std::vector<DataFile> files;
+  for (const auto& [name, bytes] : left) {
+    files.push_back({name, bytes});
+    times[name] = std::chrono::file_clock::from_sys(second);
+    if (fs::path(name).filename() != "slots.dat") continue;
+    SavedSlots list;
+    if (!read_record_bytes(bytes, [&](io::IStream& in) { list.read(in); })) continue;
+    for (int n = 0; n < list.slot_count(); ++n) {
+      if (list.slot(n).is_empty()) continue;
+      list.slot(n).time_low = static_cast<std::uint32_t>(steps & 0xFFFFFFFFu);
+      list.slot(n).time_high = static_cast<std::uint32_t>(steps >> 32);
+    }
+    files.back().content = record_file_bytes([&](io::OStream& out) { list.write(out); });
+  }
+  return files;
+}
+
 // A slot save killed at each of its calls that change a file: the next start
 // lists every slot as its file holds it (none where there is no file), the
-// list on the disk says the same, and each listed slot loads.
+// list on the disk says the same, and each listed slot loads. On a disk
+// that keeps whole seconds, a save into slot 0 cut off after its file and
+// before its list leaves a list whose record has the file's time.
 TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithTheSlots) {
   options.after_start_up = [](App&) {
     GameSession::instance()->user_manager().create_user("Anna");
@@ -748,12 +779,11 @@ TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithThe
       continue;
     restarted.push_back(&one);
 
-    // The files as the kill left them, their times too: a list is trusted
-    // or not by what the kill left, not by a copy's new times.
+    // The files as the kill left them, all in one second: a list is
+    // trusted or not by what the kill left, not by a copy's new times.
     DriverOptions restart = options;
     restart.after_start_up = nullptr;
-    for (const auto& [name, bytes] : one.files) restart.user_files.push_back({name, bytes});
-    restart.user_file_times = one.times;
+    restart.user_files = in_one_second(one.files, restart.user_file_times);
     GameDriver driver(restart);
     ASSERT_TRUE(driver.run_to_tick(6));
     GameSession& session = *GameSession::instance();

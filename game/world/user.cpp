@@ -132,6 +132,16 @@ bool UserRegistry::remove(const std::string& name) {
   return true;
 }
 
+bool UserRegistry::rename(const std::string& name, const std::string& new_name) {
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& e) { return e.name == name; });
+  if (found == entries_.end() || new_name.empty() || names_.count(new_name) != 0) return false;
+  found->name = new_name;
+  names_.erase(name);
+  names_.insert(new_name);
+  return true;
+}
+
 bool UserRegistry::load(const std::string& path) {
   entries_.clear();
   names_.clear();
@@ -294,9 +304,8 @@ bool UserManager::find_lost_profiles_() {
       name = lost.name();
     if (name.empty() || registry_.names().count(name) != 0) {
       if (!holds_saved_games_(id)) continue;
-      name = "Player " + id;
-      for (int n = 2; registry_.names().count(name) != 0; ++n)
-        name = "Player " + id + " (" + std::to_string(n) + ")";
+      name = found_profile_name(id, 1);
+      for (int n = 2; registry_.names().count(name) != 0; ++n) name = found_profile_name(id, n);
     }
     if (registry_.adopt(name, id)) {
       platform::OutputDebugText("\nFound profile " + name + " in folder " + id + "\n\n");
@@ -314,6 +323,30 @@ bool UserManager::holds_saved_games_(const std::string& id) const {
     if (it->is_regular_file(ignored) && it->path().extension() == ".game") return true;
   }
   return false;
+}
+
+std::string UserManager::found_profile_name(const std::string& id, int n) {
+  const std::string name = "Player " + id;
+  return n <= 1 ? name : name + " (" + std::to_string(n) + ")";
+}
+
+bool UserManager::is_named_by_game(const std::string& name) const {
+  const UserRegistry::Entry* entry = registry_.find(name);
+  if (!entry) return false;
+  const std::string own = found_profile_name(entry->id, 1);
+  return name == own || (name.starts_with(own + " (") && name.ends_with(")"));
+}
+
+std::shared_ptr<User> UserManager::rename_user(const std::string& name,
+                                               const std::string& new_name) {
+  if (!registry_.rename(name, new_name)) return nullptr;
+  // The list is written first: a record naming the profile anew is then
+  // never without a list that does.
+  save_registry_();
+  if (last_user() == name) set_last_user(new_name);
+  std::shared_ptr<User> user = load_user(new_name);
+  if (user) save_user(*user);
+  return user;
 }
 
 std::string UserManager::users_id_path() const { return folder_ + "/users.id"; }

@@ -92,6 +92,8 @@ class UserRegistry {
   bool remove_id(const std::string& id);
   // The first entry of that name is overwritten by the last one, which goes.
   bool remove(const std::string& name);
+  // The entry of that name takes a new one, not empty and not in use.
+  bool rename(const std::string& name, const std::string& new_name);
 
   // Entries whose id is not a plain decimal number are dropped: an id names
   // a folder that deleting a profile removes; so is a second entry of one
@@ -134,6 +136,16 @@ class UserManager {
   std::shared_ptr<User> create_user(const std::string& name);
   // Removes the profile's folder with its saved games.
   void delete_user(const std::string& name);
+  // The profile takes a new name, not empty and not in use, keeping its id,
+  // folder and saved games; null when it cannot. Like a new profile, one
+  // whose files cannot be written goes by the new name for this run.
+  std::shared_ptr<User> rename_user(const std::string& name, const std::string& new_name);
+  // The name a found folder's profile is listed under: "Player <id>", or
+  // "Player <id> (<n>)" from n = 2 when that one is taken.
+  static std::string found_profile_name(const std::string& id, int n);
+  // Whether the profile goes by the name the game gave its found folder,
+  // not one a player chose.
+  bool is_named_by_game(const std::string& name) const;
   bool save_user(const User& user);
   // Why files cannot be made in the profiles folder (made when missing):
   // the system's reason; empty when they can.

@@ -326,6 +326,34 @@ TEST_F(Profiles, AFolderWithoutARecordKeepsItsNumber) {
   EXPECT_EQ(user_file_bytes(root + "/12/user.dat"), "garbage");
 }
 
+// A found profile is named by the game until it is given a name of its
+// own, which only a name not empty and not in use can be; the new name
+// keeps the folder, its saved games and the last player, and is what the
+// next start reads.
+TEST_F(Profiles, AFoundProfileTakesANameKeepingItsFolder) {
+  const std::string root = profiles();
+  put_bytes(root + "/7/saved_games/adventure/autosave.game", "someone's farm");
+  UserManager users(root);
+  ASSERT_NE(users.create_user("Anna"), nullptr);
+  users.set_last_user("Player 7");
+  EXPECT_TRUE(users.is_named_by_game("Player 7"));
+  EXPECT_FALSE(users.is_named_by_game("Anna"));
+  for (const std::string refused : {"", "Anna", "Player 7"})
+    EXPECT_EQ(users.rename_user("Player 7", refused), nullptr) << refused;
+  EXPECT_EQ(users.rename_user("Nobody", "Mara"), nullptr);
+  const std::shared_ptr<User> mara = users.rename_user("Player 7", "Mara");
+  ASSERT_NE(mara, nullptr);
+  EXPECT_EQ(mara->name(), "Mara");
+  EXPECT_EQ(mara->id(), "7");
+  EXPECT_FALSE(users.is_named_by_game("Mara"));
+  UserManager again(root);
+  EXPECT_EQ(again.names(), (std::set<std::string>{"Anna", "Mara"}));
+  EXPECT_EQ(again.registry().find("Mara")->id, "7");
+  EXPECT_EQ(again.last_user(), "Mara");
+  EXPECT_EQ(again.load_user("Mara")->id(), "7");
+  EXPECT_EQ(user_file_bytes(root + "/7/saved_games/adventure/autosave.game"), "someone's farm");
+}
+
 // A profile that cannot be kept is played for the run, its failed write
 // there to be told, and leaves nothing on the disk.
 TEST_F(Profiles, ARegistryThatCannotBeWrittenKeepsTheProfileForTheRunOnly) {
