@@ -285,20 +285,22 @@ void ItemStatControl::update_quest_button(float dt) {
   // The experience bar is drawn from the game: a change asks for a redraw.
   if (game_.experience() != drawn_experience_ || game_.level() + 1 != shown_level_) mark_dirty();
   if (game_.quest_log().is_updated()) {
-    glyph_timer_ -= dt;
-    if (glyph_timer_ <= 0 && quest_label_ == L"q") {
-      quest_label_ = L"w";
+    if (blink_left_ < 0.0f) blink_left_ = quest_blink_run;
+    blink_left_ = std::max(blink_left_ - dt, 0.0f);
+    glyph_timer_ = std::max(glyph_timer_ - dt, 0.0f);
+    // The last flip of the run leaves the news glyph.
+    const bool flip = glyph_timer_ <= 0 && (blink_left_ > 0.0f || quest_label_ == L"q");
+    if (flip) {
+      quest_label_ = quest_label_ == L"q" ? L"w" : L"q";
       glyph_timer_ = 0.2f;
       quest_button_->set_text(quest_label_);
     }
-    if (glyph_timer_ <= 0 && quest_label_ == L"w") {
+  } else {
+    blink_left_ = -1.0f;
+    if (quest_label_ == L"w") {
       quest_label_ = L"q";
-      glyph_timer_ = 0.2f;
       quest_button_->set_text(quest_label_);
     }
-  } else if (quest_label_ == L"w") {
-    quest_label_ = L"q";
-    quest_button_->set_text(quest_label_);
   }
 }
 

@@ -64,7 +64,10 @@ class ItemStatControl : public tandel::Control {
   ItemStatControl(tandel::Control& parent, Game& game);
   ~ItemStatControl() override;
 
-  // Blinks the quest button's glyph while the quest log has news.
+  // News in the quest log blinks the quest button's glyph for a few seconds,
+  // then leaves the news glyph standing until the log is read: a screen a
+  // player rests on does not flicker for ever.
+  static constexpr float quest_blink_run = 3.0f;
   void update_quest_button(float dt);
   bool menu_requested() const { return menu_requested_; }
   void clear_menu_request() { menu_requested_ = false; }
@@ -142,6 +145,8 @@ class ItemStatControl : public tandel::Control {
   std::unique_ptr<tandel::PropertySpotHolder> experience_holder_;
   math::Point2<int> portrait_center_{0, 0};
   float glyph_timer_ = 0.2f;
+  // Seconds of blinking left for the news shown; below 0 before news.
+  float blink_left_ = -1.0f;
   std::wstring quest_label_;
   std::wstring day_text_;
   std::unique_ptr<StatViewButton> view_button_;

@@ -79,7 +79,7 @@ TEST_F(StatsPanelTest, MoneyIsWrittenWithTheSkinsSeparatorAndTheDayIsAtLeastOne)
   EXPECT_EQ(panel().money_text(), L"1,234,567");
 }
 
-TEST_F(StatsPanelTest, TheQuestGlyphBlinksWhileTheLogHasNews) {
+TEST_F(StatsPanelTest, TheQuestGlyphBlinksForItsRunWhenTheLogHasNews) {
   GameDriver driver(options);
   ASSERT_TRUE(driver.run_to_tick(2));
   ItemStatControl& p = panel();
@@ -94,6 +94,13 @@ TEST_F(StatsPanelTest, TheQuestGlyphBlinksWhileTheLogHasNews) {
     EXPECT_EQ(p.quest_label(), label);
     EXPECT_EQ(p.quest_button().text(), label);
     p.update_quest_button(0.2f);
+  }
+  // After its run the news glyph stands still until the log is read.
+  for (int i = 0; i < 20; ++i) p.update_quest_button(0.2f);
+  EXPECT_EQ(p.quest_label(), L"w");
+  for (int i = 0; i < 10; ++i) {
+    p.update_quest_button(0.2f);
+    EXPECT_EQ(p.quest_label(), L"w");
   }
   game().quest_log().set_updated(false);
   p.update_quest_button(0.1f);

@@ -537,7 +537,10 @@ std::shared_ptr<tandel::Tooltip> ShopViewControl::make_balloon_(const std::wstri
 }
 
 void ShopViewControl::drop_first_vegetation_balloon() {
-  if (first_vegetation_balloon_) first_vegetation_balloon_->detach();
+  // Asked at every update while no seed offer shows (every bed planted):
+  // only a balloon that goes changes a pixel.
+  if (!first_vegetation_balloon_) return;
+  first_vegetation_balloon_->detach();
   first_vegetation_balloon_.reset();
   mark_dirty();
 }

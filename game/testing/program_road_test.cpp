@@ -26,6 +26,8 @@
 #include "game/economy/product_storage_shop_item.h"
 #include "game/economy/water_storage_shop_item.h"
 #include "game/economy/quest_log.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_view.h"
 #include "game/objects/bug.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
@@ -36,11 +38,13 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/game_menu_screen.h"
+#include "game/screens/global_map_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/load_game_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/save_game_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
@@ -59,6 +63,8 @@
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
 #include "tandel/spots/text_spot.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/static_particles.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/text_spot_prop.h"
 
@@ -456,15 +462,16 @@ TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThre
   }
 }
 
-// What the loop presented while the pointer rested for ten seconds on the
-// screen on top, after a moment for it to settle, and how many seconds.
+// What the loop presented while the pointer rested outside the window for
+// ten seconds, after a moment for the screen on top to settle, and how many
+// seconds.
 struct StillPresents {
   int presents = 0;
   int seconds = 0;
 };
 
 StillPresents rest(GameDriver& driver, ScriptedPlayer& player) {
-  driver.move_at(driver.tick() + 1, 6, 594);
+  driver.leave_at(driver.tick() + 1);
   (void)player.wait(40);
   App& app = driver.app();
   const int frames = app.drawCount.load();
@@ -473,17 +480,22 @@ StillPresents rest(GameDriver& driver, ScriptedPlayer& player) {
   return {app.drawCount.load() - frames, static_cast<int>((app.TimeGetTime() - start + 999) / 1000)};
 }
 
-// On a game's third day the screens a player rests on present about once a
-// second while nothing moves on them: the quest log over the farm shop, the
-// shop once the log's news is read, the game menu over it, and the
-// bouquets screen.
+// After three farm days of a campaign, the well bought and every bed
+// planted, the screens a player rests on present about once a second while
+// nothing moves on them: the town, the map once its sparkles have had their
+// run, the quest log over the farm shop, the shop once the log's news is
+// read, the game menu over it, the bouquets screen and the warning of a box
+// almost full over the shop.
 TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
+  // Each step waits for the loading work: the same days on a loaded machine.
+  options.wait_for_loading = true;
   GameDriver driver(options);
   PlayerGoals goals;
-  goals.farm_ticks = 300;
+  goals.campaign = true;
+  goals.fast_forward = 12;
   ScriptedPlayer player(driver, goals);
   ASSERT_TRUE(player.play_until(
-      [&] { return player.deeds().days_ended == 2 && player.top_type() == "ShopScreenFarm"; }, 3000))
+      [&] { return player.deeds().days_ended == 3 && player.top_type() == "ShopScreenFarm"; }, 20000))
       << where(driver, player);
   const auto read_hints = [&] {
     for (int i = 0; i < 20 && player.top_type() == "TutorialScreen"; ++i) {
@@ -494,14 +506,42 @@ TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
   ASSERT_TRUE(player.wait(10));
   read_hints();
   ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
-  ShopViewControl& view = player.top_as<ShopScreenFarm>()->shop_view();
+  auto* shop = player.top_as<ShopScreenFarm>();
+  ASSERT_TRUE(shop->shop_view().farm().has_well()) << "the campaign's well is bought";
+  const auto seeds_offered = [&] {
+    const std::shared_ptr<ShopPanel>& seeds = shop->shop_view().ridges_item()->vegetation_panel();
+    return seeds != nullptr && seeds->is_visible();
+  };
+  ASSERT_FALSE(seeds_offered()) << "every bed is planted: no seed offer shows";
   const auto expect_still = [&](const std::string& screen) {
     ASSERT_EQ(player.top_type(), screen) << where(driver, player);
     const StillPresents still = rest(driver, player);
     EXPECT_LE(still.presents, still.seconds + 1) << screen << ", still for " << still.seconds << " s";
   };
+  // The town, and the map from it as a player comes there on a new day.
+  player.click(shop->to_town_button(), 60);
+  expect_still("TownScreen");
+  player.click(player.top_as<TownScreen>()->to_global_map(), 60);
+  ASSERT_EQ(player.top_type(), "GlobalMapScreen") << where(driver, player);
+  auto* map = player.top_as<GlobalMapScreen>();
+  // The sparkles over the open towns have their run.
+  for (int i = 0; i < 40 && map->particles().manager().has_emitters(); ++i) ASSERT_TRUE(player.wait(10));
+  expect_still("GlobalMapScreen");
+  // Back through the village to its farm's shop.
+  int village = 0;
+  while (village < static_cast<int>(map->towns().size()) &&
+         make_location_name(village + 1) != game()->current_location())
+    ++village;
+  ASSERT_LT(village, static_cast<int>(map->towns().size())) << where(driver, player);
+  player.click(*map->towns()[static_cast<size_t>(village)]->button, 60);
+  read_hints();
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "TownScreen"; }, 20)) << where(driver, player);
+  player.click(player.top_as<TownScreen>()->shop_screen_farm(), 60);
+  read_hints();
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
+  shop = player.top_as<ShopScreenFarm>();
   // The quest glyph blinks while the log has news: it is read first.
-  player.click(view.stats_panel().quest_button(), 20);
+  player.click(shop->shop_view().stats_panel().quest_button(), 20);
   expect_still("QuestScreen");
   player.key(platform::vk::Escape, 20);
   ASSERT_FALSE(game()->quest_log().is_updated());
@@ -510,10 +550,22 @@ TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
   expect_still("GameMenuScreen");
   player.key(platform::vk::Escape, 20);
   ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where(driver, player);
-  view.show_bouquets_screen();
+  shop->shop_view().show_bouquets_screen();
   ASSERT_TRUE(player.wait(20));
   read_hints();
   expect_still("BouquetsScreen");
+  player.key(platform::vk::Escape, 20);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "ShopScreenFarm"; }, 20))
+      << where(driver, player);
+  // The box almost full: "Start the Day" asks first.
+  Farm& farm = shop->shop_view().farm();
+  for (int i = 0; !shop->is_storage_low() && i < farm.product_capacity(); ++i) {
+    auto product = std::make_shared<Product>();
+    product->set_name("daisy");
+    game()->add_item(product);
+  }
+  player.click(shop->start_day_button(), 20);
+  expect_still("MessageScreen");
 }
 
 // Bouquets tied on the bouquets screen count for the profile's Bouquet master

@@ -76,20 +76,34 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
     const Channel red(in.format.redMask);
     const Channel green(in.format.greenMask);
     const Channel blue(in.format.blueMask);
+    const auto widen = [&](uint32_t p) {
+      return 0xFF000000u | red.Widen(p) << 16 | green.Widen(p) << 8 | blue.Widen(p);
+    };
+    // A busy farm day presents most of the picture thirty times a second:
+    // the kind of pixel is chosen once per row, and a row of the usual
+    // 32-bit picture is a plain copy the compiler can widen.
+    const int count = x1 - x0;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = rows + static_cast<ptrdiff_t>(y - in.y) * in.pitch;
-      uint32_t* out = frame_.data() + static_cast<size_t>(y) * width_;
-      for (int x = x0; x < x1; ++x) {
-        const int i = x - in.x;
-        uint32_t p;
-        if (in.format.bitCount == 32) {
-          p = reinterpret_cast<const uint32_t*>(row)[i];
+      uint32_t* out = frame_.data() + static_cast<size_t>(y) * width_ + x0;
+      if (in.format.bitCount == 32) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(row) + (x0 - in.x);
+        if (rgb32) {
+          for (int i = 0; i < count; ++i) out[i] = from[i] | 0xFF000000u;
         } else {
-          p = reinterpret_cast<const uint16_t*>(row)[i];
+          for (int i = 0; i < count; ++i) out[i] = widen(from[i]);
         }
-        out[x] = rgb32 ? (0xFF000000u | (p & 0xFFFFFF))
-                       : 0xFF000000u | red.Widen(p) << 16 | green.Widen(p) << 8 | blue.Widen(p);
+      } else {
+        const uint16_t* from = reinterpret_cast<const uint16_t*>(row) + (x0 - in.x);
+        for (int i = 0; i < count; ++i) out[i] = widen(from[i]);
       }
+    }
+    // The texture takes only the rows changed since the last flush.
+    if (!pending_) changed_top_ = changed_bottom_ = 0;
+    if (x0 < x1 && y0 < y1) {
+      const bool none = changed_top_ >= changed_bottom_;
+      changed_top_ = none ? y0 : std::min(changed_top_, y0);
+      changed_bottom_ = none ? y1 : std::max(changed_bottom_, y1);
     }
     pending_ = true;
   }
@@ -102,7 +116,13 @@ void SdlDisplayWindow::Flush() {
     std::lock_guard lock(mutex_);
     if (!pending_) return;
     pending_ = false;
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), width_ * 4);
+    // The first flush fills the whole texture: what it held before is not known.
+    if (!texture_filled_) changed_top_ = 0, changed_bottom_ = height_;
+    texture_filled_ = true;
+    const SDL_Rect rows{0, changed_top_, width_, changed_bottom_ - changed_top_};
+    if (rows.h > 0)
+      SDL_UpdateTexture(texture_, &rows, frame_.data() + static_cast<size_t>(changed_top_) * width_,
+                        width_ * 4);
   }
   Show();
   SDL_RenderPresent(renderer_);

@@ -52,6 +52,10 @@ class SdlDisplayWindow : public DisplayWindow {
   mutable std::mutex mutex_;
   std::vector<uint32_t> frame_;
   bool pending_ = false;
+  // The rows presented since the last flush, while one is pending.
+  int changed_top_ = 0;
+  int changed_bottom_ = 0;
+  bool texture_filled_ = false;
   int presents_ = 0;
 };
 
