@@ -328,7 +328,6 @@ class Farm : public FarmServices {
   StorageField storage_field_(bool water);
   const tandel::xml::Document* location_document_() const;
   void plant_(Ridge& ridge, const InventoryItemPtr& vegetation);
-  void clear_used_(Ridge& ridge);
   void install_(const std::shared_ptr<Ridge>& ridge);
   void add_ridges_(const std::string& location, const char* kind, int default_count,
                    bool installed);

@@ -57,13 +57,6 @@ std::shared_ptr<Ridge> pick(std::vector<std::shared_ptr<Ridge>>& candidates,
 void Farm::plant_(Ridge& ridge, const InventoryItemPtr& vegetation) {
   ridge.set_vegetation(vegetation);
   if (auto* plant = dynamic_cast<Vegetation*>(vegetation.get())) plant->set_ridge(&ridge);
-  if (hud_) hud_->redraw_field();
-}
-
-void Farm::clear_used_(Ridge& ridge) {
-  ridge.clear_vegetation();
-  // Asked between ticks too (is a bed free?): the field shows the change.
-  if (hud_) hud_->redraw_field();
 }
 
 void Farm::install_(const std::shared_ptr<Ridge>& ridge) {
@@ -74,7 +67,7 @@ void Farm::install_(const std::shared_ptr<Ridge>& ridge) {
 bool Farm::add_vegetation(const InventoryItemPtr& vegetation) {
   if (vegetation == nullptr) return false;
   for (const auto& ridge : ridges_)
-    if (holds_used(*ridge)) clear_used_(*ridge);
+    if (holds_used(*ridge)) ridge->clear_vegetation();
   std::vector<std::shared_ptr<Ridge>> any(ridges_.begin(), ridges_.end());
   std::vector<std::shared_ptr<Ridge>> preferred = any;
   const std::string name = vegetation->name();
@@ -139,7 +132,7 @@ int Farm::planted_ridge_count() const {
 bool Farm::has_empty_ridge() {
   for (const auto& ridge : ridges_) {
     if (holds_used(*ridge)) {
-      clear_used_(*ridge);
+      ridge->clear_vegetation();
       return true;
     }
     if (ridge->vegetation() == nullptr) return true;
