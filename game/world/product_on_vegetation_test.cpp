@@ -64,6 +64,22 @@ class ProductOnVegetationTest : public ::testing::Test {
     products->reset_and_reload();
     return *products;
   }
+  // A grown plum, drawn as a red square `size` pixels wide, on a one-node plant.
+  ProductOnVegetation& grown_plum(Quib::MemoryImage& picture, int size) {
+    picture.Create(size, size);
+    for (int i = 0; i < size * size; ++i) picture.GetBits()[i] = 0xFFFF0000u;
+    ItemResources resources;
+    resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
+    resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
+    resources.image = [&picture](const std::string& path) -> Quib::Image* {
+      return path == "root/products/plum" ? &picture : nullptr;
+    };
+    set_item_resources(std::move(resources));
+    ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
+    nodes.grow("plum");
+    nodes.update(1.0f);  // grown in
+    return nodes;
+  }
   void offer(const std::string& group, const std::vector<std::pair<std::string, std::string>>& list) {
     world.set_property(group, "available_products", std::to_string(list.size()));
     for (std::size_t j = 0; j < list.size(); ++j) {
@@ -229,18 +245,7 @@ TEST_F(ProductOnVegetationTest, ProductsAndTheirNodesReadBack) {
 
 TEST_F(ProductOnVegetationTest, AGrownProductIsDrawnAtItsNode) {
   Quib::MemoryImage picture;
-  picture.Create(10, 10);
-  for (int i = 0; i < 100; ++i) picture.GetBits()[i] = 0xFFFF0000u;
-  ItemResources resources;
-  resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
-  resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
-  resources.image = [&](const std::string& path) -> Quib::Image* {
-    return path == "root/products/plum" ? &picture : nullptr;
-  };
-  set_item_resources(std::move(resources));
-  ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
-  nodes.grow("plum");
-  nodes.update(1.0f);  // grown in
+  ProductOnVegetation& nodes = grown_plum(picture, 10);
   Quib::MemoryImage target;
   target.Create(100, 100);
   target.Clear();
@@ -261,18 +266,7 @@ TEST_F(ProductOnVegetationTest, ThePulseMovesWithTheUpdatesNotWithTheClock) {
   platform::VirtualClock clock(1000);
   platform::SetVirtualClock(&clock);
   Quib::MemoryImage picture;
-  picture.Create(40, 40);
-  for (int i = 0; i < 1600; ++i) picture.GetBits()[i] = 0xFFFF0000u;
-  ItemResources resources;
-  resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
-  resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
-  resources.image = [&](const std::string& path) -> Quib::Image* {
-    return path == "root/products/plum" ? &picture : nullptr;
-  };
-  set_item_resources(std::move(resources));
-  ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
-  nodes.grow("plum");
-  nodes.update(1.0f);  // grown in
+  ProductOnVegetation& nodes = grown_plum(picture, 40);
   const auto drawn = [&] {
     Quib::MemoryImage target;
     target.Create(100, 100);
