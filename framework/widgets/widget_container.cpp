@@ -217,6 +217,9 @@ void WidgetContainer::MarkDirtyFull() {
 }
 
 void WidgetContainer::MarkDirtyChild(WidgetContainer* child) {
+  // A mark that starts here adds the child's area even when its flag is set
+  // already: the flag may stand for a part of it only (a child's mark).
+  const MarkScope scope(*child);
   if (child->dirty) return;
   MarkDirty();
   child->dirty = true;

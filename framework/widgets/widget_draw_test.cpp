@@ -146,6 +146,20 @@ TEST_F(DirtyRedraw, AMarkedChildRepaintsOnlyItsOwnAreaOfTheScreen) {
   EXPECT_TRUE(manager.drawnArea.IsEmpty());
 }
 
+// A container flagged by its child's mark, then marked itself (as a screen
+// control asks for its own redraw) before the draw: its whole area is
+// painted again, not only the child's.
+TEST_F(DirtyRedraw, AContainerMarkedAfterItsChildRepaintsItsWholeArea) {
+  manager.DrawScreen();
+  TakeDraws();
+  screen.GetBits()[15 * screen.width + 135] = 0xFF123456;  // the frame beside its child
+  framed.MarkDirty();
+  frame.MarkDirtyChild(&frame);
+  EXPECT_TRUE(manager.DrawScreen());
+  EXPECT_EQ(manager.drawnArea, frame.GetRect().Union(Rect(160, 30, 40, 40)));
+  EXPECT_EQ(drawtest::Pixel(screen, 135, 15), 0xFF202020u);
+}
+
 TEST_F(DirtyRedraw, OpaqueCoverEndsTheWalkDownAndASeeThroughOneDoesNot) {
   RecordingWidget under(nullptr, "under", 100, 90, 80, 80, 0);
   under.fill = 0xFF00FFFF;

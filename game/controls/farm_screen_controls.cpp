@@ -40,6 +40,8 @@ void FarmScreenControls::update(float dt, float time_left) {
 
 void FarmScreenControls::set_weather(int weather) { dial_->set_weather(weather); }
 
+void FarmScreenControls::redraw_field() { field_->mark_dirty(); }
+
 void FarmScreenControls::show_thirst_hint(Vegetation& plant) {
   field_->show_vegetation_hunger(&plant);
 }

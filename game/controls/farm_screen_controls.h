@@ -26,6 +26,7 @@ class FarmScreenControls : public FarmHud {
 
   void update(float dt, float time_left) override;
   void set_weather(int weather) override;
+  void redraw_field() override;
   void show_thirst_hint(Vegetation& plant) override;
   bool menu_requested() const override;
   void clear_menu_request() override;

@@ -142,8 +142,9 @@ struct FloatingText {
 
 class HintLayer::Impl : public GameEventsListener {
  public:
-  explicit Impl(Farm* farm)
-      : farm_(farm),
+  Impl(tandel::Control& layer, Farm* farm)
+      : layer_(layer),
+        farm_(farm),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -670,6 +671,9 @@ class HintLayer::Impl : public GameEventsListener {
     pour_windows_.clear();
     gather_streak_ = 2;
     pour_streak_ = 2;
+    // The farm stops stepping at the day's end: nothing else marks the
+    // field where the texts and bars were.
+    layer_.mark_dirty();
   }
 
   void on_combo(Bug* bug, int hits, float factor) override {
@@ -764,6 +768,7 @@ class HintLayer::Impl : public GameEventsListener {
     for (FloatingText& text : texts_) text.spot->draw(g);
   }
 
+  tandel::Control& layer_;
   Farm* farm_;
   ArrivalMap<Bug, CreatureBar> creature_bars_;
   ArrivalMap<Vegetation, PlantBar> plant_bars_;
@@ -790,7 +795,7 @@ class HintLayer::Impl : public GameEventsListener {
 };
 
 HintLayer::HintLayer(tandel::Control& parent, Farm* farm)
-    : tandel::Control(parent, std::string()), impl_(std::make_unique<Impl>(farm)) {
+    : tandel::Control(parent, std::string()), impl_(std::make_unique<Impl>(*this, farm)) {
   set_position({0, 0});
   set_dimensions(parent.dimensions());
 }

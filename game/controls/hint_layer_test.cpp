@@ -207,7 +207,11 @@ TEST_F(HintLayerTest, ADayEndClearsIndicatorsAndTextsAndStartsTheStreaksAtTwo) {
   events().on_vegetation_hungry(plant());
   events().on_water_dropped(2, {400, 300});
   EXPECT_EQ(layer().indicator_count(), 2);
+  // Drawn: the stopped farm marks the field no more, so the layer marks
+  // where its texts and bars were.
+  layer().widget()->dirty = false;
   events().on_day_end();
+  EXPECT_TRUE(layer().widget()->dirty);
   EXPECT_EQ(layer().indicator_count(), 0);
   EXPECT_TRUE(layer().texts().empty());
   EXPECT_EQ(layer().gather_streak(), 2);

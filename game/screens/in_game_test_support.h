@@ -20,6 +20,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/testing/redraw_checked.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
@@ -75,6 +76,8 @@ class InGameTest : public ::testing::Test {
     options.after_start_up = [](App&) {
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
     };
+    // Every frame drawn by areas equals one drawn from scratch.
+    options = redraw_checked(options);
   }
   ~InGameTest() override {
     // Screens die before the program they were pushed on.

@@ -17,6 +17,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/global_map_screen.h"
 #include "game/screens/main_menu_screen.h"
+#include "game/testing/redraw_checked.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/high_scores.h"
@@ -54,6 +55,8 @@ class RoadFixture {
     // The creature kinds load on a worker: each step waits for it, so a
     // loaded machine cannot keep a road on its loading screen.
     options.wait_for_loading = true;
+    // Every frame drawn by areas equals one drawn from scratch.
+    options = redraw_checked(options);
   }
   ~RoadFixture() {
     set_global_map_screens({});

@@ -23,6 +23,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
+#include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/change_capacity_object.h"
 #include "game/world/farm.h"
@@ -79,7 +80,9 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
   options.user_files = {acceleration_option(GetParam())};
   // The loading screens' work is waited for, so a loaded machine sees the same ticks.
   options.wait_for_loading = true;
-  GameDriver driver(options);
+  // Frames drawn by areas equal ones drawn from scratch; every tenth update:
+  // after every one a mode took 24 minutes under the sanitizers.
+  GameDriver driver(redraw_checked(options, 10));
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
   const auto where = [&] { return player.top_type() + " after " + player.last_action(); };

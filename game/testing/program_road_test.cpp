@@ -48,6 +48,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
+#include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
@@ -405,7 +406,9 @@ bool buy_on_panel(ScriptedPlayer& player, ShopViewControl& view, const std::stri
 // barrel before farm day 3, as the data promise, and each is bought there
 // with the shop's buttons.
 TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThree) {
-  GameDriver driver(options);
+  // The buys are drawn by areas as they would be from scratch; every tenth
+  // update, as the road is long.
+  GameDriver driver(redraw_checked(options, 10));
   PlayerGoals goals;
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
@@ -571,7 +574,9 @@ TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
 // Bouquets tied on the bouquets screen count for the profile's Bouquet master
 // medal: its bronze comes with the data's first threshold, announced there.
 TEST_F(ProgramRoadTest, TiedBouquetsWinTheBouquetMastersBronze) {
-  GameDriver driver(options);
+  // The bouquets, the medal won and its announcement drawn by areas as
+  // from scratch, after every update.
+  GameDriver driver(redraw_checked(options));
   ScriptedPlayer player(driver);
   ASSERT_TRUE(reach(player, "ShopScreenFarm")) << where(driver, player);
   MedalPtr medal = find_medal(GameSession::instance()->user()->medals(), "bouqet_medal");

@@ -2,7 +2,7 @@
 // drawn from scratch: through the front end (the name form, the options,
 // the menu), the map, a town's talk and its answers, the first farm day
 // (the shop, hints, bugs, the clock, the day's end) and back to the map, in
-// 3-D and 2-D mode. Checked every tenth update by the driver.
+// 3-D and 2-D mode. Checked after every update by the driver.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -29,9 +29,7 @@ class RedrawPlayTest : public ::testing::TestWithParam<bool> {
     options.data = project_data_menu_first();
     options.data.push_back(acceleration_config(GetParam()));
     options.wait_for_loading = true;
-    // Every tenth update: after every one, the check finds a small picture
-    // of the farm day (near (140, 310)) changing without a mark, still open.
-    options = redraw_checked(options, 10);
+    options = redraw_checked(options);
   }
   ~RedrawPlayTest() override { entry_parts() = EntryParts(); }
 

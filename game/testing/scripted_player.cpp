@@ -671,7 +671,11 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
   if (goals_.farm_ticks != 0 && game_.tick() - day_began_ >= goals_.farm_ticks) {
     // The rest of the day runs out at once.
     last_action_ = "lets the day run out";
-    if (farm.time_left() > 1.0f) farm.update_field(farm.time_left() - 1.0f);
+    if (farm.time_left() > 1.0f) {
+      farm.update_field(farm.time_left() - 1.0f);
+      // Outside a tick: the field is marked as a tick's step would mark it.
+      if (FarmHud* hud = farm.hud()) hud->redraw_field();
+    }
     return wait(3);
   }
   last_action_ = "watches the farm";

@@ -196,6 +196,8 @@ void Farm::start_new_day() {
   if (well_control_) well_control_->start_new_day();
   water_storage_.update_fill();
   product_storage_.update_fill();
+  // The field stands still between days: only this mark draws what went.
+  if (hud_) hud_->redraw_field();
   if (!weather_chosen_) {
     weather_chosen_ = true;
     weather_ = choose_day_weather(game_ ? game_->day() : 0);

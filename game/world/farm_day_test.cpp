@@ -208,6 +208,8 @@ TEST_F(FarmDayTest, TheStoryMarksOfTheLastLocationMoveOneStepPerDay) {
   EXPECT_EQ(reached, (std::vector<std::string>{"100", "110", "111", "111"}));
 }
 
+// Each new day draws the field again: what the day's start took off it
+// (creatures, prizes, used-up plants) changed outside a tick.
 TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) {
   tandel::Control parent;
   farm().create_screen_controls(parent);
@@ -227,7 +229,8 @@ TEST_F(FarmDayTest, ControlsFollowTheDayAndTheWeatherIsDrawnOncePerFinishedDay) 
 
   farm().destroy_screen_controls();
   EXPECT_EQ(farm().hud(), nullptr);
-  EXPECT_EQ(world.hud->calls, (std::vector<std::string>{"released"}));
+  EXPECT_EQ(world.hud->calls, (std::vector<std::string>{"field redrawn", "field redrawn",
+                                                         "field redrawn", "released"}));
 }
 
 // Three days with a wave of bugs and prizes, clicked at fixed ticks and

@@ -34,6 +34,8 @@ class FarmHud {
   // time left, every drawable of the field; all marked for redraw.
   virtual void update(float dt, float time_left) = 0;
   virtual void set_weather(int weather) = 0;
+  // The field changed outside a tick (a new day cleared it): drawn again.
+  virtual void redraw_field() = 0;
   virtual void show_thirst_hint(Vegetation& plant) = 0;
   virtual bool menu_requested() const = 0;
   virtual void clear_menu_request() = 0;

@@ -27,6 +27,7 @@ class RecordingHud : public FarmHud {
   ~RecordingHud() override { log_->calls.push_back("released"); }
   void update(float, float time_left) override { log_->time_left = time_left; }
   void set_weather(int weather) override { log_->weather = weather; }
+  void redraw_field() override { log_->calls.push_back("field redrawn"); }
   void show_thirst_hint(Vegetation&) override { log_->calls.push_back("thirst"); }
   bool menu_requested() const override { return false; }
   void clear_menu_request() override {}

@@ -45,7 +45,7 @@ void ProductOnVegetation::install() {
       [](Vegetation& plant) { return std::make_unique<ProductOnVegetation>(plant); });
 }
 
-ProductOnVegetation::ProductOnVegetation(Vegetation& plant) : plant_(&plant) { pulse_timer_.start(); }
+ProductOnVegetation::ProductOnVegetation(Vegetation& plant) : plant_(&plant) {}
 
 ProductOnVegetation::~ProductOnVegetation() = default;
 
@@ -205,6 +205,7 @@ void ProductOnVegetation::grow(const std::string& name) {
 }
 
 void ProductOnVegetation::update(float dt) {
+  pulse_ms_ = (pulse_ms_ + static_cast<std::uint32_t>(dt * 1000.0f + 0.5f)) % 10000;
   Game* game = game_();
   for (auto it = appearing_.begin(); it != appearing_.end();) {
     it->second += growing_speed * dt;
@@ -234,7 +235,7 @@ float ProductOnVegetation::appearing_scale(const std::shared_ptr<Product>& produ
 
 void ProductOnVegetation::draw(Quib::Graphics& graphics, const math::Point2<int>& origin) {
   const double pulse =
-      0.025 * std::sin(static_cast<double>(pulse_timer_.elapsed_ms() % 10000) / 200.0);
+      0.025 * std::sin(static_cast<double>(pulse_ms_) / 200.0);
   for (std::size_t i = 0; i < slots_.size() && i < nodes_.size(); ++i) {
     const math::Point2<int> at = origin + nodes_[i]->offset;
     if (show_placement) draw_node_mark_(graphics, i, at);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game/objects/vegetation_products.h"
-#include "libs/core/interval_timer.h"
 #include "libs/core/vector2.h"
 
 namespace Quib {
@@ -119,7 +118,9 @@ class ProductOnVegetation : public VegetationProducts {
   std::string products_group_;
   std::shared_ptr<tandel::TandelPropertyHolder> nodes_holder_;
   std::shared_ptr<tandel::TandelPropertyHolder> products_holder_;
-  IntervalTimer pulse_timer_;
+  // The pulse's time: it moves with the updates, which mark the field, so
+  // a draw shows the state the marks were made for.
+  std::uint32_t pulse_ms_ = 0;
 };
 
 }  // namespace orvan::velmora

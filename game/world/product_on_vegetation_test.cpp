@@ -17,6 +17,7 @@
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "libs/io/object_stream_test_support.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 
 namespace orvan::velmora {
@@ -62,6 +63,22 @@ class ProductOnVegetationTest : public ::testing::Test {
     plant->set_name(kind);
     products->reset_and_reload();
     return *products;
+  }
+  // A grown plum, drawn as a red square `size` pixels wide, on a one-node plant.
+  ProductOnVegetation& grown_plum(Quib::MemoryImage& picture, int size) {
+    picture.Create(size, size);
+    for (int i = 0; i < size * size; ++i) picture.GetBits()[i] = 0xFFFF0000u;
+    ItemResources resources;
+    resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
+    resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
+    resources.image = [&picture](const std::string& path) -> Quib::Image* {
+      return path == "root/products/plum" ? &picture : nullptr;
+    };
+    set_item_resources(std::move(resources));
+    ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
+    nodes.grow("plum");
+    nodes.update(1.0f);  // grown in
+    return nodes;
   }
   void offer(const std::string& group, const std::vector<std::pair<std::string, std::string>>& list) {
     world.set_property(group, "available_products", std::to_string(list.size()));
@@ -228,18 +245,7 @@ TEST_F(ProductOnVegetationTest, ProductsAndTheirNodesReadBack) {
 
 TEST_F(ProductOnVegetationTest, AGrownProductIsDrawnAtItsNode) {
   Quib::MemoryImage picture;
-  picture.Create(10, 10);
-  for (int i = 0; i < 100; ++i) picture.GetBits()[i] = 0xFFFF0000u;
-  ItemResources resources;
-  resources.items_document = [this]() -> const tandel::xml::Document& { return world.items(); };
-  resources.skills_document = [this]() -> const tandel::xml::Document& { return world.skills(); };
-  resources.image = [&](const std::string& path) -> Quib::Image* {
-    return path == "root/products/plum" ? &picture : nullptr;
-  };
-  set_item_resources(std::move(resources));
-  ProductOnVegetation& nodes = plant_with("weed", 1, "30; 40");
-  nodes.grow("plum");
-  nodes.update(1.0f);  // grown in
+  ProductOnVegetation& nodes = grown_plum(picture, 10);
   Quib::MemoryImage target;
   target.Create(100, 100);
   target.Clear();
@@ -251,6 +257,30 @@ TEST_F(ProductOnVegetationTest, AGrownProductIsDrawnAtItsNode) {
   EXPECT_GT(red(44, 54), 0xF0u);
   EXPECT_EQ(red(34, 45), 0u);
   EXPECT_EQ(red(45, 55), 0u);
+}
+
+// The pulse moves with the updates, which mark the field, never with the
+// clock at a draw: two draws between updates show the same picture, so a
+// draw of the marked areas equals one from scratch.
+TEST_F(ProductOnVegetationTest, ThePulseMovesWithTheUpdatesNotWithTheClock) {
+  platform::VirtualClock clock(1000);
+  platform::SetVirtualClock(&clock);
+  Quib::MemoryImage picture;
+  ProductOnVegetation& nodes = grown_plum(picture, 40);
+  const auto drawn = [&] {
+    Quib::MemoryImage target;
+    target.Create(100, 100);
+    target.Clear();
+    Quib::Graphics graphics(&target);
+    nodes.draw(graphics, Point2<int>(5, 5));
+    return std::vector<uint32_t>(target.GetBits(), target.GetBits() + 100 * 100);
+  };
+  const std::vector<uint32_t> first = drawn();
+  clock.AdvanceMs(300);
+  EXPECT_EQ(drawn(), first) << "the clock alone moved the pulse";
+  nodes.update(0.3f);
+  EXPECT_NE(drawn(), first) << "an update did not move the pulse";
+  platform::SetVirtualClock(nullptr);
 }
 
 TEST_F(ProductOnVegetationTest, PlacementDebuggingMarksEveryNode) {
