@@ -549,12 +549,13 @@ void BouquetsScreen::advance_tutorial() {
     }
 }
 
-std::shared_ptr<tandel::Tooltip> BouquetsScreen::make_balloon_(const std::string& text_key) {
+std::shared_ptr<tandel::Tooltip> BouquetsScreen::make_balloon_(const std::string& text_key,
+                                                               std::optional<math::Dimensions2<int>> text_size) {
   tandel::Skin* skin = tandel::Skin::instance();
   tandel::TandelPropertyHolder style("root/tutorial", lang);
   auto text = std::make_shared<tandel::StaticText>();
   text->set_position({0, 0});
-  text->set_dimensions(style.value_dimensions("text_dim", {300, 200}));
+  text->set_dimensions(text_size.value_or(style.value_dimensions("text_dim", {300, 200})));
   if (skin != nullptr) text->set_font(skin->find_font(style.value("text_font", "")));
   text->set_color(style.value_color("text_color", {255, 255, 255, 255}));
   text->set_text(skin_text(text_key));
@@ -608,9 +609,21 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   }
   flower_balloon_ = make_balloon_(key);
   if (below) flower_balloon_->flip_vertically();
-  if (at && at->x() < tandel::screen_size().x() / 2) flower_balloon_->flip_horizontally();
+  bool rightward = at && at->x() < tandel::screen_size().x() / 2;
+  // Below the basket, one opening left could reach over the sell cells.
+  const int cells_right = sell_panel_.absolute_position().x() + sell_panel_.dimensions().width();
+  if (below && at && at->x() + balloon_tail - flower_balloon_->dimensions().width() < cells_right)
+    rightward = true;
+  if (rightward) flower_balloon_->flip_horizontally();
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
+  if (below) {
+    // Near the window's right edge it slides left, its tail still by the
+    // flower, never over the sell cells.
+    const int last = std::max(cells_right, tandel::screen_size().x() - flower_balloon_->dimensions().width());
+    const math::Point2<int> placed = flower_balloon_->position();
+    flower_balloon_->set_position({std::clamp(placed.x(), cells_right, last), placed.y()});
+  }
   control().add_child(*flower_balloon_);
 }
 
@@ -652,10 +665,13 @@ void BouquetsScreen::update() {
   if (!flower_balloon_ && !shown_("bouquet_sell_showed") && shown_("full_bouquet")) {
     mark_shown_("bouquet_sell_showed");
     if (hints_on_()) {
-      sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button");
+      tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
+      // Its lines are narrower than other balloons': it hangs below the sell
+      // cells, clear of the coins beside them.
+      sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button",
+                                    tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
       sell_balloon_->flip_horizontally();
       sell_balloon_->flip_vertically();
-      tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
       const math::Point2<int> at = tutorial_holder_->value_position(
           "sell_flower_tt_pos", {0, 0},
           properties::make_property_value_updater<const math::Point2<int>&>(
