@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "framework/graphics/graphics.h"
@@ -610,19 +611,23 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   flower_balloon_ = make_balloon_(key);
   if (below) flower_balloon_->flip_vertically();
   bool rightward = at && at->x() < tandel::screen_size().x() / 2;
-  // Below the basket, one opening left could reach over the sell cells.
-  const int cells_right = sell_panel_.absolute_position().x() + sell_panel_.dimensions().width();
-  if (below && at && at->x() + balloon_tail - flower_balloon_->dimensions().width() < cells_right)
-    rightward = true;
+  // Below the basket it stands between the sell cells and the panel's
+  // buttons, opening to the side that keeps its tail nearer the flower.
+  const int first = sell_panel_.absolute_position().x() + sell_panel_.dimensions().width();
+  const int buttons = std::min(stats_panel_->menu_button().absolute_position().x(),
+                               stats_panel_->quest_button().absolute_position().x());
+  const int last = std::max(first, buttons - flower_balloon_->dimensions().width());
+  const auto shift = [&](int left) { return std::abs(std::clamp(left, first, last) - left); };
+  if (below && at) {
+    const int leftward_left = at->x() + balloon_tail - flower_balloon_->dimensions().width();
+    rightward = shift(at->x() - balloon_tail) < shift(leftward_left);
+  }
   if (rightward) flower_balloon_->flip_horizontally();
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
   if (below) {
-    // Near the window's right edge it slides left, its tail still by the
-    // flower, never over the sell cells.
-    const int last = std::max(cells_right, tandel::screen_size().x() - flower_balloon_->dimensions().width());
     const math::Point2<int> placed = flower_balloon_->position();
-    flower_balloon_->set_position({std::clamp(placed.x(), cells_right, last), placed.y()});
+    flower_balloon_->set_position({std::clamp(placed.x(), first, last), placed.y()});
   }
   control().add_child(*flower_balloon_);
 }

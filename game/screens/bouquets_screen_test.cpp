@@ -446,7 +446,8 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
 }
 
 // Wherever the flower to take lies across the basket, the take-a-flower
-// balloon stays in the window and off the sell cells, over its column.
+// balloon stays in the window, off the sell cells and left of the panel's
+// buttons, over the flower's column.
 TEST_F(BouquetsScreenTest, TheTakeAFlowerBalloonFitsWhereverTheFlowerLies) {
   start_at("location_1", true);
   open_screen();
@@ -463,6 +464,9 @@ TEST_F(BouquetsScreenTest, TheTakeAFlowerBalloonFitsWhereverTheFlowerLies) {
     EXPECT_GE(corner.x(), 0) << x;
     EXPECT_LE(corner.x() + balloon->dimensions().width(), 800) << x;
     EXPECT_EQ(covered_sell_cell(*balloon), nullptr) << x;
+    for (const tandel::Control* button : {static_cast<const tandel::Control*>(&screen->stats_panel().menu_button()),
+                                          static_cast<const tandel::Control*>(&screen->stats_panel().quest_button())})
+      EXPECT_LE(corner.x() + balloon->dimensions().width(), button->absolute_position().x()) << x;
     EXPECT_LE(corner.x(), x) << x;
     EXPECT_GE(corner.x() + balloon->dimensions().width(), x) << x;
   }
