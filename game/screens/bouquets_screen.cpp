@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "framework/graphics/graphics.h"
@@ -549,12 +550,13 @@ void BouquetsScreen::advance_tutorial() {
     }
 }
 
-std::shared_ptr<tandel::Tooltip> BouquetsScreen::make_balloon_(const std::string& text_key) {
+std::shared_ptr<tandel::Tooltip> BouquetsScreen::make_balloon_(const std::string& text_key,
+                                                               std::optional<math::Dimensions2<int>> text_size) {
   tandel::Skin* skin = tandel::Skin::instance();
   tandel::TandelPropertyHolder style("root/tutorial", lang);
   auto text = std::make_shared<tandel::StaticText>();
   text->set_position({0, 0});
-  text->set_dimensions(style.value_dimensions("text_dim", {300, 200}));
+  text->set_dimensions(text_size.value_or(style.value_dimensions("text_dim", {300, 200})));
   if (skin != nullptr) text->set_font(skin->find_font(style.value("text_font", "")));
   text->set_color(style.value_color("text_color", {255, 255, 255, 255}));
   text->set_text(skin_text(text_key));
@@ -608,9 +610,25 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   }
   flower_balloon_ = make_balloon_(key);
   if (below) flower_balloon_->flip_vertically();
-  if (at && at->x() < tandel::screen_size().x() / 2) flower_balloon_->flip_horizontally();
+  bool rightward = at && at->x() < tandel::screen_size().x() / 2;
+  // Below the basket it stands between the sell cells and the panel's
+  // buttons, opening to the side that keeps its tail nearer the flower.
+  const int first = sell_panel_.absolute_position().x() + sell_panel_.dimensions().width();
+  const int buttons = std::min(stats_panel_->menu_button().absolute_position().x(),
+                               stats_panel_->quest_button().absolute_position().x());
+  const int last = std::max(first, buttons - flower_balloon_->dimensions().width());
+  const auto shift = [&](int left) { return std::abs(std::clamp(left, first, last) - left); };
+  if (below && at) {
+    const int leftward_left = at->x() + balloon_tail - flower_balloon_->dimensions().width();
+    rightward = shift(at->x() - balloon_tail) < shift(leftward_left);
+  }
+  if (rightward) flower_balloon_->flip_horizontally();
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
+  if (below) {
+    const math::Point2<int> placed = flower_balloon_->position();
+    flower_balloon_->set_position({std::clamp(placed.x(), first, last), placed.y()});
+  }
   control().add_child(*flower_balloon_);
 }
 
@@ -652,10 +670,13 @@ void BouquetsScreen::update() {
   if (!flower_balloon_ && !shown_("bouquet_sell_showed") && shown_("full_bouquet")) {
     mark_shown_("bouquet_sell_showed");
     if (hints_on_()) {
-      sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button");
+      tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
+      // Its lines are narrower than other balloons': it hangs below the sell
+      // cells, clear of the coins beside them.
+      sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button",
+                                    tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
       sell_balloon_->flip_horizontally();
       sell_balloon_->flip_vertically();
-      tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
       const math::Point2<int> at = tutorial_holder_->value_position(
           "sell_flower_tt_pos", {0, 0},
           properties::make_property_value_updater<const math::Point2<int>&>(

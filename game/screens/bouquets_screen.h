@@ -5,6 +5,7 @@
 // the first location's bouquet tutorial.
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/farm.h"
+#include "libs/core/dimensions2.h"
 #include "libs/core/vector2.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
@@ -127,7 +129,8 @@ class BouquetsScreen : public tandel::BasicScreen {
   void build_basket_();
   void update_page_buttons_();
   void refresh_after_inventory_change_();
-  std::shared_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key);
+  std::shared_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
+                                                 std::optional<math::Dimensions2<int>> text_size = std::nullopt);
   void drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon);
   void open_game_menu_();
   bool is_top_() const;

@@ -114,6 +114,19 @@ class BouquetsScreenTest : public InGameTest {
       ASSERT_TRUE(driver_->run_ticks(14));
     }
   }
+  // The sell cell, empty or not, that a balloon is drawn over; null if none.
+  const SellProductsControl::Slot* covered_sell_cell(const tandel::Control& balloon) {
+    const math::Point2<int> b = balloon.absolute_position();
+    const math::Dimensions2<int> bs = balloon.dimensions();
+    for (const auto& cell : screen->sell_panel().slots()) {
+      const math::Point2<int> c = cell->absolute_position();
+      const math::Dimensions2<int> cs = cell->dimensions();
+      if (b.x() < c.x() + cs.width() && c.x() < b.x() + bs.width() && b.y() < c.y() + cs.height() &&
+          c.y() < b.y() + bs.height())
+        return cell.get();
+    }
+    return nullptr;
+  }
   // With VELMORA_BOUQUET_FRAMES set, the frame is kept under that folder.
   void keep(const std::string& name) {
     const char* look = std::getenv("VELMORA_BOUQUET_FRAMES");
@@ -411,6 +424,7 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     EXPECT_GE(corner.x() + size.width(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x(), 0);
     EXPECT_LE(corner.x() + size.width(), 800);
+    EXPECT_EQ(covered_sell_cell(*balloon), nullptr) << "slot " << slot;
     drag(taken->position(), order->flower_point(slot));
     EXPECT_EQ(order->placed_item_at(slot).get(), taken) << "slot " << slot;
   }
@@ -423,8 +437,39 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   keep("lesson_full_bouquet.png");
   skip_hints();
   keep("lesson_sell_balloon.png");
+  // The balloon that points at the sell cells covers none of them.
+  ASSERT_NE(screen->sell_balloon(), nullptr);
+  EXPECT_EQ(covered_sell_cell(*screen->sell_balloon()), nullptr);
+  EXPECT_LE(screen->sell_balloon()->absolute_position().y() + screen->sell_balloon()->dimensions().height(), 600);
   EXPECT_EQ(screen->pending_order(), nullptr);
   EXPECT_EQ(events.bouquets, 1);
+}
+
+// Wherever the flower to take lies across the basket, the take-a-flower
+// balloon stays in the window, off the sell cells and left of the panel's
+// buttons, over the flower's column.
+TEST_F(BouquetsScreenTest, TheTakeAFlowerBalloonFitsWhereverTheFlowerLies) {
+  start_at("location_1", true);
+  open_screen();
+  skip_hints();
+  BouquetItem* only = screen->basket().only_item();
+  ASSERT_NE(only, nullptr);
+  const math::Point2<int> basket = screen->input_handler().absolute_position();
+  for (int x = 340; x <= 580; x += 20) {
+    only->position().set_x(x - basket.x());
+    screen->show_flower_balloon(false);
+    const tandel::Tooltip* balloon = screen->flower_balloon();
+    ASSERT_NE(balloon, nullptr);
+    const math::Point2<int> corner = balloon->absolute_position();
+    EXPECT_GE(corner.x(), 0) << x;
+    EXPECT_LE(corner.x() + balloon->dimensions().width(), 800) << x;
+    EXPECT_EQ(covered_sell_cell(*balloon), nullptr) << x;
+    for (const tandel::Control* button : {static_cast<const tandel::Control*>(&screen->stats_panel().menu_button()),
+                                          static_cast<const tandel::Control*>(&screen->stats_panel().quest_button())})
+      EXPECT_LE(corner.x() + balloon->dimensions().width(), button->absolute_position().x()) << x;
+    EXPECT_LE(corner.x(), x) << x;
+    EXPECT_GE(corner.x() + balloon->dimensions().width(), x) << x;
+  }
 }
 
 TEST_F(BouquetsScreenTest, TheLessonIsLeftWhenTheFirstOrderWantsAnotherFlower) {

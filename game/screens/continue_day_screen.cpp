@@ -19,7 +19,7 @@ constexpr const char* button_style = "root/button_styles/normal";
 }  // namespace
 
 ContinueDayScreen::ContinueDayScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path), session_(&session) {
+    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path) {
   const std::string root = root_path;
   close_button_ =
       std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
@@ -33,27 +33,19 @@ ContinueDayScreen::ContinueDayScreen(GameSession& session)
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, *session.app(), 0.25f);
   const std::shared_ptr<Game> game = session.game();
   tandel::TextReplacements replacements;
-  replacements.set_number(L"%day%", (game ? game->day() : 0) + 1);
+  replacements.set_number(L"%day%", game ? game->day_of_play() : 1);
   close_button_->set_text(
       tandel::Skin::instance()->formatted_text("root/button/cancel_day/@label", replacements));
   close_button_->set_action([this] { request_close(); });
-  shutdown_listener_id_ = session.app()->add_shutdown_listener([this] { leave_farm(); });
 }
 
-ContinueDayScreen::~ContinueDayScreen() {
-  if (shutdown_listener_id_ >= 0) session_->app()->remove_shutdown_listener(shutdown_listener_id_);
-}
-
-void ContinueDayScreen::leave_farm() {
-  if (const std::shared_ptr<Game> game = session_->game()) game->leave_current_farm();
-}
+ContinueDayScreen::~ContinueDayScreen() = default;
 
 void ContinueDayScreen::update() {
   tandel::BasicScreen::update();
   // The two pops are queued once, however often the close was asked for.
   if (!close_requested_ || closed_) return;
   closed_ = true;
-  leave_farm();
   screen_system().pop_screen();
   screen_system().pop_screen();
 }

@@ -1,10 +1,7 @@
 #pragma once
-// Closes a farm day: one button (and Escape or Enter) leaves the farm and
-// pops this screen together with the game screen below it. Should the
-// program shut down while it is up, the farm is left first, so the game
-// saved at exit has the visit ended as the button would have.
+// Closes a farm day, whose visit has ended already: one button (and Escape
+// or Enter) pops this screen together with the game screen below it.
 
-#include <cstdint>
 #include <memory>
 
 #include "tandel/controls/basic_screen.h"
@@ -31,19 +28,16 @@ class ContinueDayScreen : public tandel::BasicScreen {
   tandel::PushScreenEffect* create_push_effect() override;
 
   void request_close() { close_requested_ = true; }
-  void leave_farm();
 
   bool close_requested() const { return close_requested_; }
   tandel::StringButton& close_button() const { return *close_button_; }
 
  private:
-  GameSession* session_;
   std::unique_ptr<tandel::StringButton> close_button_;
   std::unique_ptr<tandel::TextSpotProp> text_;
   bool close_requested_ = false;
   bool closed_ = false;
   std::unique_ptr<FaderPushScreenEffect> fade_;
-  std::int32_t shutdown_listener_id_ = -1;
 };
 
 }  // namespace orvan::velmora

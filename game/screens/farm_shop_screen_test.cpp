@@ -28,10 +28,14 @@
 #include "game/screens/town_screen.h"
 #include "game/testing/stored_frame.h"
 #include "game/world/farm.h"
+#include "game/world/game_utilities.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
 #include "libs/config/xml_document.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/events.h"
 #include "tandel/controls/input.h"
+#include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -386,6 +390,39 @@ TEST_F(FarmShopTest, BuyAllWaterStopsAtTheMoneyOrTheRoom) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(control.buy_button().is_enabled());
   EXPECT_EQ(bought, 2);
+}
+
+// The water balloon says what works whatever the barrel holds: over a
+// barrel with water in it and room for more it says nothing of an empty
+// barrel, and a click on the barrel's picture opens Buy Water.
+TEST_F(FarmShopTest, TheWaterBalloonHoldsForABarrelThatIsNotEmpty) {
+  open_shop();
+  game->set_mark("first_vegetation");
+  const Water water(game->current_location());
+  const int held = game->inventory_for(water).count_of(water);
+  ASSERT_GE(held, 2) << "a new game's barrel is full";
+  game->take_items(water, held / 2);
+  view().rebuild_items();
+  ASSERT_TRUE(driver_->run_ticks(3));
+  const tandel::Tooltip* balloon = view().buy_water_balloon();
+  ASSERT_NE(balloon, nullptr);
+  const auto* text = dynamic_cast<const tandel::StaticText*>(balloon->content().get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().find(L"empty"), std::wstring::npos) << "the barrel holds " << held - held / 2;
+  const std::string& name = farm->water_storage().level(0).object;
+  ASSERT_TRUE(farm->has_dynamic_obstacle(name)) << name;
+  const Obstacle& barrel = *farm->dynamic_obstacle(name);
+  ASSERT_NE(barrel.image(), nullptr);
+  const math::Point2<int> corner = barrel.position() + barrel.image_offset();
+  const math::Point2<int> middle(corner.x() + barrel.image()->GetWidth() / 2,
+                                 corner.y() + barrel.image()->GetHeight() / 2);
+  ASSERT_TRUE(picture_covers(barrel.image(), corner, middle));
+  const uint64_t at = driver_->tick() + 1;
+  driver_->move_at(at, middle.x(), middle.y());
+  driver_->click_at(at + 1, middle.x(), middle.y());
+  ASSERT_TRUE(driver_->run_to_tick(at + 12));
+  ASSERT_NE(view().popup(), nullptr) << "a click on the barrel's picture opens a popup";
+  EXPECT_NE(dynamic_cast<BuyWaterControl*>(view().popup()->content().get()), nullptr) << "Buy Water";
 }
 
 TEST_F(FarmShopTest, TheTownOpensThisShopAndHearsWhetherThePlayerWentBack) {

@@ -231,6 +231,9 @@ void GameScreen::end_day_() {
   game_->refresh_inventories();
   day_over_ = true;
   farm_->start_new_day();
+  // The visit ends with the day: from here on the panel, the scroll and the
+  // game saved now all tell the day the player goes on to.
+  game_->leave_current_farm();
   // The day's closing bookkeeping runs when the next day starts; saving
   // here too keeps the day's gains should the program end before then.
   (void)session_->autosave();

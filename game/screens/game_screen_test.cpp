@@ -19,6 +19,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/saved_slots.h"
 #include "game/world/user.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/string_button.h"
@@ -174,14 +175,19 @@ TEST_F(GameScreenTest, LosingTheFocusPauses) {
   ASSERT_NE(screen->pause_screen(), nullptr);
 }
 
-TEST_F(GameScreenTest, QuittingWhileTheContinuationShowsLeavesTheFarmOnce) {
+// The visit ends with the day: under the continuation the game, and the
+// game saved then, are off the farm on the day the continuation goes on to.
+TEST_F(GameScreenTest, TheDaysEndLeavesTheFarmBeforeItSaves) {
   GameDriver& driver = start();
   enter_farm(driver, 0.5f);
+  const int next = game->day() + 1;
   for (int i = 0; i < 60 && !screen->continue_day_screen(); ++i) ASSERT_TRUE(driver.run_ticks(1));
   ASSERT_NE(screen->continue_day_screen(), nullptr);
-  EXPECT_TRUE(game->is_farm_visit());
-  driver.app().OnShutdownStarting();
   EXPECT_FALSE(game->is_farm_visit());
+  EXPECT_EQ(game->day_of_play(), next);
+  SaveSlotInfo saved;
+  ASSERT_TRUE(GameSession::instance()->saved_slots()->describe_autosave("adventure", saved));
+  EXPECT_EQ(saved.day, next);
 }
 
 }  // namespace

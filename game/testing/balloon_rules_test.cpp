@@ -4,9 +4,10 @@
 // bouquets screen; while a balloon shows, the road opens the seed popup and
 // the game menu once. After every action, on the screen that takes the
 // input: no balloon is drawn over a button, a shop offer, a popup, a sign,
-// an order's price tag or a flower of the bouquet basket, no offer over
-// another offer or a sign; none is drawn above a modal screen (a hint, a
-// dialogue, the game menu), and at most one shows outside modal screens.
+// a sell cell (empty or not), an order's price tag or a flower of the
+// bouquet basket, no offer over another offer or a sign; none is drawn
+// above a modal screen (a hint, a dialogue, the game menu), and at most one
+// shows outside modal screens.
 // Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
 // to be looked at.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/controls/sell_products_control.h"
 #include "game/controls/shop_button_ctrl.h"
 #include "game/controls/storage_full_sign_control.h"
 #include "game/economy/ridges_shop_item.h"
@@ -189,6 +191,8 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
         what = "a shop offer";
       else if (dynamic_cast<StorageFullSignControl*>(other.control) != nullptr)
         what = "a sign";
+      else if (dynamic_cast<SellProductsControl::Slot*>(other.control) != nullptr)
+        what = "a sell cell";
       else if (auto* tip = dynamic_cast<tandel::Tooltip*>(other.control); tip != nullptr && tip->frame_path() == popup_frame)
         what = "a popup";
       else if (other.control == system.shown_popup())

@@ -18,6 +18,7 @@
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/custom_cursor.h"
+#include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/controls/level_up_control.h"
 #include "game/controls/skill_up_control.h"
@@ -57,6 +58,7 @@
 #include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
 #include "game/world/ridge.h"
+#include "game/world/saved_slots.h"
 #include "game/world/user.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
@@ -298,9 +300,10 @@ int day_in(const std::wstring& text) {
 }
 
 // One saved game, one day: the stats panel, the save list and the load
-// list (each slot's day beside its button) show the same number, before the
-// first farm day, on it, and in the town after it, where the player is on
-// the day the day-end scroll went on to; in 3-D and 2-D mode.
+// list (each slot's day and the Autosave's beside its button) show the same
+// number, before the first farm day, on it, under the day-end scroll and in
+// the town after it, where the player is on the day the scroll went on to;
+// in 3-D and 2-D mode.
 TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
   for (const bool three_d : {true, false}) {
     SCOPED_TRACE(three_d ? "3-D" : "2-D");
@@ -329,6 +332,17 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
             << where(driver, player);
         ASSERT_TRUE(player.wait(30));
         EXPECT_EQ(day_in(player.top_as<ContinueDayScreen>()->close_button().text()), moment.day);
+        // The panel under it and the game saved as the day ended tell that day too.
+        const auto& stack = GameSession::instance()->app()->farm_screen_system().stack();
+        ASSERT_GE(stack.size(), 2u);
+        auto* farm_day = dynamic_cast<GameScreen*>(stack[stack.size() - 2]);
+        ASSERT_NE(farm_day, nullptr);
+        auto* farm_panel = find_control<ItemStatControl>(farm_day->control());
+        ASSERT_NE(farm_panel, nullptr);
+        EXPECT_EQ(day_in(L"day " + farm_panel->day_text()), moment.day) << "the panel under the scroll";
+        SaveSlotInfo autosave;
+        ASSERT_TRUE(GameSession::instance()->saved_slots()->describe_autosave(ProfileGames::adventure, autosave));
+        EXPECT_EQ(autosave.day, moment.day) << "the game saved as the day ended";
         keep_frame(driver, three_d ? "day_end_scroll_3d" : "day_end_scroll_2d");
       }
       ASSERT_TRUE(player.play_until(
@@ -361,6 +375,10 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
       player.click(player.top_as<GameMenuScreen>()->load(), 20);
       auto* load = player.top_as<LoadGameScreen>();
       ASSERT_NE(load, nullptr) << where(driver, player);
+      // The Autosave row stands first, its day beside it as a slot's.
+      ASSERT_FALSE(load->slot_loads().empty());
+      ASSERT_EQ(load->slot_loads()[0], 0);
+      EXPECT_EQ(day_in(load->slot_texts()[0]->spot().text()), moment.day) << "the Autosave row";
       bool listed = false;
       for (size_t i = 0; i < load->slot_buttons().size(); ++i) {
         if (load->slot_buttons()[i]->text().rfind(std::to_wstring(slot + 1) + L".", 0) != 0) continue;
