@@ -277,7 +277,10 @@ void ScreenSystem::dispatch(events::Event& event) {
     const math::Point2<int> now = move->position();
     const math::Point2<int> before = now - move->delta();
     for (Receiver& receiver : receivers)
+      // One marked already by a child's mark is left so: the screen under a
+      // hovered button would otherwise be drawn again whole.
       if (receiver.token.alive() && receiver.control->widget()->mouseVisible &&
+          !receiver.control->widget()->dirty &&
           (receiver.control->contains(now) || receiver.control->contains(before)))
         receiver.control->mark_dirty();
   };
