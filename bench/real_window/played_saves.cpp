@@ -35,10 +35,7 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
     // Each step waits for the loading work: the same days on a loaded machine.
     options.wait_for_loading = true;
     GameDriver driver(options);
-    PlayerGoals goals;
-    goals.campaign = true;
-    goals.fast_forward = 12;
-    ScriptedPlayer player(driver, goals);
+    ScriptedPlayer player(driver, PlayerGoals::fast_campaign());
     const int last = days.empty() ? 0 : *std::max_element(days.begin(), days.end());
     const auto between_days = [&] {
       const std::shared_ptr<Game> game = GameSession::instance()->game();

@@ -511,10 +511,7 @@ TEST_F(ProgramRoadTest, StillScreensOfTheThirdDayPresentAboutOnceASecond) {
   // Each step waits for the loading work: the same days on a loaded machine.
   options.wait_for_loading = true;
   GameDriver driver(options);
-  PlayerGoals goals;
-  goals.campaign = true;
-  goals.fast_forward = 12;
-  ScriptedPlayer player(driver, goals);
+  ScriptedPlayer player(driver, PlayerGoals::fast_campaign());
   ASSERT_TRUE(player.play_until(
       [&] { return player.deeds().days_ended == 3 && player.top_type() == "ShopScreenFarm"; }, 20000))
       << where(driver, player);
@@ -701,10 +698,7 @@ TEST_F(ProgramRoadTest, PlayShowsASpecialSkillUp) {
   // Each step waits for the loading work, so a loaded machine plays the same days.
   options.wait_for_loading = true;
   GameDriver driver(options);
-  PlayerGoals goals;
-  goals.campaign = true;
-  goals.fast_forward = 12;
-  ScriptedPlayer player(driver, goals);
+  ScriptedPlayer player(driver, PlayerGoals::fast_campaign());
   const auto shown = [&] {
     auto* day = player.top_as<GameScreen>();
     return day != nullptr && day->skill_notice_count() > 0;

@@ -80,6 +80,14 @@ struct PlayerGoals {
   // through the game menu's "Main Menu" from the map and comes back into
   // the saved game.
   int exit_after_days = 0;
+
+  // The whole game at twelve farm steps a tick: a few days in minutes.
+  static PlayerGoals fast_campaign() {
+    PlayerGoals goals;
+    goals.campaign = true;
+    goals.fast_forward = 12;
+    return goals;
+  }
 };
 
 // One finished farm day: where, which day of the game, the purse after it.
