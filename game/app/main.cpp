@@ -47,9 +47,13 @@ namespace {
 
 std::atomic<Quib::QuibAppBase*> running_app{nullptr};
 std::atomic<bool> counts_asked{false};
+// A stop asked before the application is made (while the log and the
+// settings are opened) is kept for it: it ends the run once it starts.
+std::atomic<bool> stop_asked{false};
 pthread_t main_thread;
 
 extern "C" void on_stop_signal(int signal) {
+  stop_asked = true;
   if (Quib::QuibAppBase* app = running_app.load()) app->shutdownRequestedElsewhere = true;
   // The loop waits on the main thread; a signal that another thread took
   // is passed on, so that the wait ends now rather than when it times out.
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
   options.before_start_up = [&passed, &frames, sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
     running_app = &app;
+    if (stop_asked) app.shutdownRequestedElsewhere = true;
     app.set_loop_step_hook([&app, &frames, sdl] {
       print_counts_when_asked(app);
       if (!frames.empty())

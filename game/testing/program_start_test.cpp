@@ -314,11 +314,13 @@ TEST_F(ProgramStartTest, WithoutAPlayerFolderTheLogGoesToTheStandardError) {
   link_archive("main.pak");
   link_archive("xml.pak");
   write_text(fs::path(user_.Path()) / "data", "a file where the folder would be");
-  // The logs beside the program, which this run must leave as they are.
+  // The program's logs beside it, which this run must leave as they are
+  // (the test programs built in that folder keep theirs there too).
   const auto logs_beside = [] {
     std::vector<std::string> logs;
     for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_PROGRAM).parent_path()))
-      if (entry.path().extension() == ".log") logs.push_back(entry.path().filename().string());
+      if (entry.path().extension() == ".log" && entry.path().filename().string().rfind("velmora_", 0) != 0)
+        logs.push_back(entry.path().filename().string());
     return logs;
   };
   const auto before = logs_beside();
