@@ -342,35 +342,48 @@ const platform::HeadlessDisplayWindow* display_of(GameDriver& driver) {
     return window->display.get();
   return nullptr;
 }
+
+// Where the program's picture lies in what the display keeps: a windowed run
+// presents the whole desktop, and the window's client area is cut out.
+struct ClientArea {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+ClientArea client_area(const platform::HeadlessDisplayWindow& display, const App& app) {
+  ClientArea area;
+  const int whole_width = display.FrameWidth();
+  const int whole_height = display.FrameHeight();
+  area.width = std::min(app.width, whole_width);
+  area.height = std::min(app.height, whole_height);
+  if (whole_width > area.width) area.left = std::clamp(display.ClientX(), 0, whole_width - area.width);
+  if (whole_height > area.height)
+    area.top = std::clamp(display.ClientY(), 0, whole_height - area.height);
+  return area;
+}
+
+uint32_t as_rgb(uint32_t p, const platform::PixelFormat& format) {
+  if (format == platform::kFormatBgr32) return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+  return p & 0xFFFFFF;
+}
 }  // namespace
 
 std::vector<uint32_t> GameDriver::frame() const {
+  std::vector<uint32_t> pixels;
+  frame(pixels);
+  return pixels;
+}
+
+void GameDriver::frame(std::vector<uint32_t>& pixels) const {
   auto& self = const_cast<GameDriver&>(*this);
   const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
-  if (display == nullptr || display->FrameWidth() == 0) return {};
-  const std::vector<uint32_t> whole = display->Frame();
-  const platform::PixelFormat format = display->FrameFormat();
-  const int whole_width = display->FrameWidth();
-  const int whole_height = display->FrameHeight();
-  // A windowed run presents the whole desktop: the window's client area is cut out.
-  const int w = std::min(self.app().width, whole_width);
-  const int h = std::min(self.app().height, whole_height);
-  const int left = whole_width > w ? std::clamp(display->ClientX(), 0, whole_width - w) : 0;
-  const int top = whole_height > h ? std::clamp(display->ClientY(), 0, whole_height - h) : 0;
-  std::vector<uint32_t> pixels;
-  pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = whole[static_cast<size_t>(top + y) * static_cast<size_t>(whole_width) +
-                         static_cast<size_t>(left + x)];
-      if (format == platform::kFormatBgr32)
-        p = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-      else
-        p &= 0xFFFFFF;
-      pixels.push_back(p);
-    }
+  if (display == nullptr || display->FrameWidth() == 0) {
+    pixels.clear();
+    return;
   }
-  return pixels;
+  const ClientArea area = client_area(*display, self.app());
+  if (!display->CopyFrame(area.left, area.top, area.width, area.height, pixels)) return;
+  const platform::PixelFormat format = display->FrameFormat();
+  for (uint32_t& p : pixels) p = as_rgb(p, format);
 }
 
 int GameDriver::frame_width() const {
@@ -386,10 +399,12 @@ int GameDriver::frame_height() const {
 }
 
 uint32_t GameDriver::pixel(int x, int y) const {
-  const int w = frame_width();
-  const std::vector<uint32_t> pixels = frame();
-  if (x < 0 || y < 0 || x >= w || w == 0 || y >= frame_height() || pixels.empty()) return 0;
-  return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
+  if (display == nullptr) return 0;
+  const ClientArea area = client_area(*display, self.app());
+  if (x < 0 || y < 0 || x >= area.width || y >= area.height) return 0;
+  return as_rgb(display->Pixel(area.left + x, area.top + y), display->FrameFormat());
 }
 
 const std::vector<platform::MessageBoxRequest>& GameDriver::message_boxes() const {

@@ -153,6 +153,8 @@ class GameDriver {
   // 0x00RRGGBB per pixel, row after row; empty
   // before the first present.
   std::vector<uint32_t> frame() const;
+  // The same into `pixels`, whose storage is kept for the next call.
+  void frame(std::vector<uint32_t>& pixels) const;
   int frame_width() const;
   int frame_height() const;
   uint32_t pixel(int x, int y) const;

@@ -93,11 +93,13 @@ void RedrawCheck::check(GameDriver& game) {
   if (manager == nullptr || pushing(app)) return;
   ++checks_;
   (void)app.DrawFrame();
-  const std::vector<uint32_t> by_areas = game.frame();
+  game.frame(by_areas_);
   manager->MarkAllDirty();
   (void)app.DrawFrame();
-  const std::vector<uint32_t> scratch = game.frame();
-  if (by_areas.size() != scratch.size() || by_areas.empty()) return;
+  game.frame(scratch_);
+  const std::vector<uint32_t>& by_areas = by_areas_;
+  const std::vector<uint32_t>& scratch = scratch_;
+  if (by_areas.size() != scratch.size() || by_areas.empty() || by_areas == scratch) return;
   const bool is_3d = app.Is3DMode();
   const int width = game.frame_width();
   size_t count = 0, first = 0;

@@ -32,6 +32,9 @@ class RedrawCheck {
   std::function<void(const std::string&)> report_;
   int checks_ = 0;
   std::vector<std::string> differences_;
+  // Both frames of a check, kept so a check does not allocate them anew.
+  std::vector<uint32_t> by_areas_;
+  std::vector<uint32_t> scratch_;
 };
 
 }  // namespace orvan::velmora::testing

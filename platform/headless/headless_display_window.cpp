@@ -71,6 +71,21 @@ std::vector<uint32_t> HeadlessDisplayWindow::Frame() const {
   return frame_;
 }
 
+bool HeadlessDisplayWindow::CopyFrame(int left, int top, int width, int height,
+                                      std::vector<uint32_t>& into) const {
+  std::lock_guard lock(mutex_);
+  if (left < 0 || top < 0 || width < 0 || height < 0 || left + width > frameWidth_ ||
+      top + height > frameHeight_) {
+    into.clear();
+    return false;
+  }
+  into.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    std::copy_n(frame_.data() + static_cast<size_t>(top + y) * frameWidth_ + left, width,
+                into.data() + static_cast<size_t>(y) * width);
+  return true;
+}
+
 int HeadlessDisplayWindow::PresentCount() const {
   std::lock_guard lock(mutex_);
   return presents_;

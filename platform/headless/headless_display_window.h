@@ -28,6 +28,9 @@ class HeadlessDisplayWindow : public DisplayWindow {
   PixelFormat FrameFormat() const;
   uint32_t Pixel(int x, int y) const;
   std::vector<uint32_t> Frame() const;  // row after row, one value a pixel
+  // The part of the frame at (left, top), width by height, copied into
+  // `into` (its storage kept for the next call); false when it does not fit.
+  bool CopyFrame(int left, int top, int width, int height, std::vector<uint32_t>& into) const;
   int PresentCount() const;
 
  private:
