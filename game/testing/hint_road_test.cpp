@@ -80,9 +80,8 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
   options.user_files = {acceleration_option(GetParam())};
   // The loading screens' work is waited for, so a loaded machine sees the same ticks.
   options.wait_for_loading = true;
-  // Frames drawn by areas equal ones drawn from scratch; every tenth update:
-  // after every one a mode took 24 minutes under the sanitizers.
-  GameDriver driver(redraw_checked(options, 10));
+  // Every frame drawn by areas equals one drawn from scratch.
+  GameDriver driver(redraw_checked(options));
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
   const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
