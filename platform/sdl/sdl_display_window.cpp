@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -33,6 +37,32 @@ struct Channel {
     return max < table.size() ? table[value] : Divide(value);
   }
 };
+
+// Copies a row of the usual 32-bit picture, opaque; nonzero when it differs
+// from what the row held. The optimised build does not widen such a loop by
+// itself, and a still screen's whole picture comes through here once a second.
+uint32_t CopyOpaqueRow(uint32_t* out, const uint32_t* from, int count) {
+  uint32_t differ = 0;
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i bits = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i pixels =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), alpha);
+    __m128i* to = reinterpret_cast<__m128i*>(out + i);
+    bits = _mm_or_si128(bits, _mm_xor_si128(_mm_loadu_si128(to), pixels));
+    _mm_storeu_si128(to, pixels);
+  }
+  differ = _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF;
+#endif
+  for (; i < count; ++i) {
+    const uint32_t pixel = from[i] | 0xFF000000u;
+    differ |= out[i] ^ pixel;
+    out[i] = pixel;
+  }
+  return differ;
+}
 
 }  // namespace
 
@@ -97,7 +127,7 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
       if (in.format.bitCount == 32) {
         const uint32_t* from = reinterpret_cast<const uint32_t*>(row) + (x0 - in.x);
         if (rgb32) {
-          for (int i = 0; i < count; ++i) put(i, from[i] | 0xFF000000u);
+          differ = CopyOpaqueRow(out, from, count);
         } else {
           for (int i = 0; i < count; ++i) put(i, widen(from[i]));
         }

@@ -243,9 +243,17 @@ TEST_F(SdlWindowTest, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt) {
   surface[239u * 320u + 5u] = 0xFFFFFFu;
   display->Present(p);
   EXPECT_EQ(display->ShowCount(), shown + 1);
+  // A part whose last pixels are not a whole block of four.
+  surface[10u * 320u + 319u] = 0x00FF00u;
+  p.x = 2;
+  p.width = 318;
+  p.pixels = surface.data() + 2;
+  display->Present(p);
+  EXPECT_EQ(display->ShowCount(), shown + 2);
   std::vector<uint32_t> back;
   ASSERT_TRUE(display->ReadBack(back));
   EXPECT_EQ(back[239u * 320u + 5u], 0xFFFFFFFFu);
+  EXPECT_EQ(back[10u * 320u + 319u], 0xFF00FF00u);
   // Something came over the window: the same frame is shown again.
   SDL_Event exposed{};
   exposed.type = SDL_WINDOWEVENT;
