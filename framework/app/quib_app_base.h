@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "framework/ddimage/display_host.h"
-#include "framework/diagnostics/crash_handler.h"
 #include "framework/ddimage/image_handle.h"
+#include "framework/diagnostics/crash_handler.h"
 #include "framework/graphics/image_host.h"
 #include "framework/graphics/rect.h"
 #include "framework/util/buffer.h"
@@ -634,8 +634,11 @@ class QuibAppBase : public ButtonListener,
   void CursorThreadProc();
   // Sets the shut-down flag, wakes the cursor thread and waits for its end.
   void StopCursorThread();
+  // The pointer moved: the cursor thread, resting until then, looks again.
+  void WakeCursorThread();
   std::mutex cursorWakeMutex;
   std::condition_variable cursorWake;
+  bool cursorMoved = false;  // under cursorWakeMutex
   void DeliverMouseMessage(const platform::WindowMessage& message);
   void CheckMouseInWindow();
   std::thread cursorThread;

@@ -105,7 +105,6 @@ void QuibAppBase::CursorThreadProc() {
       known = platform::Windows().MousePosition(cursorWindow, x, y);
     }
     DDInterface* display = ddInterface;
-    bool softwareCursor = false;
     if (known && display != nullptr) {
       uint32_t period;
       {
@@ -115,7 +114,6 @@ void QuibAppBase::CursorThreadProc() {
           lastY = display->drawnCursorY;
         }
         period = display->framePeriod;
-        softwareCursor = display->cursorImage != nullptr;
       }
       if (x != lastX || y != lastY) {
         // Before the next frame is due (a large unsigned difference) the
@@ -130,14 +128,28 @@ void QuibAppBase::CursorThreadProc() {
       }
     }
     // Real time: the thread only paces the cursor, never the program's clock.
-    // Without a software cursor there is nothing to move between frames, and
-    // an idle program should not wake a hundred times a second for it. The
-    // shut-down wakes it at once.
+    // It looks again every 10 ms while a move waits (one left to the frame)
+    // or a demo plays; otherwise nothing can change until the pointer moves,
+    // and an idle program should not wake for it: the move wakes it, as the
+    // shut-down does. The second is a net for a move it was not told of.
+    const bool moveWaits = known && display != nullptr && (x != lastX || y != lastY);
     std::unique_lock<std::mutex> lock(cursorWakeMutex);
-    cursorWake.wait_for(lock, std::chrono::milliseconds(softwareCursor ? 10 : 100),
-                        [this] { return shutDown.load(); });
+    if (moveWaits || playing)
+      cursorWake.wait_for(lock, std::chrono::milliseconds(10), [this] { return shutDown.load(); });
+    else
+      cursorWake.wait_for(lock, std::chrono::seconds(1),
+                          [this] { return shutDown.load() || cursorMoved; });
+    cursorMoved = false;
   }
   cursorThreadRunning = false;
+}
+
+void QuibAppBase::WakeCursorThread() {
+  {
+    std::lock_guard<std::mutex> lock(cursorWakeMutex);
+    cursorMoved = true;
+  }
+  cursorWake.notify_all();
 }
 
 void QuibAppBase::StopCursorThread() {

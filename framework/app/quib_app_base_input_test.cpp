@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,6 +435,54 @@ TEST_F(InputTest, TheCursorThreadMovesTheDisplayCursorAndEndsBeforeShutdownRetur
   EXPECT_EQ(app_.ddInterface->RequestedCursor(), Point(30, 40));
   app_.Shutdown();
   EXPECT_FALSE(app_.cursorThreadRunning);
+  app_.SetImageCursor(12, nullptr);
+}
+
+// The times the threads of this process that are not in `before` went to sleep.
+long SleepsOfThreadsBut(const std::set<std::string>& before) {
+  long sleeps = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (before.count(task.path().filename().string()) != 0) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sleeps += std::stol(line.substr(24));
+  }
+  return sleeps;
+}
+
+std::set<std::string> ThreadsNow() {
+  std::set<std::string> ids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(task.path().filename().string());
+  return ids;
+}
+
+TEST_F(InputTest, TheCursorThreadRestsWhileThePointerRestsAndFollowsItsNextMove) {
+  DDImage arrow(app_.ddInterface);
+  arrow.Create(4, 4);
+  app_.SetImageCursor(12, &arrow);
+  // No frame is near: the thread moves the cursor itself.
+  clock_->AdvanceMs(1000);
+  const std::set<std::string> before = ThreadsNow();
+  app_.StartCursorThread();
+  const auto follows = [&](Point to) {
+    backend().InjectMouseMove(to.x, to.y);
+    Deliver();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app_.ddInterface->RequestedCursor() != to && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return app_.ddInterface->RequestedCursor() == to;
+  };
+  EXPECT_TRUE(follows(Point(30, 40)));
+  // The pointer rests over the window: polled, the thread woke ten times a
+  // second, a hundred with a software cursor.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long asleep = SleepsOfThreadsBut(before);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LE(SleepsOfThreadsBut(before) - asleep, 4);
+  EXPECT_TRUE(follows(Point(60, 20)));
+  app_.Shutdown();
   app_.SetImageCursor(12, nullptr);
 }
 

@@ -231,6 +231,8 @@ platform::LResult QuibAppBase::WindowProc(platform::WindowHandle window, uint32_
                                           platform::WParam wparam, platform::LParam lparam) {
   namespace wm = platform::wm;
   platform::WindowService& windows = platform::Windows();
+  // Every change of the pointer's place comes with a move message.
+  if (message == wm::MouseMove && window == cursorWindow) WakeCursorThread();
   if (platform::LResult filtered = 0;
       FilterWindowMessage(window, message, wparam, lparam, filtered))
     return filtered;

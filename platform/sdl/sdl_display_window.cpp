@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -33,6 +37,32 @@ struct Channel {
     return max < table.size() ? table[value] : Divide(value);
   }
 };
+
+// Copies a row of the usual 32-bit picture, opaque; nonzero when it differs
+// from what the row held. The optimised build does not widen such a loop by
+// itself, and a still screen's whole picture comes through here once a second.
+uint32_t CopyOpaqueRow(uint32_t* out, const uint32_t* from, int count) {
+  uint32_t differ = 0;
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i bits = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i pixels =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), alpha);
+    __m128i* to = reinterpret_cast<__m128i*>(out + i);
+    bits = _mm_or_si128(bits, _mm_xor_si128(_mm_loadu_si128(to), pixels));
+    _mm_storeu_si128(to, pixels);
+  }
+  differ = _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF;
+#endif
+  for (; i < count; ++i) {
+    const uint32_t pixel = from[i] | 0xFF000000u;
+    differ |= out[i] ^ pixel;
+    out[i] = pixel;
+  }
+  return differ;
+}
 
 }  // namespace
 
@@ -81,29 +111,35 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
     };
     // A busy farm day presents most of the picture thirty times a second:
     // the kind of pixel is chosen once per row, and a row of the usual
-    // 32-bit picture is a plain copy the compiler can widen.
+    // 32-bit picture is a plain copy the compiler can widen. A row the same
+    // as what the frame holds is not changed: a still screen presents its
+    // unchanged picture once a second, and the window keeps what it shows.
+    if (!pending_) changed_top_ = changed_bottom_ = 0;
     const int count = x1 - x0;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = rows + static_cast<ptrdiff_t>(y - in.y) * in.pitch;
       uint32_t* out = frame_.data() + static_cast<size_t>(y) * width_ + x0;
+      uint32_t differ = 0;
+      const auto put = [&](int i, uint32_t pixel) {
+        differ |= out[i] ^ pixel;
+        out[i] = pixel;
+      };
       if (in.format.bitCount == 32) {
         const uint32_t* from = reinterpret_cast<const uint32_t*>(row) + (x0 - in.x);
         if (rgb32) {
-          for (int i = 0; i < count; ++i) out[i] = from[i] | 0xFF000000u;
+          differ = CopyOpaqueRow(out, from, count);
         } else {
-          for (int i = 0; i < count; ++i) out[i] = widen(from[i]);
+          for (int i = 0; i < count; ++i) put(i, widen(from[i]));
         }
       } else {
         const uint16_t* from = reinterpret_cast<const uint16_t*>(row) + (x0 - in.x);
-        for (int i = 0; i < count; ++i) out[i] = widen(from[i]);
+        for (int i = 0; i < count; ++i) put(i, widen(from[i]));
       }
-    }
-    // The texture takes only the rows changed since the last flush.
-    if (!pending_) changed_top_ = changed_bottom_ = 0;
-    if (x0 < x1 && y0 < y1) {
+      // The texture takes only the rows changed since the last flush.
+      if (differ == 0) continue;
       const bool none = changed_top_ >= changed_bottom_;
-      changed_top_ = none ? y0 : std::min(changed_top_, y0);
-      changed_bottom_ = none ? y1 : std::max(changed_bottom_, y1);
+      changed_top_ = none ? y : std::min(changed_top_, y);
+      changed_bottom_ = none ? y + 1 : std::max(changed_bottom_, y + 1);
     }
     pending_ = true;
   }
@@ -120,12 +156,32 @@ void SdlDisplayWindow::Flush() {
     if (!texture_filled_) changed_top_ = 0, changed_bottom_ = height_;
     texture_filled_ = true;
     const SDL_Rect rows{0, changed_top_, width_, changed_bottom_ - changed_top_};
+    // Nothing changed since the window was last shown, at the same size, and
+    // nothing came over it: it shows the frame already.
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const uint32_t flags = SDL_GetWindowFlags(window_);
+    if (rows.h <= 0 && !stale_.exchange(false) && w == shown_width_ && h == shown_height_ &&
+        flags == shown_flags_)
+      return;
+    shown_width_ = w;
+    shown_height_ = h;
+    shown_flags_ = flags;
     if (rows.h > 0)
       SDL_UpdateTexture(texture_, &rows, frame_.data() + static_cast<size_t>(changed_top_) * width_,
                         width_ * 4);
   }
   Show();
   SDL_RenderPresent(renderer_);
+  ++shows_;
+}
+
+void SdlDisplayWindow::Invalidate() { stale_ = true; }
+
+int SdlDisplayWindow::ShowCount() const {
+  std::lock_guard lock(mutex_);
+  return shows_;
 }
 
 void SdlDisplayWindow::Show() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -32,7 +33,14 @@ class SdlDisplayWindow : public DisplayWindow {
   void Present(const PresentedPixels& pixels) override;
 
   // Shows a frame that another thread presented (the owning thread only).
+  // A frame the same as the one shown, in a window unchanged since, is not
+  // shown again.
   void Flush();
+  // The window lost what it showed (exposed, resized): the next frame is
+  // shown even when it is the same.
+  void Invalidate();
+  // Frames handed to the window system.
+  int ShowCount() const;
   // The frame last handed to the screen: 0xAARRGGBB, row after row.
   std::vector<uint32_t> Frame() const;
   int PresentCount() const;
@@ -57,6 +65,12 @@ class SdlDisplayWindow : public DisplayWindow {
   int changed_bottom_ = 0;
   bool texture_filled_ = false;
   int presents_ = 0;
+  int shows_ = 0;
+  // The window as it was when a frame was last shown.
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+  uint32_t shown_flags_ = 0;
+  std::atomic<bool> stale_{false};
 };
 
 }  // namespace platform::sdl

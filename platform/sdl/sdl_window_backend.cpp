@@ -112,8 +112,8 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
   // manager to honour the full-screen request, SDL still renders for the
   // desktop's size, and a smaller window would show the picture cropped.
   const WindowRect placed = spec.fullScreen ? DesktopRect() : spec.rect;
-  SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), placed.x, placed.y,
-                                        placed.width, placed.height, flags);
+  SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), placed.x, placed.y, placed.width,
+                                        placed.height, flags);
   if (native == nullptr) {
     Warn(std::string("the SDL window cannot be made: ") + SDL_GetError());
     return false;
@@ -373,6 +373,9 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
     case SDL_WINDOWEVENT: {
       const WindowHandle w = HandleOf(event.window.windowID);
       if (w == 0) return;
+      // Shown, exposed, resized, moved between screens: what the window
+      // showed may be gone, and the next frame is shown whole.
+      if (SdlDisplayWindow* display = Display(w)) display->Invalidate();
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           service.InputActivate(w, true);

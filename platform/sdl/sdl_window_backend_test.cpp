@@ -145,8 +145,8 @@ TEST_F(SdlWindowTest, RealXInputThroughXdotool) {
   Xdo("mousemove --window " + win + " 30 40");
   Pump(100);
   Xdo("click 1");
-  std::vector<Seen> seen = Only(PumpUntil(2, {wm::LButtonDown, wm::LButtonUp}),
-                                {wm::LButtonDown, wm::LButtonUp});
+  std::vector<Seen> seen =
+      Only(PumpUntil(2, {wm::LButtonDown, wm::LButtonUp}), {wm::LButtonDown, wm::LButtonUp});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].lparam, MakeLParam(30, 40));
   EXPECT_EQ(seen[1].message, wm::LButtonUp);
@@ -218,6 +218,52 @@ TEST_F(SdlWindowTest, TheReadBackEqualsThePresentedFrame) {
   std::vector<uint32_t> shown;
   ASSERT_TRUE(display->ReadBack(shown));
   EXPECT_EQ(shown, frame);
+}
+
+TEST_F(SdlWindowTest, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt) {
+  SdlDisplayWindow* display = backend_->Display(window_);
+  ASSERT_NE(display, nullptr);
+  std::vector<uint32_t> surface(320u * 240u, 0x336699u);
+  PresentedPixels p;
+  p.format = kFormatRgb32;
+  p.pitch = 320 * 4;
+  p.surfaceWidth = 320;
+  p.surfaceHeight = 240;
+  p.width = 320;
+  p.height = 240;
+  p.pixels = surface.data();
+  display->Present(p);
+  // The window's own first events (shown, exposed) come and go.
+  Pump(200);
+  display->Present(p);
+  const int shown = display->ShowCount();
+  // A still screen's once-a-second frame: the window shows it already.
+  display->Present(p);
+  EXPECT_EQ(display->ShowCount(), shown);
+  surface[239u * 320u + 5u] = 0xFFFFFFu;
+  display->Present(p);
+  EXPECT_EQ(display->ShowCount(), shown + 1);
+  // A part whose last pixels are not a whole block of four.
+  surface[10u * 320u + 319u] = 0x00FF00u;
+  p.x = 2;
+  p.width = 318;
+  p.pixels = surface.data() + 2;
+  display->Present(p);
+  EXPECT_EQ(display->ShowCount(), shown + 2);
+  std::vector<uint32_t> back;
+  ASSERT_TRUE(display->ReadBack(back));
+  EXPECT_EQ(back[239u * 320u + 5u], 0xFFFFFFFFu);
+  EXPECT_EQ(back[10u * 320u + 319u], 0xFF00FF00u);
+  // Something came over the window: the same frame is shown again.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(backend_->NativeWindow(window_));
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  EXPECT_FALSE(Only(PumpUntil(1, {wm::Paint}), {wm::Paint}).empty());
+  const int afterExpose = display->ShowCount();
+  display->Present(p);
+  EXPECT_EQ(display->ShowCount(), afterExpose + 1);
 }
 
 TEST_F(SdlWindowTest, AFullScreenWindowCoversTheDesktopAndKeepsItsFrameSize) {
