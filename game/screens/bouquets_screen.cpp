@@ -626,8 +626,13 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
   if (below) {
+    // Over the panel's counts it would hide their headings: it ends above
+    // them, its tail onto the flower.
+    int headings = balloon_window_height;
+    for (const math::Rect2& title : stats_panel_->title_rects()) headings = std::min(headings, title.top());
     const math::Point2<int> placed = flower_balloon_->position();
-    flower_balloon_->set_position({std::clamp(placed.x(), first, last), placed.y()});
+    flower_balloon_->set_position({std::clamp(placed.x(), first, last),
+                                   std::min(placed.y(), headings - flower_balloon_->dimensions().height())});
   }
   control().add_child(*flower_balloon_);
 }
