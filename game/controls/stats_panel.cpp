@@ -224,6 +224,23 @@ const std::wstring& ItemStatControl::money_text() const { return money_count_->t
 const std::wstring& ItemStatControl::water_text() const { return water_count_->text(); }
 const std::wstring& ItemStatControl::product_text() const { return product_count_->text(); }
 
+std::vector<math::Rect2> ItemStatControl::title_rects() const {
+  const math::Point2<int> at = absolute_position();
+  std::vector<math::Rect2> rects;
+  for (tandel::TextSpotProp* title : {money_title_.get(), storage_title_.get(), water_title_.get(), day_title_.get()}) {
+    // The words, centred in the heading's place.
+    const tandel::TextSpot& spot = title->spot();
+    const math::Dimensions2<int> place = spot.dimensions();
+    const math::Dimensions2<int> words = spot.text_size();
+    const int width = words.width() > 0 ? std::min(words.width(), place.width()) : place.width();
+    const int height = words.height() > 0 ? std::min(words.height(), place.height()) : place.height();
+    rects.emplace_back(math::Point2<int>(at.x() + spot.position().x() + (place.width() - width) / 2,
+                                         at.y() + spot.position().y()),
+                       math::Dimensions2<int>(width, height));
+  }
+  return rects;
+}
+
 void ItemStatControl::set_counter_(tandel::StringSpot& spot, const std::wstring& text,
                                    const char* particles) {
   const bool was_empty = spot.text().empty();

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libs/core/dimensions2.h"
 #include "libs/core/point2.h"
+#include "libs/core/rect2.h"
 #include "tandel/controls/control.h"
 
 namespace Quib {
@@ -85,6 +87,8 @@ class ItemStatControl : public tandel::Control {
   const std::wstring& money_text() const;
   const std::wstring& water_text() const;
   const std::wstring& product_text() const;
+  // Where the headings over the counts stand, in window coordinates.
+  std::vector<math::Rect2> title_rects() const;
   const std::wstring& quest_label() const { return quest_label_; }
   // The experience bar's fraction (0..1) and level number of the last draw.
   float experience_fraction() const { return experience_fraction_; }

@@ -78,7 +78,9 @@ class BouquetItems {
   std::list<BouquetItemPtr> loose_;
   math::Point2<int> target_point_{0, 0};
   BouquetItem* target_flower_ = nullptr;
-  Quib::Rect drop_area_{330, 290, 250, 185};
+  // The basket less its lowest strip: the lesson's balloon hangs there,
+  // between the flowers and the headings of the panel's counts.
+  Quib::Rect drop_area_{330, 290, 250, 173};
   std::weak_ptr<Farm::BouquetData> snap_order_;
   std::int32_t snap_slot_ = 0;
   BouquetItemPtr held_;

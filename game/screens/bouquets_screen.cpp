@@ -72,6 +72,14 @@ bool is_tutorial_flower(const BouquetItem* item) {
   return product && product->name() == BouquetsScreen::tutorial_flower;
 }
 
+// The empty places of an order that want the tutorial's flower.
+int wanted_tutorial_flowers(const Farm::BouquetData& order) {
+  int wanted = 0;
+  for (int j = 0; j < order.flower_count(); ++j)
+    if (is_tutorial_flower(order.flower_at(j).get()) && order.placed_item_at(j) == nullptr) ++wanted;
+  return wanted;
+}
+
 // The hub passes the order through to its listeners untouched.
 const FarmBouquetData& as_event_data(const Farm::BouquetData& order) {
   return *reinterpret_cast<const FarmBouquetData*>(&order);
@@ -302,17 +310,15 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
     mark_shown_("bouquets");
     mark_shown_("full_bouquet");
   }
-  // The tutorial's camomiles, until the player owns four: one already put
-  // into an order is still the player's, so coming back makes none.
+  // The tutorial's camomiles: as many as its order's empty places want, so
+  // its bouquet takes them all and leaves the box as full as it was (a gift
+  // beyond the box's capacity would stay there); coming back makes none.
   if (!shown_("bouquets")) {
     Product camomile;
     camomile.set_name(tutorial_flower);
     int owned = game_->inventory_for(camomile).count_of(camomile);
-    if (farm_)
-      for (const std::shared_ptr<Farm::BouquetData>& order : farm_->bouquets())
-        for (int j = 0; order && j < order->flower_count(); ++j)
-          if (is_tutorial_flower(order->placed_item_at(j).get())) ++owned;
-    for (; owned < 4; ++owned) {
+    const std::shared_ptr<Farm::BouquetData> order = farm_ && farm_->bouquet_count() > 0 ? farm_->bouquet(0) : nullptr;
+    for (const int wanted = order ? wanted_tutorial_flowers(*order) : 0; owned < wanted; ++owned) {
       auto gift = std::make_shared<Product>();
       gift->set_name(tutorial_flower);
       game_->add_item(gift);
@@ -327,9 +333,7 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
     for (int i = 0; i < farm_->bouquet_count(); ++i) {
       const std::shared_ptr<Farm::BouquetData> order = farm_->bouquet(i);
       if (!order) continue;
-      int wanted = 0;
-      for (int j = 0; j < order->flower_count(); ++j)
-        if (is_tutorial_flower(order->flower_at(j).get()) && order->placed_item_at(j) == nullptr) ++wanted;
+      const int wanted = wanted_tutorial_flowers(*order);
       if (wanted == 0 || wanted <= owned) continue;
       for (int j = 0; j < order->flower_count(); ++j)
         if (const BouquetItemPtr placed = order->placed_item_at(j)) {
@@ -626,8 +630,13 @@ void BouquetsScreen::show_flower_balloon(bool dragging) {
   const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
   place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
   if (below) {
+    // Over the panel's counts it would hide their headings: it ends above
+    // them, its tail onto the flower.
+    int headings = balloon_window_height;
+    for (const math::Rect2& title : stats_panel_->title_rects()) headings = std::min(headings, title.top());
     const math::Point2<int> placed = flower_balloon_->position();
-    flower_balloon_->set_position({std::clamp(placed.x(), first, last), placed.y()});
+    flower_balloon_->set_position({std::clamp(placed.x(), first, last),
+                                   std::min(placed.y(), headings - flower_balloon_->dimensions().height())});
   }
   control().add_child(*flower_balloon_);
 }

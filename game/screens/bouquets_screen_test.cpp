@@ -365,12 +365,16 @@ TEST_F(BouquetsScreenTest, AnEmptyInventoryGivesAnEmptyBasket) {
   EXPECT_EQ(farm->bouquet(0)->placed_item_at(0), nullptr);
 }
 
+// The box full of daisies: the lesson's gift is what its order wants, and
+// its bouquet leaves the box as full as it was, never past its capacity.
 TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   start_at("location_1", true);
   game->hint_queue().set_enabled(true);
-  give("daisy", 2);
+  const int capacity = farm->product_capacity();
+  ASSERT_GT(capacity, 2);
+  give("daisy", capacity);
   open_screen();
-  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 4);
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 3);
   ASSERT_EQ(screen->tutorial_order(), 0);
   EXPECT_EQ(screen->tutorial_slot(), 0);
   // Only a camomile can be taken, and only into the lesson's place.
@@ -385,7 +389,7 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   // The sell board sleeps through the lesson.
   click(driver_->tick() + 1, screen->sell_panel().slots()[0]->sell_all_button());
   ASSERT_TRUE(driver_->run_ticks(3));
-  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 4);
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 3);
   std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
   // A daisy cannot be taken while the camomile is shown.
   const BouquetItemPtr daisy = loose("daisy");
@@ -406,8 +410,9 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
       EXPECT_NE(taken, next) << "slot " << slot;
     }
     // The balloon stands below the basket's flowers (clear of the orders'
-    // price tags above them) with its tail on the column of the one to
-    // take: every flower stays in view.
+    // price tags above them), its tail onto the column of the one to take,
+    // and above the headings of the panel's counts: every flower and every
+    // heading stays in view.
     const tandel::Tooltip* balloon = screen->flower_balloon();
     ASSERT_NE(balloon, nullptr);
     ASSERT_NE(next->image(), nullptr);
@@ -418,8 +423,12 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
     for (const BouquetItemPtr& item : screen->basket().loose_items())
       if (item->image() != nullptr)
         bottom_row = std::max(bottom_row, item->position().y() + item->image()->GetHeight() / 2);
-    EXPECT_GE(corner.y(), bottom_row) << "slot " << slot;
-    EXPECT_LE(corner.y() + size.height(), 600) << "slot " << slot;
+    // The tail is the frame's top padding beyond its bottom one.
+    const int tail = (balloon->padding_top() - balloon->border_top()) -
+                     (balloon->padding_bottom() - balloon->border_bottom());
+    EXPECT_GE(corner.y() + tail, bottom_row) << "slot " << slot;
+    for (const math::Rect2& heading : screen->stats_panel().title_rects())
+      EXPECT_LE(corner.y() + size.height(), heading.top()) << "slot " << slot;
     EXPECT_LE(corner.x(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x() + size.width(), next->position().x()) << "slot " << slot;
     EXPECT_GE(corner.x(), 0);
@@ -443,6 +452,8 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   EXPECT_LE(screen->sell_balloon()->absolute_position().y() + screen->sell_balloon()->dimensions().height(), 600);
   EXPECT_EQ(screen->pending_order(), nullptr);
   EXPECT_EQ(events.bouquets, 1);
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 0);
+  EXPECT_EQ(screen->stats_panel().product_text(), std::to_wstring(capacity) + L"/" + std::to_wstring(capacity));
 }
 
 // Wherever the flower to take lies across the basket, the take-a-flower

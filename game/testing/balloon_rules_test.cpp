@@ -1,13 +1,13 @@
 // The tutorial balloons a new player meets on the road of the first three
 // days, played by the scripted player on the game's own data in 3-D and 2-D
-// mode, by a player of the whole game and by one who never opens the
-// bouquets screen; while a balloon shows, the road opens the seed popup and
+// mode, by a player of the whole game, by one who never opens the bouquets
+// screen and by one who opens it first on the second day; while a balloon shows, the road opens the seed popup and
 // the game menu once. After every action, on the screen that takes the
 // input: no balloon is drawn over a button, a shop offer, a popup, a sign,
-// a sell cell (empty or not), an order's price tag or a flower of the
-// bouquet basket, no offer over another offer or a sign; none is drawn
-// above a modal screen (a hint, a dialogue, the game menu), and at most one
-// shows outside modal screens.
+// a sell cell (empty or not), an order's price tag, a heading of the stats
+// panel or a flower of the bouquet basket, no offer over another offer or a
+// sign; none is drawn above a modal screen (a hint, a dialogue, the game
+// menu), and at most one shows outside modal screens.
 // Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
 // to be looked at.
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/controls/sell_products_control.h"
 #include "game/controls/shop_button_ctrl.h"
+#include "game/controls/stats_panel.h"
 #include "game/controls/storage_full_sign_control.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
@@ -123,10 +124,13 @@ void collect(Quib::WidgetContainer& widget, const std::vector<tandel::BasicScree
 }
 
 // A road: the drawing mode and the player, who either plays the whole game
-// (the bouquets screen on the first day) or only what the first day asks.
+// (the bouquets screen on the first day) or only what the first day asks,
+// then maybe opens the bouquets on the second, the box full of the first
+// day's flowers.
 struct Road {
   bool three_d;
   bool campaign;
+  bool late_bouquets = false;
 };
 
 class BalloonRulesTest : public ::testing::TestWithParam<Road> {
@@ -198,6 +202,13 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
       else if (other.control == system.shown_popup())
         what = "a popup";
       if (!what.empty()) needed.push_back({what, box_of(*other.control), i, other.control});
+      // The headings that say what the panel's counts are.
+      if (auto* panel = dynamic_cast<ItemStatControl*>(other.control))
+        for (const math::Rect2& title : panel->title_rects())
+          needed.push_back({"a heading of the panel",
+                            {title.first().x(), title.first().y(), title.second().x() - title.first().x(),
+                             title.second().y() - title.first().y()},
+                            i, nullptr});
     }
     if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) {
       // The tags are drawn with the screen's own picture, under its controls.
@@ -262,7 +273,8 @@ class BalloonRulesTest : public ::testing::TestWithParam<Road> {
     for (uint32_t& p : pixels) p |= 0xFF000000u;
     char name[160];
     std::snprintf(name, sizeof name, "%s_%s_%02d_%s.png", GetParam().three_d ? "3d" : "2d",
-                  GetParam().campaign ? "whole" : "plain", shots_++, moment.c_str());
+                  GetParam().campaign ? "whole" : GetParam().late_bouquets ? "late" : "plain", shots_++,
+                  moment.c_str());
     std::string file(name);
     std::replace(file.begin(), file.end(), ' ', '_');
     (void)Quib::WritePngFile((shot_folder() / file).string(), pixels.data(), driver.frame_width(),
@@ -294,6 +306,7 @@ TEST_P(BalloonRulesTest, NoBalloonCoversWhatThePlayerNeedsOnTheFirstThreeDays) {
   };
   bool opened_seeds = false;
   bool opened_menu = false;
+  bool opened_bouquets = false;
   for (int i = 0; i < 6000 && !done(); ++i) {
     ASSERT_TRUE(player.act()) << player.last_action();
     const int before = moments_with_balloons_;
@@ -320,6 +333,14 @@ TEST_P(BalloonRulesTest, NoBalloonCoversWhatThePlayerNeedsOnTheFirstThreeDays) {
         ASSERT_TRUE(player.wait(10));
       }
     }
+    if (GetParam().late_bouquets && !opened_bouquets && player.deeds().days_ended >= 1) {
+      if (auto* shop = player.top_as<ShopScreenFarm>()) {
+        opened_bouquets = true;
+        shop->shop_view().show_bouquets_screen();
+        ASSERT_TRUE(player.wait(10));
+        check(driver, moment_now() + "_late");
+      }
+    }
     if (!opened_menu && moments_with_balloons_ != before && player.open_game_menu()) {
       opened_menu = true;
       check(driver, moment_now() + "_menu");
@@ -330,13 +351,17 @@ TEST_P(BalloonRulesTest, NoBalloonCoversWhatThePlayerNeedsOnTheFirstThreeDays) {
   EXPECT_GT(moments_with_balloons_, 0);
   EXPECT_TRUE(opened_seeds) << "no balloon showed on the farm shop";
   EXPECT_TRUE(opened_menu) << "no balloon showed where the game menu opens";
+  EXPECT_EQ(opened_bouquets, GetParam().late_bouquets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, BalloonRulesTest,
-                         ::testing::Values(Road{true, true}, Road{true, false}, Road{false, true}, Road{false, false}),
+                         ::testing::Values(Road{true, true}, Road{true, false}, Road{true, false, true},
+                                           Road{false, true}, Road{false, false}, Road{false, false, true}),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return std::string(info.param.three_d ? "ThreeD" : "TwoD") +
-                                  (info.param.campaign ? "WholeGame" : "FirstDayOnly");
+                                  (info.param.campaign        ? "WholeGame"
+                                   : info.param.late_bouquets ? "FirstDayThenBouquets"
+                                                              : "FirstDayOnly");
                          });
 
 }  // namespace

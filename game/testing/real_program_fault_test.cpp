@@ -911,7 +911,8 @@ bool back_to_shop(ScriptedPlayer& player) {
 // started again on its files, the game continued: the shop and the bouquets
 // screen show every count as before, and opening the bouquets again gives
 // no flower. The HUD shows the storage's own count on every screen, also
-// past the box's capacity (the lesson's gift may put it there).
+// past the box's capacity (the lesson's gift may put it there
+// until its bouquet is made).
 TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
   FlowerCounts in_shop;
   FlowerCounts on_board;
@@ -924,8 +925,8 @@ TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
     ASSERT_TRUE(open_bouquets(player)) << player.top_type() << " after " << player.last_action();
     auto* bouquets = player.top_as<BouquetsScreen>();
     const FlowerCounts given = flower_counts(player);
-    EXPECT_EQ(given.camomiles, 4) << "the lesson's gift";
-    EXPECT_EQ(given.camomiles_on_board, 4);
+    EXPECT_EQ(given.camomiles, 3) << "the lesson's gift: its order's places";
+    EXPECT_EQ(given.camomiles_on_board, 3);
     ASSERT_EQ(bouquets->tutorial_order(), 0);
     const BouquetItem* lesson = bouquets->basket().only_item();
     ASSERT_NE(lesson, nullptr);
@@ -936,8 +937,8 @@ TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
     ASSERT_TRUE(settle_on_bouquets(player)) << player.top_type() << " after " << player.last_action();
     ASSERT_EQ(flower_name(order->placed_item_at(slot)), BouquetsScreen::tutorial_flower);
     on_board = flower_counts(player);
-    EXPECT_EQ(on_board.camomiles, 3);
-    EXPECT_EQ(on_board.camomiles_on_board, 3);
+    EXPECT_EQ(on_board.camomiles, 2);
+    EXPECT_EQ(on_board.camomiles_on_board, 2);
     EXPECT_EQ(on_board.stored, given.stored - 1);
     ASSERT_TRUE(back_to_shop(player)) << player.top_type();
     in_shop = flower_counts(player);
