@@ -7,7 +7,8 @@
 // a sell cell (empty or not), an order's price tag, a heading of the stats
 // panel or a flower of the bouquet basket, no offer over another offer or a
 // sign; none is drawn above a modal screen (a hint, a dialogue, the game
-// menu), and at most one shows outside modal screens.
+// menu), and at most one shows outside modal screens. Every 25th update the
+// frame drawn by areas matches a draw from scratch.
 // Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
 // to be looked at.
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
+#include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -291,7 +293,7 @@ TEST_P(BalloonRulesTest, NoBalloonCoversWhatThePlayerNeedsOnTheFirstThreeDays) {
   DriverOptions options;
   options.data = project_data_menu_first();
   options.user_files = {acceleration_option(GetParam().three_d)};
-  GameDriver driver(options);
+  GameDriver driver(redraw_checked(options, 5));
   ASSERT_EQ(driver.app().Is3DMode(), GetParam().three_d);
   PlayerGoals goals;
   goals.campaign = GetParam().campaign;

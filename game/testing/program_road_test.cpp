@@ -483,6 +483,37 @@ TEST_F(ProgramRoadTest, TheShopOffersTheBoxBeforeDayTwoAndTheBarrelBeforeDayThre
   }
 }
 
+// A first day whose rest the player lets run out at once, from several
+// moments: a bloom that opens meanwhile shows its hint while its plant
+// stands on the field, and the day ends.
+TEST_F(ProgramRoadTest, ADayLetRunOutShowsItsBloomsHintWhileThePlantStands) {
+  options.wait_for_loading = true;
+  for (const uint64_t farm_ticks : {100u, 300u}) {
+    SCOPED_TRACE("the rest run out after " + std::to_string(farm_ticks) + " ticks");
+    GameDriver driver(options);
+    PlayerGoals goals;
+    goals.farm_ticks = farm_ticks;
+    ScriptedPlayer player(driver, goals);
+    int bloom_hints = 0;
+    ASSERT_TRUE(player.play_until(
+        [&] {
+          if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() == "flower") {
+            ++bloom_hints;
+            Vegetation* plant = game() ? game()->hint_vegetation() : nullptr;
+            const bool stands = plant != nullptr && plant->ridge() != nullptr &&
+                                plant->ridge()->vegetation().get() == plant;
+            EXPECT_TRUE(stands) << where(driver, player);
+            if (!stands) return true;
+          }
+          return player.deeds().days_ended == 1;
+        },
+        600))
+        << where(driver, player);
+    EXPECT_EQ(player.deeds().days_ended, 1) << where(driver, player);
+    EXPECT_GT(bloom_hints, 0);
+  }
+}
+
 // What the loop presented while the pointer rested outside the window for
 // ten seconds, after a moment for the screen on top to settle, and how many
 // seconds.

@@ -31,19 +31,49 @@ bool same_colour(uint32_t a, uint32_t b, bool is_3d) {
   return true;
 }
 
-// The smallest visible widget over the point (tree coordinates), the later
-// drawn of equal ones: the likeliest to draw that pixel.
-void find_drawer(Quib::WidgetContainer& container, int x, int y, Quib::Widget*& found) {
+// The shown widgets in the order a draw from scratch paints them: a
+// container before its children.
+void in_painting_order(Quib::WidgetContainer& container, std::vector<Quib::Widget*>& out) {
   for (Quib::Widget* widget : container.widgets) {
     if (!widget->visible) continue;
-    const Quib::Point at = widget->GetAbsPos();
-    const int64_t area = int64_t{widget->width} * widget->height;
-    if (area > 0 && x >= at.x && y >= at.y && x < at.x + widget->width &&
-        y < at.y + widget->height &&
-        (found == nullptr || area <= int64_t{found->width} * found->height))
-      found = widget;
-    find_drawer(*widget, x, y, found);
+    out.push_back(widget);
+    in_painting_order(*widget, out);
   }
+}
+
+// The pixel at (x, y) of a draw from scratch.
+uint32_t drawn_from_scratch(GameDriver& game, int x, int y) {
+  game.app().widgetManager->MarkAllDirty();
+  (void)game.app().DrawFrame();
+  return game.pixel(x, y);
+}
+
+// The widget that paints the frame's pixel at (x, y): the last painted one
+// whose leaving out changes it. Widgets that paint nothing there (a layer
+// over the whole window that only follows the pointer, a screen under the
+// one that covers it) change nothing; null when none does.
+Quib::Widget* find_drawer(GameDriver& game, int x, int y) {
+  Quib::WidgetManager& manager = *game.app().widgetManager;
+  const int tree_x = x + manager.mouseDestRect.x, tree_y = y + manager.mouseDestRect.y;
+  std::vector<Quib::Widget*> order;
+  in_painting_order(manager, order);
+  const uint32_t with_all = drawn_from_scratch(game, x, y);
+  Quib::Widget* found = nullptr;
+  for (auto it = order.rbegin(); it != order.rend() && found == nullptr; ++it) {
+    Quib::Widget* widget = *it;
+    // A clipped widget paints only inside its own box.
+    const Quib::Point at = widget->GetAbsPos();
+    if (widget->clip && (tree_x < at.x || tree_y < at.y || tree_x >= at.x + widget->width ||
+                         tree_y >= at.y + widget->height))
+      continue;
+    widget->visible = false;
+    const uint32_t without = drawn_from_scratch(game, x, y);
+    widget->visible = true;
+    // Two draws from scratch of one moment match exactly.
+    if (((without ^ with_all) & 0xFFFFFFu) != 0) found = widget;
+  }
+  (void)drawn_from_scratch(game, x, y);
+  return found;
 }
 
 std::string describe(Quib::Widget* widget) {
@@ -113,14 +143,18 @@ void RedrawCheck::check(GameDriver& game) {
   }
   if (count == 0) return;
   const int fx = static_cast<int>(first % width), fy = static_cast<int>(first / width);
-  Quib::Widget* owner = nullptr;
-  find_drawer(*manager, fx + manager->mouseDestRect.x, fy + manager->mouseDestRect.y, owner);
   std::ostringstream out;
   out << "tick " << game.tick() << ": " << count << " pixels drawn by areas differ from a draw "
       << "from scratch in (" << left << ", " << top << ")-(" << right << ", " << bottom
       << "), the first at (" << fx << ", " << fy << ") drawn 0x" << std::hex
       << (by_areas[first] & 0xFFFFFFu) << " not 0x" << (scratch[first] & 0xFFFFFFu) << std::dec
-      << "; not marked there: " << describe(owner) << "; screens:";
+      << "; not marked there: ";
+  // Looking for the painter takes a draw per widget there: for the reported ones only.
+  if (differences_.size() < reported)
+    out << describe(find_drawer(game, fx, fy));
+  else
+    out << "not looked for";
+  out << "; screens:";
   for (const StackEntry& entry : game.stack())
     out << " " << entry.path << (entry.modal ? " (modal)" : "");
   if (differences_.size() < reported) {

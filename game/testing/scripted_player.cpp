@@ -669,13 +669,19 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
   }
   if (hit_bug_(farm) || water_(farm) || gather_(farm)) return !game_.ended();
   if (goals_.farm_ticks != 0 && game_.tick() - day_began_ >= goals_.farm_ticks) {
-    // The rest of the day runs out at once.
+    // The rest of the day runs out at once, in the steps the loop takes: a
+    // single step of the whole rest let a bloom open and its plant die of
+    // thirst in one go, and the bloom's hint then waited for a flower no
+    // longer on the field. The run stops where the screen would stop the
+    // farm (a hint, a medal or a level to show); the ticks then show it.
     last_action_ = "lets the day run out";
-    if (farm.time_left() > 1.0f) {
-      farm.update_field(farm.time_left() - 1.0f);
-      // Outside a tick: the field is marked as a tick's step would mark it.
-      if (FarmHud* hud = farm.hud()) hud->redraw_field();
-    }
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    const float step = static_cast<float>(game_.app().update_step_ms()) / 1000.0f;
+    const auto screen_waits = [&] {
+      return game && (game->hint_queue().queues().count("farm_" + farm.location_name()) != 0 ||
+                      game->has_queued_medal() || game->points() > 0);
+    };
+    while (farm.time_left() > 1.0f + step && !screen_waits()) farm.update(step);
     return wait(3);
   }
   last_action_ = "watches the farm";

@@ -15,8 +15,6 @@ ImageLookup& image_lookup() {
   return lookup;
 }
 
-constexpr int screen_width = 800;
-constexpr int screen_height = 600;
 constexpr float max_centred_hearts = 100000.0f;
 
 }  // namespace
@@ -41,7 +39,7 @@ void HeartProgress::set_image(const std::string& name) {
 void HeartProgress::set_alpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
 
 void HeartProgress::draw(Quib::Graphics& graphics) {
-  if (image_ == nullptr || max_hearts_ < 1) return;
+  if (image_ == nullptr || max_hearts_ < 1 || graphics.destImage == nullptr) return;
   float share = 1.0f;
   if (full_ > static_cast<float>(max_hearts_)) share = full_ / static_cast<float>(max_hearts_);
   if (!(amount_ > 0.0f)) return;
@@ -52,36 +50,27 @@ void HeartProgress::draw(Quib::Graphics& graphics) {
   int x = position_.x() + center_offset_.x() - (w * n) / 2;
   const int y = position_.y() + center_offset_.y();
 
-  const bool opaque = alpha_ == 1.0f;
-  Quib::Image* target = graphics.destImage;
-  if (!opaque && target == nullptr) return;
-  const int tx = static_cast<int>(graphics.transX);
-  const int ty = static_cast<int>(graphics.transY);
-  const Quib::Color tint(255, 255, 255, static_cast<int>(alpha_ * 255.0f + 0.5f));
-  const Quib::Rect whole(0, 0, w, h);
+  // Translucent hearts go through the drawing context as the opaque ones
+  // do: its clip keeps a partial redraw from laying them again, darker, over
+  // what lies outside the area redrawn (a dialog drawn over the field).
+  Quib::Graphics g(graphics);
+  if (alpha_ < 1.0f) {
+    g.SetTintImages(true);
+    g.SetColor(Quib::Color(255, 255, 255, static_cast<int>(alpha_ * 255.0f + 0.5f)));
+  }
   // Hearts past the right edge are never seen; stopping there also ends
   // rows whose amount is far above the full one.
-  const int right_edge = (target != nullptr ? target->GetWidth() : screen_width) - tx;
+  const int right_edge = graphics.destImage->GetWidth() - static_cast<int>(graphics.transX);
 
   for (float r = amount_; r > 0.0f && x < right_edge; r -= share, x += w) {
     if (r > share) {
-      if (opaque) {
-        graphics.DrawImage(image_, x, y);
-      } else {
-        target->Blit(image_, x + tx, y + ty, whole, tint, 0);
-      }
+      g.DrawImage(image_, x, y);
       continue;
     }
     const float f = r / share;
-    const int g = static_cast<int>(static_cast<float>(w) * f + 0.5f);
-    const int k = static_cast<int>(static_cast<float>(h) * f + 0.5f);
-    const Quib::Rect part(x + (w - g) / 2, y + (h - k) / 2, g, k);
-    if (opaque) {
-      graphics.DrawImage(image_, part.x, part.y, part.width, part.height);
-    } else {
-      target->BlitStretched(image_, Quib::Rect(part.x + tx, part.y + ty, g, k), whole,
-                            Quib::Rect(0, 0, screen_width, screen_height), tint, 0, false);
-    }
+    const int width = static_cast<int>(static_cast<float>(w) * f + 0.5f);
+    const int height = static_cast<int>(static_cast<float>(h) * f + 0.5f);
+    g.DrawImage(image_, x + (w - width) / 2, y + (h - height) / 2, width, height);
   }
 }
 

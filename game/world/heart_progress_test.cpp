@@ -62,10 +62,13 @@ class HeartProgressTest : public testing::Test {
     return canvas.GetBits()[0];
   }
 
-  static std::string picture(HeartProgress& hearts, int translate_x = 0) {
+  // The canvas drawn on, with the context's clip cut to the first
+  // `clip_width` columns.
+  static std::string picture(HeartProgress& hearts, int translate_x = 0, int clip_width = 24) {
     Quib::MemoryImage canvas;
     canvas.Create(24, 8);
     Quib::Graphics g(&canvas);
+    g.IntersectClip(0, 0, clip_width, 8);
     g.Translate(translate_x, 0);
     hearts.draw(g);
     std::string out;
@@ -168,6 +171,24 @@ TEST_F(HeartProgressTest, CentreOffsetAndTranslucency) {
   for (const Clamp& c : clamps) {
     hearts.set_alpha(c.in);
     EXPECT_EQ(hearts.alpha(), c.out);
+  }
+}
+
+TEST_F(HeartProgressTest, OpaqueAndTranslucentHeartsStayInsideTheClip) {
+  // A redraw of a part of the screen clips the drawing to that part: hearts
+  // laid outside it would fall over whatever is drawn there (and darken
+  // with each redraw where they are translucent).
+  for (const float alpha : {1.0f, 0.5f}) {
+    HeartProgress hearts("root/hud/hearts");
+    hearts.set_position({12, 2});
+    hearts.set_value(10);
+    hearts.set_extra_value(7);  // three whole hearts and a half one
+    hearts.set_alpha(alpha);
+    std::string inside = picture(hearts);
+    for (size_t i = 0; i < inside.size(); ++i)
+      if (i % 25 >= 10 && inside[i] != '\n') inside[i] = '.';
+    EXPECT_NE(inside.find(alpha == 1.0f ? 'R' : 'r'), std::string::npos) << alpha;
+    EXPECT_EQ(picture(hearts, 0, 10), inside) << alpha;
   }
 }
 
