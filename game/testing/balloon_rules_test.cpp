@@ -7,7 +7,7 @@
 // a sell cell (empty or not), an order's price tag, a heading of the stats
 // panel or a flower of the bouquet basket, no offer over another offer or a
 // sign; none is drawn above a modal screen (a hint, a dialogue, the game
-// menu), and at most one shows outside modal screens. Every 25th update the
+// menu), and at most one shows outside modal screens. Every fifth update the
 // frame drawn by areas matches a draw from scratch.
 // Each new set of balloons is kept as a PNG in <build>/game/testing/balloons,
 // to be looked at.
