@@ -332,6 +332,7 @@ def shop_panels(c, tree, common, language, farms):
                 objects.append((d.get("name"), (x + ox + box[0], y + oy + box[1], box[2], box[3])))
         group = language.get(f"root/locations/{location}/shop_control/click_obj_buttons/ridges", {})
         offset = pair(group.get("panel_offset"), (0, 20))
+        bed_panels = []
         for key, installed in (("buy_veg_img", True), ("buy_rig_img", False)):
             w, h = pictures.size(group.get(key, ""))
             c.check(w > 0, f"{location}: the bed panel picture {key} is there")
@@ -342,6 +343,7 @@ def shop_panels(c, tree, common, language, farms):
                 if not installed and at_start:
                     continue
                 panel = (ax - w // 2 + offset[0], ay + offset[1], w, h)
+                bed_panels.append((f"the {key[4:7]} panel of {bed.split('/')[-1]}", panel))
                 where = f"{location}: the {key[4:7]} panel of {bed.split('/')[-1]} ({bed.split('/')[-2]}) at {panel}"
                 c.check(0 <= panel[0] and panel[0] + w <= 800 and 0 <= panel[1] and panel[1] + h <= 600,
                         f"{where} lies inside the window")
@@ -353,13 +355,20 @@ def shop_panels(c, tree, common, language, farms):
                 c.check(not plants, f"{where} covers no plant of another bed (covers those of {plants})")
                 things = [o for o, r in objects if overlap(panel, r)]
                 c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
-        storage_panels(c, pictures, ids, language, location, farm, beds, objects + power_ups(pictures, common, location))
+        shown = storage_panels(c, pictures, ids, language, location, farm, beds,
+                               objects + power_ups(pictures, common, location))
+        shop = farm.find("shop/buy")
+        listed = [k for k in split_list(shop.get("items", "") if shop is not None else "") if k in POWER_UPS]
+        power_up_offers(c, pictures, common, language, location, listed, beds, objects, shown + bed_panels)
+
+
+POWER_UPS = ("owl", "altar", "neptun", "horn", "clock")
 
 
 def power_ups(pictures, common, location):
     """(name, opaque box) of the power-ups the farm may show, at their first level's place."""
     found = []
-    for kind in ("owl", "altar", "neptun", "horn", "clock"):
+    for kind in POWER_UPS:
         group = common.get(f"root/shop/{location}/{kind}")
         box = pictures.box(f"data/game/field/power_ups/{kind}")
         if group is None or not box:
@@ -377,7 +386,7 @@ STORAGES = {"water_storage": ("buy_barrel", "barrel"), "product_storage": ("buy_
 def storage_panels(c, pictures, ids, language, location, farm, beds, objects):
     """The panels that sell the next barrel or box hang where they cover neither bed, nor the
     farm's objects standing then, nor the storages' gauges, nor each other, nor the shop's own
-    buttons and panels, inside the window."""
+    buttons and panels, inside the window. Gives the shop's buttons and these panels, by name."""
     root = f"root/locations/{location}/shop_control/click_obj_buttons"
     fixed = [(g.split("/")[-1], pair(a["position"]) + pair(a["dimensions"]))
              for g, a in language.items()
@@ -422,6 +431,83 @@ def storage_panels(c, pictures, ids, language, location, farm, beds, objects):
         for m, b in product:
             c.check(not overlap(a, b), f"{location}: the barrel panel of level {k + 1} at {a} and the box "
                                        f"panel of level {m + 1} at {b} lie apart")
+    return fixed + [(f"{STORAGES[s][0]} {k + 1}", r) for s, panels in placed.items() for k, r in panels]
+
+
+def power_up_offers(c, pictures, common, language, location, listed, beds, objects, panels):
+    """Each power-up the shop lists stands, at every level and in every pose (on the farm and as
+    the shop's preview), inside the window clear of the beds, the farm's objects and the other
+    power-ups; its buy panel lies inside the window clear of the beds, the farm's objects, every
+    power-up and every other panel and button of the shop."""
+    def inside(r):
+        return 0 <= r[0] and r[0] + r[2] <= 800 and 0 <= r[1] and r[1] + r[3] <= 600
+
+    stands = []
+    for kind in listed:
+        node = f"root/shop/{location}/{kind}"
+        x, y = pair(common.get(node, {}).get("position"))
+        count = int(common.get(f"{node}/levels", {}).get("count", "0"))
+        c.check(count > 0, f"{location}: the {kind} on sale has its levels at {node}/levels")
+        for n in range(1, count + 1):
+            level = f"{node}/levels/level_{n}"
+            stand = common.get(f"{level}/animations/stand", {})
+            box = pictures.box(stand.get("anim_image", ""))
+            c.check(bool(box), f"{location}: the {kind} of level {n} has its picture {level}/animations/stand")
+            if not box:
+                continue
+            poses = [("standing", box, pair(stand.get("image_offset"))),
+                     ("in the shop", box, pair(common.get(level, {}).get("image_offset")))]
+            action = common.get(f"{level}/animations/action", {})
+            if pictures.box(action.get("anim_image", "")):
+                poses.append(("at work", pictures.box(action["anim_image"]), pair(action.get("image_offset"))))
+            for pose, (bx, by, bw, bh), (ox, oy) in poses:
+                stands.append((kind, f"the {kind} of level {n} {pose}", (x + ox + bx, y + oy + by, bw, bh)))
+    for kind, what, r in stands:
+        where = f"{location}: {what} at {r}"
+        c.check(inside(r), f"{where} lies inside the window")
+        hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, soil, _ in beds if overlap(r, soil)]
+        c.check(not hit, f"{where} covers no bed (covers {hit})")
+        things = [o for o, box in objects if overlap(r, box)]
+        c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        others = sorted({k for k, _, o in stands if k != kind and overlap(r, o)})
+        c.check(not others, f"{where} covers no other power-up (covers {others})")
+    root = f"root/locations/{location}/shop_control/click_obj_buttons"
+    offers = []
+    for kind in listed:
+        group = language.get(f"{root}/{kind}", {})
+        c.check("position" in group, f"{location}: the {kind} offer has the place of its panel {root}/{kind}/@position")
+        w, h = pictures.size(group.get("buy_img", ""))
+        c.check(w > 0 and pictures.size(group.get("cant_buy_img", "")) == (w, h),
+                f"{location}: the {kind} offer's panel pictures buy_img and cant_buy_img are there, of one size")
+        if "position" in group and w > 0:
+            offers.append((kind, pair(group["position"]) + (w, h)))
+    for kind, r in offers:
+        where = f"{location}: the {kind} offer's panel at {r}"
+        c.check(inside(r), f"{where} lies inside the window")
+        hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, soil, _ in beds if overlap(r, soil)]
+        c.check(not hit, f"{where} covers no bed (covers {hit})")
+        things = [o for o, box in objects if overlap(r, box)]
+        c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        covered = sorted({k for k, _, o in stands if overlap(r, o)})
+        c.check(not covered, f"{where} covers no power-up (covers {covered})")
+        others = [n for n, o in panels if overlap(r, o)] + [k for k, o in offers if k != kind and overlap(r, o)]
+        c.check(not others, f"{where} covers none of the shop's other panels and buttons (covers {others})")
+
+
+def power_up_marks(c, common, farm_files, marks):
+    """Every level of every power-up a farm's shop lists is opened by its mark ("shop_" + kind +
+    "_" + level), which a quest or a day of the schedule sets."""
+    for name, farm in farm_files:
+        location = name[:-4]
+        shop = farm.find("shop/buy")
+        for kind in split_list(shop.get("items", "") if shop is not None else ""):
+            if kind not in POWER_UPS:
+                continue
+            count = int(common.get(f"root/shop/{location}/{kind}/levels", {}).get("count", "0"))
+            for n in range(1, count + 1):
+                c.check(f"shop_{kind}_{n}" in marks,
+                        f"{location}: level {n} of the {kind} on sale opens: a quest or root/set_mark_by_day "
+                        f"sets shop_{kind}_{n}")
 
 
 def font_metrics(path):
@@ -727,6 +813,7 @@ def cross_references(c, tree, operations=None):
     for mark in ("shop_ridges", "shop_vegetation", "shop_box", "shop_barrel"):
         c.check(mark in by_quests or mark in scheduled,
                 f"the shop's offer behind the mark {mark} opens: a quest or root/set_mark_by_day sets it")
+    power_up_marks(c, common, farm_files, by_quests | scheduled)
     shop_panels(c, tree, common, language, farm_files)
     hint_balloons(c, tree, language, texts)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the data check's rules that reason about the data: medal roads, the quest
-operations read from the game's table, the balloons' and the storage panels' places, keys named
-twice and the pictures' opaque boxes."""
+operations read from the game's table, the places of the balloons, the storage panels and the
+power-ups, the power-ups' marks, keys named twice and the pictures' opaque boxes."""
 import contextlib
 import io
 import os
@@ -191,6 +191,81 @@ class StoragePanelsTest(unittest.TestCase):
         text = "\n".join(self.failures("-92; -95", "-54; -105", barrels))
         self.assertNotIn("level 2 at (2, 67, 160, 84) covers none of the farm's objects", text)
         self.assertIn("level 3 at (10, 61, 160, 84) covers none of the farm's objects (covers ['barrel_2'])", text)
+
+
+class PowerUpMarksTest(unittest.TestCase):
+    farm = ET.fromstring("<farm><shop><buy items='ridges; well; owl; altar'/></shop></farm>")
+    common = {f"root/shop/location_3/{k}/levels": {"count": "2"} for k in ("owl", "altar", "clock")}
+
+    def failures(self, marks):
+        return run(check_data.power_up_marks, self.common, [("location_3.xml", self.farm)], set(marks)).failures
+
+    def test_every_level_of_every_listed_kind_needs_its_mark(self):
+        self.assertEqual(self.failures({"shop_owl_1", "shop_owl_2", "shop_altar_1", "shop_altar_2"}), [])
+        self.assertEqual(self.failures({"shop_owl_1", "shop_owl_2", "shop_altar_1"}), [
+            "location_3: level 2 of the altar on sale opens: a quest or root/set_mark_by_day sets shop_altar_2"])
+        # The clock has levels, but this shop does not list it.
+        self.assertEqual(len(self.failures(set())), 4)
+
+
+class PowerUpOffersTest(unittest.TestCase):
+    """Two power-ups (a 40 x 40 picture) with their 56 x 54 panels above them, one bed below."""
+    beds = [("root/locations/location_3/farm/ridges/at_start/ridge_1", (100, 300), (60, 280, 80, 40), True)]
+
+    def failures(self, changes=None, panels=()):
+        common = {}
+        for kind, x in (("owl", 300), ("altar", 400)):
+            common[f"root/shop/location_3/{kind}"] = {"position": f"{x}; 200"}
+            common[f"root/shop/location_3/{kind}/levels"] = {"count": "1"}
+            common[f"root/shop/location_3/{kind}/levels/level_1"] = {"image_offset": "0; -30"}
+            common[f"root/shop/location_3/{kind}/levels/level_1/animations/stand"] = {
+                "anim_image": "figure", "image_offset": "0; -30"}
+            common[f"root/shop/location_3/{kind}/levels/level_1/animations/action"] = {
+                "anim_image": "figure", "image_offset": "0; -36"}
+        root = "root/locations/location_3/shop_control/click_obj_buttons"
+        language = {f"{root}/{kind}": {"buy_img": "panel", "cant_buy_img": "panel", "position": f"{x}; 60"}
+                    for kind, x in (("owl", 300), ("altar", 400))}
+        for (tree_name, key), value in (changes or {}).items():
+            (common if tree_name == "common" else language).setdefault(key, {}).update(value)
+        with tempfile.TemporaryDirectory() as tree:
+            for name, size in (("figure", (40, 40)), ("panel", (56, 54))):
+                with open(os.path.join(tree, name + ".png"), "wb") as f:
+                    f.write(png(size[0], size[1], (0, 0) + size))
+            c = run(check_data.power_up_offers, check_data.Pictures(tree), common, language, "location_3",
+                    ["owl", "altar"], self.beds, [("well", (700, 150, 80, 80))], list(panels))
+        return "\n".join(c.failures)
+
+    def test_places_apart_pass(self):
+        self.assertEqual(self.failures(), "")
+
+    def test_faults_are_named(self):
+        root = "root/locations/location_3/shop_control/click_obj_buttons"
+        cases = [
+            ({("language", f"{root}/altar"): {"position": "330; 60"}},
+             "the altar offer's panel at (330, 60, 56, 54) covers none of the shop's other panels and buttons "
+             "(covers ['owl'])"),
+            ({("language", f"{root}/altar"): {"position": "400; 130"}},
+             "the altar offer's panel at (400, 130, 56, 54) covers no power-up (covers ['altar'])"),
+            ({("language", f"{root}/altar"): {"position": "760; 60"}},
+             "the altar offer's panel at (760, 60, 56, 54) lies inside the window"),
+            ({("common", "root/shop/location_3/altar"): {"position": "320; 200"}},
+             "the altar of level 1 standing at (320, 170, 40, 40) covers no other power-up (covers ['owl'])"),
+            ({("common", "root/shop/location_3/altar"): {"position": "100; 300"}},
+             "the altar of level 1 standing at (100, 270, 40, 40) covers no bed"),
+            ({("common", "root/shop/location_3/altar"): {"position": "720; 200"}},
+             "covers none of the farm's objects (covers ['well'])"),
+            # The shop's preview stands where its level says.
+            ({("common", "root/shop/location_3/altar/levels/level_1"): {"image_offset": "-90; -30"}},
+             "the altar of level 1 in the shop at (310, 170, 40, 40) covers no other power-up"),
+        ]
+        for changes, expected in cases:
+            with self.subTest(changes=changes):
+                self.assertIn(expected, self.failures(changes))
+        # A panel without its picture.
+        text = self.failures({("language", f"{root}/owl"): {"buy_img": "missing"}})
+        self.assertIn("the owl offer's panel pictures buy_img and cant_buy_img are there", text)
+        text = self.failures(panels=[("buy_box 2", (280, 40, 60, 40))])
+        self.assertIn("covers none of the shop's other panels and buttons (covers ['buy_box 2'])", text)
 
 
 class PicturesTest(unittest.TestCase):

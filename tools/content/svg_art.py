@@ -1697,7 +1697,17 @@ def castle_town_background(w, h, arg):
 
 
 def power_up(w, h, arg):
-    """The farm's power-ups: "owl", "altar", "neptun" (a trident on a rock), "horn" and "clock"."""
+    """The farm's power-ups: "owl", "altar", "neptun" (a trident on a rock), "horn" and "clock";
+    ",glow" puts a soft light behind the figure (the owl shows one picture at a time)."""
+    arg, _, lit = (arg or "").partition(",")
+    halo = ("<defs><radialGradient id='h'><stop offset='0.5' stop-color='#fff6a0' stop-opacity='0.95'/>"
+            "<stop offset='1' stop-color='#fff6a0' stop-opacity='0'/></radialGradient></defs>"
+            '<circle cx="50" cy="56" r="50" fill="url(#h)"/>') if lit == "glow" else ""
+    body = power_up_figure(arg)
+    return _svg(w, h, halo + body, "0 0 100 100")
+
+
+def power_up_figure(arg):
     if arg == "owl":
         body = (f'<path d="M50 96 C18 96 14 60 22 40 L18 14 L36 28 C44 24 56 24 64 28 L82 14 L78 40 C86 60 82 96 50 96 Z" fill="#9c6b3e" {_o()}/>'
                 f'<ellipse cx="50" cy="70" rx="18" ry="22" fill="#e6c79a" {_o(2)}/>'
@@ -1727,7 +1737,7 @@ def power_up(w, h, arg):
                 f'<rect x="42" y="4" width="16" height="10" rx="3" fill="#c0392b" {_o(2)}/>'
                 + "".join(f'<circle cx="{50 + 28 * dx}" cy="{54 + 28 * dy}" r="3" fill="{OUTLINE}"/>'
                           for dx, dy in ((0, -1), (1, 0), (0, 1), (-1, 0))))
-    return _svg(w, h, body, "0 0 100 100")
+    return body
 
 
 def _board(x, y, w, h):
