@@ -1,47 +1,43 @@
 #include "game/controls/place_balloon.h"
 
+#include <algorithm>
+
 #include "tandel/controls/tooltip.h"
 
 namespace orvan::velmora {
 namespace {
 
-// The three flipped cases: the tail's corner decides the side.
-void place_flipped(tandel::Tooltip& balloon, int x, int y, int tail, bool horizontal,
-                   bool vertical) {
-  const int w = balloon.dimensions().width();
-  const int h = balloon.dimensions().height();
-  if (horizontal && !vertical) return balloon.set_position({x - tail, y - h});
-  if (horizontal && vertical) return balloon.set_position({x - tail, y});
-  balloon.set_position({x + tail - w, y});
+// The frame's corner for the tail on the point, by the side it points out of.
+math::Point2<int> corner_for(int x, int y, int tail, int w, int h, bool horizontal, bool vertical) {
+  return {horizontal ? x - tail : x + tail - w, vertical ? y : y - h};
 }
+
+// Pushed back inside the window; a frame larger than the window keeps its
+// top left corner in it.
+int kept_inside(int at, int size, int window) { return std::max(0, std::min(at, window - size)); }
 
 }  // namespace
 
 void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail) {
-  const bool horizontal = balloon.is_flipped_horizontally();
-  const bool vertical = balloon.is_flipped_vertically();
-  if (horizontal || vertical) return place_flipped(balloon, x, y, tail, horizontal, vertical);
   const int w = balloon.dimensions().width();
   const int h = balloon.dimensions().height();
-  math::Point2<int> p{x + tail - w, y - h};
-  bool clamped = false;
-  if (p.x() + w > balloon_window_width) {
-    p = {balloon_window_width - w, p.y()};
-    clamped = true;
+  bool horizontal = balloon.is_flipped_horizontally();
+  bool vertical = balloon.is_flipped_vertically();
+  if (!horizontal && !vertical) {
+    // An unflipped frame turns away from the left or the top edge it would
+    // cross; past the right or the bottom edge it is pushed back instead.
+    const math::Point2<int> p = corner_for(x, y, tail, w, h, false, false);
+    const bool flip_h = p.x() < 0;
+    const bool flip_v = p.y() < 0;
+    if (flip_h) balloon.flip_horizontally();
+    if (flip_v) balloon.flip_vertically();
+    // Placed by the flips asked for, not read back: a frame without a picture
+    // does not remember them.
+    horizontal = flip_h;
+    vertical = flip_v;
   }
-  if (p.y() + h > balloon_window_height) {
-    p = {p.x(), balloon_window_height - h};
-    clamped = true;
-  }
-  balloon.set_position(p);
-  if (clamped) return;
-  const bool flip_h = p.x() < 0;
-  const bool flip_v = p.y() < 0;
-  if (flip_h) balloon.flip_horizontally();
-  if (flip_v) balloon.flip_vertically();
-  // Placed by the flips asked for, not read back: a frame without a picture
-  // does not remember them.
-  if (flip_h || flip_v) place_flipped(balloon, x, y, tail, flip_h, flip_v);
+  const math::Point2<int> p = corner_for(x, y, tail, w, h, horizontal, vertical);
+  balloon.set_position({kept_inside(p.x(), w, balloon_window_width), kept_inside(p.y(), h, balloon_window_height)});
 }
 
 }  // namespace orvan::velmora

@@ -2,6 +2,9 @@
 // Puts a tutorial balloon next to a point: its tail (bottom right of an
 // unflipped frame, `tail` pixels from the edge) on the point, flipped to the
 // other side when the frame would leave the top or the left of the window.
+// Whatever its flips, the frame ends inside the window (a frame wider or
+// higher than the window at its left or top edge); the tail then points
+// near the point.
 
 namespace orvan::tandel {
 class Tooltip;

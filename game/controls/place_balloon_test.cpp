@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/graphics/memory_image.h"
 #include "tandel/controls/tooltip.h"
 
@@ -30,6 +32,11 @@ TEST(PlaceBalloon, TailOnThePointClampedOrFlippedInsideTheWindow) {
       {"off the left flips to the right", 50, 300, false, false, 30, 240, true, false},
       {"off the top flips below", 400, 30, false, false, 320, 30, false, true},
       {"off the top left flips both", 50, 30, false, false, 30, 30, true, true},
+      {"flipped, past the right edge is pushed back", 790, 300, true, false, 700, 240, true, false},
+      {"flipped, past the bottom is pushed back", 400, 590, true, true, 380, 540, true, true},
+      {"flipped to the left, off the left is pushed back", 10, 300, false, true, 0, 300, false, true},
+      {"past the right and off the top: pushed back and flipped below", 790, 30, false, false, 700, 30, false,
+       true},
   };
   for (const Case& c : cases) {
     // The tutorial frame of the game's data remembers its flips.
@@ -43,6 +50,51 @@ TEST(PlaceBalloon, TailOnThePointClampedOrFlippedInsideTheWindow) {
     EXPECT_EQ(balloon.position().y(), c.want_y) << c.what;
     EXPECT_EQ(balloon.is_flipped_horizontally(), c.want_h) << c.what;
     EXPECT_EQ(balloon.is_flipped_vertically(), c.want_v) << c.what;
+  }
+}
+
+// Every width up to the window's and beyond, at anchors on both edges and
+// inside, flipped or not before: the frame ends inside the window, and
+// where it fits as placed its tail is on the point.
+TEST(PlaceBalloon, EveryWidthAndAnchorStaysInsideTheWindow) {
+  Quib::MemoryImage frame;
+  frame.Create(60, 60);
+  const int tail = 20;
+  for (const int w : {60, 100, 300, 680, 799, 800}) {
+    for (const int h : {40, 120, 599}) {
+      for (const int x : {0, 1, 20, 165, 400, 640, 780, 799}) {
+        for (const int y : {0, 1, 30, 300, 560, 599}) {
+          for (const int flips : {0, 1, 2, 3}) {
+            tandel::Tooltip balloon("");
+            balloon.set_frame_image(&frame);
+            balloon.set_dimensions({w, h});
+            if ((flips & 1) != 0) balloon.flip_horizontally();
+            if ((flips & 2) != 0) balloon.flip_vertically();
+            place_balloon(balloon, x, y, tail);
+            const int left = balloon.position().x();
+            const int top = balloon.position().y();
+            const std::string what = std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) +
+                                     "," + std::to_string(y) + " flips " + std::to_string(flips);
+            EXPECT_GE(left, 0) << what;
+            EXPECT_GE(top, 0) << what;
+            EXPECT_LE(left + w, balloon_window_width) << what;
+            EXPECT_LE(top + h, balloon_window_height) << what;
+            // The tail's corner: its side is the flip's.
+            const int tail_x = balloon.is_flipped_horizontally() ? left + tail : left + w - tail;
+            const int tail_y = balloon.is_flipped_vertically() ? top : top + h;
+            const bool fits_h = balloon.is_flipped_horizontally() ? x - tail + w <= balloon_window_width && x >= tail
+                                                                  : x + tail - w >= 0 && x + tail <= balloon_window_width;
+            const bool fits_v = balloon.is_flipped_vertically() ? y + h <= balloon_window_height : y - h >= 0;
+            if (fits_h) {
+              EXPECT_EQ(tail_x, x) << what;
+            }
+            if (fits_v) {
+              EXPECT_EQ(tail_y, y) << what;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
