@@ -97,6 +97,11 @@ std::string balance(const ScriptedPlayer& player) {
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
+  out << "power-up levels bought:";
+  for (const auto& [kind, count] : player.deeds().power_ups_bought) out << " " << kind << "=" << count;
+  out << "\nclicks at glowing power-ups:";
+  for (const auto& [kind, count] : player.deeds().power_up_clicks) out << " " << kind << "=" << count;
+  out << "\n";
   return out.str();
 }
 

@@ -14,8 +14,14 @@
 #include "game/controls/level_up_control.h"
 #include "game/controls/stats_panel.h"
 #include "game/controls/well_control.h"
+#include "game/economy/power_up_shop_item.h"
 #include "game/economy/ridges_shop_item.h"
+#include "game/objects/altar.h"
 #include "game/objects/bug.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
 #include "game/controls/sell_products_control.h"
@@ -23,6 +29,7 @@
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
 #include "game/screens/bouquets_screen.h"
+#include "game/screens/buy_shop_item_control.h"
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
@@ -60,6 +67,7 @@
 #include "framework/widgets/widget.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/spots/animation_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 #include "tandel/widgets/string_push_button.h"
@@ -651,6 +659,7 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
     return wait(3);
   }
   deeds_.bugs_seen = std::max<int>(deeds_.bugs_seen, static_cast<int>(farm.bugs().size()));
+  if (goals_.campaign && use_power_up_(farm)) return !game_.ended();
   if (goals_.campaign) {
     // A plant whose hunger bar is nearly empty is watered at once; then the
     // creatures are driven off (a click at one takes the hand's real time,
@@ -1164,12 +1173,111 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
     const std::string bought = last_action_;
     buy_upgrades_(view);
     if (last_action_ != bought && last_action_.rfind("buys a", 0) == 0) return wait(3);
+    if (buy_power_up_(view)) return !game_.ended();
     plant_tries_ = 40;
   }
   last_action_ = "starts the day";
   ++deeds_.days_started;
   click(shop.start_day_button(), settle);
   return !game_.ended();
+}
+
+// --- power-ups --------------------------------------------------------------------------
+
+namespace {
+
+// A point of the power-up's picture, from its middle outwards; false when
+// nothing of it is drawn.
+template <typename PowerUp>
+bool point_on(const PowerUp& power_up, const tandel::AnimationSpot* spot, math::Point2<int>& point) {
+  if (spot == nullptr) return false;
+  const math::Point2<int> at = spot->position();
+  const math::Dimensions2<int> size = spot->dimensions();
+  for (int dy = 0; dy < size.height(); dy += 3)
+    for (const int y : {at.y() + size.height() / 2 + dy / 2, at.y() + size.height() / 2 - dy / 2 - 1})
+      for (int x = at.x() + size.width() / 4; x < at.x() + size.width() * 3 / 4; x += 3)
+        if (power_up.hit_test({x, y})) {
+          point = {x, y};
+          return true;
+        }
+  return false;
+}
+
+int living_bugs(Farm& farm) {
+  int count = 0;
+  for (const std::shared_ptr<Bug>& bug : farm.bugs())
+    if (bug != nullptr && !bug->is_dead() && !bug->is_gone() && !bug->is_leaving()) ++count;
+  return count;
+}
+
+}  // namespace
+
+bool ScriptedPlayer::buy_power_up_(ShopViewControl& view) {
+  std::shared_ptr<Game> game = current_game();
+  if (!game || view.is_popup_open()) return false;
+  // The seeds' money and, near it, the road's are kept back, as for the storages.
+  int reserve = 120;
+  const int road = wanted_("money");
+  if (road > 0 && game->money() * 5 >= road * 3) reserve += road;
+  for (const std::shared_ptr<ShopItem>& item : view.items()) {
+    auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+    if (offer == nullptr || offer->is_disabled() || game->money() < offer->price() + reserve) continue;
+    const std::shared_ptr<ShopPanel>& panel = offer->panel();
+    if (panel == nullptr || !panel->is_visible()) continue;
+    // The panel's own button, then the buy popup's.
+    const math::Point2<int> origin = view.absolute_position();
+    const math::Point2<int> at(origin.x() + panel->position().x(), origin.y() + panel->position().y());
+    auto* button = dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
+      const math::Point2<int> p = c.absolute_position();
+      return dynamic_cast<tandel::StringButton*>(&c) != nullptr && p.x() >= at.x() && p.y() >= at.y() &&
+             p.x() < at.x() + panel->width() && p.y() < at.y() + panel->height();
+    }));
+    if (button == nullptr || !can_press(*button)) continue;
+    const std::string kind = offer->kind();
+    const int level = offer->shown_level();
+    const int money = game->money();
+    last_action_ = "opens the " + kind + " of level " + std::to_string(level);
+    click(*button, settle);
+    auto* popup = view.is_popup_open() && view.popup() != nullptr
+                      ? dynamic_cast<BuyShopItemControl*>(view.popup()->content().get())
+                      : nullptr;
+    if (popup == nullptr || !can_press(popup->buy_button())) {
+      view.close_popup();
+      return false;
+    }
+    last_action_ = "buys the " + kind + " of level " + std::to_string(level);
+    click(popup->buy_button(), settle);
+    if (game->money() < money) ++deeds_.power_ups_bought[kind];
+    return true;
+  }
+  return false;
+}
+
+bool ScriptedPlayer::use_power_up_(Farm& farm) {
+  // The owl and the altar give at every glow; the trident and the clock
+  // are for pests on the field; the horn calls pests while the field is
+  // calm and the day has long to run.
+  const int bugs = living_bugs(farm);
+  math::Point2<int> point;
+  std::string kind;
+  if (farm.owl().level() > 0 && farm.owl().state() == "active" &&
+      point_on(farm.owl(), farm.owl().animation().get(), point)) {
+    kind = "owl";
+  }
+  const auto glowing = [&](PowerUpObject& power_up, bool wanted) {
+    if (!kind.empty() || !wanted || power_up.level() <= 0 || power_up.state() != "active") return;
+    if (!point_on(power_up, power_up.main_animation().get(), point)) return;
+    kind = power_up.name();
+  };
+  glowing(farm.altar(), true);
+  glowing(farm.neptun(), bugs > 0);
+  glowing(farm.clock(), bugs > 0);
+  glowing(farm.horn(), bugs == 0 && farm.time_left() > 30.0f);
+  if (kind.empty()) return false;
+  last_action_ = "clicks the glowing " + kind;
+  click_point(point.x(), point.y(), 3);
+  ++deeds_.power_up_clicks[kind];
+  return true;
 }
 
 }  // namespace orvan::velmora::testing

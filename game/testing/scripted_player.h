@@ -112,6 +112,10 @@ struct FarmDeeds {
   int ridges_bought = 0;
   int storages_bought = 0;
   int plants_sold = 0;
+  // Power-up levels bought in the shop, and clicks at power-ups while they
+  // glowed, by kind ("owl", "altar", "neptun", "horn", "clock").
+  std::map<std::string, int> power_ups_bought;
+  std::map<std::string, int> power_up_clicks;
 };
 
 class ScriptedPlayer {
@@ -192,6 +196,11 @@ class ScriptedPlayer {
   // The products the open quests ask for and the box keeps, by name.
   std::map<std::string, int> keeps_() const;
   void buy_upgrades_(ShopViewControl& view);
+  // The next level of a power-up on offer, bought through its panel and the
+  // buy popup once the purse holds its price beyond what is kept back.
+  bool buy_power_up_(ShopViewControl& view);
+  // A glowing power-up clicked when a person would find it of use.
+  bool use_power_up_(Farm& farm);
   // Runs the extra farm steps of one tick while a farm day is on top.
   void fast_forward_();
   // How many of a product the open quests of the current town still ask.
