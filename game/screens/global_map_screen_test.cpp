@@ -282,6 +282,11 @@ TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) 
     EXPECT_EQ(table->place(), c.place);
     EXPECT_EQ(table->record().name, "Ann");
     EXPECT_EQ(table->record().days, days);
+    // The table counts the farm days played, while the stats panel beside
+    // it names the day to come; its money is the last town's purse.
+    EXPECT_EQ(RoadFixture::game()->day_of_play(), days + 1);
+    EXPECT_NE(table->heading(1).find(L"played"), std::wstring::npos) << "the days' heading";
+    EXPECT_NE(table->heading(3).find(L"Crystals"), std::wstring::npos) << "the money's heading";
     EXPECT_EQ(score_table(key).size(), std::min<std::size_t>(rows + (c.place >= 0 ? 1 : 0), 10));
     EXPECT_TRUE(RoadFixture::game()->has_mark("highscored"));
     // The game was saved with its mark before the score went in: a run cut

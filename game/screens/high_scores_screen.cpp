@@ -179,4 +179,6 @@ void HighScoresScreen::draw_table_(Quib::Graphics& g, math::Point2<int> line,
 
 tandel::PushScreenEffect* HighScoresScreen::create_push_effect() { return fade_.get(); }
 
+const std::wstring& HighScoresScreen::heading(int i) const { return headers_[i]->spot().text(); }
+
 }  // namespace orvan::velmora

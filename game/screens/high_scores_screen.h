@@ -49,6 +49,8 @@ class HighScoresScreen : public tandel::BasicScreen {
   int difficulty_shown() const { return difficulty_; }
   int place() const { return place_; }
   const ScoreEntry& record() const { return record_; }
+  // The table's headings: the title, the days, the names, the money.
+  const std::wstring& heading(int i) const;
   // The table shown now: "adventure_casual" or "adventure_hardcore".
   std::string shown_key() const;
   tandel::StringButton& ok() const { return *ok_; }
