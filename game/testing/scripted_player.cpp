@@ -1219,9 +1219,19 @@ bool ScriptedPlayer::buy_power_up_(ShopViewControl& view) {
   int reserve = 120;
   const int road = wanted_("money");
   if (road > 0 && game->money() * 5 >= road * 3) reserve += road;
+  // A kind bought on no farm yet is what a person tries first: it is saved
+  // for, at the seeds' reserve; a kind known already, or its next level,
+  // waits for twice that to spare.
+  const auto novel = [&](const std::string& kind) { return deeds_.power_ups_bought.count(kind) == 0; };
+  bool saving = false;
+  for (const std::shared_ptr<ShopItem>& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get()); offer != nullptr && !offer->is_disabled())
+      saving = saving || novel(offer->kind());
   for (const std::shared_ptr<ShopItem>& item : view.items()) {
     auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
-    if (offer == nullptr || offer->is_disabled() || game->money() < offer->price() + reserve) continue;
+    if (offer == nullptr || offer->is_disabled() || (saving && !novel(offer->kind())) ||
+        game->money() < offer->price() + (novel(offer->kind()) ? reserve : 2 * reserve))
+      continue;
     const std::shared_ptr<ShopPanel>& panel = offer->panel();
     if (panel == nullptr || !panel->is_visible()) continue;
     // The panel's own button, then the buy popup's.
