@@ -189,7 +189,12 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
             "question/answer_2/phrase_1/@text");
   QuestDialogScreen::DialogPage& nested = *dialog->page().child();
   ASSERT_TRUE(game.run_ticks(14));
-  EXPECT_EQ(nested.text().spot().text().rfind(L"The farm has three beds", 0), 0u);
+  // The mayor counts the beds the player will find on the farm.
+  const std::vector<std::wstring> counts = {L"no", L"one", L"two", L"three", L"four", L"five", L"six"};
+  const std::size_t beds = RoadFixture::game()->current_farm()->ridges().size();
+  ASSERT_LT(beds, counts.size());
+  EXPECT_EQ(nested.text().spot().text().rfind(L"The farm has " + counts[beds] + L" beds", 0), 0u)
+      << beds << " beds";
   click(game, nested.next_button());
   ASSERT_FALSE(nested.buttons().empty());
   EXPECT_TRUE(nested.buttons()[0]->is_visible());
