@@ -394,8 +394,9 @@ TEST_F(HintLayerTest, APlantThatDriesUpIsToldAtItsBed) {
   ASSERT_NE(dying->ridge(), nullptr);
   const math::Point2<int> bed = dying->ridge()->position();
   events().on_vegetation_died(dying);
-  ASSERT_EQ(layer().texts().size(), 1u);
-  const HintLayer::TextView& told = layer().texts()[0];
+  const std::vector<HintLayer::TextView> texts = layer().texts();
+  ASSERT_EQ(texts.size(), 1u);
+  const HintLayer::TextView& told = texts[0];
   EXPECT_NE(told.text.find(L"dried up"), std::wstring::npos);
   EXPECT_EQ(told.text.find(L"%name%"), std::wstring::npos) << "the plant is named";
   EXPECT_LT(std::abs(told.position.x() + told.width / 2 - bed.x()), 40);
