@@ -35,6 +35,7 @@
 #include "game/economy/shop_view.h"
 #include "game/app/app.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "game/world/game_utilities.h"
 #include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
@@ -724,6 +725,54 @@ TEST_P(FarmShopOffersTest, ASeedBoughtBesideASellOfferMovesTheSeedOfferToAnEmpty
   driver_->click_at(driver_->tick() + 2, now.x() + seeds->width() / 2, now.y() + seeds->height() / 2);
   ASSERT_TRUE(driver_->run_ticks(12));
   EXPECT_NE(view().vegetation_balloon(), nullptr) << "the moved seed offer opens the plant choice";
+}
+
+// Day 2 with bed buying open: the balloon that points at the barrel
+// leaves every offer in view, whichever bed the mouse is over.
+TEST_P(FarmShopOffersTest, TheWaterBalloonLeavesEveryOfferInView) {
+  open_shop();
+  User& user = *session->user();
+  for (const char* seen : {"can_buy_water", "new_ridge", "start_day", "sell_prod"}) user.add_shown_hint(seen);
+  game->hint_queue().set_enabled(true);
+  game->set_mark("first_vegetation");
+  game->set_mark("shop_ridges");
+  game->set_mark("shop_vegetation");
+  std::vector<Ridge*> beds;
+  for (const auto& ridge : farm->ridges()) beds.push_back(ridge.get());
+  for (unsigned planted : {0u, 1u, 3u, 9u, 15u}) {
+    for (std::size_t i = 0; i < beds.size(); ++i) {
+      const bool wanted = (planted >> i & 1u) != 0;
+      if (wanted && beds[i]->vegetation() == nullptr) plant(*beds[i]);
+      if (!wanted && beds[i]->vegetation() != nullptr) beds[i]->clear_vegetation();
+    }
+    view().rebuild_items();
+    ASSERT_TRUE(driver_->run_ticks(2));
+    ASSERT_EQ(top(), std::string("orvan::velmora::ShopScreenFarm"));
+    const auto expect_clear = [&](const std::string& moment) {
+      const tandel::Tooltip* balloon = view().buy_water_balloon();
+      ASSERT_NE(balloon, nullptr) << moment;
+      const math::Point2<int> b = balloon->absolute_position();
+      const int bw = balloon->dimensions().width();
+      const int bh = balloon->dimensions().height();
+      for (const std::shared_ptr<ShopPanel>& panel :
+           {ridges().vegetation_panel(), ridges().sell_panel(), ridges().ridge_panel()}) {
+        if (!panel || !panel->is_visible()) continue;
+        const math::Point2<int> p = ridges().offer_target(*panel);
+        EXPECT_FALSE(b.x() < p.x() + panel->width() && p.x() < b.x() + bw && b.y() < p.y() + panel->height() &&
+                     p.y() < b.y() + bh)
+            << "the water balloon at " << b.x() << "," << b.y() << " " << bw << "x" << bh << " covers the offer at "
+            << p.x() << "," << p.y() << ", planted " << planted << moment;
+      }
+    };
+    expect_clear("");
+    for (const auto& node : ridges().nodes()) {
+      driver_->move_at(driver_->tick() + 1, node->anchor().x(), node->anchor().y());
+      ASSERT_TRUE(driver_->run_ticks(1));
+      expect_clear(", over the bed at " + std::to_string(node->anchor().x()) + "," + std::to_string(node->anchor().y()));
+    }
+    if (planted == 1u) testing::keep_frame(*driver_, std::string("shop_water_balloon_") + (GetParam() ? "3d" : "2d"));
+    if (HasFailure()) return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FarmShopOffersTest, ::testing::Values(true, false),
