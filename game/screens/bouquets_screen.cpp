@@ -181,6 +181,9 @@ void BouquetsScreen::InputHandler::on_position_(const math::Point2<int>& at) {
 
 void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {
   const bool snapped = basket_->is_snapped();
+  // A release with nothing held leaves the balloon as it is: it may be
+  // telling why a flower was not lifted.
+  const bool held = basket_->held_item() != nullptr;
   Farm::BouquetData* completed = basket_->drop(at);
   if (completed != nullptr) {
     if (!screen_->shown_("full_bouquet")) {
@@ -191,7 +194,7 @@ void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {
     }
   }
   if (snapped) screen_->advance_tutorial();
-  screen_->show_flower_balloon(false);
+  if (held || snapped || completed != nullptr) screen_->show_flower_balloon(false);
 }
 
 void BouquetsScreen::InputHandler::auto_fill(const math::Point2<int>& click) {
@@ -684,7 +687,15 @@ void BouquetsScreen::show_take_balloon_(bool refused) {
       return;
     }
   }
+  // Every column ends in another flower: the lesson's flower trades places
+  // with the one the tail would end on.
   place_under(*lesson);
+  if (BouquetItem* pointed = flower_nearest_(flower_balloon_tip()); pointed != nullptr && !takes(*pointed)) {
+    std::swap(lesson->position(), pointed->position());
+    lesson->sync_position();
+    pointed->sync_position();
+    place_under(*lesson);
+  }
 }
 
 bool BouquetsScreen::lesson_refuses_(const math::Point2<int>& local) const {

@@ -652,6 +652,21 @@ TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSeconds) {
   EXPECT_EQ(screen->back_balloon(), nullptr);
 }
 
+// A player who went back after the back balloon showed knows the way: on
+// a later visit (the next day) it does not come again.
+TEST_F(BouquetsScreenTest, TheBackBalloonIsNotShownAgainOnceThePlayerWentBack) {
+  start_at("location_2", false);
+  open_screen();
+  ASSERT_TRUE(driver_->run_ticks(325));
+  ASSERT_NE(screen->back_balloon(), nullptr);
+  click(driver_->tick() + 1, screen->exit_button());
+  ASSERT_TRUE(driver_->run_ticks(20));
+  ASSERT_NE(top(), std::string("orvan::velmora::BouquetsScreen"));
+  open_screen();
+  ASSERT_TRUE(driver_->run_ticks(400));
+  EXPECT_EQ(screen->back_balloon(), nullptr) << "the way back is known";
+}
+
 // A longer table: past level 2 a click still fills the whole order.
 TEST_F(BouquetsScreenTest, BeyondTheSecondLevelTheWholeOrderStillFills) {
   start_at("location_2", false);

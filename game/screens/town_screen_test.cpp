@@ -92,6 +92,8 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     // has faded in, and points at it.
     for (int i = 0; i < 40 && top<TutorialScreen>() == nullptr; ++i) EXPECT_TRUE(game.run_ticks(1));
     if (TutorialScreen* hint = top<TutorialScreen>()) {
+      // Its fade in ends before it takes a click.
+      EXPECT_TRUE(game.run_ticks(20));
       testing::keep_frame(game, "town_first_hint");
       TownScreen* town = nullptr;
       for (auto* screen : game.app().farm_screen_system().stack())
