@@ -600,6 +600,15 @@ class HintLayer::Impl : public GameEventsListener {
     pour_windows_[plant] = 1.0f;
   }
 
+  void on_vegetation_died(Vegetation* plant) override {
+    // The farm clears the bed at once: the word stays where the plant stood.
+    if (plant == nullptr || plant->ridge() == nullptr) return;
+    tandel::TextReplacements values;
+    values[L"%name%"] = skin_text("root/item_names/@" + plant->name());
+    show_centred(formatted("root/events/@vegetation_dried", values), no_water_color, bonus_font_id,
+                 ridge_position(*plant));
+  }
+
   void on_helper_hungry(Helper* helper) override {
     if (helper != nullptr) update_helper_hunger(helper);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -381,6 +382,25 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
   ASSERT_EQ(layer().texts().size(), 1u);
   EXPECT_EQ(layer().texts()[0].text, L"No water!");
   Farm::set_host(saved);
+}
+
+// A plant that dies of thirst leaves its bed at once: a word at the bed
+// says what became of it, so no plant vanishes unseen.
+TEST_F(HintLayerTest, APlantThatDriesUpIsToldAtItsBed) {
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(4));
+  Vegetation* dying = plant();
+  ASSERT_NE(dying, nullptr);
+  ASSERT_NE(dying->ridge(), nullptr);
+  const math::Point2<int> bed = dying->ridge()->position();
+  events().on_vegetation_died(dying);
+  const std::vector<HintLayer::TextView> texts = layer().texts();
+  ASSERT_EQ(texts.size(), 1u);
+  const HintLayer::TextView& told = texts[0];
+  EXPECT_NE(told.text.find(L"dried up"), std::wstring::npos);
+  EXPECT_EQ(told.text.find(L"%name%"), std::wstring::npos) << "the plant is named";
+  EXPECT_LT(std::abs(told.position.x() + told.width / 2 - bed.x()), 40);
+  EXPECT_LT(std::abs(told.position.y() - bed.y()), 80);
 }
 
 // The helper's picking is announced like the player's: blooms it takes off

@@ -1,5 +1,7 @@
 #include "game/economy/ridges_shop_item.h"
 
+#include <vector>
+
 #include "game/economy/shop_view.h"
 #include "game/objects/item_resources.h"
 #include "game/objects/vegetation.h"
@@ -78,10 +80,17 @@ void RidgesShopItem::rebuild_texts() {
   }
   if (!game_->has_mark("shop_ridges")) return;
   const std::string& location = game_->current_location();
-  if (!location.empty()) game_->hint_queue().enqueue("shop_" + location, "new_ridge");
+  bool told = false;
   for (const std::shared_ptr<Ridge>& ridge : farm->uninstalled_ridges()) {
     auto node = std::make_shared<ShopRidgeNode>(ridge.get(), false, ridge_price_);
     nodes_.push_back(node);
+    // The hint tells of the beds for sale now shown, pointing at the first.
+    if (!told && !location.empty()) {
+      told = true;
+      const std::string key = "shop_" + location;
+      game_->hint_queue().enqueue(key, "new_ridge");
+      game_->hint_queue().set_hint_position(key, "new_ridge", node->anchor());
+    }
     if (ridge_panel_ridge_ == ridge.get()) {
       ridge_node_to_buy_ = node.get();
       bind_ridge_(node);
@@ -170,26 +179,63 @@ std::shared_ptr<ShopRidgeNode> RidgesShopItem::node_clear_of_panels_(
   return nullptr;
 }
 
-void RidgesShopItem::clear_panels_under_(const ShopPanel& hovered) {
-  const struct {
+void RidgesShopItem::settle_offers_(const ShopPanel* first) {
+  const struct Offer {
     const std::shared_ptr<ShopPanel>& panel;
+    Ridge* const& ridge;
     bool (*serves)(const ShopRidgeNode&);
     void (RidgesShopItem::*bind)(const std::shared_ptr<ShopRidgeNode>&);
-  } others[] = {{vegetation_panel_, is_empty_bed, &RidgesShopItem::bind_vegetation_},
-                {sell_panel_, is_planted_bed, &RidgesShopItem::bind_sell_},
-                {ridge_panel_, is_bed_for_sale, &RidgesShopItem::bind_ridge_}};
-  for (const auto& other : others) {
-    if (!other.panel || other.panel.get() == &hovered || !other.panel->is_visible()) continue;
-    if (!panel_covers_(hovered, panel_target_of_(hovered), *other.panel)) continue;
-    const std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(other.panel, other.serves);
-    if (!node) {
-      other.panel->set_visible(false);
-      continue;
+  } offers[] = {{vegetation_panel_, vegetation_panel_ridge_, is_empty_bed, &RidgesShopItem::bind_vegetation_},
+                {sell_panel_, sell_panel_ridge_, is_planted_bed, &RidgesShopItem::bind_sell_},
+                {ridge_panel_, ridge_panel_ridge_, is_bed_for_sale, &RidgesShopItem::bind_ridge_}};
+  // The offer kept goes first, then the seeds, the sale and the bed for sale.
+  std::vector<const Offer*> order;
+  for (const Offer& offer : offers)
+    if (offer.panel.get() == first) order.push_back(&offer);
+  for (const Offer& offer : offers)
+    if (offer.panel.get() != first) order.push_back(&offer);
+  std::vector<const ShopPanel*> settled;
+  const auto clear_at = [&](const ShopPanel& panel, const math::Point2<int>& at) {
+    for (const ShopPanel* other : settled)
+      if (panel_covers_(panel, at, *other)) return false;
+    return true;
+  };
+  for (const Offer* offer : order) {
+    if (!offer->panel || !offer->panel->is_visible()) continue;
+    ShopPanel& panel = *offer->panel;
+    std::shared_ptr<ShopRidgeNode> node;
+    for (const auto& each : nodes_)
+      if (each->ridge() == offer->ridge) node = each;
+    // An offer stays on its bed while the bed still takes it and no offer
+    // settled before covers it; else the first bed of its kind clear of
+    // them, else it hides: a dead or covered offer is never drawn.
+    if (!node || !offer->serves(*node) || !clear_at(panel, panel_target_(panel, *node))) {
+      node = nullptr;
+      for (const auto& each : nodes_)
+        if (offer->serves(*each) && clear_at(panel, panel_target_(panel, *each))) {
+          node = each;
+          break;
+        }
+      if (!node) {
+        panel.set_visible(false);
+        continue;
+      }
+      (this->*offer->bind)(node);
+      if (offer->panel == ridge_panel_) ridge_node_to_buy_ = node.get();
     }
-    (this->*other.bind)(node);
-    if (other.panel == ridge_panel_) ridge_node_to_buy_ = node.get();
-    place_panel_(*other.panel, *node, false);
+    if (!(panel_target_of_(panel) == panel_target_(panel, *node))) place_panel_(panel, *node, false);
+    settled.push_back(&panel);
   }
+}
+
+void RidgesShopItem::place_offers_() {
+  if (shop_ == nullptr) return;
+  // Each offer finds its bed again after a purchase, the seeds first.
+  if (sell_panel_) sell_panel_->set_visible(false);
+  if (ridge_panel_) ridge_panel_->set_visible(false);
+  create_vegetation_panel();
+  create_sell_panel();
+  create_ridge_panel();
 }
 
 void RidgesShopItem::bind_vegetation_(const std::shared_ptr<ShopRidgeNode>& node) {
@@ -240,7 +286,7 @@ void RidgesShopItem::create_vegetation_panel() {
   }
   vegetation_panel_->set_visible(node != nullptr && vegetation_on_offer_());
   // The seed offer keeps its bed; the other offers give way to it.
-  if (vegetation_panel_->is_visible()) clear_panels_under_(*vegetation_panel_);
+  if (vegetation_panel_->is_visible()) settle_offers_(vegetation_panel_.get());
 }
 
 void RidgesShopItem::create_sell_panel() {
@@ -278,6 +324,13 @@ void RidgesShopItem::create_ridge_panel() {
   ridge_panel_->set_visible(node != nullptr);
 }
 
+Ridge* RidgesShopItem::offer_bed(const ShopPanel& panel) const {
+  if (&panel == vegetation_panel_.get()) return vegetation_panel_ridge_;
+  if (&panel == sell_panel_.get()) return sell_panel_ridge_;
+  if (&panel == ridge_panel_.get()) return ridge_panel_ridge_;
+  return nullptr;
+}
+
 bool RidgesShopItem::vegetation_panel_position(math::Point2<int>& out) const {
   if (vegetation_panel_ridge_ == nullptr) return false;
   out = vegetation_panel_ridge_->position();
@@ -287,7 +340,8 @@ bool RidgesShopItem::vegetation_panel_position(math::Point2<int>& out) const {
 bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
   for (const std::shared_ptr<ShopRidgeNode>& node : nodes_) {
     if (!node->hit(position)) continue;
-    if (node.get() != hovered_node_) {
+    const bool moved_on = node.get() != hovered_node_;
+    if (moved_on) {
       on_hover_out();
       hovered_node_ = node.get();
     }
@@ -302,6 +356,9 @@ bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
       if (ridge_panel_) place_panel_(*ridge_panel_, *node, false);
       bind_ridge_(node);
     }
+    // From bed to bed the item stays hovered: the new bed's offer shows and
+    // the others give way to it as on entering.
+    if (moved_on && is_hovered()) on_hover_in();
     return true;
   }
   return false;
@@ -313,7 +370,7 @@ void RidgesShopItem::on_hover_in() {
   if (!hovered_node_->installed()) {
     if (ridge_panel_) {
       ridge_panel_->set_visible(true);
-      clear_panels_under_(*ridge_panel_);
+      settle_offers_(ridge_panel_.get());
     }
     return;
   }
@@ -324,7 +381,7 @@ void RidgesShopItem::on_hover_in() {
   // Kept hidden on a farm that sells no plants, as it is when created.
   if (vegetation_panel_) vegetation_panel_->set_visible(!named && !planted && vegetation_on_offer_());
   const std::shared_ptr<ShopPanel>& shown = planted ? sell_panel_ : vegetation_panel_;
-  if (shown && shown->is_visible()) clear_panels_under_(*shown);
+  if (shown && shown->is_visible()) settle_offers_(shown.get());
 }
 
 void RidgesShopItem::on_hover_out() {
@@ -401,10 +458,7 @@ void RidgesShopItem::buy() {
   game_->add_money(-cost);
   on_hover_out();
   rebuild_texts();
-  if (shop_ != nullptr) {
-    create_ridge_panel();
-    if (vegetation_panel_ && !vegetation_panel_->is_visible()) create_vegetation_panel();
-  }
+  place_offers_();
   close_ridge_popup();
 }
 

@@ -72,6 +72,11 @@ class RidgesShopItem : public ShopItem {
   const std::shared_ptr<ShopPanel>& sell_panel() const { return sell_panel_; }
   const std::shared_ptr<ShopPanel>& ridge_panel() const { return ridge_panel_; }
 
+  // Where an offer was last sent (it may still be fading there) and the bed
+  // it serves, null for none.
+  math::Point2<int> offer_target(const ShopPanel& panel) const { return panel_target_of_(panel); }
+  Ridge* offer_bed(const ShopPanel& panel) const;
+
   void create_vegetation_panel();
   void create_sell_panel();
   void create_ridge_panel();
@@ -89,9 +94,12 @@ class RidgesShopItem : public ShopItem {
   bool panel_covers_(const ShopPanel& panel, const math::Point2<int>& at, const ShopPanel& other) const;
   // Another panel shown stands (or is on its way) where the panel would cover it at the point.
   bool covers_other_panel_(const ShopPanel& panel, const math::Point2<int>& at) const;
-  // The panels shown that the hovered panel now covers go to another bed
-  // of theirs, or hide till a bed of theirs is hovered.
-  void clear_panels_under_(const ShopPanel& hovered);
+  // The offers shown, `first` first, each on a bed it serves and clear of
+  // those before it: an offer on a bed that no longer takes it or under
+  // another goes to another bed of its kind, or hides till one is hovered.
+  void settle_offers_(const ShopPanel* first);
+  // Every offer placed again, as after a purchase or a sale.
+  void place_offers_();
   std::shared_ptr<ShopPanel> make_panel_(const std::string& button, const std::string& label,
                                          const std::string& price_line, bool& created);
   void place_panel_(ShopPanel& panel, const ShopRidgeNode& node, bool at_once) const;

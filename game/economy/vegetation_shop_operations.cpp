@@ -78,11 +78,7 @@ void RidgesShopItem::buy_vegetation(const std::shared_ptr<Vegetation>& vegetatio
   game_->add_money(-cost);
   on_hover_out();
   rebuild_texts();
-  if (shop_ == nullptr) return;
-  if (vegetation_panel_ && vegetation_panel_->is_visible() && sell_panel_ &&
-      !sell_panel_->is_visible())
-    create_vegetation_panel();
-  if (sell_panel_ && !sell_panel_->is_visible()) create_sell_panel();
+  place_offers_();
 }
 
 void RidgesShopItem::show_sell_popup(ShopRidgeNode* node, const math::Point2<int>& point) {
@@ -120,8 +116,7 @@ void RidgesShopItem::sell_vegetation(Vegetation* vegetation) {
   game_->refresh_inventories();
   on_hover_out();
   rebuild_texts();
-  if (vegetation_panel_ && !vegetation_panel_->is_visible()) create_vegetation_panel();
-  if (sell_panel_) sell_panel_->set_visible(false);
+  place_offers_();
 }
 
 }  // namespace orvan::velmora

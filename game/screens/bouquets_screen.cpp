@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
@@ -132,10 +133,14 @@ tandel::EventTaken BouquetsScreen::InputHandler::on_event(const tandel::events::
     screen_->back_timer_ = 0.0f;
     screen_->drop_balloon_(screen_->back_balloon_);
     if (inside) {
-      if (basket_->pick_at(local))
+      if (basket_->pick_at(local)) {
         screen_->show_flower_balloon(true);
-      else
+      } else if (screen_->lesson_refuses_(local)) {
+        // The lesson lifts only its own flowers: the balloon says why.
+        screen_->show_flower_balloon(false, true);
+      } else {
         auto_fill(at);
+      }
     }
   } else if (inside) {
     on_release_(local);
@@ -176,6 +181,9 @@ void BouquetsScreen::InputHandler::on_position_(const math::Point2<int>& at) {
 
 void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {
   const bool snapped = basket_->is_snapped();
+  // A release with nothing held leaves the balloon as it is: it may be
+  // telling why a flower was not lifted.
+  const bool held = basket_->held_item() != nullptr;
   Farm::BouquetData* completed = basket_->drop(at);
   if (completed != nullptr) {
     if (!screen_->shown_("full_bouquet")) {
@@ -186,7 +194,7 @@ void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {
     }
   }
   if (snapped) screen_->advance_tutorial();
-  screen_->show_flower_balloon(false);
+  if (held || snapped || completed != nullptr) screen_->show_flower_balloon(false);
 }
 
 void BouquetsScreen::InputHandler::auto_fill(const math::Point2<int>& click) {
@@ -452,6 +460,8 @@ void BouquetsScreen::prev_page() {
 void BouquetsScreen::close() {
   if (closed_) return;
   closed_ = true;
+  // Going back once the way back is taught shows the player knows it.
+  if (shown_("bouquet_sell_showed")) mark_shown_("bouquet_show_back");
   screen_system().pop_screen();
 }
 
@@ -578,73 +588,129 @@ void BouquetsScreen::drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon) {
   control().mark_dirty();
 }
 
-void BouquetsScreen::show_flower_balloon(bool dragging) {
+void BouquetsScreen::show_flower_balloon(bool dragging, bool refused) {
   drop_balloon_(flower_balloon_);
   if (shown_("bouquets")) return;
   // The balloon stands clear of what it points at, with its tail onto it,
   // so the flowers of the basket, the places of the orders and their price
   // tags stay in view. It opens toward the window's middle.
+  if (!dragging) return show_take_balloon_(refused);
   std::optional<math::Point2<int>> at;
-  bool below = false;
-  std::string key;
-  if (dragging) {
-    key = "root/tutorial/@bouquet_drag_to_target";
-    if (farm_ && tutorial_order_ >= 0 && tutorial_order_ < farm_->bouquet_count()) {
-      const Farm::BouquetData* order = farm_->bouquets()[static_cast<std::size_t>(tutorial_order_)].get();
-      if (order != nullptr && tutorial_slot_ >= 0 && tutorial_slot_ < order->flower_count()) {
-        // Above the order's topmost place: its other places stay in view.
-        int top = order->flower_point(tutorial_slot_).y();
-        for (int j = 0; j < order->flower_count(); ++j) top = std::min(top, order->flower_point(j).y());
-        at = math::Point2<int>(order->flower_point(tutorial_slot_).x(), top - balloon_clearance);
-      }
-    }
-  } else {
-    key = "root/tutorial/@bouquet_take_flower";
-    if (basket_ && basket_->only_item() != nullptr) {
-      // Hanging below the basket's lowest flower, in the column of the one
-      // to take: above them it would cover the orders' price tags.
-      int bottom = basket_->only_item()->position().y();
-      for (const BouquetItemPtr& item : basket_->loose_items()) {
-        Quib::Image* picture = item->image();
-        bottom = std::max(bottom, item->position().y() + (picture != nullptr ? picture->GetHeight() / 2 : 16));
-      }
-      at = math::Point2<int>(basket_->only_item()->position().x(), bottom);
-      below = true;
+  if (farm_ && tutorial_order_ >= 0 && tutorial_order_ < farm_->bouquet_count()) {
+    const Farm::BouquetData* order = farm_->bouquets()[static_cast<std::size_t>(tutorial_order_)].get();
+    if (order != nullptr && tutorial_slot_ >= 0 && tutorial_slot_ < order->flower_count()) {
+      // Above the order's topmost place: its other places stay in view.
+      int top = order->flower_point(tutorial_slot_).y();
+      for (int j = 0; j < order->flower_count(); ++j) top = std::min(top, order->flower_point(j).y());
+      at = math::Point2<int>(order->flower_point(tutorial_slot_).x(), top - balloon_clearance);
     }
   }
-  flower_balloon_ = make_balloon_(key);
-  if (below) flower_balloon_->flip_vertically();
-  bool rightward = at && at->x() < tandel::screen_size().x() / 2;
-  // Below the basket it stands between the sell cells and the panel's
-  // buttons, opening to the side that keeps its tail nearer the flower.
+  flower_balloon_ = make_balloon_("root/tutorial/@bouquet_drag_to_target");
+  if (at && at->x() < tandel::screen_size().x() / 2) flower_balloon_->flip_horizontally();
+  const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
+  place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
+  control().add_child(*flower_balloon_);
+}
+
+math::Point2<int> BouquetsScreen::flower_balloon_tip() const {
+  if (!flower_balloon_) return {-1, -1};
+  const tandel::Tooltip& balloon = *flower_balloon_;
+  const math::Point2<int> at = balloon.position();
+  const int x = balloon.is_flipped_horizontally() ? at.x() + balloon_tail
+                                                  : at.x() + balloon.dimensions().width() - balloon_tail;
+  const int y = balloon.is_flipped_vertically() ? at.y() : at.y() + balloon.dimensions().height();
+  return {x, y};
+}
+
+BouquetItem* BouquetsScreen::flower_nearest_(const math::Point2<int>& point) const {
+  BouquetItem* nearest = nullptr;
+  int best = INT_MAX;
+  const math::Point2<int> origin = input_handler_->absolute_position();
+  for (const BouquetItemPtr& item : basket_->loose_items()) {
+    const int d = pixel_length({origin.x() + item->position().x(), origin.y() + item->position().y()}, point);
+    if (d < best) {
+      best = d;
+      nearest = item.get();
+    }
+  }
+  return nearest;
+}
+
+void BouquetsScreen::show_take_balloon_(bool refused) {
+  // Hanging below the basket's lowest flower: above them it would cover the
+  // orders' price tags. Between the sell cells and the panel's buttons it
+  // may not reach every column, so its tail ends on the first flower of the
+  // lesson's kind that it can point at, and that one is the lesson's.
+  flower_balloon_ = make_balloon_(refused ? "root/tutorial/@bouquet_take_lesson_flower"
+                                          : "root/tutorial/@bouquet_take_flower");
+  flower_balloon_->flip_vertically();
+  control().add_child(*flower_balloon_);
+  if (!basket_ || basket_->only_item() == nullptr) {
+    place_balloon(*flower_balloon_, 0, 0, balloon_tail);
+    return;
+  }
+  const math::Point2<int> origin = input_handler_->absolute_position();
+  int bottom = 0;
+  for (const BouquetItemPtr& item : basket_->loose_items()) {
+    Quib::Image* picture = item->image();
+    bottom = std::max(bottom, item->position().y() + (picture != nullptr ? picture->GetHeight() / 2 : 16));
+  }
   const int first = sell_panel_.absolute_position().x() + sell_panel_.dimensions().width();
   const int buttons = std::min(stats_panel_->menu_button().absolute_position().x(),
                                stats_panel_->quest_button().absolute_position().x());
-  const int last = std::max(first, buttons - flower_balloon_->dimensions().width());
+  const int width = flower_balloon_->dimensions().width();
+  const int last = std::max(first, buttons - width);
+  // Over the panel's counts it would hide their headings: it ends above them.
+  int headings = balloon_window_height;
+  for (const math::Rect2& title : stats_panel_->title_rects()) headings = std::min(headings, title.top());
   const auto shift = [&](int left) { return std::abs(std::clamp(left, first, last) - left); };
-  if (below && at) {
-    const int leftward_left = at->x() + balloon_tail - flower_balloon_->dimensions().width();
-    rightward = shift(at->x() - balloon_tail) < shift(leftward_left);
-  }
-  if (rightward) flower_balloon_->flip_horizontally();
-  const math::Point2<int> point = at.value_or(math::Point2<int>(0, 0));
-  place_balloon(*flower_balloon_, point.x(), point.y(), balloon_tail);
-  if (below) {
-    // Over the panel's counts it would hide their headings: it ends above
-    // them, its tail onto the flower.
-    int headings = balloon_window_height;
-    for (const math::Rect2& title : stats_panel_->title_rects()) headings = std::min(headings, title.top());
+  const auto place_under = [&](const BouquetItem& flower) {
+    const math::Point2<int> at(origin.x() + flower.position().x(), origin.y() + bottom);
+    // It opens to the side that keeps its tail nearer the flower.
+    const bool rightward = shift(at.x() - balloon_tail) < shift(at.x() + balloon_tail - width);
+    if (rightward != flower_balloon_->is_flipped_horizontally()) flower_balloon_->flip_horizontally();
+    place_balloon(*flower_balloon_, at.x(), at.y(), balloon_tail);
     const math::Point2<int> placed = flower_balloon_->position();
     flower_balloon_->set_position({std::clamp(placed.x(), first, last),
                                    std::min(placed.y(), headings - flower_balloon_->dimensions().height())});
+  };
+  BouquetItem* lesson = basket_->only_item();
+  const auto takes = [&](const BouquetItem& item) { return &item == lesson || lesson->same_kind(item); };
+  // The one the lesson names first, then the others of its kind.
+  std::vector<BouquetItem*> candidates{lesson};
+  for (const BouquetItemPtr& item : basket_->loose_items())
+    if (item.get() != lesson && takes(*item)) candidates.push_back(item.get());
+  for (BouquetItem* candidate : candidates) {
+    place_under(*candidate);
+    if (BouquetItem* pointed = flower_nearest_(flower_balloon_tip()); pointed != nullptr && takes(*pointed)) {
+      basket_->set_only_item(pointed);
+      return;
+    }
   }
-  control().add_child(*flower_balloon_);
+  // Every column ends in another flower: the lesson's flower trades places
+  // with the one the tail would end on.
+  place_under(*lesson);
+  if (BouquetItem* pointed = flower_nearest_(flower_balloon_tip()); pointed != nullptr && !takes(*pointed)) {
+    std::swap(lesson->position(), pointed->position());
+    lesson->sync_position();
+    pointed->sync_position();
+    place_under(*lesson);
+  }
+}
+
+bool BouquetsScreen::lesson_refuses_(const math::Point2<int>& local) const {
+  BouquetItem* lesson = basket_ ? basket_->only_item() : nullptr;
+  if (lesson == nullptr) return false;
+  for (const BouquetItemPtr& item : basket_->loose_items())
+    if (pixel_length(item->position(), local) <= item->radius() && item.get() != lesson && !lesson->same_kind(*item))
+      return true;
+  return false;
 }
 
 void BouquetsScreen::show_back_balloon() {
   // One balloon at a time: not while the lesson's own shows; the sell
   // balloon has made its point by then and gives way.
-  if (back_balloon_ || flower_balloon_ || !shown_("bouquet_sell_showed")) return;
+  if (back_balloon_ || flower_balloon_ || !shown_("bouquet_sell_showed") || shown_("bouquet_show_back")) return;
   back_timer_ += step_;
   if (back_timer_ < back_balloon_delay) return;
   back_timer_ = 0.0f;

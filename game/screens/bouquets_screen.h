@@ -34,6 +34,7 @@ class Tooltip;
 
 namespace orvan::velmora {
 
+class BouquetItem;
 class BouquetItems;
 class Game;
 class GameSession;
@@ -93,7 +94,10 @@ class BouquetsScreen : public tandel::BasicScreen {
   void submit_bouquet(Farm::BouquetData* order);
   void update_price_label(int index);
   void advance_tutorial();
-  void show_flower_balloon(bool dragging);
+  // `refused`: the player tried a flower the lesson does not take.
+  void show_flower_balloon(bool dragging, bool refused = false);
+  // Where the flower balloon's tail ends, on the window.
+  math::Point2<int> flower_balloon_tip() const;
   void show_back_balloon();
   void close();
   void next_page();
@@ -133,6 +137,11 @@ class BouquetsScreen : public tandel::BasicScreen {
                                                  std::optional<math::Dimensions2<int>> text_size = std::nullopt);
   void drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon);
   void open_game_menu_();
+  void show_take_balloon_(bool refused);
+  // The loose flower of the basket nearest a point of the window.
+  BouquetItem* flower_nearest_(const math::Point2<int>& point) const;
+  // A loose flower at the point (the basket's own frame) that the lesson does not lift.
+  bool lesson_refuses_(const math::Point2<int>& local) const;
   bool is_top_() const;
   int order_index_(const Farm::BouquetData* order) const;
 

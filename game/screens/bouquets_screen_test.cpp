@@ -17,6 +17,7 @@
 #include "game/objects/bouquet_items.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
+#include "game/screens/front_end_test_support.h"
 #include "game/screens/in_game_test_support.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
@@ -29,6 +30,7 @@
 #include "game/world/farm.h"
 #include "game/world/game_event_hub.h"
 #include "game/world/user.h"
+#include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
@@ -483,6 +485,64 @@ TEST_F(BouquetsScreenTest, TheTakeAFlowerBalloonFitsWhereverTheFlowerLies) {
   }
 }
 
+// The lesson's take-a-flower balloon ends its tail nearest a camomile, the
+// flower the lesson takes; a daisy tried instead is refused and the balloon
+// says why. In both display modes, with the basket full of daisies.
+class BouquetLessonTest : public BouquetsScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::wstring balloon_text() const {
+    const tandel::Tooltip* balloon = screen->flower_balloon();
+    const auto* text = balloon != nullptr ? dynamic_cast<const tandel::StaticText*>(balloon->content().get()) : nullptr;
+    return text != nullptr ? text->text() : std::wstring();
+  }
+};
+
+TEST_P(BouquetLessonTest, TheTailPointsAtAFlowerTheLessonTakesAndADaisyTriedSaysWhy) {
+  options.user_files.push_back(testing::acceleration_option(GetParam()));
+  start_at("location_1", true);
+  ASSERT_EQ(driver_->app().Is3DMode(), GetParam());
+  give("daisy", farm->product_capacity());
+  open_screen();
+  std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+  const math::Point2<int> basket = screen->input_handler().absolute_position();
+  for (int slot = 0; slot < 3; ++slot) {
+    skip_hints();
+    ASSERT_EQ(screen->tutorial_slot(), slot);
+    ASSERT_NE(screen->flower_balloon(), nullptr);
+    const std::wstring take = balloon_text();
+    // The loose flower nearest the tail's end is one the lesson lifts.
+    const math::Point2<int> tip = screen->flower_balloon_tip();
+    const BouquetItem* nearest = nullptr;
+    double best = 1e9;
+    for (const BouquetItemPtr& item : screen->basket().loose_items()) {
+      const double dx = basket.x() + item->position().x() - tip.x();
+      const double dy = basket.y() + item->position().y() - tip.y();
+      if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = item.get();
+    }
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_TRUE(is_camomile(nearest)) << "slot " << slot << ": the tail at " << tip.x() << "," << tip.y();
+    EXPECT_EQ(nearest, screen->basket().only_item()) << "slot " << slot;
+    keep(std::string("lesson_tail_") + (GetParam() ? "3d_" : "2d_") + std::to_string(slot) + ".png");
+    // A daisy tried: it stays, and the balloon tells why.
+    const BouquetItemPtr daisy = loose("daisy");
+    ASSERT_NE(daisy, nullptr);
+    const math::Point2<int> daisy_at = daisy->position();
+    drag({basket.x() + daisy_at.x(), basket.y() + daisy_at.y()}, order->flower_point(slot));
+    EXPECT_EQ(daisy->position(), daisy_at);
+    const std::wstring why = balloon_text();
+    EXPECT_NE(why, take) << "slot " << slot;
+    EXPECT_NE(why.find(L"camomile"), std::wstring::npos) << "slot " << slot;
+    keep(std::string("lesson_why_") + (GetParam() ? "3d_" : "2d_") + std::to_string(slot) + ".png");
+    // The flower pointed at goes where the lesson asks.
+    BouquetItem* taken = screen->basket().only_item();
+    drag({basket.x() + taken->position().x(), basket.y() + taken->position().y()}, order->flower_point(slot));
+    EXPECT_EQ(order->placed_item_at(slot).get(), taken) << "slot " << slot;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BouquetLessonTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
+
 TEST_F(BouquetsScreenTest, TheLessonIsLeftWhenTheFirstOrderWantsAnotherFlower) {
   start_at("location_1", true);
   farm->bouquet_set()[0].flowers = {"daisy", "daisy", "daisy"};
@@ -590,6 +650,21 @@ TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSeconds) {
   driver_->click_at(driver_->tick() + 1, 460, 380);
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(screen->back_balloon(), nullptr);
+}
+
+// A player who went back after the back balloon showed knows the way: on
+// a later visit (the next day) it does not come again.
+TEST_F(BouquetsScreenTest, TheBackBalloonIsNotShownAgainOnceThePlayerWentBack) {
+  start_at("location_2", false);
+  open_screen();
+  ASSERT_TRUE(driver_->run_ticks(325));
+  ASSERT_NE(screen->back_balloon(), nullptr);
+  click(driver_->tick() + 1, screen->exit_button());
+  ASSERT_TRUE(driver_->run_ticks(20));
+  ASSERT_NE(top(), std::string("orvan::velmora::BouquetsScreen"));
+  open_screen();
+  ASSERT_TRUE(driver_->run_ticks(400));
+  EXPECT_EQ(screen->back_balloon(), nullptr) << "the way back is known";
 }
 
 // A longer table: past level 2 a click still fills the whole order.

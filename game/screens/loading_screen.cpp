@@ -1,5 +1,6 @@
 #include "game/screens/loading_screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -143,13 +144,12 @@ void place_loading_text(tandel::StringSpot& text, int percent,
   // Room below the line for the letters' descenders.
   text.set_dimensions({size.width(), size.height() + size.height() / 3});
   // Centred in the window, so that no percentage is ever cut at an edge;
-  // the creatures crawl along the row of the text. The measured size has
-  // 20 px of room after the letters.
+  // the creatures crawl just below it, never over its letters. The measured
+  // size has 20 px of room after the letters.
   const int x = (screen_width - (size.width() - 20)) / 2;
   if (creature) {
     const math::Point2<int> p = creature->position();
-    const math::Dimensions2<int> frame = creature->dimensions();
-    text.set_position({x, p.y() + (frame.height() - size.height()) / 2});
+    text.set_position({x, std::max(0, p.y() - text.dimensions().height() - 4)});
   } else {
     text.set_position({x, bar.position().y() - size.height() - 8});
   }

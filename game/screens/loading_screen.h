@@ -95,6 +95,7 @@ class LoadingScreen : public tandel::BasicScreen {
   float shown_progress() const { return shown_progress_; }
   const LoadingWork& work() const { return work_; }
   bool has_creature() const { return creature_ != nullptr; }
+  const tandel::AnimationSpot* creature() const { return creature_.get(); }
   const std::wstring& text() const;
   const tandel::StringSpot& text_spot() const { return *text_; }
 

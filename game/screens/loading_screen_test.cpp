@@ -16,6 +16,7 @@
 #include "platform/virtual_keys.h"
 #include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
 #include "tandel/spots/string_spot.h"
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
@@ -197,6 +198,9 @@ TEST_F(BootRoadTest, ThePercentTextIsDrawnWholeInBothModes) {
     EXPECT_NEAR(spot.position().x() + width / 2, 400, 1) << three_d;
     EXPECT_GE(spot.position().y(), 0) << three_d;
     EXPECT_LE(spot.position().y() + spot.dimensions().height(), 600) << three_d;
+    // The creatures crawl on a row of their own below the letters, never over them.
+    ASSERT_NE(loading->creature(), nullptr) << three_d;
+    EXPECT_GE(loading->creature()->position().y(), spot.position().y() + spot.dimensions().height()) << three_d;
     // Blending may round a few edge pixels either way; a clipped glyph loses many.
     EXPECT_NEAR(frame_text_pixels(game, loading->text_spot()), expected, expected / 20)
         << three_d;

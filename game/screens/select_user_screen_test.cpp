@@ -14,6 +14,7 @@
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
 #include "game/screens/save_load_test_support.h"
+#include "game/world/game.h"
 #include "game/world/record_file.h"
 #include "game/world/saved_slots.h"
 #include "game/world/world_test_support.h"

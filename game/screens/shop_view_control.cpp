@@ -279,6 +279,9 @@ void ShopViewControl::update(float dt) {
       show_first_vegetation_balloon();
     }
   }
+  // The offers move as beds are hovered and bought.
+  if (buy_water_balloon_) keep_off_offers_(*buy_water_balloon_, buy_water_tail_);
+  if (sell_prod_balloon_) keep_off_offers_(*sell_prod_balloon_, sell_prod_tail_);
   if (blink_timer_ > 0.0f && first_vegetation_balloon_) {
     blink_timer_ -= dt;
     if (blink_timer_ <= 0.0f) {
@@ -442,7 +445,59 @@ void ShopViewControl::close_popup_of(std::uint64_t generation, const math::Point
 }
 
 std::shared_ptr<ShopPanel> ShopViewControl::create_panel(const std::string& skin_path, bool fading) {
-  return std::make_shared<ShopButtonPanel>(*this, skin_path, fading);
+  auto panel = std::make_shared<ShopButtonPanel>(*this, skin_path, fading);
+  panels_.remove_if([](const std::weak_ptr<ShopPanel>& each) { return each.expired(); });
+  panels_.push_back(panel);
+  return panel;
+}
+
+bool ShopViewControl::covers_offer_(const tandel::Tooltip& balloon) const {
+  // The body: the frame less the padding on the side its tail points out of.
+  math::Point2<int> at = balloon.absolute_position();
+  int w = balloon.dimensions().width();
+  int h = balloon.dimensions().height();
+  const int top = balloon.padding_top() - balloon.border_top();
+  const int bottom = balloon.padding_bottom() - balloon.border_bottom();
+  if (top > bottom) {
+    at = {at.x(), at.y() + top - bottom};
+    h -= top - bottom;
+  } else {
+    h -= bottom - top;
+  }
+  const math::Point2<int> origin = absolute_position();
+  for (const std::weak_ptr<ShopPanel>& weak : panels_) {
+    const std::shared_ptr<ShopPanel> locked = weak.lock();
+    auto* panel = dynamic_cast<ShopButtonPanel*>(locked.get());
+    if (panel == nullptr || !panel->is_visible()) continue;
+    // Where it stands and where it is going.
+    for (const math::Point2<int>& corner : {panel->position(), panel->ctrl().target()}) {
+      const int x = origin.x() + corner.x();
+      const int y = origin.y() + corner.y();
+      if (at.x() < x + panel->width() && x < at.x() + w && at.y() < y + panel->height() && y < at.y() + h)
+        return true;
+    }
+  }
+  return false;
+}
+
+void ShopViewControl::keep_off_offers_(tandel::Tooltip& balloon, const math::Point2<int>& tail) {
+  if (!covers_offer_(balloon)) return;
+  const bool horizontal = balloon.is_flipped_horizontally();
+  const bool vertical = balloon.is_flipped_vertically();
+  for (const auto& [h, v] : {std::pair{!horizontal, vertical}, std::pair{horizontal, !vertical},
+                              std::pair{!horizontal, !vertical}, std::pair{horizontal, vertical}}) {
+    if (balloon.is_flipped_horizontally() != h) balloon.flip_horizontally();
+    if (balloon.is_flipped_vertically() != v) balloon.flip_vertically();
+    place_balloon(balloon, tail.x(), tail.y(), 20);
+    const math::Point2<int> p = balloon.position();
+    const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() + balloon.dimensions().width() <= balloon_window_width &&
+                        p.y() + balloon.dimensions().height() <= balloon_window_height;
+    if (inside && !covers_offer_(balloon)) {
+      mark_dirty();
+      return;
+    }
+  }
+  mark_dirty();
 }
 
 std::shared_ptr<ShopPopup> ShopViewControl::open_buy_item_popup(const BuyItemPopupContent& content,
@@ -570,7 +625,8 @@ void ShopViewControl::show_sell_prod_balloon() {
   if (!current || current->product_storage().box_fill(0) <= 0) return;
   tandel::Skin* skin = tandel::Skin::instance();
   sell_prod_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@sell_prod") : L"");
-  place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
+  sell_prod_tail_ = place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
+  keep_off_offers_(*sell_prod_balloon_, sell_prod_tail_);
 }
 
 void ShopViewControl::show_buy_water_balloon() {
@@ -584,10 +640,12 @@ void ShopViewControl::show_buy_water_balloon() {
     return;
   tandel::Skin* skin = tandel::Skin::instance();
   buy_water_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@buy_water") : L"");
-  place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
+  buy_water_tail_ = place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
+  keep_off_offers_(*buy_water_balloon_, buy_water_tail_);
 }
 
-void ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down) {
+math::Point2<int> ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group,
+                                                       bool down) {
   // The skin says where the tail points and to which side the balloon opens,
   // so it stays off the offers it explains.
   tandel::TandelPropertyHolder where(group, properties::lang_property_manager_id);
@@ -596,6 +654,7 @@ void ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::s
   if (where.value_int("baloon_right", 0) != 0) balloon.flip_horizontally();
   add_child(balloon);
   place_balloon(balloon, at.x(), at.y(), 20);
+  return at;
 }
 
 bool ShopViewControl::has_tutorial_balloon() const {

@@ -110,7 +110,12 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void show_first_vegetation_balloon();
   void show_sell_prod_balloon();
   void show_buy_water_balloon();
-  void place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
+  // Places the balloon as the skin says; answers where its tail points.
+  math::Point2<int> place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
+  // A lesson balloon over an offer shown (or on its way) turns about its
+  // tail's point to the first side where it covers none.
+  void keep_off_offers_(tandel::Tooltip& balloon, const math::Point2<int>& tail);
+  bool covers_offer_(const tandel::Tooltip& balloon) const;
   void set_cursor_(int kind) const;
   bool balloon_anchor_(math::Point2<int>& out) const;
 
@@ -128,6 +133,11 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   std::shared_ptr<tandel::Tooltip> sell_prod_balloon_;
   std::shared_ptr<tandel::Tooltip> buy_water_balloon_;
   std::shared_ptr<tandel::Tooltip> vegetation_frame_;
+  // Where the skin points the lesson balloons' tails.
+  math::Point2<int> sell_prod_tail_{0, 0};
+  math::Point2<int> buy_water_tail_{0, 0};
+  // The offers' panels made on this view.
+  std::list<std::weak_ptr<ShopPanel>> panels_;
   RidgesShopItem* ridges_item_ = nullptr;
   math::Point2<int> click_point_{0, 0};
   math::Point2<int> cursor_{0, 0};

@@ -358,7 +358,16 @@ void TownScreen::update() {
     push_modal_(game_menu_, std::make_shared<GameMenuScreen>(*session_));
     return;
   }
-  if (show_pending_hints(*session_, *this, "town_" + town_->name())) return;
+  // The hints wait for the portrait of the one with news to fade in, and
+  // the first points at it.
+  const bool talker_ready = !talker_pending_ && (!talker_ || talker_->is_shown());
+  if (talker_ && talker_ready) {
+    const math::Point2<int> at = talker_->absolute_position();
+    game_->hint_queue().set_hint_position("town_" + town_->name(), "town_talker",
+                                          {at.x() + talker_->dimensions().width() / 2,
+                                           at.y() + talker_->dimensions().height()});
+  }
+  if (talker_ready && show_pending_hints(*session_, *this, "town_" + town_->name())) return;
   if (talker_balloon_dismissed_ && profile_has_("quest_button_tt")) {
     talker_balloon_dismissed_ = false;
     show_farm_balloon();

@@ -88,9 +88,26 @@ class TownRoadTest : public ::testing::Test, public testing::RoadFixture {
     GlobalMapScreen* world = map();
     if (world == nullptr) return nullptr;
     click(game, *world->towns()[0]->button, 40);
-    // The town's first hint.
+    // The town's first hint comes once the portrait of the one with news
+    // has faded in, and points at it.
+    for (int i = 0; i < 40 && top<TutorialScreen>() == nullptr; ++i) EXPECT_TRUE(game.run_ticks(1));
     if (TutorialScreen* hint = top<TutorialScreen>()) {
+      // Its fade in ends before it takes a click.
+      EXPECT_TRUE(game.run_ticks(20));
       testing::keep_frame(game, "town_first_hint");
+      TownScreen* town = nullptr;
+      for (auto* screen : game.app().farm_screen_system().stack())
+        if (auto* found = dynamic_cast<TownScreen*>(screen)) town = found;
+      if (town != nullptr && town->talker() != nullptr && hint->hint() == "town_talker") {
+        const tandel::Control& portrait = *town->talker();
+        EXPECT_TRUE(town->talker()->is_shown()) << "the portrait is in view";
+        const math::Point2<int> at = portrait.absolute_position();
+        const math::Point2<int> balloon = hint->balloon().absolute_position();
+        EXPECT_NEAR(balloon.y(), at.y() + portrait.dimensions().height(), 2) << "hangs from the portrait";
+        const int middle = at.x() + portrait.dimensions().width() / 2;
+        EXPECT_GE(middle, balloon.x());
+        EXPECT_LE(middle, balloon.x() + hint->balloon().dimensions().width());
+      }
       if (hint->content().close_button() != nullptr)
         click(game, *hint->content().close_button(), 40);
     }
@@ -189,7 +206,12 @@ TEST_F(TownRoadTest, ATownVisitTalksPlaysAFarmDayAndComesBack) {
             "question/answer_2/phrase_1/@text");
   QuestDialogScreen::DialogPage& nested = *dialog->page().child();
   ASSERT_TRUE(game.run_ticks(14));
-  EXPECT_EQ(nested.text().spot().text().rfind(L"The farm has three beds", 0), 0u);
+  // The mayor counts the beds the player will find on the farm.
+  const std::vector<std::wstring> counts = {L"no", L"one", L"two", L"three", L"four", L"five", L"six"};
+  const std::size_t beds = RoadFixture::game()->current_farm()->ridges().size();
+  ASSERT_LT(beds, counts.size());
+  EXPECT_EQ(nested.text().spot().text().rfind(L"The farm has " + counts[beds] + L" beds", 0), 0u)
+      << beds << " beds";
   click(game, nested.next_button());
   ASSERT_FALSE(nested.buttons().empty());
   EXPECT_TRUE(nested.buttons()[0]->is_visible());

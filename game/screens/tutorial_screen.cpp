@@ -10,6 +10,7 @@
 #include "game/app/resource_manager.h"
 #include "game/controls/place_balloon.h"
 #include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
 #include "game/objects/water.h"
@@ -17,6 +18,8 @@
 #include "game/world/cursor_manager.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/game_utilities.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "libs/properties/property_manager_registry.h"
@@ -37,6 +40,20 @@ std::wstring skin_text(const std::string& path) {
 }
 
 bool acts_through_window(const std::string& hint) { return hint == "flower" || hint == "water"; }
+
+// A point on the picture of one of the plant's blooms.
+bool on_a_bloom(Vegetation& plant, const math::Point2<int>& point) {
+  auto* blooms = dynamic_cast<ProductOnVegetation*>(plant.products());
+  if (blooms == nullptr) return false;
+  for (const std::shared_ptr<Product>& bloom : blooms->products()) {
+    Quib::Image* picture = bloom ? bloom->image_of(bloom->name()) : nullptr;
+    if (picture == nullptr) continue;
+    const math::Point2<int> corner(bloom->position().x() - picture->GetWidth() / 2,
+                                   bloom->position().y() - picture->GetHeight() / 2);
+    if (picture_covers(picture, corner, point)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -129,10 +146,11 @@ int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge,
                                       const math::Point2<int>& point) {
   InventoryManager& inventory = game_->inventory_for(plant);
   const int kind = plant.cursor_kind_at(point, ridge, inventory);
-  // The water hint asks for a click on the plant: wherever it is drawn, not
+  // The water hint holds the game till the plant gets water: wherever the
+  // plant is drawn, its blooms included (where the farm would pick), and not
   // only at its bed's middle, the click pours.
-  if (hint_ != "water" || kind != cursor_none || !plant.is_thirsty() || !plant.is_drawn_at(point))
-    return kind;
+  if (hint_ != "water" || kind == cursor_pour || !plant.is_thirsty()) return kind;
+  if (kind != cursor_gather_product && !on_a_bloom(plant, point) && !plant.is_drawn_at(point)) return kind;
   const Water water;
   return game_->inventory_for(water).count_of(water) > 0 ? cursor_pour : kind;
 }

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "framework/graphics/image.h"
 #include "game/app/app.h"
 #include "game/economy/water_storage_shop_item.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
 #include "game/screens/buy_water_control.h"
@@ -26,12 +29,14 @@
 #include "game/testing/redraw_checked.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/change_capacity_object.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/game_utilities.h"
 #include "game/world/obstacle.h"
 #include "game/world/product_storage.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "tandel/controls/static_text.h"
@@ -188,6 +193,55 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
   EXPECT_GE(player.deeds().days_ended, 2) << "day 2 played with the water bought; " << where();
   keep_frame(driver, frame_name("6_after_day2"));
   EXPECT_TRUE(driver.message_boxes().empty());
+}
+
+// The thirsty plant's hint holds the game till the plant gets water: a
+// click on the plant's bloom, where the farm would pick it, waters it too.
+TEST_P(HintRoadTest, UnderTheWaterHintAClickOnTheBloomWatersThePlant) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {acceleration_option(GetParam())};
+  options.wait_for_loading = true;
+  GameDriver driver(redraw_checked(options));
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver);
+  bool watered = false;
+  for (int i = 0; i < 8000 && !watered; ++i) {
+    auto* hint = player.top_as<TutorialScreen>();
+    if (hint == nullptr || hint->hint() != "water") {
+      ASSERT_TRUE(player.act()) << player.top_type() << " after " << player.last_action();
+      continue;
+    }
+    std::shared_ptr<Game> game = current_game();
+    ASSERT_NE(game, nullptr);
+    Vegetation* plant = game->hint_vegetation();
+    ASSERT_NE(plant, nullptr);
+    auto* blooms = dynamic_cast<ProductOnVegetation*>(plant->products());
+    ASSERT_NE(blooms, nullptr);
+    // The first thirst may come before the first bloom: the plant grows one
+    // as it would a moment later.
+    if (!blooms->has_products()) blooms->grow(std::string());
+    ASSERT_TRUE(player.wait(10));
+    // The middle of a bloom's picture, where a player aims.
+    std::optional<math::Point2<int>> bloom;
+    for (const std::shared_ptr<Product>& each : blooms->products())
+      if (each) bloom = each->position();
+    ASSERT_TRUE(bloom.has_value()) << plant->name() << " has no bloom";
+    ASSERT_NE(plant->ridge(), nullptr);
+    EXPECT_EQ(plant->cursor_kind_at(*bloom, *plant->ridge(), game->inventory_for(*plant)), cursor_gather_product)
+        << "off the hint the farm picks there";
+    keep_frame(driver, frame_name("bloom_1_water_hint"));
+    const int water_before = water_held(*game);
+    const std::size_t blooms_before = blooms->products().size();
+    player.click_point(bloom->x(), bloom->y(), 10);
+    EXPECT_FALSE(plant->is_thirsty()) << "a click on the bloom at " << bloom->x() << "," << bloom->y();
+    EXPECT_EQ(water_held(*game), water_before - 1);
+    EXPECT_EQ(blooms->products().size(), blooms_before) << "the click pours, it picks nothing";
+    EXPECT_NE(player.top(), hint) << "the hint closed";
+    keep_frame(driver, frame_name("bloom_2_watered"));
+    watered = true;
+  }
+  EXPECT_TRUE(watered) << player.top_type() << " after " << player.last_action();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HintRoadTest, ::testing::Values(true, false),
