@@ -18,6 +18,9 @@
 #   COURSE_LOAD   busy loops beside each loaded entry (default 2)
 #   COURSE_OUT    where the runs' courses and logs go (default
 #                 <build folder>/courses)
+#   COURSE_RUNS   the runs to make before comparing (default "quiet loaded";
+#                 "loaded" compares a new loaded run with the quiet run kept
+#                 in COURSE_OUT)
 #
 # Exit status 0 when every entry passed in both runs and every course file
 # is the same in both; the differences are printed otherwise.
@@ -96,8 +99,9 @@ run() {
   echo "$name run: $((SECONDS - started)) s"
 }
 
-run quiet 0
-run loaded 1
+for name in ${COURSE_RUNS:-quiet loaded}; do
+  run "$name" "$([[ $name == loaded ]] && echo 1 || echo 0)"
+done
 
 status=0
 for entry in "${entries[@]}"; do
