@@ -443,7 +443,8 @@ bool D3DInterface::FillPoly(const Point* points, int count, const Rect* clip, co
     list.push_back(Tl(static_cast<float>(offsetX + points[i].x),
                       static_cast<float>(offsetY + points[i].y), c));
   if (clip != nullptr) {
-    ClipAndDrawPolygon(*clip, list);
+    DrawUnderClip(*clip, d3d::PrimitiveType::kTriangleFan, list.data(),
+                  static_cast<uint32_t>(list.size()), "DrawPrimitive (FillPoly)");
   } else {
     CheckD3DResult(device->DrawPrimitive(d3d::PrimitiveType::kTriangleFan, kTlFvf, list.data(),
                                          static_cast<uint32_t>(list.size()), 0),
@@ -452,18 +453,20 @@ bool D3DInterface::FillPoly(const Point* points, int count, const Rect* clip, co
   return true;
 }
 
-void D3DInterface::ClipAndDrawPolygon(const Rect& clip, const VertexList& vertices) {
-  VertexList a, b;
-  ClipPolygonAgainstMin(0, static_cast<float>(clip.x), vertices, a);
-  ClipPolygonAgainstMin(1, static_cast<float>(clip.y), a, b);
-  a.clear();
-  ClipPolygonAgainstMax(0, static_cast<float>(clip.x + clip.width), b, a);
-  b.clear();
-  ClipPolygonAgainstMax(1, static_cast<float>(clip.y + clip.height), a, b);
-  if (b.size() > 2)
-    CheckD3DResult(device->DrawPrimitive(d3d::PrimitiveType::kTriangleFan, kTlFvf, b.data(),
-                                         static_cast<uint32_t>(b.size()), 0),
-                   "DrawPrimitive (Tri) 2");
+void D3DInterface::DrawUnderClip(const Rect& clip, d3d::PrimitiveType type, const void* vertices,
+                                 uint32_t count, const char* operation) {
+  // Cutting the polygon instead would move its corners onto the clip's edges,
+  // where their texture coordinates are interpolated from unsnapped positions:
+  // the texels sampled near a cut edge would shift, a seam at the edge of a
+  // redrawn area.
+  const int left = std::max(clip.x, viewport.x), top = std::max(clip.y, viewport.y);
+  const int right = std::min(clip.x + clip.width, viewport.x + viewport.width);
+  const int bottom = std::min(clip.y + clip.height, viewport.y + viewport.height);
+  if (right <= left || bottom <= top) return;
+  const d3d::Viewport cut{left, top, right - left, bottom - top, viewport.minZ, viewport.maxZ};
+  if (CheckD3DResult(device->SetViewport(&cut), "SetViewport")) return;
+  CheckD3DResult(device->DrawPrimitive(type, kTlFvf, vertices, count, 0), operation);
+  CheckD3DResult(device->SetViewport(&viewport), "SetViewport");
 }
 
 void D3DInterface::PushTransform(const Matrix3x3& matrix) {

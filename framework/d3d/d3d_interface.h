@@ -72,8 +72,11 @@ class D3DInterface : public DisplayRenderer {
   bool CheckD3DResult(platform::HResult result, const char* operation);
   void SetupDrawMode(int drawMode, const Color& color, Image* image);
   void SetLinearFilter(bool linear);
-  // Clips the polygon to the rectangle and draws what is left as a fan.
-  void ClipAndDrawPolygon(const Rect& clip, const VertexList& vertices);
+  // Draws the primitive cut to the rectangle: the device's viewport is
+  // narrowed to it for the call, the vertices stay as they are, so every
+  // pixel inside is sampled and filtered as without the clip.
+  void DrawUnderClip(const Rect& clip, platform::d3d::PrimitiveType type, const void* vertices,
+                     uint32_t count, const char* operation);
 
   // Process-wide: the last attempt to set the render target at the start of a
   // scene failed. The application reads and clears it.

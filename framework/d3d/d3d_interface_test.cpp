@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/d3d/d3d_test_support.h"
 #include "framework/d3d/texture_tiling.h"
 #include "framework/ddimage/dd_image.h"
@@ -199,6 +201,68 @@ TEST(D3DInterface, TransformStackDrawsTexturedOperationsThroughItsTop) {
   EXPECT_EQ(p[16 * 48 + 24], image->GetBits()[0] | 0xFF000000u);
   EXPECT_EQ(p[23 * 48 + 31], image->GetBits()[63] | 0xFF000000u);
   EXPECT_EQ(p[24 * 48 + 31], 0xFFFFFFFFu);
+}
+
+// A dirty area's edge that cuts a picture only cuts it: inside the clip the
+// pixels are those of the picture drawn without a clip, outside none change.
+TEST(D3DInterface, AClipCutsAPictureWithoutChangingItsPixels) {
+  constexpr int kW = 64, kH = 48;
+  using Draw = std::function<void(D3DInterface&, Image*, const Rect&)>;
+  const Rect all(0, 0, 6, 5);
+  const Color tint(230, 255, 200, 220);
+  const struct {
+    const char* what;
+    Draw draw;
+  } draws[] = {
+      {"a blit at a fraction of a pixel",
+       [&](D3DInterface& r, Image* image, const Rect& clip) {
+         r.BlitClipF(image, 20.37f, 17.81f, all, clip, tint, 0);
+       }},
+      {"a small picture stretched, filtered",
+       [&](D3DInterface& r, Image* image, const Rect& clip) {
+         r.StretchBlit(image, Rect(13, 9, 29, 23), all, clip, tint, 0, false, false);
+       }},
+      {"a picture scaled and turned",
+       [&](D3DInterface& r, Image* image, const Rect& clip) {
+         Matrix3x3 m;
+         m.Scale(3.3f, 2.7f);
+         m.Rotate(0.2f);
+         r.BlitTransformed(image, &clip, tint, 0, all, m, true, 31.6f, 22.3f, true);
+       }},
+  };
+  const Rect clips[] = {{25, 0, kW - 25, kH}, {0, 0, 27, 19}, {22, 15, 9, 8}, {0, 21, kW, 3}};
+  const std::vector<uint32_t> background = d3dtest::Background(kW, kH);
+  for (bool target565 : {false, true})
+    for (const auto& d : draws) {
+      RendererFixture f(kW, kH, target565);
+      ASSERT_EQ(f.initResult, DDInterface::RESULT_OK) << f.display->errorText;
+      auto image = PatternImage(6, 5, 2, &f.host);
+      f.SetPixels(background);
+      d.draw(*f.renderer, image.get(), Rect(0, 0, kW, kH));
+      const std::vector<uint32_t> whole = f.Pixels();
+      f.SetPixels(background);
+      const std::vector<uint32_t> untouched = f.Pixels();
+      for (const Rect& clip : clips) {
+        f.SetPixels(background);
+        d.draw(*f.renderer, image.get(), clip);
+        const std::vector<uint32_t> cut = f.Pixels();
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            const size_t i = static_cast<size_t>(y) * kW + x;
+            const bool inside =
+                x >= clip.x && y >= clip.y && x < clip.x + clip.width && y < clip.y + clip.height;
+            if (cut[i] != (inside ? whole[i] : untouched[i]) && differing++ == 0)
+              ADD_FAILURE() << d.what << (target565 ? " (5-6-5)" : "") << " under the clip ("
+                            << clip.x << ", " << clip.y << ") " << clip.width << "x" << clip.height
+                            << ": (" << x << ", " << y << ") " << (inside ? "inside" : "outside")
+                            << " is " << std::hex << cut[i] << " not "
+                            << (inside ? whole[i] : untouched[i]);
+          }
+        EXPECT_EQ(differing, 0) << d.what;
+      }
+      EXPECT_TRUE(f.renderer->ErrorText().empty()) << f.renderer->ErrorText();
+    }
 }
 
 }  // namespace

@@ -329,18 +329,13 @@ void TextureData::DrawTransformed(D3DInterface& renderer, const Matrix3x3& matri
              py < static_cast<float>(clip->y) || py >= static_cast<float>(clip->y + clip->height)))
           outside = true;
       }
-      if (outside) {
-        VertexList outline;
-        for (int i : {0, 1, 3, 2})
-          outline.push_back(MakeTl(quad[i].x, quad[i].y, color, quad[i].u, quad[i].v));
-        renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
-        renderer.ClipAndDrawPolygon(*clip, outline);
-      } else {
-        renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
+      renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
+      if (outside)
+        renderer.DrawUnderClip(*clip, d3d::PrimitiveType::kTriangleStrip, quad, 4, "DrawPrimitive (Tri) 2");
+      else
         renderer.CheckD3DResult(
             renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip, kTlFvf, quad, 4, 0),
             "DrawPrimitive (Tri) 3");
-      }
       sx += w;
       t += fw;
       bandH = h;

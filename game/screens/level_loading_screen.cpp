@@ -108,7 +108,7 @@ void BugsLoadingScreen::update_text_() {
 
 void BugsLoadingScreen::update() {
   release_deferred_screens();
-  wait_for_work_in_demo(app_, work_.ended);
+  wait_for_work_where_ticks_count(app_, work_.ended);
   const float progress = work_.progress;
   if (progress > shown_) shown_ += step_ / bar_seconds;
   if (progress < shown_) shown_ = progress;

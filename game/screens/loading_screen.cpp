@@ -220,8 +220,8 @@ void loading_worker(LoadingWork& work) {
   work.ended = true;
 }
 
-void wait_for_work_in_demo(const App& app, const std::atomic<bool>& ended) {
-  if (!app.recording && !app.playing) return;
+void wait_for_work_where_ticks_count(const App& app, const std::atomic<bool>& ended) {
+  if (!app.recording && !app.playing && platform::GetVirtualClock() == nullptr) return;
   while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -255,7 +255,7 @@ void LoadingScreen::layout_text_() {
 
 void LoadingScreen::update() {
   release_deferred_screens();
-  wait_for_work_in_demo(app_, work_.ended);
+  wait_for_work_where_ticks_count(app_, work_.ended);
   const float target = work_.progress;
   if (shown_progress_ < target) shown_progress_ = std::min(target, shown_progress_ + step_ / bar_rate_);
   if (drawn_) {

@@ -76,10 +76,12 @@ struct LoadingWork {
 // Loads the group step by step until it is complete, stopped or failed.
 void loading_worker(LoadingWork& work);
 
-// While a demo records or plays, a loading screen waits for its work before
-// its tick reads it: the work runs on real time, the demo counts ticks, so
-// the bar then takes the same ticks when the demo plays.
-void wait_for_work_in_demo(const App& app, const std::atomic<bool>& ended);
+// Where the game's time is counted, not measured (a demo records or plays, a
+// virtual clock runs the loop), a loading screen waits for its work before
+// its tick reads it: the work runs on real time, so a bar that read it as it
+// stands would take as many ticks as the machine's speed gave it, and a
+// replay or a played test would take another course on a slower machine.
+void wait_for_work_where_ticks_count(const App& app, const std::atomic<bool>& ended);
 
 class LoadingScreen : public tandel::BasicScreen {
  public:

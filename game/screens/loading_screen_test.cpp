@@ -89,6 +89,24 @@ TEST_F(BootRoadTest, LogosThenLoadingThenTheMenuWithCommonLoaded) {
   EXPECT_EQ(game.app().cursor_manager().custom_cursor(), option_custom_cursor());
 }
 
+// Under the driver's virtual clock the screen waits for its work before its
+// first tick reads it, also when the driver itself does not wait: the bar's
+// course cannot follow how fast the machine loads.
+TEST_F(BootRoadTest, UnderAVirtualClockTheWorkIsDoneWhenTheBarFirstMoves) {
+  testing::DriverOptions options;
+  options.data = testing::project_data();
+  options.wait_for_loading = false;
+  GameDriver game(options);
+  LoadingScreen* loading = nullptr;
+  while (game.tick() < 2000 && (loading == nullptr || loading->shown_progress() == 0.0f)) {
+    ASSERT_TRUE(game.run_ticks(1));
+    loading = dynamic_cast<LoadingScreen*>(loading_screen_holder().get());
+  }
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(loading->work().ended);
+  EXPECT_EQ(loading->work().progress, 1.0f);
+}
+
 TEST_F(BootRoadTest, ClicksSkipTheLogosAndFillTheBarAtOnce) {
   for (bool three_d : {true, false}) {
     testing::DriverOptions options;

@@ -25,6 +25,7 @@
 #include "game/app/static_objects.h"
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/loading_screen.h"
+#include "game/testing/course_log.h"
 #include "game/testing/redraw_check.h"
 #include "libs/config/path_manager.h"
 #include "platform/ddraw.h"
@@ -155,6 +156,7 @@ struct GameDriver::Impl {
   std::optional<PermissionsHeld> read_only;
   uint64_t check_redraws_every = 0;
   std::unique_ptr<RedrawCheck> redraw_check;
+  std::unique_ptr<CourseLog> course = CourseLog::from_environment();
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -192,7 +194,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   }
   fs::current_path(s.data.Path());
   s.check_redraws_every = options.check_redraws_every;
-  if (s.check_redraws_every > 0) s.redraw_check = std::make_unique<RedrawCheck>(options.redraw_difference);
+  if (s.check_redraws_every > 0 || options.redraw_difference)
+    s.redraw_check = std::make_unique<RedrawCheck>(options.redraw_difference);
 
   RunOptions run_options;
   run_options.program_folder = s.data.Path();
@@ -306,7 +309,13 @@ bool GameDriver::run_to_tick(uint64_t target) {
     while (!ended() && tick() == before) {
       if (!s.run->step()) s.ended = true;
     }
-    if (s.redraw_check && tick() % s.check_redraws_every == 0) s.redraw_check->check(*this);
+    if (s.redraw_check && s.check_redraws_every > 0) {
+      const bool due = tick() % s.check_redraws_every == 0;
+      // The layout is followed at every tick, checked or not.
+      const bool moved = s.check_redraws_every > 1 && s.redraw_check->layout_changed(*this);
+      if (due || moved) s.redraw_check->check(*this);
+    }
+    if (s.course && !ended()) s.course->after_tick(*this);
   }
   return !ended();
 }
@@ -412,6 +421,10 @@ const std::vector<platform::MessageBoxRequest>& GameDriver::message_boxes() cons
 }
 
 const RedrawCheck* GameDriver::redraw_check() const { return impl_->redraw_check.get(); }
+
+void GameDriver::check_redraws_every(uint64_t every) {
+  impl_->check_redraws_every = impl_->redraw_check ? every : 0;
+}
 
 const std::string& GameDriver::data_folder() const { return impl_->data.Path(); }
 

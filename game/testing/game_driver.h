@@ -75,11 +75,12 @@ struct DriverOptions {
   // per-user folder.
   std::string command_line;
   // The loading screens' work (the start-up loading, the creature kinds)
-  // runs beside the loop on real time. When set, the driver waits for the
-  // work of a shown loading screen after every loop turn, so the screen
-  // sees it done at its first tick and a run takes the same ticks on any
-  // machine.
-  bool wait_for_loading = false;
+  // runs beside the loop on real time; under the driver's virtual clock a
+  // loading screen waits for it before its tick reads it, so a run takes the
+  // same ticks on any machine. The driver also waits for the work of a shown
+  // loading screen after every loop turn, so the rest of the next turn never
+  // runs beside it either; off, only the screens wait.
+  bool wait_for_loading = true;
   // Virtual milliseconds per loop turn. Larger values stand for a machine
   // that draws slowly: several updates then fall due between two frames.
   uint64_t loop_turn_ms = 1;
@@ -89,6 +90,9 @@ struct DriverOptions {
   // Every this many ticks (0: never), the frame drawn from the marked areas
   // is compared with a draw from scratch of the same moment; a difference
   // is told to `redraw_difference` (see RedrawCheck and redraw_checked).
+  // Between two such ticks, a tick where a shown control appeared, went,
+  // moved or changed its size is checked too: a remnant is most often left
+  // where a control was.
   uint64_t check_redraws_every = 0;
   std::function<void(const std::string&)> redraw_difference;
   // True: the per-user data folder and every folder in it (the user files
@@ -164,8 +168,12 @@ class GameDriver {
   std::string user_folder() const;
   std::string read_data_file(const std::string& path) const;
   std::string read_user_file(const std::string& path) const;
-  // The check of partial drawing; null when the options leave it off.
+  // The check of partial drawing; null when the options give it no
+  // `redraw_difference`.
   const RedrawCheck* redraw_check() const;
+  // Checks every this many ticks from now on (0: no more), as
+  // `check_redraws_every` does: a run may check only the part it is about.
+  void check_redraws_every(uint64_t every);
 
  private:
   struct Impl;

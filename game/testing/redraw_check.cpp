@@ -1,6 +1,7 @@
 #include "game/testing/redraw_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <typeinfo>
@@ -17,19 +18,10 @@
 namespace orvan::velmora::testing {
 namespace {
 
-// The 3-D device filters a picture drawn under a clip from the clip's edge,
-// so the soft edge of a scaled picture may come out some steps off (up to 18
-// seen on a farm day where a dirty area's edge cuts a small picture); 2-D
-// draws match exactly.
-bool same_colour(uint32_t a, uint32_t b, bool is_3d) {
-  if (((a ^ b) & 0xFFFFFFu) == 0) return true;
-  if (!is_3d) return false;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
-    if (d > 24 || d < -24) return false;
-  }
-  return true;
-}
+// Both modes must match exactly: the 3-D device cuts a picture at a clip
+// without changing how it samples it, so a frame drawn by areas is the
+// frame a player would see after a draw from scratch.
+bool same_colour(uint32_t a, uint32_t b) { return ((a ^ b) & 0xFFFFFFu) == 0; }
 
 // The shown widgets in the order a draw from scratch paints them: a
 // container before its children.
@@ -116,6 +108,30 @@ void keep_pair(const GameDriver& game, std::vector<uint32_t> by_areas,
 
 }  // namespace
 
+bool RedrawCheck::layout_changed(GameDriver& game) {
+  Quib::WidgetManager* manager = game.ended() ? nullptr : game.app().widgetManager;
+  if (manager == nullptr) return false;
+  widgets_.clear();
+  in_painting_order(*manager, widgets_);
+  // FNV-1a over each shown widget's identity and box.
+  uint64_t sum = 14695981039346656037ull;
+  const auto fold = [&sum](uint64_t value) {
+    sum ^= value;
+    sum *= 1099511628211ull;
+  };
+  for (Quib::Widget* widget : widgets_) {
+    const Quib::Point at = widget->GetAbsPos();
+    fold(reinterpret_cast<uintptr_t>(widget));
+    fold(static_cast<uint32_t>(at.x));
+    fold(static_cast<uint32_t>(at.y));
+    fold(static_cast<uint32_t>(widget->width));
+    fold(static_cast<uint32_t>(widget->height));
+  }
+  const bool changed = sum != layout_;
+  layout_ = sum;
+  return changed;
+}
+
 void RedrawCheck::check(GameDriver& game) {
   if (game.ended()) return;
   App& app = game.app();
@@ -130,12 +146,11 @@ void RedrawCheck::check(GameDriver& game) {
   const std::vector<uint32_t>& by_areas = by_areas_;
   const std::vector<uint32_t>& scratch = scratch_;
   if (by_areas.size() != scratch.size() || by_areas.empty() || by_areas == scratch) return;
-  const bool is_3d = app.Is3DMode();
   const int width = game.frame_width();
   size_t count = 0, first = 0;
   int left = width, top = 1 << 30, right = -1, bottom = -1;
   for (size_t i = 0; i < by_areas.size(); ++i) {
-    if (same_colour(by_areas[i], scratch[i], is_3d)) continue;
+    if (same_colour(by_areas[i], scratch[i])) continue;
     if (count++ == 0) first = i;
     const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
     left = std::min(left, x), right = std::max(right, x);

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace Quib {
+class Widget;
+}
+
 namespace orvan::velmora::testing {
 
 class GameDriver;
@@ -25,6 +29,10 @@ class RedrawCheck {
   // Draws what is marked, then everything; notes where the two differ.
   void check(GameDriver& game);
 
+  // True when a shown control appeared, went, moved or changed its size
+  // since the last call (the first call compares with nothing).
+  bool layout_changed(GameDriver& game);
+
   int checks() const { return checks_; }
   const std::vector<std::string>& differences() const { return differences_; }
 
@@ -35,6 +43,8 @@ class RedrawCheck {
   // Both frames of a check, kept so a check does not allocate them anew.
   std::vector<uint32_t> by_areas_;
   std::vector<uint32_t> scratch_;
+  uint64_t layout_ = 0;
+  std::vector<Quib::Widget*> widgets_;
 };
 
 }  // namespace orvan::velmora::testing

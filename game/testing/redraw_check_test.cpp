@@ -12,6 +12,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
+#include "game/testing/redraw_check.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
 
@@ -33,12 +34,13 @@ class SpotLayer : public tandel::Control {
   Quib::Color colour{0, 0, 255, 255};
 };
 
-// A control over the spot that draws nothing.
+// A control that draws nothing, over the spot unless placed elsewhere.
 class EmptyBox : public tandel::Control {
  public:
-  explicit EmptyBox(tandel::Control& parent) : tandel::Control(parent, "") {
-    set_position({50, 50});
-    set_dimensions({200, 200});
+  explicit EmptyBox(tandel::Control& parent, math::Point2<int> at = {50, 50}, int side = 200)
+      : tandel::Control(parent, "") {
+    set_position(at);
+    set_dimensions({side, side});
   }
 };
 
@@ -49,6 +51,7 @@ class SpotScreen : public tandel::BasicScreen {
     control().set_dimensions({800, 600});
     layer = std::make_unique<SpotLayer>(control());
     if (with_box) box = std::make_unique<EmptyBox>(control());
+    far = std::make_unique<EmptyBox>(control(), math::Point2<int>{600, 400}, 20);
   }
   void draw_overlay(Quib::Graphics& g) override {
     g.SetColor(Quib::Color(255, 0, 0, 255));
@@ -56,6 +59,7 @@ class SpotScreen : public tandel::BasicScreen {
   }
   std::unique_ptr<SpotLayer> layer;
   std::unique_ptr<EmptyBox> box;
+  std::unique_ptr<EmptyBox> far;  // away from the spot
 };
 
 class RedrawCheckTest : public ::testing::TestWithParam<bool> {
@@ -93,6 +97,31 @@ TEST_P(RedrawCheckTest, AChangeLeftUnmarkedIsToldWithTheControlThatDrawsIt) {
                          "(0, 0) 800x600;"),
             std::string::npos)
       << told[0];
+}
+
+// Checked every tenth tick, a tick where a control moves far from the spot
+// is checked at once; a change of 16 steps in one channel, less than a
+// player can miss beside its old colour, is a difference in either mode.
+TEST_P(RedrawCheckTest, ATickWhereAControlMovesIsCheckedAndASmallStepIsADifference) {
+  for (bool three_d : {true, false}) {
+    std::vector<std::string> told;
+    DriverOptions options;
+    options.user_files = {{"config/config_user.cfg.xml",
+                           std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
+                               (three_d ? "true" : "false") + "\"/></root>\n"}};
+    options.check_redraws_every = 10;
+    options.redraw_difference = [&told](const std::string& difference) { told.push_back(difference); };
+    GameDriver game(options);
+    ASSERT_EQ(game.app().Is3DMode(), three_d);
+    game.at(13, [this] {
+      SpotScreen& spot = *screen.lock();
+      spot.layer->colour = Quib::Color(0, 16, 255, 255);
+      spot.far->set_position({640, 420});
+    });
+    ASSERT_TRUE(game.run_to_tick(15));
+    ASSERT_EQ(told.size(), 1u) << (three_d ? "3-D" : "2-D") << " checks " << game.redraw_check()->checks();
+    EXPECT_NE(told[0].find("tick 13: 400 pixels drawn by areas differ"), std::string::npos) << told[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Over, RedrawCheckTest, ::testing::Bool(),

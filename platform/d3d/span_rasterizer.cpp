@@ -76,7 +76,8 @@ uint8_t* PixelAt(const RasterTarget& t, int px, int py) {
 Span MakeSpan(const RasterJob& job, const Attributes& at, int px, int py, int count, double stepX,
               double stepY) {
   Span span;
-  span.dest = PixelAt(job.target, px, py);
+  // A span of no pixels only carries values (its first pixel may lie off the target).
+  span.dest = count > 0 ? PixelAt(job.target, px, py) : nullptr;
   span.count = count;
   const double x = px, y = py;
   if (job.setup.texels != nullptr) {
@@ -106,6 +107,45 @@ Span MakeSpan(const RasterJob& job, const Attributes& at, int px, int py, int co
 void EmitSpan(const RasterJob& job, const Attributes& at, int px, int py, int count, double stepX,
               double stepY) {
   job.pipeline->DrawSpan(job.setup, MakeSpan(job, at, px, py, count, stepX, stepY));
+}
+
+int32_t Advanced(int32_t start, int32_t step, int pixels) {
+  return static_cast<int32_t>(std::clamp<int64_t>(start + int64_t{step} * pixels, INT32_MIN, INT32_MAX));
+}
+
+// Moves a span's values `pixels` to the right, stepped as the pipeline
+// steps them along a span; the caller sets where it lands.
+void SkipPixels(Span& span, int pixels) {
+  if (pixels <= 0) return;
+  span.u = Advanced(span.u, span.du, pixels);
+  span.v = Advanced(span.v, span.dv, pixels);
+  if (span.gouraud) {
+    span.a = Advanced(span.a, span.da, pixels);
+    span.r = Advanced(span.r, span.dr, pixels);
+    span.g = Advanced(span.g, span.dg, pixels);
+    span.b = Advanced(span.b, span.db, pixels);
+  }
+}
+
+// The row's pixels [lo, hi] of a primitive, cut to the target's columns. The
+// span's values start at the primitive's own first pixel of the row and are
+// stepped to the cut, so a pixel gets the same values wherever the target
+// (a viewport narrowed to a clip) cuts the row.
+void EmitCutSpan(const RasterJob& job, const Attributes& at, int64_t lo, int64_t hi, int row) {
+  const RasterTarget& t = job.target;
+  const int64_t from = std::max<int64_t>(lo, t.left), to = std::min<int64_t>(hi, t.right - 1);
+  if (from > to) return;
+  Span span = MakeSpan(job, at, static_cast<int>(from), row, static_cast<int>(to - from + 1), 1.0, 0.0);
+  if (from != lo) {
+    // The values at the row's own first pixel, stepped to the cut.
+    const Span own = MakeSpan(job, at, static_cast<int>(lo), row, 0, 1.0, 0.0);
+    Span stepped = own;
+    SkipPixels(stepped, static_cast<int>(from - lo));
+    stepped.dest = span.dest;
+    stepped.count = span.count;
+    span = stepped;
+  }
+  job.pipeline->DrawSpan(job.setup, span);
 }
 
 }  // namespace
@@ -148,9 +188,11 @@ void RasterizeTriangle(const RasterJob& job, const Vertex& va, const Vertex& vb,
   const int64_t minX = std::min({xs[0], xs[1], xs[2]}), maxX = std::max({xs[0], xs[1], xs[2]});
   const int rowFirst = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSub), t.top));
   const int rowLast = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSub), t.bottom - 1));
-  const int colFirst = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSub), t.left));
-  const int colLast = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSub), t.right - 1));
-  if (rowFirst > rowLast || colFirst > colLast) return;
+  if (rowFirst > rowLast || std::max<int64_t>(CeilDiv(minX, kSub), t.left) >
+                                std::min<int64_t>(FloorDiv(maxX, kSub), t.right - 1))
+    return;
+  // The rows' pixels as the edges give them; the target cuts them after.
+  const int64_t colFirst = CeilDiv(minX, kSub), colLast = FloorDiv(maxX, kSub);
 
   Attributes at;
   double px[3], py[3];
@@ -188,8 +230,7 @@ void RasterizeTriangle(const RasterJob& job, const Vertex& va, const Vertex& vb,
       else if (b < e.bias)
         hi = lo - 1;
     }
-    if (lo <= hi)
-      EmitSpan(job, at, static_cast<int>(lo), row, static_cast<int>(hi - lo + 1), 1.0, 0.0);
+    if (lo <= hi) EmitCutSpan(job, at, lo, hi, row);
   }
 }
 
@@ -209,7 +250,8 @@ bool RasterizeRectangle(const RasterJob& job, const Vertex& v0, const Vertex& v1
   const int64_t left = std::min(x[0], x[2]), right = std::max(x[0], x[2]);
   const int64_t top = std::min(y[0], y[1]), bottom = std::max(y[0], y[1]);
   // Pixel centres from the left and top edges (kept) up to the right and bottom ones (not).
-  const int colFirst = static_cast<int>(std::max<int64_t>(CeilDiv(left, kSub), t.left));
+  const int64_t ownFirst = CeilDiv(left, kSub);
+  const int colFirst = static_cast<int>(std::max<int64_t>(ownFirst, t.left));
   const int colLast = static_cast<int>(std::min<int64_t>(CeilDiv(right, kSub) - 1, t.right - 1));
   const int rowFirst = static_cast<int>(std::max<int64_t>(CeilDiv(top, kSub), t.top));
   const int rowLast = static_cast<int>(std::min<int64_t>(CeilDiv(bottom, kSub) - 1, t.bottom - 1));
@@ -227,7 +269,16 @@ bool RasterizeRectangle(const RasterJob& job, const Vertex& v0, const Vertex& v1
   // Only the row and v change from row to row: u does not depend on y (its
   // plane's dy is 0, the left corners sharing x and u) and the steps are those
   // along a row.
+  // The span starts at the rectangle's own left column and is stepped to
+  // the target's cut, as a triangle's rows are.
   Span span = MakeSpan(job, at, colFirst, rowFirst, colLast - colFirst + 1, 1.0, 0.0);
+  if (colFirst != ownFirst) {
+    Span own = MakeSpan(job, at, static_cast<int>(ownFirst), rowFirst, 0, 1.0, 0.0);
+    SkipPixels(own, static_cast<int>(colFirst - ownFirst));
+    own.dest = span.dest;
+    own.count = span.count;
+    span = own;
+  }
   const double column = colFirst, h = job.setup.texHeight;
   for (int row = rowFirst; row <= rowLast; ++row) {
     span.dest = PixelAt(t, colFirst, row);

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs the played test entries twice, once on quiet processors and once with
+# each entry on one processor shared with a full load (busy loops on that
+# same processor), each run writing the course it took (VELMORA_COURSE_LOG:
+# the screens, days, purse and level at every tick they change, and the
+# frame whenever the screens change); then compares the two: a played road
+# steps by ticks and waits for what it needs, so both must be equal.
+#
+#   scripts/compare-courses.sh [build folder] [ctest regex]
+#
+#   build folder  a configured build with the tests built (default build/ci)
+#   ctest regex   the entries (default: the played, road, balloon, hint and
+#                 redraw entries; COURSE_CAMPAIGNS=1 adds the campaigns)
+#
+# Environment:
+#   COURSE_CORES  the processors to use, one entry on each at a time
+#                 (default "2 3 4 5 6 7")
+#   COURSE_LOAD   busy loops beside each loaded entry (default 2)
+#   COURSE_OUT    where the runs' courses and logs go (default
+#                 <build folder>/courses)
+#   COURSE_RUNS   the runs to make before comparing (default "quiet loaded";
+#                 "loaded" compares a new loaded run with the quiet run kept
+#                 in COURSE_OUT)
+#
+# Exit status 0 when every entry passed in both runs and every course file
+# is the same in both; the differences are printed otherwise.
+set -u
+
+build=${1:-build/ci}
+regex=${2:-}
+if [[ -z "$regex" ]]; then
+  regex='^velmora_(played|road|balloon|hint_road|redraw_play)_tests(_[0-9]+)?$'
+  [[ "${COURSE_CAMPAIGNS:-0}" == 1 ]] && regex='^(velmora_(played|road|balloon|hint_road|redraw_play)_tests(_[0-9]+)?|velmora_campaign_.*)$'
+fi
+read -r -a cores <<<"${COURSE_CORES:-2 3 4 5 6 7}"
+load=${COURSE_LOAD:-2}
+out=${COURSE_OUT:-$build/courses}
+
+if [[ ! -f "$build/CTestTestfile.cmake" ]]; then
+  echo "no configured build in $build" >&2
+  exit 2
+fi
+build=$(cd "$build" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+mapfile -t entries < <(ctest --test-dir "$build" -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: *//p')
+if [[ ${#entries[@]} -eq 0 ]]; then
+  echo "no test entry matches $regex" >&2
+  exit 2
+fi
+
+busy=()
+stop_load() {
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+  busy=()
+}
+trap stop_load EXIT
+
+# run <name> <loaded 0|1>: every entry on a processor of its own, the
+# processors taken in turn as entries end.
+run() {
+  local name=$1 loaded=$2
+  local folder="$out/$name"
+  rm -rf "$folder"
+  mkdir -p "$folder/course" "$folder/log"
+  if [[ "$loaded" == 1 ]]; then
+    for core in "${cores[@]}"; do
+      for ((i = 0; i < load; ++i)); do
+        taskset -c "$core" bash -c 'while :; do :; done' &
+        busy+=($!)
+      done
+    done
+  fi
+  declare -A running=()
+  local started=$SECONDS
+  for entry in "${entries[@]}"; do
+    local core=""
+    while [[ -z "$core" ]]; do
+      for c in "${cores[@]}"; do
+        if [[ -z "${running[$c]:-}" ]] || ! kill -0 "${running[$c]}" 2>/dev/null; then
+          [[ -n "${running[$c]:-}" ]] && wait "${running[$c]}" 2>/dev/null
+          core=$c
+          break
+        fi
+      done
+      [[ -z "$core" ]] && sleep 1
+    done
+    (
+      VELMORA_COURSE_LOG="$folder/course" taskset -c "$core" \
+        ctest --test-dir "$build" -R "^${entry}\$" --timeout 10800 --output-on-failure \
+        >"$folder/log/$entry.log" 2>&1
+      echo $? >"$folder/log/$entry.rc"
+    ) &
+    running[$core]=$!
+  done
+  wait "${running[@]}" 2>/dev/null
+  stop_load
+  echo "$name run: $((SECONDS - started)) s"
+}
+
+for name in ${COURSE_RUNS:-quiet loaded}; do
+  run "$name" "$([[ $name == loaded ]] && echo 1 || echo 0)"
+done
+
+status=0
+for entry in "${entries[@]}"; do
+  q=$(cat "$out/quiet/log/$entry.rc" 2>/dev/null || echo "?")
+  l=$(cat "$out/loaded/log/$entry.rc" 2>/dev/null || echo "?")
+  printf '%-40s quiet %s  loaded %s\n' "$entry" "$([[ $q == 0 ]] && echo passed || echo "failed ($q)")" \
+    "$([[ $l == 0 ]] && echo passed || echo "failed ($l)")"
+  [[ "$q" == 0 && "$l" == 0 ]] || status=1
+done
+
+quiet_files=$(cd "$out/quiet/course" && ls | sort)
+loaded_files=$(cd "$out/loaded/course" && ls | sort)
+if [[ "$quiet_files" != "$loaded_files" ]]; then
+  echo "the runs wrote different course files:"
+  diff <(echo "$quiet_files") <(echo "$loaded_files")
+  status=1
+fi
+for file in $quiet_files; do
+  lines=$(wc -l <"$out/quiet/course/$file")
+  if cmp -s "$out/quiet/course/$file" "$out/loaded/course/$file"; then
+    printf '%-60s same course (%s lines)\n' "$file" "$lines"
+  else
+    printf '%-60s DIFFERENT courses:\n' "$file"
+    diff "$out/quiet/course/$file" "$out/loaded/course/$file" | head -20
+    status=1
+  fi
+done
+exit $status
