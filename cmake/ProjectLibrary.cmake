@@ -382,6 +382,14 @@ function(project_test_programs)
       # of the test framework and of the code under test are then made once
       # per unit, which took about two fifths of their compile time.
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      if(VELMORA_TEST_SYNTAX_ONLY)
+        # Every diagnostic of the front end, template instantiations included,
+        # without the code: half of a test file's compile time. The link is
+        # skipped, as there are no objects; the sanitizer build links and
+        # runs every test program.
+        target_compile_options(${target} PRIVATE -fsyntax-only)
+        set_target_properties(${target} PROPERTIES RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E true")
+      endif()
     endif()
   endforeach()
 endfunction()
