@@ -99,7 +99,8 @@ function(project_fuzzer name)
   if(VELMORA_FUZZ)
     project_program(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
+                           -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     # One target, "fuzzers", builds them all.
     if(NOT TARGET fuzzers)

@@ -76,7 +76,8 @@ step_end "ran the tests"
 # two thirds of this step (see project_library_units); a file that does not
 # include what it uses shows in the optimised build, which compiles each alone.
 # The test programs' files are only checked (VELMORA_TEST_SYNTAX_ONLY): the
-# build above compiles, links and runs them.
+# build above compiles, links and runs them. The libraries are not instrumented
+# for fuzzing (VELMORA_FUZZ_INSTRUMENT): the fuzz targets are built, not run.
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build/ci-fuzz}"
 step_begin
 echo "test: configuring clang's build in $fuzz_build"
@@ -84,7 +85,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
   -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=ON -DVELMORA_TESTS=ON -DVELMORA_DATA=OFF \
-  -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16 -DVELMORA_TEST_SYNTAX_ONLY=ON
+  -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16 -DVELMORA_TEST_SYNTAX_ONLY=ON \
+  -DVELMORA_FUZZ_INSTRUMENT=OFF
 step_end "configured clang's build"
 
 step_begin
