@@ -18,7 +18,7 @@ packages=(
 )
 # One query for all of them: one a package took a second of a loaded machine.
 installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
-              awk '$1 == "ii" { printf "%s ", $2 }')"
+              awk '$1 == "ii" { printf "%s ", $2 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
   if [[ "$installed" != *" $p "* ]]; then
