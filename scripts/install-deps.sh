@@ -16,7 +16,7 @@ packages=(
   python3
   librsvg2-bin libxml2-utils
 )
-# One query for all of them: one a package took a second of a loaded machine.
+# One query for all of them, not one a package.
 installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
               awk '$1 == "ii" { printf "%s ", $2 }' || true)"
 missing=()
