@@ -99,7 +99,8 @@ function(project_fuzzer name)
   if(VELMORA_FUZZ)
     project_program(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
+                           -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     # One target, "fuzzers", builds them all.
     if(NOT TARGET fuzzers)
@@ -187,8 +188,7 @@ endfunction()
 # the files alone, sixteen a third. Files with options of their own (the
 # vector kernels) stay alone, and so do the files of project_units_apart:
 # those whose file-scope names meet a neighbour's, and those a fuzz target
-# compiles in beside its library (one copy is linked, the library's stays in
-# the archive). The optimised build compiles each file by itself, so a file
+# takes alone from its library's archive. The optimised build compiles each file by itself, so a file
 # that does not include what it uses shows there.
 set(project_units_apart
   animation/a3d/texture_animation.cpp
@@ -382,6 +382,14 @@ function(project_test_programs)
       # of the test framework and of the code under test are then made once
       # per unit, which took about two fifths of their compile time.
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      if(VELMORA_TEST_SYNTAX_ONLY)
+        # Every diagnostic of the front end, template instantiations included,
+        # without the code: half of a test file's compile time. The link is
+        # skipped, as there are no objects; the sanitizer build links and
+        # runs every test program.
+        target_compile_options(${target} PRIVATE -fsyntax-only)
+        set_target_properties(${target} PROPERTIES RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E true")
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -16,9 +16,12 @@ packages=(
   python3
   librsvg2-bin libxml2-utils
 )
+# One query for all of them, not one a package.
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+              awk '$1 == "ii" { printf "%s ", $2 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [[ "$installed" != *" $p "* ]]; then
     missing+=("$p")
   fi
 done
