@@ -62,6 +62,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "platform/random.h"
+#include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -81,6 +82,19 @@ std::vector<DataFile> user_files_of(const GameDriver& driver) {
       files.push_back({name, driver.read_user_file(name)});
     }
   return files;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t count_text(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 DataFile* find_file(std::vector<DataFile>& files, const std::string& ending) {
@@ -132,6 +146,77 @@ struct Damage {
   const char* file;  // the end of the damaged file's path
   const char* told;  // the name the player's message gives
 };
+
+// The built program plays the kept first day (its demo) on a disk that fills
+// up before the day ends: the day's end cannot save the game, the window
+// is closed while "On to day 2" is on top, and the close can neither save
+// the game nor write anything else. The next start tells the player that
+// the saved game was not saved, naming the saved games' folder.
+TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
+  platform::test_support::TempFolder home("velmora-full-disk");
+  const fs::path data = fs::path(home.Path()) / "data";
+  const fs::path product = data / "Orvanworks" / "VelmoraGrand";
+  fs::create_directories(product / "config");
+  fs::copy_file(std::string(TESTDATA_DIR) + "/golden/3d/first_day.dmo", product / "first_day.dmo");
+  std::ofstream(product / "config" / "config_user.cfg.xml") << acceleration_option(true).content;
+  const fs::path filling = fs::path(home.Path()) / "filling.png";
+  const fs::path closing = fs::path(home.Path()) / "closing.png";
+  const fs::path full = fs::path(home.Path()) / "full";
+  const fs::path refused = fs::path(home.Path()) / "refused.txt";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> env = {
+      "XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + home.Path() + "/config",
+      "XDG_RUNTIME_DIR=" + home.Path(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy",
+      std::string("LD_PRELOAD=") + VELMORA_FULL_DISK_SHIM,
+      // The sanitizers' runtime comes after the preloaded library.
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+          "verify_asan_link_order=0",
+      "VELMORA_FULL_DISK_UNDER=" + data.string(), "VELMORA_FULL_DISK_AFTER=" + full.string(),
+      "VELMORA_FULL_DISK_LOG=" + refused.string()};
+  // The shop is behind the player at 4000; the day ends at 4250, its
+  // continue screen on top from then on.
+  const pid_t program = platform::test_support::SpawnProgram(
+      VELMORA_PROGRAM,
+      {"-play", "-demofile=first_day.dmo", "--frame-at", "4000", filling.string(), "--frame-at",
+       "4262", closing.string()},
+      env,
+      {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+       "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "LD_PRELOAD", "ASAN_OPTIONS"},
+      home.Path() + "/output.txt");
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(filling); }, 1200));
+  fs::path autosave;
+  for (const auto& entry : fs::recursive_directory_iterator(product))
+    if (entry.path().filename() == "autosave.game") autosave = entry.path();
+  ASSERT_FALSE(autosave.empty()) << "the new game was saved";
+  const std::string saved = file_text(autosave);
+  std::ofstream(full) << "full";
+  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(closing); }, 600));
+  kill(program, SIGTERM);
+  EXPECT_EQ(platform::test_support::WaitForEnd(program, 300), 0) << file_text(home.Path() + "/output.txt");
+  // The day's end and the close met the full disk; the older game is whole.
+  const std::string met = file_text(refused);
+  EXPECT_GE(count_text(met, "/autosave.game."), 2u) << met;
+  EXPECT_EQ(file_text(autosave), saved);
+
+  // The next start, with room again.
+  DriverOptions restart = options;
+  for (const auto& entry : fs::recursive_directory_iterator(product)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".dmo") continue;
+    restart.user_files.push_back({fs::relative(entry.path(), product).generic_string(),
+                                  file_text(entry.path())});
+  }
+  GameDriver driver(restart);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MessageScreen"; }, 30))
+      << player.top_type() << " after " << player.last_action();
+  auto* message = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+  ASSERT_NE(message, nullptr);
+  const std::string told = to_narrow_string(message->text().spot().text());
+  const std::string folder = autosave.parent_path().lexically_normal().string();
+  EXPECT_NE(told.find("saved game could not be saved in the folder " + folder), std::string::npos)
+      << told;
+}
 
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
   std::vector<DataFile> played = played_files();
