@@ -549,15 +549,26 @@ void GameSession::close_() {
       fs::remove(mark, error);
       return;
     }
-    if (::rename(mark.c_str(), close_mark_path_(what, true).c_str()) != 0) unsaved.push_back(what);
+    if (!fs::is_regular_file(mark, error) ||
+        ::rename(mark.c_str(), close_mark_path_(what, true).c_str()) != 0)
+      unsaved.push_back(what);
   };
+  std::string game_folder;
   if (impl_->user) {
     settle("profile", impl_->user_manager.save_user(*impl_->user));
     const bool has_game = impl_->games && impl_->games->has_game();
+    if (has_game)
+      game_folder = fs::path(impl_->games->autosave_path(impl_->games->mode()))
+                        .parent_path()
+                        .lexically_normal()
+                        .string();
     settle("game", !has_game || impl_->games->save_autosave());
   }
   collect_notices_();
   const bool kept = impl_->damage_notices.empty() || save_notices_();
+  const auto has_mark = [&](const std::string& what) {
+    return fs::is_regular_file(close_mark_path_(what, true), error);
+  };
   for (const char* what : {"profile", "game"}) {
     // The notices file holds the close's own failure with the disk's reason.
     const bool told = kept && std::any_of(impl_->damage_notices.begin(),
@@ -567,12 +578,26 @@ void GameSession::close_() {
     if (told) fs::remove(close_mark_path_(what, true), error);
   }
   if (kept) return;
-  // Nothing is left that could tell the player at the next start.
-  std::string what = unsaved.empty() ? std::string("notices") : unsaved.front();
-  for (std::size_t i = 1; i < unsaved.size(); ++i) what += " and " + unsaved[i];
-  const std::string folder = fs::path(impl_->profiles_folder).lexically_normal().string();
-  std::fprintf(stderr, "velmora: the %s could not be saved in %s, and this cannot be kept to be told at the next start\n",
-               what.c_str(), folder.c_str());
+  // What neither the notices file nor a mark keeps for the next start is
+  // said here, in one line: there is nothing else left to say it with.
+  std::vector<std::string> lost;
+  for (const std::string& what : unsaved)
+    lost.push_back(what == "game" ? "the saved game in " + game_folder
+                                  : "the player profile in " + impl_->games->folder());
+  for (const DamageNotice& notice : impl_->damage_notices) {
+    const bool covered = notice.kind == "write_notices" ||
+                         (notice.kind == "write_game" && has_mark("game")) ||
+                         (notice.kind == "write_profile" && has_mark("profile"));
+    if (!covered) {
+      lost.push_back("what the player was to be told of " + notice.file);
+      break;
+    }
+  }
+  if (lost.empty()) return;
+  std::string line = "velmora: " + lost.front();
+  for (std::size_t i = 1; i < lost.size(); ++i) line += ", " + lost[i];
+  line += " could not be saved, and nothing could be kept to tell it at the next start\n";
+  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 

@@ -636,7 +636,7 @@ TEST_F(GameSessionTest, AFailureAtTheCloseThatCannotBeKeptIsSaidOnTheStandardErr
   session.reset();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("game could not be saved"), std::string::npos) << said;
+  EXPECT_NE(said.find("the saved game in " + fs::path(autosave()).parent_path().lexically_normal().string()), std::string::npos) << said;
 }
 
 // Every player's file far larger than the game writes (a sparse 4 GiB
