@@ -27,6 +27,7 @@
 #include "game/world/record_trailer.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
+#include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "platform/random.h"
 #include "platform/testing/temp_folder.h"
@@ -601,16 +602,21 @@ TEST_F(GameSessionTest, AGameTheCloseCouldNotSaveIsToldAtTheNextStart) {
     SCOPED_TRACE(close_fails ? "the close fails" : "the close saves");
     session->set_user(session->user_manager().load_user("ann"));
     ASSERT_TRUE(session->start("adventure", true));
-    const std::string saved_games = fs::path(autosave()).parent_path().lexically_normal().string();
+    const std::string game_file = autosave();
+    const std::string saved_games = fs::path(game_file).parent_path().lexically_normal().string();
     session->game()->add_money(7);
     if (close_fails) {
-      block_with_folder(autosave());
+      block_with_folder(game_file);
       block_with_folder(folder.Path() + "/notices.dat");
     }
-    testing::internal::CaptureStderr();
-    session.reset();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    fs::remove_all(autosave());
+    {
+      // The log keeps the details; the terminal hears nothing.
+      testing_support::CaptureSink log;
+      ::testing::internal::CaptureStderr();
+      session.reset();
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    fs::remove_all(game_file);
     fs::remove_all(folder.Path() + "/notices.dat");
     session = std::make_unique<GameSession>(nullptr, folder.Path());
     session->set_screens(recording_screens(calls));
@@ -629,14 +635,16 @@ TEST_F(GameSessionTest, AGameTheCloseCouldNotSaveIsToldAtTheNextStart) {
 TEST_F(GameSessionTest, AFailureAtTheCloseThatCannotBeKeptIsSaidOnTheStandardError) {
   ASSERT_TRUE(session->start("adventure", true));
   session->game()->add_money(7);
+  const std::string saved_games = fs::path(autosave()).parent_path().lexically_normal().string();
   block_with_folder(folder.Path() + "/close_game.mark");
   block_with_folder(autosave());
   block_with_folder(folder.Path() + "/notices.dat");
-  testing::internal::CaptureStderr();
+  testing_support::CaptureSink log;
+  ::testing::internal::CaptureStderr();
   session.reset();
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("the saved game in " + fs::path(autosave()).parent_path().lexically_normal().string()), std::string::npos) << said;
+  EXPECT_NE(said.find("the saved game in " + saved_games), std::string::npos) << said;
 }
 
 // Every player's file far larger than the game writes (a sparse 4 GiB
