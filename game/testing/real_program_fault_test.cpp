@@ -148,10 +148,10 @@ struct Damage {
 };
 
 // The built program plays the kept first day (its demo) on a disk that fills
-// up before the day ends: the day's end cannot save the game, the window
-// is closed while "On to day 2" is on top, and the close can neither save
-// the game nor write anything else. The next start tells the player that
-// the saved game was not saved, naming the saved games' folder.
+// up on the farm: the day's end cannot save the game, the program is closed
+// over "On to day 2" (or just after it), and the close can neither save the
+// game nor write anything else. The next start tells the player that the
+// saved game was not saved, naming the saved games' folder.
 TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   platform::test_support::TempFolder home("velmora-full-disk");
   const fs::path data = fs::path(home.Path()) / "data";
@@ -159,10 +159,9 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
   fs::create_directories(product / "config");
   fs::copy_file(std::string(TESTDATA_DIR) + "/golden/3d/first_day.dmo", product / "first_day.dmo");
   std::ofstream(product / "config" / "config_user.cfg.xml") << acceleration_option(true).content;
-  const fs::path filling = fs::path(home.Path()) / "filling.png";
-  const fs::path closing = fs::path(home.Path()) / "closing.png";
   const fs::path full = fs::path(home.Path()) / "full";
   const fs::path refused = fs::path(home.Path()) / "refused.txt";
+  const std::string output = home.Path() + "/output.txt";
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::vector<std::string> env = {
       "XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + home.Path() + "/config",
@@ -173,28 +172,42 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
           "verify_asan_link_order=0",
       "VELMORA_FULL_DISK_UNDER=" + data.string(), "VELMORA_FULL_DISK_AFTER=" + full.string(),
       "VELMORA_FULL_DISK_LOG=" + refused.string()};
-  // The shop is behind the player at 4000; the day ends at 4250, its
-  // continue screen on top from then on.
   const pid_t program = platform::test_support::SpawnProgram(
-      VELMORA_PROGRAM,
-      {"-play", "-demofile=first_day.dmo", "--frame-at", "4000", filling.string(), "--frame-at",
-       "4262", closing.string()},
-      env,
+      VELMORA_PROGRAM, {"-play", "-demofile=first_day.dmo"}, env,
       {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
        "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "LD_PRELOAD", "ASAN_OPTIONS"},
-      home.Path() + "/output.txt");
+      output);
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(filling); }, 1200));
+  // The program's own count of updates (it prints it when asked): the
+  // demo's player is on the farm from update 1902 on, the day ends at 4250.
+  const auto updates = [&] {
+    kill(program, SIGUSR1);
+    const std::string said = file_text(output);
+    const std::size_t at = said.rfind(" s, ");
+    return at == std::string::npos ? 0L : std::atol(said.c_str() + at + 4);
+  };
+  // Asked once the new game is saved: the program answers from then on.
   fs::path autosave;
-  for (const auto& entry : fs::recursive_directory_iterator(product))
-    if (entry.path().filename() == "autosave.game") autosave = entry.path();
-  ASSERT_FALSE(autosave.empty()) << "the new game was saved";
+  const bool new_game = platform::test_support::Eventually([&] {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(product, error), end; !error && it != end;
+         it.increment(error))
+      if (it->path().filename() == "autosave.game") autosave = it->path();
+    return !autosave.empty();
+  }, 1200);
+  const bool on_the_farm =
+      new_game && platform::test_support::Eventually([&] { return updates() >= 3000; }, 1200);
+  if (!on_the_farm) kill(program, SIGKILL);
+  ASSERT_TRUE(on_the_farm) << file_text(output);
   const std::string saved = file_text(autosave);
   std::ofstream(full) << "full";
-  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(closing); }, 600));
+  // The day's end meets the full disk.
+  const bool day_ended = platform::test_support::Eventually(
+      [&] { return file_text(refused).find("/autosave.game.") != std::string::npos; }, 600);
   kill(program, SIGTERM);
-  EXPECT_EQ(platform::test_support::WaitForEnd(program, 300), 0) << file_text(home.Path() + "/output.txt");
-  // The day's end and the close met the full disk; the older game is whole.
+  EXPECT_EQ(platform::test_support::WaitForEnd(program, 300), 0) << file_text(output);
+  ASSERT_TRUE(day_ended) << file_text(output);
+  // So did the close; the older game is whole.
   const std::string met = file_text(refused);
   EXPECT_GE(count_text(met, "/autosave.game."), 2u) << met;
   EXPECT_EQ(file_text(autosave), saved);
@@ -208,13 +221,25 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
   }
   GameDriver driver(restart);
   ScriptedPlayer player(driver);
-  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MessageScreen"; }, 30))
-      << player.top_type() << " after " << player.last_action();
-  auto* message = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
-  ASSERT_NE(message, nullptr);
-  const std::string told = to_narrow_string(message->text().spot().text());
+  // Every message of the start, each answered by the player.
+  std::string told;
+  const auto top_message = [&] {
+    return dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+  };
+  const auto top_text = [&] {
+    MessageScreen* top = top_message();
+    return top ? to_narrow_string(top->text().spot().text()) : std::string();
+  };
+  for (std::string last; player.play_until([&] {
+         return !top_text().empty() && top_text() != last;
+       }, 20);) {
+    last = top_text();
+    told += last + "\n";
+  }
   const std::string folder = autosave.parent_path().lexically_normal().string();
-  EXPECT_NE(told.find("saved game could not be saved in the folder " + folder), std::string::npos)
+  EXPECT_NE(told.find("Your saved game could not be saved in the folder " + folder +
+                      " when the game was last closed"),
+            std::string::npos)
       << told;
 }
 
