@@ -772,9 +772,8 @@ bool GameSession::save_notices_() {
         write_damage_notices(out, impl_->damage_notices);
       }, &failure))
     return true;
+  // The failure that made the notice is told in this run already.
   report("Notices cannot be kept: " + notices_path_() + ": " + failure.reason);
-  // Told this run, as it is not kept for the next; once.
-  if (!impl_->notices_fault_told) note_notices_fault_(failure.reason);
   return false;
 }
 
