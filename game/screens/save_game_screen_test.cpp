@@ -155,7 +155,7 @@ TEST_F(SaveGameScreenTest, AFailedSaveShowsTheErrorAndKeepsTheOldSlot) {
   const std::wstring folder = ansi_to_wide(
       std::filesystem::path(path).parent_path().lexically_normal().string());
   EXPECT_EQ(screen->error_message()->text().spot().text(),
-            L"Your game could not be saved in the folder " + folder +
+            L"Your saved game could not be saved in the folder " + folder +
                 L" (File too large). What was saved there before is unchanged.");
   EXPECT_FALSE(screen->was_saved());
   EXPECT_EQ(testing::file_bytes(path), old_game);
@@ -205,9 +205,12 @@ TEST_F(SaveGameScreenTest, AFailedAutosaveIsToldOnceNamingTheFolderAndWhy) {
     ASSERT_EQ(testing::stack_types(game),
               (std::vector<std::string>{save_menu_type, save_message_type}));
     const std::wstring told = testing::message_text();
-    const std::string profile =
-        std::filesystem::path(games().folder()).lexically_normal().string();
-    EXPECT_EQ(told.rfind(L"Your game could not be saved in the folder " + ansi_to_wide(profile), 0),
+    // The saved game's own folder, not the profile's.
+    const std::string saved_games =
+        std::filesystem::path(games().folder() + "/saved_games/adventure").lexically_normal().string();
+    EXPECT_EQ(told.rfind(L"Your saved game could not be saved in the folder " +
+                             ansi_to_wide(saved_games) + L" (",
+                         0),
               0u)
         << to_narrow_string(told);
     EXPECT_NE(told.find(refusal.reason), std::wstring::npos) << to_narrow_string(told);

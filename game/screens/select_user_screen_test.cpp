@@ -295,7 +295,7 @@ TEST_F(SelectUserScreenTest, ADamagedOrLostListOfPlayersShowsThemAllAndANewOneGe
     EXPECT_FALSE(session().saved_slots()->has_autosave("adventure"));
     std::string anna_save;
     ASSERT_TRUE(read_file_bytes(users.profile_folder("0") + "/saved_games/adventure/autosave.game",
-                                anna_save));
+                                anna_save, game_record_limit));
     EXPECT_EQ(anna_save, "Anna's farm");
     // Nothing is said again.
     ASSERT_TRUE(game.run_to_tick(t + 74));

@@ -105,8 +105,11 @@ class ProgramStartTest : public testing::Test {
 
   // Started for good: the player's options were written back.
   bool started() const {
-    return file_text(product_ / "config/config_user.cfg.xml").find("music_volume") !=
-           std::string::npos;
+    const fs::path settings = product_ / "config/config_user.cfg.xml";
+    std::error_code error;
+    const auto size = fs::file_size(settings, error);
+    return !error && size < (1u << 20) &&
+           file_text(settings).find("music_volume") != std::string::npos;
   }
 
   // Starts the program, lets it come up and tells it to stop: its exit
@@ -384,6 +387,40 @@ TEST_F(ProgramStartTest, AGoodStartSaysNothingThatDoesNotMatter) {
   }
   EXPECT_EQ(logged.find("error"), std::string::npos) << logged;
   EXPECT_EQ(listing(data_), before);
+}
+
+// Player files far larger than the game writes, of every kind the start
+// reads (sparse 4 GiB files): the program comes up and stops when told,
+// its peak memory far below the size of one of them. The peak is read from
+// the program's own status (VmHWM): a limit on its address space would
+// stop the sanitizers' build, whose reservations are that large anyway.
+TEST_F(ProgramStartTest, AStartOnFarTooLargePlayersFilesNeverReadsThemWhole) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  for (const char* file :
+       {"profiles/users.id", "profiles/notices.dat", "profiles/last_logged_user.dat",
+        "profiles/0/user.dat", "profiles/0/saved_games/adventure/autosave.game",
+        "profiles/0/saved_games/adventure/slots.dat", "config/config_user.cfg.xml"}) {
+    write_text(product_ / file, "");
+    fs::resize_file(product_ / file, std::uintmax_t{4} << 30);
+  }
+  const pid_t pid = start();
+  ASSERT_GT(pid, 0);
+  const bool up = Eventually([&] { return started(); }, 300);
+  long peak_kib = -1;
+  {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stol(line.substr(6));
+  }
+  kill(pid, up ? SIGTERM : SIGKILL);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << output();
+  ASSERT_TRUE(up) << output();
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 2L << 20) << "peak KiB";
+  // The settings were kept aside by a move, not a copy, and written anew.
+  EXPECT_EQ(fs::file_size(product_ / "config/config_user.cfg.xml.damaged"), std::uintmax_t{4} << 30);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "platform/random.h"
+#include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/text_spot_prop.h"
@@ -81,6 +82,19 @@ std::vector<DataFile> user_files_of(const GameDriver& driver) {
       files.push_back({name, driver.read_user_file(name)});
     }
   return files;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t count_text(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 DataFile* find_file(std::vector<DataFile>& files, const std::string& ending) {
@@ -132,6 +146,102 @@ struct Damage {
   const char* file;  // the end of the damaged file's path
   const char* told;  // the name the player's message gives
 };
+
+// The built program plays the kept first day (its demo) on a disk that fills
+// up on the farm: the day's end cannot save the game, the program is closed
+// over "On to day 2" (or just after it), and the close can neither save the
+// game nor write anything else. The next start tells the player that the
+// saved game was not saved, naming the saved games' folder.
+TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
+  platform::test_support::TempFolder home("velmora-full-disk");
+  const fs::path data = fs::path(home.Path()) / "data";
+  const fs::path product = data / "Orvanworks" / "VelmoraGrand";
+  fs::create_directories(product / "config");
+  fs::copy_file(std::string(TESTDATA_DIR) + "/golden/3d/first_day.dmo", product / "first_day.dmo");
+  std::ofstream(product / "config" / "config_user.cfg.xml") << acceleration_option(true).content;
+  const fs::path full = fs::path(home.Path()) / "full";
+  const fs::path refused = fs::path(home.Path()) / "refused.txt";
+  const std::string output = home.Path() + "/output.txt";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> env = {
+      "XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + home.Path() + "/config",
+      "XDG_RUNTIME_DIR=" + home.Path(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy",
+      std::string("LD_PRELOAD=") + VELMORA_FULL_DISK_SHIM,
+      // The sanitizers' runtime comes after the preloaded library.
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+          "verify_asan_link_order=0",
+      "VELMORA_FULL_DISK_UNDER=" + data.string(), "VELMORA_FULL_DISK_AFTER=" + full.string(),
+      "VELMORA_FULL_DISK_LOG=" + refused.string()};
+  const pid_t program = platform::test_support::SpawnProgram(
+      VELMORA_PROGRAM, {"-play", "-demofile=first_day.dmo"}, env,
+      {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+       "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "LD_PRELOAD", "ASAN_OPTIONS"},
+      output);
+  ASSERT_GT(program, 0);
+  // The program's own count of updates (it prints it when asked): the
+  // demo's player is on the farm from update 1902 on, the day ends at 4250.
+  const auto updates = [&] {
+    kill(program, SIGUSR1);
+    const std::string said = file_text(output);
+    const std::size_t at = said.rfind(" s, ");
+    return at == std::string::npos ? 0L : std::atol(said.c_str() + at + 4);
+  };
+  // Asked once the new game is saved: the program answers from then on.
+  fs::path autosave;
+  const bool new_game = platform::test_support::Eventually([&] {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(product, error), end; !error && it != end;
+         it.increment(error))
+      if (it->path().filename() == "autosave.game") autosave = it->path();
+    return !autosave.empty();
+  }, 1200);
+  const bool on_the_farm =
+      new_game && platform::test_support::Eventually([&] { return updates() >= 3000; }, 1200);
+  if (!on_the_farm) kill(program, SIGKILL);
+  ASSERT_TRUE(on_the_farm) << file_text(output);
+  const std::string saved = file_text(autosave);
+  std::ofstream(full) << "full";
+  // The day's end meets the full disk.
+  const bool day_ended = platform::test_support::Eventually(
+      [&] { return file_text(refused).find("/autosave.game.") != std::string::npos; }, 600);
+  kill(program, SIGTERM);
+  EXPECT_EQ(platform::test_support::WaitForEnd(program, 300), 0) << file_text(output);
+  ASSERT_TRUE(day_ended) << file_text(output);
+  // So did the close; the older game is whole.
+  const std::string met = file_text(refused);
+  EXPECT_GE(count_text(met, "/autosave.game."), 2u) << met;
+  EXPECT_EQ(file_text(autosave), saved);
+
+  // The next start, with room again.
+  DriverOptions restart = options;
+  for (const auto& entry : fs::recursive_directory_iterator(product)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".dmo") continue;
+    restart.user_files.push_back({fs::relative(entry.path(), product).generic_string(),
+                                  file_text(entry.path())});
+  }
+  GameDriver driver(restart);
+  ScriptedPlayer player(driver);
+  // Every message of the start, each answered by the player.
+  std::string told;
+  const auto top_message = [&] {
+    return dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+  };
+  const auto top_text = [&] {
+    MessageScreen* top = top_message();
+    return top ? to_narrow_string(top->text().spot().text()) : std::string();
+  };
+  for (std::string last; player.play_until([&] {
+         return !top_text().empty() && top_text() != last;
+       }, 20);) {
+    last = top_text();
+    told += last + "\n";
+  }
+  const std::string folder = autosave.parent_path().lexically_normal().string();
+  EXPECT_NE(told.find("Your saved game could not be saved in the folder " + folder +
+                      " when the game was last closed"),
+            std::string::npos)
+      << told;
+}
 
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
   std::vector<DataFile> played = played_files();

@@ -17,9 +17,12 @@ namespace orvan::velmora {
 
 // A player file that could not be read and was kept aside: what it was
 // ("game" the autosave, "slot", "slots", "profile", "profiles", "settings")
-// and the name of the kept copy. Of kind "write": a write into the folder
-// `file` failed for `reason`. Of kind "folder": the player's folder `file`
-// cannot be written, `reason` saying why.
+// and the name of the kept copy. Of kind "write_<what>" (what a
+// `WriteFailure` names; plain "write" from older runs): a write into the
+// folder `file` failed for `reason`. Of kind "close_game" or
+// "close_profile": what the folder `file` keeps could not be saved when the
+// program was closed. Of kind "folder": the player's folder `file` cannot
+// be written, `reason` saying why.
 struct DamageNotice {
   std::string kind;
   std::string file;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -138,7 +140,8 @@ bool ProfileGames::load_file_(const std::string& mode, const std::string& path) 
   last_error_.clear();
   damaged_path_.clear();
   auto game = std::make_shared<Game>();
-  const RecordRead result = read_record(path, [&](io::IStream& in) { read_game(in, *game); });
+  const RecordRead result =
+      read_record(path, [&](io::IStream& in) { read_game(in, *game); }, game_record_limit);
   if (result.ok) {
     game_ = std::move(game);
     return true;
@@ -178,7 +181,8 @@ bool ProfileGames::save_autosave() {
     return false;
   }
   std::string why;
-  if (!platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+  if (!file_holds(path, bytes) &&
+      !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
     last_error_ = why.empty() ? "Saved game could not be written: " + path : why;
     report(last_error_);
     write_failures_.push_back(write_failure(path, why));
@@ -204,7 +208,7 @@ bool ProfileGames::save_slot(int n) {
   // The slot's old game is put back should the list not follow: the list
   // never describes a game the slot does not hold.
   std::string old_bytes;
-  const bool had_file = file_exists(path) && read_file_bytes(path, old_bytes);
+  const bool had_file = file_exists(path) && read_file_bytes(path, old_bytes, game_record_limit);
   const SaveSlotInfo old_record = list.slot(n);
   std::string why;
   if (bytes.empty() || !platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
@@ -281,7 +285,7 @@ bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_
   // The record was taken from this very file when its time and its sum are
   // the file's: a time alone may be a second's worth of saves.
   std::string bytes;
-  const bool read = read_file_bytes(path, bytes);
+  const bool read = read_file_bytes(path, bytes, game_record_limit);
   const std::uint32_t sum = content_sum(bytes);
   if (trust_record && read && !record.is_empty() && record.time_low == low &&
       record.time_high == high && record.has_sum && record.file_sum == sum)
@@ -332,7 +336,7 @@ RecordRead ProfileGames::describe_slot_(const std::string& path, SaveSlotInfo& r
   RecordRead read;
   {
     Game game;
-    read = read_record(path, [&](io::IStream& in) { read_game(in, game); });
+    read = read_record(path, [&](io::IStream& in) { read_game(in, game); }, game_record_limit);
     if (read.ok) {
       record.difficulty = game.difficulty();
       record.day = game.day_of_play();
@@ -392,8 +396,13 @@ struct GameSession::Impl {
   int pending_load = -1;
   // Not yet told, oldest first; kept in "notices.dat" until told.
   std::vector<DamageNotice> damage_notices;
-  // The reasons of the failed writes told this run.
+  // What failed to be written and why, told this run: a full disk fails
+  // every write, and each thing lost is told once.
   std::set<std::string> told_writes;
+  // Whether "notices.dat" could not be kept, told this run.
+  bool notices_fault_told = false;
+  // The marks of what the close saves that could not be written.
+  std::vector<WriteFailure> close_mark_failures;
   std::shared_ptr<tandel::BasicScreen> notice_screen;
   // Whether the player was told this run that the folder cannot be written.
   bool folder_told = false;
@@ -416,13 +425,85 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
   const RecordRead read = read_record(notices_path_(), [&](io::IStream& in) {
     read_damage_notices(in, kept);
   });
+  std::error_code error;
   if (read.ok) {
     impl_->damage_notices = std::move(kept);
+  } else if (fs::exists(notices_path_(), error) && !fs::is_regular_file(notices_path_(), error)) {
+    // Not a file: nothing said now could be kept for the next start.
+    report("Notices cannot be kept: " + read.error);
+    note_notices_fault_("\"notices.dat\" there is not a file");
   } else if (!read.missing) {
     report("Notices of the last run cannot be read: " + read.error);
-    std::error_code error;
     fs::remove(notices_path_(), error);
   }
+  take_close_marks_();
+}
+
+std::string GameSession::close_mark_path_(const std::string& what, bool failed) const {
+  return impl_->profiles_folder + "/close_" + what + (failed ? ".failed" : ".mark");
+}
+
+void GameSession::take_close_marks_() {
+  // A mark the last run failed to clear at its close tells what it could
+  // not save then; one it left as it was (a run killed) tells nothing.
+  bool added = false;
+  for (const char* what : {"profile", "game"}) {
+    std::error_code error;
+    fs::remove(close_mark_path_(what, false), error);
+    const std::string failed = close_mark_path_(what, true);
+    std::vector<DamageNotice> told;
+    if (!read_record_file(failed, [&](io::IStream& in) { read_damage_notices(in, told); })) {
+      fs::remove(failed, error);
+      continue;
+    }
+    for (DamageNotice& notice : told) {
+      // The close's own notice, with the disk's reason, was kept after all.
+      const bool known = std::any_of(
+          impl_->damage_notices.begin(), impl_->damage_notices.end(), [&](const DamageNotice& n) {
+            return n.kind == "write_" + std::string(what) && n.file == notice.file;
+          });
+      if (notice.kind == "close_" + std::string(what) && !known) {
+        impl_->damage_notices.push_back(std::move(notice));
+        added = true;
+      }
+    }
+    // Kept in the notices file from here on; told once.
+    if (!added || save_notices_()) fs::remove(failed, error);
+  }
+}
+
+void GameSession::update_close_marks_() {
+  // Room for what the close may fail to save is made now, while a failure
+  // can still be told: a mark per thing the close saves, naming its folder.
+  const auto mark = [this](const std::string& what, const std::string& folder) {
+    const std::string path = close_mark_path_(what, false);
+    std::error_code error;
+    if (folder.empty()) {
+      fs::remove(path, error);
+      return;
+    }
+    const std::vector<DamageNotice> notice = {
+        {"close_" + what, fs::path(folder).lexically_normal().string(), {}, 0}};
+    WriteFailure failure;
+    if (!write_record_file(path, [&](io::OStream& out) { write_damage_notices(out, notice); },
+                           &failure))
+      impl_->close_mark_failures.push_back(failure);
+  };
+  const bool has_user = impl_->user && impl_->games;
+  mark("profile", has_user ? impl_->games->folder() : std::string());
+  const bool has_game = has_user && impl_->games->has_game();
+  mark("game", has_game ? fs::path(impl_->games->autosave_path(impl_->games->mode()))
+                              .parent_path()
+                              .string()
+                        : std::string());
+  if (!impl_->close_mark_failures.empty()) collect_notices_();
+}
+
+void GameSession::note_notices_fault_(const std::string& reason) {
+  if (impl_->notices_fault_told) return;
+  impl_->notices_fault_told = true;
+  impl_->damage_notices.push_back(
+      {"write_notices", fs::path(impl_->profiles_folder).lexically_normal().string(), reason, 0});
 }
 
 void GameSession::check_folder_() {
@@ -443,14 +524,9 @@ std::optional<DamageNotice> GameSession::take_folder_notice() {
 
 GameSession::~GameSession() {
   try {
-    autosave();
+    close_();
   } catch (const std::exception& error) {
     report(std::string("Autosave at the end of the session failed: ") + error.what());
-  }
-  try {
-    collect_notices_();
-  } catch (const std::exception& error) {
-    report(std::string("Notices could not be kept: ") + error.what());
   }
   // The starter's screens and the game go before the holder.
   impl_->notice_screen.reset();
@@ -459,6 +535,70 @@ GameSession::~GameSession() {
   impl_->message_screen.reset();
   impl_->games.reset();
   if (live_session() == this) live_session() = nullptr;
+}
+
+void GameSession::close_() {
+  // The last save: each part that fails keeps its mark, made when there was
+  // room, so that the next start tells it even when nothing more can be
+  // written now.
+  std::vector<std::string> unsaved;
+  std::error_code error;
+  const auto settle = [&](const std::string& what, bool saved) {
+    const std::string mark = close_mark_path_(what, false);
+    if (saved) {
+      fs::remove(mark, error);
+      return;
+    }
+    if (!fs::is_regular_file(mark, error) ||
+        ::rename(mark.c_str(), close_mark_path_(what, true).c_str()) != 0)
+      unsaved.push_back(what);
+  };
+  std::string game_folder;
+  if (impl_->user) {
+    settle("profile", impl_->user_manager.save_user(*impl_->user));
+    const bool has_game = impl_->games && impl_->games->has_game();
+    if (has_game)
+      game_folder = fs::path(impl_->games->autosave_path(impl_->games->mode()))
+                        .parent_path()
+                        .lexically_normal()
+                        .string();
+    settle("game", !has_game || impl_->games->save_autosave());
+  }
+  collect_notices_();
+  const bool kept = impl_->damage_notices.empty() || save_notices_();
+  const auto has_mark = [&](const std::string& what) {
+    return fs::is_regular_file(close_mark_path_(what, true), error);
+  };
+  for (const char* what : {"profile", "game"}) {
+    // The notices file holds the close's own failure with the disk's reason.
+    const bool told = kept && std::any_of(impl_->damage_notices.begin(),
+                                          impl_->damage_notices.end(), [&](const DamageNotice& n) {
+                                            return n.kind == "write_" + std::string(what);
+                                          });
+    if (told) fs::remove(close_mark_path_(what, true), error);
+  }
+  if (kept) return;
+  // What neither the notices file nor a mark keeps for the next start is
+  // said here, in one line: there is nothing else left to say it with.
+  std::vector<std::string> lost;
+  for (const std::string& what : unsaved)
+    lost.push_back(what == "game" ? "the saved game in " + game_folder
+                                  : "the player profile in " + impl_->games->folder());
+  for (const DamageNotice& notice : impl_->damage_notices) {
+    const bool covered = notice.kind == "write_notices" ||
+                         (notice.kind == "write_game" && has_mark("game")) ||
+                         (notice.kind == "write_profile" && has_mark("profile"));
+    if (!covered) {
+      lost.push_back("what the player was to be told of " + notice.file);
+      break;
+    }
+  }
+  if (lost.empty()) return;
+  std::string line = "velmora: " + lost.front();
+  for (std::size_t i = 1; i < lost.size(); ++i) line += ", " + lost[i];
+  line += " could not be saved, and nothing could be kept to tell it at the next start\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 GameSession* GameSession::instance() { return live_session(); }
@@ -486,7 +626,10 @@ void GameSession::set_user(std::shared_ptr<User> user) {
   impl_->user = std::move(user);
   impl_->starter.reset();
   impl_->games.reset();
-  if (!impl_->user) return;
+  if (!impl_->user) {
+    update_close_marks_();
+    return;
+  }
   const std::string relative = "/" + impl_->user->id();
   // A saved game of the old profiles folder is copied over, never overwriting.
   if (!impl_->old_profiles_folder.empty()) {
@@ -499,6 +642,7 @@ void GameSession::set_user(std::shared_ptr<User> user) {
     }
   }
   impl_->games = std::make_unique<ProfileGames>(impl_->profiles_folder + relative);
+  update_close_marks_();
 }
 
 bool GameSession::has_user() const { return impl_->user != nullptr; }
@@ -559,6 +703,7 @@ bool GameSession::start(const std::string& mode, bool is_new) {
     collect_notices_();
     return false;
   }
+  update_close_marks_();
   impl_->starter = create_game_starter(mode);
   if (impl_->starter) impl_->starter->start(this, is_new);
   return true;
@@ -576,6 +721,7 @@ bool GameSession::load_pending(int request) {
     collect_notices_();
     return false;
   }
+  update_close_marks_();
   impl_->starter = create_game_starter(ProfileGames::adventure);
   if (impl_->starter) impl_->starter->start(this, false);
   return true;
@@ -598,28 +744,37 @@ void GameSession::collect_notices_() {
   }
   kept_as("profile", impl_->user_manager.take_damaged_copy());
   kept_as("settings", tandel::user_config().take_damaged_file());
+  if (auto [folder, reason] = tandel::user_config().take_write_failure(); !folder.empty())
+    failures.push_back({fs::path(folder).lexically_normal().string(), reason, "settings"});
+  for (WriteFailure& failure : impl_->close_mark_failures) failures.push_back(std::move(failure));
+  impl_->close_mark_failures.clear();
   // Writes that keep failing (a full disk fails them all) are told once a
-  // run for each reason; once the player knows that nothing can be kept,
-  // not at all.
+  // run for each thing lost and reason; once the player knows that nothing
+  // can be kept, not at all.
   const bool folder_known = impl_->folder_told || impl_->folder_notice;
   for (const WriteFailure& failure : folder_known ? std::vector<WriteFailure>() : failures)
-    if (impl_->told_writes.insert(failure.reason).second)
-      notices.push_back({"write", failure.folder, failure.reason, 0});
+    if (impl_->told_writes.insert(failure.what + ": " + failure.reason).second)
+      notices.push_back({"write_" + failure.what, failure.folder, failure.reason, 0});
   if (notices.size() != before) save_notices_();
 }
 
 std::string GameSession::notices_path_() const { return impl_->profiles_folder + "/notices.dat"; }
 
-void GameSession::save_notices_() {
+bool GameSession::save_notices_() {
   // Kept until shown: a run that ends first shows them at the next start.
   std::error_code error;
   if (impl_->damage_notices.empty()) {
     fs::remove(notices_path_(), error);
-  } else {
-    (void)write_record_file(notices_path_(), [&](io::OStream& out) {
-      write_damage_notices(out, impl_->damage_notices);
-    });
+    return !error;
   }
+  WriteFailure failure;
+  if (write_record_file(notices_path_(), [&](io::OStream& out) {
+        write_damage_notices(out, impl_->damage_notices);
+      }, &failure))
+    return true;
+  // The failure that made the notice is told in this run already.
+  report("Notices cannot be kept: " + notices_path_() + ": " + failure.reason);
+  return false;
 }
 
 void GameSession::add_notice(DamageNotice notice) {
@@ -641,7 +796,7 @@ std::vector<DamageNotice> GameSession::take_write_notices() {
   collect_notices_();
   std::vector<DamageNotice> writes;
   std::erase_if(impl_->damage_notices, [&writes](const DamageNotice& notice) {
-    if (notice.kind != "write") return false;
+    if (!notice.kind.starts_with("write") || notice.kind == "write_notices") return false;
     writes.push_back(notice);
     return true;
   });
@@ -694,6 +849,7 @@ void GameSession::end_game() {
   autosave();
   impl_->starter.reset();
   if (impl_->games) impl_->games->drop_game();
+  update_close_marks_();
 }
 
 bool GameSession::end_game_requested() const { return impl_->end_game_requested; }

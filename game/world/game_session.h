@@ -265,8 +265,19 @@ class GameSession {
   // Takes what the profiles and saved games found damaged or failed to
   // write into the notices; the file of notices follows.
   void collect_notices_();
-  void save_notices_();
+  // False when the notices could not be kept (told once this run).
+  bool save_notices_();
   std::string notices_path_() const;
+  // That the notices cannot be kept for the next start, to tell in this run.
+  void note_notices_fault_(const std::string& reason);
+  // The marks of what the close saves: "close_<what>.mark" in the profiles
+  // folder while a profile (or a game) is held, renamed ".failed" when the
+  // close could not save it, so that the next start tells it.
+  std::string close_mark_path_(const std::string& what, bool failed) const;
+  void update_close_marks_();
+  void take_close_marks_();
+  // The last save and the notices at the end of the session.
+  void close_();
   // Looks whether the profiles folder can be written, until the player was
   // told that it cannot.
   void check_folder_();

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "game/world/record_trailer.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
+#include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "platform/random.h"
 #include "platform/testing/temp_folder.h"
@@ -522,6 +526,173 @@ TEST_F(GameSessionTest, AKillDuringAutosavesAlwaysLeavesALoadableAutosave) {
     ProfileGames fresh(games().folder());
     ASSERT_TRUE(fresh.load_autosave("adventure")) << "round " << round << ": " << fresh.last_error();
   }
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// A folder where a player's file should be: writing the file fails with
+// the same reason ("Is a directory") whatever the file keeps.
+void block_with_folder(const std::string& path) {
+  std::error_code error;
+  fs::remove(path, error);
+  put_file(path + "/in_the_way", "x");
+}
+
+// Each failed write names what it kept and its folder: the saved game's
+// failure at the day's end names the saved games' folder, and is told
+// beside the profile's failure of the same reason, once.
+TEST_F(GameSessionTest, EachFailedWriteIsToldWithWhatItKeptAndItsFolder) {
+  games().new_game("adventure");
+  session->user()->add_played_mode("adventure");
+  const std::string profile = fs::path(games().folder()).lexically_normal().string();
+  block_with_folder(session->user_manager().user_dat_path(session->user()->id()));
+  block_with_folder(autosave());
+  EXPECT_FALSE(session->autosave());
+  const std::vector<DamageNotice> notices = session->take_damage_notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].kind, "write_profile");
+  EXPECT_EQ(notices[0].file, profile);
+  EXPECT_EQ(notices[1].kind, "write_game");
+  EXPECT_EQ(notices[1].file, profile + "/saved_games/adventure");
+  EXPECT_EQ(notices[0].reason, notices[1].reason);
+  games().game()->add_money(5);
+  EXPECT_FALSE(session->autosave());
+  EXPECT_TRUE(session->take_damage_notices().empty()) << "told once";
+}
+
+// A start writes nothing whose bytes it would not change: the last player
+// and an unchanged profile keep their files, times and all.
+TEST_F(GameSessionTest, AFileIsWrittenOnlyWhenItsBytesChange) {
+  UserManager& users = session->user_manager();
+  users.set_last_user("ann");
+  const std::string last = users.last_logged_user_path();
+  const std::string profile = users.user_dat_path(session->user()->id());
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const std::string& path : {last, profile}) fs::last_write_time(path, long_ago);
+  users.set_last_user("ann");
+  EXPECT_TRUE(session->autosave());
+  for (const std::string& path : {last, profile}) EXPECT_EQ(fs::last_write_time(path), long_ago) << path;
+  users.set_last_user("bob");
+  EXPECT_NE(fs::last_write_time(last), long_ago);
+}
+
+// A folder where the notices file should be is told at the start: nothing
+// said from then on can be kept for the next start.
+TEST_F(GameSessionTest, AFolderNamedLikeTheNoticesFileIsTold) {
+  session.reset();
+  put_file(folder.Path() + "/notices.dat/in_the_way", "x");
+  session = std::make_unique<GameSession>(nullptr, folder.Path());
+  const std::vector<DamageNotice> notices = session->take_damage_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, "write_notices");
+  EXPECT_EQ(notices[0].file, fs::path(folder.Path()).lexically_normal().string());
+  EXPECT_NE(notices[0].reason.find("notices.dat"), std::string::npos) << notices[0].reason;
+}
+
+// The close cannot save the game and nothing more can be written then (the
+// notices file is in the way too): the mark made at the game's start tells
+// the next start, naming the saved games' folder; a close that saved tells
+// nothing.
+TEST_F(GameSessionTest, AGameTheCloseCouldNotSaveIsToldAtTheNextStart) {
+  for (const bool close_fails : {true, false}) {
+    SCOPED_TRACE(close_fails ? "the close fails" : "the close saves");
+    session->set_user(session->user_manager().load_user("ann"));
+    ASSERT_TRUE(session->start("adventure", true));
+    const std::string game_file = autosave();
+    const std::string saved_games = fs::path(game_file).parent_path().lexically_normal().string();
+    session->game()->add_money(7);
+    if (close_fails) {
+      block_with_folder(game_file);
+      block_with_folder(folder.Path() + "/notices.dat");
+    }
+    {
+      // The log keeps the details; the terminal hears nothing.
+      testing_support::CaptureSink log;
+      ::testing::internal::CaptureStderr();
+      session.reset();
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    fs::remove_all(game_file);
+    fs::remove_all(folder.Path() + "/notices.dat");
+    session = std::make_unique<GameSession>(nullptr, folder.Path());
+    session->set_screens(recording_screens(calls));
+    const std::vector<DamageNotice> notices = session->take_damage_notices();
+    if (!close_fails) {
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, "close_game");
+    EXPECT_EQ(notices[0].file, saved_games);
+  }
+}
+
+// Nothing at all can be kept: the close says so on the standard error, once.
+TEST_F(GameSessionTest, AFailureAtTheCloseThatCannotBeKeptIsSaidOnTheStandardError) {
+  ASSERT_TRUE(session->start("adventure", true));
+  session->game()->add_money(7);
+  const std::string saved_games = fs::path(autosave()).parent_path().lexically_normal().string();
+  block_with_folder(folder.Path() + "/close_game.mark");
+  block_with_folder(autosave());
+  block_with_folder(folder.Path() + "/notices.dat");
+  testing_support::CaptureSink log;
+  ::testing::internal::CaptureStderr();
+  session.reset();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("the saved game in " + saved_games), std::string::npos) << said;
+}
+
+// Every player's file far larger than the game writes (a sparse 4 GiB
+// file) is refused before it is read: the game goes on, a damaged record
+// is kept aside (moved, not copied), and the process never held it.
+TEST_F(GameSessionTest, AFarTooLargePlayersFileIsRefusedUnread) {
+  games().new_game("adventure");
+  ASSERT_TRUE(games().save_autosave());
+  session.reset();
+  const std::string profile = folder.Path() + "/0";
+  const std::string games_folder = profile + "/saved_games/adventure";
+  const struct {
+    std::string path;
+    bool kept_aside;
+  } kinds[] = {{folder.Path() + "/users.id", true},
+               {folder.Path() + "/notices.dat", false},
+               {folder.Path() + "/last_logged_user.dat", false},
+               {profile + "/user.dat", true},
+               {games_folder + "/autosave.game", true},
+               {games_folder + "/slots.dat", true},
+               {games_folder + "/slot_1.game", true}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.path);
+    fs::create_directories(fs::path(kind.path).parent_path());
+    { std::ofstream touch(kind.path, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(kind.path, std::uint64_t{4} << 30);
+    {
+      GameSession fresh(nullptr, folder.Path());
+      fresh.set_screens(recording_screens(calls));
+      (void)fresh.user_manager().last_user();
+      std::shared_ptr<User> user = fresh.user_manager().load_user("ann");
+      ASSERT_NE(user, nullptr);
+      fresh.set_user(user);
+      (void)fresh.slots();
+      fresh.start("adventure", false);
+    }
+    if (kind.kept_aside) {
+      EXPECT_FALSE(fs::exists(kind.path) && fs::file_size(kind.path) > (std::uint64_t{1} << 30));
+      EXPECT_TRUE(fs::exists(kind.path + ".damaged"));
+    }
+    fs::remove(kind.path + ".damaged");
+    if (fs::exists(kind.path) && fs::file_size(kind.path) > (std::uint64_t{1} << 30))
+      fs::remove(kind.path);
+  }
+  // Reading one of them whole would have taken 4 GiB at least.
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 2L << 20) << "peak KiB";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "game/world/record_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -25,9 +28,9 @@ namespace {
 // counts larger than the rest are refused at once.
 class BytesBuf : public io::StreamBufEx {
  public:
-  explicit BytesBuf(const std::string& bytes) {
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
+  BytesBuf(const char* bytes, std::size_t size) {
+    char* begin = const_cast<char*>(bytes);
+    setg(begin, begin, begin + size);
   }
 
  protected:
@@ -63,8 +66,19 @@ std::string record_file_bytes(const std::function<void(io::OStream&)>& write) {
   return bytes;
 }
 
+std::string kept_by_file(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  if (name.ends_with(".game")) return "game";
+  if (name == "user.dat") return "profile";
+  if (name == "users.id" || name == "last_logged_user.dat") return "players";
+  if (name == "slots.dat") return "slots";
+  if (name.ends_with(".hs")) return "scores";
+  return "notices";
+}
+
 WriteFailure write_failure(const std::string& path, const std::string& why) {
   WriteFailure failure;
+  failure.what = kept_by_file(path);
   failure.folder = fs::path(path).parent_path().lexically_normal().string();
   // The atomic write says "<step> '<file>': <the system's reason>".
   const std::size_t quote = why.rfind("': ");
@@ -78,7 +92,9 @@ bool write_record_file(const std::string& path, const std::function<void(io::OSt
   std::string why;
   try {
     const std::string bytes = record_file_bytes(write);
-    if (!bytes.empty() && platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why))
+    if (!bytes.empty() &&
+        (file_holds(path, bytes) ||
+         platform::WriteFileAtomically(path, bytes.data(), bytes.size(), &why)))
       return true;
   } catch (const std::exception& error) {
     why = error.what();
@@ -87,24 +103,64 @@ bool write_record_file(const std::string& path, const std::function<void(io::OSt
   return false;
 }
 
-bool read_file_bytes(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool read_file_bytes(const std::string& path, std::string& bytes, std::uint64_t limit,
+                     bool* too_large) {
+  if (too_large) *too_large = false;
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+  if (ok && static_cast<std::uint64_t>(info.st_size) > limit) {
+    if (too_large) *too_large = true;
+    ok = false;
+  }
+  if (ok) {
+    // Read in place: the one copy is the string's.
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    // A file that grew meanwhile is not taken as whole.
+    char more = 0;
+    ok = ok && ::read(fd, &more, 1) == 0;
+  }
+  ::close(fd);
+  if (!ok) bytes.clear();
+  return ok;
 }
 
-RecordRead read_record(const std::string& path, const std::function<void(io::IStream&)>& read) {
+bool file_holds(const std::string& path, const std::string& bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != bytes.size())
+    return false;
+  std::string held;
+  return read_file_bytes(path, held, bytes.size()) && held == bytes;
+}
+
+RecordRead read_record(const std::string& path, const std::function<void(io::IStream&)>& read,
+                       std::uint64_t limit) {
   RecordRead result;
   std::error_code error;
   if (!fs::is_regular_file(path, error)) {
     result.missing = !fs::exists(path, error);
-    result.error = "\"" + path + "\" is missing";
+    result.error = result.missing ? "\"" + path + "\" is missing"
+                                  : "\"" + path + "\" is not a file";
     return result;
   }
   std::string bytes;
-  if (!read_file_bytes(path, bytes)) {
-    result.error = "\"" + path + "\" cannot be read";
+  bool too_large = false;
+  if (!read_file_bytes(path, bytes, limit, &too_large)) {
+    result.error = too_large ? "\"" + path + "\" is far larger than the game writes"
+                             : "\"" + path + "\" cannot be read";
     return result;
   }
   const std::string why = read_record_data(bytes, read);
@@ -116,17 +172,19 @@ RecordRead read_record(const std::string& path, const std::function<void(io::ISt
   return result;
 }
 
-bool read_record_file(const std::string& path, const std::function<void(io::IStream&)>& read) {
-  return read_record(path, read).ok;
+bool read_record_file(const std::string& path, const std::function<void(io::IStream&)>& read,
+                      std::uint64_t limit) {
+  return read_record(path, read, limit).ok;
 }
 
-std::string read_record_data(const std::string& file_bytes,
+std::string read_record_data(const std::string& bytes,
                              const std::function<void(io::IStream&)>& read) {
-  std::string bytes = file_bytes;
-  if (take_record_trailer(bytes) == RecordTrailer::damaged)
+  // The trailer is looked at in place: the record is never copied.
+  std::size_t content = bytes.size();
+  if (check_record_trailer(bytes, content) == RecordTrailer::damaged)
     return "its check sum does not match its content";
   try {
-    BytesBuf buffer(bytes);
+    BytesBuf buffer(bytes.data(), content);
     io::IStream in(&buffer);
     in.exceptions(0);
     in.read_header();

@@ -32,7 +32,7 @@ void add_record_trailer(std::string& bytes) {
     bytes.push_back(static_cast<char>((crc >> shift) & 0xFF));
 }
 
-RecordTrailer take_record_trailer(std::string& bytes) {
+RecordTrailer check_record_trailer(std::string_view bytes, std::size_t& content) {
   if (bytes.size() < record_trailer_size) return RecordTrailer::absent;
   const std::size_t tag_at = bytes.size() - record_trailer_size;
   if (std::memcmp(bytes.data() + tag_at, tag, sizeof tag) != 0) return RecordTrailer::absent;
@@ -40,8 +40,15 @@ RecordTrailer take_record_trailer(std::string& bytes) {
   for (int i = 3; i >= 0; --i)
     stored = (stored << 8) | static_cast<unsigned char>(bytes[tag_at + sizeof tag + i]);
   if (stored != crc_of(bytes.data(), tag_at + sizeof tag)) return RecordTrailer::damaged;
-  bytes.resize(tag_at);
+  content = tag_at;
   return RecordTrailer::good;
+}
+
+RecordTrailer take_record_trailer(std::string& bytes) {
+  std::size_t content = bytes.size();
+  const RecordTrailer trailer = check_record_trailer(bytes, content);
+  bytes.resize(content);
+  return trailer;
 }
 
 }  // namespace orvan::velmora

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvan::velmora {
 
@@ -23,6 +24,9 @@ enum class RecordTrailer {
   good,     // the tag and a matching CRC: removed from the bytes
   damaged,  // the tag with a CRC that does not match
 };
+// Checks the bytes' trailer; `content` becomes the size of what precedes a
+// good one (else it is left alone).
+RecordTrailer check_record_trailer(std::string_view bytes, std::size_t& content);
 // Checks the bytes' trailer and, when it is good, cuts it off.
 RecordTrailer take_record_trailer(std::string& bytes);
 

@@ -251,6 +251,7 @@ void UserManager::remove_leftovers_() const {
   // Only the game's own files have leftovers removed, and only here.
   remove_temporary_leftovers(folder_, [](const std::string& base) {
     return base == "users.id" || base == "last_logged_user.dat" || base == "notices.dat" ||
+           base == "close_profile.mark" || base == "close_game.mark" ||
            (base.size() > 3 && base.ends_with(".hs"));
   });
   for (const std::string& id : numbered_folders_()) {

@@ -1,7 +1,10 @@
 #include "libs/config/config_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <boost/lexical_cast.hpp>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -12,11 +15,24 @@
 #include "libs/core/xml_escape.h"
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
+#include "platform/file_names.h"
 
 namespace orvan::tandel {
 namespace {
 
 constexpr const char* line_end = "\r\n";
+
+bool holds_bytes(const char* path, const std::string& bytes) {
+  const std::string resolved = platform::ResolveFileName(path);
+  struct stat info;
+  if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) != bytes.size())
+    return false;
+  std::ifstream in(resolved, std::ios::binary);
+  std::string held(bytes.size(), '\0');
+  return in.read(held.data(), static_cast<std::streamsize>(held.size())) &&
+         in.peek() == std::char_traits<char>::eof() && held == bytes;
+}
 
 }  // namespace
 
@@ -31,6 +47,7 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
 bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
   elements_.clear();
   values_loaded_ = false;
+  if (path && refuse_if_far_too_large_(path, keep_damaged_copy)) return true;
   Quib::XMLParser parser;
   if (!path || !parser.Open(path)) return false;
   Quib::XmlItem item;
@@ -54,6 +71,33 @@ bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
     damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
   }
   return true;
+}
+
+bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_copy) {
+  // The size is learnt before a byte is read: a settings file is a few
+  // kilobytes, one far larger is damaged and read as if empty.
+  const std::string resolved = platform::ResolveFileName(path);
+  struct stat info;
+  if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size <= static_cast<off_t>(largest_file))
+    return false;
+  const std::string copy = keep_damaged_copy ? properties::keep_damaged_copy(path) : std::string();
+  LogEntry entry = default_error_channel.open_entry();
+  entry << "configuration file \"" << path << "\" is damaged: " << info.st_size
+        << " bytes, far larger than the game writes; it was not read";
+  if (!copy.empty()) entry << ", the file was kept aside as " << copy;
+  entry << std::endl;
+  if (keep_damaged_copy) {
+    const std::string name = path;
+    damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
+  }
+  return true;
+}
+
+std::pair<std::string, std::string> ConfigFile::take_write_failure() const {
+  std::pair<std::string, std::string> failure;
+  failure.swap(write_failure_);
+  return failure;
 }
 
 std::string ConfigFile::take_damaged_file() {
@@ -105,11 +149,21 @@ bool ConfigFile::save(const char* path) const {
   out += "</root>";
   out += line_end;
 
+  // A file is written only when its bytes change.
+  if (path && holds_bytes(path, out)) return true;
   properties::FileReplaceFailure failure;
   if (!path || !properties::replace_file_contents(path, out, {}, &failure)) {
     default_error_channel.open_entry()
         << "configuration file not saved: " << (path ? failure.text : std::string("no file name"))
         << std::endl;
+    if (path) {
+      // "<step> '<file>': <the system's reason>"
+      const std::string name = path;
+      const std::size_t slash = name.find_last_of("/\\");
+      const std::size_t quote = failure.text.rfind("': ");
+      write_failure_ = {slash == std::string::npos ? std::string(".") : name.substr(0, slash),
+                        quote == std::string::npos ? failure.text : failure.text.substr(quote + 3)};
+    }
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // The application's and the player's configuration files: element path ->
 // attributes, addressed by keys "element/path/@attribute".
 
+#include <cstddef>
 #include <list>
 #include <map>
 #include <string>
@@ -37,6 +38,11 @@ class ConfigFile {
   // The name of the file a load found damaged, then forgotten; empty when
   // none since the last call.
   std::string take_damaged_file();
+  // The folder and the reason of the last save that failed, then
+  // forgotten; empty when none since the last call.
+  std::pair<std::string, std::string> take_write_failure() const;
+  // The largest file `load` reads: far above what the game writes.
+  static constexpr std::size_t largest_file = std::size_t{1} << 20;
   // Writes every element; the old file is replaced only by a complete new
   // one. False, and logged, when the file could not be written.
   bool save(const char* path) const;
@@ -86,6 +92,10 @@ class ConfigFile {
   ElementTable elements_;
   bool values_loaded_ = false;
   std::string damaged_file_;
+  mutable std::pair<std::string, std::string> write_failure_;
+
+  // Reports and refuses (true) a file far larger than `largest_file`.
+  bool refuse_if_far_too_large_(const char* path, bool keep_damaged_copy);
 };
 
 // The two files, created on first use (during static construction).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "libs/config/xml_attribute_table.h"
@@ -261,6 +263,35 @@ TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_NE(log.entries[0].find("the file ends early"), std::string::npos) << log.entries[0];
   EXPECT_EQ(read_bytes(file + ".damaged2"), "<root><options music_volume=\"80\"/>");
+}
+
+// A settings file far larger than any the game writes (a sparse 4 GiB
+// file) is refused before it is read, moved aside and named once; a save
+// writes the file only when its bytes change.
+TEST_F(ConfigFiles, AFarTooLargeFileIsRefusedUnreadAndAnUnchangedOneIsNotWritten) {
+  const std::string file = path("config_user.cfg.xml");
+  write_bytes(file, "");
+  std::filesystem::resize_file(file, std::uintmax_t{4} << 30);
+  CapturingLogSink log;
+  ConfigFile config;
+  ASSERT_TRUE(config.load(file.c_str()));
+  EXPECT_TRUE(config.elements().empty());
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].find("far larger than the game writes"), std::string::npos)
+      << log.entries[0];
+  EXPECT_EQ(config.take_damaged_file(), "config_user.cfg.xml");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), std::uintmax_t{4} << 30);
+
+  config.set<int>("options/@music_volume", 80);
+  ASSERT_TRUE(config.save(file.c_str()));
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::last_write_time(file, long_ago);
+  ASSERT_TRUE(config.save(file.c_str()));
+  EXPECT_EQ(std::filesystem::last_write_time(file), long_ago);
+  config.set<int>("options/@music_volume", 81);
+  ASSERT_TRUE(config.save(file.c_str()));
+  EXPECT_NE(std::filesystem::last_write_time(file), long_ago);
 }
 
 TEST_F(ConfigFiles, AttributeTableNumbersRepeatedElements) {

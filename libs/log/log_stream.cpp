@@ -52,6 +52,13 @@ void LogFileBuf::set_file(const char* name, int mode) {
 }
 
 void LogFileBuf::begin_entry(const char* name, int level, int value) {
+  // An entry written without a line end of its own still ends its line:
+  // the next entry starts on a line of its own.
+  const bool pending = buffer_ && pptr() > pbase();
+  if (pending ? pptr()[-1] != '\n' : line_open_) {
+    sputc('\n');
+    flush_(eof);
+  }
   if (buffer_ && pptr() > pbase() && (!same_name(name, entry_name_) || level != entry_level_))
     flush_(eof);
   entry_name_ = name;
@@ -117,6 +124,7 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   }
   append_log_lines(output_, std::string_view(text, length), prefix_.size());
   if (text[length - 1] == '\n') at_line_start_ = true;
+  line_open_ = text[length - 1] != '\n';
 
   // A failing write of the log's own file must not be logged into it again.
   LogSuspension quiet;

@@ -68,6 +68,8 @@ class LogFileBuf : public std::streambuf {
   std::string prefix_;
   bool prefix_pending_ = true;
   bool at_line_start_ = false;
+  // The text written last did not end its line.
+  bool line_open_ = false;
 };
 
 // An output stream on a LogFileBuf, with or without a file.

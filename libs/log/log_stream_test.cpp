@@ -60,6 +60,29 @@ TEST_F(LogStreamTest, PrefixesAndIndentation) {
                                   "               third\n");
 }
 
+// Entries whose text has no line end of its own, of one channel or of
+// two, flushed or not: each still starts a line.
+TEST_F(LogStreamTest, AnEntryWithoutALineEndStillEndsItsLine) {
+  const std::string path = folder / "ends.log";
+  {
+    LogStream stream(path.c_str(), std::ios_base::trunc);
+    for (const char* text : {"better_sword in progress", "first_bouquets in progress"}) {
+      LogStream::Sentry sentry(stream);
+      stream.rdbuf()->begin_entry("", log_information, 0);
+      stream << text;
+    }
+    entry(stream, "", log_information, "flushed");
+    entry(stream, "orvan.io", log_warning, "other channel");
+    entry(stream, "", log_information, "last\n");
+  }
+  EXPECT_EQ(read_bytes(path),
+            "[] better_sword in progress\n"
+            "[] first_bouquets in progress\n"
+            "[] flushed\n"
+            "[orvan.io] warning: other channel\n"
+            "[] last\n");
+}
+
 TEST_F(LogStreamTest, LongEntriesFlushEarlyAndKeepTheirIndentation) {
   const std::string path = folder / "long.log";
   std::string text;

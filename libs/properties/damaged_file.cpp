@@ -1,5 +1,6 @@
 #include "libs/properties/damaged_file.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -39,6 +40,19 @@ std::string keep_damaged_copy(const std::string& path) {
   const std::string source = platform::ResolveFileName(path);
   struct stat info;
   if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  // A file far larger than any the program writes is moved aside, never
+  // read or copied: it is not what was lost.
+  constexpr off_t largest_copied = off_t{64} << 20;
+  if (info.st_size > largest_copied) {
+    for (int number = 1; number <= 99; ++number) {
+      const std::string copy =
+          source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
+      struct stat taken;
+      if (::lstat(copy.c_str(), &taken) == 0) continue;
+      return ::rename(source.c_str(), copy.c_str()) == 0 ? copy : std::string();
+    }
+    return {};
+  }
   std::string bytes;
   if (!read_whole(source, bytes)) return {};
   // A file that stays damaged over several runs is kept once; a different
