@@ -112,10 +112,10 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 9 7 6 5 11; medals fast_reaction=3 dont_hit_vegetation=2 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=3 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
+     "days 9 7 7 6 10; medals fast_reaction=3 dont_hit_vegetation=2 target_clicks=1 game_complete=1 "
+     "dont_die_vegetation=2 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
     {"hardcore",
-     "days 9 8 9 6 12; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=3 "
+     "days 9 8 9 9 15; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=3 "
      "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
@@ -242,6 +242,8 @@ class FirstRoadWatch {
     for (const auto& [key, entry] : g.quest_log().entries())
       if (entry.location == town_ && !entry.tasks.empty()) return true;
     if (player_.top_type() == "QuestDialogScreen") return true;
+    // A hint on top names it: the town's first one points at the talker.
+    if (player_.top_type() == "TutorialScreen") return true;
     auto* screen = player_.top_as<TownScreen>();
     return screen != nullptr && screen->talker() != nullptr;
   }
