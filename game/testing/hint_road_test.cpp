@@ -77,16 +77,21 @@ class HintRoadTest : public ::testing::TestWithParam<bool> {
   std::string frame_name(const std::string& step) const {
     return std::string("hint_road_") + (GetParam() ? "3d_" : "2d_") + step;
   }
+
+  // A new player's game in the mode under test, every frame drawn by areas
+  // checked against one drawn from scratch.
+  DriverOptions road_options() const {
+    DriverOptions options;
+    options.data = project_data_menu_first();
+    options.user_files = {acceleration_option(GetParam())};
+    // The loading screens' work is waited for, so a loaded machine sees the same ticks.
+    options.wait_for_loading = true;
+    return redraw_checked(options);
+  }
 };
 
 TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWaterOnDayTwo) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  // The loading screens' work is waited for, so a loaded machine sees the same ticks.
-  options.wait_for_loading = true;
-  // Every frame drawn by areas equals one drawn from scratch.
-  GameDriver driver(redraw_checked(options));
+  GameDriver driver(road_options());
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
   const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
@@ -198,11 +203,7 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
 // The thirsty plant's hint holds the game till the plant gets water: a
 // click on the plant's bloom, where the farm would pick it, waters it too.
 TEST_P(HintRoadTest, UnderTheWaterHintAClickOnTheBloomWatersThePlant) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  options.wait_for_loading = true;
-  GameDriver driver(redraw_checked(options));
+  GameDriver driver(road_options());
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
   bool watered = false;

@@ -442,6 +442,13 @@ def power_up_offers(c, pictures, common, language, location, listed, beds, objec
     def inside(r):
         return 0 <= r[0] and r[0] + r[2] <= 800 and 0 <= r[1] and r[1] + r[3] <= 600
 
+    def on_the_farm(r, where):
+        c.check(inside(r), f"{where} lies inside the window")
+        hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, soil, _ in beds if overlap(r, soil)]
+        c.check(not hit, f"{where} covers no bed (covers {hit})")
+        things = [o for o, box in objects if overlap(r, box)]
+        c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+
     stands = []
     for kind in listed:
         node = f"root/shop/{location}/{kind}"
@@ -464,11 +471,7 @@ def power_up_offers(c, pictures, common, language, location, listed, beds, objec
                 stands.append((kind, f"the {kind} of level {n} {pose}", (x + ox + bx, y + oy + by, bw, bh)))
     for kind, what, r in stands:
         where = f"{location}: {what} at {r}"
-        c.check(inside(r), f"{where} lies inside the window")
-        hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, soil, _ in beds if overlap(r, soil)]
-        c.check(not hit, f"{where} covers no bed (covers {hit})")
-        things = [o for o, box in objects if overlap(r, box)]
-        c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        on_the_farm(r, where)
         others = sorted({k for k, _, o in stands if k != kind and overlap(r, o)})
         c.check(not others, f"{where} covers no other power-up (covers {others})")
     root = f"root/locations/{location}/shop_control/click_obj_buttons"
@@ -483,11 +486,7 @@ def power_up_offers(c, pictures, common, language, location, listed, beds, objec
             offers.append((kind, pair(group["position"]) + (w, h)))
     for kind, r in offers:
         where = f"{location}: the {kind} offer's panel at {r}"
-        c.check(inside(r), f"{where} lies inside the window")
-        hit = [b.split("/")[-2] + "/" + b.split("/")[-1] for b, _, soil, _ in beds if overlap(r, soil)]
-        c.check(not hit, f"{where} covers no bed (covers {hit})")
-        things = [o for o, box in objects if overlap(r, box)]
-        c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        on_the_farm(r, where)
         covered = sorted({k for k, _, o in stands if overlap(r, o)})
         c.check(not covered, f"{where} covers no power-up (covers {covered})")
         others = [n for n, o in panels if overlap(r, o)] + [k for k, o in offers if k != kind and overlap(r, o)]
