@@ -729,6 +729,27 @@ void BouquetsScreen::show_back_balloon() {
   control().add_child(*back_balloon_);
 }
 
+void BouquetsScreen::place_sell_balloon_() {
+  // Below the sell cells lies the panel's portrait, level and experience
+  // bar, all one click zone; beside them the basket. It stands over the
+  // left order, its tail down at the cells' heading, ending above the
+  // orders' price tags.
+  sell_balloon_->flip_horizontally();
+  const math::Point2<int> panel = sell_panel_.absolute_position();
+  const int x = panel.x() + 2 * balloon_tail;
+  int y = panel.y();
+  const math::Point2<int> origin = control().absolute_position();
+  const int left = x - balloon_tail;
+  const int right = left + sell_balloon_->dimensions().width();
+  for (const auto& tag : price_labels_) {
+    if (!tag) continue;
+    const int tag_left = origin.x() + tag->position().x();
+    if (tag_left < right && left < tag_left + tag->dimensions().width())
+      y = std::min(y, origin.y() + tag->position().y());
+  }
+  place_balloon(*sell_balloon_, x, y, balloon_tail);
+}
+
 void BouquetsScreen::open_game_menu_() {
   game_menu_ = std::make_shared<GameMenuScreen>(*session_);
   screen_system().push_modal_screen(*game_menu_);
@@ -746,19 +767,10 @@ void BouquetsScreen::update() {
     mark_shown_("bouquet_sell_showed");
     if (hints_on_()) {
       tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
-      // Its lines are narrower than other balloons': it hangs below the sell
-      // cells, clear of the coins beside them.
+      // Its lines are narrower than other balloons'.
       sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button",
                                     tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
-      sell_balloon_->flip_horizontally();
-      sell_balloon_->flip_vertically();
-      const math::Point2<int> at = tutorial_holder_->value_position(
-          "sell_flower_tt_pos", {0, 0},
-          properties::make_property_value_updater<const math::Point2<int>&>(
-              std::function<void(const math::Point2<int>&)>([this](const math::Point2<int>& p) {
-                if (sell_balloon_) place_balloon(*sell_balloon_, p.x(), p.y(), balloon_tail);
-              })));
-      place_balloon(*sell_balloon_, at.x(), at.y(), balloon_tail);
+      place_sell_balloon_();
       control().add_child(*sell_balloon_);
     }
   }

@@ -138,6 +138,7 @@ class BouquetsScreen : public tandel::BasicScreen {
   void drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon);
   void open_game_menu_();
   void show_take_balloon_(bool refused);
+  void place_sell_balloon_();
   // The loose flower of the basket nearest a point of the window.
   BouquetItem* flower_nearest_(const math::Point2<int>& point) const;
   // A loose flower at the point (the basket's own frame) that the lesson does not lift.

@@ -32,6 +32,7 @@
 #include "game/world/user.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/spots/string_spot.h"
 #include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 
@@ -538,6 +539,43 @@ TEST_P(BouquetLessonTest, TheTailPointsAtAFlowerTheLessonTakesAndADaisyTriedSays
     drag({basket.x() + taken->position().x(), basket.y() + taken->position().y()}, order->flower_point(slot));
     EXPECT_EQ(order->placed_item_at(slot).get(), taken) << "slot " << slot;
   }
+  // The full bouquet's hint, then the balloon that shows where flowers are
+  // sold: its tail towards the sell cells, and it covers none of them, nor
+  // the panel's level and experience bar (one click zone with the
+  // portrait), its headings or the orders' price tags.
+  ASSERT_TRUE(driver_->run_ticks(4));
+  skip_hints();
+  const tandel::Tooltip* sell = screen->sell_balloon();
+  ASSERT_NE(sell, nullptr);
+  keep(std::string("lesson_sell_balloon_") + (GetParam() ? "3d" : "2d") + ".png");
+  const math::Rect2 box(sell->absolute_position(), sell->dimensions());
+  const auto str = [](const math::Rect2& r) {
+    return std::to_string(r.first().x()) + "," + std::to_string(r.first().y()) + "-" +
+           std::to_string(r.second().x()) + "," + std::to_string(r.second().y());
+  };
+  const auto clear_of = [&](const math::Rect2& other, const std::string& what) {
+    EXPECT_FALSE(box.first().x() < other.second().x() && other.first().x() < box.second().x() &&
+                 box.first().y() < other.second().y() && other.first().y() < box.second().y())
+        << "the balloon " << str(box) << " covers " << what << " " << str(other);
+  };
+  const tandel::Control& level = screen->stats_panel().view_button();
+  clear_of(math::Rect2(level.absolute_position(), level.dimensions()), "the level and experience bar");
+  for (const math::Rect2& heading : screen->stats_panel().title_rects()) clear_of(heading, "a heading");
+  const math::Point2<int> origin = screen->control().absolute_position();
+  for (const auto& tag : screen->price_labels())
+    if (tag) clear_of(math::Rect2(origin + tag->position(), tag->dimensions()), "a price tag");
+  EXPECT_EQ(covered_sell_cell(*sell), nullptr);
+  EXPECT_GE(box.first().x(), 0);
+  EXPECT_GE(box.first().y(), 0);
+  EXPECT_LE(box.second().x(), 800);
+  EXPECT_LE(box.second().y(), 600);
+  // The tail (bottom left) ends above the cells' panel, over it.
+  const math::Point2<int> panel = screen->sell_panel().absolute_position();
+  EXPECT_FALSE(sell->is_flipped_vertically());
+  EXPECT_LE(box.second().y(), panel.y());
+  EXPECT_TRUE(sell->is_flipped_horizontally());
+  EXPECT_GE(box.first().x(), panel.x());
+  EXPECT_LT(box.first().x() + 40, panel.x() + screen->sell_panel().dimensions().width());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BouquetLessonTest, ::testing::Values(true, false),

@@ -1,5 +1,7 @@
 #include "game/screens/medal_gained_screen.h"
 
+#include <cmath>
+
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
@@ -95,22 +97,22 @@ void GainMedalScreen::animate(float dt) {
       }
     }
   }
-  if (landed_) {
-    if (from_right_ == 0) {
-      slide_ += slide_speed_;
-    } else {
-      slide_ -= slide_speed_;
-    }
+  if (landed_ && !past_middle_) {
+    slide_ += from_right_ == 0 ? slide_speed_ : -slide_speed_;
     const bool short_of_middle = from_right_ == 0 ? slide_ < 1.0f : slide_ > 1.0f;
     if (short_of_middle) {
       slide_speed_ += dt * 0.048f;
     } else {
-      slide_speed_ = slide_speed_ * -0.7f;
-      if (slide_speed_ >= -0.02f && slide_speed_ <= 0.02f) {
-        slide_speed_ = 0;
-        slide_ = 1.0f;
-        back_->set_visible(true);
-      }
+      past_middle_ = true;
+    }
+  } else if (past_middle_) {
+    // Beyond the middle by its last step, it eases back onto it, less
+    // each step: a bounce with no jump at its end.
+    slide_ = 1.0f + (slide_ - 1.0f) * 0.6f;
+    if (std::abs(slide_ - 1.0f) * static_cast<float>(size().x()) / 2.0f < 0.5f) {
+      slide_ = 1.0f;
+      slide_speed_ = 0;
+      back_->set_visible(true);
     }
   }
   const math::Point2<int> screen = size();

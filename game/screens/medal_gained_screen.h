@@ -61,6 +61,7 @@ class GainMedalScreen : public tandel::BasicScreen {
   float drop_speed_ = 0;
   float slide_speed_ = 0;
   bool landed_ = false;
+  bool past_middle_ = false;
   int from_right_ = 0;
   bool closing_ = false;
   std::shared_ptr<tandel::ImageSpot> medal_;

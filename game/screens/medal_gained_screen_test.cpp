@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/app/resource_manager.h"
 #include "game/economy/medal.h"
+#include "game/screens/front_end_test_support.h"
 #include "game/screens/in_game_test_support.h"
 #include "platform/random.h"
 #include "platform/virtual_keys.h"
@@ -28,7 +34,7 @@ class GainMedalTest : public testing::InGameTest {
 // Where the medal's top and the text's left edge are after each step, from
 // the motion's rules: the medal falls toward 1.2 and bounces back with 0.4
 // of its speed until it rests; the text then slides to the middle and
-// bounces with 0.7 of its speed.
+// passes it by one step, then eases back onto it.
 struct Place {
   int medal_y;
   int text_x;
@@ -36,7 +42,7 @@ struct Place {
 std::vector<Place> expected_places(float dt, bool from_right, int medal_h, int text_w, int steps) {
   std::vector<Place> places;
   float drop = 0, drop_speed = 0, slide = from_right ? 2.5f : -0.5f, slide_speed = 0;
-  bool landed = false;
+  bool landed = false, past = false;
   for (int i = 0; i < steps; ++i) {
     if (!landed) {
       drop += drop_speed;
@@ -47,14 +53,16 @@ std::vector<Place> expected_places(float dt, bool from_right, int medal_h, int t
         if (drop_speed >= -0.002f && drop_speed <= 0.002f) drop_speed = 0, landed = true;
       }
     }
-    if (landed) {
+    if (landed && !past) {
       slide += from_right ? -slide_speed : slide_speed;
       if (from_right ? slide > 1.0f : slide < 1.0f) {
         slide_speed += dt * 0.048f;
       } else {
-        slide_speed *= -0.7f;
-        if (slide_speed >= -0.02f && slide_speed <= 0.02f) slide_speed = 0, slide = 1.0f;
+        past = true;
       }
+    } else if (past) {
+      slide = 1.0f + (slide - 1.0f) * 0.6f;
+      if (std::abs(slide - 1.0f) * 400.0f < 0.5f) slide = 1.0f;
     }
     places.push_back({static_cast<int>(300.0f * drop + 0.5f) - medal_h,
                       static_cast<int>(400.0f * slide + 0.5f) - text_w / 2});
@@ -159,6 +167,68 @@ TEST_F(GainMedalTest, TheSettledAnnouncementShowsMedalHeaderTextAndButton) {
   const math::Dimensions2<int> size = screen.medal_spot().dimensions();
   EXPECT_NE(driver.pixel(at.x() + size.width() / 2, at.y() + size.height() / 2), 0u);
 }
+
+// Seen in play, in both display modes and from either side: the drawn
+// label stands where its motion says, and once at the middle it moves less
+// each step until it rests there: no jump.
+class MedalLabelTest : public GainMedalTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(MedalLabelTest, TheLabelBouncesOffTheMiddleAndRestsThereWithoutAJump) {
+  const auto [three_d, from_right] = GetParam();
+  options.user_files.push_back(testing::acceleration_option(three_d));
+  testing::GameDriver& driver = start();
+  ASSERT_EQ(driver.app().Is3DMode(), three_d);
+  platform::srand(from_right ? 1 : 3);
+  MedalPtr earned = medal("trade_medal");
+  earned->level_up();
+  open(std::make_shared<GainMedalScreen>(*session, earned), 1);
+  auto& screen = dynamic_cast<GainMedalScreen&>(*opened);
+  ASSERT_EQ(screen.from_right(), from_right);
+  // The middle of the label's white letters on its row, once it is wholly
+  // in the window.
+  const auto drawn_middle = [&]() -> int {
+    const tandel::TextSpot& text = screen.medal_text().spot();
+    if (text.position().x() < 0 || text.position().x() + text.dimensions().width() > 800) return -1;
+    int lo = 800, hi = -1;
+    for (int y = text.position().y(); y < text.position().y() + text.dimensions().height(); ++y)
+      for (int x = 0; x < 800; ++x)
+        if (const uint32_t p = driver.pixel(x, y); (p & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) > 200)
+          lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi < 0 ? -1 : (lo + hi) / 2;
+  };
+  const int side = from_right ? -1 : 1;  // the way it flies in
+  int last = -1, seen = 0, last_move = -1;
+  bool past = false;
+  for (int tick = 0; tick < 400 && !screen.back().is_visible(); ++tick) {
+    ASSERT_TRUE(driver.run_ticks(1));
+    const int middle = drawn_middle();
+    if (middle < 0) continue;
+    ++seen;
+    EXPECT_NEAR(middle, 400.0f * screen.slide(), 4) << "tick " << tick << " slide " << screen.slide();
+    // Beyond the middle it only comes back, by less each step.
+    if (past) {
+      const int move = std::abs(middle - last);
+      EXPECT_LE(std::abs(middle - 400), std::abs(last - 400) + 1) << "going away at tick " << tick;
+      if (last_move >= 0) {
+        EXPECT_LE(move, last_move + 1) << "a jump at tick " << tick;
+      }
+      last_move = move;
+    }
+    past = past || (middle - 400) * side > 4;
+    last = middle;
+  }
+  EXPECT_GT(seen, 10);
+  EXPECT_TRUE(screen.back().is_visible());
+  EXPECT_NEAR(drawn_middle(), 400, 4);
+  testing::keep_frame(driver, std::string("gain_medal_") + (three_d ? "3d" : "2d") + (from_right ? "_right" : "_left"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndSides, MedalLabelTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "ThreeD" : "TwoD") +
+                                  (std::get<1>(info.param) ? "FromTheRight" : "FromTheLeft");
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora
