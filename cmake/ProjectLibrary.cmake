@@ -188,8 +188,8 @@ endfunction()
 # the files alone, sixteen a third. Files with options of their own (the
 # vector kernels) stay alone, and so do the files of project_units_apart:
 # those whose file-scope names meet a neighbour's, and those a fuzz target
-# takes alone from its library's archive. The optimised build compiles each file by itself, so a file
-# that does not include what it uses shows there.
+# takes alone from its library's archive. The optimised build compiles each
+# file by itself, so a file that does not include what it uses shows there.
 set(project_units_apart
   animation/a3d/texture_animation.cpp
   framework/app/d3d_tester.cpp
