@@ -457,6 +457,7 @@ void GameSession::take_close_marks_() {
       continue;
     }
     for (DamageNotice& notice : told) {
+      notice.file = (fs::path(impl_->profiles_folder) / notice.file).lexically_normal().string();
       // The close's own notice, with the disk's reason, was kept after all.
       const bool known = std::any_of(
           impl_->damage_notices.begin(), impl_->damage_notices.end(), [&](const DamageNotice& n) {
@@ -482,8 +483,12 @@ void GameSession::update_close_marks_() {
       fs::remove(path, error);
       return;
     }
+    // The folder is kept below the profiles folder: a mark's bytes do not
+    // depend on where the user's data lives.
+    const fs::path whole = fs::path(folder).lexically_normal();
+    const fs::path below = whole.lexically_relative(fs::path(impl_->profiles_folder).lexically_normal());
     const std::vector<DamageNotice> notice = {
-        {"close_" + what, fs::path(folder).lexically_normal().string(), {}, 0}};
+        {"close_" + what, (below.empty() ? whole : below).string(), {}, 0}};
     WriteFailure failure;
     if (!write_record_file(path, [&](io::OStream& out) { write_damage_notices(out, notice); },
                            &failure))

@@ -45,6 +45,8 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
 }
 
 bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
+  // What a write of the file loaded before failed to keep is not this file's.
+  write_failure_ = {};
   elements_.clear();
   values_loaded_ = false;
   if (path && refuse_if_far_too_large_(path, keep_damaged_copy)) return true;
