@@ -15,6 +15,10 @@ namespace {
 
 class GameMenuTest : public testing::InGameTest {
  protected:
+  // A town built by an earlier test of this process installs its quest list
+  // for every menu; each test here starts from a menu with none.
+  GameMenuTest() { GameMenuScreen::set_quest_screen_maker(nullptr); }
+  ~GameMenuTest() override { GameMenuScreen::set_quest_screen_maker(nullptr); }
   GameMenuScreen& menu() const { return dynamic_cast<GameMenuScreen&>(*opened); }
 };
 
