@@ -3,6 +3,9 @@
 #include <strings.h>
 #include <memory>
 
+#include "framework/util/damaged_data_file.h"
+#include "framework/util/pak_interface.h"
+
 namespace Quib::ImageLib {
 
 uint32_t AlphaComposeColor = 0xFFFFFF;
@@ -37,7 +40,10 @@ Image* LoadImageFile(const std::string& fileName, bool lookForAlphaImage) {
   for (const ReaderEntry& entry : kReaders) {
     if (image) break;
     if (!extension.empty() && strcasecmp(extension.c_str(), entry.suffix) != 0) continue;
-    image.reset(entry.reader(base + entry.suffix));
+    const std::string name = base + entry.suffix;
+    image.reset(entry.reader(name));
+    // A file that is there but does not decode is damaged, not missing.
+    if (!image && PakFileExists(name.c_str())) TellDamagedDataFile(name, "picture");
   }
 
   std::unique_ptr<Image> alpha;

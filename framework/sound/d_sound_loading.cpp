@@ -12,6 +12,7 @@
 
 #include "framework/sound/d_sound_manager.h"
 #include "framework/sound/pak_ogg.h"
+#include "framework/util/damaged_data_file.h"
 #include "framework/util/pak_interface.h"
 #include "framework/util/path_utils.h"
 #include "framework/util/system_folders.h"
@@ -164,6 +165,14 @@ bool DSoundManager::LoadSound(unsigned int id, const std::string& name) {
   if (UseFMod && attempt(LoadFModSound(id, name + ".mp3"))) return loaded(cachePath, name + ".mp3");
   if (attempt(LoadOggSound(id, name + ".ogg"))) return loaded(cachePath, name + ".ogg");
   if (attempt(LoadAUSound(id, name + ".au"))) return loaded(cachePath, name + ".au");
+  // A file of the sound that is there but did not load is damaged, not missing.
+  for (const char* suffix : {".wav", ".mp3", ".ogg", ".au"}) {
+    const std::string file = name + suffix;
+    if ((UseFMod || std::strcmp(suffix, ".mp3") != 0) && PakFileExists(file.c_str())) {
+      TellDamagedDataFile(file, "sound");
+      break;
+    }
+  }
   return false;
 }
 

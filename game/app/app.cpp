@@ -6,6 +6,8 @@
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
+#include "framework/resources/data_file_error.h"
+#include "framework/util/damaged_data_file.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/app/config_values.h"
 #include "game/app/custom_cursor.h"
@@ -114,6 +116,11 @@ bool App::RunUpdates() {
 bool App::RunOneStep(bool* updated) {
   const bool result = tandel::App::RunOneStep(updated);
   if (loop_step_hook_) loop_step_hook_();
+  // Between two steps the game is whole: a damaged data file met during the
+  // step ends the run here, where the game can still be saved as it is.
+  const std::string damaged = Quib::TakeDamagedDataFile();
+  if (!damaged.empty())
+    throw Quib::DataFileError("data file \"" + damaged + "\" is damaged", damaged);
   return result;
 }
 

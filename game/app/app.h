@@ -44,7 +44,8 @@ class App : public tandel::App {
   bool ScreenIsStill(uint32_t now) override;
   bool RunUpdates() override;
   using tandel::App::RunOneStep;
-  // The framework's step, then the step hook.
+  // The framework's step, then the step hook; a damaged data file told
+  // during the step is thrown as a Quib::DataFileError after it.
   bool RunOneStep(bool* updated) override;
   bool is_finished() override;
   tandel::ScreenSystem* screen_system() override;

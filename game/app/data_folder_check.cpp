@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "framework/util/pak_interface.h"
 #include "framework/util/pak_mount_fault.h"
 
 namespace orvan::velmora {
@@ -47,12 +48,14 @@ std::string data_file_fault(const std::string& path) {
   const std::string top = shown.substr(0, shown.find('/'));
   for (const auto& [archive, folder] : archives) {
     if (top != folder) continue;
+    // Asked of the archive or folder that serves the name.
+    const bool there = Quib::PakFileExists(path.c_str());
     std::error_code error;
     if (fs::is_regular_file(archive, error))
-      return std::string(archive) + " is damaged: its entry \"" + shown +
-             "\" is missing or cannot be read";
+      return std::string(archive) + " is damaged: its entry \"" + shown + "\" " +
+             (there ? "cannot be read" : "is missing");
     return std::string("the folder \"") + folder + "\" in the place of " + archive +
-           " lacks \"" + shown + "\" or holds it damaged";
+           (there ? " holds \"" + shown + "\" damaged" : " lacks \"" + shown + "\"");
   }
   return "its data file \"" + shown + "\" is missing or damaged";
 }

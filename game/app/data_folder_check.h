@@ -14,7 +14,8 @@ namespace orvan::velmora {
 std::string data_folder_fault();
 
 // What is wrong when a file of the data did not load, for the player: the
-// archive that serves it is damaged, or the folder in its place lacks it.
+// archive that serves it is damaged (the entry is missing or cannot be
+// read), or the folder in its place lacks it or holds it damaged.
 std::string data_file_fault(const std::string& path);
 
 }  // namespace orvan::velmora

@@ -7,6 +7,7 @@
 #include "framework/rasterizer/triangle_routines.h"
 #include "framework/resources/data_file_error.h"
 #include "framework/resources/resource_manager.h"
+#include "framework/util/damaged_data_file.h"
 #include "framework/util/system_folders.h"
 #include "game/app/app.h"
 #include "game/app/config_values.h"
@@ -172,6 +173,8 @@ GameRun::GameRun(const RunOptions& options) {
   send_platform_output_to_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
+  // Damage told before this run (an earlier run in the same process) is not its own.
+  (void)Quib::TakeDamagedDataFile();
   // A failing start-up step ends the run through the error report, as a
   // failing loop turn does, instead of leaving the program unreported.
   (void)guarded_([this, &options] { start_up_(options); });
@@ -244,10 +247,16 @@ bool GameRun::guarded_(const std::function<void()>& part) {
     return true;
   } catch (const Quib::DataFileError& e) {
     // Before the main menu the player is still starting the game.
-    const bool started = main_menu_holder() != nullptr;
-    refuse_(std::string(started ? "The game cannot go on: " : "The game cannot start: ") +
-                data_file_fault(e.path()) + ".",
-            started ? "Velmora cannot go on" : "Velmora cannot start");
+    if (main_menu_holder() == nullptr) {
+      refuse_start_("The game cannot start: " + data_file_fault(e.path()) + ".");
+      return false;
+    }
+    // The player's progress is kept before anything is said: the message
+    // may be the last thing the player waits for.
+    std::string fault = "The game cannot go on: " + data_file_fault(e.path()) + ".";
+    if (GameSession* live = GameSession::instance(); live != nullptr && live->game() != nullptr)
+      fault += live->autosave() ? " Your game is saved." : " Your game could not be saved.";
+    refuse_(fault + " Installing the game again mends its data.", "Velmora cannot go on");
     return false;
   } catch (const std::exception& e) {
     failed_ = true;

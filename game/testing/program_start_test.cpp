@@ -223,14 +223,14 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
          t.link_archive("xml.pak");
          write_text(t.data_ / "data/readme.txt", "unpacked by hand");
        },
-       {"the folder \"data\" in the place of main.pak lacks \"data/", "or holds it damaged"},
+       {"the folder \"data\" in the place of main.pak lacks \"data/"},
        {"xml.pak"}},
       {"damaged entries",
        [](ProgramStartTest& t) {
          t.link_archive("xml.pak");
          t.pak_of("data", t.data_ / "main.pak", [](const std::string&) { return true; }, 0.5);
        },
-       {"main.pak is damaged: its entry \"data/", "\" is missing or cannot be read"},
+       {"main.pak is damaged: its entry \"data/", "\" cannot be read"},
        {"xml.pak is"}},
       {"cut resource list",
        [](ProgramStartTest& t) {
