@@ -132,12 +132,12 @@ TEST_F(DamagedDataTest, AnEntryNeededMidGameEndsTheRunWithItsNameAndTheGameSaved
   // Saved when the damage was met, before the release sequence: the newest
   // money is in the file, which loads.
   const std::string saved = driver.read_user_file(autosave);
-  EXPECT_NE(saved, saved_on_the_map);
+  EXPECT_TRUE(saved != saved_on_the_map) << "the autosave still holds the game of the map";
   std::shared_ptr<Game> game = saved_game(fs::path(driver.user_folder()) / autosave);
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->money(), money);
   driver.finish();
-  EXPECT_EQ(driver.read_user_file(autosave), saved) << "the release saves the same game";
+  EXPECT_TRUE(driver.read_user_file(autosave) == saved) << "the release saved another game";
 }
 
 // The built program plays the kept first day's demo into the town on the
