@@ -23,6 +23,7 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
+#include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
@@ -252,9 +253,11 @@ bool GameRun::guarded_(const std::function<void()>& part) {
       return false;
     }
     // The player's progress is kept before anything is said: the message
-    // may be the last thing the player waits for.
+    // may be the last thing the player waits for. A farm whose creatures
+    // are still being loaded beside the loop is not saved from here.
     std::string fault = "The game cannot go on: " + data_file_fault(e.path()) + ".";
-    if (GameSession* live = GameSession::instance(); live != nullptr && live->game() != nullptr)
+    GameSession* live = GameSession::instance();
+    if (live != nullptr && live->game() != nullptr && !is_level_loading())
       fault += live->autosave() ? " Your game is saved." : " Your game could not be saved.";
     refuse_(fault + " Installing the game again mends its data.", "Velmora cannot go on");
     return false;
