@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <memory>
+#include <string>
 
 #include "framework/util/damaged_data_file.h"
 #include "framework/util/pak_interface.h"
@@ -37,14 +38,16 @@ Image* LoadImageFile(const std::string& fileName, bool lookForAlphaImage) {
   const std::string extension = hasExtension ? fileName.substr(dot) : std::string();
 
   std::unique_ptr<Image> image;
+  std::string undecoded;  // the first file that is there but did not decode
   for (const ReaderEntry& entry : kReaders) {
     if (image) break;
     if (!extension.empty() && strcasecmp(extension.c_str(), entry.suffix) != 0) continue;
     const std::string name = base + entry.suffix;
     image.reset(entry.reader(name));
-    // A file that is there but does not decode is damaged, not missing.
-    if (!image && PakFileExists(name.c_str())) TellDamagedDataFile(name, "picture");
+    if (!image && undecoded.empty() && PakFileExists(name.c_str())) undecoded = name;
   }
+  // A picture that is there but that no reader takes is damaged, not missing.
+  if (!image && !undecoded.empty()) TellDamagedDataFile(undecoded, "picture");
 
   std::unique_ptr<Image> alpha;
   if (AutoFindAlphaImage && lookForAlphaImage) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/imagelib/image_test_tools.h"
+#include "framework/util/damaged_data_file.h"
 #include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
 #include "platform/testing/temp_folder.h"
@@ -130,6 +131,35 @@ TEST_F(ImageFileTest, ImagesComeFromAPakArchive) {
   image.reset(LoadImageFile("images/g.gif", true));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->bits[0], 0x0C0A0B0Cu);
+}
+
+// A picture that is there but that no reader takes is told as damaged data,
+// by the name asked for with its extension; a missing one, and one that a
+// later reader takes, are not.
+TEST_F(ImageFileTest, APictureThatDoesNotDecodeIsToldAsDamaged) {
+  (void)TakeDamagedDataFile();
+  Png("whole.png", 4, 3, 0xFF0000FFu);
+  const std::vector<uint8_t> png = ReadBytes(folder_ / "whole.png");
+  WriteBytes(folder_ / "cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  WriteBytes(folder_ / "either.gif", png);  // a PNG under the GIF's name, before the PNG
+  Png("either.png", 1, 1, 0xFF000000u);
+  std::vector<uint8_t> flipped = png;
+  for (size_t i = 0; i < 4; ++i) flipped[flipped.size() / 2 + i] ^= 0xFF;
+  PakWriter writer;
+  ASSERT_TRUE(writer.AddFile("images/flipped.png", std::string(flipped.begin(), flipped.end())));
+  ASSERT_TRUE(writer.WriteTo(folder_ / "main.pak"));
+  std::filesystem::create_directories(folder_ / "run");
+  platform::test_support::ScopedCurrentFolder here(folder_ / "run");
+  PakInterface pak;
+  ASSERT_TRUE(pak.MountPak(folder_ / "main.pak"));
+
+  EXPECT_EQ(Load("cut"), nullptr);
+  EXPECT_EQ(TakeDamagedDataFile(), folder_ / "cut.png");
+  EXPECT_EQ(std::unique_ptr<Image>(LoadImageFile("images\\flipped.png", true)), nullptr);
+  EXPECT_EQ(TakeDamagedDataFile(), "images/flipped.png");
+  EXPECT_EQ(Load("missing"), nullptr);
+  EXPECT_NE(Load("either"), nullptr);
+  EXPECT_EQ(TakeDamagedDataFile(), "");
 }
 
 }  // namespace

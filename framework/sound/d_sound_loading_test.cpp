@@ -12,6 +12,7 @@
 
 #include "framework/sound/d_sound_manager.h"
 #include "framework/sound/sound_test_support.h"
+#include "framework/util/damaged_data_file.h"
 #include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
 #include "framework/util/system_folders.h"
@@ -317,6 +318,7 @@ TEST_F(SoundLoadingTest, BadFilesFailAndTheNextKindIsTried) {
       {"not an AU", "s.au", std::string(".snx") + std::string(20, '\0')},
       {"not an Ogg", "s.ogg", std::string("OggS") + std::string(40, '\x01')},
   };
+  (void)TakeDamagedDataFile();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all("bad");
@@ -325,12 +327,18 @@ TEST_F(SoundLoadingTest, BadFilesFailAndTheNextKindIsTried) {
     DSoundManager manager(TestWindow(), false);
     EXPECT_FALSE(manager.LoadSound(7, "bad/s"));
     EXPECT_EQ(manager.SoundBuffer(7), nullptr);
-    // A good file of a later kind is still found.
+    // Told as damaged data, not as a missing sound.
+    EXPECT_EQ(TakeDamagedDataFile(), std::string("bad/") + c.file);
+    // A good file of a later kind is still found, and nothing is told.
     if (std::string(c.file) != "s.au") {
       WriteFile("bad/s.au", goodAu);
       EXPECT_TRUE(manager.LoadSound(7, "bad/s"));
+      EXPECT_EQ(TakeDamagedDataFile(), "");
     }
   }
+  DSoundManager manager(TestWindow(), false);
+  EXPECT_FALSE(manager.LoadSound(7, "bad/missing"));
+  EXPECT_EQ(TakeDamagedDataFile(), "") << "a missing sound is not damaged";
 }
 
 TEST_F(SoundLoadingTest, MuLawTable) {
