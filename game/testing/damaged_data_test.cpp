@@ -6,8 +6,6 @@
 // ends with a failing status and no crash report.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,7 +140,7 @@ TEST_F(DamagedDataTest, AnEntryNeededMidGameEndsTheRunWithItsNameAndTheGameSaved
 
 // The built program plays the kept first day's demo into the town on the
 // damaged archive: it ends by itself, with status 1, the message on the
-// standard error, the autosave whole, and nothing of a crash.
+// standard error and nothing of a crash; its autosave loads at the next start.
 TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhenItMeetsTheDamage) {
   platform::test_support::TempFolder home("velmora-damaged-data");
   const fs::path data = fs::path(home.Path()) / "program";
@@ -170,7 +168,20 @@ TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhenItMeetsTheDamage) {
   EXPECT_EQ(said.find("rash"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(data / "crash.txt"));
   EXPECT_FALSE(fs::exists(product / "crash.txt"));
-  EXPECT_NE(saved_game(product / autosave), nullptr);
+
+  // The next start on whole data finds the player and loads the saved game.
+  DriverOptions restart;
+  restart.data = project_data_menu_first();
+  for (const auto& entry : fs::recursive_directory_iterator(product))
+    if (entry.is_regular_file() && entry.path().extension() != ".dmo")
+      restart.user_files.push_back(
+          {fs::relative(entry.path(), product).generic_string(), file_text(entry.path())});
+  GameDriver driver(restart);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.wait(20));
+  ASSERT_TRUE(GameSession::instance()->has_user());
+  ProfileGames& games = *GameSession::instance()->saved_slots();
+  EXPECT_TRUE(games.load_autosave("adventure")) << games.last_error();
 }
 
 }  // namespace
