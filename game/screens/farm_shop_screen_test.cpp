@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -614,21 +615,27 @@ class FarmShopOffersTest : public InGameTest, public ::testing::WithParamInterfa
       return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
     }
   };
-  // Where the bed's plant is drawn at whichever stage it grows to is tallest.
-  static Box tallest_picture(const Ridge& bed) {
-    Box tallest;
+  // Where the bed's plant is drawn at one stage or another as it grows, up
+  // to its tallest.
+  static Box grown_picture(const Ridge& bed) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
     auto* standing = dynamic_cast<Vegetation*>(bed.vegetation().get());
     std::string name = standing != nullptr ? standing->name() : std::string();
     for (int stage = 0; stage < 16 && !name.empty(); ++stage) {
       Vegetation grown;
       grown.set_name(name);
-      if (Quib::Image* picture = grown.image(); picture != nullptr && picture->GetHeight() > tallest.h) {
+      if (Quib::Image* picture = grown.image()) {
         const math::Point2<int> at = bed.position() + grown.image_offset();
-        tallest = {at.x(), at.y(), picture->GetWidth(), picture->GetHeight()};
+        left = any ? std::min(left, at.x()) : at.x();
+        top = any ? std::min(top, at.y()) : at.y();
+        right = any ? std::max(right, at.x() + picture->GetWidth()) : at.x() + picture->GetWidth();
+        bottom = any ? std::max(bottom, at.y() + picture->GetHeight()) : at.y() + picture->GetHeight();
+        any = true;
       }
       name = grown.upgrade_to();
     }
-    return tallest;
+    return {left, top, right - left, bottom - top};
   }
 
   // Each offer shown stands on a bed it serves inside the window, no two
@@ -663,7 +670,7 @@ class FarmShopOffersTest : public InGameTest, public ::testing::WithParamInterfa
           << "the " << offer.what << " offer at " << box.str() << " leaves the window, " << state;
       for (const auto& other : farm->ridges()) {
         if (other.get() == bed || other->vegetation() == nullptr) continue;
-        const Box plant = tallest_picture(*other);
+        const Box plant = grown_picture(*other);
         EXPECT_FALSE(box.overlaps(plant)) << "the " << offer.what << " offer at " << box.str()
                                           << " covers the plant at " << plant.str() << ", " << state;
       }
