@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -92,8 +93,12 @@ std::string balance(const ScriptedPlayer& player) {
   if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
     for (const MedalPtr& medal : session->user()->medals())
       if (medal) out << " " << medal->name() << "=" << medal->level();
-  out << "\nclicked at creatures " << player.deeds().bug_clicks << " times, hurt one " << player.deeds().bug_hits
-      << " times";
+  const FarmDeeds& deeds = player.deeds();
+  out << "\nclicked at creatures " << deeds.bug_clicks << " times, hurt one " << deeds.bug_hits << " times";
+  out << "\nclicked at blooms " << deeds.gather_clicks << " times, took one " << deeds.gathered << " times";
+  out << "\npressed on the farm " << deeds.farm_clicks << " times, "
+      << (deeds.click_gaps > 0 ? deeds.click_gap_ms / deeds.click_gaps : 0) << " ms apart on average, "
+      << deeds.shortest_gap_ms << " ms at the least";
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -119,13 +124,13 @@ const std::map<std::string, std::string> expected_outcomes = {
      "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
-// A click lands where its creature is when it lands, as a person's does, and
-// a creature that clicks do not hurt is left alone: few clicks hit nothing.
-void expect_clicks_hit(const ScriptedPlayer& player) {
+// The hand keeps a person's pace: never two presses of a day closer than
+// its shortest gap, and creatures clicked at often enough to matter.
+void expect_person_pace(const ScriptedPlayer& player) {
   const FarmDeeds& deeds = player.deeds();
   EXPECT_GT(deeds.bug_clicks, 100);
-  EXPECT_LE((deeds.bug_clicks - deeds.bug_hits) * 20, deeds.bug_clicks)
-      << deeds.bug_clicks - deeds.bug_hits << " of " << deeds.bug_clicks << " clicks at creatures hit nothing";
+  EXPECT_GT(deeds.click_gaps, 1000);
+  EXPECT_GE(deeds.shortest_gap_ms, HandPace().press_gap_ms);
 }
 
 // The scripted player's game as `expected_outcomes` writes it.
@@ -140,6 +145,50 @@ std::string outcome(const ScriptedPlayer& player) {
     for (const MedalPtr& medal : session->user()->medals())
       if (medal && medal->level() > 0) out << " " << medal->name() << "=" << medal->level();
   return out.str();
+}
+
+// The run's row of the table of measured runs in content/README.md: farm
+// days per location and in all, clicks at creatures and blooms (how many
+// met nothing), and the blooms thieves come for, picked of opened.
+std::string readme_row(const std::string& run, const ScriptedPlayer& player, std::pair<int, int> blooms) {
+  std::map<std::string, int> days;
+  for (const DayNote& note : player.days()) ++days[note.location];
+  const FarmDeeds& deeds = player.deeds();
+  std::ostringstream out;
+  out << "| " << run << " |";
+  for (const auto& [location, count] : days) out << " " << count << " |";
+  out << " " << player.days().size() << " | " << deeds.bug_clicks << " (" << deeds.bug_clicks - deeds.bug_hits
+      << ") | " << deeds.gather_clicks << " (" << deeds.gather_clicks - deeds.gathered << ") | " << blooms.first
+      << " of " << blooms.second << " |";
+  return out.str();
+}
+
+// The table's row for the run as content/README.md has it; "" for none.
+std::string readme_row_written(const std::string& run) {
+  std::ifstream in(VELMORA_CONTENT_README);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("| " + run + " |", 0) == 0) return line;
+  return {};
+}
+
+// Where the scripted player's game lands in the high scores (0 first) of
+// a table that held only the defaults: the defaults are set so that a
+// player of its pace reaches silver (the first three) of "game_complete".
+const std::map<std::string, int> expected_places = {{"casual", 1}, {"hardcore", 1}};
+
+void expect_place(const std::string& run, const std::string& name) {
+  const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
+  std::ostringstream table;
+  int place = -1;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    table << " | " << scores[i].name << " " << scores[i].days << " days " << scores[i].money;
+    if (scores[i].name == name && place < 0) place = static_cast<int>(i);
+  }
+  EXPECT_EQ(place, expected_places.at(run)) << "the high scores:" << table.str();
+  const MedalPtr complete = find_medal(GameSession::instance()->user()->medals(), "game_complete");
+  ASSERT_NE(complete, nullptr);
+  EXPECT_EQ(complete->level(), place == 0 ? 3 : place >= 1 && place <= 2 ? 2 : 1) << "place " << place;
 }
 
 // The blooms thieves come for (a farm's bug arriver sends one after each),
@@ -172,6 +221,16 @@ class BloomWatch : public GameEventsListener {
     out << "blooms thieves come for, picked/opened:";
     for (const auto& [key, opened] : opened_) out << " " << key << " " << picked_of_(key) << "/" << opened;
     return out.str();
+  }
+
+  // Picked and opened over the whole game.
+  std::pair<int, int> totals() const {
+    int picked = 0, opened = 0;
+    for (const auto& [key, count] : opened_) {
+      opened += count;
+      picked += picked_of_(key);
+    }
+    return {picked, opened};
   }
 
   void expect_most_picked() const {
@@ -349,10 +408,14 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
       }
       return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
     }, 200000);
-    std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
+    std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n"
+              << readme_row("casual", player, blooms.totals()) << "\n";
     ASSERT_TRUE(won) << where(driver, player);
     EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
-    expect_clicks_hit(player);
+    EXPECT_EQ(readme_row_written("casual"), readme_row("casual", player, blooms.totals()))
+        << "content/README.md's measured row";
+    expect_place("casual", "Anna");
+    expect_person_pace(player);
     blooms.expect_most_picked();
     first_road.expect_kept();
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
@@ -398,10 +461,14 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
     blooms.follow(game());
     return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
   }, 200000);
-  std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
+  std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n"
+            << readme_row("hardcore", player, blooms.totals()) << "\n";
   ASSERT_TRUE(reached) << where(driver, player);
   EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
-  expect_clicks_hit(player);
+  EXPECT_EQ(readme_row_written("hardcore"), readme_row("hardcore", player, blooms.totals()))
+      << "content/README.md's measured row";
+  expect_place("hardcore", "Anna");
+  expect_person_pace(player);
   blooms.expect_most_picked();
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
