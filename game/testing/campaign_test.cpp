@@ -45,6 +45,22 @@ int fast_forward() {
   return value >= 1 ? value : 12;
 }
 
+// The hand's pace: a person's by default; VELMORA_CAMPAIGN_HAND=relaxed plays
+// a slower one (for measuring what a relaxed player takes: the run's figures
+// then differ from those the test holds).
+HandPace hand() {
+  HandPace pace;
+  if (const char* kind = std::getenv("VELMORA_CAMPAIGN_HAND"); kind != nullptr && std::string(kind) == "relaxed") {
+    pace.reaction_min_ms = 400;
+    pace.reaction_max_ms = 700;
+    pace.press_gap_ms = 500;
+    pace.travel_base_ms = 150;
+    pace.travel_per_bit_ms = 150;
+    pace.scatter_px = 5.0f;
+  }
+  return pace;
+}
+
 std::shared_ptr<Game> game() {
   GameSession* session = GameSession::instance();
   return session != nullptr ? session->game() : nullptr;
@@ -391,6 +407,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     PlayerGoals goals;
     goals.campaign = true;
     goals.fast_forward = fast_forward();
+    goals.hand = hand();
     goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
     FirstRoadWatch first_road(player);
@@ -440,6 +457,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
   goals.continue_game = true;
   goals.ending = 2;
   goals.fast_forward = fast_forward();
+  goals.hand = hand();
   ScriptedPlayer player(driver, goals);
   ASSERT_TRUE(play(driver, player,
                    [&] { return ended_game("win_var_2") && player.top_type() == "GlobalMapScreen"; }, 20000))
@@ -455,6 +473,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   goals.campaign = true;
   goals.hardcore = true;
   goals.fast_forward = fast_forward();
+  goals.hand = hand();
   ScriptedPlayer player(driver, goals);
   BloomWatch blooms;
   const bool reached = play(driver, player, [&] {

@@ -109,7 +109,7 @@ tandel::Control* find_control(tandel::Control& root, const std::function<bool(ta
 }
 
 ScriptedPlayer::ScriptedPlayer(GameDriver& game, PlayerGoals goals)
-    : game_(game), goals_(std::move(goals)) {
+    : game_(game), goals_(std::move(goals)), hand_(goals_.hand) {
   note_top_();
 }
 
@@ -721,7 +721,8 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     // A copy: the creature may leave the farm's list while the click is on its way.
     const std::shared_ptr<Bug> bug = listed;
     const std::optional<math::Point2<int>> seen = watch_.bug_at(*bug, clock_ms_);
-    if (!seen) continue;
+    const math::Vector2<float>& now = bug->position();
+    if (!seen || now.x() < 0 || now.y() < 0 || now.x() >= 800 || now.y() >= 600) continue;
     BugTarget& target = target_of_(bug);
     if (target.harmless >= give_up_after && farm.time_left() > target.rest_until) continue;
     last_action_ = "hits a bug";
