@@ -209,17 +209,26 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
     const auto between = [share](int a, int b) { return a + static_cast<int>(std::lround((b - a) * share)); };
     return std::make_pair(between(from.x(), to.x()), between(from.y(), to.y()));
   };
-  // Ticks, each a move, until the press is due within the next one.
+  const GameDriver::Aim press = [this, where, off] {
+    const math::Point2<int> to = where();
+    const math::Point2<int> p(std::clamp(to.x() + off.x(), 0, 799), std::clamp(to.y() + off.y(), 0, 599));
+    hand_.set_pointer(p);
+    return std::make_pair(p.x(), p.y());
+  };
+  // Ticks, each a move, until the press is due within the next one; the
+  // pointer rests over the point for a tick before it goes down (what it
+  // points at is known to the screen only after an update).
+  bool over = false;
   for (;;) {
     const uint64_t per_tick = fast_farm_() != nullptr ? static_cast<uint64_t>(goals_.fast_forward) : 1;
     const uint64_t due = press_at > clock_ms_ ? (press_at - clock_ms_ + step_ms - 1) / step_ms : 0;
+    if (due < per_tick && !over) {
+      game_.move_at(game_.tick() + 1, press);
+      if (!tick_(0)) return;
+      over = true;
+      continue;
+    }
     if (due < per_tick) {
-      const GameDriver::Aim press = [this, where, off] {
-        const math::Point2<int> to = where();
-        const math::Point2<int> p(std::clamp(to.x() + off.x(), 0, 799), std::clamp(to.y() + off.y(), 0, 599));
-        hand_.set_pointer(p);
-        return std::make_pair(p.x(), p.y());
-      };
       game_.move_at(game_.tick() + 1, press);
       game_.click_at(game_.tick() + 1, press);
       if (!tick_(static_cast<int>(due))) return;
