@@ -29,11 +29,12 @@ int PlayerHand::travel_ms(const math::Point2<int>& to, int width) const {
   return pace_.travel_base_ms + static_cast<int>(std::lround(pace_.travel_per_bit_ms * bits));
 }
 
-math::Point2<int> PlayerHand::scatter() {
+math::Point2<int> PlayerHand::scatter(int width) {
+  const double spread = std::max<double>(pace_.scatter_px, pace_.scatter_share * std::max(width, 0));
   // The sum of three uniform draws: a bell of spread one, cut at three.
-  const auto axis = [this] {
+  const auto axis = [this, spread] {
     const double sum = (next_() + next_() + next_()) * 2.0 - 3.0;
-    return static_cast<int>(std::lround(sum * pace_.scatter_px));
+    return static_cast<int>(std::lround(sum * spread));
   };
   const int dx = axis();
   return {dx, axis()};

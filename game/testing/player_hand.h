@@ -24,13 +24,17 @@ struct HandPace {
   int travel_base_ms = 80;
   int travel_per_bit_ms = 110;
   // The press lands off the aimed point by about this much on each axis
-  // (a bell-shaped spread, at most three times it).
+  // (a bell-shaped spread, at most three times it): this share of the
+  // target's width, at least `scatter_px`. A hand that moves as fast as
+  // the travel above allows lands outside a round target about one press
+  // in twenty-five at a fifth of its width.
   float scatter_px = 3.0f;
+  float scatter_share = 0.2f;
   std::uint64_t seed = 1;
 
   // A hand that acts at once, travels in a step and hits its point: for
   // tests that check a screen's behaviour, not a player's pace.
-  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 1}; }
+  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1}; }
 };
 
 class PlayerHand {
@@ -42,8 +46,9 @@ class PlayerHand {
   int reaction_ms();
   // The travel to a target of that width (pixels) from where the pointer is.
   int travel_ms(const math::Point2<int>& to, int width) const;
-  // The offset of the next press from its aimed point.
-  math::Point2<int> scatter();
+  // The offset of the next press from its aimed point on a target that
+  // wide (pixels; 0 for a point).
+  math::Point2<int> scatter(int width = 0);
 
   const math::Point2<int>& pointer() const { return pointer_; }
   void set_pointer(const math::Point2<int>& at) { pointer_ = at; }

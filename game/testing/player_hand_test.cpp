@@ -56,6 +56,21 @@ TEST(PlayerHand, ReactionsAndScatterStayInTheirSpans) {
   EXPECT_LT(std::abs(sum_x), 2000 / 5);
 }
 
+// Presses at a round target land outside it now and then, as a person's
+// do at a hand's speed: a few in a hundred, on a bloom and on a creature.
+TEST(PlayerHand, AFewPressesMissARoundTarget) {
+  for (const int width : {40, 56}) {
+    PlayerHand hand;
+    int missed = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const math::Point2<int> off = hand.scatter(width);
+      if (4 * (off.x() * off.x() + off.y() * off.y()) > width * width) ++missed;
+    }
+    EXPECT_GT(missed, 4000 / 100) << width;
+    EXPECT_LT(missed, 4000 / 12) << width;
+  }
+}
+
 TEST(PlayerHand, TravelTakesLongerFarAndOntoSmallTargets) {
   PlayerHand hand;
   hand.set_pointer({100, 100});

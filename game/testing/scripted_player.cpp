@@ -27,6 +27,8 @@
 #include "game/objects/owl.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
+#include "game/objects/product.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/controls/sell_products_control.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
@@ -162,17 +164,24 @@ void ScriptedPlayer::note_farm_() {
   if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) watch_.note(*farm, clock_ms_, hand_);
 }
 
-bool ScriptedPlayer::tick_(int extra, const std::function<bool()>& stop) {
+int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
   const uint64_t step_ms = game_.app().update_step_ms();
+  int ran = 0;
   if (Farm* farm = fast_farm_()) {
     // The screen runs one step in the tick; the others run here, before it.
     const float step = static_cast<float>(step_ms) / 1000.0f;
-    for (int i = 0; i < extra && !farm->is_day_over() && !(stop && stop()); ++i) {
+    for (; ran < extra && !farm->is_day_over() && !(stop && stop()); ++ran) {
       farm->update(step);
       clock_ms_ += step_ms;
       watch_.note(*farm, clock_ms_, hand_);
     }
   }
+  return ran;
+}
+
+bool ScriptedPlayer::tick_(int extra, const std::function<bool()>& stop) {
+  const uint64_t step_ms = game_.app().update_step_ms();
+  (void)farm_steps_(extra, stop);
   if (!game_.run_ticks(1)) return false;
   clock_ms_ += step_ms;
   note_farm_();
@@ -195,9 +204,13 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
   const math::Point2<int> from = hand_.pointer();
   uint64_t press_at = start + static_cast<uint64_t>(hand_.travel_ms(where(), std::max(width, 24)));
   if (pressed_) press_at = std::max(press_at, press_ms_ + static_cast<uint64_t>(pace.press_gap_ms));
-  math::Point2<int> off = hand_.scatter();
-  const int most = std::max(width, 0) / 4;
-  off = {std::clamp(off.x(), -most, most), std::clamp(off.y(), -most, most)};
+  // On the field a press lands where the hand's spread puts it (a miss is
+  // a person's); a control's press stays within a quarter of its size.
+  math::Point2<int> off = hand_.scatter(width);
+  if (farm == nullptr || width <= 0) {
+    const int most = std::max(width, 0) / 4;
+    off = {std::clamp(off.x(), -most, most), std::clamp(off.y(), -most, most)};
+  }
   // On the way the pointer heads for where the target is seen, arriving a
   // step before the press.
   const uint64_t arrive = std::max(start, press_at > start + step_ms ? press_at - step_ms : start);
@@ -229,9 +242,14 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
       continue;
     }
     if (due < per_tick) {
+      // A day that ends before the hand gets there takes no press.
+      if (farm_steps_(static_cast<int>(due)) < static_cast<int>(due)) {
+        (void)wait(ticks);
+        return;
+      }
       game_.move_at(game_.tick() + 1, press);
       game_.click_at(game_.tick() + 1, press);
-      if (!tick_(static_cast<int>(due))) return;
+      if (!tick_(0)) return;
       break;
     }
     game_.move_at(game_.tick() + 1, on_the_way);
@@ -252,7 +270,9 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
     press_farm_ = farm;
     press_time_left_ = farm->time_left();
   }
-  (void)wait(ticks);
+  // What a press closes or opens is done in the update after it: a tick
+  // at least before the next look.
+  (void)wait(std::max<uint64_t>(ticks, 1));
 }
 
 void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
@@ -607,66 +627,45 @@ bool ScriptedPlayer::gather_(Farm& farm) {
     // A full box takes nothing: the blooms stay where they are.
     std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
     const Product probe;
-    if (game && game->inventory_for(probe).count_of(probe) >= farm.product_capacity()) return false;
+    if (game && probe.is_full(*game)) return false;
   }
   for (const std::shared_ptr<Ridge>& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
     if (plant == nullptr || !plant->has_products() || plant->products() == nullptr ||
         !ready_(watch_.bloom_ready_at(*ridge)))
       continue;
-    // The whole screen on the first day; the plant's surroundings in a
-    // long game (its blooms hang above it), on the same grid.
-    int left = 0, top = 0, right = 800, bottom = 600;
-    if (goals_.campaign) {
-      const math::Point2<int> at = plant->position();
-      left = std::max(0, (at.x() - 150) / 3 * 3);
-      top = std::max(0, (at.y() - 220) / 3 * 3);
-      right = std::min(800, at.x() + 150);
-      bottom = std::min(600, at.y() + 80);
+    auto* nodes = dynamic_cast<ProductOnVegetation*>(plant->products());
+    if (nodes == nullptr) continue;
+    // The eye takes the bloom nearest the pointer: a disc at its node.
+    const math::Point2<int> origin = plant->position();
+    std::shared_ptr<Product> bloom;
+    math::Point2<int> middle;
+    int radius = 0;
+    double nearest = 0.0;
+    for (size_t i = 0; i < nodes->slots().size() && i < nodes->nodes().size(); ++i) {
+      const std::shared_ptr<Product>& product = nodes->slots()[i];
+      if (!product) continue;
+      const math::Point2<int> at = origin + nodes->nodes()[i]->offset;
+      if (at.x() < 0 || at.y() < 0 || at.x() >= 800 || at.y() >= 600) continue;
+      const double d = std::hypot(at.x() - hand_.pointer().x(), at.y() - hand_.pointer().y());
+      if (bloom && d >= nearest) continue;
+      bloom = product;
+      middle = at;
+      radius = product->radius_of(product->name());
+      nearest = d;
     }
-    const auto on_bloom = [&](int x, int y) {
-      return x >= left && x < right && y >= top && y < bottom &&
-             plant->products()->hit_test({x, y}, plant->position()) != 0;
-    };
-    for (int y = top; y < bottom; y += 3)
-      for (int x = left; x < right; x += 3) {
-        if (!on_bloom(x, y)) continue;
-        // The eye takes in the whole bloom: the middle of the grid points
-        // joined to the first one found, and its width.
-        std::vector<math::Point2<int>> area{{x, y}};
-        std::set<std::pair<int, int>> known{{x, y}};
-        for (size_t i = 0; i < area.size() && area.size() < 400; ++i)
-          for (const auto& [dx, dy] : {std::pair{3, 0}, {-3, 0}, {0, 3}, {0, -3}}) {
-            const int nx = area[i].x() + dx, ny = area[i].y() + dy;
-            if (known.insert({nx, ny}).second && on_bloom(nx, ny)) area.emplace_back(nx, ny);
-          }
-        long sx = 0, sy = 0;
-        int min_x = x, max_x = x;
-        for (const math::Point2<int>& p : area) {
-          sx += p.x();
-          sy += p.y();
-          min_x = std::min(min_x, p.x());
-          max_x = std::max(max_x, p.x());
-        }
-        const auto n = static_cast<long>(area.size());
-        const math::Point2<int> middle(static_cast<int>(sx / n), static_cast<int>(sy / n));
-        last_action_ = "gathers from " + plant->name();
-        ++deeds_.gather_clicks;
-        // Whether the press met a bloom, read as it lands (a thief may be first).
-        auto met = std::make_shared<bool>(false);
-        const std::weak_ptr<Ridge> bed = ridge;
-        click_following(
-            [middle, bed, met] {
-              if (const std::shared_ptr<Ridge> r = bed.lock())
-                if (auto* p = dynamic_cast<Vegetation*>(r->vegetation().get()); p != nullptr && p->products())
-                  *met = p->products()->hit_test(middle, p->position()) != 0;
-              return middle;
-            },
-            max_x - min_x + 3, 0);
-        if (*met && (!plant->has_products() || plant->products()->hit_test(middle, plant->position()) == 0))
-          ++deeds_.gathered;
-        return true;
-      }
+    if (!bloom) continue;
+    last_action_ = "gathers from " + plant->name();
+    ++deeds_.gather_clicks;
+    const size_t before = nodes->products().size();
+    const std::weak_ptr<Ridge> bed = ridge;
+    click_following([middle] { return middle; }, 2 * radius, 0);
+    // Taken when the plant (still the same one) bears fewer blooms: a
+    // thief or a press off the bloom leaves it as it was.
+    if (const std::shared_ptr<Ridge> r = bed.lock(); r && r->vegetation().get() == plant && plant->products() == nodes &&
+                                                     nodes->products().size() < before)
+      ++deeds_.gathered;
+    return true;
   }
   return false;
 }

@@ -182,7 +182,8 @@ class ScriptedPlayer {
   void click_point(int x, int y, uint64_t ticks = 3);
   // A click on a target that may move: the pointer heads for the point
   // `where` gives on each tick of the way and presses where it gives then,
-  // off by the hand's scatter (at most a quarter of `width`).
+  // off by the hand's scatter for a target `width` wide (on a farm day's
+  // field as it falls, elsewhere within a quarter of `width`).
   void click_following(const std::function<math::Point2<int>()>& where, int width = 0, uint64_t ticks = 3);
   // The person's clock: milliseconds of the farm's time while a farm day
   // runs (fast-forwarded or not), of the game's ticks elsewhere.
@@ -211,6 +212,8 @@ class ScriptedPlayer {
   // fast-forwarded farm day is on top (fewer once `stop` holds); every
   // step is noted by the watch and counted on the clock.
   bool tick_(int extra, const std::function<bool()>& stop = {});
+  // Up to `extra` of those farm steps alone; answers how many ran.
+  int farm_steps_(int extra, const std::function<bool()>& stop = {});
   // The farm day on top when its steps are fast-forwarded, else null.
   Farm* fast_farm_();
   void note_farm_();
