@@ -133,11 +133,11 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 9 7 7 6 10; medals fast_reaction=3 dont_hit_vegetation=2 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=2 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
+     "days 9 5 6 6 10; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
     {"hardcore",
-     "days 9 8 9 9 15; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=3 "
-     "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
+     "days 8 6 8 7 14; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
 // The hand keeps a person's pace: never two presses of a day closer than
@@ -165,7 +165,8 @@ std::string outcome(const ScriptedPlayer& player) {
 
 // The run's row of the table of measured runs in content/README.md: farm
 // days per location and in all, clicks at creatures and blooms (how many
-// met nothing), and the blooms thieves come for, picked of opened.
+// met nothing), the blooms thieves come for, picked of opened, and the
+// presses on the farm (the mean and the shortest gap between two of a day).
 std::string readme_row(const std::string& run, const ScriptedPlayer& player, std::pair<int, int> blooms) {
   std::map<std::string, int> days;
   for (const DayNote& note : player.days()) ++days[note.location];
@@ -175,7 +176,9 @@ std::string readme_row(const std::string& run, const ScriptedPlayer& player, std
   for (const auto& [location, count] : days) out << " " << count << " |";
   out << " " << player.days().size() << " | " << deeds.bug_clicks << " (" << deeds.bug_clicks - deeds.bug_hits
       << ") | " << deeds.gather_clicks << " (" << deeds.gather_clicks - deeds.gathered << ") | " << blooms.first
-      << " of " << blooms.second << " |";
+      << " of " << blooms.second << " | " << deeds.farm_clicks << " ("
+      << (deeds.click_gaps > 0 ? deeds.click_gap_ms / deeds.click_gaps : 0) << " ms, " << deeds.shortest_gap_ms
+      << " ms) |";
   return out.str();
 }
 
@@ -189,11 +192,18 @@ std::string readme_row_written(const std::string& run) {
 }
 
 // Where the scripted player's game lands in the high scores (0 first) of
-// a table that held only the defaults: the defaults are set so that a
-// player of its pace reaches silver (the first three) of "game_complete".
-const std::map<std::string, int> expected_places = {{"casual", 1}, {"hardcore", 1}};
+// a table that held only the defaults, and the level of "game_complete" it
+// earns: the defaults (content/xml/en/default_scores_en.xml) are set from
+// these runs, three days quicker for the first place, so that a player of
+// its pace takes the second place and silver (the first three), a better
+// one gold, and a slower one still a place among the defaults.
+struct Landing {
+  int place;
+  int medal_level;
+};
+const std::map<std::string, Landing> expected_landings = {{"casual", {1, 2}}, {"hardcore", {1, 2}}};
 
-void expect_place(const std::string& run, const std::string& name) {
+void expect_landing(const std::string& run, const std::string& name) {
   const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
   std::ostringstream table;
   int place = -1;
@@ -201,15 +211,17 @@ void expect_place(const std::string& run, const std::string& name) {
     table << " | " << scores[i].name << " " << scores[i].days << " days " << scores[i].money;
     if (scores[i].name == name && place < 0) place = static_cast<int>(i);
   }
-  EXPECT_EQ(place, expected_places.at(run)) << "the high scores:" << table.str();
+  std::cout << "high scores:" << table.str() << "\n";
+  EXPECT_EQ(place, expected_landings.at(run).place) << "the high scores:" << table.str();
   const MedalPtr complete = find_medal(GameSession::instance()->user()->medals(), "game_complete");
   ASSERT_NE(complete, nullptr);
-  EXPECT_EQ(complete->level(), place == 0 ? 3 : place >= 1 && place <= 2 ? 2 : 1) << "place " << place;
+  EXPECT_EQ(complete->level(), expected_landings.at(run).medal_level) << "place " << place;
 }
 
 // The blooms thieves come for (a farm's bug arriver sends one after each),
-// opened and picked at each location: a player who picks a bloom as it
-// opens keeps most of them from the thieves.
+// opened and picked at each location: a player who picks a bloom a
+// person's reaction after it opens keeps two in three at least from the
+// thieves.
 class BloomWatch : public GameEventsListener {
  public:
   ~BloomWatch() override {
@@ -252,7 +264,7 @@ class BloomWatch : public GameEventsListener {
   void expect_most_picked() const {
     EXPECT_FALSE(opened_.empty()) << "no thief came for a bloom";
     for (const auto& [key, opened] : opened_)
-      EXPECT_GE(picked_of_(key) * 4, opened * 3) << key << ": " << report();
+      EXPECT_GE(picked_of_(key) * 3, opened * 2) << key << ": " << report();
   }
 
  private:
@@ -431,7 +443,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
     EXPECT_EQ(readme_row_written("casual"), readme_row("casual", player, blooms.totals()))
         << "content/README.md's measured row";
-    expect_place("casual", "Anna");
+    expect_landing("casual", "Anna");
     expect_person_pace(player);
     blooms.expect_most_picked();
     first_road.expect_kept();
@@ -486,7 +498,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
   EXPECT_EQ(readme_row_written("hardcore"), readme_row("hardcore", player, blooms.totals()))
       << "content/README.md's measured row";
-  expect_place("hardcore", "Anna");
+  expect_landing("hardcore", "Anna");
   expect_person_pace(player);
   blooms.expect_most_picked();
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);

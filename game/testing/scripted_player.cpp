@@ -203,7 +203,8 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
   const uint64_t start = clock_ms_;
   const math::Point2<int> from = hand_.pointer();
   uint64_t press_at = start + static_cast<uint64_t>(hand_.travel_ms(where(), std::max(width, 24)));
-  if (pressed_) press_at = std::max(press_at, press_ms_ + static_cast<uint64_t>(pace.press_gap_ms));
+  // The shortest gap holds between any two presses, on the farm or off it.
+  if (any_press_) press_at = std::max(press_at, last_press_ms_ + static_cast<uint64_t>(pace.press_gap_ms));
   // On the field a press lands where the hand's spread puts it (a miss is
   // a person's); a control's press stays within a quarter of its size.
   math::Point2<int> off = hand_.scatter(width);
@@ -255,9 +256,11 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
     game_.move_at(game_.tick() + 1, on_the_way);
     if (!tick_(static_cast<int>(per_tick) - 1)) return;
   }
+  // The press landed at the start of the last tick, after its farm steps.
+  const uint64_t pressed = clock_ms_ - step_ms;
+  any_press_ = true;
+  last_press_ms_ = pressed;
   if (farm != nullptr) {
-    // The press landed at the start of the last tick, after its farm steps.
-    const uint64_t pressed = clock_ms_ - step_ms;
     ++deeds_.farm_clicks;
     if (pressed_) {
       const int gap = static_cast<int>(pressed - press_ms_);
@@ -271,8 +274,9 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
     press_time_left_ = farm->time_left();
   }
   // What a press closes or opens is done in the update after it: a tick
-  // at least before the next look.
-  (void)wait(std::max<uint64_t>(ticks, 1));
+  // (a single farm step) at least before the next look.
+  if (ticks == 0) (void)tick_(0);
+  else (void)wait(ticks);
 }
 
 void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
@@ -1089,13 +1093,30 @@ bool ScriptedPlayer::on_bouquets_(BouquetsScreen& screen) {
 }
 
 void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>& to) {
-  const uint64_t at = game_.tick() + 1;
-  game_.move_at(at, from.x(), from.y());
-  game_.at(at + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
-  game_.move_at(at + 2, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
-  game_.move_at(at + 3, to.x(), to.y());
-  game_.at(at + 4, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
-  (void)wait(7);
+  // The hand's travel to the thing and on to where it goes, a move on
+  // every tick of the way; the button goes down a tick after the pointer
+  // arrives and comes up a tick after it arrives at the end.
+  const uint64_t step_ms = std::max<uint64_t>(1, game_.app().update_step_ms());
+  const auto glide = [&](const math::Point2<int>& to_point, int width) {
+    const math::Point2<int> start = hand_.pointer();
+    const uint64_t steps =
+        std::max<uint64_t>(1, (static_cast<uint64_t>(hand_.travel_ms(to_point, width)) + step_ms - 1) / step_ms);
+    for (uint64_t i = 1; i <= steps; ++i) {
+      const double share = static_cast<double>(i) / static_cast<double>(steps);
+      game_.move_at(game_.tick() + 1, start.x() + static_cast<int>(std::lround((to_point.x() - start.x()) * share)),
+                    start.y() + static_cast<int>(std::lround((to_point.y() - start.y()) * share)));
+      if (!tick_(0)) return false;
+    }
+    hand_.set_pointer(to_point);
+    return tick_(0);
+  };
+  if (!glide(from, 40)) return;
+  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
+  if (!tick_(0) || !glide(to, 60)) return;
+  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
+  any_press_ = true;
+  last_press_ms_ = clock_ms_;
+  (void)wait(3);
 }
 
 void ScriptedPlayer::sell_spare_products_() {

@@ -189,7 +189,7 @@ class ScriptedPlayer {
   // runs (fast-forwarded or not), of the game's ticks elsewhere.
   uint64_t clock_ms() const { return clock_ms_; }
   void key(int virtual_key, uint64_t ticks = 3);
-  // Press at `from`, move, release at `to`.
+  // Press at `from`, move, release at `to`, at the hand's pace.
   void drag(const math::Point2<int>& from, const math::Point2<int>& to);
 
  private:
@@ -302,6 +302,9 @@ class ScriptedPlayer {
   float press_time_left_ = 0.0f;
   uint64_t press_ms_ = 0;
   bool pressed_ = false;
+  // The last press anywhere, on the clock.
+  bool any_press_ = false;
+  uint64_t last_press_ms_ = 0;
   // A hint names what to do: the player has read it, the thing is seen.
   bool reading_hint_ = false;
 };
