@@ -196,7 +196,7 @@ void ScriptedPlayer::click_point(int x, int y, uint64_t ticks) {
 void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& where, int width, uint64_t ticks) {
   const HandPace& pace = hand_.pace();
   const uint64_t step_ms = std::max<uint64_t>(1, game_.app().update_step_ms());
-  // A farm day's presses are paced against the last one of the same day.
+  // The gaps counted are those between two presses of one farm day.
   auto* screen = dynamic_cast<GameScreen*>(top());
   const Farm* farm = screen != nullptr && !screen->day_over() ? &screen->farm() : nullptr;
   if (farm == nullptr || farm != press_farm_ || farm->time_left() > press_time_left_) pressed_ = false;
