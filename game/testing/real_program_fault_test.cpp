@@ -236,7 +236,12 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
     last = top_text();
     told += last + "\n";
   }
-  const std::string folder = autosave.parent_path().lexically_normal().string();
+  // The files moved to the driver's own folder: the notice names where the
+  // saved game lives now, not where the program ran.
+  const std::string folder =
+      (fs::path(driver.user_folder()) / fs::relative(autosave.parent_path(), product))
+          .lexically_normal()
+          .string();
   EXPECT_NE(told.find("Your saved game could not be saved in the folder " + folder +
                       " when the game was last closed"),
             std::string::npos)
