@@ -141,12 +141,18 @@ const std::map<std::string, std::string> expected_outcomes = {
 };
 
 // The hand keeps a person's pace: never two presses of a day closer than
-// its shortest gap, and creatures clicked at often enough to matter.
+// its shortest gap, creatures clicked at often enough to matter, and a
+// few misses.
 void expect_person_pace(const ScriptedPlayer& player) {
   const FarmDeeds& deeds = player.deeds();
   EXPECT_GT(deeds.bug_clicks, 100);
   EXPECT_GT(deeds.click_gaps, 1000);
   EXPECT_GE(deeds.shortest_gap_ms, HandPace().press_gap_ms);
+  // Some clicks meet nothing, as a person's do, but few: under one in ten.
+  EXPECT_GT(deeds.bug_clicks - deeds.bug_hits, 0);
+  EXPECT_LT((deeds.bug_clicks - deeds.bug_hits) * 10, deeds.bug_clicks);
+  EXPECT_GT(deeds.gather_clicks - deeds.gathered, 0);
+  EXPECT_LT((deeds.gather_clicks - deeds.gathered) * 10, deeds.gather_clicks);
 }
 
 // The scripted player's game as `expected_outcomes` writes it.
