@@ -80,21 +80,27 @@ void RidgesShopItem::rebuild_texts() {
   }
   if (!game_->has_mark("shop_ridges")) return;
   const std::string& location = game_->current_location();
-  bool told = false;
+  const ShopRidgeNode* pointed = nullptr;
   for (const std::shared_ptr<Ridge>& ridge : farm->uninstalled_ridges()) {
     auto node = std::make_shared<ShopRidgeNode>(ridge.get(), false, ridge_price_);
     nodes_.push_back(node);
-    // The hint tells of the beds for sale now shown, pointing at the first.
-    if (!told && !location.empty()) {
-      told = true;
-      const std::string key = "shop_" + location;
-      game_->hint_queue().enqueue(key, "new_ridge");
-      game_->hint_queue().set_hint_position(key, "new_ridge", node->anchor());
-    }
+    // The hint points at the bed for sale at the top right: its balloon opens
+    // up and to the left, over the fence, clear of the offers, which take the
+    // first beds.
+    const math::Point2<int>& at = node->anchor();
+    if (pointed == nullptr || at.y() < pointed->anchor().y() ||
+        (at.y() == pointed->anchor().y() && at.x() > pointed->anchor().x()))
+      pointed = node.get();
     if (ridge_panel_ridge_ == ridge.get()) {
       ridge_node_to_buy_ = node.get();
       bind_ridge_(node);
     }
+  }
+  // The hint tells of the beds for sale now shown.
+  if (pointed != nullptr && !location.empty()) {
+    const std::string key = "shop_" + location;
+    game_->hint_queue().enqueue(key, "new_ridge");
+    game_->hint_queue().set_hint_position(key, "new_ridge", pointed->anchor());
   }
 }
 

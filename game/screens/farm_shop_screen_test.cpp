@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sstream>
 
+#include "framework/graphics/image.h"
 #include "framework/graphics/memory_image.h"
 #include "framework/imagelib_png/png_image.h"
 #include "game/app/config_values.h"
@@ -586,22 +588,58 @@ class FarmShopOffersTest : public InGameTest, public ::testing::WithParamInterfa
     game->hint_queue().set_enabled(false);
     farm = game->current_farm();
     ASSERT_NE(farm, nullptr);
-    ASSERT_FALSE(farm->buy_vegetation_set().empty());
+    // The plants of the first days: those on sale from the start and the
+    // one the florist's first order adds.
+    farm->enable_buy_vegetation("bellflower_0");
+    ASSERT_GE(farm->buy_vegetation_set().size(), 3u);
     shop = std::make_shared<ShopScreenFarm>(*session, [] {});
     open(shop);
   }
   ShopViewControl& view() const { return shop->shop_view(); }
   RidgesShopItem& ridges() const { return *view().ridges_item(); }
 
-  void plant(Ridge& bed) {
+  // A plant of the kind on sale at that place in the list (the first by default).
+  void plant(Ridge& bed, std::size_t kind = 0) {
     auto vegetation = std::make_shared<Vegetation>();
-    vegetation->set_name(*farm->buy_vegetation_set().begin());
+    vegetation->set_name(*std::next(farm->buy_vegetation_set().begin(),
+                                    static_cast<long>(kind % farm->buy_vegetation_set().size())));
     game->add_item(vegetation);
     bed.set_vegetation(vegetation);
     vegetation->set_ridge(&bed);
   }
 
-  // Each offer shown stands on a bed it serves, and no two overlap.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    std::string str() const {
+      return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+    }
+  };
+  // Where the bed's plant is drawn at one stage or another as it grows, up
+  // to its tallest.
+  static Box grown_picture(const Ridge& bed) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    auto* standing = dynamic_cast<Vegetation*>(bed.vegetation().get());
+    std::string name = standing != nullptr ? standing->name() : std::string();
+    for (int stage = 0; stage < 16 && !name.empty(); ++stage) {
+      Vegetation grown;
+      grown.set_name(name);
+      if (Quib::Image* picture = grown.image()) {
+        const math::Point2<int> at = bed.position() + grown.image_offset();
+        left = any ? std::min(left, at.x()) : at.x();
+        top = any ? std::min(top, at.y()) : at.y();
+        right = any ? std::max(right, at.x() + picture->GetWidth()) : at.x() + picture->GetWidth();
+        bottom = any ? std::max(bottom, at.y() + picture->GetHeight()) : at.y() + picture->GetHeight();
+        any = true;
+      }
+      name = grown.upgrade_to();
+    }
+    return {left, top, right - left, bottom - top};
+  }
+
+  // Each offer shown stands on a bed it serves inside the window, no two
+  // overlap, and none covers the plant of another bed, grown to its tallest.
   void expect_offers_apart(const std::string& state) {
     RidgesShopItem& item = ridges();
     struct Offer {
@@ -624,6 +662,17 @@ class FarmShopOffersTest : public InGameTest, public ::testing::WithParamInterfa
         EXPECT_TRUE(node->installed() && bed->vegetation() != nullptr) << why;
       } else {
         EXPECT_FALSE(node->installed()) << why;
+      }
+      const math::Point2<int> origin = view().absolute_position();
+      const math::Point2<int> at = item.offer_target(*offer.panel);
+      const Box box{origin.x() + at.x(), origin.y() + at.y(), offer.panel->width(), offer.panel->height()};
+      EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 800 && box.y + box.h <= 600)
+          << "the " << offer.what << " offer at " << box.str() << " leaves the window, " << state;
+      for (const auto& other : farm->ridges()) {
+        if (other.get() == bed || other->vegetation() == nullptr) continue;
+        const Box plant = grown_picture(*other);
+        EXPECT_FALSE(box.overlaps(plant)) << "the " << offer.what << " offer at " << box.str()
+                                          << " covers the plant at " << plant.str() << ", " << state;
       }
       shown.emplace_back(offer.what, offer.panel.get());
     }
@@ -659,7 +708,7 @@ TEST_P(FarmShopOffersTest, EveryBedStateOfTheFirstDaysShowsItsOffersApartOnBedsO
       for (unsigned planted = 0; planted < (1u << beds.size()); ++planted) {
         for (std::size_t i = 0; i < beds.size(); ++i) {
           const bool wanted = (planted >> i & 1u) != 0;
-          if (wanted && beds[i]->vegetation() == nullptr) plant(*beds[i]);
+          if (wanted && beds[i]->vegetation() == nullptr) plant(*beds[i], i);
           if (!wanted && beds[i]->vegetation() != nullptr) beds[i]->clear_vegetation();
         }
         std::ostringstream state;
@@ -677,6 +726,41 @@ TEST_P(FarmShopOffersTest, EveryBedStateOfTheFirstDaysShowsItsOffersApartOnBedsO
         if (HasFailure()) return;
       }
     }
+  }
+}
+
+// Every bed bought and planted, each plant grown to its last stage: the
+// offers keep to the rules wherever the mouse goes, and a frame of each bed's
+// Sell offer is kept for a look.
+TEST_P(FarmShopOffersTest, SellOffersOverAFullSetOfGrownPlantsKeepClearOfTheOtherPlants) {
+  open_shop();
+  game->set_mark("shop_ridges");
+  game->set_mark("shop_vegetation");
+  while (!farm->uninstalled_ridges().empty()) farm->install_ridge(farm->uninstalled_ridges().front());
+  std::size_t kind = 0;
+  for (const auto& bed : farm->ridges()) {
+    plant(*bed, kind++);
+    auto* grown = dynamic_cast<Vegetation*>(bed->vegetation().get());
+    ASSERT_NE(grown, nullptr);
+    for (int stage = 0; stage < 16 && !grown->upgrade_to().empty(); ++stage) {
+      const std::string next = grown->upgrade_to();
+      grown->set_name(next);
+    }
+  }
+  view().rebuild_items();
+  ASSERT_TRUE(driver_->run_ticks(15));
+  expect_offers_apart("all beds planted");
+  int kept = 0;
+  for (const auto& node : ridges().nodes()) {
+    const math::Point2<int> at = node->anchor();
+    driver_->move_at(driver_->tick() + 1, at.x(), at.y());
+    ASSERT_TRUE(driver_->run_ticks(15));
+    const std::string where = "over the bed at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+    ASSERT_TRUE(ridges().sell_panel() && ridges().sell_panel()->is_visible()) << where;
+    EXPECT_EQ(ridges().offer_bed(*ridges().sell_panel()), node->ridge()) << where;
+    expect_offers_apart("all beds planted, " + where);
+    testing::keep_frame(*driver_, "shop_sell_offer_" + std::to_string(++kept) + (GetParam() ? "_3d" : "_2d"));
+    if (HasFailure()) return;
   }
 }
 

@@ -10,19 +10,24 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/image.h"
 #include "game/app/app.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
 #include "game/economy/water_storage_shop_item.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
+#include "game/screens/buy_shop_item_control.h"
 #include "game/screens/buy_water_control.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
@@ -243,6 +248,133 @@ TEST_P(HintRoadTest, UnderTheWaterHintAClickOnTheBloomWatersThePlant) {
     watered = true;
   }
   EXPECT_TRUE(watered) << player.top_type() << " after " << player.last_action();
+}
+
+// Where a tutorial balloon's tail ends: the tail stands `tail` pixels in
+// from the frame's side on the bottom edge, mirrored by the frame's flips.
+math::Point2<int> balloon_tip(const tandel::Tooltip& balloon, int tail) {
+  const math::Point2<int> at = balloon.absolute_position();
+  const int w = balloon.dimensions().width();
+  const int h = balloon.dimensions().height();
+  return {balloon.is_flipped_horizontally() ? at.x() + tail : at.x() + w - tail,
+          balloon.is_flipped_vertically() ? at.y() : at.y() + h};
+}
+
+// The farm shop's hint of the beds for sale comes when bed buying opens, not
+// before, points its tail at a pale bed, and a bed bought after it brings it
+// back no more.
+TEST_P(HintRoadTest, TheBedHintComesWhenBedsGoOnSaleAndPointsAtAPaleBed) {
+  GameDriver driver(road_options());
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver);
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  // Every bed hint seen, with whether bed buying was open then.
+  std::vector<bool> bed_hints;
+  const TutorialScreen* noted = nullptr;
+  const auto note = [&] {
+    auto* hint = player.top_as<TutorialScreen>();
+    if (hint == nullptr || hint->hint() != "new_ridge") noted = nullptr;
+    if (hint == nullptr || hint == noted || hint->hint() != "new_ridge") return;
+    noted = hint;
+    std::shared_ptr<Game> game = current_game();
+    bed_hints.push_back(game != nullptr && game->has_mark("shop_ridges"));
+  };
+  // The first day's shop, where beds are not for sale yet: the first plant
+  // is bought there as the player does.
+  for (int i = 0; i < 2000 && player.top_as<ShopScreenFarm>() == nullptr; ++i) {
+    note();
+    ASSERT_TRUE(player.act()) << where();
+  }
+  ShopScreenFarm* shop = nullptr;
+  for (int i = 0; i < 60 && shop == nullptr; ++i) {
+    note();
+    auto* top = player.top_as<ShopScreenFarm>();
+    if (top != nullptr && top->shop_view().first_vegetation_done() && i >= 20) shop = top;
+    else if (player.top_as<TutorialScreen>() != nullptr || (top != nullptr && !top->shop_view().first_vegetation_done()))
+      ASSERT_TRUE(player.act()) << where();
+    else
+      ASSERT_TRUE(player.wait(1)) << where();
+  }
+  ASSERT_NE(shop, nullptr) << where();
+  EXPECT_TRUE(bed_hints.empty()) << "the bed hint before any bed is for sale";
+  std::shared_ptr<Game> game = current_game();
+  ASSERT_NE(game, nullptr);
+  ASSERT_FALSE(game->has_mark("shop_ridges"));
+  // Back in town the florist's first order is done: beds go on sale.
+  player.click(shop->to_town_button(), 30);
+  auto* town = player.top_as<TownScreen>();
+  ASSERT_NE(town, nullptr) << where();
+  driver.at(driver.tick() + 1, [&] {
+    game->set_mark("shop_ridges");
+    game->set_mark("shop_vegetation");
+    game->add_money(500);
+  });
+  ASSERT_TRUE(player.wait(2));
+  player.click(town->shop_screen_farm(), 30);
+  // Hints queued before it come first, closed as a player does.
+  TutorialScreen* hint = nullptr;
+  for (int i = 0; i < 40 && hint == nullptr; ++i) {
+    note();
+    if (auto* top = player.top_as<TutorialScreen>(); top != nullptr && top->hint() == "new_ridge")
+      hint = top;
+    else if (top != nullptr)
+      ASSERT_TRUE(player.act()) << where();
+    else
+      ASSERT_TRUE(player.wait(1)) << where();
+  }
+  ASSERT_NE(hint, nullptr) << "the bed hint when beds go on sale; " << where();
+  ASSERT_TRUE(player.wait(10));
+  std::shared_ptr<Farm> farm = game->current_farm();
+  ASSERT_NE(farm, nullptr);
+  // The tutorial's tail stands 20 pixels in from the balloon's side.
+  const math::Point2<int> tip = balloon_tip(hint->balloon(), 20);
+  ASSERT_FALSE(farm->uninstalled_ridges().empty());
+  bool on_pale_bed = false;
+  for (const std::shared_ptr<Ridge>& bed : farm->uninstalled_ridges()) {
+    const Obstacle& picture = *bed->obstacle();
+    if (picture.image() != nullptr && picture_covers(picture.image(), picture.position() + picture.image_offset(), tip))
+      on_pale_bed = true;
+  }
+  EXPECT_TRUE(on_pale_bed) << "the bed hint's tail ends at " << tip.x() << "," << tip.y() << ", on no bed for sale";
+  // Its balloon leaves the shop's offers in view.
+  auto* opened = dynamic_cast<ShopScreenFarm*>(town->farm_shop());
+  ASSERT_NE(opened, nullptr);
+  RidgesShopItem* offers = opened->shop_view().ridges_item();
+  ASSERT_NE(offers, nullptr);
+  const math::Point2<int> corner = hint->balloon().absolute_position();
+  const math::Dimensions2<int> size = hint->balloon().dimensions();
+  for (const std::shared_ptr<ShopPanel>& panel : {offers->vegetation_panel(), offers->sell_panel(), offers->ridge_panel()}) {
+    if (!panel || !panel->is_visible()) continue;
+    const math::Point2<int> p = offers->offer_target(*panel);
+    EXPECT_FALSE(corner.x() < p.x() + panel->width() && p.x() < corner.x() + size.width() &&
+                 corner.y() < p.y() + panel->height() && p.y() < corner.y() + size.height())
+        << "the bed hint's balloon covers the offer at " << p.x() << "," << p.y();
+  }
+  keep_frame(driver, frame_name("bed_1_hint"));
+  ASSERT_NE(hint->content().close_button(), nullptr);
+  player.click(*hint->content().close_button(), 20);
+  ASSERT_EQ(player.top_type(), "ShopScreenFarm") << where();
+  // A bed bought as a player does: a click on a pale bed, then Buy.
+  const std::size_t beds = farm->ridges().size();
+  // The shop rebuilt its items when the hint closed.
+  ShopViewControl* view = &opened->shop_view();
+  ASSERT_NE(view->ridges_item(), nullptr);
+  const ShopRidgeNode* for_sale = nullptr;
+  for (const auto& node : view->ridges_item()->nodes())
+    if (!node->installed() && for_sale == nullptr) for_sale = node.get();
+  ASSERT_NE(for_sale, nullptr);
+  player.click_point(for_sale->anchor().x(), for_sale->anchor().y(), 20);
+  ASSERT_NE(view->popup(), nullptr) << "a click on a pale bed opens its popup";
+  auto* buy = find_control<BuyShopItemControl>(*view->popup());
+  ASSERT_NE(buy, nullptr);
+  player.click(buy->buy_button(), 30);
+  EXPECT_EQ(farm->ridges().size(), beds + 1) << "the bed was bought";
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(player.wait(1));
+    note();
+  }
+  keep_frame(driver, frame_name("bed_2_bought"));
+  EXPECT_EQ(bed_hints, std::vector<bool>{true}) << "the bed hint once, when beds went on sale";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HintRoadTest, ::testing::Values(true, false),

@@ -563,10 +563,11 @@ def placed_balloon(w, h, x, y, tail, flipped_vertically=False, flipped_horizonta
 
 # The hints each screen shows at a place of its own ("baloon_pos" under root/tutorial/<hint>),
 # whether the balloon has a close button, whether it opens downwards, and the screen's group
-# of buttons in the language property tree.
+# of buttons in the language property tree. The bed hint's place is taken from the bed it
+# points at, played in the game's tests.
 PLACED_HINTS = {
     "root/shop_screen_farm": [(h, True, False) for h in (
-        "new_ridge", "well", "box", "barrel", "owl", "altar", "neptun", "horn", "clock", "start_day")]
+        "well", "box", "barrel", "owl", "altar", "neptun", "horn", "clock", "start_day")]
     + [("buy_water", False, False), ("sell_prod", False, True)],
     "root/bouquets_screen": [(h, True, False) for h in (
         "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "full_bouquet", "auto_fill_bouquet")],
