@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -42,6 +43,22 @@ int fast_forward() {
   const char* speed = std::getenv("VELMORA_CAMPAIGN_SPEED");
   const int value = speed != nullptr ? std::atoi(speed) : 0;
   return value >= 1 ? value : 12;
+}
+
+// The hand's pace: a person's by default; VELMORA_CAMPAIGN_HAND=relaxed plays
+// a slower one (for measuring what a relaxed player takes: the run's figures
+// then differ from those the test holds).
+HandPace hand() {
+  HandPace pace;
+  if (const char* kind = std::getenv("VELMORA_CAMPAIGN_HAND"); kind != nullptr && std::string(kind) == "relaxed") {
+    pace.reaction_min_ms = 400;
+    pace.reaction_max_ms = 700;
+    pace.press_gap_ms = 500;
+    pace.travel_base_ms = 150;
+    pace.travel_per_bit_ms = 150;
+    pace.scatter_px = 5.0f;
+  }
+  return pace;
 }
 
 std::shared_ptr<Game> game() {
@@ -92,8 +109,12 @@ std::string balance(const ScriptedPlayer& player) {
   if (GameSession* session = GameSession::instance(); session != nullptr && session->user())
     for (const MedalPtr& medal : session->user()->medals())
       if (medal) out << " " << medal->name() << "=" << medal->level();
-  out << "\nclicked at creatures " << player.deeds().bug_clicks << " times, hurt one " << player.deeds().bug_hits
-      << " times";
+  const FarmDeeds& deeds = player.deeds();
+  out << "\nclicked at creatures " << deeds.bug_clicks << " times, hurt one " << deeds.bug_hits << " times";
+  out << "\nclicked at blooms " << deeds.gather_clicks << " times, took one " << deeds.gathered << " times";
+  out << "\npressed on the farm " << deeds.farm_clicks << " times, "
+      << (deeds.click_gaps > 0 ? deeds.click_gap_ms / deeds.click_gaps : 0) << " ms apart on average, "
+      << deeds.shortest_gap_ms << " ms at the least";
   out << "\nsold " << player.deeds().products_sold << " products, bought " << player.deeds().ridges_bought
       << " beds and " << player.deeds().storages_bought << " storages, " << player.deeds().plants_bought
       << " plants\n";
@@ -112,20 +133,26 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 9 7 7 6 10; medals fast_reaction=3 dont_hit_vegetation=2 target_clicks=1 game_complete=1 "
-     "dont_die_vegetation=2 bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
+     "days 9 5 6 6 10; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
     {"hardcore",
-     "days 9 8 9 9 15; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=1 dont_die_vegetation=3 "
-     "bug_kill=2 game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
+     "days 8 6 8 7 14; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
-// A click lands where its creature is when it lands, as a person's does, and
-// a creature that clicks do not hurt is left alone: few clicks hit nothing.
-void expect_clicks_hit(const ScriptedPlayer& player) {
+// The hand keeps a person's pace: never two presses of a day closer than
+// its shortest gap, creatures clicked at often enough to matter, and a
+// few misses.
+void expect_person_pace(const ScriptedPlayer& player) {
   const FarmDeeds& deeds = player.deeds();
   EXPECT_GT(deeds.bug_clicks, 100);
-  EXPECT_LE((deeds.bug_clicks - deeds.bug_hits) * 20, deeds.bug_clicks)
-      << deeds.bug_clicks - deeds.bug_hits << " of " << deeds.bug_clicks << " clicks at creatures hit nothing";
+  EXPECT_GT(deeds.click_gaps, 1000);
+  EXPECT_GE(deeds.shortest_gap_ms, HandPace().press_gap_ms);
+  // Some clicks meet nothing, as a person's do, but few: under one in ten.
+  EXPECT_GT(deeds.bug_clicks - deeds.bug_hits, 0);
+  EXPECT_LT((deeds.bug_clicks - deeds.bug_hits) * 10, deeds.bug_clicks);
+  EXPECT_GT(deeds.gather_clicks - deeds.gathered, 0);
+  EXPECT_LT((deeds.gather_clicks - deeds.gathered) * 10, deeds.gather_clicks);
 }
 
 // The scripted player's game as `expected_outcomes` writes it.
@@ -142,9 +169,65 @@ std::string outcome(const ScriptedPlayer& player) {
   return out.str();
 }
 
+// The run's row of the table of measured runs in content/README.md: farm
+// days per location and in all, clicks at creatures and blooms (how many
+// met nothing), the blooms thieves come for, picked of opened, and the
+// presses on the farm (the mean and the shortest gap between two of a day).
+std::string readme_row(const std::string& run, const ScriptedPlayer& player, std::pair<int, int> blooms) {
+  std::map<std::string, int> days;
+  for (const DayNote& note : player.days()) ++days[note.location];
+  const FarmDeeds& deeds = player.deeds();
+  std::ostringstream out;
+  out << "| " << run << " |";
+  for (const auto& [location, count] : days) out << " " << count << " |";
+  out << " " << player.days().size() << " | " << deeds.bug_clicks << " (" << deeds.bug_clicks - deeds.bug_hits
+      << ") | " << deeds.gather_clicks << " (" << deeds.gather_clicks - deeds.gathered << ") | " << blooms.first
+      << " of " << blooms.second << " | " << deeds.farm_clicks << " ("
+      << (deeds.click_gaps > 0 ? deeds.click_gap_ms / deeds.click_gaps : 0) << " ms, " << deeds.shortest_gap_ms
+      << " ms) |";
+  return out.str();
+}
+
+// The table's row for the run as content/README.md has it; "" for none.
+std::string readme_row_written(const std::string& run) {
+  std::ifstream in(VELMORA_CONTENT_README);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("| " + run + " |", 0) == 0) return line;
+  return {};
+}
+
+// Where the scripted player's game lands in the high scores (0 first) of
+// a table that held only the defaults, and the level of "game_complete" it
+// earns: the defaults (content/xml/en/default_scores_en.xml) are set from
+// these runs, three days quicker for the first place, so that a player of
+// its pace takes the second place and silver (the first three), a better
+// one gold, and a slower one still a place among the defaults.
+struct Landing {
+  int place;
+  int medal_level;
+};
+const std::map<std::string, Landing> expected_landings = {{"casual", {1, 2}}, {"hardcore", {1, 2}}};
+
+void expect_landing(const std::string& run, const std::string& name) {
+  const std::vector<ScoreEntry>& scores = score_table(score_key(*game())).entries();
+  std::ostringstream table;
+  int place = -1;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    table << " | " << scores[i].name << " " << scores[i].days << " days " << scores[i].money;
+    if (scores[i].name == name && place < 0) place = static_cast<int>(i);
+  }
+  std::cout << "high scores:" << table.str() << "\n";
+  EXPECT_EQ(place, expected_landings.at(run).place) << "the high scores:" << table.str();
+  const MedalPtr complete = find_medal(GameSession::instance()->user()->medals(), "game_complete");
+  ASSERT_NE(complete, nullptr);
+  EXPECT_EQ(complete->level(), expected_landings.at(run).medal_level) << "place " << place;
+}
+
 // The blooms thieves come for (a farm's bug arriver sends one after each),
-// opened and picked at each location: a player who picks a bloom as it
-// opens keeps most of them from the thieves.
+// opened and picked at each location: a player who picks a bloom a
+// person's reaction after it opens keeps two in three at least from the
+// thieves.
 class BloomWatch : public GameEventsListener {
  public:
   ~BloomWatch() override {
@@ -174,10 +257,20 @@ class BloomWatch : public GameEventsListener {
     return out.str();
   }
 
+  // Picked and opened over the whole game.
+  std::pair<int, int> totals() const {
+    int picked = 0, opened = 0;
+    for (const auto& [key, count] : opened_) {
+      opened += count;
+      picked += picked_of_(key);
+    }
+    return {picked, opened};
+  }
+
   void expect_most_picked() const {
     EXPECT_FALSE(opened_.empty()) << "no thief came for a bloom";
     for (const auto& [key, opened] : opened_)
-      EXPECT_GE(picked_of_(key) * 4, opened * 3) << key << ": " << report();
+      EXPECT_GE(picked_of_(key) * 3, opened * 2) << key << ": " << report();
   }
 
  private:
@@ -332,6 +425,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
     PlayerGoals goals;
     goals.campaign = true;
     goals.fast_forward = fast_forward();
+    goals.hand = hand();
     goals.exit_after_days = 3;
     ScriptedPlayer player(driver, goals);
     FirstRoadWatch first_road(player);
@@ -349,10 +443,14 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
       }
       return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
     }, 200000);
-    std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
+    std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n"
+              << readme_row("casual", player, blooms.totals()) << "\n";
     ASSERT_TRUE(won) << where(driver, player);
     EXPECT_EQ(outcome(player), expected_outcomes.at("casual"));
-    expect_clicks_hit(player);
+    EXPECT_EQ(readme_row_written("casual"), readme_row("casual", player, blooms.totals()))
+        << "content/README.md's measured row";
+    expect_landing("casual", "Anna");
+    expect_person_pace(player);
     blooms.expect_most_picked();
     first_road.expect_kept();
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
@@ -377,6 +475,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
   goals.continue_game = true;
   goals.ending = 2;
   goals.fast_forward = fast_forward();
+  goals.hand = hand();
   ScriptedPlayer player(driver, goals);
   ASSERT_TRUE(play(driver, player,
                    [&] { return ended_game("win_var_2") && player.top_type() == "GlobalMapScreen"; }, 20000))
@@ -392,16 +491,21 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
   goals.campaign = true;
   goals.hardcore = true;
   goals.fast_forward = fast_forward();
+  goals.hand = hand();
   ScriptedPlayer player(driver, goals);
   BloomWatch blooms;
   const bool reached = play(driver, player, [&] {
     blooms.follow(game());
     return ended_game("win_var_1") && player.top_type() == "GlobalMapScreen";
   }, 200000);
-  std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n";
+  std::cout << balance(player) << blooms.report() << "\noutcome: " << outcome(player) << "\n"
+            << readme_row("hardcore", player, blooms.totals()) << "\n";
   ASSERT_TRUE(reached) << where(driver, player);
   EXPECT_EQ(outcome(player), expected_outcomes.at("hardcore"));
-  expect_clicks_hit(player);
+  EXPECT_EQ(readme_row_written("hardcore"), readme_row("hardcore", player, blooms.totals()))
+      << "content/README.md's measured row";
+  expect_landing("hardcore", "Anna");
+  expect_person_pace(player);
   blooms.expect_most_picked();
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);

@@ -7,7 +7,10 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
@@ -24,6 +27,8 @@
 #include "game/objects/owl.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/vegetation_products.h"
+#include "game/objects/product.h"
+#include "game/world/product_on_vegetation.h"
 #include "game/controls/sell_products_control.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
@@ -106,7 +111,7 @@ tandel::Control* find_control(tandel::Control& root, const std::function<bool(ta
 }
 
 ScriptedPlayer::ScriptedPlayer(GameDriver& game, PlayerGoals goals)
-    : game_(game), goals_(std::move(goals)) {
+    : game_(game), goals_(std::move(goals)), hand_(goals_.hand) {
   note_top_();
 }
 
@@ -140,50 +145,146 @@ void ScriptedPlayer::forget_closed_screens_() {
 }
 
 bool ScriptedPlayer::wait(uint64_t ticks) {
-  for (uint64_t i = 0; i < ticks; ++i) {
-    fast_forward_();
-    if (!game_.run_ticks(1)) return false;
-    note_top_();
-  }
+  for (uint64_t i = 0; i < ticks; ++i)
+    if (!tick_(goals_.fast_forward - 1)) return false;
   return true;
 }
 
-void ScriptedPlayer::fast_forward_() {
-  if (goals_.fast_forward <= 1 || !goals_.campaign || following_) return;
+Farm* ScriptedPlayer::fast_farm_() {
+  if (goals_.fast_forward <= 1 || !goals_.campaign) return nullptr;
   auto* screen = dynamic_cast<GameScreen*>(top());
-  if (screen == nullptr || screen->day_over()) return;
-  Farm& farm = screen->farm();
-  App& app = *GameSession::instance()->app();
-  if (app.is_paused()) return;
-  // The screen runs one step in the tick; the others run here, before it.
-  const float step = static_cast<float>(app.update_step_ms()) / 1000.0f;
-  for (int i = 1; i < goals_.fast_forward && !farm.is_day_over(); ++i) farm.update(step);
+  if (screen == nullptr || screen->day_over() || screen->farm().is_day_over()) return nullptr;
+  if (GameSession::instance()->app()->is_paused()) return nullptr;
+  return &screen->farm();
+}
+
+void ScriptedPlayer::note_farm_() {
+  GameSession* session = GameSession::instance();
+  std::shared_ptr<Game> game = session != nullptr && !game_.ended() ? session->game() : nullptr;
+  if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) watch_.note(*farm, clock_ms_, hand_);
+}
+
+int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
+  const uint64_t step_ms = game_.app().update_step_ms();
+  int ran = 0;
+  if (Farm* farm = fast_farm_()) {
+    // The screen runs one step in the tick; the others run here, before it.
+    const float step = static_cast<float>(step_ms) / 1000.0f;
+    for (; ran < extra && !farm->is_day_over() && !(stop && stop()); ++ran) {
+      farm->update(step);
+      clock_ms_ += step_ms;
+      watch_.note(*farm, clock_ms_, hand_);
+    }
+  }
+  return ran;
+}
+
+bool ScriptedPlayer::tick_(int extra, const std::function<bool()>& stop) {
+  const uint64_t step_ms = game_.app().update_step_ms();
+  (void)farm_steps_(extra, stop);
+  if (!game_.run_ticks(1)) return false;
+  clock_ms_ += step_ms;
+  note_farm_();
+  note_top_();
+  return true;
 }
 
 void ScriptedPlayer::click_point(int x, int y, uint64_t ticks) {
-  const uint64_t at = game_.tick() + 1;
-  game_.move_at(at, x, y);
-  game_.click_at(at + 1, x, y);
-  (void)wait(ticks + 1);
+  click_following([x, y] { return math::Point2<int>(x, y); }, 0, ticks);
 }
 
-void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks) {
-  const uint64_t at = game_.tick() + 1;
-  const GameDriver::Aim aim = [where] {
-    const math::Point2<int> p = where();
+void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& where, int width, uint64_t ticks) {
+  const HandPace& pace = hand_.pace();
+  const uint64_t step_ms = std::max<uint64_t>(1, game_.app().update_step_ms());
+  // The gaps counted are those between two presses of one farm day.
+  auto* screen = dynamic_cast<GameScreen*>(top());
+  const Farm* farm = screen != nullptr && !screen->day_over() ? &screen->farm() : nullptr;
+  if (farm == nullptr || farm != press_farm_ || farm->time_left() > press_time_left_) pressed_ = false;
+  const uint64_t start = clock_ms_;
+  const math::Point2<int> from = hand_.pointer();
+  uint64_t press_at = start + static_cast<uint64_t>(hand_.travel_ms(where(), std::max(width, 24)));
+  // The shortest gap holds between any two presses, on the farm or off it.
+  if (any_press_) press_at = std::max(press_at, last_press_ms_ + static_cast<uint64_t>(pace.press_gap_ms));
+  // On the field a press lands where the hand's spread puts it (a miss is
+  // a person's); a control's press stays within a quarter of its size.
+  math::Point2<int> off = hand_.scatter(width);
+  if (farm == nullptr || width <= 0) {
+    const int most = std::max(width, 0) / 4;
+    off = {std::clamp(off.x(), -most, most), std::clamp(off.y(), -most, most)};
+  }
+  // On the way the pointer heads for where the target is seen, arriving a
+  // step before the press.
+  const uint64_t arrive = std::max(start, press_at > start + step_ms ? press_at - step_ms : start);
+  const GameDriver::Aim on_the_way = [this, where, from, start, arrive] {
+    const math::Point2<int> to = where();
+    const double share = arrive > start ? std::min(1.0, static_cast<double>(clock_ms_ - start) /
+                                                             static_cast<double>(arrive - start))
+                                        : 1.0;
+    const auto between = [share](int a, int b) { return a + static_cast<int>(std::lround((b - a) * share)); };
+    return std::make_pair(between(from.x(), to.x()), between(from.y(), to.y()));
+  };
+  const GameDriver::Aim press = [this, where, off] {
+    const math::Point2<int> to = where();
+    const math::Point2<int> p(std::clamp(to.x() + off.x(), 0, 799), std::clamp(to.y() + off.y(), 0, 599));
+    hand_.set_pointer(p);
     return std::make_pair(p.x(), p.y());
   };
-  game_.move_at(at, aim);
-  game_.click_at(at + 1, aim);
-  following_ = true;
-  (void)wait(ticks + 1);
-  following_ = false;
+  // Ticks, each a move, until the press is due within the next one; the
+  // pointer rests over the point for a tick before it goes down (what it
+  // points at is known to the screen only after an update).
+  bool over = false;
+  for (;;) {
+    const uint64_t per_tick = fast_farm_() != nullptr ? static_cast<uint64_t>(goals_.fast_forward) : 1;
+    const uint64_t due = press_at > clock_ms_ ? (press_at - clock_ms_ + step_ms - 1) / step_ms : 0;
+    if (due < per_tick && !over) {
+      game_.move_at(game_.tick() + 1, press);
+      if (!tick_(0)) return;
+      over = true;
+      continue;
+    }
+    if (due < per_tick) {
+      // A day that ends before the hand gets there takes no press.
+      if (farm_steps_(static_cast<int>(due)) < static_cast<int>(due)) {
+        (void)wait(ticks);
+        return;
+      }
+      game_.move_at(game_.tick() + 1, press);
+      game_.click_at(game_.tick() + 1, press);
+      if (!tick_(0)) return;
+      break;
+    }
+    game_.move_at(game_.tick() + 1, on_the_way);
+    if (!tick_(static_cast<int>(per_tick) - 1)) return;
+  }
+  // The press landed at the start of the last tick, after its farm steps.
+  const uint64_t pressed = clock_ms_ - step_ms;
+  any_press_ = true;
+  last_press_ms_ = pressed;
+  if (farm != nullptr) {
+    ++deeds_.farm_clicks;
+    if (pressed_) {
+      const int gap = static_cast<int>(pressed - press_ms_);
+      ++deeds_.click_gaps;
+      deeds_.click_gap_ms += gap;
+      if (deeds_.shortest_gap_ms < 0 || gap < deeds_.shortest_gap_ms) deeds_.shortest_gap_ms = gap;
+    }
+    pressed_ = true;
+    press_ms_ = pressed;
+    press_farm_ = farm;
+    press_time_left_ = farm->time_left();
+  }
+  // What a press closes or opens is done in the update after it: a tick
+  // (a single farm step) at least before the next look.
+  if (ticks == 0) (void)tick_(0);
+  else (void)wait(ticks);
 }
 
 void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
   const math::Point2<int> at = control.absolute_position();
-  click_point(at.x() + control.dimensions().width() / 2, at.y() + control.dimensions().height() / 2,
-              ticks);
+  const math::Point2<int> middle(at.x() + control.dimensions().width() / 2,
+                                 at.y() + control.dimensions().height() / 2);
+  click_following([middle] { return middle; },
+                  std::min(control.dimensions().width(), control.dimensions().height()), ticks);
 }
 
 void ScriptedPlayer::key(int virtual_key, uint64_t ticks) {
@@ -308,8 +409,11 @@ bool ScriptedPlayer::act() {
     // The water hint waits for its plant to be watered: a bloom picked elsewhere
     // would leave it open for ever.
     const bool water_first = hint->hint() == "water";
-    if (farm != nullptr && (water_first ? (water_(*farm) || gather_(*farm)) : (gather_(*farm) || water_(*farm))))
-      return !game_.ended();
+    reading_hint_ = true;
+    const bool done =
+        farm != nullptr && (water_first ? (water_(*farm) || gather_(*farm)) : (gather_(*farm) || water_(*farm)));
+    reading_hint_ = false;
+    if (done) return !game_.ended();
     key(platform::vk::Escape, settle);
     return !game_.ended();
   }
@@ -527,30 +631,45 @@ bool ScriptedPlayer::gather_(Farm& farm) {
     // A full box takes nothing: the blooms stay where they are.
     std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
     const Product probe;
-    if (game && game->inventory_for(probe).count_of(probe) >= farm.product_capacity()) return false;
+    if (game && probe.is_full(*game)) return false;
   }
-  for (const auto& ridge : farm.ridges()) {
+  for (const std::shared_ptr<Ridge>& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (plant == nullptr || !plant->has_products() || plant->products() == nullptr) continue;
-    // The whole screen on the first day; the plant's surroundings in a
-    // long game (its blooms hang above it), on the same grid.
-    int left = 0, top = 0, right = 800, bottom = 600;
-    if (goals_.campaign) {
-      const math::Point2<int> at = plant->position();
-      left = std::max(0, (at.x() - 150) / 3 * 3);
-      top = std::max(0, (at.y() - 220) / 3 * 3);
-      right = std::min(800, at.x() + 150);
-      bottom = std::min(600, at.y() + 80);
+    if (plant == nullptr || !plant->has_products() || plant->products() == nullptr ||
+        !ready_(watch_.bloom_ready_at(*ridge)))
+      continue;
+    auto* nodes = dynamic_cast<ProductOnVegetation*>(plant->products());
+    if (nodes == nullptr) continue;
+    // The eye takes the bloom nearest the pointer: a disc at its node.
+    const math::Point2<int> origin = plant->position();
+    std::shared_ptr<Product> bloom;
+    math::Point2<int> middle;
+    int radius = 0;
+    double nearest = 0.0;
+    for (size_t i = 0; i < nodes->slots().size() && i < nodes->nodes().size(); ++i) {
+      const std::shared_ptr<Product>& product = nodes->slots()[i];
+      if (!product) continue;
+      const math::Point2<int> at = origin + nodes->nodes()[i]->offset;
+      if (at.x() < 0 || at.y() < 0 || at.x() >= 800 || at.y() >= 600) continue;
+      const double d = std::hypot(at.x() - hand_.pointer().x(), at.y() - hand_.pointer().y());
+      if (bloom && d >= nearest) continue;
+      bloom = product;
+      middle = at;
+      radius = product->radius_of(product->name());
+      nearest = d;
     }
-    for (int y = top; y < bottom; y += 3)
-      for (int x = left; x < right; x += 3)
-        if (plant->products()->hit_test({x, y}, plant->position()) != 0) {
-          last_action_ = "gathers from " + plant->name();
-          click_point(x, y, 3);
-          if (!plant->has_products() || plant->products()->hit_test({x, y}, plant->position()) == 0)
-            ++deeds_.gathered;
-          return true;
-        }
+    if (!bloom) continue;
+    last_action_ = "gathers from " + plant->name();
+    ++deeds_.gather_clicks;
+    const size_t before = nodes->products().size();
+    const std::weak_ptr<Ridge> bed = ridge;
+    click_following([middle] { return middle; }, 2 * radius, 0);
+    // Taken when the plant (still the same one) bears fewer blooms: a
+    // thief or a press off the bloom leaves it as it was.
+    if (const std::shared_ptr<Ridge> r = bed.lock(); r && r->vegetation().get() == plant && plant->products() == nodes &&
+                                                     nodes->products().size() < before)
+      ++deeds_.gathered;
+    return true;
   }
   return false;
 }
@@ -558,11 +677,12 @@ bool ScriptedPlayer::gather_(Farm& farm) {
 bool ScriptedPlayer::water_(Farm& farm, float below) {
   for (const auto& ridge : farm.ridges()) {
     auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (plant == nullptr || !plant->is_thirsty() || plant->water_left() >= below * plant->water_full())
+    if (plant == nullptr || !plant->is_thirsty() || plant->water_left() >= below * plant->water_full() ||
+        !ready_(watch_.thirst_ready_at(*ridge)))
       continue;
     last_action_ = "waters " + plant->name();
     const math::Point2<int> bed = ridge->position();
-    click_point(bed.x(), bed.y(), 3);
+    click_following([bed] { return bed; }, 40, 0);
     if (!plant->is_thirsty()) ++deeds_.watered;
     return true;
   }
@@ -582,7 +702,8 @@ bool ScriptedPlayer::use_well_(Farm& farm) {
     for (int x = size.width() / 4; x < size.width(); x += 4)
       if (well->contains({at.x() + x, at.y() + y})) {
         last_action_ = "draws water from the well";
-        click_point(at.x() + x, at.y() + y, 3);
+        const math::Point2<int> pail(at.x() + x, at.y() + y);
+        click_following([pail] { return pail; }, 0, 0);
         return true;
       }
   return false;
@@ -605,37 +726,34 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
   // a while (it may have stood under a panel), longer after each further try.
   constexpr int give_up_after = 3;
   constexpr float rest_seconds = 5.0f;
-  // The creature's point in the window; false (and `point` kept) off it.
-  const auto on_field = [](const math::Vector2<float>& at, math::Point2<int>& point) {
-    const math::Point2<int> p(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
-    if (p.x() < 0 || p.y() < 0 || p.x() >= 800 || p.y() >= 600) return false;
-    point = p;
-    return true;
-  };
   for (const std::shared_ptr<Bug>& listed : farm.bugs()) {
-    math::Point2<int> seen;
     if (listed == nullptr || listed->is_dead() || listed->is_gone() || listed->is_leaving() ||
-        !on_field(listed->position(), seen))
+        !ready_(watch_.bug_ready_at(*listed)))
       continue;
     // A copy: the creature may leave the farm's list while the click is on its way.
     const std::shared_ptr<Bug> bug = listed;
+    const std::optional<math::Point2<int>> seen = watch_.bug_at(*bug, clock_ms_);
+    const math::Vector2<float>& now = bug->position();
+    if (!seen || now.x() < 0 || now.y() < 0 || now.x() >= 800 || now.y() >= 600) continue;
     BugTarget& target = target_of_(bug);
     if (target.harmless >= give_up_after && farm.time_left() > target.rest_until) continue;
     last_action_ = "hits a bug";
     const std::string kind = bug->kind();
     const float life = bug->life();
     ++deeds_.bug_clicks;
-    // The eye follows the creature until the button goes down: a person at
-    // the game's real speed clicks where it is then, not where it was when
-    // the click was decided (at fast forward that is many farm steps ago).
+    // The eye lags the creature by a reaction time: the hand goes for where
+    // it was a moment before, on the way and as the button goes down.
     const std::weak_ptr<Bug> followed = bug;
+    const uint64_t lag = static_cast<uint64_t>(reading_hint_ ? 0 : watch_.bug_reaction_ms(*bug));
     click_following(
-        [followed, seen, on_field]() mutable {
-          if (const std::shared_ptr<Bug> now = followed.lock(); now != nullptr && !now->is_gone())
-            (void)on_field(now->position(), seen);
-          return seen;
+        [this, followed, lag, last = *seen]() mutable {
+          if (const std::shared_ptr<Bug> now = followed.lock())
+            if (const std::optional<math::Point2<int>> then =
+                    watch_.bug_at(*now, clock_ms_ > lag ? clock_ms_ - lag : 0))
+              last = *then;
+          return last;
         },
-        2);
+        2 * bug->click_radius(), 0);
     const bool hurt = bug->life() < life || bug->is_dead() || bug->kind() != kind;
     if (hurt) {
       ++deeds_.bug_hits;
@@ -646,6 +764,15 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     return true;
   }
   return false;
+}
+
+bool ScriptedPlayer::watch_farm_() {
+  last_action_ = "watches the farm";
+  const uint64_t from = clock_ms_;
+  const auto seen = [&] { return watch_.next_ready_after(from) <= clock_ms_; };
+  for (int i = 0; i < 5 && !seen(); ++i)
+    if (!tick_(goals_.fast_forward - 1, seen)) return false;
+  return true;
 }
 
 bool ScriptedPlayer::on_farm_(GameScreen& screen) {
@@ -673,8 +800,7 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
     if ((has_water && water_(farm, drying_share)) || hit_bug_(farm) || gather_(farm) ||
         (has_water && water_(farm)) || use_well_(farm))
       return !game_.ended();
-    last_action_ = "watches the farm";
-    return wait(5);
+    return watch_farm_();
   }
   if (hit_bug_(farm) || water_(farm) || gather_(farm)) return !game_.ended();
   if (goals_.farm_ticks != 0 && game_.tick() - day_began_ >= goals_.farm_ticks) {
@@ -693,8 +819,7 @@ bool ScriptedPlayer::on_farm_(GameScreen& screen) {
     while (farm.time_left() > 1.0f + step && !screen_waits()) farm.update(step);
     return wait(3);
   }
-  last_action_ = "watches the farm";
-  return wait(5);
+  return watch_farm_();
 }
 
 // --- the whole game -------------------------------------------------------------------
@@ -968,13 +1093,30 @@ bool ScriptedPlayer::on_bouquets_(BouquetsScreen& screen) {
 }
 
 void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>& to) {
-  const uint64_t at = game_.tick() + 1;
-  game_.move_at(at, from.x(), from.y());
-  game_.at(at + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
-  game_.move_at(at + 2, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
-  game_.move_at(at + 3, to.x(), to.y());
-  game_.at(at + 4, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
-  (void)wait(7);
+  // The hand's travel to the thing and on to where it goes, a move on
+  // every tick of the way; the button goes down a tick after the pointer
+  // arrives and comes up a tick after it arrives at the end.
+  const uint64_t step_ms = std::max<uint64_t>(1, game_.app().update_step_ms());
+  const auto glide = [&](const math::Point2<int>& to_point, int width) {
+    const math::Point2<int> start = hand_.pointer();
+    const uint64_t steps =
+        std::max<uint64_t>(1, (static_cast<uint64_t>(hand_.travel_ms(to_point, width)) + step_ms - 1) / step_ms);
+    for (uint64_t i = 1; i <= steps; ++i) {
+      const double share = static_cast<double>(i) / static_cast<double>(steps);
+      game_.move_at(game_.tick() + 1, start.x() + static_cast<int>(std::lround((to_point.x() - start.x()) * share)),
+                    start.y() + static_cast<int>(std::lround((to_point.y() - start.y()) * share)));
+      if (!tick_(0)) return false;
+    }
+    hand_.set_pointer(to_point);
+    return tick_(0);
+  };
+  if (!glide(from, 40)) return;
+  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
+  if (!tick_(0) || !glide(to, 60)) return;
+  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
+  any_press_ = true;
+  last_press_ms_ = clock_ms_;
+  (void)wait(3);
 }
 
 void ScriptedPlayer::sell_spare_products_() {

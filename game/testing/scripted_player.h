@@ -3,7 +3,11 @@
 // of the stack and at the running game (through the game session) and does
 // what a person would do there next, by clicks and keys delivered through
 // the driver. Every action waits a few ticks, as a person would, so the
-// screens' fades and pushes run as in a real game.
+// screens' fades and pushes run as in a real game. Its hand (PlayerHand)
+// keeps a person's pace: it acts on a thing on the farm a reaction time after
+// the thing showed, brings the pointer over in a hand's time, presses a few
+// times a second at most, aims where a creature was a moment before and
+// lands a little off the aimed point.
 //
 //   GameDriver game(options);
 //   ScriptedPlayer player(game, {.name = U"Anna"});
@@ -21,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "game/testing/farm_watch.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/player_hand.h"
 #include "libs/core/point2.h"
 
 namespace orvan::screens {
@@ -80,6 +86,8 @@ struct PlayerGoals {
   // through the game menu's "Main Menu" from the map and comes back into
   // the saved game.
   int exit_after_days = 0;
+  // The hand's pace and the seed of its scatter.
+  HandPace hand;
 
   // The whole game at twelve farm steps a tick: a few days in minutes.
   static PlayerGoals fast_campaign() {
@@ -104,6 +112,14 @@ struct FarmDeeds {
   // Clicks aimed at creatures, and those of them that hurt one.
   int bug_clicks = 0;
   int bug_hits = 0;
+  // Clicks at blooms (`gathered` of them took one).
+  int gather_clicks = 0;
+  // Every press on a farm day, and the times between two presses of one
+  // day: how many, their sum and the shortest (-1: none yet).
+  int farm_clicks = 0;
+  int click_gaps = 0;
+  long long click_gap_ms = 0;
+  int shortest_gap_ms = -1;
   int bugs_seen = 0;
   int plants_bought = 0;
   int days_started = 0;
@@ -160,15 +176,20 @@ class ScriptedPlayer {
   int returns() const { return returns_; }
 
   // --- a person's hands -------------------------------------------------------
+  // Each brings the pointer over in the hand's time, then presses, then
+  // waits `ticks` ticks.
   void click(const tandel::Control& control, uint64_t ticks = 3);
   void click_point(int x, int y, uint64_t ticks = 3);
-  // A click on a moving target: the pointer follows it, so the button goes
-  // down where `where` says the target is at that tick. The farm runs at its
-  // real speed meanwhile: a hand on a moving target takes a person's time,
-  // not the fast-forwarded farm's.
-  void click_following(const std::function<math::Point2<int>()>& where, uint64_t ticks = 3);
+  // A click on a target that may move: the pointer heads for the point
+  // `where` gives on each tick of the way and presses where it gives then,
+  // off by the hand's scatter for a target `width` wide (on a farm day's
+  // field as it falls, elsewhere within a quarter of `width`).
+  void click_following(const std::function<math::Point2<int>()>& where, int width = 0, uint64_t ticks = 3);
+  // The person's clock: milliseconds of the farm's time while a farm day
+  // runs (fast-forwarded or not), of the game's ticks elsewhere.
+  uint64_t clock_ms() const { return clock_ms_; }
   void key(int virtual_key, uint64_t ticks = 3);
-  // Press at `from`, move, release at `to`.
+  // Press at `from`, move, release at `to`, at the hand's pace.
   void drag(const math::Point2<int>& from, const math::Point2<int>& to);
 
  private:
@@ -185,6 +206,19 @@ class ScriptedPlayer {
   bool water_(Farm& farm, float below = 1.0f);
   bool hit_bug_(Farm& farm);
   bool use_well_(Farm& farm);
+  // Watches the farm until something seen can be acted on, a few ticks at most.
+  bool watch_farm_();
+  // One tick, after up to `extra` farm steps run here while a
+  // fast-forwarded farm day is on top (fewer once `stop` holds); every
+  // step is noted by the watch and counted on the clock.
+  bool tick_(int extra, const std::function<bool()>& stop = {});
+  // Up to `extra` of those farm steps alone; answers how many ran.
+  int farm_steps_(int extra, const std::function<bool()>& stop = {});
+  // The farm day on top when its steps are fast-forwarded, else null.
+  Farm* fast_farm_();
+  void note_farm_();
+  // The thing is seen long enough to act on (always while a hint waits).
+  bool ready_(uint64_t ready_at) const { return reading_hint_ || ready_at <= clock_ms_; }
   // --- the whole game ---
   bool on_map_campaign_(GlobalMapScreen& map);
   bool on_town_campaign_(TownScreen& town);
@@ -201,8 +235,6 @@ class ScriptedPlayer {
   bool buy_power_up_(ShopViewControl& view);
   // A glowing power-up clicked when a person would find it of use.
   bool use_power_up_(Farm& farm);
-  // Runs the extra farm steps of one tick while a farm day is on top.
-  void fast_forward_();
   // How many of a product the open quests of the current town still ask.
   int wanted_(const std::string& product) const;
   // Notes, at the day's planting, since which day each flower the town's
@@ -261,8 +293,20 @@ class ScriptedPlayer {
   int returns_ = 0;
   bool exit_pending_return_ = false;
   std::vector<BugTarget> bug_targets_;
-  // A click on a moving target is on its way: no fast forward.
-  bool following_ = false;
+  PlayerHand hand_;
+  FarmWatch watch_;
+  uint64_t clock_ms_ = 0;
+  // The last press on a farm day: the farm it was on, its time left then
+  // and the clock.
+  const Farm* press_farm_ = nullptr;
+  float press_time_left_ = 0.0f;
+  uint64_t press_ms_ = 0;
+  bool pressed_ = false;
+  // The last press anywhere, on the clock.
+  bool any_press_ = false;
+  uint64_t last_press_ms_ = 0;
+  // A hint names what to do: the player has read it, the thing is seen.
+  bool reading_hint_ = false;
 };
 
 }  // namespace orvan::velmora::testing
