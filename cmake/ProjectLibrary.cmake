@@ -14,10 +14,14 @@ endfunction()
 # Each test gets a runtime folder of its own, so a program it starts never
 # meets a copy the developer runs, nor one another test starts, through the
 # single-instance lock.
+# AddressSanitizer keeps the pages its allocator frees instead of handing them
+# back every five seconds: each hand-back flushed every processor's address
+# cache and the pages were faulted in again at once; it took a fifth of a
+# played test's processor time and checks nothing.
 function(project_test_environment test)
   set(home ${CMAKE_BINARY_DIR}/test-home)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT
-    "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime/${test};VELMORA_HEADLESS=1;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+    "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime/${test};VELMORA_HEADLESS=1;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_release_to_os_interval_ms=-1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 endfunction()
 
 # Runs the test program `test` (already added, with its environment) as

@@ -324,6 +324,21 @@ void BM_D3DTextureUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_D3DTextureUpload)->Arg(8)->Arg(12)->ArgNames({"flags(8 argb,12 4444)"});
 
+// --- A texture made for an image drawn for the first time ----------------
+
+void BM_D3DTextureCreate(benchmark::State& state) {
+  Renderer r;
+  auto image = r.Image(kWidth, kHeight, kMixed);
+  image->texFlags = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    r.d3d->FreeImageTexture(image.get());
+    r.d3d->EnsureTexture(image.get());
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, kPixels);
+}
+BENCHMARK(BM_D3DTextureCreate)->Arg(8)->Arg(12)->ArgNames({"flags(8 argb,12 4444)"});
+
 void BM_PixmanCopy(benchmark::State& state) {
   Pixman p(kWidth, kHeight, kMixed);
   for (auto _ : state) {

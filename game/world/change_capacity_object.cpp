@@ -59,8 +59,12 @@ void ChangeCapacityObject::compose_() {
   ++compose_count_;
   const int w = content_->GetWidth();
   const int h = content_->GetHeight();
-  composed_ = std::make_shared<Quib::MemoryImage>();
-  composed_->Create(w, h);
+  // One image for the object's life: a new one at every change would be a
+  // new texture to make and fill at the next draw.
+  if (!composed_) {
+    composed_ = std::make_shared<Quib::MemoryImage>();
+    composed_->Create(w, h);
+  }
   if (w <= 0 || h <= 0) return;
   std::uint32_t* out = composed_->GetBits();
   std::fill(out, out + static_cast<std::size_t>(w) * h, 0u);

@@ -34,7 +34,8 @@ class ChangeCapacityObject {
   const math::Point2<int>& position() const { return position_; }
   const math::Dimensions2<int>& size() const { return size_; }
   Quib::Image* background() const { return background_; }
-  // The content as shown now.
+  // The content as shown now: the same image for the object's life, its
+  // bits rewritten at each change.
   Quib::MemoryImage* composed() const { return composed_.get(); }
   int compose_count() const { return compose_count_; }
 

@@ -57,10 +57,17 @@ TEST(ChangeCapacityObject, ContentRisesInsideTheMask) {
       {0.75f, {0, 0, 0x80000001, 0x80000002, 0x40000003, 0xFF000004, 0x20000005, 0x00000006}},
       {1, {0x00000001, 0x00000002, 0x80000003, 0x80000004, 0x40000005, 0xFF000006, 0x20000007, 0x00000008}},
   };
+  // One image throughout, its bits changed in place: a new image at each
+  // change would be a new texture at each draw.
+  Quib::MemoryImage* const image = indicator.composed();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progress);
+    const int version = image->bitsChangedCount;
+    const bool change = c.progress != indicator.progress();
     indicator.set_progress(c.progress);
-    EXPECT_EQ(pixels(indicator.composed()), c.shown);
+    ASSERT_EQ(indicator.composed(), image);
+    EXPECT_EQ(image->bitsChangedCount > version, change);
+    EXPECT_EQ(pixels(image), c.shown);
   }
   const int composed = indicator.compose_count();
   indicator.set_progress(1);

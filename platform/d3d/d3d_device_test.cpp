@@ -290,6 +290,29 @@ TEST(Direct3DTest, TexturesRespectTheCapsAndFormats) {
   D3DSystem::Get().Reset();
 }
 
+TEST(Direct3DTest, ANewTextureIsOpaqueBlackInEveryRow) {
+  D3DSystem::Get().Reset();
+  // Three texels of two bytes leave two bytes of padding at each row's end.
+  for (const TextureFormat& format : {kTexA8R8G8B8, kTexA4R4G4B4, kTexR5G6B5}) {
+    Texture* t = Texture::Make(3, 4, format);
+    TextureLock lock;
+    ASSERT_EQ(t->Lock(&lock, kLockReadOnly), dderr::kOk);
+    const int bytes = format.BytesPerTexel();
+    for (int y = 0; y < 4; ++y) {
+      const auto* row = static_cast<const uint8_t*>(lock.pixels) + y * lock.pitch;
+      for (int x = 0; x < 3; ++x) {
+        uint32_t texel = 0;
+        std::memcpy(&texel, row + x * bytes, static_cast<size_t>(bytes));
+        EXPECT_EQ(texel, format.alphaMask) << format.bitCount << " bits, " << x << ", " << y;
+      }
+      for (int i = 3 * bytes; i < lock.pitch; ++i) EXPECT_EQ(row[i], 0) << "padding of row " << y;
+    }
+    ASSERT_EQ(t->Unlock(), dderr::kOk);
+    EXPECT_TRUE(t->Opaque()) << format.bitCount << " bits";
+    t->Release();
+  }
+}
+
 TEST(Direct3DTest, TexelsDecodeFromEveryFormat) {
   D3DSystem::Get().Reset();
   struct Case {

@@ -66,18 +66,21 @@ Texture::Texture(int width, int height, const TextureFormat& format)
       texels_(static_cast<size_t>(pitch_) * height),
       argb_(static_cast<size_t>(width) * height) {
   // Texels nobody wrote read as opaque black, so they do not make an opaque
-  // image's texture count as translucent.
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = texels_.data() + static_cast<size_t>(y) * pitch_;
+  // image's texture count as translucent. One row is written texel by texel,
+  // the others are copies of it.
+  if ((format.bitCount == 32 || format.bitCount == 16) && width > 0 && height > 0) {
+    uint8_t* first = texels_.data();
     for (int x = 0; x < width; ++x) {
       if (format.bitCount == 32) {
         const uint32_t black = format.alphaMask;
-        std::memcpy(row + 4 * x, &black, 4);
-      } else if (format.bitCount == 16) {
+        std::memcpy(first + 4 * x, &black, 4);
+      } else {
         const auto black = static_cast<uint16_t>(format.alphaMask);
-        std::memcpy(row + 2 * x, &black, 2);
+        std::memcpy(first + 2 * x, &black, 2);
       }
     }
+    for (int y = 1; y < height; ++y)
+      std::memcpy(first + static_cast<size_t>(y) * pitch_, first, static_cast<size_t>(pitch_));
   }
   ++gLiveTextures;
 }
