@@ -396,6 +396,16 @@ bool has_special_skill_up(const Game& g) {
   return false;
 }
 
+// Every power-up the later shops list is bought and put to work at least once.
+void expect_every_power_up(const ScriptedPlayer& player) {
+  for (const char* kind : {"owl", "altar", "neptun", "horn", "clock"}) {
+    const auto bought = player.deeds().power_ups_bought.find(kind);
+    const auto used = player.deeds().power_up_clicks.find(kind);
+    EXPECT_TRUE(bought != player.deeds().power_ups_bought.end() && bought->second > 0) << kind << " bought";
+    EXPECT_TRUE(used != player.deeds().power_up_clicks.end() && used->second > 0) << kind << " used";
+  }
+}
+
 // The screens of the whole road, each of which the player must have seen.
 std::vector<std::string> road_screens_missed(const std::vector<std::string>& visited) {
   const char* road[] = {"NewUserScreen",       "MainMenuScreen",    "SelectDifficultScreen", "ComicsScreen",
@@ -451,6 +461,7 @@ TEST_F(CampaignTest, CasualFromANewProfileToTheEnd) {
         << "content/README.md's measured row";
     expect_landing("casual", "Anna");
     expect_person_pace(player);
+  expect_every_power_up(player);
     blooms.expect_most_picked();
     first_road.expect_kept();
     EXPECT_EQ(game()->difficulty(), Difficult::casual);
@@ -506,6 +517,7 @@ TEST_F(CampaignTest, HardcoreToTheEnd) {
       << "content/README.md's measured row";
   expect_landing("hardcore", "Anna");
   expect_person_pace(player);
+  expect_every_power_up(player);
   blooms.expect_most_picked();
   EXPECT_EQ(game()->difficulty(), Difficult::hardcore);
   EXPECT_TRUE(driver.message_boxes().empty()) << where(driver, player);
