@@ -124,6 +124,12 @@ function(project_fuzzer name)
                                  LLVMFuzzerTestOneInput=${name}_test_one_input
                                  LLVMFuzzerInitialize=${name}_initialize)
       project_warnings(${name}_replay)
+      if(VELMORA_SANITIZE)
+        # The harness is compiled as the test files are (see
+        # project_test_programs): unoptimised, a third of the time at -O2;
+        # the libraries it feeds keep their level.
+        target_compile_options(${name}_replay PRIVATE -O0)
+      endif()
       set_property(GLOBAL APPEND PROPERTY project_fuzz_replays ${name})
       add_test(NAME ${name}_replay COMMAND $<TARGET_FILE:fuzz_replay> ${name} ${corpus})
       project_test_environment(${name}_replay)
@@ -330,11 +336,15 @@ endfunction()
 # libraries they test keep -O2, so the tests run the tested code as fast as
 # before, and the optimised build compiles the test files at its own level,
 # so warnings that need optimisation still show.
-# The test files keep AddressSanitizer but not UBSan, whose checks were half
-# of their compile time: the code under test, compiled in its libraries,
-# keeps both. GCC 12 warns falsely about std::string copies in test files
-# (at -O1 with AddressSanitizer alone, and at -O2): the test files go without
-# those three warnings, the libraries keep them.
+# The test files go without the sanitizers' instrumentation: UBSan's checks
+# were half of their compile time, and AddressSanitizer's a third of what
+# was left. The code under test, compiled in its libraries, keeps both, and
+# the program still runs on AddressSanitizer's allocator, so a block a test
+# hands to that code is checked there; a test that must know whether it runs
+# under it asks platform::test_support::UnderAddressSanitizer(). GCC 12 warns
+# falsely about std::string copies in test files (at -O1 with
+# AddressSanitizer alone, and at -O2): the test files go without those three
+# warnings, the libraries keep them.
 function(project_test_programs)
   if(NOT VELMORA_TESTS)
     return()
@@ -347,7 +357,7 @@ function(project_test_programs)
     set(quick -O1)
   endif()
   if(VELMORA_SANITIZE)
-    list(APPEND quick -fno-sanitize=undefined -Wno-array-bounds -Wno-stringop-overread
+    list(APPEND quick -fno-sanitize=address,undefined -Wno-array-bounds -Wno-stringop-overread
          -Wno-stringop-overflow)
   elseif(NOT VELMORA_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND quick -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
@@ -382,10 +392,11 @@ function(project_test_programs)
     if(sources)
       target_precompile_headers(${target} REUSE_FROM project_test_pch)
       target_compile_options(${target} PRIVATE ${quick})
-      # Test files are compiled eight to a unit: each file's instantiations
+      # Test files are compiled sixteen to a unit: each file's instantiations
       # of the test framework and of the code under test are then made once
-      # per unit, which took about two fifths of their compile time.
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      # per unit (eight to a unit took about two fifths less time than the
+      # files alone; sixteen a fifth less again).
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
       if(VELMORA_TEST_SYNTAX_ONLY)
         # Every diagnostic of the front end, template instantiations included,
         # without the code: half of a test file's compile time. The link is

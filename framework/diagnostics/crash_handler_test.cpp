@@ -11,6 +11,7 @@
 #include "framework/diagnostics/crash_upload.h"
 #include "framework/diagnostics/crash_windows.h"
 #include "framework/diagnostics/logical_address.h"
+#include "platform/testing/address_sanitizer.h"
 #include "platform/testing/thread_sanitizer.h"
 
 namespace Quib {
@@ -212,8 +213,8 @@ TEST_F(CrashReportDeathTest, AReportThatBlocksOnALockTheCrashHeldIsEndedByTheWat
       testing::KilledBySignal(SIGSEGV), "crash report timed out");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(CrashReportDeathTest, ACrashInsideMallocNeverHangs) {
+  if (platform::test_support::UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer's allocator reports the double free itself";
   if (platform::test_support::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer's allocator lets the double free pass: the heap's own check never ends it";
   EXPECT_EXIT(
       {
@@ -228,7 +229,6 @@ TEST_F(CrashReportDeathTest, ACrashInsideMallocNeverHangs) {
       },
       testing::KilledBySignal(SIGABRT), "");
 }
-#endif
 
 }  // namespace
 }  // namespace Quib

@@ -15,7 +15,8 @@
 namespace orvan::velmora {
 namespace {
 
-using io::test::Bytes;
+// Named apart from the quest tests' own Bytes, which their unit shares.
+using StreamBytes = io::test::Bytes;
 using io::test::MemoryBuf;
 
 const std::vector<std::string> table_order = {
@@ -132,7 +133,7 @@ TEST(MedalTest, LevelsRiseWithoutABoundAndCompareUnsigned) {
   EXPECT_FALSE(win.can_level_up());
 
   // A stored negative level is huge unsigned: it never rises.
-  Bytes body;
+  StreamBytes body;
   body.u32(0).u32(0).u32(8).text("game_win").u32(0xFFFFFFFF).text(std::string(1, '\0'));
   MemoryBuf buffer(body.str());
   io::IStream in(&buffer);
@@ -177,12 +178,12 @@ TEST(MedalTest, EachKindsRecordHasTheDocumentedBytes) {
     std::string bytes;
   };
   const Case cases[] = {
-      {kill, Bytes().u32(0).u32(0).u32(8).text("bug_kill").u32(1).text("\1").u32(2)},
-      {trade, Bytes().u32(0).u32(0).u32(11).text("trade_medal").u32(0).text(std::string(1, '\0'))
+      {kill, StreamBytes().u32(0).u32(0).u32(8).text("bug_kill").u32(1).text("\1").u32(2)},
+      {trade, StreamBytes().u32(0).u32(0).u32(11).text("trade_medal").u32(0).text(std::string(1, '\0'))
                   .u32(250)},
-      {clicks, Bytes().u32(0).u32(0).u32(13).text("target_clicks").u32(0).text("\1").u32(1)
+      {clicks, StreamBytes().u32(0).u32(0).u32(13).text("target_clicks").u32(0).text("\1").u32(1)
                    .text(std::string(1, '\0'))},
-      {win, Bytes().u32(0).u32(0).u32(8).text("game_win").u32(0).text("\1")},
+      {win, StreamBytes().u32(0).u32(0).u32(8).text("game_win").u32(0).text("\1")},
   };
   for (const Case& c : cases) {
     MemoryBuf buffer;
@@ -262,8 +263,8 @@ TEST(MedalTest, ACountOfMinusTwoAnnouncesTheRealCount) {
                             std::make_shared<DragonMedal>()};
   std::string bytes = written(medals);
   const std::size_t count_at = stream_header().size() + 4;
-  ASSERT_EQ(bytes.substr(count_at, 4), Bytes().u32(3).str());
-  bytes.insert(count_at, Bytes().u32(0xFFFFFFFE).str());
+  ASSERT_EQ(bytes.substr(count_at, 4), StreamBytes().u32(3).str());
+  bytes.insert(count_at, StreamBytes().u32(0xFFFFFFFE).str());
   EXPECT_EQ(names_of(read_back(bytes)),
             (std::vector<std::string>{"bug_kill", "game_win", "dragon_medal"}));
 }
@@ -302,9 +303,9 @@ TEST(MedalTest, DamagedListsKeepWhatWasReadBeforeTheDamage) {
     std::string bytes;
     std::size_t kept_at_most;
   };
-  std::string huge_count = whole.substr(0, head + 4) + Bytes().u32(0x7FFFFFFF).str() +
+  std::string huge_count = whole.substr(0, head + 4) + StreamBytes().u32(0x7FFFFFFF).str() +
                            whole.substr(head + 8);
-  std::string minus_two_huge = whole.substr(0, head + 4) + Bytes().u32(0xFFFFFFFE).u32(0x7FFFFFFF).str() +
+  std::string minus_two_huge = whole.substr(0, head + 4) + StreamBytes().u32(0xFFFFFFFE).u32(0x7FFFFFFF).str() +
                                whole.substr(head + 8);
   const Case cases[] = {
       {"no count", whole.substr(0, head + 4), 0},
