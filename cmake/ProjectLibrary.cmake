@@ -195,101 +195,28 @@ endfunction()
 # functions of them again. Under the sanitizers at -O2 optimising dominates,
 # and sixteen to a unit took as long as two units of eight; in clang's
 # unoptimised build parsing dominates: eight to a unit took half the time of
-# the files alone, sixteen a third. Files with options of their own (the
-# vector kernels) stay alone, and so do the files of project_units_apart:
-# those whose file-scope names meet a neighbour's, and those a fuzz target
-# takes alone from its library's archive. The optimised build compiles each
-# file by itself, so a file that does not include what it uses shows there.
+# the files alone, sixteen a third. A file's own helpers and constants have
+# names no other file of its library uses, so that any files may share a
+# unit. The files of project_units_apart stay alone: those with options or
+# definitions of their own (the vector kernels, the row walks built at -O3,
+# the product version) or that build a shared body under macros of their
+# own; those a fuzz target takes alone from its library's archive (the crash
+# map's and the HTTP response's readers); and those with a using-directive
+# at namespace scope (`using namespace platform`), which would reach every
+# file after them in a unit. The optimised build compiles each file by
+# itself, so a file that does not include what it uses shows there.
 set(project_units_apart
-  animation/a3d/texture_animation.cpp
   framework/app/d3d_tester.cpp
-  framework/app/quib_app_base_dialogs.cpp
-  framework/d3d/d3d_span_pipeline.cpp
-  framework/d3d/texture_data.cpp
   framework/ddimage/dd_image.cpp
   framework/ddimage/dd_image_blit.cpp
-  framework/ddimage/dd_image_stretch.cpp
   framework/ddimage/dd_interface.cpp
   framework/ddimage/surface_rows_avx2.cpp
   framework/diagnostics/map_file.cpp
-  framework/graphics/memory_image_blit.cpp
-  framework/graphics/memory_image_fill.cpp
-  framework/graphics/memory_image_line.cpp
-  framework/graphics/memory_image_rotate.cpp
-  framework/graphics/memory_image_stretch.cpp
-  framework/graphics/memory_image_transform.cpp
   framework/graphics/span_kernels_avx2.cpp
   framework/graphics/span_kernels_avx512.cpp
   framework/graphics/span_kernels_sse2.cpp
   framework/http/http_response_parser.cpp
-  framework/sound/fmod_music_interface.cpp
-  framework/util/pak_interface.cpp
-  framework/util/path_utils.cpp
-  framework/util/system_folders.cpp
-  framework/widgets/edit_widget.cpp
-  framework/widgets/flash_widget.cpp
-  framework/widgets/list_widget.cpp
-  framework/widgets/slider.cpp
-  framework/widgets/widget.cpp
-  framework/widgets/widget_manager.cpp
-  game/controls/hint_layer.cpp
-  game/controls/level_up_control.cpp
-  game/controls/sell_products_control.cpp
-  game/controls/skill_up_control.cpp
-  game/controls/stats_panel.cpp
-  game/economy/medal.cpp
-  game/economy/quest_dialog.cpp
-  game/economy/quest_log.cpp
-  game/economy/quest_manager.cpp
-  game/economy/shop_item.cpp
-  game/economy/town.cpp
-  game/economy/weather.cpp
-  game/objects/bug.cpp
-  game/objects/bug_arriver.cpp
-  game/objects/bug_mover.cpp
-  game/objects/dropped_item.cpp
-  game/objects/gravity_path_mover.cpp
-  game/objects/helper_tasks.cpp
-  game/objects/power_up_object.cpp
-  game/screens/buy_water_control.cpp
-  game/screens/continue_day_screen.cpp
-  game/screens/farm_shop_screen.cpp
-  game/screens/game_menu_screen.cpp
-  game/screens/game_screen.cpp
-  game/screens/high_scores_screen.cpp
-  game/screens/load_game_screen.cpp
-  game/screens/loading_screen.cpp
-  game/screens/main_menu_screen.cpp
-  game/screens/medal_gained_screen.cpp
-  game/screens/message_screen.cpp
-  game/screens/new_or_continue_game_screen.cpp
-  game/screens/new_user_screen.cpp
-  game/screens/options_screen.cpp
-  game/screens/pause_screen.cpp
-  game/screens/quest_choice_screen.cpp
-  game/screens/quest_dialog_screen.cpp
-  game/screens/quest_list_screen.cpp
-  game/screens/save_game_screen.cpp
-  game/screens/select_difficult_screen.cpp
-  game/screens/select_user_screen.cpp
-  game/screens/sell_shop_vegetation.cpp
-  game/screens/shop_view_control.cpp
-  game/screens/town_screen.cpp
-  game/screens/trophy_room_screen.cpp
-  game/screens/tutorial_screen.cpp
-  game/world/farm_clicks.cpp
-  game/world/farm_record.cpp
-  libs/config/xml_document.cpp
-  libs/io/file.cpp
-  libs/log/cpu_info.cpp
-  libs/log/log_stream.cpp
   platform/product_version.cpp
-  platform/sample_engine.cpp
-  tandel/controls/logo_fader_screen.cpp
-  tandel/widgets/edit_box.cpp
-  tandel/widgets/list_box.cpp
-  tandel/widgets/string_button.cpp
-  tandel/widgets/string_push_button.cpp
 )
 function(project_library_units)
   if(NOT VELMORA_UNITY)
@@ -303,6 +230,12 @@ function(project_library_units)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes a file of a unit for a header, and a class of it whose
+      # members' types are in the file's anonymous namespace (an Impl holding
+      # the file's own widget) for one every includer would define anew.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(folder ${target} SOURCE_DIR)
     foreach(source ${sources})

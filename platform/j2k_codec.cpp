@@ -131,7 +131,7 @@ void* OpenCustom(void* user, const J2KStreamCallbacks* callbacks) {
   return Open(std::move(bytes));
 }
 
-void* OpenFile(const char* fileName) {
+void* J2kOpenFile(const char* fileName) {
   gLastError = kOk;
   std::ifstream in(fileName != nullptr ? fileName : "", std::ios::binary);
   if (!in) {
@@ -237,7 +237,7 @@ struct EntryPoint {
 const EntryPoint kEntryPoints[] = {
     {"_J2K_getVersion@0", reinterpret_cast<void*>(&GetVersion)},
     {"_J2K_OpenCustom@8", reinterpret_cast<void*>(&OpenCustom)},
-    {"_J2K_OpenFile@4", reinterpret_cast<void*>(&OpenFile)},
+    {"_J2K_OpenFile@4", reinterpret_cast<void*>(&J2kOpenFile)},
     {"_J2K_Close@4", reinterpret_cast<void*>(&Close)},
     {"_J2K_GetInfo@16", reinterpret_cast<void*>(&GetInfo)},
     {"_J2K_GetResolutionDimensions@16", reinterpret_cast<void*>(&GetResolutionDimensions)},

@@ -38,9 +38,9 @@ struct SampleEngine::Channel {
 
 namespace {
 
-std::mutex g_instanceMutex;
-SampleEngine* gInstance = nullptr;
-int gUses = 0;
+std::mutex g_sampleInstanceMutex;
+SampleEngine* gSampleInstance = nullptr;
+int gSampleUses = 0;
 
 int VolumeToAttenuation(int volume) {
   if (volume <= 0) return kAudioVolumeMin;
@@ -63,23 +63,23 @@ bool ReadDiskFile(const char* name, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 SampleEngine* SampleEngine::Acquire() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (!gInstance) {
+  std::lock_guard<std::mutex> lock(g_sampleInstanceMutex);
+  if (!gSampleInstance) {
     if (TakeAudioFault(AudioCall::CreateSampleEngine) != AudioResult::Ok) return nullptr;
     std::shared_ptr<AudioMixer> mixer;
     if (AudioMixer::AcquireShared(&mixer) != AudioResult::Ok) return nullptr;
-    gInstance = new SampleEngine(std::move(mixer));
+    gSampleInstance = new SampleEngine(std::move(mixer));
   }
-  ++gUses;
-  return gInstance;
+  ++gSampleUses;
+  return gSampleInstance;
 }
 
 void SampleEngine::Release() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (gInstance && --gUses <= 0) {
-    delete gInstance;
-    gInstance = nullptr;
-    gUses = 0;
+  std::lock_guard<std::mutex> lock(g_sampleInstanceMutex);
+  if (gSampleInstance && --gSampleUses <= 0) {
+    delete gSampleInstance;
+    gSampleInstance = nullptr;
+    gSampleUses = 0;
   }
 }
 

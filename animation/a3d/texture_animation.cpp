@@ -8,7 +8,7 @@
 namespace orvan::tandel::a3d {
 namespace {
 
-constexpr std::int32_t record_version = 0;
+constexpr std::int32_t texture_animation_record_version = 0;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ std::int32_t TextureSequence::frame_at(float time) const {
 }
 
 void TextureSequence::write(io::OStream& out) const {
-  io::write_int32(out, record_version);
+  io::write_int32(out, texture_animation_record_version);
   io::write_int32(out, frame_duration);
   io::write_int32(out, start);
   io::write_int32(out, frame_count);
@@ -44,7 +44,7 @@ std::int32_t TextureSwitcher::frame_at(float time) const {
 }
 
 void TextureSwitcher::write(io::OStream& out) const {
-  out << static_cast<unsigned char>(record_version);
+  out << static_cast<unsigned char>(texture_animation_record_version);
   io::write_int32(out, end);
   write_strings(out, names);
   switches.write(out);

@@ -178,7 +178,7 @@ bool QuibAppBase::OpenURL(const std::string& url, bool shutDownAfter) {
 
 namespace {
 
-constexpr uint32_t kActivate = 0x0006;
+constexpr uint32_t kDialogActivate = 0x0006;
 constexpr uint32_t kNcActivate = 0x0086;
 constexpr platform::WParam kScClose = 0xF060;
 constexpr platform::WParam kScNextWindow = 0xF040;
@@ -238,7 +238,7 @@ bool QuibAppBase::ScreenSaverFilter(platform::WindowHandle window, uint32_t mess
     case wm::SysKeyDown:
     case wm::Close:
       break;
-    case kActivate:
+    case kDialogActivate:
     case kNcActivate:
     case wm::ActivateApp:
       if (wparam != 0) return false;
@@ -250,7 +250,7 @@ bool QuibAppBase::ScreenSaverFilter(platform::WindowHandle window, uint32_t mess
   if (window != mainWindow) return false;
   if (monitorPowerTick != 0 && TimeGetTime() - monitorPowerTick < 1000 &&
       (message == wm::MouseMove || message == kNcActivate || message == wm::Close ||
-       message == kActivate || message == wm::ActivateApp))
+       message == kDialogActivate || message == wm::ActivateApp))
     return false;
   screenSaver.closing = true;
   platform::Windows().PostMessage(window, wm::Close, 0, 0);

@@ -83,7 +83,7 @@ D3DSpanPipeline& D3DSpanPipeline::Shared() {
   return pipeline;
 }
 
-void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const Span& span) {
+void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const platform::d3d::Span& span) {
   const bool textured = st.texels != nullptr;
   const bool white = !span.gouraud && span.color == 0xFFFFFFFFu;
   const bool sourceOpaque =

@@ -14,7 +14,7 @@ namespace d3d = platform::d3d;
 
 namespace {
 
-constexpr uint32_t kTlFvf = d3d::kFvfTransformedLit;
+constexpr uint32_t kTextureDataTlFvf = d3d::kFvfTransformedLit;
 
 uint32_t ToTexel(uint32_t c, int format) {
   switch (format) {
@@ -281,9 +281,9 @@ void TextureData::DrawQuads(D3DInterface& renderer, float x, float y, const Rect
                                    MakeVertex(r, t, color, u1, v0),
                                    MakeVertex(r, b, color, u1, v1)};
       renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
-      renderer.CheckD3DResult(
-          renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip, kTlFvf, quad, 4, 0),
-          "DrawPrimitive (Tri) 1");
+      renderer.CheckD3DResult(renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip,
+                                                             kTextureDataTlFvf, quad, 4, 0),
+                              "DrawPrimitive (Tri) 1");
       sx += w;
       bandX += static_cast<float>(w);
       bandH = h;
@@ -333,9 +333,9 @@ void TextureData::DrawTransformed(D3DInterface& renderer, const Matrix3x3& matri
       if (outside)
         renderer.DrawUnderClip(*clip, d3d::PrimitiveType::kTriangleStrip, quad, 4, "DrawPrimitive (Tri) 2");
       else
-        renderer.CheckD3DResult(
-            renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip, kTlFvf, quad, 4, 0),
-            "DrawPrimitive (Tri) 3");
+        renderer.CheckD3DResult(renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip,
+                                                               kTextureDataTlFvf, quad, 4, 0),
+                                "DrawPrimitive (Tri) 3");
       sx += w;
       t += fw;
       bandH = h;
@@ -364,8 +364,8 @@ void TextureData::DrawTriangles(D3DInterface& renderer, const TexVertex* triangl
       for (int k = 0; k < 3; ++k) block.push_back(make(triangles[3 * i + k]));
       if (block.size() == 3 * kBlock || i == count - 1) {
         renderer.CheckD3DResult(
-            renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleList, kTlFvf, block.data(),
-                                           static_cast<uint32_t>(block.size()), 0),
+            renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleList, kTextureDataTlFvf,
+                                           block.data(), static_cast<uint32_t>(block.size()), 0),
             "DrawPrimitive (TriList)");
         block.clear();
       }
@@ -412,8 +412,8 @@ void TextureData::DrawTriangles(D3DInterface& renderer, const TexVertex* triangl
           renderer.CheckD3DResult(renderer.device->SetTexture(0, piece.texture),
                                   "SetTexture gTexture");
           renderer.CheckD3DResult(
-              renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleFan, kTlFvf, b.data(),
-                                             static_cast<uint32_t>(b.size()), 0),
+              renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleFan, kTextureDataTlFvf,
+                                             b.data(), static_cast<uint32_t>(b.size()), 0),
               "DrawPrimitive (Tri) 4");
         }
       }

@@ -18,7 +18,7 @@ constexpr uint32_t kSpread555 = 0x03E07C1F;
 inline uint32_t Spread(uint32_t p, uint32_t k) { return (p | (p << 16)) & k; }
 inline uint32_t Fold(uint32_t u) { return (u | (u >> 16)) & 0xFFFF; }
 
-bool IsOpaqueWhite(const Color& c) {
+bool RotateColorIsOpaqueWhite(const Color& c) {
   return c.red == 255 && c.green == 255 && c.blue == 255 && c.alpha == 255;
 }
 
@@ -250,7 +250,7 @@ bool DDImage::RotateOnSurface(MemoryImage* source, float x, float y, const Rect&
     const uint32_t channel[3] = {static_cast<uint32_t>(std::clamp(color.blue, 0, 255)),
                                  static_cast<uint32_t>(std::clamp(color.green, 0, 255)),
                                  static_cast<uint32_t>(std::clamp(color.red, 0, 255))};
-    const bool white = IsOpaqueWhite(color);
+    const bool white = RotateColorIsOpaqueWhite(color);
     const bool rgbOrder = gDisplayHasRgbOrder;
     r.tintAlpha = 256;
     if (drawMode != DRAWMODE_NORMAL) {

@@ -11,7 +11,7 @@ namespace Quib {
 
 namespace {
 
-bool IsOpaqueWhite(const Color& c) {
+bool StretchColorIsOpaqueWhite(const Color& c) {
   return c.red == 255 && c.green == 255 && c.blue == 255 && c.alpha == 255;
 }
 
@@ -105,7 +105,7 @@ bool DDImage::StretchLoops(MemoryImage* src, const Rect& dc, const RectD& sr, co
     math.max[0] = (1u << display->redBits) - 1;
     math.max[1] = (1u << display->greenBits) - 1;
     math.max[2] = (1u << display->blueBits) - 1;
-    math.white = IsOpaqueWhite(color);
+    math.white = StretchColorIsOpaqueWhite(color);
     math.additive = drawMode != DRAWMODE_NORMAL;
     math.ca = static_cast<uint32_t>(std::clamp(color.alpha, 0, 255));
     math.cC[0] = static_cast<uint32_t>(std::clamp(color.red, 0, 255)) * math.ca / 255;
@@ -165,7 +165,8 @@ void DDImage::StretchCommon(Image* source, const Rect& destRect, const Rect& src
   }
   if (!mirrored) {
     auto* surfaceSource = dynamic_cast<DDImage*>(source);
-    if (surfaceSource != nullptr && IsOpaqueWhite(color) && drawMode == DRAWMODE_NORMAL) {
+    if (surfaceSource != nullptr && StretchColorIsOpaqueWhite(color) &&
+        drawMode == DRAWMODE_NORMAL) {
       surfaceSource->UpdateAlphaFlags();
       if (!surfaceSource->hasTranslucency && surfaceSource->EnsureSurface() != nullptr) {
         if (ScaledCopy(surfaceSource, dc, sr)) DropSoftwareCopies();

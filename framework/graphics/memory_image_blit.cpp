@@ -64,7 +64,7 @@ inline void WithSourceSpan(const SourcePixels& src, const uint32_t* bits, long l
 }
 
 // The alpha classes of the run table: transparent, opaque, translucent.
-inline int AlphaClass(uint32_t alpha) { return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2); }
+inline int RunAlphaClass(uint32_t alpha) { return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2); }
 
 // The source's pixels are all opaque, as its alpha flags say once they are
 // brought up to date from the pixels (forced flags may say otherwise).
@@ -111,9 +111,9 @@ void FastBlit(MemoryImage& destImage, uint32_t* dest, MemoryImage& source, const
     int i = 0;
     while (i < a.width) {
       // Runs of one class follow each other where a run was cut at 255.
-      const int kind = AlphaClass(src.At(sBase + i) >> 24);
+      const int kind = RunAlphaClass(src.At(sBase + i) >> 24);
       int end = i + std::min(a.width - i, std::max<int>(run[i], 1));
-      while (end < a.width && AlphaClass(src.At(sBase + end) >> 24) == kind)
+      while (end < a.width && RunAlphaClass(src.At(sBase + end) >> 24) == kind)
         end += std::min(a.width - end, std::max<int>(run[end], 1));
       if (kind != 0) {
         WithSourceSpan(src, bits, sBase + i, end - i, [&](const uint32_t* s, int offset, int n) {

@@ -13,14 +13,14 @@
 namespace Quib {
 namespace {
 
-void PutU16(std::string& out, uint32_t v) {
+void MusicPutU16(std::string& out, uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
-void PutU32(std::string& out, uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
+void MusicPutU32(std::string& out, uint32_t v) {
+  MusicPutU16(out, v & 0xFFFF);
+  MusicPutU16(out, v >> 16);
 }
 
 // The "xor " mask of a cache file the sound manager wrote (0: plain), read
@@ -164,23 +164,23 @@ platform::SampleEngine::Sample* FModMusicInterface::LoadCachedSample(const std::
       // and its write time, so a newer source is decoded again there too.
       const uint32_t n = static_cast<uint16_t>(source.size());
       std::string header = "RIFF";
-      PutU32(header, length + 54 + n);
+      MusicPutU32(header, length + 54 + n);
       header += "WAVEfmt ";
-      PutU32(header, 16);
-      PutU16(header, 1);
-      PutU16(header, shape.channels);
-      PutU32(header, static_cast<uint32_t>(frequency));
-      PutU32(header, shape.blockAlign * static_cast<uint32_t>(frequency));
-      PutU16(header, shape.blockAlign);
-      PutU16(header, shape.bits);
+      MusicPutU32(header, 16);
+      MusicPutU16(header, 1);
+      MusicPutU16(header, shape.channels);
+      MusicPutU32(header, static_cast<uint32_t>(frequency));
+      MusicPutU32(header, shape.blockAlign * static_cast<uint32_t>(frequency));
+      MusicPutU16(header, shape.blockAlign);
+      MusicPutU16(header, shape.bits);
       header += "dep ";
-      PutU32(header, n + 10);
-      PutU16(header, n);
+      MusicPutU32(header, n + 10);
+      MusicPutU16(header, n);
       header.append(source, 0, n);
-      PutU32(header, static_cast<uint32_t>(sourceTime));
-      PutU32(header, static_cast<uint32_t>(sourceTime >> 32));
+      MusicPutU32(header, static_cast<uint32_t>(sourceTime));
+      MusicPutU32(header, static_cast<uint32_t>(sourceTime >> 32));
       header += "data";
-      PutU32(header, length);
+      MusicPutU32(header, length);
       std::fwrite(header.data(), 1, header.size(), out);
       std::fwrite(part1, 1, length1, out);
       std::fclose(out);

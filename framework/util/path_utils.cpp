@@ -8,7 +8,7 @@
 namespace Quib {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 size_t FindLastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
@@ -39,7 +39,7 @@ std::string ResolvePath(const std::string& path, const std::string& base) {
     drive = folder.substr(0, 2);
     folder.erase(0, 2);
   }
-  if (!folder.empty() && !IsSeparator(folder.back())) folder += sep;
+  if (!folder.empty() && !IsPathSeparator(folder.back())) folder += sep;
 
   std::string rest = path;
   size_t cut;
@@ -73,7 +73,7 @@ std::string ResolvePath(const std::string& path, const std::string& base) {
 
   std::string out = drive + folder + rest;
   for (char& c : out)
-    if (IsSeparator(c)) c = sep;
+    if (IsPathSeparator(c)) c = sep;
   return out;
 }
 
@@ -99,12 +99,12 @@ std::string PathFolder(const std::string& path, bool keepSlash) {
 }
 
 std::string StripTrailingSlash(const std::string& path) {
-  if (!path.empty() && IsSeparator(path.back())) return path.substr(0, path.size() - 1);
+  if (!path.empty() && IsPathSeparator(path.back())) return path.substr(0, path.size() - 1);
   return path;
 }
 
 std::string EnsureTrailingSlash(const std::string& path, bool backslash) {
-  if (path.empty() || IsSeparator(path.back())) return path;
+  if (path.empty() || IsPathSeparator(path.back())) return path;
   return path + (backslash ? '\\' : '/');
 }
 
@@ -123,7 +123,7 @@ int64_t FileModifiedTime(const std::string& path) {
 
 void CreateFolderPath(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i) {
-    if (IsSeparator(path[i]) && i > 0) platform::CreateFolder(path.substr(0, i));
+    if (IsPathSeparator(path[i]) && i > 0) platform::CreateFolder(path.substr(0, i));
   }
   platform::CreateFolder(path);
 }
@@ -131,7 +131,7 @@ void CreateFolderPath(const std::string& path) {
 bool DeleteFolderTree(const std::string& name) {
   if (name.size() < 2) return false;
   std::string folder = name;
-  if (!IsSeparator(folder.back())) folder += '\\';
+  if (!IsPathSeparator(folder.back())) folder += '\\';
 
   platform::FindData data;
   platform::FileSearch* search = platform::FindFirst(folder + "*.*", data);

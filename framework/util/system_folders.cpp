@@ -24,7 +24,7 @@ std::string& UserDataFolderCache() {
   return folder;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ bool IsVistaOrLater() { return true; }
 void SetDataFolder(const std::string& folder) {
   if (!IsVistaOrLater()) return;
   std::string f = folder;
-  if (!f.empty() && !IsSeparator(f.back())) f += '\\';
+  if (!f.empty() && !IsFolderSeparator(f.back())) f += '\\';
   DataFolder() = f;
 }
 

@@ -12,7 +12,7 @@ namespace Quib {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
+constexpr int kEditWidgetCursorArrow = 0;
 constexpr int kCursorText = 3;
 
 constexpr int kKeyEnter = 13;
@@ -30,14 +30,14 @@ constexpr wchar_t kCharCut = 24;
 constexpr wchar_t kCharPaste = 22;
 constexpr wchar_t kCharUndo = 26;
 
-const int kDefaultColors[5][3] = {
+const int kEditWidgetDefaultColors[5][3] = {
     {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}};
 
 }  // namespace
 
 EditWidget::EditWidget(int editId, EditListener* editListener)
     : id(editId), listener(editListener) {
-  SetColorsRGB(kDefaultColors, 5);
+  SetColorsRGB(kEditWidgetDefaultColors, 5);
 }
 
 EditWidget::~EditWidget() {
@@ -410,7 +410,7 @@ void EditWidget::KeyDown(int key) {
 
 void EditWidget::MouseEnter() { SetCursor(kCursorText); }
 
-void EditWidget::MouseLeave() { SetCursor(kCursorArrow); }
+void EditWidget::MouseLeave() { SetCursor(kEditWidgetCursorArrow); }
 
 void EditWidget::MouseDown(int mx, int my, int, int clickCount) {
   anchor = -1;

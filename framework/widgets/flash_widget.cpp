@@ -15,7 +15,7 @@ namespace Quib {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
+constexpr int kFlashWidgetCursorArrow = 0;
 
 Rect BoundingBox(const Rect& a, const Rect& b) {
   const int left = std::min(a.x, b.x);
@@ -244,7 +244,7 @@ void FlashWidget::MouseDrag(int mx, int my) {
 void FlashWidget::MouseLeave() {
   MouseMove(-1, -1);
   controlCursor = 0;
-  if (WidgetHost* host = HostOf(this)) host->SetCursorId(kCursorArrow);
+  if (WidgetHost* host = HostOf(this)) host->SetCursorId(kFlashWidgetCursorArrow);
 }
 
 }  // namespace Quib

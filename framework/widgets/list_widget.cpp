@@ -11,11 +11,11 @@ namespace Quib {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
+constexpr int kListWidgetCursorArrow = 0;
 constexpr int kCursorHand = 1;
 
-const int kDefaultColors[6][3] = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0},
-                                  {0, 192, 0},     {0, 0, 128},     {255, 255, 255}};
+const int kListWidgetDefaultColors[6][3] = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0},
+                                            {0, 192, 0},     {0, 0, 128},     {255, 255, 255}};
 
 }  // namespace
 
@@ -24,7 +24,7 @@ ListWidget::ListWidget(int listId, Font* listFont, ListListener* listListener)
       font(listFont),
       listener(listListener),
       itemHeight(listFont != nullptr ? listFont->GetHeight() : -1) {
-  SetColorsRGB(kDefaultColors, 6);
+  SetColorsRGB(kListWidgetDefaultColors, 6);
 }
 
 ListWidget::~ListWidget() = default;
@@ -259,7 +259,7 @@ void ListWidget::MouseMove(int, int my) {
     list->SetHighlight(index, true);
     list->MarkDirty();
   }
-  SetCursor(highlightIndex != -1 && handCursor ? kCursorHand : kCursorArrow);
+  SetCursor(highlightIndex != -1 && handCursor ? kCursorHand : kListWidgetCursorArrow);
 }
 
 void ListWidget::MouseLeave() {
@@ -267,7 +267,7 @@ void ListWidget::MouseLeave() {
     list->SetHighlight(-1, true);
     list->MarkDirty();
   }
-  SetCursor(kCursorArrow);
+  SetCursor(kListWidgetCursorArrow);
 }
 
 void ListWidget::MouseDown(int, int, int, int clickCount) {

@@ -8,8 +8,8 @@ namespace Quib {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
-constexpr int kCursorDragging = 2;
+constexpr int kSliderCursorArrow = 0;
+constexpr int kSliderCursorDragging = 2;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void Slider::Draw(Graphics* g) {
 void Slider::MouseDownCode(int mx, int my, ClickCode) {
   const int along = horizontal ? mx : my;
   if (OverThumb(mx, my)) {
-    SetCursor(kCursorDragging);
+    SetCursor(kSliderCursorDragging);
     dragging = true;
     const int thumbPos = static_cast<int>(Travel() * value);
     if (horizontal)
@@ -116,16 +116,16 @@ void Slider::MouseDrag(int mx, int my) {
 
 void Slider::MouseUpAt(int, int) {
   dragging = false;
-  SetCursor(kCursorArrow);
+  SetCursor(kSliderCursorArrow);
   if (listener != nullptr) listener->OnSliderValue(id, value);
 }
 
 void Slider::MouseMove(int mx, int my) {
-  SetCursor(OverThumb(mx, my) ? kCursorDragging : kCursorArrow);
+  SetCursor(OverThumb(mx, my) ? kSliderCursorDragging : kSliderCursorArrow);
 }
 
 void Slider::MouseLeave() {
-  if (!dragging) SetCursor(kCursorArrow);
+  if (!dragging) SetCursor(kSliderCursorArrow);
 }
 
 }  // namespace Quib

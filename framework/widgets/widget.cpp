@@ -14,8 +14,8 @@ namespace Quib {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
-constexpr int kCursorHand = 1;
+constexpr int kWidgetCursorArrow = 0;
+constexpr int kWidgetCursorHand = 1;
 constexpr int kKeyTab = 9;
 constexpr int kKeyShift = 16;
 
@@ -96,7 +96,7 @@ void Widget::SetDisabled(bool isDisabled) {
 
 void Widget::ShowFinger(bool on) {
   if (widgetManager == nullptr || widgetManager->app == nullptr) return;
-  widgetManager->app->SetCursorId(on ? kCursorHand : kCursorArrow);
+  widgetManager->app->SetCursorId(on ? kWidgetCursorHand : kWidgetCursorArrow);
 }
 
 void Widget::ResizeRect(const Rect& rect) { Resize(rect.x, rect.y, rect.width, rect.height); }

@@ -11,7 +11,7 @@ namespace Quib {
 
 namespace {
 
-constexpr int kKeyTab = 9;
+constexpr int kWidgetManagerKeyTab = 9;
 constexpr int kKeyControl = 17;
 
 }  // namespace
@@ -338,14 +338,14 @@ bool WidgetManager::KeyDown(int key) {
 bool WidgetManager::KeyUp(int key) {
   lastInputUpdateCount = updateCount;
   if (key >= 0 && key < kKeyCount) keyDown[key] = false;
-  if (key == kKeyTab && keyDown[kKeyControl]) return true;
+  if (key == kWidgetManagerKeyTab && keyDown[kKeyControl]) return true;
   if (focusWidget != nullptr) focusWidget->KeyUp(key);
   return true;
 }
 
 bool WidgetManager::KeyChar(wchar_t ch) {
   lastInputUpdateCount = updateCount;
-  if (ch == kKeyTab && keyDown[kKeyControl]) {
+  if (ch == kWidgetManagerKeyTab && keyDown[kKeyControl]) {
     if (defaultTab != nullptr) defaultTab->KeyChar(ch);
     return true;
   }

@@ -27,11 +27,11 @@ constexpr const char* root_path = "root/level_up";
 constexpr const char* group = "common";
 constexpr const char* button_style = "root/button_styles/normal_small";
 
-Quib::MemoryImage* common_image(const std::string& path) {
+Quib::MemoryImage* level_up_common_image(const std::string& path) {
   return ResourceManager::instance().get_image(group, path);
 }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring level_up_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -56,8 +56,8 @@ LevelUpControl::SkillSelecter::SkillSelecter(LevelUpControl& owner, const std::s
       *this, std::string(root_path) + "/progresses/" + name, properties::lang_property_manager_id);
   bar_ = std::make_shared<ProgressAnimSpot>(*this, name);
   selected_position_ = control_holder_->value_position("selected_pos", {0, 0});
-  selected_image_ = common_image("data/game/level_up/selected");
-  hover_image_ = common_image("data/game/level_up/overed");
+  selected_image_ = level_up_common_image("data/game/level_up/selected");
+  hover_image_ = level_up_common_image("data/game/level_up/overed");
   // The frames of the heroine's column face the other way.
   if (!names_helper(name)) {
     mirrored_selected_ = mirrored(selected_image_);
@@ -124,7 +124,7 @@ void LevelUpControl::SkillSelecter::draw(Quib::Graphics& g) {
 LevelUpControl::LevelUpControl(GameSession& session, bool browse)
     : session_(&session), browse_(browse) {
   const std::string root = root_path;
-  background_ = common_image("data/game/level_up/level_up_back");
+  background_ = level_up_common_image("data/game/level_up/level_up_back");
   girl_ = std::make_unique<PropertyImageSpot>(*this, root + "/girl", group);
   helper_ = std::make_unique<PropertyImageSpot>(*this, root + "/helper", group);
   girl_highlight_ = std::make_unique<PropertyImageSpot>(*this, root + "/girl", group);
@@ -138,13 +138,13 @@ LevelUpControl::LevelUpControl(GameSession& session, bool browse)
   description_holder_ = std::make_unique<tandel::PropertySpotHolder>(
       description_.get(), this, root + "/description", false, properties::lang_property_manager_id);
 
-  girl_highlight_->spot().set_image(common_image("data/game/level_up/girl_highlight"));
-  helper_highlight_->spot().set_image(common_image("data/game/level_up/helper_highlight"));
+  girl_highlight_->spot().set_image(level_up_common_image("data/game/level_up/girl_highlight"));
+  helper_highlight_->spot().set_image(level_up_common_image("data/game/level_up/helper_highlight"));
 
   level_up_button_->set_action([this] { raise_selected(); });
-  level_up_button_->set_text(skin_text("root/button/level_up/@label"));
+  level_up_button_->set_text(level_up_skin_text("root/button/level_up/@label"));
   ok_button_->set_action([this] { on_ok(); });
-  ok_button_->set_text(skin_text("root/button/ok/@label"));
+  ok_button_->set_text(level_up_skin_text("root/button/ok/@label"));
 
   if (background_ != nullptr) set_dimensions({background_->GetWidth(), background_->GetHeight()});
 
@@ -197,7 +197,7 @@ void LevelUpControl::add_skill_(const std::string& name) {
   auto icon = std::make_shared<IconData>();
   icon->spot = std::make_shared<tandel::ImageSpot>();
   icon->spot->set_image(
-      common_image("data/game/level_up/" + name + (disabled ? "_disabled" : "")));
+      level_up_common_image("data/game/level_up/" + name + (disabled ? "_disabled" : "")));
   icon->holder = std::make_shared<tandel::PropertySpotHolder>(
       icon->spot.get(), this, root + "/icons/" + name, false, properties::lang_property_manager_id);
   icon->spot->set_dimensions(icon->spot->image_size());
@@ -259,7 +259,7 @@ void LevelUpControl::draw(Quib::Graphics& g) {
   }
   const bool helper_focus = focus != nullptr && names_helper(focus->name());
   if (focus != nullptr) {
-    description_->set_text(skin_text("root/level_desc/@" + focus->name()));
+    description_->set_text(level_up_skin_text("root/level_desc/@" + focus->name()));
     description_->draw(g);
   }
   const bool helper_shown = focus != nullptr && (has_helper_() || browse_);

@@ -28,13 +28,13 @@ namespace orvan::velmora {
 namespace {
 
 constexpr const char* lang = properties::lang_property_manager_id;
-constexpr const char* button_style = "root/button_styles/menu_small";
+constexpr const char* sell_products_button_style = "root/button_styles/menu_small";
 
 std::string panel_child(const std::string& name) {
   return std::string(SellProductsControl::panel_path) + "/" + name;
 }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring sell_products_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring();
 }
@@ -82,11 +82,13 @@ SellProductsControl::Slot::Slot(SellProductsControl& owner, int index)
   price_holder_ = std::make_shared<tandel::PropertySpotHolder>(price_text_.get(), this,
                                                                panel_child("price_text"), true, lang);
   style_spot(*price_text_, *price_holder_, *price_font_);
-  sell_ = std::make_shared<tandel::StringButton>(*this, panel_child("sell"), button_style, nullptr);
-  sell_->set_text(skin_text("root/button/shop/sell/@label"));
+  sell_ = std::make_shared<tandel::StringButton>(*this, panel_child("sell"),
+                                                 sell_products_button_style, nullptr);
+  sell_->set_text(sell_products_skin_text("root/button/shop/sell/@label"));
   sell_->set_action([this] { sell_one(); });
-  sell_all_ = std::make_shared<tandel::StringButton>(*this, panel_child("sell_all"), button_style, nullptr);
-  sell_all_->set_text(skin_text("root/button/shop/sell_all/@label"));
+  sell_all_ = std::make_shared<tandel::StringButton>(*this, panel_child("sell_all"),
+                                                     sell_products_button_style, nullptr);
+  sell_all_->set_text(sell_products_skin_text("root/button/shop/sell_all/@label"));
   sell_all_->set_action([this] { sell_all(); });
   tooltip_area_ = std::make_shared<tandel::Control>();
   add_child(*tooltip_area_);
@@ -128,12 +130,12 @@ void SellProductsControl::Slot::set_items(const Items& items) {
     const float skill = game != nullptr ? game->skills().skill_factor("sell_goods") : 1.0f;
     const int price = static_cast<int>(static_cast<float>(front->sell_price()) * skill + 0.5f);
     tandel::TextReplacements values;
-    values[L"%price%"] = format_thousands(price, skin_text("root/delimiter/@text"));
+    values[L"%price%"] = format_thousands(price, sell_products_skin_text("root/delimiter/@text"));
     if (tandel::Skin* skin = tandel::Skin::instance())
       price_text_->set_text(skin->formatted_text("root/shop_screen_farm/sell_prod/@price", values));
     price_text_->set_dimensions(price_text_->text_size());
-    tooltip_area_->set_tooltip(
-        tandel::make_text_tooltip("root/tooltip", skin_text("root/item_names/@" + front->name() + "_desc")));
+    tooltip_area_->set_tooltip(tandel::make_text_tooltip(
+        "root/tooltip", sell_products_skin_text("root/item_names/@" + front->name() + "_desc")));
   }
   update_count();
   read_image_rect_();

@@ -17,12 +17,12 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/game_screen/special_skill_up";
+constexpr const char* skill_up_root_path = "root/game_screen/special_skill_up";
 constexpr const char* bar_path = "root/game_screen/special_skill_up/progress";
-constexpr const char* group = "common";
+constexpr const char* skill_up_group = "common";
 
 Quib::MemoryImage* common_image(const char* path) {
-  return ResourceManager::instance().get_image(group, path);
+  return ResourceManager::instance().get_image(skill_up_group, path);
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) {
@@ -31,7 +31,7 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 
 int round_to_int(float value) { return static_cast<int>(std::lround(value)); }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring skill_up_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -93,12 +93,12 @@ void SkillUpControl::ProgressAnimSpot::draw_impl(Quib::Graphics& g) {
 }
 
 SkillUpControl::SkillUpControl(Skills& skills, const std::string& name, float amount) {
-  text_ = std::make_unique<tandel::TextSpotProp>(this, std::string(root_path) + "/text",
-                                                 std::string(),
-                                                 properties::lang_property_manager_id);
+  text_ =
+      std::make_unique<tandel::TextSpotProp>(this, std::string(skill_up_root_path) + "/text",
+                                             std::string(), properties::lang_property_manager_id);
   background_ = common_image("data/game/level_up/special_skills/paper_sheet");
   rectangle_ = std::make_unique<tandel::PropertyControlHolder>(
-      *this, root_path, properties::lang_property_manager_id);
+      *this, skill_up_root_path, properties::lang_property_manager_id);
 
   before_ = skills.progress(name);
   skills.apply_effect(name, amount);
@@ -110,16 +110,17 @@ SkillUpControl::SkillUpControl(Skills& skills, const std::string& name, float am
   static const std::string attack_prefix = "attack_specific_";
   if (starts_with(name, product_prefix)) {
     values.set(L"%vegetation_name%",
-               skin_text("root/item_names/@" + name.substr(product_prefix.size())));
+               skill_up_skin_text("root/item_names/@" + name.substr(product_prefix.size())));
     sentence = skin_formatted("root/skill_up/@new_product_specific_text", values);
     colour_key_ = "new_product_specific";
   } else if (starts_with(name, attack_prefix)) {
-    values.set(L"%bug%", skin_text("root/bug_names/@" + name.substr(attack_prefix.size())));
+    values.set(L"%bug%",
+               skill_up_skin_text("root/bug_names/@" + name.substr(attack_prefix.size())));
     sentence = skin_formatted("root/skill_up/@attack_specific_text", values);
     colour_key_ = "attack_specific";
   } else {
     values.set(L"%skill_characteristic_name%",
-               skin_text("root/skill_characteristic_names/@" + name));
+               skill_up_skin_text("root/skill_characteristic_names/@" + name));
     sentence = skin_formatted("root/skill_up/@text", values);
     colour_key_ = name;
   }

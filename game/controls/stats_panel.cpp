@@ -44,7 +44,7 @@ ItemStatControl::ScreenOpeners& openers() {
   return value;
 }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring stats_panel_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring();
 }
@@ -172,13 +172,13 @@ ItemStatControl::ItemStatControl(tandel::Control& parent, Game& game)
   quest_button_->set_text(quest_label_);
   quest_button_->set_action([this] { open_quest_screen_(); });
   menu_button_->set_action([this] { menu_requested_ = true; });
-  menu_button_->set_text(skin_text("root/button/game_menu/@label"));
+  menu_button_->set_text(stats_panel_skin_text("root/button/game_menu/@label"));
 
   money_title_->spot().set_text(
-      skin_text(crystals ? "root/stats/@crystals_title" : "root/stats/@money_title"));
-  storage_title_->spot().set_text(skin_text("root/stats/@storage_title"));
-  water_title_->spot().set_text(skin_text("root/stats/@water_title"));
-  day_title_->spot().set_text(skin_text("root/stats/@day_title"));
+      stats_panel_skin_text(crystals ? "root/stats/@crystals_title" : "root/stats/@money_title"));
+  storage_title_->spot().set_text(stats_panel_skin_text("root/stats/@storage_title"));
+  water_title_->spot().set_text(stats_panel_skin_text("root/stats/@water_title"));
+  day_title_->spot().set_text(stats_panel_skin_text("root/stats/@day_title"));
 
   water_listener_id_ = water_inventory_->add_listener(
       [this](InventoryManager& inventory) { on_water_changed_(inventory); });
@@ -280,7 +280,8 @@ void ItemStatControl::refresh_money_() {
   const int money = game_.money();
   if (money == shown_money_) return;
   shown_money_ = money;
-  set_counter_(*money_count_, format_thousands(money, skin_text("root/delimiter/@text")),
+  set_counter_(*money_count_,
+               format_thousands(money, stats_panel_skin_text("root/delimiter/@text")),
                "root/particles/money-changes");
 }
 

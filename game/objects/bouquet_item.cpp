@@ -21,18 +21,20 @@ constexpr std::int32_t product_bouquet_item_version = 0;
 
 Factory<ProductBouquetItem> product_bouquet_item_factory{ProductBouquetItem::factory_name};
 
-BouquetImageSource& image_source() {
+BouquetImageSource& bouquet_item_image_source() {
   static BouquetImageSource source;
   return source;
 }
 
 }  // namespace
 
-void set_bouquet_image_source(BouquetImageSource source) { image_source() = std::move(source); }
+void set_bouquet_image_source(BouquetImageSource source) {
+  bouquet_item_image_source() = std::move(source);
+}
 
 std::shared_ptr<Quib::Image> bouquet_skin_image(const std::string& file) {
   if (file.empty()) return nullptr;
-  if (image_source()) return image_source()(file);
+  if (bouquet_item_image_source()) return bouquet_item_image_source()(file);
   tandel::Skin* skin = tandel::Skin::instance();
   if (!skin) return nullptr;
   try {

@@ -30,7 +30,7 @@ int to_int_saturated(float value) {
   return static_cast<int>(value);
 }
 
-math::Point2<int> rounded(const math::Vector2<float>& v) {
+math::Point2<int> bug_mover_rounded(const math::Vector2<float>& v) {
   return {to_int_saturated(v.x() + 0.5f), to_int_saturated(v.y() + 0.5f)};
 }
 
@@ -56,8 +56,9 @@ void BugMover::release() {
 void BugMover::occupy() {
   release();
   WayMap& grid = bug_->world().way_map();
-  const math::Point2<int> at =
-      path_.empty() ? rounded(position_) : grid.cell_to_point(path_.front().column, path_.front().row);
+  const math::Point2<int> at = path_.empty()
+                                   ? bug_mover_rounded(position_)
+                                   : grid.cell_to_point(path_.front().column, path_.front().row);
   occupation_ = grid.add_object(at, bug_->obstacle_radius());
 }
 

@@ -12,7 +12,7 @@ namespace orvan::velmora {
 namespace {
 
 constexpr std::int32_t controller_version = 0;
-constexpr std::int32_t list_version = 0;
+constexpr std::int32_t controller_list_version = 0;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void draw_controllers(ControllerList& controllers, Quib::Graphics& graphics) {
 }
 
 void write_controller_list(io::OStream& out, const ControllerList& controllers) {
-  io::write_int32(out, list_version);
+  io::write_int32(out, controller_list_version);
   io::write_container(out, controllers);
 }
 

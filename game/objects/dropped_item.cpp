@@ -18,14 +18,16 @@ constexpr std::int32_t dropped_item_version = 0;
 
 Factory<DroppedItem> dropped_item_factory{DroppedItem::factory_name};
 
-ImageLookup& installed_lookup() {
+ImageLookup& dropped_item_installed_lookup() {
   static ImageLookup lookup;
   return lookup;
 }
 
 }  // namespace
 
-void DroppedItem::set_image_lookup(ImageLookup lookup) { installed_lookup() = std::move(lookup); }
+void DroppedItem::set_image_lookup(ImageLookup lookup) {
+  dropped_item_installed_lookup() = std::move(lookup);
+}
 
 DroppedItem::DroppedItem() = default;
 DroppedItem::~DroppedItem() = default;
@@ -46,7 +48,7 @@ void DroppedItem::set_name(const std::string& name) {
 
 void DroppedItem::set_image(const std::string& image_name) {
   image_name_ = image_name;
-  const ImageLookup& lookup = installed_lookup();
+  const ImageLookup& lookup = dropped_item_installed_lookup();
   image_ = lookup ? lookup(image_group, folder_ + image_name_) : nullptr;
   if (!image_) {
     platform::MessageBoxRequest box;

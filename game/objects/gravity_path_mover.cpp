@@ -8,7 +8,7 @@ namespace orvan::velmora {
 
 namespace {
 
-float distance(const math::Point2<int>& a, const math::Point2<int>& b) {
+float gravity_path_mover_distance(const math::Point2<int>& a, const math::Point2<int>& b) {
   const float dx = static_cast<float>(b.x() - a.x());
   const float dy = static_cast<float>(b.y() - a.y());
   return std::sqrt(dx * dx + dy * dy);
@@ -25,7 +25,7 @@ void GravityPathMover::start(bool backwards) {
   position_ = math::to_vector2f(path_->position(index_));
   total_length_ = 0;
   for (int k = 0; k + 1 < n; ++k)
-    total_length_ += distance(path_->position(k), path_->position(k + 1));
+    total_length_ += gravity_path_mover_distance(path_->position(k), path_->position(k + 1));
   travelled_ = 0;
   segment_vector_ = math::Vector2<float>(0, 0);
   segment_time_ = 0;

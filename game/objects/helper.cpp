@@ -21,9 +21,9 @@ namespace {
 constexpr int placement_attempts = 20;
 // The field is 800 x 600; a stored position far outside it is damage.
 constexpr float position_limit = 100000.0f;
-constexpr float max_play_time = 3600.0f;
+constexpr float helper_max_play_time = 3600.0f;
 
-int truncated(float value) { return static_cast<int>(value); }
+int helper_truncated(float value) { return static_cast<int>(value); }
 
 int rounded(float value) { return static_cast<int>(std::lround(value)); }
 
@@ -70,7 +70,7 @@ void Helper::load_animation_(const std::string& animation, Spots& spots) {
   tandel::TandelPropertyHolder settings(helper_group() + "/anims/" + animation, true);
   float play_time = settings.value_float("play_time", 1.0f);
   if (!(play_time >= 0.0f)) play_time = 0.0f;
-  if (play_time > max_play_time) play_time = max_play_time;
+  if (play_time > helper_max_play_time) play_time = helper_max_play_time;
   const bool loop = settings.value_bool("loop", true);
   const bool additive = settings.value_bool("additive", false);
   spots.assign(CreatureImages::direction_count, nullptr);
@@ -98,8 +98,8 @@ void Helper::place_spot_(float dt) {
   if (!spot) return;
   if (dt != 0) spot->update(dt);
   const math::Dimensions2<int> frame = spot->dimensions();
-  spot->set_position({truncated(position_.x()) - frame.width() / 2,
-                      truncated(position_.y()) - frame.height() / 2});
+  spot->set_position({helper_truncated(position_.x()) - frame.width() / 2,
+                      helper_truncated(position_.y()) - frame.height() / 2});
 }
 
 void Helper::enter_farm(HelperField& field) {
@@ -227,7 +227,7 @@ void Helper::walk_(float dt) {
   occupy_cell();
 }
 
-int Helper::draw_priority() const { return truncated(position_.y()) + 10000; }
+int Helper::draw_priority() const { return helper_truncated(position_.y()) + 10000; }
 
 void Helper::draw(Quib::Graphics& graphics) {
   if (away_) return;

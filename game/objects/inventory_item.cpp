@@ -7,11 +7,11 @@
 namespace orvan::velmora {
 
 namespace {
-constexpr std::int32_t item_version = 0;
+constexpr std::int32_t inventory_item_version = 0;
 }
 
 void InventoryItem::write(io::OStream& out) const {
-  io::write_int32(out, item_version);
+  io::write_int32(out, inventory_item_version);
   io::write_bool(out, used_);
 }
 

@@ -6,7 +6,7 @@
 namespace orvan::velmora {
 namespace {
 
-ItemResources& installed() {
+ItemResources& item_resources_installed() {
   static ItemResources resources;
   return resources;
 }
@@ -18,22 +18,26 @@ const tandel::xml::Document& empty_document() {
 
 }  // namespace
 
-void set_item_resources(ItemResources resources) { installed() = std::move(resources); }
+void set_item_resources(ItemResources resources) {
+  item_resources_installed() = std::move(resources);
+}
 
 const tandel::xml::Document& items_document() {
-  return installed().items_document ? installed().items_document() : empty_document();
+  return item_resources_installed().items_document ? item_resources_installed().items_document()
+                                                   : empty_document();
 }
 
 const tandel::xml::Document& skills_document() {
-  return installed().skills_document ? installed().skills_document() : empty_document();
+  return item_resources_installed().skills_document ? item_resources_installed().skills_document()
+                                                    : empty_document();
 }
 
 Quib::Image* item_image(const std::string& skin_path) {
-  return installed().image ? installed().image(skin_path) : nullptr;
+  return item_resources_installed().image ? item_resources_installed().image(skin_path) : nullptr;
 }
 
 std::shared_ptr<tandel::AnimationSpot> item_spot(const std::string& skin_path) {
-  return installed().spot ? installed().spot(skin_path) : nullptr;
+  return item_resources_installed().spot ? item_resources_installed().spot(skin_path) : nullptr;
 }
 
 bool node_attribute(const tandel::xml::Node& node, const std::string& name, std::string& out) {

@@ -21,9 +21,10 @@ namespace orvan::velmora {
 namespace {
 
 constexpr std::int32_t power_up_version = 0;
-constexpr int gather_product_cursor = 2;
+constexpr int power_up_object_gather_product_cursor = 2;
 
-math::Point2<int> moved(const math::Point2<int>& at, const math::Point2<int>& offset) {
+math::Point2<int> power_up_object_moved(const math::Point2<int>& at,
+                                        const math::Point2<int>& offset) {
   return {at.x() + offset.x(), at.y() + offset.y()};
 }
 
@@ -141,7 +142,7 @@ void PowerUpObject::load_level() {
         farm_->add_obstacle(name_);
       }
       main_animation_->set_position(
-          moved(position_, power_up_image_offset(level_node(level_), state_)));
+          power_up_object_moved(position_, power_up_image_offset(level_node(level_), state_)));
     }
   }
   on_level_loaded();
@@ -198,7 +199,8 @@ void PowerUpObject::change_animation_() {
     spot = main_animation_ = load_action_animation(level_);
   }
   if (!spot) return;
-  spot->set_position(moved(position_, power_up_image_offset(level_node(level_), state_)));
+  spot->set_position(
+      power_up_object_moved(position_, power_up_image_offset(level_node(level_), state_)));
   if (hit_mask_) {
     hit_mask_->Clear();
     mask_spot_ = nullptr;
@@ -242,7 +244,9 @@ bool PowerUpObject::on_click(const math::Point2<int>& point) {
   return true;
 }
 
-int PowerUpObject::cursor_kind() const { return state_ == "active" ? gather_product_cursor : 0; }
+int PowerUpObject::cursor_kind() const {
+  return state_ == "active" ? power_up_object_gather_product_cursor : 0;
+}
 
 void PowerUpObject::finish_day() {
   load_level();

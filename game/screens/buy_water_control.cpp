@@ -17,7 +17,7 @@ namespace {
 constexpr const char* root_path = "root/controls/buy_water";
 constexpr const char* button_style = "root/button_styles/normal";
 
-std::wstring skin_text(const std::string& path) {
+std::wstring buy_water_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring();
 }
@@ -51,9 +51,9 @@ BuyWaterControl::BuyWaterControl(Game& game, std::function<void()> on_bought)
   buy_button_->set_action([this] { on_buy(); });
   buy_all_button_->set_action([this] { on_buy_all(); });
   exit_button_->set_action([this] { on_exit(); });
-  buy_button_->set_text(skin_text("root/button/buy_water/@label"));
-  buy_all_button_->set_text(skin_text("root/button/buy_water_all/@label"));
-  exit_button_->set_text(skin_text("root/button/buy_water_exit/@label"));
+  buy_button_->set_text(buy_water_skin_text("root/button/buy_water/@label"));
+  buy_all_button_->set_text(buy_water_skin_text("root/button/buy_water_all/@label"));
+  exit_button_->set_text(buy_water_skin_text("root/button/buy_water_exit/@label"));
   math::Dimensions2<int> size(400, 300);
   if (tandel::Skin* skin = tandel::Skin::instance()) {
     const math::Dimensions2<int> skinned = skin->dimensions(root);
@@ -95,7 +95,8 @@ void BuyWaterControl::update_texts() {
   held.set_number(L"%total%", farm ? farm->water_capacity() : 0);
   water_line_->spot().set_text(formatted(texts + "water", held));
   tandel::TextReplacements money;
-  money.set(L"%money%", format_thousands(game_->money(), skin_text("root/delimiter/@text")));
+  money.set(L"%money%",
+            format_thousands(game_->money(), buy_water_skin_text("root/delimiter/@text")));
   money_line_->spot().set_text(formatted(texts + "money", money));
   mark_dirty();
 }

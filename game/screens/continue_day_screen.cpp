@@ -13,16 +13,16 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/continue_day_screen";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* continue_day_root_path = "root/continue_day_screen";
+constexpr const char* continue_day_button_style = "root/button_styles/normal";
 
 }  // namespace
 
 ContinueDayScreen::ContinueDayScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path) {
-  const std::string root = root_path;
-  close_button_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
+    : tandel::BasicScreen(session.app()->farm_screen_system(), continue_day_root_path) {
+  const std::string root = continue_day_root_path;
+  close_button_ = std::make_unique<tandel::StringButton>(control(), root + "/cancel",
+                                                         continue_day_button_style, nullptr);
   text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", "root/continue_day/@text",
                                                  properties::lang_property_manager_id);
   // Centred lines in the middle of the scroll.

@@ -30,8 +30,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/shop_screen_farm";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* farm_shop_root_path = "root/shop_screen_farm";
+constexpr const char* farm_shop_button_style = "root/button_styles/normal";
 
 bool& on_top_flag() {
   static bool flag = false;
@@ -44,7 +44,7 @@ void set_shop_on_top(bool on_top) {
   set_farm_shop_active(on_top);
 }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring farm_shop_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring();
 }
@@ -80,24 +80,24 @@ tandel::EventTaken ShopScreenFarm::InputHandler::on_event(const tandel::events::
 }
 
 ShopScreenFarm::ShopScreenFarm(GameSession& session, std::function<void()> start_day_callback)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+    : tandel::BasicScreen(session.app()->farm_screen_system(), farm_shop_root_path),
       session_(&session),
       step_(static_cast<float>(session.app()->update_step_ms()) / 1000.0f),
       start_day_callback_(std::move(start_day_callback)),
       fade_(*this, *session.app(), 0.25f) {
-  const std::string root = root_path;
+  const std::string root = farm_shop_root_path;
   std::shared_ptr<Farm> farm = session.game() ? session.game()->current_farm() : nullptr;
   if (farm) shop_view_ = std::make_unique<ShopViewControl>(control(), *farm);
-  to_town_button_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/to_town", button_style, nullptr);
-  start_day_button_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/start_day", button_style, nullptr);
+  to_town_button_ = std::make_unique<tandel::StringButton>(control(), root + "/to_town",
+                                                           farm_shop_button_style, nullptr);
+  start_day_button_ = std::make_unique<tandel::StringButton>(control(), root + "/start_day",
+                                                             farm_shop_button_style, nullptr);
   input_handler_ = std::make_shared<InputHandler>(*this);
   control().add_child(*input_handler_);
   to_town_button_->set_action([this] { on_to_town(); });
-  to_town_button_->set_text(skin_text("root/button/to_town_from_shop/@label"));
+  to_town_button_->set_text(farm_shop_skin_text("root/button/to_town_from_shop/@label"));
   start_day_button_->set_action([this] { on_start_day(); });
-  start_day_button_->set_text(skin_text("root/button/start_new_day/@label"));
+  start_day_button_->set_text(farm_shop_skin_text("root/button/start_new_day/@label"));
 }
 
 ShopScreenFarm::~ShopScreenFarm() {
@@ -251,7 +251,7 @@ void ShopScreenFarm::drop_start_day_balloon_() {
 }
 
 void ShopScreenFarm::show_start_day_balloon() {
-  const std::string path = std::string(root_path) + "/show_start_tt";
+  const std::string path = std::string(farm_shop_root_path) + "/show_start_tt";
   start_day_balloon_ = std::make_shared<tandel::Tooltip>("root/tutorial/baloon");
   start_day_balloon_holder_ = std::make_unique<tandel::PropertyControlHolder>(
       *start_day_balloon_, path, properties::lang_property_manager_id);
@@ -261,7 +261,7 @@ void ShopScreenFarm::show_start_day_balloon() {
   if (skin != nullptr) text->set_font(skin->find_font(style.value("font", "")));
   text->set_color(style.value_color("color", {0, 0, 0, 255}));
   text->set_dimensions({800, 0});
-  text->set_text(skin_text("root/tutorial/@start_day_baloon"));
+  text->set_text(farm_shop_skin_text("root/tutorial/@start_day_baloon"));
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
   start_day_balloon_->flip_vertically();

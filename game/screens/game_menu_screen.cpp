@@ -18,9 +18,9 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* game_menu_button_style = "root/button_styles/normal";
 
-std::wstring skin_text(const std::string& path) {
+std::wstring game_menu_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -41,7 +41,7 @@ GameMenuScreen::GameMenuScreen(GameSession& session)
       session_(&session) {
   App& app = *session.app();
   const auto button = [this](const char* path) {
-    return std::make_unique<tandel::StringButton>(control(), path, button_style, nullptr);
+    return std::make_unique<tandel::StringButton>(control(), path, game_menu_button_style, nullptr);
   };
   back_ = button("root/game_menu/back");
   options_ = button("root/game_menu/options");
@@ -57,12 +57,12 @@ GameMenuScreen::GameMenuScreen(GameSession& session)
   save_->set_action([this] { on_save(); });
   load_->set_action([this] { on_load(); });
   quest_->set_action([this] { on_quest(); });
-  back_->set_text(skin_text("root/button/game_menu_back/@label"));
-  options_->set_text(skin_text("root/button/game_menu_options/@label"));
-  exit_->set_text(skin_text("root/button/game_menu_exit/@label"));
-  save_->set_text(skin_text("root/button/game_menu_save/@label"));
-  load_->set_text(skin_text("root/button/game_menu_load/@label"));
-  quest_->set_text(skin_text("root/button/game_menu_quest/@label"));
+  back_->set_text(game_menu_skin_text("root/button/game_menu_back/@label"));
+  options_->set_text(game_menu_skin_text("root/button/game_menu_options/@label"));
+  exit_->set_text(game_menu_skin_text("root/button/game_menu_exit/@label"));
+  save_->set_text(game_menu_skin_text("root/button/game_menu_save/@label"));
+  load_->set_text(game_menu_skin_text("root/button/game_menu_load/@label"));
+  quest_->set_text(game_menu_skin_text("root/button/game_menu_quest/@label"));
 
   if (Quib::MemoryImage* background =
           ResourceManager::instance().get_image("common", "data/game/game_menu")) {

@@ -39,7 +39,7 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/game_screen";
+constexpr const char* game_root_path = "root/game_screen";
 
 bool& game_screen_on_top() {
   static bool on_top = false;
@@ -87,7 +87,7 @@ void GameScreen::NoRoomListener::on_no_room(Vegetation*, Product*) { sign_->blin
 // --- life -------------------------------------------------------------------------------
 
 GameScreen::GameScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+    : tandel::BasicScreen(session.app()->farm_screen_system(), game_root_path),
       session_(&session),
       game_holder_(session.game()),
       farm_holder_(game_holder_->current_farm()),

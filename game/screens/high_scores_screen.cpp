@@ -20,7 +20,7 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/highscores";
+constexpr const char* high_scores_root_path = "root/highscores";
 // The tables shown are always the adventure's, whichever game opened them.
 constexpr const char* shown_game = "adventure";
 
@@ -34,8 +34,8 @@ std::unique_ptr<tandel::TextSpotProp> text_spot(tandel::Control& root, const std
 
 HighScoresScreen::HighScoresScreen(App& app, const std::string& game_name, int place,
                                    const ScoreEntry& record)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path), game_name_(game_name) {
-  const std::string root = root_path;
+    : tandel::BasicScreen(app.farm_screen_system(), high_scores_root_path), game_name_(game_name) {
+  const std::string root = high_scores_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", "root/button_styles/normal",
                                                nullptr);

@@ -27,8 +27,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/screens/load_game";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* load_game_root_path = "root/screens/load_game";
+constexpr const char* load_game_button_style = "root/button_styles/normal";
 
 // Seconds from 1601 to 1970, the two epochs of file times and of time_t.
 constexpr std::int64_t file_time_epoch_offset = 11644473600LL;
@@ -116,14 +116,16 @@ std::wstring save_slot_text(GameSession& session, int record, bool long_form) {
 }
 
 LoadGameScreen::LoadGameScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path), session_(session) {
-  const std::string root = root_path;
+    : tandel::BasicScreen(session.app()->farm_screen_system(), load_game_root_path),
+      session_(session) {
+  const std::string root = load_game_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   no_slots_text_ = std::make_unique<tandel::TextSpotProp>(
       &control(), root + "/no_slots_text", std::string(), properties::lang_property_manager_id);
   title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
                                                   properties::lang_property_manager_id);
-  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back", button_style, nullptr);
+  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back", load_game_button_style,
+                                                 nullptr);
   back_->set_action([this] { on_escape(); });
   back_->set_text(skin.text("root/button/back/@label"));
   title_->spot().set_text(skin.text("root/load_slot/@title"));
@@ -165,8 +167,9 @@ LoadGameScreen::~LoadGameScreen() = default;
 
 void LoadGameScreen::add_slot_(const std::string& name, const std::wstring& label,
                                const std::wstring& text, int load_number) {
-  const std::string root = std::string(root_path) + "/slots/" + name;
-  auto button = std::make_shared<tandel::StringButton>(control(), root, button_style, nullptr);
+  const std::string root = std::string(load_game_root_path) + "/slots/" + name;
+  auto button =
+      std::make_shared<tandel::StringButton>(control(), root, load_game_button_style, nullptr);
   button->disable_size_property();
   button->set_text(label);
   button->set_action([this, load_number] { request_load(load_number); });

@@ -28,8 +28,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr int screen_width = 800;
-constexpr int screen_height = 600;
+constexpr int loading_screen_width = 800;
+constexpr int loading_screen_height = 600;
 
 std::vector<std::string> split_names(const std::string& list) {
   std::vector<std::string> names;
@@ -131,7 +131,7 @@ std::unique_ptr<tandel::AnimationSpot> make_loading_creature(
   spot->set_play_time(play_time);
   spot->set_loop(true);
   spot->play();
-  spot->set_position({screen_width, pos_y - image->CelHeight() / 2});
+  spot->set_position({loading_screen_width, pos_y - image->CelHeight() / 2});
   return spot;
 }
 
@@ -146,7 +146,7 @@ void place_loading_text(tandel::StringSpot& text, int percent,
   // Centred in the window, so that no percentage is ever cut at an edge;
   // the creatures crawl just below it, never over its letters. The measured
   // size has 20 px of room after the letters.
-  const int x = (screen_width - (size.width() - 20)) / 2;
+  const int x = (loading_screen_width - (size.width() - 20)) / 2;
   if (creature) {
     const math::Point2<int> p = creature->position();
     text.set_position({x, std::max(0, p.y() - text.dimensions().height() - 4)});
@@ -229,7 +229,7 @@ LoadingScreen::LoadingScreen(App& app)
     : tandel::BasicScreen(app.farm_screen_system(), ""),
       app_(app),
       step_(static_cast<float>(app.update_step_ms()) / 1000.0f) {
-  control().set_dimensions({screen_width, screen_height});
+  control().set_dimensions({loading_screen_width, loading_screen_height});
   tandel::Skin& skin = *tandel::Skin::instance();
   (void)skin.load_resources("Loading");
   bar_ = make_loading_bar();
@@ -292,7 +292,8 @@ void LoadingScreen::on_leave_top() {
 void LoadingScreen::draw_content_(Quib::Graphics& g) {
   if (creature_) {
     // Two creatures carry the text between them from the right edge.
-    const int x1 = static_cast<int>(std::trunc((1.0f - shown_progress_) * screen_width + 0.5f));
+    const int x1 =
+        static_cast<int>(std::trunc((1.0f - shown_progress_) * loading_screen_width + 0.5f));
     const int y = creature_->position().y();
     creature_->set_position({x1, y});
     creature_->draw(g);

@@ -31,14 +31,14 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/main_menu";
+constexpr const char* main_menu_root_path = "root/main_menu";
 constexpr const char* menu_style = "root/button_styles/menu";
 
 std::unique_ptr<tandel::StringButton> menu_button(tandel::Control& parent, const std::string& name,
                                                   const std::string& style,
                                                   const std::string& label_key) {
-  auto button = std::make_unique<tandel::StringButton>(parent, std::string(root_path) + "/" + name,
-                                                       style, nullptr);
+  auto button = std::make_unique<tandel::StringButton>(
+      parent, std::string(main_menu_root_path) + "/" + name, style, nullptr);
   if (!label_key.empty()) button->set_text(tandel::Skin::instance()->text(label_key));
   return button;
 }
@@ -74,8 +74,8 @@ std::wstring damage_text(const DamageNotice& notice) {
 }
 
 MainMenuScreen::MainMenuScreen(App& app)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path), app_(app) {
-  const std::string root = root_path;
+    : tandel::BasicScreen(app.farm_screen_system(), main_menu_root_path), app_(app) {
+  const std::string root = main_menu_root_path;
   adventure_ = menu_button(control(), "adventure", menu_style, "root/button/game_adventure/@label");
   options_ = menu_button(control(), "options", menu_style, "root/button/options/@label");
   high_scores_ =

@@ -23,10 +23,10 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/screens/gain_medal_screen";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* medal_gained_root_path = "root/screens/gain_medal_screen";
+constexpr const char* medal_gained_button_style = "root/button_styles/normal";
 
-std::wstring skin_text(const std::string& path) {
+std::wstring medal_gained_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -34,12 +34,13 @@ std::wstring skin_text(const std::string& path) {
 }  // namespace
 
 GainMedalScreen::GainMedalScreen(GameSession& session, std::shared_ptr<Medal> medal)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+    : tandel::BasicScreen(session.app()->farm_screen_system(), medal_gained_root_path),
       medal_data_(std::move(medal)),
       step_(static_cast<float>(session.app()->update_step_ms()) / 1000.0f) {
   App& app = *session.app();
-  const std::string root = root_path;
-  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back", button_style, nullptr);
+  const std::string root = medal_gained_root_path;
+  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back",
+                                                 medal_gained_button_style, nullptr);
   shade_ = std::make_unique<Quib::MemoryImage>();
   medal_ = std::make_shared<tandel::ImageSpot>();
   medal_text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/medal_text",
@@ -50,7 +51,7 @@ GainMedalScreen::GainMedalScreen(GameSession& session, std::shared_ptr<Medal> me
                                                         properties::lang_property_manager_id);
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, app, 0.25f);
 
-  back_->set_text(skin_text("root/button/game_menu_back/@label"));
+  back_->set_text(medal_gained_skin_text("root/button/game_menu_back/@label"));
   back_->set_action([this] { close(); });
   back_->hide();
 
@@ -62,7 +63,7 @@ GainMedalScreen::GainMedalScreen(GameSession& session, std::shared_ptr<Medal> me
     medal_->set_dimensions(medal_->image_size());
     medal_text_->spot().set_text(medal_data_->description());
   }
-  header_text_->spot().set_text(skin_text("root/medal_header_text/@text"));
+  header_text_->spot().set_text(medal_gained_skin_text("root/medal_header_text/@text"));
 
   control().set_dimensions({app.width, app.height});
   const math::Point2<int> screen = size();

@@ -16,12 +16,12 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/message_screen";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* message_root_path = "root/message_screen";
+constexpr const char* message_button_style = "root/button_styles/normal";
 
 [[noreturn]] void unknown_button_set() { throw std::runtime_error("unknown button set type"); }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring message_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -29,16 +29,19 @@ std::wstring skin_text(const std::string& path) {
 }  // namespace
 
 MessageScreen::MessageScreen(App& app, ButtonType button_set, AnswerCallback on_answer)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path),
+    : tandel::BasicScreen(app.farm_screen_system(), message_root_path),
       on_answer_(std::move(on_answer)),
       button_set_(button_set) {
   if (button_set_ != ok_button && button_set_ != yes_button) unknown_button_set();
-  const std::string root = root_path;
+  const std::string root = message_root_path;
   text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", std::string(),
                                                  properties::lang_property_manager_id);
-  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
-  yes_ = std::make_unique<tandel::StringButton>(control(), root + "/yes", button_style, nullptr);
-  no_ = std::make_unique<tandel::StringButton>(control(), root + "/no", button_style, nullptr);
+  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", message_button_style,
+                                               nullptr);
+  yes_ = std::make_unique<tandel::StringButton>(control(), root + "/yes", message_button_style,
+                                                nullptr);
+  no_ = std::make_unique<tandel::StringButton>(control(), root + "/no", message_button_style,
+                                               nullptr);
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, app, 0.25f);
   ok_->hide();
   yes_->hide();
@@ -46,9 +49,9 @@ MessageScreen::MessageScreen(App& app, ButtonType button_set, AnswerCallback on_
   ok_->set_action([this] { close_with(ok_button); });
   yes_->set_action([this] { close_with(yes_button); });
   no_->set_action([this] { close_with(no_button); });
-  ok_->set_text(skin_text("root/button/ok/@label"));
-  yes_->set_text(skin_text("root/button/yes/@label"));
-  no_->set_text(skin_text("root/button/no/@label"));
+  ok_->set_text(message_skin_text("root/button/ok/@label"));
+  yes_->set_text(message_skin_text("root/button/yes/@label"));
+  no_->set_text(message_skin_text("root/button/no/@label"));
   if (button_set_ == ok_button) {
     ok_->set_visible(true);
   } else {

@@ -18,21 +18,21 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/new_or_continue_game";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* new_or_continue_game_root_path = "root/new_or_continue_game";
+constexpr const char* new_or_continue_game_button_style = "root/button_styles/normal";
 
 }  // namespace
 
 NewOrContinueGameScreen::NewOrContinueGameScreen(GameSession& session, ResultCallback on_result)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+    : tandel::BasicScreen(session.app()->farm_screen_system(), new_or_continue_game_root_path),
       session_(session),
       app_(*session.app()),
       on_result_(std::move(on_result)) {
-  const std::string root = root_path;
+  const std::string root = new_or_continue_game_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   const auto button = [this, &root](const char* name) {
-    return std::make_unique<tandel::StringButton>(control(), root + "/" + name, button_style,
-                                                  nullptr);
+    return std::make_unique<tandel::StringButton>(control(), root + "/" + name,
+                                                  new_or_continue_game_button_style, nullptr);
   };
   new_game_ = button("new_game");
   continue_ = button("continue_game");
@@ -72,9 +72,10 @@ void NewOrContinueGameScreen::finish_(int result) {
 }
 
 void NewOrContinueGameScreen::on_new_game() {
-  question_ = std::make_shared<MessageScreen>(app_, MessageScreen::yes_button,
-                                              std::string(root_path) + "/@confirmation",
-                                              [this](int answer) { on_new_game_answer(answer); });
+  question_ = std::make_shared<MessageScreen>(
+      app_, MessageScreen::yes_button,
+      std::string(new_or_continue_game_root_path) + "/@confirmation",
+      [this](int answer) { on_new_game_answer(answer); });
   screen_system().push_modal_screen(*question_);
 }
 

@@ -26,8 +26,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/new_user";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* new_user_root_path = "root/new_user";
+constexpr const char* new_user_button_style = "root/button_styles/normal";
 constexpr const char* default_font = "data/fonts/stat_control_fonts_1.txt";
 
 // The edit field the box just added to the container.
@@ -41,11 +41,11 @@ Quib::EditWidget* last_edit_widget(Quib::WidgetContainer& container) {
 
 NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session, bool first_profile,
                              std::string renamed)
-    : tandel::BasicScreen(system, root_path),
+    : tandel::BasicScreen(system, new_user_root_path),
       session_(session),
       first_profile_(first_profile),
       renamed_(std::move(renamed)) {
-  const std::string root = root_path;
+  const std::string root = new_user_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   Quib::Widget& widget = *control().widget();
   title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
@@ -54,9 +54,10 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
                                                       properties::lang_property_manager_id);
   edit_ = std::make_unique<tandel::EditBox>(widget, root + "/edit");
   edit_widget_ = last_edit_widget(widget);
-  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
-  cancel_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/cancel", button_style, nullptr);
+  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", new_user_button_style,
+                                               nullptr);
+  cancel_ = std::make_unique<tandel::StringButton>(control(), root + "/cancel",
+                                                   new_user_button_style, nullptr);
   properties_ = std::make_unique<tandel::TandelPropertyHolder>(root, false);
   if (App* app = session.app()) fade_ = std::make_unique<FaderPushScreenEffect>(*this, *app, 0.25f);
   font_loader_ = std::make_unique<tandel::UniversalFontLoader>();

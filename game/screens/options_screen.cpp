@@ -25,17 +25,17 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/options";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* options_root_path = "root/options";
+constexpr const char* options_button_style = "root/button_styles/normal";
 
 }  // namespace
 
 OptionsScreen::OptionsScreen(App& app)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path),
+    : tandel::BasicScreen(app.farm_screen_system(), options_root_path),
       app_(app),
       music_volume_(option_music_volume()),
       sound_volume_(option_sound_volume()) {
-  const std::string root = root_path;
+  const std::string root = options_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   Quib::Widget& widget = *control().widget();
   music_slider_ = std::make_unique<tandel::Slidebar>(widget, root + "/music_volume");
@@ -46,9 +46,10 @@ OptionsScreen::OptionsScreen(App& app)
       std::make_unique<tandel::ImageCheckButton>(control(), root + "/custom_cursor");
   game_warnings_box_ =
       std::make_unique<tandel::ImageCheckButton>(control(), root + "/game_warnings");
-  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
-  credits_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/credits", button_style, nullptr);
+  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", options_button_style,
+                                               nullptr);
+  credits_ = std::make_unique<tandel::StringButton>(control(), root + "/credits",
+                                                    options_button_style, nullptr);
   for (const char* name : {"title", "music_volume_text", "sound_volume_text", "fullscreen_text",
                            "acc_3d_text", "custom_cursor_text", "game_warnings_text"})
     texts_.push_back(std::make_unique<tandel::TextSpotProp>(

@@ -10,7 +10,7 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/pause_screen";
+constexpr const char* pause_root_path = "root/pause_screen";
 
 }  // namespace
 
@@ -33,12 +33,13 @@ tandel::EventTaken PauseScreen::InputHandler::on_event(const tandel::events::Eve
   return false;
 }
 
-PauseScreen::PauseScreen(App& app) : tandel::BasicScreen(app.farm_screen_system(), root_path) {
+PauseScreen::PauseScreen(App& app)
+    : tandel::BasicScreen(app.farm_screen_system(), pause_root_path) {
   text_ = std::make_unique<tandel::TextSpot>();
   input_handler_ = std::make_shared<InputHandler>(control(), app);
   fade_ = std::make_unique<FaderPushScreenEffect>(*this, app, 0.25f);
   tandel::Skin& skin = *tandel::Skin::instance();
-  const std::string root = root_path;
+  const std::string root = pause_root_path;
   text_->set_dimensions(skin.dimensions(root + "/text"));
   text_->set_font(skin.font("root/button/normal/font"));
   text_->set_color(Quib::Color(255, 255, 255, 255));

@@ -15,8 +15,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/select_quest_screen";
-constexpr const char* button_style = "root/button/normal";
+constexpr const char* quest_choice_root_path = "root/select_quest_screen";
+constexpr const char* quest_choice_button_style = "root/button/normal";
 
 // The skin root's "background" picture, the root control taking its size.
 void apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
@@ -30,9 +30,10 @@ void apply_background(tandel::BasicScreen& screen, const std::string& image_id) 
 }  // namespace
 
 SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const SubQuests& sub_quests)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path), fade_(*this, app, 0.25f) {
+    : tandel::BasicScreen(app.farm_screen_system(), quest_choice_root_path),
+      fade_(*this, app, 0.25f) {
   background_ = std::make_unique<tandel::TandelPropertyHolder>(
-      root_path, properties::lang_property_manager_id);
+      quest_choice_root_path, properties::lang_property_manager_id);
   apply_background(*this, background_->value(
                               "background", "",
                               properties::make_property_value_updater<std::string>(
@@ -41,21 +42,22 @@ SelectQuestDialogScreen::SelectQuestDialogScreen(App& app, const SubQuests& sub_
   plate_ = ResourceManager::instance().get_image("common", background_->value("button_plate", ""));
   int total = 0;
   for (SubQuest* sub_quest : sub_quests) {
-    auto button = std::make_shared<tandel::StringPushButton>(control(), "", button_style, "");
+    auto button =
+        std::make_shared<tandel::StringPushButton>(control(), "", quest_choice_button_style, "");
     button->set_label(sub_quest->header());
     button->set_action([this, sub_quest] { choose(sub_quest); });
     total += button->dimensions().height() + gap;
     buttons_.push_back(std::move(button));
   }
-  auto back =
-      std::make_shared<tandel::StringPushButton>(control(), "", button_style, "root/button/return");
+  auto back = std::make_shared<tandel::StringPushButton>(control(), "", quest_choice_button_style,
+                                                         "root/button/return");
   back->set_action([this] { choose(nullptr); });
   total += back->dimensions().height();
   buttons_.push_back(std::move(back));
   tandel::Skin* skin = tandel::Skin::instance();
-  const math::Point2<int> centre = skin != nullptr
-                                       ? skin->position(std::string(root_path) + "/center")
-                                       : math::Point2<int>{0, 0};
+  const math::Point2<int> centre =
+      skin != nullptr ? skin->position(std::string(quest_choice_root_path) + "/center")
+                      : math::Point2<int>{0, 0};
   int y = centre.y() - total / 2;
   for (const auto& button : buttons_) {
     button->set_position({centre.x() - button->dimensions().width() / 2, y});

@@ -25,13 +25,13 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/quest_dialog";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* quest_dialog_root_path = "root/quest_dialog";
+constexpr const char* quest_dialog_button_style = "root/button_styles/normal";
 constexpr const char* talkers = "data/game/towns/quests/talkers/";
 // A fade-out or fade-in lasts a quarter of a second.
 constexpr float fade_speed = 4.0f;
 
-std::wstring skin_text(const std::string& path) {
+std::wstring quest_dialog_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -67,7 +67,7 @@ void draw_button_plate(Quib::Graphics& g, Quib::MemoryImage* plate, int x, int y
 QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen& screen, const QuestDialog& dialog,
                                           DialogPage* parent, std::string level_base)
     : parent_(parent), screen_(&screen), dialog_(&dialog), level_base_(std::move(level_base)) {
-  const std::string root = root_path;
+  const std::string root = quest_dialog_root_path;
   tandel::Control& control = screen.control();
   portrait_ = std::make_unique<tandel::ImageSpot>();
   text_ = std::make_unique<tandel::TextSpotProp>(&control, root + "/text", std::string(),
@@ -167,9 +167,10 @@ void QuestDialogScreen::DialogPage::on_phrase(const QuestDialogPhrase& phrase,
   screen_->text_path_ = key;
   show_text_(key, talker_image(phrase.talker));
   clear_buttons_();
-  auto ok = std::make_shared<tandel::StringButton>(
-      screen_->control(), std::string(root_path) + "/ok", button_style, nullptr);
-  ok->set_text(skin_text("root/button/ok/@label"));
+  auto ok = std::make_shared<tandel::StringButton>(screen_->control(),
+                                                   std::string(quest_dialog_root_path) + "/ok",
+                                                   quest_dialog_button_style, nullptr);
+  ok->set_text(quest_dialog_skin_text("root/button/ok/@label"));
   ok->set_action([screen = screen_] { screen->finish(); });
   ok->set_visible(index_ + 1 == dialog_->item_count());
   buttons_.push_back(std::move(ok));
@@ -189,7 +190,7 @@ void QuestDialogScreen::DialogPage::on_question(const QuestDialogQuestion& quest
     if (!answer || !answer->is_active(*screen_->events_)) continue;
     auto button = std::make_shared<tandel::StringPushButton>(screen_->control());
     auto style = std::make_shared<tandel::TandelPropertyHolder>(
-        button_style, properties::lang_property_manager_id);
+        quest_dialog_button_style, properties::lang_property_manager_id);
     tandel::StringPushButton* b = button.get();
     const auto font = [](const std::string& name) -> Quib::Font* {
       tandel::Skin* skin = tandel::Skin::instance();
@@ -234,9 +235,10 @@ void QuestDialogScreen::DialogPage::on_question(const QuestDialogQuestion& quest
   if (buttons_.empty()) {
     // Nothing may be answered yet: the player leaves the dialogue as it
     // stands, without the sub-quest's actions.
-    auto ok = std::make_shared<tandel::StringButton>(
-        screen_->control(), std::string(root_path) + "/ok", button_style, nullptr);
-    ok->set_text(skin_text("root/button/ok/@label"));
+    auto ok = std::make_shared<tandel::StringButton>(screen_->control(),
+                                                     std::string(quest_dialog_root_path) + "/ok",
+                                                     quest_dialog_button_style, nullptr);
+    ok->set_text(quest_dialog_skin_text("root/button/ok/@label"));
     ok->set_action([screen = screen_] { screen->close(); });
     buttons_.push_back(std::move(ok));
     return;
@@ -352,11 +354,10 @@ void QuestDialogScreen::DialogPage::draw(Quib::Graphics& g) {
 
 QuestDialogScreen::QuestDialogScreen(App& app, SubQuest& sub_quest, QuestsEvents& events,
                                      const std::string& town)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path),
+    : tandel::BasicScreen(app.farm_screen_system(), quest_dialog_root_path),
       events_(&events),
       sub_quest_(&sub_quest),
       dialog_(sub_quest.dialog() ? sub_quest.dialog() : std::make_shared<QuestDialog>()),
-      app_(&app),
       step_(static_cast<float>(app.update_step_ms()) / 1000.0f),
       fade_(*this, app, 0.25f) {
   // Actions run from the dialogue may take the quest out of its town: the

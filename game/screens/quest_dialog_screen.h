@@ -135,7 +135,6 @@ class QuestDialogScreen : public tandel::BasicScreen {
   std::shared_ptr<SubQuest> sub_quest_holder_;
   SubQuest* sub_quest_;
   std::shared_ptr<QuestDialog> dialog_;
-  App* app_;
   float step_;
   bool entered_top_ = false;
   bool finished_ = false;

@@ -21,15 +21,15 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/quest_screen";
+constexpr const char* quest_list_root_path = "root/quest_screen";
 
-std::wstring skin_text(const std::string& path) {
+std::wstring quest_list_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
 
 // The skin root's "background" picture, the root control taking its size.
-void apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
+void quest_list_apply_background(tandel::BasicScreen& screen, const std::string& image_id) {
   Quib::MemoryImage* image = ResourceManager::instance().get_image("common", image_id);
   if (image == nullptr) return;
   if (auto* root = dynamic_cast<tandel::ScreenControl*>(&screen.control()))
@@ -45,22 +45,21 @@ tandel::EventInterest QuestScreen::InputHandler::accepts_event(const tandel::eve
 }
 
 QuestScreen::QuestScreen(App& app, Game& game)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path),
-      game_(&game),
-      app_(&app),
+    : tandel::BasicScreen(app.farm_screen_system(), quest_list_root_path),
       fade_(*this, app, 0.25f) {
   background_ = std::make_unique<tandel::TandelPropertyHolder>(
-      root_path, properties::lang_property_manager_id);
-  apply_background(*this, background_->value(
-                              "background", "",
-                              properties::make_property_value_updater<std::string>(
-                                  [this](const std::string& id) { apply_background(*this, id); })));
-  const std::string root = root_path;
+      quest_list_root_path, properties::lang_property_manager_id);
+  quest_list_apply_background(
+      *this, background_->value(
+                 "background", "",
+                 properties::make_property_value_updater<std::string>(
+                     [this](const std::string& id) { quest_list_apply_background(*this, id); })));
+  const std::string root = quest_list_root_path;
   header_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/header_text", std::string(),
                                                    properties::lang_property_manager_id);
   ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", "root/button_styles/normal",
                                                nullptr);
-  ok_->set_text(skin_text("root/button/ok/@label"));
+  ok_->set_text(quest_list_skin_text("root/button/ok/@label"));
   input_ = std::make_shared<InputHandler>(control(), app);
   window_ = std::make_shared<tandel::Control>(control(), root + "/q_control");
   next_ = std::make_unique<tandel::ImagePushButton>(control(), root + "/next");
@@ -70,7 +69,7 @@ QuestScreen::QuestScreen(App& app, Game& game)
   prev_holder_ = std::make_unique<tandel::PropertyControlHolder>(
       *prev_, root + "/prev", properties::lang_property_manager_id);
   game.quest_log().set_updated(false);
-  header_->spot().set_text(skin_text("root/quest/header/@text"));
+  header_->spot().set_text(quest_list_skin_text("root/quest/header/@text"));
   list_ = std::make_shared<QuestScreenControl>(*window_, game);
   next_->set_action([this] { on_next(); });
   prev_->set_action([this] { on_prev(); });

@@ -29,12 +29,9 @@ class QuestScreen : public tandel::BasicScreen {
   // Takes key presses and select releases so that nothing below sees them.
   class InputHandler : public tandel::Control {
    public:
-    InputHandler(tandel::Control& parent, App& app) : tandel::Control(parent, ""), app_(&app) {}
+    InputHandler(tandel::Control& parent, App&) : tandel::Control(parent, "") {}
     tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
     tandel::EventTaken on_event(const tandel::events::Event&) override { return false; }
-
-   private:
-    App* app_;
   };
 
   QuestScreen(App& app, Game& game);
@@ -61,8 +58,6 @@ class QuestScreen : public tandel::BasicScreen {
 
   std::unique_ptr<tandel::TextSpotProp> header_;
   std::unique_ptr<tandel::StringButton> ok_;
-  Game* game_;
-  App* app_;
   std::shared_ptr<QuestScreenControl> list_;
   std::shared_ptr<InputHandler> input_;
   std::shared_ptr<tandel::Control> window_;

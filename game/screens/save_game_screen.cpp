@@ -21,17 +21,19 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/screens/save_game";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* save_game_root_path = "root/screens/save_game";
+constexpr const char* save_game_button_style = "root/button_styles/normal";
 constexpr const char* save_failed_key = "root/save_slot/@save_failed";
 
 }  // namespace
 
 SaveGameScreen::SaveGameScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path), session_(session) {
-  const std::string root = root_path;
+    : tandel::BasicScreen(session.app()->farm_screen_system(), save_game_root_path),
+      session_(session) {
+  const std::string root = save_game_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
-  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back", button_style, nullptr);
+  back_ = std::make_unique<tandel::StringButton>(control(), root + "/back", save_game_button_style,
+                                                 nullptr);
   title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
                                                   properties::lang_property_manager_id);
   back_->set_action([this] { on_escape(); });
@@ -54,8 +56,9 @@ void SaveGameScreen::build_slot_buttons_() {
   slot_buttons_.reserve(static_cast<size_t>(count));
   slot_texts_.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const std::string path = std::string(root_path) + "/slots/slot_" + std::to_string(i);
-    auto button = std::make_shared<tandel::StringButton>(control(), path, button_style, nullptr);
+    const std::string path = std::string(save_game_root_path) + "/slots/slot_" + std::to_string(i);
+    auto button =
+        std::make_shared<tandel::StringButton>(control(), path, save_game_button_style, nullptr);
     button->disable_size_property();
     button->set_text(std::to_wstring(i + 1) + L". " + save_slot_text(session_, i, true));
     button->set_action([this, i] { request_slot(i); });

@@ -20,20 +20,22 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/screens/select_difficult_screen";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* select_difficult_root_path = "root/screens/select_difficult_screen";
+constexpr const char* select_difficult_button_style = "root/button_styles/normal";
 
 }  // namespace
 
 SelectDifficultScreen::SelectDifficultScreen(GameSession& session)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path), session_(&session) {
-  const std::string root = root_path;
+    : tandel::BasicScreen(session.app()->farm_screen_system(), select_difficult_root_path),
+      session_(&session) {
+  const std::string root = select_difficult_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   header_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", std::string(),
                                                    properties::lang_property_manager_id);
-  casual_ = std::make_unique<tandel::StringButton>(control(), root + "/casual", button_style, nullptr);
-  hardcore_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/hardcore", button_style, nullptr);
+  casual_ = std::make_unique<tandel::StringButton>(control(), root + "/casual",
+                                                   select_difficult_button_style, nullptr);
+  hardcore_ = std::make_unique<tandel::StringButton>(control(), root + "/hardcore",
+                                                     select_difficult_button_style, nullptr);
   tutorial_box_ = std::make_unique<tandel::ImageCheckButton>(control(), "root/checkbox");
   tutorial_text_ = std::make_unique<tandel::TextSpotProp>(
       &control(), root + "/enable_tutorial_text", std::string(), properties::lang_property_manager_id);

@@ -26,8 +26,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/select_user";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* select_user_root_path = "root/select_user";
+constexpr const char* select_user_button_style = "root/button_styles/normal";
 
 tandel::ScreenSystem& screens_of(GameSession& session) {
   return session.app()->farm_screen_system();
@@ -36,15 +36,17 @@ tandel::ScreenSystem& screens_of(GameSession& session) {
 }  // namespace
 
 SelectUserScreen::SelectUserScreen(GameSession& session, bool automatic_choice)
-    : tandel::BasicScreen(screens_of(session), root_path),
+    : tandel::BasicScreen(screens_of(session), select_user_root_path),
       session_(session),
       automatic_choice_(automatic_choice) {
-  const std::string root = root_path;
+  const std::string root = select_user_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
-  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", button_style, nullptr);
-  new_ = std::make_unique<tandel::StringButton>(control(), root + "/new", button_style, nullptr);
-  delete_ =
-      std::make_unique<tandel::StringButton>(control(), root + "/delete", button_style, nullptr);
+  ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", select_user_button_style,
+                                               nullptr);
+  new_ = std::make_unique<tandel::StringButton>(control(), root + "/new", select_user_button_style,
+                                                nullptr);
+  delete_ = std::make_unique<tandel::StringButton>(control(), root + "/delete",
+                                                   select_user_button_style, nullptr);
   list_ = std::make_unique<ListBoxControl>(*control().widget(), root + "/list_box");
   title_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/title", std::string(),
                                                   properties::lang_property_manager_id);

@@ -12,7 +12,7 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* box_path = "root/buy_shop_item_screen/";
+constexpr const char* sell_shop_vegetation_box_path = "root/buy_shop_item_screen/";
 
 int text_width(Quib::Font* font, const std::wstring& text) {
   return font != nullptr ? font->StringWidth(text) : 0;
@@ -23,7 +23,7 @@ int text_width(Quib::Font* font, const std::wstring& text) {
 SellShopVegetation::SellShopVegetation(Quib::MemoryImage* image, const std::wstring& name,
                                        const std::wstring& price_text)
     : image_(image), name_(name), price_text_(price_text) {
-  const std::string box = box_path;
+  const std::string box = sell_shop_vegetation_box_path;
   tandel::Skin* s = tandel::Skin::instance();
   image_pos_ = s ? s->position(box + "image_rect") : math::Point2<int>(0, 0);
   image_size_ = s ? s->dimensions(box + "image_rect") : math::Dimensions2<int>(0, 0);

@@ -41,7 +41,7 @@ namespace orvan::velmora {
 namespace {
 
 constexpr const char* popup_frame = "root/buy_shop_item_screen/rubber_back";
-constexpr const char* balloon_frame = "root/tutorial/baloon";
+constexpr const char* shop_view_balloon_frame = "root/tutorial/baloon";
 constexpr const char* panel_button_style = "root/button_styles/shop";
 
 std::function<std::shared_ptr<tandel::BasicScreen>(Game&)>& bouquets_opener() {
@@ -586,7 +586,7 @@ std::shared_ptr<tandel::Tooltip> ShopViewControl::make_balloon_(const std::wstri
   spot->set_text(text);
   spot->fit_to_text();
   tandel::set_mouse_transparent(*spot, true);
-  auto balloon = std::make_shared<tandel::Tooltip>(balloon_frame, spot);
+  auto balloon = std::make_shared<tandel::Tooltip>(shop_view_balloon_frame, spot);
   tandel::set_mouse_transparent(*balloon, true);
   return balloon;
 }

@@ -41,8 +41,8 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/town_screen";
-constexpr const char* button_style = "root/button_styles/normal";
+constexpr const char* town_root_path = "root/town_screen";
+constexpr const char* town_button_style = "root/button_styles/normal";
 constexpr const char* quests_group = "quests";
 constexpr const char* giver_images = "data/game/towns/quests/";
 constexpr const char* talker_images = "data/game/towns/quests/talkers/";
@@ -52,7 +52,7 @@ TownScreenHooks& installed_hooks() {
   return hooks;
 }
 
-std::wstring skin_text(const std::string& path) {
+std::wstring town_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -63,7 +63,7 @@ CursorManager* cursor_kinds() {
 }
 
 std::shared_ptr<tandel::Tooltip> character_tooltip(const std::string& name) {
-  return tandel::make_text_tooltip("root/tooltip", skin_text("root/characters/@" + name));
+  return tandel::make_text_tooltip("root/tooltip", town_skin_text("root/characters/@" + name));
 }
 
 // The stats panel over a town.
@@ -269,7 +269,7 @@ tandel::EventTaken TownScreen::InputHandler::on_event(const tandel::events::Even
 
 TownScreen::TownScreen(GameSession& session, std::function<void()> play_day,
                        std::function<void()> day_done)
-    : tandel::BasicScreen(session.app()->farm_screen_system(), root_path),
+    : tandel::BasicScreen(session.app()->farm_screen_system(), town_root_path),
       session_(&session),
       game_(session.game().get()),
       town_(game_->current_town()),
@@ -277,11 +277,11 @@ TownScreen::TownScreen(GameSession& session, std::function<void()> play_day,
       play_day_(std::move(play_day)),
       day_done_(std::move(day_done)),
       fade_(*this, *session.app(), 0.25f) {
-  const std::string root = root_path;
+  const std::string root = town_root_path;
   to_global_map_ = std::make_unique<tandel::StringButton>(control(), root + "/to_global_map",
-                                                          button_style, nullptr);
+                                                          town_button_style, nullptr);
   shop_screen_farm_ = std::make_unique<tandel::StringButton>(control(), root + "/shop_screen_farm",
-                                                             button_style, nullptr);
+                                                             town_button_style, nullptr);
   input_ = std::make_unique<InputHandler>(control());
   control().set_dimensions({800, 600});
   // Picture and panel over the input handler, the buttons over them.
@@ -291,8 +291,8 @@ TownScreen::TownScreen(GameSession& session, std::function<void()> play_day,
   control().add_child(*shop_screen_farm_);
   to_global_map_->set_action([this] { leave_town(); });
   shop_screen_farm_->set_action([this] { on_farm_shop_button(); });
-  to_global_map_->set_text(skin_text("root/button/town_to_global_map/@label"));
-  shop_screen_farm_->set_text(skin_text("root/button/shop_screen_farm/@label"));
+  to_global_map_->set_text(town_skin_text("root/button/town_to_global_map/@label"));
+  shop_screen_farm_->set_text(town_skin_text("root/button/shop_screen_farm/@label"));
   shop_screen_farm_->set_enabled(game_->is_farm_enabled(game_->current_location()));
   town_->quest_manager().check_quests();
   update_quest_holders();

@@ -18,7 +18,7 @@
 namespace orvan::velmora {
 namespace {
 
-constexpr const char* root_path = "root/trophy_room_screen";
+constexpr const char* trophy_room_root_path = "root/trophy_room_screen";
 
 }  // namespace
 
@@ -26,10 +26,10 @@ TrophyRoomScreen::MedalData::MedalData() = default;
 TrophyRoomScreen::MedalData::~MedalData() = default;
 
 TrophyRoomScreen::TrophyRoomScreen(App& app, const Medals& medals)
-    : tandel::BasicScreen(app.farm_screen_system(), root_path),
+    : tandel::BasicScreen(app.farm_screen_system(), trophy_room_root_path),
       app_(app),
       step_(static_cast<float>(app.update_step_ms()) / 1000.0f) {
-  const std::string root = root_path;
+  const std::string root = trophy_room_root_path;
   tandel::Skin& skin = *tandel::Skin::instance();
   back_ = std::make_unique<tandel::StringButton>(control(), root + "/back",
                                                  "root/button_styles/normal", nullptr);

@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* tutorial_path = "root/tutorial";
 
-std::wstring skin_text(const std::string& path) {
+std::wstring tutorial_skin_text(const std::string& path) {
   tandel::Skin* skin = tandel::Skin::instance();
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
@@ -70,7 +70,7 @@ TextWithButton::TextWithButton(Game* game, App* app, const std::string& hint,
     close_button_->set_action([this] {
       if (on_close_) on_close_();
     });
-    close_button_->set_text(skin_text("root/button/tutorial_baloon_close/@label"));
+    close_button_->set_text(tutorial_skin_text("root/button/tutorial_baloon_close/@label"));
     close_button_->update_layout();
   }
   tandel::TandelPropertyHolder properties(tutorial_path, properties::lang_property_manager_id);
@@ -248,8 +248,9 @@ void TutorialScreen::rebuild_balloon_() {
   const std::shared_ptr<Game> game = session_->game();
   const bool with_button = !acts_through_window(hint_) || !hint_action_possible_();
   content_ = std::make_shared<TextWithButton>(
-      game.get(), session_->app(), hint_, skin_text(std::string(tutorial_path) + "/@" + hint_),
-      [this] { request_close(); }, with_button);
+      game.get(), session_->app(), hint_,
+      tutorial_skin_text(std::string(tutorial_path) + "/@" + hint_), [this] { request_close(); },
+      with_button);
   balloon_->set_content(content_);
   if (balloon_right_) balloon_->flip_horizontally();
   if (balloon_down_) balloon_->flip_vertically();

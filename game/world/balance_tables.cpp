@@ -15,7 +15,7 @@ namespace orvan::velmora {
 
 namespace {
 
-DifficultParams* current_table = nullptr;
+DifficultParams* balance_tables_current_table = nullptr;
 
 std::int32_t clamp32(long long value) {
   return static_cast<std::int32_t>(std::clamp<long long>(
@@ -95,11 +95,11 @@ DifficultParams::DifficultParams()
       holder->value_float(name, slot, properties::make_value_updater(&slot));
     }
   }
-  current_table = this;
+  balance_tables_current_table = this;
 }
 
 DifficultParams::~DifficultParams() {
-  if (current_table == this) current_table = nullptr;
+  if (balance_tables_current_table == this) balance_tables_current_table = nullptr;
 }
 
 float DifficultParams::factor_(const std::vector<float>& factors) const {
@@ -111,7 +111,7 @@ int DifficultParams::scaled_(float factor, int value) {
   return truncate32(static_cast<double>(factor * static_cast<float>(value) + 0.5f));
 }
 
-DifficultParams* difficult_params() { return current_table; }
+DifficultParams* difficult_params() { return balance_tables_current_table; }
 
 // --- experience levels ------------------------------------------------------
 

@@ -32,7 +32,7 @@ std::string numbered_group(const std::string& set_group, int index) {
 }
 
 // ';'-separated names; blanks after a ';' are skipped.
-std::vector<std::string> split_names(const std::string& text) {
+std::vector<std::string> farm_bouquets_split_names(const std::string& text) {
   std::vector<std::string> names;
   if (text.empty()) return names;
   std::size_t start = 0;
@@ -101,7 +101,7 @@ void Farm::on_bouquet_count(int count) {
 
 void Farm::on_bouquet_text(const std::string& text, std::size_t entry) {
   if (entry >= bouquet_set_.size()) return;
-  bouquet_set_[entry].flowers = split_names(text);
+  bouquet_set_[entry].flowers = farm_bouquets_split_names(text);
   if (text.empty() || bouquet_count() >= max_open_orders) return;
   bouquets_.push_back(std::make_shared<BouquetData>());
   refill_bouquet(bouquet_count() - 1);
@@ -110,7 +110,8 @@ void Farm::on_bouquet_text(const std::string& text, std::size_t entry) {
 void Farm::bind_random_bouquet_set() {
   const std::string group = location_group(location_name_) + "/bouquet_random_set";
   random_bouquet_set_holder_ = std::make_shared<tandel::TandelPropertyHolder>(group, true);
-  random_bouquet_products_ = split_names(random_bouquet_set_holder_->value("products", ""));
+  random_bouquet_products_ =
+      farm_bouquets_split_names(random_bouquet_set_holder_->value("products", ""));
   random_bouquet_set_holder_->value_int(
       "bouquet_count", 0,
       properties::make_property_value_updater<int>(

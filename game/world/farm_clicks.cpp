@@ -41,7 +41,7 @@ int to_int(float value) {
   return static_cast<int>(value);
 }
 
-math::Point2<int> rounded(const math::Vector2<float>& v) {
+math::Point2<int> farm_clicks_rounded(const math::Vector2<float>& v) {
   return {to_int(std::floor(v.x() + 0.5f)), to_int(std::floor(v.y() + 0.5f))};
 }
 
@@ -51,7 +51,7 @@ bool in_rect(const math::Point2<int>& p, int left, int top, int width, int heigh
 }
 
 bool on_bug(const Bug& bug, const math::Point2<int>& point) {
-  const math::Point2<int> at = rounded(bug.position());
+  const math::Point2<int> at = farm_clicks_rounded(bug.position());
   const int r = bug.click_radius();
   return in_rect(point, at.x() - r, at.y() - r, 2 * r, 2 * r);
 }
@@ -84,7 +84,9 @@ void Farm::on_select_press(const math::Point2<int>& point) {
     for (auto it = flying_products_.begin(); it != flying_products_.end();) {
       it->update_position();
       const std::shared_ptr<Product> product = it->product();
-      if (!product || pixel_distance(rounded(it->position()), point) >= product->radius_of(product->name()) ||
+      if (!product ||
+          pixel_distance(farm_clicks_rounded(it->position()), point) >=
+              product->radius_of(product->name()) ||
           product->is_full(*game_)) {
         ++it;
         continue;
@@ -136,7 +138,7 @@ void Farm::on_select_press(const math::Point2<int>& point) {
     for (const std::shared_ptr<Bug>& bug : bugs) {
       if (!bug || !on_bug(*bug, point)) continue;
       float factor = 1.0f;
-      const math::Point2<int> at = rounded(bug->position());
+      const math::Point2<int> at = farm_clicks_rounded(bug->position());
       const int r = bug->click_radius();
       const bool in_spot =
           !bug->mark_shown() || in_rect(point, at.x() + bug->mark_offset().x() - r,
@@ -199,7 +201,8 @@ int Farm::cursor_kind_at(const math::Point2<int>& point) {
     for (FlyingProduct& flying : flying_products_) {
       flying.update_position();
       const std::shared_ptr<Product>& product = flying.product();
-      if (product && pixel_distance(rounded(flying.position()), point) < product->radius_of(product->name()))
+      if (product && pixel_distance(farm_clicks_rounded(flying.position()), point) <
+                         product->radius_of(product->name()))
         return gather_cursor;
     }
   }

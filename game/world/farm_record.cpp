@@ -44,14 +44,14 @@ constexpr std::int32_t farm_record_version = 4;
 constexpr std::int32_t bug_arriver_record_version = 2;
 constexpr std::int32_t wave_record_version = 2;
 
-void fail(io::IStream& in) { in.setstate(io::Stream::failbit); }
+void farm_record_fail(io::IStream& in) { in.setstate(io::Stream::failbit); }
 
 // A count of records that each take at least one byte.
 bool read_list_count(io::IStream& in, std::int32_t& count) {
   io::read_int32(in, count);
   if (in.fail()) return false;
   if (count < 0 || in.refuse_excess(static_cast<std::uint64_t>(count))) {
-    fail(in);
+    farm_record_fail(in);
     return false;
   }
   return true;
@@ -124,7 +124,7 @@ void read_record_list(io::IStream& in, std::list<std::shared_ptr<Record>>& recor
   }
 }
 
-std::string attribute_text(const tandel::xml::Node& node, const char* name) {
+std::string farm_record_attribute_text(const tandel::xml::Node& node, const char* name) {
   const tandel::xml::Attribute* attribute = node.find_attribute(name);
   return attribute ? to_narrow_string(attribute->value()) : std::string();
 }
@@ -186,7 +186,7 @@ void Farm::read(io::IStream& in) {
   io::read_int32(in, version);
   if (in.fail()) return;
   // A newer farm is refused, not read as the newest known.
-  if (version < 0 || version > farm_record_version) return fail(in);
+  if (version < 0 || version > farm_record_version) return farm_record_fail(in);
   in >> location_name_;
   // The location names the farm's property groups and data file; a farm
   // made for reading has none yet.
@@ -314,20 +314,21 @@ void Farm::read(io::IStream& in) {
   if (farm) {
     for (const tandel::xml::NodePtr& child : farm->children()) {
       if (child->name() == "dynamic_obstacle" && child->find_attribute("name")) {
-        const std::string name = attribute_text(*child, "name");
+        const std::string name = farm_record_attribute_text(*child, "name");
         const bool shown = remove_obstacle(name);
         set_dynamic_obstacle(name, read_obstacle_node(*child));
         if (shown) add_obstacle(name);
         if (child->find_attribute("removed")) {
-          const std::string removed = attribute_text(*child, "removed");
+          const std::string removed = farm_record_attribute_text(*child, "removed");
           if (shown) remove_obstacle(name);
           set_dynamic_obstacle(removed, dynamic_obstacles_[name]);
           if (shown) add_obstacle(removed);
           dynamic_obstacles_.erase(name);
         }
       } else if (child->name() == "well_object") {
-        if (child->find_attribute("well")) well_item_name_ = attribute_text(*child, "well");
-        if (child->find_attribute("pail")) pail_name_ = attribute_text(*child, "pail");
+        if (child->find_attribute("well"))
+          well_item_name_ = farm_record_attribute_text(*child, "well");
+        if (child->find_attribute("pail")) pail_name_ = farm_record_attribute_text(*child, "pail");
       }
     }
   }

@@ -15,7 +15,7 @@ namespace orvan::velmora {
 namespace {
 
 constexpr std::int32_t flying_product_version = 0;
-constexpr float max_coordinate = 1000000.0f;
+constexpr float flying_product_max_coordinate = 1000000.0f;
 
 Factory<FlyingProduct> flying_product_factory{FlyingProduct::factory_name};
 
@@ -69,7 +69,8 @@ void FlyingProduct::read(io::IStream& in) {
   io::read_int32(in, grid_object_);
   if (in.fail()) return;
   // Saved positions lie on the field; far beyond it (or not numbers) they are damage.
-  if (!(std::fabs(position.x()) <= max_coordinate && std::fabs(position.y()) <= max_coordinate)) {
+  if (!(std::fabs(position.x()) <= flying_product_max_coordinate &&
+        std::fabs(position.y()) <= flying_product_max_coordinate)) {
     in.setstate(io::Stream::failbit);
     return;
   }

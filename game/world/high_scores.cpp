@@ -19,7 +19,7 @@ namespace orvan::velmora {
 
 namespace {
 
-constexpr std::int32_t entry_version = 0;
+constexpr std::int32_t high_scores_entry_version = 0;
 
 ScoreFiles& score_files() {
   static ScoreFiles files;
@@ -38,7 +38,7 @@ void set_score_files(ScoreFiles files) { score_files() = std::move(files); }
 void ScoreTable::write(io::OStream& out) const {
   io::write_int32(out, static_cast<std::int32_t>(entries_.size()));
   for (const ScoreEntry& entry : entries_) {
-    io::write_int32(out, entry_version);
+    io::write_int32(out, high_scores_entry_version);
     out << entry.name;
     io::write_int32(out, entry.days);
     io::write_int32(out, entry.money);

@@ -24,11 +24,11 @@ namespace orvan::velmora {
 
 namespace {
 
-constexpr std::int32_t record_version = 1;
-constexpr std::int32_t state_version = 1;
+constexpr std::int32_t product_on_vegetation_record_version = 1;
+constexpr std::int32_t product_on_vegetation_state_version = 1;
 constexpr float first_scale = 0.2f;
 constexpr float growing_speed = 5.0f;
-constexpr int gather_cursor = 2;
+constexpr int product_on_vegetation_gather_cursor = 2;
 
 math::Point2<int> operator+(const math::Point2<int>& p, const math::Vector2<int>& v) {
   return math::Point2<int>(p.x() + v.x(), p.y() + v.y());
@@ -323,7 +323,7 @@ std::vector<std::size_t> ProductOnVegetation::hits_(const math::Point2<int>& poi
 }
 
 int ProductOnVegetation::hit_test(const math::Point2<int>& point, const math::Point2<int>& origin) {
-  return hits_(point, origin).empty() ? 0 : gather_cursor;
+  return hits_(point, origin).empty() ? 0 : product_on_vegetation_gather_cursor;
 }
 
 bool ProductOnVegetation::harvest(const math::Point2<int>& point, const math::Point2<int>& origin) {
@@ -379,11 +379,11 @@ bool ProductOnVegetation::has_product(const std::string& name) const {
 }
 
 void ProductOnVegetation::write(io::OStream& out) const {
-  io::write_int32(out, record_version);
+  io::write_int32(out, product_on_vegetation_record_version);
   io::write_container(out, products_);
   io::write_container(out, slots_);
   io::write_container(out, node_states_, [](io::OStream& o, const NodeState& state) {
-    io::write_int32(o, state_version);
+    io::write_int32(o, product_on_vegetation_state_version);
     io::write_int32(o, state.chosen_angle);
     io::write_int32(o, state.min_angle);
     io::write_int32(o, state.max_angle);

@@ -13,7 +13,7 @@
 namespace orvan {
 namespace {
 
-constexpr auto eof = std::char_traits<char>::eof();
+constexpr auto log_stream_eof = std::char_traits<char>::eof();
 
 bool same_name(const char* a, const char* b) {
   const bool a_empty = !a || !*a;
@@ -37,7 +37,7 @@ std::string descriptor_path(int fd) {
 LogFileBuf::LogFileBuf() : copies_to_stderr_(platform::DebugOutputOnStderr()) {}
 
 LogFileBuf::~LogFileBuf() {
-  if (buffer_ && pptr() > pbase()) flush_(eof);
+  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
   file_.close();
 }
 
@@ -57,10 +57,10 @@ void LogFileBuf::begin_entry(const char* name, int level, int value) {
   const bool pending = buffer_ && pptr() > pbase();
   if (pending ? pptr()[-1] != '\n' : line_open_) {
     sputc('\n');
-    flush_(eof);
+    flush_(log_stream_eof);
   }
   if (buffer_ && pptr() > pbase() && (!same_name(name, entry_name_) || level != entry_level_))
-    flush_(eof);
+    flush_(log_stream_eof);
   entry_name_ = name;
   entry_level_ = level;
   entry_value_ = value;
@@ -71,14 +71,14 @@ void LogFileBuf::begin_entry(const char* name, int level, int value) {
 }
 
 LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
-  if (!(open_mode_ & open_mode::out)) return eof;
+  if (!(open_mode_ & open_mode::out)) return log_stream_eof;
   if (!buffer_) {
     buffer_size_ = system_page_size();
     if (buffer_size_ < 64) buffer_size_ = 4096;
     buffer_.reset(new char[buffer_size_]);
     // Two spare bytes: one more character and a terminator.
     setp(buffer_.get(), buffer_.get() + buffer_size_ - 2);
-    if (c == eof) return 0;
+    if (c == log_stream_eof) return 0;
     *pptr() = static_cast<char>(c);
     pbump(1);
     return c;
@@ -86,7 +86,7 @@ LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
   return flush_(c);
 }
 
-int LogFileBuf::sync() { return flush_(eof) == eof ? -1 : 0; }
+int LogFileBuf::sync() { return flush_(log_stream_eof) == log_stream_eof ? -1 : 0; }
 
 bool LogFileBuf::open_file_() {
   LogSuspension quiet;
@@ -103,10 +103,10 @@ bool LogFileBuf::open_file_() {
 }
 
 LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
-  if (!buffer_) return c == eof ? 0 : eof;
+  if (!buffer_) return c == log_stream_eof ? 0 : log_stream_eof;
   char* end = pptr();
-  if (c != eof) *end++ = static_cast<char>(c);
-  const int_type success = c == eof ? 0 : c;
+  if (c != log_stream_eof) *end++ = static_cast<char>(c);
+  const int_type success = c == log_stream_eof ? 0 : c;
   const char* text = pbase();
   const std::size_t length = static_cast<std::size_t>(end - text);
   if (length == 0) return success;
@@ -140,7 +140,7 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
     if (file_.write(output_.data(), static_cast<std::int32_t>(output_.size())) > 0) written = true;
   }
   setp(buffer_.get(), buffer_.get() + buffer_size_ - 2);
-  return written ? success : eof;
+  return written ? success : log_stream_eof;
 }
 
 LogStream::LogStream() : std::ostream(nullptr) { init(&buf_); }

@@ -17,7 +17,12 @@
 namespace orvan::tandel {
 
 namespace {
-enum Look { normal_look, active_look, pressed_look, disabled_look };
+enum StringButtonLook {
+  button_normal_look,
+  button_active_look,
+  button_pressed_look,
+  button_disabled_look
+};
 const Quib::Color white(255, 255, 255, 255);
 constexpr wchar_t caret_char = L'_';
 }  // namespace
@@ -173,12 +178,13 @@ void StringButton::render_() {
     spot.draw(g);
     return image;
   };
-  l.images[normal_look] = draw_with(l.normal_font, l.normal_color);
-  l.images[active_look] = draw_with(l.active_font, l.active_color);
-  l.images[disabled_look] = draw_with(l.disabled_font, l.disabled_color);
+  l.images[button_normal_look] = draw_with(l.normal_font, l.normal_color);
+  l.images[button_active_look] = draw_with(l.active_font, l.active_color);
+  l.images[button_disabled_look] = draw_with(l.disabled_font, l.disabled_color);
   spot.set_font(l.normal_font);
-  l.images[pressed_look] = scaled_about_center(*l.images[active_look], l.pressed_scale);
-  l.current = l.images[normal_look].get();
+  l.images[button_pressed_look] =
+      scaled_about_center(*l.images[button_active_look], l.pressed_scale);
+  l.current = l.images[button_normal_look].get();
 
   math::Dimensions2<int> size(w, h);
   if (l.back_image != nullptr)
@@ -200,7 +206,8 @@ void StringButton::draw(Quib::Graphics& g) {
   render_if_invalid_();
   Label_& l = *label_;
   Quib::MemoryImage* image = l.current;
-  if (!is_enabled() && l.images[disabled_look] != nullptr) image = l.images[disabled_look].get();
+  if (!is_enabled() && l.images[button_disabled_look] != nullptr)
+    image = l.images[button_disabled_look].get();
   if (image == nullptr) return;
   if (l.back_image != nullptr) g.DrawImage(l.back_image.get(), 0, 0);
   const int x = l.back_offset.x();
@@ -219,25 +226,25 @@ void StringButton::show_(int look) {
 void StringButton::on_selected() {
   render_if_invalid_();
   BasicButton::on_selected();
-  show_(pressed_look);
+  show_(button_pressed_look);
 }
 
 void StringButton::on_deselected() {
   render_if_invalid_();
   BasicButton::on_deselected();
-  show_(is_hovered() ? active_look : normal_look);
+  show_(is_hovered() ? button_active_look : button_normal_look);
 }
 
 void StringButton::on_activated() {
   render_if_invalid_();
   BasicButton::on_activated();
-  show_(is_selected() ? pressed_look : active_look);
+  show_(is_selected() ? button_pressed_look : button_active_look);
 }
 
 void StringButton::on_deactivated() {
   render_if_invalid_();
   BasicButton::on_deactivated();
-  show_(normal_look);
+  show_(button_normal_look);
 }
 
 bool StringButton::is_shown() { return is_visible() && is_on_top_screen() && !is_multi_instance(); }

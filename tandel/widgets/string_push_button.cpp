@@ -11,7 +11,12 @@
 namespace orvan::tandel {
 
 namespace {
-enum Look { normal_look, active_look, pressed_look, disabled_look };
+enum StringPushButtonLook {
+  push_normal_look,
+  push_active_look,
+  push_pressed_look,
+  push_disabled_look
+};
 }
 
 struct StringPushButton::Record_ {
@@ -88,20 +93,20 @@ void StringPushButton::render_() {
   if (w > 0 && h > 0) {
     Quib::Font& active = r.active_font ? *r.active_font : normal;
     Quib::Font& disabled = r.disabled_font ? *r.disabled_font : normal;
-    r.images[normal_look] = label_line_image(w, h, normal, r.normal_color, r.label);
-    r.images[active_look] = label_line_image(w, h, active, r.active_color, r.label);
-    r.images[disabled_look] = label_line_image(w, h, disabled, r.disabled_color, r.label);
-    r.images[pressed_look] = scaled_about_center(*r.images[active_look], r.pressed_scale);
+    r.images[push_normal_look] = label_line_image(w, h, normal, r.normal_color, r.label);
+    r.images[push_active_look] = label_line_image(w, h, active, r.active_color, r.label);
+    r.images[push_disabled_look] = label_line_image(w, h, disabled, r.disabled_color, r.label);
+    r.images[push_pressed_look] = scaled_about_center(*r.images[push_active_look], r.pressed_scale);
   }
   set_dimensions({w, h});
-  r.current = r.images[normal_look].get();
+  r.current = r.images[push_normal_look].get();
   mark_dirty();
 }
 
 void StringPushButton::draw(Quib::Graphics& g) {
   Quib::MemoryImage* image = record_->current;
-  if (!is_enabled() && record_->images[disabled_look] != nullptr)
-    image = record_->images[disabled_look].get();
+  if (!is_enabled() && record_->images[push_disabled_look] != nullptr)
+    image = record_->images[push_disabled_look].get();
   if (image != nullptr) g.DrawImage(image, 0, 0);
 }
 
@@ -112,22 +117,22 @@ void StringPushButton::show_(int look) {
 
 void StringPushButton::on_selected() {
   BasicButton::on_selected();
-  show_(pressed_look);
+  show_(push_pressed_look);
 }
 
 void StringPushButton::on_deselected() {
   BasicButton::on_deselected();
-  show_(is_hovered() ? active_look : normal_look);
+  show_(is_hovered() ? push_active_look : push_normal_look);
 }
 
 void StringPushButton::on_activated() {
   BasicButton::on_activated();
-  show_(is_selected() ? pressed_look : active_look);
+  show_(is_selected() ? push_pressed_look : push_active_look);
 }
 
 void StringPushButton::on_deactivated() {
   BasicButton::on_deactivated();
-  show_(normal_look);
+  show_(push_normal_look);
 }
 
 void StringPushButton::set_normal_font(Quib::Font* font) {
