@@ -14,8 +14,6 @@ namespace d3d = platform::d3d;
 
 namespace {
 
-constexpr uint32_t kTextureDataTlFvf = d3d::kFvfTransformedLit;
-
 uint32_t ToTexel(uint32_t c, int format) {
   switch (format) {
     case kTexFormatA4R4G4B4:
@@ -282,7 +280,7 @@ void TextureData::DrawQuads(D3DInterface& renderer, float x, float y, const Rect
                                    MakeVertex(r, b, color, u1, v1)};
       renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
       renderer.CheckD3DResult(renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip,
-                                                             kTextureDataTlFvf, quad, 4, 0),
+                                                             d3d::kFvfTransformedLit, quad, 4, 0),
                               "DrawPrimitive (Tri) 1");
       sx += w;
       bandX += static_cast<float>(w);
@@ -331,10 +329,11 @@ void TextureData::DrawTransformed(D3DInterface& renderer, const Matrix3x3& matri
       }
       renderer.CheckD3DResult(renderer.device->SetTexture(0, texture), "SetTexture gTexture");
       if (outside)
-        renderer.DrawUnderClip(*clip, d3d::PrimitiveType::kTriangleStrip, quad, 4, "DrawPrimitive (Tri) 2");
+        renderer.DrawUnderClip(*clip, d3d::PrimitiveType::kTriangleStrip, quad, 4,
+                               "DrawPrimitive (Tri) 2");
       else
         renderer.CheckD3DResult(renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleStrip,
-                                                               kTextureDataTlFvf, quad, 4, 0),
+                                                               d3d::kFvfTransformedLit, quad, 4, 0),
                                 "DrawPrimitive (Tri) 3");
       sx += w;
       t += fw;
@@ -363,10 +362,10 @@ void TextureData::DrawTriangles(D3DInterface& renderer, const TexVertex* triangl
     for (int i = 0; i < count; ++i) {
       for (int k = 0; k < 3; ++k) block.push_back(make(triangles[3 * i + k]));
       if (block.size() == 3 * kBlock || i == count - 1) {
-        renderer.CheckD3DResult(
-            renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleList, kTextureDataTlFvf,
-                                           block.data(), static_cast<uint32_t>(block.size()), 0),
-            "DrawPrimitive (TriList)");
+        renderer.CheckD3DResult(renderer.device->DrawPrimitive(
+                                    d3d::PrimitiveType::kTriangleList, d3d::kFvfTransformedLit,
+                                    block.data(), static_cast<uint32_t>(block.size()), 0),
+                                "DrawPrimitive (TriList)");
         block.clear();
       }
     }
@@ -411,10 +410,10 @@ void TextureData::DrawTriangles(D3DInterface& renderer, const TexVertex* triangl
         if (b.size() > 2) {
           renderer.CheckD3DResult(renderer.device->SetTexture(0, piece.texture),
                                   "SetTexture gTexture");
-          renderer.CheckD3DResult(
-              renderer.device->DrawPrimitive(d3d::PrimitiveType::kTriangleFan, kTextureDataTlFvf,
-                                             b.data(), static_cast<uint32_t>(b.size()), 0),
-              "DrawPrimitive (Tri) 4");
+          renderer.CheckD3DResult(renderer.device->DrawPrimitive(
+                                      d3d::PrimitiveType::kTriangleFan, d3d::kFvfTransformedLit,
+                                      b.data(), static_cast<uint32_t>(b.size()), 0),
+                                  "DrawPrimitive (Tri) 4");
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "framework/util/app_instance.h"
+#include "framework/util/path_utils.h"
 #include "platform/user_folders.h"
 
 namespace Quib {
@@ -24,8 +25,6 @@ std::string& UserDataFolderCache() {
   return folder;
 }
 
-bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 // This platform is neither of the old family nor older than the version that
@@ -35,9 +34,7 @@ bool IsVistaOrLater() { return true; }
 
 void SetDataFolder(const std::string& folder) {
   if (!IsVistaOrLater()) return;
-  std::string f = folder;
-  if (!f.empty() && !IsFolderSeparator(f.back())) f += '\\';
-  DataFolder() = f;
+  DataFolder() = EnsureTrailingSlash(folder, true);
 }
 
 std::string GetDataFolder() { return DataFolder(); }
