@@ -208,6 +208,14 @@ void WidgetContainer::MarkDirty() {
     dirty = true;
 }
 
+void WidgetContainer::MarkDirtyArea(const Rect& area) {
+  if (widgetManager == nullptr || area.IsEmpty()) return;
+  widgetManager->AddDirtyArea(area);
+  ++widgetManager->markNesting;
+  MarkDirty();
+  --widgetManager->markNesting;
+}
+
 void WidgetContainer::MarkDirtyFull() {
   const MarkScope scope(*this);
   if (parent != nullptr)

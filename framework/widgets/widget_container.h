@@ -65,6 +65,9 @@ class WidgetContainer {
   virtual void MarkDirty();
   virtual void MarkDirtyFullChild(WidgetContainer* child);
   virtual void MarkDirtyFull();
+  // Marks the widget dirty where only the area (the tree's coordinates)
+  // changed: the next draw repaints that area, not the widget's whole extent.
+  void MarkDirtyArea(const Rect& area);
   virtual void AddedToManager(WidgetManager* manager);
   virtual void RemovedFromManager(WidgetManager* manager);
   virtual void Update();

@@ -97,7 +97,10 @@ tandel::EventInterest LevelUpControl::SkillSelecter::accepts_event(
 tandel::EventTaken LevelUpControl::SkillSelecter::on_event(const tandel::events::Event& event) {
   if (event.taken_by() != nullptr) return false;
   if (const auto* moved = dynamic_cast<const tandel::PositionEvent*>(&event)) {
+    const bool was_hovered = is_hovered();
     cursor_ = moved->position();
+    // The owner shows the hovered skill's text and highlight.
+    if (is_hovered() != was_hovered) owner_->mark_dirty();
     return false;
   }
   if (const auto* press = dynamic_cast<const tandel::SelectPressEvent*>(&event)) {

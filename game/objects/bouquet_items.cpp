@@ -267,24 +267,38 @@ Farm::BouquetData* BouquetItems::drop(const math::Point2<int>& point) {
   return completed;
 }
 
-void BouquetItems::draw_item(Quib::Graphics& g, BouquetItem& item) {
+namespace {
+
+// Where a picture of the item lies, scaled about the item's position.
+Quib::Rect bouquet_picture_area(const BouquetItem& item, const Quib::Image& picture) {
   const float scale = item.scale();
-  const float x = static_cast<float>(item.position().x());
-  const float y = static_cast<float>(item.position().y());
+  const float width = static_cast<float>(picture.GetWidth());
+  const float height = static_cast<float>(picture.GetHeight());
+  return Quib::Rect(static_cast<int>(static_cast<float>(item.position().x()) - scale * width / 2),
+                    static_cast<int>(static_cast<float>(item.position().y()) - scale * height / 2),
+                    static_cast<int>(scale * width + 0.5f), static_cast<int>(scale * height + 0.5f));
+}
+
+}  // namespace
+
+void BouquetItems::draw_item(Quib::Graphics& g, BouquetItem& item) {
   for (Quib::Image* picture : {item.shadow_image(), item.image()}) {
     if (!picture) continue;
-    const float width = static_cast<float>(picture->GetWidth());
-    const float height = static_cast<float>(picture->GetHeight());
-    const int w = static_cast<int>(scale * width + 0.5f);
-    const int h = static_cast<int>(scale * height + 0.5f);
-    const int left = static_cast<int>(x - scale * width / 2);
-    const int top = static_cast<int>(y - scale * height / 2);
+    const Quib::Rect at = bouquet_picture_area(item, *picture);
     // Most items lie unscaled: a plain blit gives the same pixels for less.
-    if (w == picture->GetWidth() && h == picture->GetHeight())
-      g.DrawImage(picture, left, top);
+    if (at.width == picture->GetWidth() && at.height == picture->GetHeight())
+      g.DrawImage(picture, at.x, at.y);
     else
-      g.DrawImage(picture, left, top, w, h);
+      g.DrawImage(picture, at.x, at.y, at.width, at.height);
   }
+}
+
+Quib::Rect BouquetItems::held_area() const {
+  Quib::Rect area;
+  if (!held_) return area;
+  for (Quib::Image* picture : {held_->shadow_image(), held_->image()})
+    if (picture) area = area.Union(bouquet_picture_area(*held_, *picture));
+  return area;
 }
 
 void BouquetItems::draw(Quib::Graphics& g) {

@@ -45,6 +45,8 @@ class BouquetItems {
   void draw(Quib::Graphics& g);
 
   const BouquetItemPtr& held_item() const { return held_; }
+  // Where the held flower is drawn (the basket's frame); empty when none is held.
+  Quib::Rect held_area() const;
   const std::list<BouquetItemPtr>& loose_items() const { return loose_; }
   // A lesson: only loose flowers of this one's kind can be picked up (the
   // one itself is where the lesson points); null lifts it.

@@ -123,11 +123,15 @@ tandel::EventTaken BouquetsScreen::InputHandler::on_event(const tandel::events::
   const math::Point2<int> local(at.x() - origin.x(), at.y() - origin.y());
   if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
     if (inside) {
+      // Only the held flower follows the pointer: its old and new places are drawn again.
+      const Quib::Rect before = basket_->held_area();
       on_position_(local);
+      mark_held_moved_(before);
     } else if (basket_->held_item()) {
       // Leaving the screen lets go of the flower like a release: an order
       // it completes is submitted as well, never left full on the shelf.
       on_release_(at);
+      mark_dirty();
     }
   } else if (dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr) {
     screen_->back_timer_ = 0.0f;
@@ -177,6 +181,16 @@ void BouquetsScreen::InputHandler::on_position_(const math::Point2<int>& at) {
   if (best_order == nullptr) return;
   basket_->set_target(best_order->flower_at(best_slot).get(), best_order->flower_point(best_slot));
   if (best < snap_distance && !basket_->is_snapped()) basket_->snap(best_order, best_slot);
+}
+
+void BouquetsScreen::InputHandler::mark_held_moved_(const Quib::Rect& before) {
+  const Quib::Rect after = basket_->held_area();
+  if (before == after) return;
+  const math::Point2<int> origin = absolute_position();
+  // A pixel around for the filtering of a scaled picture.
+  for (const Quib::Rect& area : {before, after})
+    if (!area.IsEmpty())
+      mark_dirty_area(Quib::Rect(area.x + origin.x() - 1, area.y + origin.y() - 1, area.width + 2, area.height + 2));
 }
 
 void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {

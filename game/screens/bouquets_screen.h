@@ -72,9 +72,12 @@ class BouquetsScreen : public tandel::BasicScreen {
     bool fill_slot(Farm::BouquetData* order, int slot);
     bool fill_bouquet(Farm::BouquetData* order);
     const std::list<FlyingFlower>& flights() const { return flights_; }
+    // The pointer moves nothing here but the held flower, marked by itself.
+    bool look_follows_pointer() const override { return false; }
 
    private:
     void on_position_(const math::Point2<int>& at);
+    void mark_held_moved_(const Quib::Rect& before);
     void on_release_(const math::Point2<int>& at);
 
     BouquetsScreen* screen_;

@@ -76,6 +76,8 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void show_bouquets_screen() override;
 
   tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
+  // A move changes the view only when an item is hovered or left, which marks it.
+  bool look_follows_pointer() const override { return false; }
   tandel::EventTaken on_event(const tandel::events::Event& event) override;
   void draw(Quib::Graphics& g) override;
 

@@ -221,6 +221,8 @@ void Control::set_enabled(bool enabled) { impl_->SetDisabled(!enabled); }
 
 void Control::mark_dirty() { impl_->MarkDirtyChild(impl_.get()); }
 
+void Control::mark_dirty_area(const Quib::Rect& area) { impl_->MarkDirtyArea(area); }
+
 void Control::set_tooltip(std::shared_ptr<Tooltip> tooltip) { impl_->tooltip = std::move(tooltip); }
 
 bool Control::is_on_top_screen() const {

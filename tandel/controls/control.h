@@ -94,6 +94,11 @@ class Control : public VitalityInformer {
   virtual void on_right_press(int, int) {}
   virtual void on_right_release(int, int) {}
   virtual void on_right_double_click(int, int) {}
+  // Whether the control's look may change as the pointer moves over it
+  // (hover looks): such a control is drawn again where the pointer was and
+  // is. One whose look never follows the pointer, or that marks what a move
+  // changes itself, answers false, so moving over it draws nothing.
+  virtual bool look_follows_pointer() const { return true; }
 
   // --- tree ---------------------------------------------------------------
   void add_child(Control& child);
@@ -126,6 +131,8 @@ class Control : public VitalityInformer {
   void set_hand_cursor(bool on) { impl_->doFinger = on; }
   void clear_hand_cursor() { set_hand_cursor(false); }
   void mark_dirty();
+  // Draws again only the area (window coordinates) of the control that changed.
+  void mark_dirty_area(const Quib::Rect& area);
   void set_tooltip(std::shared_ptr<Tooltip> tooltip);
   bool is_multi_instance() const { return impl_->multi_instances; }
   void set_multi_instance_(bool multi) { impl_->multi_instances = multi; }  // the skin sets it

@@ -280,6 +280,7 @@ void ScreenSystem::dispatch(events::Event& event) {
       // One marked already by a child's mark is left so: the screen under a
       // hovered button would otherwise be drawn again whole.
       if (receiver.token.alive() && receiver.control->widget()->mouseVisible &&
+          receiver.control->look_follows_pointer() &&
           !receiver.control->widget()->dirty &&
           (receiver.control->contains(now) || receiver.control->contains(before)))
         receiver.control->mark_dirty();
