@@ -13,6 +13,16 @@ using platform::d3d::TargetFormat;
 
 constexpr int kChunk = 256;
 
+// The pixels of a chunk in work. Kept out of the frame: a span is often a
+// few pixels, and a frame holding these buffers costs more to set up (under
+// AddressSanitizer, their guard zones) than the pixels take.
+struct ChunkScratch {
+  uint32_t src[kChunk];
+  uint32_t dst[kChunk];
+  uint32_t colours[kChunk];
+};
+thread_local ChunkScratch chunk_scratch;
+
 inline int32_t Clamp(int64_t v, int32_t hi) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi));
 }
@@ -90,8 +100,9 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const platform::d3d::Span& s
       (textured ? st.textureOpaque : true) &&
       (span.gouraud ? (span.a >> 16) >= 255 && span.da == 0 : (span.color >> 24) == 255);
   const bool packed = st.format != TargetFormat::kRgb32;
-  uint32_t src[kChunk];
-  uint32_t dst[kChunk];
+  ChunkScratch& scratch = chunk_scratch;
+  uint32_t* const src = scratch.src;
+  uint32_t* const dst = scratch.dst;
   int32_t a = span.a, r = span.r, g = span.g, b = span.b;
 
   for (int done = 0; done < span.count; done += kChunk) {
@@ -128,9 +139,8 @@ void D3DSpanPipeline::DrawSpan(const SpanSetup& st, const platform::d3d::Span& s
         else
           FetchPoint(src, st, w, n);
         if (span.gouraud) {
-          uint32_t colours[kChunk];
-          WalkColours(colours, n, span, a, r, g, b);
-          k_.modulatePixels(src, colours, static_cast<size_t>(n), false);
+          WalkColours(scratch.colours, n, span, a, r, g, b);
+          k_.modulatePixels(src, scratch.colours, static_cast<size_t>(n), false);
         } else if (!white) {
           k_.modulate(src, src, static_cast<size_t>(n), span.color);
         }

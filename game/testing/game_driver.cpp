@@ -383,6 +383,14 @@ std::vector<uint32_t> GameDriver::frame() const {
 }
 
 void GameDriver::frame(std::vector<uint32_t>& pixels) const {
+  raw_frame(pixels);
+  if (pixels.empty()) return;
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::PixelFormat format = display_of(self)->FrameFormat();
+  for (uint32_t& p : pixels) p = as_rgb(p, format);
+}
+
+void GameDriver::raw_frame(std::vector<uint32_t>& pixels) const {
   auto& self = const_cast<GameDriver&>(*this);
   const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
   if (display == nullptr || display->FrameWidth() == 0) {
@@ -390,9 +398,13 @@ void GameDriver::frame(std::vector<uint32_t>& pixels) const {
     return;
   }
   const ClientArea area = client_area(*display, self.app());
-  if (!display->CopyFrame(area.left, area.top, area.width, area.height, pixels)) return;
-  const platform::PixelFormat format = display->FrameFormat();
-  for (uint32_t& p : pixels) p = as_rgb(p, format);
+  (void)display->CopyFrame(area.left, area.top, area.width, area.height, pixels);
+}
+
+uint32_t GameDriver::rgb_of_raw(uint32_t pixel) const {
+  auto& self = const_cast<GameDriver&>(*this);
+  const platform::HeadlessDisplayWindow* display = impl_->run ? display_of(self) : nullptr;
+  return display != nullptr ? as_rgb(pixel, display->FrameFormat()) : pixel & 0xFFFFFFu;
 }
 
 int GameDriver::frame_width() const {

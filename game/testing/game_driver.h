@@ -159,6 +159,11 @@ class GameDriver {
   std::vector<uint32_t> frame() const;
   // The same into `pixels`, whose storage is kept for the next call.
   void frame(std::vector<uint32_t>& pixels) const;
+  // The frame as the display holds it, in the display's own pixel order
+  // (the low 24 bits are the colour): enough to compare two frames.
+  void raw_frame(std::vector<uint32_t>& pixels) const;
+  // A pixel of a raw frame as 0x00RRGGBB.
+  uint32_t rgb_of_raw(uint32_t pixel) const;
   int frame_width() const;
   int frame_height() const;
   uint32_t pixel(int x, int y) const;

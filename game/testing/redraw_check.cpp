@@ -139,10 +139,12 @@ void RedrawCheck::check(GameDriver& game) {
   if (manager == nullptr || pushing(app)) return;
   ++checks_;
   (void)app.DrawFrame();
-  game.frame(by_areas_);
+  // Compared as the display holds them: the channels' order does not
+  // change whether two pixels are the same.
+  game.raw_frame(by_areas_);
   manager->MarkAllDirty();
   (void)app.DrawFrame();
-  game.frame(scratch_);
+  game.raw_frame(scratch_);
   const std::vector<uint32_t>& by_areas = by_areas_;
   const std::vector<uint32_t>& scratch = scratch_;
   if (by_areas.size() != scratch.size() || by_areas.empty() || by_areas == scratch) return;
@@ -162,7 +164,7 @@ void RedrawCheck::check(GameDriver& game) {
   out << "tick " << game.tick() << ": " << count << " pixels drawn by areas differ from a draw "
       << "from scratch in (" << left << ", " << top << ")-(" << right << ", " << bottom
       << "), the first at (" << fx << ", " << fy << ") drawn 0x" << std::hex
-      << (by_areas[first] & 0xFFFFFFu) << " not 0x" << (scratch[first] & 0xFFFFFFu) << std::dec
+      << game.rgb_of_raw(by_areas[first]) << " not 0x" << game.rgb_of_raw(scratch[first]) << std::dec
       << "; not marked there: ";
   // Looking for the painter takes a draw per widget there: for the reported ones only.
   if (differences_.size() < reported)

@@ -80,9 +80,12 @@ bool HeadlessDisplayWindow::CopyFrame(int left, int top, int width, int height,
     return false;
   }
   into.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // memcpy, not a copy that may overlap: under AddressSanitizer that one
+  // goes a byte at a time.
   for (int y = 0; y < height; ++y)
-    std::copy_n(frame_.data() + static_cast<size_t>(top + y) * frameWidth_ + left, width,
-                into.data() + static_cast<size_t>(y) * width);
+    std::memcpy(into.data() + static_cast<size_t>(y) * width,
+                frame_.data() + static_cast<size_t>(top + y) * frameWidth_ + left,
+                static_cast<size_t>(width) * sizeof(uint32_t));
   return true;
 }
 
