@@ -154,6 +154,33 @@ TEST_P(RedrawTest, LeavingAButtonRepaintsTheButtonNotTheScreen) {
   EXPECT_EQ(difference(moved, game.frame()), "");
 }
 
+// The pointer crosses the menu's sky, over no button: the screen's own look
+// does not follow it, so the frames repaint what the cursor covers, not the
+// whole still menu.
+TEST_P(RedrawTest, MovingOverAScreensBackgroundRepaintsLittle) {
+  GameDriver game(options);
+  App& app = game.app();
+  ASSERT_NE(app.widgetManager, nullptr);
+  game.move_at(settled - 10, 100, 20);
+  ASSERT_TRUE(game.run_to_tick(settled));
+  int frames = app.drawCount.load();
+  int largest = 0;
+  for (int step = 1; step <= 20; ++step) {
+    game.windows().InjectMouseMove(100 + 30 * step, 20 + (step % 3) * 10);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.run().step());
+    if (app.drawCount.load() == frames) continue;
+    frames = app.drawCount.load();
+    const Quib::Rect drawn = app.widgetManager->drawnArea;
+    largest = std::max(largest, drawn.width * drawn.height);
+  }
+  EXPECT_LT(largest, 800 * 600 / 4) << "a move over the sky repainted most of the screen";
+  ASSERT_TRUE(game.run_to_tick(game.tick() + 30));
+  const std::vector<uint32_t> moved = game.frame();
+  app.widgetManager->MarkAllDirty();
+  ASSERT_TRUE(app.DrawFrame());
+  EXPECT_EQ(difference(moved, game.frame()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RedrawTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "ThreeD" : "TwoD";
