@@ -60,6 +60,11 @@ echo "test: building with $jobs jobs"
 cmake --build "$build" -j "$jobs"
 step_end "built"
 
+step_begin
+echo "test: running the tests"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
+step_end "ran the tests"
 
 # Every library and program, the libFuzzer targets, the test programs and
 # the benchmarks among them, is compiled with clang too (a construct it does
@@ -73,47 +78,21 @@ step_end "built"
 # The test programs' files are only checked (VELMORA_TEST_SYNTAX_ONLY): the
 # build above compiles, links and runs them. The libraries are not instrumented
 # for fuzzing (VELMORA_FUZZ_INSTRUMENT): the fuzz targets are built, not run.
-# It runs beside the tests, at a lower priority: some tests wait on a real
-# window or a real program, and clang's build takes the processors they leave
-# idle. Its output is shown when the tests are done.
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build/ci-fuzz}"
-clang_log="$(mktemp)"
-trap 'rm -f "$times_file" "$clang_log" "$clang_log.times"' EXIT
-(
-  times_file="$clang_log.times"
-  step_begin
-  echo "test: configuring clang's build in $fuzz_build"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
-    -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=ON -DVELMORA_TESTS=ON -DVELMORA_DATA=OFF \
-    -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16 -DVELMORA_TEST_SYNTAX_ONLY=ON \
-    -DVELMORA_FUZZ_INSTRUMENT=OFF
-  step_end "configured clang's build"
-
-  step_begin
-  echo "test: building every library, program and benchmark with clang and checking the tests, $jobs jobs"
-  nice -n 10 cmake --build "$fuzz_build" -j "$jobs"
-  step_end "built with clang"
-) >"$clang_log" 2>&1 &
-clang_pid=$!
-echo "test: clang's build runs beside the tests; its output follows them"
+step_begin
+echo "test: configuring clang's build in $fuzz_build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="" -DCMAKE_C_FLAGS="" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0" -DCMAKE_C_FLAGS_DEBUG="-O0" \
+  -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON -DVELMORA_BENCH=ON -DVELMORA_TESTS=ON -DVELMORA_DATA=OFF \
+  -DVELMORA_UNITY=ON -DVELMORA_UNITY_BATCH=16 -DVELMORA_TEST_SYNTAX_ONLY=ON \
+  -DVELMORA_FUZZ_INSTRUMENT=OFF
+step_end "configured clang's build"
 
 step_begin
-echo "test: running the tests"
-status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
-step_end "ran the tests (clang's build beside them)"
-
-step_begin
-clang_status=0
-wait "$clang_pid" || clang_status=$?
-cat "$clang_log"
-step_end "waited for clang's build after the tests"
-if [[ "$clang_status" != 0 ]]; then
-  echo "test: clang's build failed" >&2
-  [[ "$status" != 0 ]] || status=$clang_status
-fi
+echo "test: building every library, program and benchmark with clang and checking the tests, $jobs jobs"
+cmake --build "$fuzz_build" -j "$jobs"
+step_end "built with clang"
 
 report "the whole run" "$run_start" "$run_user" "$run_system"
 exit "$status"
