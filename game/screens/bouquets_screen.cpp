@@ -190,7 +190,8 @@ void BouquetsScreen::InputHandler::mark_held_moved_(const Quib::Rect& before) {
   // A pixel around for the filtering of a scaled picture.
   for (const Quib::Rect& area : {before, after})
     if (!area.IsEmpty())
-      mark_dirty_area(Quib::Rect(area.x + origin.x() - 1, area.y + origin.y() - 1, area.width + 2, area.height + 2));
+      mark_dirty_area(Quib::Rect(area.x + origin.x() - 1, area.y + origin.y() - 1,
+                                 area.width + 2, area.height + 2));
 }
 
 void BouquetsScreen::InputHandler::on_release_(const math::Point2<int>& at) {

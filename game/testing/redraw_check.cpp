@@ -164,7 +164,8 @@ void RedrawCheck::check(GameDriver& game) {
   out << "tick " << game.tick() << ": " << count << " pixels drawn by areas differ from a draw "
       << "from scratch in (" << left << ", " << top << ")-(" << right << ", " << bottom
       << "), the first at (" << fx << ", " << fy << ") drawn 0x" << std::hex
-      << game.rgb_of_raw(by_areas[first]) << " not 0x" << game.rgb_of_raw(scratch[first]) << std::dec
+      << game.rgb_of_raw(by_areas[first]) << " not 0x" << game.rgb_of_raw(scratch[first])
+      << std::dec
       << "; not marked there: ";
   // Looking for the painter takes a draw per widget there: for the reported ones only.
   if (differences_.size() < reported)

@@ -271,7 +271,8 @@ void ScreenSystem::dispatch(events::Event& event) {
   // pointer was or is now (hover, drag): those are drawn again, before and
   // after it, and the rest of a still screen is not. (A control the mouse
   // does not see, such as the cursor's listener over the whole window, has
-  // no look that follows the pointer.)
+  // no look that follows the pointer; nor has one that says so, such as a
+  // screen's root, or that marks what a move changes itself.)
   const auto* move = dynamic_cast<const PositionEvent*>(&event);
   const auto mark_moved_over = [&] {
     const math::Point2<int> now = move->position();
