@@ -81,9 +81,14 @@ void CourseLog::after_tick(const GameDriver& game) {
   counts_ = counts.str();
   out_ << game.tick() << ":" << counts_;
   if (new_screens) {
-    std::vector<uint32_t> pixels;
-    game.frame(pixels);
-    out_ << " |" << screens_ << " | frame " << std::hex << checksum(pixels) << std::dec;
+    out_ << " |" << screens_ << " | frame ";
+    if (game.frames_outside().empty()) {
+      std::vector<uint32_t> pixels;
+      game.frame(pixels);
+      out_ << std::hex << checksum(pixels) << std::dec;
+    } else {
+      out_ << "shows " << game.frames_outside();
+    }
   }
   out_ << "\n";
   out_.flush();

@@ -2,7 +2,9 @@
 // The course a driven run takes, written as it goes when VELMORA_COURSE_LOG
 // names a folder: a line at every tick where what a player could tell apart
 // changes (the screens of the stack, the day, the purse, the level, the
-// place), with a checksum of the frame whenever the screens change. Two runs
+// place), with a checksum of the frame whenever the screens change (or what
+// the frame shows that no tick decides, see GameDriver::frames_show_outside,
+// in its place). Two runs
 // of one test program on machines of any speed or load write the same file
 // (scripts/compare-courses.sh compares them).
 //

@@ -157,6 +157,7 @@ struct GameDriver::Impl {
   uint64_t check_redraws_every = 0;
   std::unique_ptr<RedrawCheck> redraw_check;
   std::unique_ptr<CourseLog> course = CourseLog::from_environment();
+  std::string frames_outside;
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -437,6 +438,10 @@ const RedrawCheck* GameDriver::redraw_check() const { return impl_->redraw_check
 void GameDriver::check_redraws_every(uint64_t every) {
   impl_->check_redraws_every = impl_->redraw_check ? every : 0;
 }
+
+void GameDriver::frames_show_outside(std::string what) { impl_->frames_outside = std::move(what); }
+
+const std::string& GameDriver::frames_outside() const { return impl_->frames_outside; }
 
 const std::string& GameDriver::data_folder() const { return impl_->data.Path(); }
 

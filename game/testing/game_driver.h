@@ -179,6 +179,11 @@ class GameDriver {
   // Checks every this many ticks from now on (0: no more), as
   // `check_redraws_every` does: a run may check only the part it is about.
   void check_redraws_every(uint64_t every);
+  // What the frames show from now on that no tick decides (the time a game
+  // was saved, the run's own folder); empty when they show the course alone.
+  // The course log writes it in place of the frame's checksum.
+  void frames_show_outside(std::string what);
+  const std::string& frames_outside() const;
 
  private:
   struct Impl;

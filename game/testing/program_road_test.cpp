@@ -358,6 +358,7 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
       EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
 
       ++slot;
+      driver.frames_show_outside("the time each game was saved");
       ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
       player.click(player.top_as<GameMenuScreen>()->save(), 20);
       ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
@@ -390,6 +391,7 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
       player.key(platform::vk::Escape, 20);
       player.key(platform::vk::Escape, 20);
       ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
+      driver.frames_show_outside("");
     }
   }
 }

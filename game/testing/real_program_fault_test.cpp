@@ -223,6 +223,7 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
   ScriptedPlayer player(driver);
   // Every message of the start, each answered by the player.
   std::string told;
+  driver.frames_show_outside("the notices, which name the driver's own folder");
   const auto top_message = [&] {
     return dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
   };
