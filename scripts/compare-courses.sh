@@ -18,6 +18,9 @@
 #   COURSE_LOAD   busy loops beside each loaded entry (default 2)
 #   COURSE_OUT    where the runs' courses and logs go (default
 #                 <build folder>/courses)
+#   COURSE_TIMEOUT  the seconds an entry may take (default 10800; the
+#                 entries' own CTest limits guard CI, and a loaded entry runs
+#                 three times slower)
 #   COURSE_RUNS   the runs to make before comparing (default "quiet loaded";
 #                 "loaded" compares a new loaded run with the quiet run kept
 #                 in COURSE_OUT)
@@ -34,6 +37,7 @@ if [[ -z "$regex" ]]; then
 fi
 read -r -a cores <<<"${COURSE_CORES:-2 3 4 5 6 7}"
 load=${COURSE_LOAD:-2}
+limit=${COURSE_TIMEOUT:-10800}
 out=${COURSE_OUT:-$build/courses}
 
 if [[ ! -f "$build/CTestTestfile.cmake" ]]; then
@@ -49,6 +53,17 @@ if [[ ${#entries[@]} -eq 0 ]]; then
   echo "no test entry matches $regex" >&2
   exit 2
 fi
+
+# entry_command <entry>: how CTest runs the entry, NUL-separated: its
+# folder, its environment, "--", its command.
+entry_command() {
+  ctest --test-dir "$build" --show-only=json-v1 -R "^$1\$" | python3 -c '
+import json, sys
+test = json.load(sys.stdin)["tests"][0]
+props = {p["name"]: p["value"] for p in test.get("properties", [])}
+fields = [props.get("WORKING_DIRECTORY", ".")] + props.get("ENVIRONMENT", []) + ["--"] + test["command"]
+sys.stdout.write("".join(f + "\0" for f in fields))'
+}
 
 busy=()
 stop_load() {
@@ -87,9 +102,15 @@ run() {
       [[ -z "$core" ]] && sleep 1
     done
     (
-      VELMORA_COURSE_LOG="$folder/course" taskset -c "$core" \
-        ctest --test-dir "$build" -R "^${entry}\$" --timeout 10800 --output-on-failure \
-        >"$folder/log/$entry.log" 2>&1
+      # The entry as CTest would run it, but under this script's own limit:
+      # an entry's TIMEOUT is CI's guard, and the loaded run is slower.
+      mapfile -d '' -t how < <(entry_command "$entry")
+      local split=1
+      while [[ $split -lt ${#how[@]} && "${how[$split]}" != "--" ]]; do split=$((split + 1)); done
+      cd "${how[0]}" &&
+        env "${how[@]:1:split-1}" VELMORA_COURSE_LOG="$folder/course" \
+          timeout "$limit" taskset -c "$core" "${how[@]:split+1}" \
+          >"$folder/log/$entry.log" 2>&1
       echo $? >"$folder/log/$entry.rc"
     ) &
     running[$core]=$!
@@ -103,12 +124,20 @@ for name in ${COURSE_RUNS:-quiet loaded}; do
   run "$name" "$([[ $name == loaded ]] && echo 1 || echo 0)"
 done
 
+# outcome <exit status>
+outcome() {
+  case $1 in
+    0) echo passed ;;
+    124) echo "timed out ($limit s)" ;;
+    *) echo "failed ($1)" ;;
+  esac
+}
+
 status=0
 for entry in "${entries[@]}"; do
   q=$(cat "$out/quiet/log/$entry.rc" 2>/dev/null || echo "?")
   l=$(cat "$out/loaded/log/$entry.rc" 2>/dev/null || echo "?")
-  printf '%-40s quiet %s  loaded %s\n' "$entry" "$([[ $q == 0 ]] && echo passed || echo "failed ($q)")" \
-    "$([[ $l == 0 ]] && echo passed || echo "failed ($l)")"
+  printf '%-40s quiet %s  loaded %s\n' "$entry" "$(outcome "$q")" "$(outcome "$l")"
   [[ "$q" == 0 && "$l" == 0 ]] || status=1
 done
 
