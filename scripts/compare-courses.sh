@@ -55,13 +55,13 @@ if [[ ${#entries[@]} -eq 0 ]]; then
 fi
 
 # entry_command <entry>: how CTest runs the entry, NUL-separated: its
-# folder, its environment, "--", its command.
+# folder, its environment (NAME=VALUE), its command.
 entry_command() {
   ctest --test-dir "$build" --show-only=json-v1 -R "^$1\$" | python3 -c '
 import json, sys
 test = json.load(sys.stdin)["tests"][0]
 props = {p["name"]: p["value"] for p in test.get("properties", [])}
-fields = [props.get("WORKING_DIRECTORY", ".")] + props.get("ENVIRONMENT", []) + ["--"] + test["command"]
+fields = [props.get("WORKING_DIRECTORY", ".")] + props.get("ENVIRONMENT", []) + test["command"]
 sys.stdout.write("".join(f + "\0" for f in fields))'
 }
 
@@ -105,11 +105,8 @@ run() {
       # The entry as CTest would run it, but under this script's own limit:
       # an entry's TIMEOUT is CI's guard, and the loaded run is slower.
       mapfile -d '' -t how < <(entry_command "$entry")
-      local split=1
-      while [[ $split -lt ${#how[@]} && "${how[$split]}" != "--" ]]; do split=$((split + 1)); done
       cd "${how[0]}" &&
-        env "${how[@]:1:split-1}" VELMORA_COURSE_LOG="$folder/course" \
-          timeout "$limit" taskset -c "$core" "${how[@]:split+1}" \
+        VELMORA_COURSE_LOG="$folder/course" timeout "$limit" taskset -c "$core" env "${how[@]:1}" \
           >"$folder/log/$entry.log" 2>&1
       echo $? >"$folder/log/$entry.rc"
     ) &
