@@ -25,8 +25,10 @@
 #                 "loaded" compares a new loaded run with the quiet run kept
 #                 in COURSE_OUT)
 #
-# Exit status 0 when every entry passed in both runs and every course file
-# is the same in both; the differences are printed otherwise.
+# Each entry writes its courses into a folder of its own. Exit status 0 when
+# every entry passed in both runs, wrote at least one course file in each,
+# and every course file is the same in both; the differences are printed
+# otherwise.
 set -u
 
 build=${1:-build/ci}
@@ -106,7 +108,7 @@ run() {
       # an entry's TIMEOUT is CI's guard, and the loaded run is slower.
       mapfile -d '' -t how < <(entry_command "$entry")
       cd "${how[0]}" &&
-        VELMORA_COURSE_LOG="$folder/course" timeout "$limit" taskset -c "$core" env "${how[@]:1}" \
+        VELMORA_COURSE_LOG="$folder/course/$entry" timeout "$limit" taskset -c "$core" env "${how[@]:1}" \
           >"$folder/log/$entry.log" 2>&1
       echo $? >"$folder/log/$entry.rc"
     ) &
@@ -136,10 +138,17 @@ for entry in "${entries[@]}"; do
   l=$(cat "$out/loaded/log/$entry.rc" 2>/dev/null || echo "?")
   printf '%-40s quiet %s  loaded %s\n' "$entry" "$(outcome "$q")" "$(outcome "$l")"
   [[ "$q" == 0 && "$l" == 0 ]] || status=1
+  # An entry that wrote no course compared nothing: it was not driven.
+  for name in quiet loaded; do
+    if [[ -z "$(ls -A "$out/$name/course/$entry" 2>/dev/null)" ]]; then
+      echo "$entry wrote no course in the $name run"
+      status=1
+    fi
+  done
 done
 
-quiet_files=$(cd "$out/quiet/course" && ls | sort)
-loaded_files=$(cd "$out/loaded/course" && ls | sort)
+quiet_files=$(cd "$out/quiet/course" && find . -type f | sort)
+loaded_files=$(cd "$out/loaded/course" && find . -type f | sort)
 if [[ "$quiet_files" != "$loaded_files" ]]; then
   echo "the runs wrote different course files:"
   diff <(echo "$quiet_files") <(echo "$loaded_files")
@@ -148,9 +157,9 @@ fi
 for file in $quiet_files; do
   lines=$(wc -l <"$out/quiet/course/$file")
   if cmp -s "$out/quiet/course/$file" "$out/loaded/course/$file"; then
-    printf '%-60s same course (%s lines)\n' "$file" "$lines"
+    printf '%-70s same course (%s lines)\n' "${file#./}" "$lines"
   else
-    printf '%-60s DIFFERENT courses:\n' "$file"
+    printf '%-70s DIFFERENT courses:\n' "${file#./}"
     diff "$out/quiet/course/$file" "$out/loaded/course/$file" | head -20
     status=1
   fi

@@ -75,6 +75,11 @@ void CourseLog::after_tick(const GameDriver& game) {
       counts << " day " << played->day() << " money " << played->money() << " level "
              << played->level() << " experience " << played->experience() << " at "
              << played->current_location();
+  // The picture read after a tick can still be the one drawn before the
+  // screens changed: what that one showed counts for it too.
+  const std::string outside_now = game.frames_outside();
+  const std::string outside = outside_now.empty() ? outside_before_ : outside_now;
+  outside_before_ = outside_now;
   const bool new_screens = screens.str() != screens_;
   if (!new_screens && counts.str() == counts_) return;
   screens_ = screens.str();
@@ -82,12 +87,12 @@ void CourseLog::after_tick(const GameDriver& game) {
   out_ << game.tick() << ":" << counts_;
   if (new_screens) {
     out_ << " |" << screens_ << " | frame ";
-    if (game.frames_outside().empty()) {
+    if (outside.empty()) {
       std::vector<uint32_t> pixels;
       game.frame(pixels);
       out_ << std::hex << checksum(pixels) << std::dec;
     } else {
-      out_ << "shows " << game.frames_outside();
+      out_ << "shows " << outside;
     }
   }
   out_ << "\n";

@@ -35,6 +35,8 @@ class CourseLog {
   std::ofstream out_;
   std::string screens_;
   std::string counts_;
+  // What the frame of the tick before showed that no tick decides.
+  std::string outside_before_;
 };
 
 }  // namespace orvan::velmora::testing

@@ -158,6 +158,7 @@ struct GameDriver::Impl {
   std::unique_ptr<RedrawCheck> redraw_check;
   std::unique_ptr<CourseLog> course = CourseLog::from_environment();
   std::string frames_outside;
+  std::function<bool()> frames_outside_shown;
 };
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
@@ -439,9 +440,16 @@ void GameDriver::check_redraws_every(uint64_t every) {
   impl_->check_redraws_every = impl_->redraw_check ? every : 0;
 }
 
-void GameDriver::frames_show_outside(std::string what) { impl_->frames_outside = std::move(what); }
+void GameDriver::frames_show_outside(std::string what, std::function<bool()> shown) {
+  impl_->frames_outside = std::move(what);
+  impl_->frames_outside_shown = std::move(shown);
+}
 
-const std::string& GameDriver::frames_outside() const { return impl_->frames_outside; }
+std::string GameDriver::frames_outside() const {
+  const Impl& s = *impl_;
+  if (s.frames_outside.empty() || !s.frames_outside_shown || !s.frames_outside_shown()) return {};
+  return s.frames_outside;
+}
 
 const std::string& GameDriver::data_folder() const { return impl_->data.Path(); }
 

@@ -179,11 +179,14 @@ class GameDriver {
   // Checks every this many ticks from now on (0: no more), as
   // `check_redraws_every` does: a run may check only the part it is about.
   void check_redraws_every(uint64_t every);
-  // What the frames show from now on that no tick decides (the time a game
-  // was saved, the run's own folder); empty when they show the course alone.
-  // The course log writes it in place of the frame's checksum.
-  void frames_show_outside(std::string what);
-  const std::string& frames_outside() const;
+  // What some frames show from now on that no tick decides (the time a game
+  // was saved, the run's own folder), and which frames: those for which
+  // `shown` answers yes. The course log writes it in place of the checksum
+  // of those frames only. An empty `what` ends it.
+  void frames_show_outside(std::string what, std::function<bool()> shown);
+  // What the frame on screen now shows that no tick decides; empty when it
+  // shows the course alone.
+  std::string frames_outside() const;
 
  private:
   struct Impl;

@@ -358,7 +358,12 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
       EXPECT_EQ(day_in(L"day " + panel->day_text()), moment.day);
 
       ++slot;
-      driver.frames_show_outside("the time each game was saved");
+      // Only the slot lists show when each game was saved.
+      driver.frames_show_outside("the time each game was saved", [&] {
+        for (const StackEntry& entry : driver.stack())
+          if (entry.type.ends_with("::SaveGameScreen") || entry.type.ends_with("::LoadGameScreen")) return true;
+        return false;
+      });
       ASSERT_TRUE(player.open_game_menu()) << where(driver, player);
       player.click(player.top_as<GameMenuScreen>()->save(), 20);
       ASSERT_NE(player.top_as<SaveGameScreen>(), nullptr) << where(driver, player);
@@ -391,7 +396,7 @@ TEST_F(ProgramRoadTest, TheStatsPanelAndTheSavedGamesListsShowOneDay) {
       player.key(platform::vk::Escape, 20);
       player.key(platform::vk::Escape, 20);
       ASSERT_EQ(player.top_type(), moment.screen) << where(driver, player);
-      driver.frames_show_outside("");
+      driver.frames_show_outside("", {});
     }
   }
 }

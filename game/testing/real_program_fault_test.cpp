@@ -223,7 +223,6 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
   ScriptedPlayer player(driver);
   // Every message of the start, each answered by the player.
   std::string told;
-  driver.frames_show_outside("the notices, which name the driver's own folder");
   const auto top_message = [&] {
     return dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
   };
@@ -231,6 +230,9 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
     MessageScreen* top = top_message();
     return top ? to_narrow_string(top->text().spot().text()) : std::string();
   };
+  driver.frames_show_outside("a notice naming the driver's own folder", [&] {
+    return top_text().find(fs::path(driver.user_folder()).parent_path().string()) != std::string::npos;
+  });
   for (std::string last; player.play_until([&] {
          return !top_text().empty() && top_text() != last;
        }, 20);) {
