@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 namespace {
@@ -23,6 +24,9 @@ namespace {
 constexpr char kMagic[4] = {'Q', 'R', 'E', 'G'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxName = 0xFFFF;
+// The program keeps a few hundred bytes of settings here: a file far larger
+// is refused before any of it is read, and never written.
+constexpr uint64_t kLargestFile = uint64_t{1} << 20;
 
 uint32_t Checksum(const uint8_t* data, size_t size) {
   uint32_t hash = 2166136261u;
@@ -183,6 +187,14 @@ std::string RegistryStore::DamagedCopy() const {
   return damagedCopy_;
 }
 
+std::string RegistryStore::TakeDamagedCopy() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  std::string copy;
+  copy.swap(damagedCopy_);
+  return copy;
+}
+
 void RegistryStore::EnsureLoaded() const {
   if (loaded_) return;
   loaded_ = true;
@@ -192,7 +204,8 @@ void RegistryStore::EnsureLoaded() const {
 void RegistryStore::Load() const {
   keys_.clear();
   damagedCopy_.clear();
-  switch (Read(keys_)) {
+  const ReadResult read = Read(keys_);
+  switch (read) {
     case ReadResult::Missing:  // no store yet: every value is at its default
     case ReadResult::Ok:
       return;
@@ -204,17 +217,21 @@ void RegistryStore::Load() const {
       Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
       return;
     case ReadResult::Damaged:
+    case ReadResult::TooLarge:
       break;
   }
   // Kept aside for a look; the next write makes a fresh store.
+  const std::string why = read == ReadResult::TooLarge
+                              ? "' is far larger than the program writes and was not read"
+                              : "' is damaged";
   const std::string aside = PutAside(".damaged");
   if (!aside.empty()) {
     damagedCopy_ = aside;
-    Warn("registry file '" + file_ + "' is damaged; kept as '" + aside +
+    Warn("registry file '" + file_ + why + "; kept as '" + aside +
          "', settings start from their defaults");
   } else {
-    Warn("registry file '" + file_ +
-         "' is damaged and could not be put aside; settings start from their defaults");
+    Warn("registry file '" + file_ + why +
+         " and could not be put aside; settings start from their defaults");
   }
 }
 
@@ -224,24 +241,28 @@ RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
   struct stat info;
   if (::stat(file_.c_str(), &info) != 0) return ReadResult::Missing;
   if (!S_ISREG(info.st_mode)) return ReadResult::NotAFile;
-  std::vector<uint8_t> bytes;
-  FILE* in = TakeReadFault() ? nullptr : std::fopen(file_.c_str(), "rb");
-  if (in == nullptr) return ReadResult::Unreadable;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) return ReadResult::Unreadable;
-
-  bool ok = bytes.size() >= 16 && std::memcmp(bytes.data(), kMagic, 4) == 0;
+  if (TakeReadFault()) return ReadResult::Unreadable;
+  std::string text;
+  switch (ReadWholeFile(file_, text, kLargestFile)) {
+    case WholeFileRead::Ok:
+      break;
+    case WholeFileRead::Missing:
+      return ReadResult::Missing;
+    case WholeFileRead::NotAFile:
+      return ReadResult::NotAFile;
+    case WholeFileRead::TooLarge:
+      return ReadResult::TooLarge;
+    case WholeFileRead::Unreadable:
+      return ReadResult::Unreadable;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  bool ok = text.size() >= 16 && std::memcmp(bytes, kMagic, 4) == 0;
   if (ok) {
-    const size_t body = bytes.size() - 4;
-    Reader sum(bytes.data() + body, 4);
+    const size_t body = text.size() - 4;
+    Reader sum(bytes + body, 4);
     uint32_t stored = 0;
-    ok = sum.U32(stored) && stored == Checksum(bytes.data(), body);
-    Reader r(bytes.data() + 4, body - 4);
+    ok = sum.U32(stored) && stored == Checksum(bytes, body);
+    Reader r(bytes + 4, body - 4);
     uint32_t version = 0;
     uint32_t keyCount = 0;
     ok = ok && r.U32(version) && version == kVersion && r.U32(keyCount);
@@ -289,6 +310,10 @@ bool RegistryStore::Save(const Keys& keys, std::string& error) const {
     }
   }
   w.U32(Checksum(w.bytes.data(), w.bytes.size()));
+  if (w.bytes.size() > kLargestFile) {
+    error = "'" + file_ + "' would be far larger than the program writes";
+    return false;
+  }
   return WriteFileAtomically(file_, w.bytes.data(), w.bytes.size(), &error);
 }
 
@@ -312,12 +337,15 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
       // What stands there is left alone; the write below cannot replace it.
       break;
     case ReadResult::Unreadable:
-    case ReadResult::Damaged: {
-      const std::string aside = PutAside(read == ReadResult::Damaged ? ".damaged" : ".unreadable");
+    case ReadResult::Damaged:
+    case ReadResult::TooLarge: {
+      const bool damaged = read != ReadResult::Unreadable;
+      const std::string aside = PutAside(damaged ? ".damaged" : ".unreadable");
       if (aside.empty()) {
         Warn("registry not written: '" + file_ + "' cannot be read nor put aside");
         return RegistryStatus::WriteFailed;
       }
+      if (damaged) damagedCopy_ = aside;
       Warn("registry file '" + file_ + "' cannot be read; kept as '" + aside +
            "', a new one is started");
       break;

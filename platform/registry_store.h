@@ -32,8 +32,8 @@ enum class RegistryStatus {
 // atomically, so the file always holds either the state before or after it. A change holds an exclusive lock on a file
 // beside the store (".lock") while it reads the file afresh, applies itself
 // and writes, so programs sharing the file never lose each other's changes. A
-// file that cannot be read as a store is renamed aside (".damaged") and the
-// store starts empty: settings fall back to their defaults instead of failing
+// file that cannot be read as a store, or is far larger than one, is renamed
+// aside (".damaged") and the store starts empty: settings fall back to their defaults instead of failing
 // the start. A file that exists but cannot be opened is never replaced: a
 // change first puts it aside (".unreadable"). Safe for use from any thread.
 class RegistryStore {
@@ -67,8 +67,10 @@ class RegistryStore {
   std::vector<std::string> ValueNames(const std::string& key) const;
   std::vector<std::string> SubkeyNames(const std::string& key) const;
 
-  // Where a damaged file was put aside at the last load (empty when none was).
+  // Where a damaged file (or one far larger than a store's) was put aside
+  // at the last load (empty when none was); the take answers it once.
   std::string DamagedCopy() const;
+  std::string TakeDamagedCopy();
 
   // Changes made while a batch is open take effect in the store at once
   // and reach the file together, in one write, when the last open batch
@@ -101,7 +103,7 @@ class RegistryStore {
   };
   using Keys = std::map<std::string, Key>;  // by lower-cased, normalised path
 
-  enum class ReadResult { Missing, Ok, NotAFile, Unreadable, Damaged };
+  enum class ReadResult { Missing, Ok, NotAFile, Unreadable, Damaged, TooLarge };
 
   void EnsureLoaded() const;
   void Load() const;

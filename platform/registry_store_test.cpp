@@ -161,6 +161,35 @@ TEST_F(RegistryStoreTest, DamagedFilesGiveDefaultsAndAreKeptAside) {
   }
 }
 
+// A store far larger than one the program writes (a sparse 4 GiB file) is
+// refused before it is read, kept aside by a move and told once; the store
+// never writes such a file itself.
+TEST_F(RegistryStoreTest, AFarTooLargeFileIsKeptAsideUnreadAndNeverWritten) {
+  const uint32_t value = 7;
+  {
+    RegistryStore store(file_);
+    ASSERT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+  }
+  const uint64_t huge = uint64_t{4} << 30;
+  ASSERT_EQ(::truncate(file_.c_str(), static_cast<off_t>(huge)), 0);
+  test_support::CapturedWarnings warnings;
+  RegistryStore store(file_);
+  uint32_t size = 4;
+  EXPECT_EQ(store.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
+  EXPECT_TRUE(warnings.Contains("far larger"));
+  const std::string aside = store.TakeDamagedCopy();
+  ASSERT_EQ(aside, file_ + ".damaged");
+  EXPECT_TRUE(store.TakeDamagedCopy().empty());
+  EXPECT_EQ(std::filesystem::file_size(aside), huge);
+  EXPECT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+  const std::string written = ReadAll(file_);
+  const std::vector<uint8_t> large(2u << 20, 1);
+  EXPECT_EQ(store.SetValue("K", "Large", kRegBinary, large.data(),
+                           static_cast<uint32_t>(large.size())),
+            RegistryStatus::WriteFailed);
+  EXPECT_EQ(ReadAll(file_), written);
+}
+
 TEST_F(RegistryStoreTest, AFailedWriteChangesNothing) {
   RegistryStore store(file_);
   const uint32_t one = 1;

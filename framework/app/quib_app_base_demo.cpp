@@ -19,6 +19,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/registry_store.h"
 #include "platform/warning.h"
+#include "platform/whole_file.h"
 #include "platform/window_messages.h"
 
 namespace Quib {
@@ -477,18 +478,25 @@ void QuibAppBase::WriteDemoFile() {
 }
 
 bool QuibAppBase::ReadDemoFile(std::string& error) {
-  FILE* file = std::fopen(platform::DiskName(demoFileName).c_str(), "rb");
-  if (file == nullptr) {
-    error = "Demo file not found: " + demoFileName;
-    return false;
+  // A recorded game day is a few kilobytes: a file far larger, a pipe or a
+  // device given as the demo is refused before it is read.
+  constexpr uint64_t largestDemo = uint64_t{64} << 20;
+  std::string bytes;
+  switch (platform::ReadWholeFile(platform::DiskName(demoFileName), bytes, largestDemo)) {
+    case platform::WholeFileRead::Ok:
+      break;
+    case platform::WholeFileRead::Missing:
+    case platform::WholeFileRead::Unreadable:
+      error = "Demo file not found: " + demoFileName;
+      return false;
+    case platform::WholeFileRead::NotAFile:
+      error = "The demo file " + demoFileName + " is not a file.";
+      return false;
+    case platform::WholeFileRead::TooLarge:
+      error = "The demo file " + demoFileName + " is far larger than the game writes; it was not read.";
+      return false;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(file);
-  return ReadDemoBytes(bytes.data(), bytes.size(), error);
+  return ReadDemoBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
 }
 
 bool QuibAppBase::ReadDemoBytes(const uint8_t* data, size_t size, std::string& error) {

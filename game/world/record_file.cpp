@@ -1,10 +1,7 @@
 #include "game/world/record_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "platform/atomic_file.h"
+#include "platform/whole_file.h"
 
 namespace orvan::velmora {
 
@@ -105,36 +103,9 @@ bool write_record_file(const std::string& path, const std::function<void(io::OSt
 
 bool read_file_bytes(const std::string& path, std::string& bytes, std::uint64_t limit,
                      bool* too_large) {
-  if (too_large) *too_large = false;
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
-  if (ok && static_cast<std::uint64_t>(info.st_size) > limit) {
-    if (too_large) *too_large = true;
-    ok = false;
-  }
-  if (ok) {
-    // Read in place: the one copy is the string's.
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    // A file that grew meanwhile is not taken as whole.
-    char more = 0;
-    ok = ok && ::read(fd, &more, 1) == 0;
-  }
-  ::close(fd);
-  if (!ok) bytes.clear();
-  return ok;
+  const platform::WholeFileRead read = platform::ReadWholeFile(path, bytes, limit);
+  if (too_large) *too_large = read == platform::WholeFileRead::TooLarge;
+  return read == platform::WholeFileRead::Ok;
 }
 
 bool file_holds(const std::string& path, const std::string& bytes) {
