@@ -63,8 +63,9 @@ class AppCrashReportHost : public CrashReportHost {
 // allocator's lock, which the full report would wait for.
 
 std::atomic<QuibAppBase*> gCrashApp{nullptr};
-// Where the report goes when the program's folder takes no files: the
-// per-user data folder, noted (with "/" separators) while nothing has crashed.
+// Where the report goes: the player's folder, noted (with "/" separators)
+// while nothing has crashed. The current folder is the program's data,
+// which takes no files.
 char gCrashFolder[1024] = "";
 
 // A file written in pieces; every failure is ignored (nothing else is left).
@@ -159,26 +160,22 @@ void WriteDemoRaw(const QuibAppBase& app) {
 
 // The report's first lines: what happened and the application's header.
 void WriteReportHeaderRaw(const QuibAppBase& app, const platform::CrashReport& report) {
-  RawFile here("crash.txt");
   char path[1100] = "";
-  if (!here.IsOpen() && gCrashFolder[0] != 0 &&
-      std::strlen(gCrashFolder) + sizeof "crash.txt" <= sizeof path) {
-    std::strcpy(path, gCrashFolder);
-    std::strcat(path, "crash.txt");
-    MakeParentFolders(path);
-  }
-  RawFile there(path);
-  RawFile* file = here.IsOpen() ? &here : &there;
-  file->Text("Exception: ");
-  file->Text(platform::CrashSignalName(report.signal));
-  file->Text("\r\n\r\nProduct: ");
-  file->Text(app.productName.c_str());
-  file->Text("\r\nVersion: ");
-  file->Text(app.productVersion.c_str());
-  file->Text(app.windowed ? "\r\nFullscreen: No" : "\r\nFullscreen: Yes");
-  file->Text("\r\nPrimary ThreadId: ");
-  file->Hex(static_cast<unsigned long>(app.primaryThreadId));
-  file->Text("\r\n");
+  if (gCrashFolder[0] == 0 || std::strlen(gCrashFolder) + sizeof "crash.txt" > sizeof path) return;
+  std::strcpy(path, gCrashFolder);
+  std::strcat(path, "crash.txt");
+  MakeParentFolders(path);
+  RawFile file(path);
+  file.Text("Exception: ");
+  file.Text(platform::CrashSignalName(report.signal));
+  file.Text("\r\n\r\nProduct: ");
+  file.Text(app.productName.c_str());
+  file.Text("\r\nVersion: ");
+  file.Text(app.productVersion.c_str());
+  file.Text(app.windowed ? "\r\nFullscreen: No" : "\r\nFullscreen: Yes");
+  file.Text("\r\nPrimary ThreadId: ");
+  file.Hex(static_cast<unsigned long>(app.primaryThreadId));
+  file.Text("\r\n");
 }
 
 void WriteEarly(const platform::CrashReport& report) {

@@ -66,19 +66,25 @@ TEST(CrashReportHeader, TheApplicationIsTheReportersWhileItLives) {
   EXPECT_EQ(platform::CurrentCrashFilter(), &CrashHandler::ExceptionFilter);
 }
 
+// The report goes to the player's folder, never into the current one (the
+// program's data).
 TEST(CrashReportDeathTest, TheCrashParameterWritesTheReportAndClosesTheDemo) {
   platform::test_support::TempFolder folder("appcrash");
   platform::test_support::ScopedCurrentFolder current(folder.Path());
+  const std::string player = folder / "player/";
   EXPECT_EXIT(
       {
         static QuibAppBase app;
         app.productName = "Farm";
         app.demoFileName = "crash.dmo";
         app.recording = true;
+        SetDataFolder(player);
+        NoteCrashReportFolder();
         app.HandleCommandLineParam("-crash", "");
       },
       testing::KilledBySignal(SIGSEGV), "");
-  const std::string report = ReadFile("crash.txt");
+  EXPECT_FALSE(std::filesystem::exists("crash.txt"));
+  const std::string report = ReadFile(player + "crash.txt");
   EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u)
       << report;
   EXPECT_NE(report.find("\r\r\n\r\r\nProduct: Farm\r\r\nVersion: "), std::string::npos) << report;
@@ -135,6 +141,7 @@ TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {
   EXPECT_EQ(gUploadTransfer.GetResultCode(), HTTPTransfer::kIdle);
   platform::test_support::TempFolder folder("appupload");
   platform::test_support::ScopedCurrentFolder current(folder.Path());
+  SetDataFolder(folder.Path());
   test::LoopbackHttpServer server([](int connection, const std::string&) {
     test::LoopbackHttpServer::SendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   });
@@ -175,6 +182,7 @@ TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {
       "filename=\"tandel.dmo\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
           ReadFile("crash.dmo") + "\r\n--"};
   for (const std::string& part : parts) EXPECT_NE(request.find(part), std::string::npos) << part;
+  SetDataFolder(std::string());
 }
 
 }  // namespace

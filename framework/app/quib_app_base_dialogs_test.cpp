@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/image_host.h"
+#include "framework/util/system_folders.h"
 #include "framework/widgets/dialog.h"
 #include "framework/widgets/dialog_button.h"
 #include "framework/widgets/widget_manager.h"
@@ -289,6 +291,9 @@ TEST_F(AppDialogTest, FullScreenPopupShowsTheSystemSurfaceAndClearsInputAfterwar
 TEST_F(AppDialogTest, ScreenSaverMessageBoxesGoToTheErrorFile) {
   platform::test_support::TempFolder folder("screrror");
   platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
+  // The player's folder, not the current one (the program's data).
+  const std::string player = folder / "player/";
+  SetDataFolder(player);
   DialogApp app;
   app.screenSaverMode = true;
   int shown = 0;
@@ -298,7 +303,9 @@ TEST_F(AppDialogTest, ScreenSaverMessageBoxesGoToTheErrorFile) {
   app.FatalErrorW(L"fatal");
   platform::SetMessageBoxResponder(nullptr);
   EXPECT_EQ(shown, 0);
-  std::ifstream in("ScrError.txt");
+  SetDataFolder(std::string());
+  EXPECT_FALSE(std::filesystem::exists("ScrError.txt"));
+  std::ifstream in(player + "ScrError.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     lines.push_back(line.substr(0, line.find(' ', 5)));

@@ -6,6 +6,7 @@
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
 #include "framework/widgets/widget_manager.h"
 #include "platform/code_page.h"
 #include "platform/ddraw.h"
@@ -126,16 +127,20 @@ void QuibAppBase::FatalErrorA(const std::string& text) {
 }
 
 void QuibAppBase::LogScreenError(const std::string& text) {
-  FILE* file = std::fopen("ScrError.txt", gFirstScreenErrorLine ? "w" : "a+");
+  // In the player's folder, as the log: the current folder is the program's
+  // data. Without one, on the standard error, where the log goes then.
+  const std::string path = DataFolderFile("ScrError.txt");
+  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), gFirstScreenErrorLine ? "w" : "a+");
   gFirstScreenErrorLine = false;
-  if (file == nullptr) return;
+  const bool own_file = file != nullptr;
+  if (!own_file) file = stderr;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char clock[16];
   std::strftime(clock, sizeof(clock), "%H:%M:%S", &local);
   std::fprintf(file, "%s %s %u\n", text.c_str(), clock, TimeGetTime());
-  std::fclose(file);
+  if (own_file) std::fclose(file);
 }
 
 std::string QuibAppBase::GetProductVersion(const std::string& fileName) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 #include "framework/sound/music_interface.h"
 #include "framework/sound/sound_manager.h"
 #include "framework/util/app_instance.h"
+#include "framework/util/system_folders.h"
 #include "platform/ddraw.h"
 #include "platform/message_box.h"
 #include "platform/service_libraries.h"
@@ -232,6 +234,9 @@ TEST_F(StartUpTest, FatalErrorsAndMessageBoxesGoThroughThePlatformBox) {
 TEST_F(StartUpTest, ScreenSaverModeLogsInsteadOfShowingBoxes) {
   platform::test_support::TempFolder folder("screensaver");
   platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
+  // The player's folder, not the current one (the program's data).
+  const std::string player = folder / "player/";
+  SetDataFolder(player);
   QuibAppBase app;
   app.screenSaverMode = true;
   int shown = 0;
@@ -240,7 +245,9 @@ TEST_F(StartUpTest, ScreenSaverModeLogsInsteadOfShowingBoxes) {
   EXPECT_EQ(app.MessageBoxA("second", "caption", 4), platform::IdOk);
   platform::SetMessageBoxResponder(nullptr);
   EXPECT_EQ(shown, 0);
-  std::ifstream in("ScrError.txt");
+  SetDataFolder(std::string());
+  EXPECT_FALSE(std::filesystem::exists("ScrError.txt"));
+  std::ifstream in(player + "ScrError.txt");
   std::string line1, line2;
   std::getline(in, line1);
   std::getline(in, line2);

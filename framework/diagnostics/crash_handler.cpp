@@ -17,8 +17,6 @@
 #include "framework/diagnostics/map_file.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
-#include "platform/atomic_file.h"
-#include "platform/file_names.h"
 #include "platform/stack_walk.h"
 
 namespace Quib {
@@ -208,15 +206,13 @@ std::string CrashHandler::GetSystemInfo() {
 }
 
 void CrashHandler::WriteCrashFile(const std::string& report) {
-  std::FILE* file = std::fopen("crash.txt", "wb");
-  if (!file) {
-    // The program's folder takes no files: the per-user data folder does.
-    const std::string folder = platform::DiskName(GetDataFolder());
-    if (folder.empty()) return;
-    (void)platform::MakeFolders(folder);
-    file = std::fopen((folder + (folder.back() == '/' ? "" : "/") + "crash.txt").c_str(), "wb");
-    if (!file) return;
-  }
+  // Into the player's folder, as the log: the current folder is the
+  // program's data, which takes no files. Without one (nor a log file) the
+  // report goes where the log then goes, to the standard error.
+  const std::string path = DataFolderFile("crash.txt");
+  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  const bool own_file = file != nullptr;
+  if (!own_file) file = stderr;
   // Written as a text-mode file writes it: every line feed gains a carriage return.
   std::string bytes;
   bytes.reserve(report.size() + report.size() / 16 + 2);
@@ -226,7 +222,7 @@ void CrashHandler::WriteCrashFile(const std::string& report) {
   }
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
-  std::fclose(file);
+  if (own_file) std::fclose(file);
 }
 
 void CrashHandler::HandleException(const platform::CrashReport& crash) {

@@ -45,9 +45,9 @@ class CrashUploadTransport {
 // The framework's crash reporter. Constructing the one program-wide object
 // makes its filter the process's crash filter; destroying it puts the
 // previous filter back. The filter runs after the crash is captured, outside
-// the signal context: it writes the report to "crash.txt", closes a demo
-// being recorded and shows the crash window, from which the report can be
-// sent when a server host is set.
+// the signal context: it writes the report to "crash.txt" in the player's
+// folder, closes a demo being recorded and shows the crash window, from
+// which the report can be sent when a server host is set.
 class CrashHandler {
  public:
   CrashHandler();
@@ -75,7 +75,8 @@ class CrashHandler {
   static std::string WalkStackByFrames(const platform::CrashCapture& capture);
   static std::string GetRegisters(const void* context);
   static std::string GetSystemInfo();
-  // "crash.txt" in the current directory, each "\n" written as "\r\n".
+  // "crash.txt" in the player's folder (GetDataFolder; the standard error
+  // without one), each "\n" written as "\r\n".
   static void WriteCrashFile(const std::string& report);
 
   static void ShowReportWindow(const std::string& errorTitle, const std::string& report);

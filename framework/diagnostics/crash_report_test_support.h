@@ -1,7 +1,7 @@
 #pragma once
 // What the crash report tests share: the reporter installed in a child
 // process with an application that leaves its traces in files of the current
-// folder, for the test's own process to read after the child died.
+// folder (the player's folder there), for the test's own process to read after the child died.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "framework/diagnostics/crash_handler.h"
 #include "framework/http/loopback_http_server.h"
 #include "framework/util/string_utils.h"
+#include "framework/util/system_folders.h"
 #include "platform/testing/temp_folder.h"
 
 namespace Quib::test {
@@ -131,9 +132,12 @@ inline std::string HostOf(const LoopbackHttpServer& server) {
   return "127.0.0.1:" + std::to_string(server.port());
 }
 
-// Each test in a fresh current folder.
+// Each test in a fresh current folder, which is the player's folder too:
+// the report is read from there.
 class CrashReportDeathTest : public testing::Test {
  protected:
+  CrashReportDeathTest() { SetDataFolder(folder_.Path()); }
+  ~CrashReportDeathTest() override { SetDataFolder(std::string()); }
   platform::test_support::TempFolder folder_{"crash"};
   platform::test_support::ScopedCurrentFolder current_{folder_.Path()};
 };

@@ -5,6 +5,8 @@
 
 #include "framework/util/app_instance.h"
 #include "framework/util/path_utils.h"
+#include "platform/atomic_file.h"
+#include "platform/file_names.h"
 #include "platform/user_folders.h"
 
 namespace Quib {
@@ -38,6 +40,12 @@ void SetDataFolder(const std::string& folder) {
 }
 
 std::string GetDataFolder() { return DataFolder(); }
+
+std::string DataFolderFile(const std::string& name) {
+  const std::string folder = platform::DiskName(DataFolder());
+  if (folder.empty() || !platform::MakeFolders(folder)) return std::string();
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
 
 void SetAppDataSubfolder(const std::string& subfolder) { AppDataSubfolder() = subfolder; }
 
