@@ -3,8 +3,11 @@
 // failing status and names what is missing or damaged on the standard
 // error, in the log and in the error box; a damaged loose data file is
 // reported once and nothing is written beside it; a good start says nothing
-// that does not matter.
+// that does not matter; player's files far larger than the game writes, or
+// a demo that is no file, are never read whole; a crash's report goes to
+// the player's folder.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +25,10 @@
 #include <vector>
 
 #include "framework/util/pak_writer.h"
+#include "platform/testing/address_sanitizer.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/testing/thread_sanitizer.h"
 
 namespace {
 
@@ -83,8 +88,9 @@ class ProgramStartTest : public testing::Test {
 
   // The same with the standard error apart, in `errors_`, and the program's
   // own arguments after the data folder's; the display variables dropped
-  // too unless `headless`.
-  pid_t start_apart(const std::vector<std::string>& arguments, bool headless) {
+  // too unless `headless`; `limit` (shell commands) run first.
+  pid_t start_apart(const std::vector<std::string>& arguments, bool headless,
+                    const std::string& limit = std::string()) {
     std::vector<std::string> env = {
         "XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
         "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
@@ -92,8 +98,8 @@ class ProgramStartTest : public testing::Test {
     if (headless) env.push_back("VELMORA_HEADLESS=1");
     std::vector<std::string> shell = {
         "-c",
-        "program=\"$1\"; data=\"$2\"; errors=\"$3\"; shift 3; "
-        "exec \"$program\" --data \"$data\" \"$@\" 2>\"$errors\"",
+        limit + "program=\"$1\"; data=\"$2\"; errors=\"$3\"; shift 3; "
+                "exec \"$program\" --data \"$data\" \"$@\" 2>\"$errors\"",
         "sh", VELMORA_PROGRAM, data_.string(), errors_};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return platform::test_support::SpawnProgram(
@@ -124,6 +130,21 @@ class ProgramStartTest : public testing::Test {
     }
     kill(pid, SIGTERM);
     return WaitForEnd(pid, 300);
+  }
+
+  // A sparse file of 4 GiB at the path.
+  static void far_too_large(const fs::path& path) {
+    write_text(path, "");
+    fs::resize_file(path, std::uintmax_t{4} << 30);
+  }
+
+  // The program's peak memory in KiB (its VmHWM); -1 once it is gone.
+  static long peak_of(pid_t pid) {
+    long peak_kib = -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stol(line.substr(6));
+    return peak_kib;
   }
 
   std::string output() const { return file_text(output_); }
@@ -161,6 +182,7 @@ class ProgramStartTest : public testing::Test {
   platform::test_support::TempFolder user_{"velmora-start"};
   const fs::path data_ = fs::path(user_.Path()) / "program";
   const fs::path product_ = fs::path(user_.Path()) / "data/Orvanworks/VelmoraGrand";
+  const fs::path registry_ = fs::path(user_.Path()) / "config/velmora/registry.dat";
   const std::string output_ = user_.Path() + "/output.txt";
   const std::string errors_ = user_.Path() + "/errors.txt";
 };
@@ -401,26 +423,95 @@ TEST_F(ProgramStartTest, AStartOnFarTooLargePlayersFilesNeverReadsThemWhole) {
   for (const char* file :
        {"profiles/users.id", "profiles/notices.dat", "profiles/last_logged_user.dat",
         "profiles/0/user.dat", "profiles/0/saved_games/adventure/autosave.game",
-        "profiles/0/saved_games/adventure/slots.dat", "config/config_user.cfg.xml"}) {
-    write_text(product_ / file, "");
-    fs::resize_file(product_ / file, std::uintmax_t{4} << 30);
-  }
+        "profiles/0/saved_games/adventure/slots.dat", "config/config_user.cfg.xml"})
+    far_too_large(product_ / file);
+  far_too_large(registry_);
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
   const bool up = Eventually([&] { return started(); }, 300);
-  long peak_kib = -1;
-  {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stol(line.substr(6));
-  }
+  const long peak_kib = peak_of(pid);
   kill(pid, up ? SIGTERM : SIGKILL);
   EXPECT_EQ(WaitForEnd(pid, 300), 0) << output();
   ASSERT_TRUE(up) << output();
   EXPECT_GT(peak_kib, 0);
   EXPECT_LT(peak_kib, 2L << 20) << "peak KiB";
   // The settings were kept aside by a move, not a copy, and written anew.
-  EXPECT_EQ(fs::file_size(product_ / "config/config_user.cfg.xml.damaged"), std::uintmax_t{4} << 30);
+  for (const fs::path& settings : {product_ / "config/config_user.cfg.xml", registry_}) {
+    EXPECT_EQ(fs::file_size(settings.string() + ".damaged"), std::uintmax_t{4} << 30) << settings;
+    EXPECT_LT(fs::file_size(settings), std::uintmax_t{1} << 20) << settings;
+  }
+  EXPECT_NE(log().find("registry.dat' is far larger than the program writes"), std::string::npos)
+      << log();
+
+  // A demo to play as large: the start ends at once, saying why.
+  const fs::path demo = fs::path(user_.Path()) / "far_too_large.dmo";
+  far_too_large(demo);
+  const pid_t player = start_apart({"-play", "-demofile=" + demo.string()}, true);
+  ASSERT_GT(player, 0);
+  EXPECT_EQ(WaitForEnd(player, 60), 1) << file_text(errors_);
+  EXPECT_NE(file_text(errors_).find(demo.string() + " is far larger than the game writes"),
+            std::string::npos)
+      << file_text(errors_);
+}
+
+// A demo to play that is no file (a pipe nobody writes, a device of endless
+// bytes): the start neither waits for it nor reads it, it ends with status
+// 1 and says so.
+TEST_F(ProgramStartTest, ADemoThatIsNoFileIsRefusedWithoutReadingIt) {
+  const fs::path pipe = fs::path(user_.Path()) / "pipe.dmo";
+  for (const fs::path& demo : {pipe, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(demo.string());
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    link_archive("main.pak");
+    link_archive("xml.pak");
+    if (demo == pipe) {
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    }
+    const pid_t pid = start_apart({"-play", "-demofile=" + demo.string()}, true);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid, 60), 1) << file_text(errors_);
+    EXPECT_NE(file_text(errors_).find(demo.string() + " is not a file"), std::string::npos)
+        << file_text(errors_);
+  }
+}
+
+// A settings store far larger than the program writes (a sparse 4 GiB file)
+// under a limit of the address space below its size: the start comes up and
+// ends when told, with neither an allocation failure nor a crash. A
+// sanitizer's build reserves more than the limit by itself.
+TEST_F(ProgramStartTest, AFarTooLargeSettingsStoreStartsUnderAMemoryLimit) {
+  if (platform::test_support::UnderAddressSanitizer() || platform::test_support::kThreadSanitizer)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  far_too_large(registry_);
+  const pid_t pid = start_apart({}, true, "ulimit -v 3145728; ");
+  ASSERT_GT(pid, 0);
+  const bool up = Eventually([&] { return started(); }, 300);
+  kill(pid, up ? SIGTERM : SIGKILL);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << file_text(errors_);
+  EXPECT_TRUE(up) << file_text(errors_);
+  for (const char* fault : {"bad_alloc", "rash", "Exception"})
+    EXPECT_EQ(file_text(errors_).find(fault), std::string::npos) << file_text(errors_);
+  EXPECT_FALSE(fs::exists(product_ / "crash.txt"));
+  EXPECT_EQ(fs::file_size(registry_.string() + ".damaged"), std::uintmax_t{4} << 30);
+}
+
+// The crash a player can ask for: its report goes to the player's folder,
+// beside the log, and the program's folder is left as it was.
+TEST_F(ProgramStartTest, ACrashReportGoesToThePlayersFolder) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  const auto before = listing(data_);
+  const pid_t pid = start_apart({"-crash"}, true);
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(WaitForEnd(pid, 300), -1) << file_text(errors_);
+  EXPECT_EQ(listing(data_), before);
+  EXPECT_EQ(file_text(product_ / "crash.txt").rfind("Exception: ", 0), 0u)
+      << file_text(errors_);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "libs/io/ifstream.h"
 #include "libs/properties/damaged_file.h"
 #include "platform/atomic_file.h"
+#include "platform/registry_store.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/screen_system.h"
 
@@ -401,6 +402,9 @@ struct GameSession::Impl {
   std::set<std::string> told_writes;
   // Whether "notices.dat" could not be kept, told this run.
   bool notices_fault_told = false;
+  // Something the game did not make stands at "notices.dat" (a link, a
+  // pipe, a folder): left as it is this run, never read, written or removed.
+  bool notices_left_alone = false;
   // The marks of what the close saves that could not be written.
   std::vector<WriteFailure> close_mark_failures;
   std::shared_ptr<tandel::BasicScreen> notice_screen;
@@ -421,20 +425,26 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
   live_session() = this;
   check_folder_();
   // What an earlier run found and could not tell.
-  std::vector<DamageNotice> kept;
-  const RecordRead read = read_record(notices_path_(), [&](io::IStream& in) {
-    read_damage_notices(in, kept);
-  });
   std::error_code error;
-  if (read.ok) {
-    impl_->damage_notices = std::move(kept);
-  } else if (fs::exists(notices_path_(), error) && !fs::is_regular_file(notices_path_(), error)) {
-    // Not a file: nothing said now could be kept for the next start.
-    report("Notices cannot be kept: " + read.error);
+  const fs::file_status standing = fs::symlink_status(notices_path_(), error);
+  if (fs::exists(standing) && !fs::is_regular_file(standing)) {
+    // Not a file the game made: never followed nor replaced, and nothing
+    // said now can be kept for the next start.
+    impl_->notices_left_alone = true;
+    report("Notices cannot be kept: \"" + notices_path_() +
+           "\" is not a file; it is left as it is");
     note_notices_fault_("\"notices.dat\" there is not a file");
-  } else if (!read.missing) {
-    report("Notices of the last run cannot be read: " + read.error);
-    fs::remove(notices_path_(), error);
+  } else {
+    std::vector<DamageNotice> kept;
+    const RecordRead read = read_record(notices_path_(), [&](io::IStream& in) {
+      read_damage_notices(in, kept);
+    });
+    if (read.ok) {
+      impl_->damage_notices = std::move(kept);
+    } else if (!read.missing) {
+      report("Notices of the last run cannot be read: " + read.error);
+      fs::remove(notices_path_(), error);
+    }
   }
   take_close_marks_();
 }
@@ -749,6 +759,7 @@ void GameSession::collect_notices_() {
   }
   kept_as("profile", impl_->user_manager.take_damaged_copy());
   kept_as("settings", tandel::user_config().take_damaged_file());
+  kept_as("settings", platform::UserRegistry().TakeDamagedCopy());
   if (auto [folder, reason] = tandel::user_config().take_write_failure(); !folder.empty())
     failures.push_back({fs::path(folder).lexically_normal().string(), reason, "settings"});
   for (WriteFailure& failure : impl_->close_mark_failures) failures.push_back(std::move(failure));
@@ -766,6 +777,7 @@ void GameSession::collect_notices_() {
 std::string GameSession::notices_path_() const { return impl_->profiles_folder + "/notices.dat"; }
 
 bool GameSession::save_notices_() {
+  if (impl_->notices_left_alone) return false;
   // Kept until shown: a run that ends first shows them at the next start.
   std::error_code error;
   if (impl_->damage_notices.empty()) {

@@ -30,6 +30,7 @@
 #include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "platform/random.h"
+#include "platform/registry_store.h"
 #include "platform/testing/temp_folder.h"
 
 namespace orvan::velmora {
@@ -593,6 +594,50 @@ TEST_F(GameSessionTest, AFolderNamedLikeTheNoticesFileIsTold) {
   EXPECT_NE(notices[0].reason.find("notices.dat"), std::string::npos) << notices[0].reason;
 }
 
+// A link (to the notices of a run, or to nothing) or a pipe where the
+// notices file should be: told at the start as a folder is, and left as it
+// is for the whole run, however much is told: never followed, read, written
+// or removed.
+TEST_F(GameSessionTest, ALinkOrPipeNamedLikeTheNoticesFileIsToldAndLeftAlone) {
+  session.reset();
+  const std::string path = folder.Path() + "/notices.dat";
+  const std::string target = folder.Path() + "/elsewhere.dat";
+  {
+    // A file of notices as a run keeps them, so that following the link
+    // would read one.
+    GameSession earlier(nullptr, folder.Path());
+    earlier.add_notice({"profiles", "users.id.damaged", {}, 0});
+  }
+  fs::rename(path, target);
+  const std::string held = file_bytes(target);
+  ASSERT_FALSE(held.empty());
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    fs::file_type type;
+  } kinds[] = {{"a link to a notices file", [&] { fs::create_symlink(target, path); },
+                fs::file_type::symlink},
+               {"a link to nothing", [&] { fs::create_symlink(folder.Path() + "/none", path); },
+                fs::file_type::symlink},
+               {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+                fs::file_type::fifo}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    fs::remove(path);
+    kind.make();
+    {
+      GameSession run(nullptr, folder.Path());
+      const std::vector<DamageNotice> notices = run.take_damage_notices();
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].kind, "write_notices");
+      EXPECT_NE(notices[0].reason.find("notices.dat"), std::string::npos) << notices[0].reason;
+      run.add_notice({"slots", "slots.dat.damaged", {}, 0});
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), kind.type);
+    EXPECT_EQ(file_bytes(target), held);
+  }
+}
+
 // The close cannot save the game and nothing more can be written then (the
 // notices file is in the way too): the mark made at the game's start tells
 // the next start, naming the saved games' folder; a close that saved tells
@@ -693,6 +738,23 @@ TEST_F(GameSessionTest, AFarTooLargePlayersFileIsRefusedUnread) {
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
   EXPECT_LT(usage.ru_maxrss, 2L << 20) << "peak KiB";
+}
+
+// The settings store far larger than one the program writes is refused at
+// the start and kept aside: the player is told, once, that the settings
+// were set back, as for a damaged settings file.
+TEST_F(GameSessionTest, ARefusedSettingsStoreIsToldOnce) {
+  const std::string store = folder.Path() + "/config/registry.dat";
+  fs::create_directories(fs::path(store).parent_path());
+  { std::ofstream touch(store, std::ios::binary); }
+  fs::resize_file(store, std::uint64_t{4} << 30);
+  platform::SetUserRegistryFile(store);
+  const std::vector<DamageNotice> notices = session->take_damage_notices();
+  const std::vector<DamageNotice> again = session->take_damage_notices();
+  platform::SetUserRegistryFile(std::string());
+  EXPECT_EQ(notices, (std::vector<DamageNotice>{{"settings", "registry.dat.damaged", {}, 0}}));
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(fs::file_size(store + ".damaged"), std::uint64_t{4} << 30);
 }
 
 }  // namespace
