@@ -1412,14 +1412,18 @@ bool ScriptedPlayer::use_power_up_(Farm& farm) {
   const int bugs = living_bugs(farm);
   math::Point2<int> point;
   std::string kind;
+  // The state of the power-up clicked: "action" once the click set it to work.
+  std::function<std::string()> state;
   if (farm.owl().level() > 0 && farm.owl().state() == "active" &&
       point_on(farm.owl(), farm.owl().animation().get(), point)) {
     kind = "owl";
+    state = [&farm] { return farm.owl().state(); };
   }
   const auto glowing = [&](PowerUpObject& power_up, bool wanted) {
     if (!kind.empty() || !wanted || power_up.level() <= 0 || power_up.state() != "active") return;
     if (!point_on(power_up, power_up.main_animation().get(), point)) return;
     kind = power_up.name();
+    state = [&power_up] { return power_up.state(); };
   };
   glowing(farm.altar(), true);
   glowing(farm.neptun(), bugs > 0);
@@ -1429,6 +1433,7 @@ bool ScriptedPlayer::use_power_up_(Farm& farm) {
   last_action_ = "clicks the glowing " + kind;
   click_point(point.x(), point.y(), 3);
   ++deeds_.power_up_clicks[kind];
+  if (state() == "action") ++deeds_.power_up_uses[kind];
   return true;
 }
 

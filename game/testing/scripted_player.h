@@ -128,10 +128,13 @@ struct FarmDeeds {
   int ridges_bought = 0;
   int storages_bought = 0;
   int plants_sold = 0;
-  // Power-up levels bought in the shop, and clicks at power-ups while they
-  // glowed, by kind ("owl", "altar", "neptun", "horn", "clock").
+  // Power-up levels bought in the shop, clicks at power-ups while they
+  // glowed, and the clicks that set one to work (a click that missed, or
+  // came as its glow ended, does nothing), by kind ("owl", "altar",
+  // "neptun", "horn", "clock").
   std::map<std::string, int> power_ups_bought;
   std::map<std::string, int> power_up_clicks;
+  std::map<std::string, int> power_up_uses;
 };
 
 class ScriptedPlayer {
