@@ -39,6 +39,8 @@ class PowerUpShopItem : public PriceShopItem {
   int price() const override { return next_level_price_(); }
   Quib::MemoryImage* image() const override { return image_.get(); }
   const std::wstring& description() const override { return description_; }
+  // "<name>: <what it does>".
+  std::wstring hover_text() const override;
   bool is_disabled() const override { return sold_out_ || !is_next_level_open(); }
   bool hit_test(const math::Point2<int>& point) override;
   int cursor_kind() const override;

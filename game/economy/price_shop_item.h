@@ -31,6 +31,8 @@ class PriceShopItem : public ShopItem {
   virtual std::string button_label_path() const;
   // "buy_img" when the player can pay the price, else "cant_buy_img".
   void choose_background_();
+  // The panel's price, name and hover text as the item has them now.
+  void refresh_panel_texts();
   Game* game_;
 
  private:

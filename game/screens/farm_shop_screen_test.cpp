@@ -541,7 +541,7 @@ TEST_F(FarmShopTest, TheShopLooksAsStored) {
     content.image = ridges().image();
     content.name = ridges().name();
     content.description = ridges().description();
-    content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", ridges().price(), true);
+    content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", ridges().price(), true, nullptr);
     content.buy = [] {};
     view().open_buy_item_popup(content, {150, 380});
     ASSERT_TRUE(driver_->run_ticks(10));
