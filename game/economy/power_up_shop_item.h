@@ -66,6 +66,8 @@ class PowerUpShopItem : public PriceShopItem {
   virtual std::shared_ptr<InventoryItem> make_inventory_item() const = 0;
   // The text key's kind part: the kind name ("owl_level" for the owl).
   virtual std::string text_kind_() const { return kind(); }
+  // The figure alone: the sign's picture shows the money beside it.
+  std::string price_text_path() const override { return "root/shop_screen_farm/power_price/@text"; }
 
  private:
   std::wstring item_name_;

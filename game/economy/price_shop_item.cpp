@@ -33,8 +33,6 @@ void PriceShopItem::create_controls(ShopControl* shop) {
   choose_background_();
   panel_->add_button(panel_path_ + "/button", shop_text(button_label_path()));
   panel_->add_price_line(panel_path_ + "/price");
-  // A panel whose skin gives the name a place shows it over the price.
-  if (!shop_property(panel_path_ + "/name", "position", "").empty()) panel_->add_name_line(panel_path_ + "/name");
   refresh_panel_texts();
   panel_->set_action([this, shop](const math::Point2<int>& centre) {
     shop->show_buy_popup(this, centre);
@@ -45,7 +43,7 @@ bool PriceShopItem::update(float) {
   if (game_ == nullptr || game_->money() == cached_money_) return false;
   if (panel_) {
     choose_background_();
-    panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), false, game_));
+    panel_->set_price_line(price_text(price_text_path(), price(), false, game_));
   }
   cached_money_ = game_->money();
   return true;
@@ -53,8 +51,7 @@ bool PriceShopItem::update(float) {
 
 void PriceShopItem::refresh_panel_texts() {
   if (!panel_) return;
-  panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), true, game_));
-  panel_->set_name_line(name());
+  panel_->set_price_line(price_text(price_text_path(), price(), true, game_));
   panel_->set_hover_text(hover_text());
 }
 

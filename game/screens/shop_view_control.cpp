@@ -85,12 +85,24 @@ class ShopButtonPanel : public ShopPanel {
     ctrl_->add_control(button);
   }
   void set_action(Action action) override { action_ = std::move(action); }
-  void add_price_line(const std::string& skin_path) override { add_line_(price_, price_size_, skin_path); }
-  void set_price_line(const std::wstring& text) override { set_line_(price_, price_size_, text); }
-  void add_name_line(const std::string& skin_path) override { add_line_(name_, name_size_, skin_path); }
-  void set_name_line(const std::wstring& text) override { set_line_(name_, name_size_, text); }
+  void add_price_line(const std::string& skin_path) override {
+    price_ = std::make_unique<tandel::TextSpotProp>(ctrl_.get(), skin_path, std::string(),
+                                                    properties::lang_property_manager_id);
+    price_->spot().set_align(1);
+    price_->spot().set_rect_alignment_hor(1);
+    price_->spot().set_rect_alignment_ver(1);
+    price_size_ = price_->spot().dimensions();
+    ctrl_->add_spot(price_->spot_ptr());
+  }
+  void set_price_line(const std::wstring& text) override {
+    if (!price_) return;
+    price_->spot().set_text(text);
+    price_->spot().update_layout();
+    // The layout shrinks the spot to its text; the line is centred in the place it was given.
+    price_->spot().set_dimensions(price_size_);
+    ctrl_->mark_dirty();
+  }
   std::wstring price_line() const override { return price_ ? price_->spot().text() : std::wstring(); }
-  std::wstring name_line() const override { return name_ ? name_->spot().text() : std::wstring(); }
   void set_hover_text(const std::wstring& text) override {
     ctrl_->set_tooltip(text.empty() ? nullptr : tandel::make_text_tooltip("root/tooltip", text));
   }
@@ -115,33 +127,10 @@ class ShopButtonPanel : public ShopPanel {
   ShopButtonCtrl& ctrl() const { return *ctrl_; }
 
  private:
-  // A line of text centred in the place the skin gives it.
-  void add_line_(std::unique_ptr<tandel::TextSpotProp>& line, math::Dimensions2<int>& size,
-                 const std::string& skin_path) {
-    line = std::make_unique<tandel::TextSpotProp>(ctrl_.get(), skin_path, std::string(),
-                                                  properties::lang_property_manager_id);
-    line->spot().set_align(1);
-    line->spot().set_rect_alignment_hor(1);
-    line->spot().set_rect_alignment_ver(1);
-    size = line->spot().dimensions();
-    ctrl_->add_spot(line->spot_ptr());
-  }
-  void set_line_(const std::unique_ptr<tandel::TextSpotProp>& line, const math::Dimensions2<int>& size,
-                 const std::wstring& text) {
-    if (!line) return;
-    line->spot().set_text(text);
-    line->spot().update_layout();
-    // The layout shrinks the spot to its text; the line is centred in the place it was given.
-    line->spot().set_dimensions(size);
-    ctrl_->mark_dirty();
-  }
-
   bool fading_;
   std::shared_ptr<ShopButtonCtrl> ctrl_;
   std::unique_ptr<tandel::TextSpotProp> price_;
   math::Dimensions2<int> price_size_;
-  std::unique_ptr<tandel::TextSpotProp> name_;
-  math::Dimensions2<int> name_size_;
   Action action_;
 };
 
@@ -324,7 +313,13 @@ void ShopViewControl::set_cursor_(int kind) const {
 }
 
 std::shared_ptr<tandel::Tooltip> ShopViewControl::tooltip() const {
-  const std::wstring text = hovered_ != nullptr ? hovered_->hover_text() : std::wstring();
+  // Only the item under the pointer speaks, and never through an open popup.
+  const math::Point2<int> origin = absolute_position();
+  const math::Point2<int> at(cursor_.x() - origin.x(), cursor_.y() - origin.y());
+  const bool choice_open = vegetation_frame_ && vegetation_frame_->parent() != nullptr;
+  const std::wstring text = hovered_ != nullptr && !is_popup_open() && !choice_open && hovered_->hit_test(at)
+                                ? hovered_->hover_text()
+                                : std::wstring();
   if (text.empty()) return tandel::Control::tooltip();
   if (!item_tooltip_ || item_tooltip_->text() != text) item_tooltip_ = tandel::make_text_tooltip("root/tooltip", text);
   return item_tooltip_;

@@ -1,14 +1,15 @@
 // The farm shops of the five towns and a farm day of the last one, as a
 // player meets them on the game's own data: every price the shop, its
 // popups and the flower board show names the money the town pays in
-// (crystals in Glimmerdale, coins elsewhere); each power-up offer shows its
-// name and says what it does when pointed at, on its panel and on its faded
+// (crystals in Glimmerdale, coins elsewhere); each power-up offer names what it
+// sells and what it does when pointed at, on its panel and on its faded
 // preview; a full well is pointed out clear of the power-ups until the
 // player has drawn from one, and not on later days; a click at a glowing
 // power-up that comes as its glow ends is no use of it. With
 // VELMORA_FRAME_DIR set, the frames land there as PNGs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -104,8 +105,8 @@ class TownShopTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
 };
 
 // Each price text of the shop and its popups, read where the player reads
-// it, names the town's money and not the other; the flower board's prices
-// stand beside the money's picture.
+// it, names the town's money and not the other; the power-ups' signs and the
+// flower board show their figures beside the money's picture.
 TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   DriverOptions options;
   options.data = project_data_menu_first();
@@ -127,15 +128,34 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
     EXPECT_NE(text.find(money), std::wstring::npos) << where << ": \"" << narrow(text) << "\"";
     EXPECT_EQ(text.find(other), std::wstring::npos) << where << ": \"" << narrow(text) << "\"";
   };
+  // The money's picture beside a figure: a purple crystal or a gold coin.
+  const auto expect_money_picture = [&](int x, int y, const std::string& where) {
+    const uint32_t pixel = driver.pixel(x + 2, y);
+    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+    EXPECT_EQ(blue > green, crystals) << where << ": " << red << "," << green << "," << blue;
+    EXPECT_GT(red, blue / 2) << where << ": a picture, not the board";
+  };
   ShopViewControl& view = shop->shop_view();
 
-  // The panels over the farm.
+  // The panels over the farm; the power-ups' narrow signs show the money
+  // as a picture at the right of the price.
+  std::vector<const ShopPanel*> signs;
+  for (const auto& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get()); offer != nullptr && offer->panel() != nullptr)
+      signs.push_back(offer->panel().get());
   std::vector<std::shared_ptr<ShopPanel>> priced;
+  const math::Point2<int> origin = view.absolute_position();
   for (const std::shared_ptr<ShopPanel>& panel : view.shown_panels()) {
     if (panel->price_line().empty()) continue;
-    expect_money(panel->price_line(), "panel at " + std::to_string(panel->position().x()));
+    const std::string where = "panel at " + std::to_string(panel->position().x());
+    if (std::find(signs.begin(), signs.end(), panel.get()) != signs.end())
+      expect_money_picture(origin.x() + panel->position().x() + panel->width() - 15,
+                           origin.y() + panel->position().y() + 16, where);
+    else
+      expect_money(panel->price_line(), where);
     if (panel_button(view, *panel) != nullptr) priced.push_back(panel);
   }
+  EXPECT_EQ(signs.empty(), town() < 3) << "power-up signs in the later towns";
   keep_frame(driver, shot("shop"));
 
   // The buy popup of the first of them that opens one.
@@ -172,6 +192,8 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   ASSERT_FALSE(choice->entries().empty());
   for (const BuyVegetationControl::Entry& entry : choice->entries())
     expect_money(entry.text->text(), "plant choice of " + entry.plant->name());
+  // The pointer resting on the choice hears nothing of the offers under it.
+  EXPECT_EQ(narrow(tooltip_at(driver, centre_of(*choice))), "");
   keep_frame(driver, shot("plant_choice"));
   const math::Point2<int> at = choice->absolute_position();
   player.click_point(at.x() + choice->entries().front().position.x() + 5,
@@ -200,14 +222,10 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   ASSERT_NE(bouquets, nullptr) << player.top_type();
   ASSERT_FALSE(bouquets->sell_panel().slots().empty());
   ASSERT_FALSE(bouquets->sell_panel().slots().front()->items().empty());
-  // Its prices are figures beside the money's picture: a purple crystal or
-  // a gold coin, on the order tags and on the flower cards.
-  for (const auto& [x, y, where] : {std::tuple{117, 251, "order tag"}, std::tuple{100, 315, "flower card"}}) {
-    const uint32_t pixel = driver.pixel(x + 2, y);
-    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-    EXPECT_EQ(blue > green, crystals) << where << ": " << red << "," << green << "," << blue;
-    EXPECT_GT(red, blue / 2) << where << ": a picture, not the board";
-  }
+  // Its prices are figures beside the money's picture, on the order tags
+  // and on the flower cards.
+  expect_money_picture(117, 251, "order tag");
+  expect_money_picture(100, 315, "flower card");
   keep_frame(driver, shot("flower_board"));
   EXPECT_GE(read, 4);
 }
@@ -256,8 +274,8 @@ class LastTownTest : public ::testing::TestWithParam<bool> {
   }
 };
 
-// Each offer shows its name on its panel and says what it does when the
-// pointer rests on the panel or on the faded preview on the fence.
+// Each offer names what it sells and says what it does when the pointer
+// rests on its panel or on its faded preview on the fence.
 TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
   DriverOptions options;
   options.data = project_data_menu_first();
@@ -281,11 +299,10 @@ TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
     const std::wstring says = offer->name() + L": " + offer->description();
     ASSERT_NE(offer->panel(), nullptr);
     ASSERT_TRUE(offer->panel()->is_visible());
-    EXPECT_EQ(offer->panel()->name_line(), offer->name());
-    // On the panel's name, clear of its button.
+    // On the panel's price, clear of its button.
     const math::Point2<int> origin = view.absolute_position();
     const math::Point2<int> on_panel(origin.x() + offer->panel()->position().x() + offer->panel()->width() / 2,
-                                     origin.y() + offer->panel()->position().y() + 6);
+                                     origin.y() + offer->panel()->position().y() + 8);
     EXPECT_EQ(narrow(tooltip_at(driver, on_panel)), narrow(says)) << "on the panel";
     if (std::string(kind) == "owl") keep_frame(driver, "offer_panel_tooltip_" + mode());
     // On the preview, where nothing else lies.

@@ -400,7 +400,8 @@ def balloon(w, h, arg):
 def price_panel(w, h, arg):
     """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed;
     "seeds", "water", "flowers" and their ",cant": with sprouts, drops or blooms over the button,
-    for the panels without a price)."""
+    for the panels without a price; "coin", "crystal" and their ",cant": the money beside the
+    price, for the panels too narrow to name it)."""
     kind, _, state = (arg or "").partition(",")
     if kind == "cant":
         kind, state = "", "cant"
@@ -408,6 +409,10 @@ def price_panel(w, h, arg):
     body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="12" fill="{wood}" {_o()}/>'
             f'<rect x="9" y="9" width="{w - 18}" height="{h - 18}" rx="8" fill="{board}" {_o(2)}/>')
     opacity = "" if state != "cant" else ' opacity="0.55"'
+    if kind in ("coin", "crystal"):
+        # the money the price beside it is paid in, at the right of the price line
+        money = _tag_crystal if kind == "crystal" else _tag_coin
+        body += f'<g{opacity}>' + money(w - 15, 16, 6) + "</g>"
     for i in range(3 if kind in ("seeds", "water", "flowers") else 0):
         x = w / 2 + (i - 1) * 34
         if kind == "seeds":
