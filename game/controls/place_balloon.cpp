@@ -67,16 +67,18 @@ void place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail,
     if (balloon.is_flipped_vertically() != v) balloon.flip_vertically();
     place_balloon(balloon, x, y - lift, tail);
     const math::Point2<int> p = balloon.position();
-    const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() + balloon.dimensions().width() <= balloon_window_width &&
+    const bool inside = p.x() >= 0 && p.y() >= 0 &&
+                        p.x() + balloon.dimensions().width() <= balloon_window_width &&
                         p.y() + balloon.dimensions().height() <= balloon_window_height;
     // A raised balloon keeps its tail over the point: not pushed aside by the window's edge.
-    const bool tail_over = lift == 0 || p.x() == corner_for(x, y - lift, tail, balloon.dimensions().width(),
-                                                            balloon.dimensions().height(), h, v)
-                                                     .x();
+    const bool tail_over =
+        lift == 0 || p.x() == corner_for(x, y - lift, tail, balloon.dimensions().width(),
+                                         balloon.dimensions().height(), h, v)
+                                  .x();
     return inside && tail_over && balloon.is_flipped_vertically() == v && !covers(balloon);
   };
   for (const auto& [h, v] : {std::pair{!horizontal, vertical}, std::pair{horizontal, !vertical},
-                              std::pair{!horizontal, !vertical}})
+                             std::pair{!horizontal, !vertical}})
     if (clear_at(h, v, 0)) return;
   // Every side covers something: above the point, raised a little at a time
   // until it covers nothing, the tail still near the point.

@@ -24,7 +24,9 @@ void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
 // on the side its tail points out of.
 struct BalloonBody {
   int x = 0, y = 0, w = 0, h = 0;
-  bool overlaps(int ox, int oy, int ow, int oh) const { return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h; }
+  bool overlaps(int ox, int oy, int ow, int oh) const {
+    return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h;
+  }
 };
 BalloonBody balloon_body(const tandel::Tooltip& balloon);
 

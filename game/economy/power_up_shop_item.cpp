@@ -117,7 +117,8 @@ bool PowerUpShopItem::hit_test(const math::Point2<int>& point) {
            point.y() < at.y() + size.height();
   };
   // The place the data gives, and the preview drawn over it (the owl's head stands above it).
-  return inside(position_, dimensions_) || (preview_ && inside(preview_->position(), preview_->dimensions()));
+  return inside(position_, dimensions_) ||
+         (preview_ && inside(preview_->position(), preview_->dimensions()));
 }
 
 int PowerUpShopItem::cursor_kind() const {

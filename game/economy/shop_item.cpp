@@ -69,14 +69,15 @@ std::wstring money_name(const Game* game) {
                                                                : "root/money_names/@coins");
 }
 
-std::wstring price_text(const std::string& text_path, int price, bool separators, const Game* game) {
+std::wstring price_text(const std::string& text_path, int price, bool separators,
+                        const Game* game) {
   std::wstring text = shop_text(text_path);
   const auto replace = [&text](const std::wstring& key, const std::wstring& value) {
     for (auto at = text.find(key); at != std::wstring::npos; at = text.find(key, at + value.size()))
       text.replace(at, key.size(), value);
   };
-  replace(L"%price%",
-          separators ? with_thousands(price, shop_text("root/delimiter/@text")) : std::to_wstring(price));
+  replace(L"%price%", separators ? with_thousands(price, shop_text("root/delimiter/@text"))
+                                 : std::to_wstring(price));
   replace(L"%money_name%", money_name(game));
   return text;
 }

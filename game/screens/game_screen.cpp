@@ -22,11 +22,11 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/global_map_screen.h"
+#include "game/screens/level_loading_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/medal_gained_screen.h"
-#include "game/screens/tutorial_screen.h"
-#include "game/screens/level_loading_screen.h"
 #include "game/screens/pause_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -327,8 +327,9 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   balloon->set_content(text);
   tandel::TandelPropertyHolder own(offset_group, false);
   const math::Vector2<int> offset = own.value_offset("offset", default_offset);
-  place_balloon_clear_of(*balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
-                         [this](const tandel::Tooltip& placed) { return covers_power_up_(placed); });
+  place_balloon_clear_of(
+      *balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
+      [this](const tandel::Tooltip& placed) { return covers_power_up_(placed); });
   control().add_child(*balloon);
   return balloon;
 }

@@ -102,7 +102,9 @@ class ShopButtonPanel : public ShopPanel {
     price_->spot().set_dimensions(price_size_);
     ctrl_->mark_dirty();
   }
-  std::wstring price_line() const override { return price_ ? price_->spot().text() : std::wstring(); }
+  std::wstring price_line() const override {
+    return price_ ? price_->spot().text() : std::wstring();
+  }
   void set_hover_text(const std::wstring& text) override {
     ctrl_->set_tooltip(text.empty() ? nullptr : tandel::make_text_tooltip("root/tooltip", text));
   }
@@ -317,11 +319,13 @@ std::shared_ptr<tandel::Tooltip> ShopViewControl::tooltip() const {
   const math::Point2<int> origin = absolute_position();
   const math::Point2<int> at(cursor_.x() - origin.x(), cursor_.y() - origin.y());
   const bool choice_open = vegetation_frame_ && vegetation_frame_->parent() != nullptr;
-  const std::wstring text = hovered_ != nullptr && !is_popup_open() && !choice_open && hovered_->hit_test(at)
-                                ? hovered_->hover_text()
-                                : std::wstring();
+  const std::wstring text =
+      hovered_ != nullptr && !is_popup_open() && !choice_open && hovered_->hit_test(at)
+          ? hovered_->hover_text()
+          : std::wstring();
   if (text.empty()) return tandel::Control::tooltip();
-  if (!item_tooltip_ || item_tooltip_->text() != text) item_tooltip_ = tandel::make_text_tooltip("root/tooltip", text);
+  if (!item_tooltip_ || item_tooltip_->text() != text)
+    item_tooltip_ = tandel::make_text_tooltip("root/tooltip", text);
   return item_tooltip_;
 }
 
@@ -471,7 +475,8 @@ std::shared_ptr<ShopPanel> ShopViewControl::create_panel(const std::string& skin
 std::vector<std::shared_ptr<ShopPanel>> ShopViewControl::shown_panels() const {
   std::vector<std::shared_ptr<ShopPanel>> shown;
   for (const std::weak_ptr<ShopPanel>& weak : panels_)
-    if (std::shared_ptr<ShopPanel> panel = weak.lock(); panel != nullptr && panel->is_visible()) shown.push_back(panel);
+    if (std::shared_ptr<ShopPanel> panel = weak.lock(); panel != nullptr && panel->is_visible())
+      shown.push_back(panel);
   return shown;
 }
 

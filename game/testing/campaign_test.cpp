@@ -404,7 +404,8 @@ void expect_every_power_up(const ScriptedPlayer& player) {
     const auto bought = player.deeds().power_ups_bought.find(kind);
     const auto used = player.deeds().power_up_uses.find(kind);
     EXPECT_TRUE(bought != player.deeds().power_ups_bought.end() && bought->second > 0) << kind << " bought";
-    EXPECT_TRUE(used != player.deeds().power_up_uses.end() && used->second > 0) << kind << " set to work";
+    EXPECT_TRUE(used != player.deeds().power_up_uses.end() && used->second > 0)
+        << kind << " set to work";
   }
 }
 

@@ -71,15 +71,16 @@ tandel::StringButton* panel_button(ShopViewControl& view, const ShopPanel& panel
   const int x = origin.x() + panel.position().x(), y = origin.y() + panel.position().y();
   return dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
     const math::Point2<int> p = c.absolute_position();
-    return dynamic_cast<tandel::StringButton*>(&c) != nullptr && c.is_visible() && p.x() >= x && p.y() >= y &&
-           p.x() < x + panel.width() && p.y() < y + panel.height();
+    return dynamic_cast<tandel::StringButton*>(&c) != nullptr && c.is_visible() && p.x() >= x &&
+           p.y() >= y && p.x() < x + panel.width() && p.y() < y + panel.height();
   }));
 }
 
 std::vector<std::string> power_up_marks(int level) {
   std::vector<std::string> marks = {"shop_ridges", "shop_vegetation", "first_vegetation"};
   for (const char* kind : power_up_kinds)
-    for (int l = 1; l <= level; ++l) marks.push_back(std::string("shop_") + kind + "_" + std::to_string(l));
+    for (int l = 1; l <= level; ++l)
+      marks.push_back(std::string("shop_") + kind + "_" + std::to_string(l));
   return marks;
 }
 
@@ -114,7 +115,8 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   GameDriver driver(options);
   ScriptedPlayer player(driver);
   std::string failure;
-  ShopScreenFarm* shop = open_farm_shop(driver, player, town(), power_up_marks(town() >= 3 ? 1 : 0), failure);
+  ShopScreenFarm* shop =
+      open_farm_shop(driver, player, town(), power_up_marks(town() >= 3 ? 1 : 0), failure);
   ASSERT_NE(shop, nullptr) << failure;
   std::shared_ptr<Game> game = running_game();
   game->set_money(100000);
@@ -141,7 +143,8 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   // as a picture at the right of the price.
   std::vector<const ShopPanel*> signs;
   for (const auto& item : view.items())
-    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get()); offer != nullptr && offer->panel() != nullptr)
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && offer->panel() != nullptr)
       signs.push_back(offer->panel().get());
   std::vector<std::shared_ptr<ShopPanel>> priced;
   const math::Point2<int> origin = view.absolute_position();
@@ -182,7 +185,8 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   ASSERT_NE(ridges, nullptr);
   std::shared_ptr<ShopRidgeNode> bed;
   for (const auto& node : ridges->nodes())
-    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr) bed = node;
+    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr)
+      bed = node;
   ASSERT_NE(bed, nullptr);
   ridges->on_vegetation_button(bed);
   ASSERT_TRUE(player.wait(20));
@@ -231,8 +235,9 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Towns, TownShopTest,
-                         ::testing::Values(std::tuple{1, true}, std::tuple{2, true}, std::tuple{3, true},
-                                           std::tuple{4, true}, std::tuple{5, true}, std::tuple{5, false}),
+                         ::testing::Values(std::tuple{1, true}, std::tuple{2, true},
+                                           std::tuple{3, true}, std::tuple{4, true},
+                                           std::tuple{5, true}, std::tuple{5, false}),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
                            return "Town" + std::to_string(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) ? "ThreeD" : "TwoD");
@@ -291,7 +296,8 @@ TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
     SCOPED_TRACE(kind);
     PowerUpShopItem* offer = nullptr;
     for (const auto& item : view.items())
-      if (auto* found = dynamic_cast<PowerUpShopItem*>(item.get()); found != nullptr && found->kind() == kind)
+      if (auto* found = dynamic_cast<PowerUpShopItem*>(item.get());
+          found != nullptr && found->kind() == kind)
         offer = found;
     ASSERT_NE(offer, nullptr);
     ASSERT_FALSE(offer->name().empty());
@@ -301,15 +307,17 @@ TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
     ASSERT_TRUE(offer->panel()->is_visible());
     // On the panel's price, clear of its button.
     const math::Point2<int> origin = view.absolute_position();
-    const math::Point2<int> on_panel(origin.x() + offer->panel()->position().x() + offer->panel()->width() / 2,
-                                     origin.y() + offer->panel()->position().y() + 8);
+    const math::Point2<int> on_panel(
+        origin.x() + offer->panel()->position().x() + offer->panel()->width() / 2,
+        origin.y() + offer->panel()->position().y() + 8);
     EXPECT_EQ(narrow(tooltip_at(driver, on_panel)), narrow(says)) << "on the panel";
     if (std::string(kind) == "owl") keep_frame(driver, "offer_panel_tooltip_" + mode());
     // On the preview, where nothing else lies.
     const std::shared_ptr<tandel::AnimationSpot>& preview = offer->preview();
     ASSERT_NE(preview, nullptr);
-    const math::Point2<int> on_preview(origin.x() + preview->position().x() + preview->dimensions().width() / 2,
-                                       origin.y() + preview->position().y() + preview->dimensions().height() / 2);
+    const math::Point2<int> on_preview(
+        origin.x() + preview->position().x() + preview->dimensions().width() / 2,
+        origin.y() + preview->position().y() + preview->dimensions().height() / 2);
     EXPECT_EQ(narrow(tooltip_at(driver, on_preview)), narrow(says)) << "on the preview";
     if (std::string(kind) == "horn") keep_frame(driver, "offer_preview_tooltip_" + mode());
   }
@@ -359,10 +367,11 @@ TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDra
     ASSERT_TRUE(player.wait(2));
     keep_frame(driver, "well_balloon_" + mode());
     const BalloonBody body = balloon_body(*screen->well_balloon());
-    const auto expect_clear = [&](const char* kind, const std::shared_ptr<tandel::AnimationSpot>& picture) {
+    const auto expect_clear = [&](const char* kind,
+                                  const std::shared_ptr<tandel::AnimationSpot>& picture) {
       ASSERT_NE(picture, nullptr) << kind;
-      EXPECT_FALSE(body.overlaps(picture->position().x(), picture->position().y(), picture->dimensions().width(),
-                                 picture->dimensions().height()))
+      EXPECT_FALSE(body.overlaps(picture->position().x(), picture->position().y(),
+                                 picture->dimensions().width(), picture->dimensions().height()))
           << kind << " under the balloon";
     };
     expect_clear("owl", farm->owl().animation());
@@ -378,7 +387,9 @@ TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDra
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LastTownTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThreeD" : "TwoD";
+                         });
 
 // The campaign's player counts a power-up as used only when its click set
 // it to work: a click that lands as the glow ends is a click, not a use.
