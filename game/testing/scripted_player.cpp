@@ -161,7 +161,22 @@ Farm* ScriptedPlayer::fast_farm_() {
 void ScriptedPlayer::note_farm_() {
   GameSession* session = GameSession::instance();
   std::shared_ptr<Game> game = session != nullptr && !game_.ended() ? session->game() : nullptr;
-  if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) watch_.note(*farm, clock_ms_, hand_);
+  if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) {
+    watch_.note(*farm, clock_ms_, hand_);
+    note_power_ups_(*farm);
+  }
+}
+
+void ScriptedPlayer::note_power_ups_(Farm& farm) {
+  const auto note = [this](const std::string& kind, const std::string& state) {
+    std::string& was = power_up_states_[kind];
+    if (state == "action" && was != "action") ++deeds_.power_up_uses[kind];
+    was = state;
+  };
+  note("owl", farm.owl().state());
+  for (PowerUpObject* power_up : {static_cast<PowerUpObject*>(&farm.altar()), static_cast<PowerUpObject*>(&farm.neptun()),
+                                  static_cast<PowerUpObject*>(&farm.horn()), static_cast<PowerUpObject*>(&farm.clock())})
+    note(power_up->name(), power_up->state());
 }
 
 int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
@@ -174,6 +189,7 @@ int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
       farm->update(step);
       clock_ms_ += step_ms;
       watch_.note(*farm, clock_ms_, hand_);
+      note_power_ups_(*farm);
     }
   }
   return ran;
@@ -1412,18 +1428,14 @@ bool ScriptedPlayer::use_power_up_(Farm& farm) {
   const int bugs = living_bugs(farm);
   math::Point2<int> point;
   std::string kind;
-  // The state of the power-up clicked: "action" once the click set it to work.
-  std::function<std::string()> state;
   if (farm.owl().level() > 0 && farm.owl().state() == "active" &&
       point_on(farm.owl(), farm.owl().animation().get(), point)) {
     kind = "owl";
-    state = [&farm] { return farm.owl().state(); };
   }
   const auto glowing = [&](PowerUpObject& power_up, bool wanted) {
     if (!kind.empty() || !wanted || power_up.level() <= 0 || power_up.state() != "active") return;
     if (!point_on(power_up, power_up.main_animation().get(), point)) return;
     kind = power_up.name();
-    state = [&power_up] { return power_up.state(); };
   };
   glowing(farm.altar(), true);
   glowing(farm.neptun(), bugs > 0);
@@ -1433,7 +1445,6 @@ bool ScriptedPlayer::use_power_up_(Farm& farm) {
   last_action_ = "clicks the glowing " + kind;
   click_point(point.x(), point.y(), 3);
   ++deeds_.power_up_clicks[kind];
-  if (state() == "action") ++deeds_.power_up_uses[kind];
   return true;
 }
 

@@ -414,8 +414,11 @@ TEST(PowerUpUseTest, AClickAsTheGlowEndsIsNoUseAndAClickThatWorksIsOne) {
   ASSERT_NE(farm, nullptr);
   Altar& altar = farm->altar();
   ASSERT_EQ(altar.level(), 1);
+  // The campaign's hand, on the day fast-forwarded as the campaign runs it:
+  // a use is seen at the farm step it happens, not at a later look.
   PlayerGoals goals;
   goals.campaign = true;
+  goals.fast_forward = 12;
   ScriptedPlayer hand(driver, goals);
   const auto await_glow = [&] {
     for (int i = 0; i < 20000 && altar.state() != "active"; ++i)
@@ -439,7 +442,6 @@ TEST(PowerUpUseTest, AClickAsTheGlowEndsIsNoUseAndAClickThatWorksIsOne) {
   ASSERT_TRUE(await_glow());
   for (int i = 0; i < 20 && count(hand.deeds().power_up_clicks) == 1; ++i) ASSERT_TRUE(hand.act());
   ASSERT_EQ(count(hand.deeds().power_up_clicks), 2) << hand.last_action();
-  EXPECT_EQ(altar.state(), "action");
   EXPECT_EQ(count(hand.deeds().power_up_uses), 1);
   entry_parts() = EntryParts();
 }
