@@ -6,6 +6,8 @@
 // higher than the window at its left or top edge); the tail then points
 // near the point.
 
+#include <functional>
+
 namespace orvan::tandel {
 class Tooltip;
 }
@@ -17,5 +19,23 @@ inline constexpr int balloon_window_width = 800;
 inline constexpr int balloon_window_height = 600;
 
 void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
+
+// The balloon's body where its parent draws it: the frame less the padding
+// on the side its tail points out of.
+struct BalloonBody {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool overlaps(int ox, int oy, int ow, int oh) const {
+    return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h;
+  }
+};
+BalloonBody balloon_body(const tandel::Tooltip& balloon);
+
+// As place_balloon; when the body then covers what `covers` names, the
+// other flips are tried and the first that stays inside the window and
+// covers nothing is kept; when each covers something, the balloon goes above
+// the point, raised a few pixels at a time (60 at most) until it covers
+// nothing; failing that, it stays where place_balloon put it.
+void place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail,
+                            const std::function<bool(const tandel::Tooltip&)>& covers);
 
 }  // namespace orvan::velmora

@@ -102,7 +102,9 @@ QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person,
     }
     Task shown;
     shown.picture = std::make_shared<tandel::ImageSpot>();
-    shown.picture->set_image(picture(needs + task.item));
+    // Money asked for is shown as the money the town pays in.
+    const bool crystals = task.item == "money" && game.pays_in_crystals();
+    shown.picture->set_image(picture(needs + (crystals ? std::string("crystal") : task.item)));
     shown.picture->set_dimensions(size_of(*shown.picture));
     shown.picture->set_position({x, person_->position().y() + row_offset});
     x += shown.picture->dimensions().width() + offset_task_x;

@@ -8,6 +8,7 @@
 #include "framework/graphics/rect.h"
 #include "game/app/config_values.h"
 #include "game/app/resource_manager.h"
+#include "game/economy/shop_item.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
 #include "game/objects/skills.h"
@@ -131,6 +132,7 @@ void SellProductsControl::Slot::set_items(const Items& items) {
     const int price = static_cast<int>(static_cast<float>(front->sell_price()) * skill + 0.5f);
     tandel::TextReplacements values;
     values[L"%price%"] = format_thousands(price, sell_products_skin_text("root/delimiter/@text"));
+    values[L"%money_name%"] = money_name(game);
     if (tandel::Skin* skin = tandel::Skin::instance())
       price_text_->set_text(skin->formatted_text("root/shop_screen_farm/sell_prod/@price", values));
     price_text_->set_dimensions(price_text_->text_size());

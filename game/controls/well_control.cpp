@@ -11,6 +11,7 @@
 #include "game/world/game.h"
 #include "game/world/game_utilities.h"
 #include "game/world/obstacle.h"
+#include "game/world/user.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
@@ -149,6 +150,8 @@ int WellControl::use() {
   update_indicator_();
   farm_->water_storage().update_fill();
   (void)tandel::play_named_sound("data/sounds/well_use", false);
+  // The well's lesson is learnt: later days need not point the well out.
+  if (User* user = Farm::profile()) user->add_shown_hint("well_tt");
   game->events().raise_water_dropped(units, at);
   return units;
 }

@@ -64,6 +64,12 @@ void PowerUpShopItem::rebuild_texts() {
   description_ = shop_text("root/desc/@" + suffix);
   item_name_ = shop_text("root/item_names/@" + suffix);
   build_image();
+  refresh_panel_texts();
+}
+
+std::wstring PowerUpShopItem::hover_text() const {
+  if (item_name_.empty() || description_.empty()) return item_name_;
+  return item_name_ + L": " + description_;
 }
 
 void PowerUpShopItem::build_image() {
@@ -106,8 +112,13 @@ void PowerUpShopItem::draw(Quib::Graphics& graphics) {
 }
 
 bool PowerUpShopItem::hit_test(const math::Point2<int>& point) {
-  return point.x() >= position_.x() && point.x() < position_.x() + dimensions_.width() &&
-         point.y() >= position_.y() && point.y() < position_.y() + dimensions_.height();
+  const auto inside = [&point](const math::Point2<int>& at, const math::Dimensions2<int>& size) {
+    return point.x() >= at.x() && point.x() < at.x() + size.width() && point.y() >= at.y() &&
+           point.y() < at.y() + size.height();
+  };
+  // The place the data gives, and the preview drawn over it (the owl's head stands above it).
+  return inside(position_, dimensions_) ||
+         (preview_ && inside(preview_->position(), preview_->dimensions()));
 }
 
 int PowerUpShopItem::cursor_kind() const {

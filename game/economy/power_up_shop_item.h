@@ -39,6 +39,8 @@ class PowerUpShopItem : public PriceShopItem {
   int price() const override { return next_level_price_(); }
   Quib::MemoryImage* image() const override { return image_.get(); }
   const std::wstring& description() const override { return description_; }
+  // "<name>: <what it does>".
+  std::wstring hover_text() const override;
   bool is_disabled() const override { return sold_out_ || !is_next_level_open(); }
   bool hit_test(const math::Point2<int>& point) override;
   int cursor_kind() const override;
@@ -64,6 +66,8 @@ class PowerUpShopItem : public PriceShopItem {
   virtual std::shared_ptr<InventoryItem> make_inventory_item() const = 0;
   // The text key's kind part: the kind name ("owl_level" for the owl).
   virtual std::string text_kind_() const { return kind(); }
+  // The figure alone: the sign's picture shows the money beside it.
+  std::string price_text_path() const override { return "root/shop_screen_farm/power_price/@text"; }
 
  private:
   std::wstring item_name_;

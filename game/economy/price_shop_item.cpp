@@ -33,7 +33,7 @@ void PriceShopItem::create_controls(ShopControl* shop) {
   choose_background_();
   panel_->add_button(panel_path_ + "/button", shop_text(button_label_path()));
   panel_->add_price_line(panel_path_ + "/price");
-  panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), true));
+  refresh_panel_texts();
   panel_->set_action([this, shop](const math::Point2<int>& centre) {
     shop->show_buy_popup(this, centre);
   });
@@ -43,10 +43,16 @@ bool PriceShopItem::update(float) {
   if (game_ == nullptr || game_->money() == cached_money_) return false;
   if (panel_) {
     choose_background_();
-    panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), false));
+    panel_->set_price_line(price_text(price_text_path(), price(), false, game_));
   }
   cached_money_ = game_->money();
   return true;
+}
+
+void PriceShopItem::refresh_panel_texts() {
+  if (!panel_) return;
+  panel_->set_price_line(price_text(price_text_path(), price(), true, game_));
+  panel_->set_hover_text(hover_text());
 }
 
 void PriceShopItem::hide_panel() {

@@ -29,8 +29,12 @@ class PriceShopItem : public ShopItem {
  protected:
   // The skin text path of the panel button's label.
   virtual std::string button_label_path() const;
+  // The skin text path of the panel's price line.
+  virtual std::string price_text_path() const { return "root/shop_screen_farm/price/@text"; }
   // "buy_img" when the player can pay the price, else "cant_buy_img".
   void choose_background_();
+  // The panel's price and hover text as the item has them now.
+  void refresh_panel_texts();
   Game* game_;
 
  private:

@@ -144,7 +144,7 @@ void StorageShopItem::update_buy_panel() {
   }
   buy_panel_->set_background(
       shop_property(path, game_->money() >= price_ ? "buy_img" : "cant_buy_img"));
-  buy_panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price_, true));
+  buy_panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price_, true, game_));
   const math::Point2<int> offset = property_point(path, "offset");
   buy_panel_->move_to(math::Point2<int>(preview_->position().x() + offset.x(),
                                         preview_->position().y() + offset.y()),

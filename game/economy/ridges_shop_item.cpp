@@ -261,9 +261,9 @@ void RidgesShopItem::bind_sell_(const std::shared_ptr<ShopRidgeNode>& node) {
     if (auto bound = weak.lock()) on_sell_button(bound);
   });
   if (game_ != nullptr && node->ridge() != nullptr)
-    sell_panel_->set_price_line(
-        price_text("root/shop_screen_farm/price/@text",
-                   vegetation_sell_price(*game_, *node->ridge()), true));
+    sell_panel_->set_price_line(price_text("root/shop_screen_farm/price/@text",
+                                           vegetation_sell_price(*game_, *node->ridge()), true,
+                                           game_));
 }
 
 void RidgesShopItem::bind_ridge_(const std::shared_ptr<ShopRidgeNode>& node) {
@@ -273,7 +273,8 @@ void RidgesShopItem::bind_ridge_(const std::shared_ptr<ShopRidgeNode>& node) {
   ridge_panel_->set_action([this, weak](const math::Point2<int>&) {
     if (auto bound = weak.lock()) on_ridge_button(bound);
   });
-  ridge_panel_->set_price_line(price_text("root/shop_screen_farm/price/@text", price(), true));
+  ridge_panel_->set_price_line(
+      price_text("root/shop_screen_farm/price/@text", price(), true, game_));
 }
 
 void RidgesShopItem::create_vegetation_panel() {
@@ -432,7 +433,8 @@ void RidgesShopItem::show_ridge_popup(ShopRidgeNode* node, const math::Point2<in
   content.image = image_;
   content.name = name_;
   content.description = description_;
-  content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", price(), true);
+  content.price_line =
+      price_text("root/shop_screen_farm/buy_item_price/@text", price(), true, game_);
   if (game_->money() >= price()) content.buy = [this] { buy(); };
   content.close = [this] { close_ridge_popup(); };
   popup_ = shop_->open_buy_item_popup(content, point);

@@ -64,13 +64,21 @@ std::wstring with_thousands(int value, const std::wstring& separator) {
   return negative ? L"-" + digits : digits;
 }
 
-std::wstring price_text(const std::string& text_path, int price, bool separators) {
-  const std::wstring value =
-      separators ? with_thousands(price, shop_text("root/delimiter/@text")) : std::to_wstring(price);
+std::wstring money_name(const Game* game) {
+  return shop_text(game != nullptr && game->pays_in_crystals() ? "root/money_names/@crystals"
+                                                               : "root/money_names/@coins");
+}
+
+std::wstring price_text(const std::string& text_path, int price, bool separators,
+                        const Game* game) {
   std::wstring text = shop_text(text_path);
-  const std::wstring key = L"%price%";
-  for (auto at = text.find(key); at != std::wstring::npos; at = text.find(key, at + value.size()))
-    text.replace(at, key.size(), value);
+  const auto replace = [&text](const std::wstring& key, const std::wstring& value) {
+    for (auto at = text.find(key); at != std::wstring::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  };
+  replace(L"%price%", separators ? with_thousands(price, shop_text("root/delimiter/@text"))
+                                 : std::to_wstring(price));
+  replace(L"%money_name%", money_name(game));
   return text;
 }
 
@@ -98,7 +106,7 @@ ShopClickOutcome resolve_shop_click(ShopItem* item, ShopControl* shop, Game& gam
   outcome.content.name = item->name();
   outcome.content.description = item->description();
   outcome.content.price_line =
-      price_text("root/shop_screen_farm/buy_item_price/@text", item->price(), true);
+      price_text("root/shop_screen_farm/buy_item_price/@text", item->price(), true, &game);
   if (game.money() >= item->price()) {
     Game* player = &game;
     outcome.content.buy = [item, player, close] {

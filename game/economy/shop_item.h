@@ -39,6 +39,8 @@ class ShopItem {
   // Null: no buy popup.
   virtual Quib::MemoryImage* image() const = 0;
   virtual const std::wstring& description() const = 0;
+  // What the item says while the pointer rests on it; empty: nothing.
+  virtual std::wstring hover_text() const { return {}; }
   virtual bool is_disabled() const = 0;
   virtual ShopItemOnClickControl* buy_water_control();
   virtual bool hit_test(const math::Point2<int>& position);
@@ -65,9 +67,13 @@ Quib::MemoryImage* shop_image(const std::string& id);
 void set_shop_image_source(std::function<Quib::MemoryImage*(const std::string& id)> source);
 // The value with a separator every three digits ("1,500").
 std::wstring with_thousands(int value, const std::wstring& separator);
+// The money the game's current town pays in, as its prices name it
+// ("coins", or "crystals" where the purse holds crystals).
+std::wstring money_name(const Game* game);
 // The skin text at the path with "%price%" replaced by the price, with the
-// separator "root/delimiter/@text" or as plain digits.
-std::wstring price_text(const std::string& text_path, int price, bool separators);
+// separator "root/delimiter/@text" or as plain digits, and "%money_name%"
+// by the game's money_name.
+std::wstring price_text(const std::string& text_path, int price, bool separators, const Game* game);
 // "root/locations/<town>/shop_control/click_obj_buttons/<kind>": the town is
 // the current town's name, else the current location.
 std::string click_panel_path(Game& game, const std::string& kind);

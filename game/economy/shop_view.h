@@ -37,6 +37,10 @@ class ShopPanel {
   // A price line centred on the panel.
   virtual void add_price_line(const std::string& skin_path) = 0;
   virtual void set_price_line(const std::wstring& text) = 0;
+  // What the panel says while the pointer rests on it.
+  virtual void set_hover_text(const std::wstring& text) { (void)text; }
+  // The price line as the panel shows it.
+  virtual std::wstring price_line() const { return {}; }
   // At once: jumps; otherwise fades out, jumps and fades in.
   virtual void move_to(const math::Point2<int>& point, bool at_once) = 0;
   virtual math::Point2<int> position() const = 0;

@@ -92,7 +92,7 @@ void RidgesShopItem::show_sell_popup(ShopRidgeNode* node, const math::Point2<int
   content.image = dynamic_cast<Quib::MemoryImage*>(plant->image());
   content.title = shop_text("root/item_names/@" + plant->name());
   content.price_line =
-      price_text("root/shop_screen_farm/sell_item_price/@text", node->price(), false);
+      price_text("root/shop_screen_farm/sell_item_price/@text", node->price(), false, game_);
   content.sell = [this, plant] { sell_vegetation(plant); };
   content.close = [this] { close_sell_popup(); };
   popup_ = shop_->open_sell_vegetation_popup(content, point);

@@ -52,6 +52,8 @@ class BuyShopItemControl : public tandel::Control {
 
   tandel::StringButton& buy_button() const { return *buy_button_; }
   tandel::StringButton& cancel_button() const { return *cancel_button_; }
+  const std::wstring& name() const { return name_; }
+  const std::wstring& price_text() const { return price_text_; }
   // The picture's drawn rectangle: position and size.
   math::Point2<int> image_draw_position() const;
   math::Dimensions2<int> image_draw_size() const;

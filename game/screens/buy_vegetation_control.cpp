@@ -51,6 +51,7 @@ BuyVegetationControl::BuyVegetationControl(Farm& farm, BuyAction on_buy,
     replacements.set(L"%vegetation_name%",
                      skin != nullptr ? skin->text("root/item_names/@" + entry.plant->name()) : L"");
     replacements.set(L"%price%", format_thousands(price, separator));
+    replacements.set(L"%money_name%", money_name(game));
     // The plant's name over its price, each on a line of its own, so that
     // neither breaks and the labels of neighbouring seeds keep apart.
     const std::string texts = "root/shop_screen_farm/buy_veg_buy/@";

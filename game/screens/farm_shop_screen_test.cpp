@@ -541,7 +541,8 @@ TEST_F(FarmShopTest, TheShopLooksAsStored) {
     content.image = ridges().image();
     content.name = ridges().name();
     content.description = ridges().description();
-    content.price_line = price_text("root/shop_screen_farm/buy_item_price/@text", ridges().price(), true);
+    content.price_line =
+        price_text("root/shop_screen_farm/buy_item_price/@text", ridges().price(), true, nullptr);
     content.buy = [] {};
     view().open_buy_item_popup(content, {150, 380});
     ASSERT_TRUE(driver_->run_ticks(10));
@@ -782,10 +783,12 @@ TEST_P(FarmShopOffersTest, ASeedBoughtBesideASellOfferMovesTheSeedOfferToAnEmpty
   ASSERT_TRUE(ridges().sell_panel() && ridges().sell_panel()->is_visible());
   Ridge* bed = ridges().offer_bed(*seeds);
   ASSERT_NE(bed, nullptr);
-  // The offer's own button opens the choice for its bed.
+  // The offer's own button, at the sign's right, opens the choice for its bed.
   const math::Point2<int> at = seeds->position();
-  driver_->move_at(driver_->tick() + 1, at.x() + seeds->width() / 2, at.y() + seeds->height() / 2);
-  driver_->click_at(driver_->tick() + 2, at.x() + seeds->width() / 2, at.y() + seeds->height() / 2);
+  driver_->move_at(driver_->tick() + 1, at.x() + seeds->width() * 3 / 4,
+                   at.y() + seeds->height() / 2);
+  driver_->click_at(driver_->tick() + 2, at.x() + seeds->width() * 3 / 4,
+                    at.y() + seeds->height() / 2);
   ASSERT_TRUE(driver_->run_ticks(12));
   ASSERT_NE(view().vegetation_balloon(), nullptr) << "the seed offer opens the plant choice";
   auto* choice = dynamic_cast<BuyVegetationControl*>(view().vegetation_balloon()->content().get());
@@ -805,8 +808,10 @@ TEST_P(FarmShopOffersTest, ASeedBoughtBesideASellOfferMovesTheSeedOfferToAnEmpty
   EXPECT_NE(ridges().offer_bed(*seeds), bed) << "the seed offer left the planted bed";
   // Alive: a click on it opens the choice again.
   const math::Point2<int> now = seeds->position();
-  driver_->move_at(driver_->tick() + 1, now.x() + seeds->width() / 2, now.y() + seeds->height() / 2);
-  driver_->click_at(driver_->tick() + 2, now.x() + seeds->width() / 2, now.y() + seeds->height() / 2);
+  driver_->move_at(driver_->tick() + 1, now.x() + seeds->width() * 3 / 4,
+                   now.y() + seeds->height() / 2);
+  driver_->click_at(driver_->tick() + 2, now.x() + seeds->width() * 3 / 4,
+                    now.y() + seeds->height() / 2);
   ASSERT_TRUE(driver_->run_ticks(12));
   EXPECT_NE(view().vegetation_balloon(), nullptr) << "the moved seed offer opens the plant choice";
 }

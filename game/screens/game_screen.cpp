@@ -9,7 +9,12 @@
 #include "game/controls/skill_up_control.h"
 #include "game/controls/storage_full_sign_control.h"
 #include "game/controls/well_control.h"
+#include "game/objects/altar.h"
 #include "game/objects/bug_arriver.h"
+#include "game/objects/clock.h"
+#include "game/objects/horn.h"
+#include "game/objects/neptun.h"
+#include "game/objects/owl.h"
 #include "game/objects/product.h"
 #include "game/objects/vegetation.h"
 #include "game/objects/water.h"
@@ -17,11 +22,11 @@
 #include "game/screens/deferred_release.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/global_map_screen.h"
+#include "game/screens/level_loading_screen.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/medal_gained_screen.h"
-#include "game/screens/tutorial_screen.h"
-#include "game/screens/level_loading_screen.h"
 #include "game/screens/pause_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -35,6 +40,7 @@
 #include "tandel/editor/visual_holders_manager.h"
 #include "tandel/skin/music_playlist.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/animation_spot.h"
 
 namespace orvan::velmora {
 namespace {
@@ -166,8 +172,10 @@ void GameScreen::on_enter_top() {
   well_balloon_.reset();
   well_balloon_delay_ = balloon_wait_seconds;
   first_flower_balloon_.reset();
+  well_hint_done_ = false;
   User* user = session_->user().get();
   if (user == nullptr) return;
+  well_hint_done_ = user->has_shown_hint("well_tt");
   if (game_->current_location() != "location_1") {
     for (const char* hint : {"first_no_water", "first_no_room", "first_vegetation_dead"})
       user->add_shown_hint(hint);
@@ -319,14 +327,33 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   balloon->set_content(text);
   tandel::TandelPropertyHolder own(offset_group, false);
   const math::Vector2<int> offset = own.value_offset("offset", default_offset);
-  place_balloon(*balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20);
+  place_balloon_clear_of(
+      *balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
+      [this](const tandel::Tooltip& placed) { return covers_power_up_(placed); });
   control().add_child(*balloon);
   return balloon;
 }
 
+bool GameScreen::covers_power_up_(const tandel::Tooltip& balloon) const {
+  const BalloonBody body = balloon_body(balloon);
+  const auto covers = [&body](const std::shared_ptr<tandel::AnimationSpot>& picture) {
+    if (picture == nullptr) return false;
+    const math::Point2<int> at = picture->position();
+    const math::Dimensions2<int> size = picture->dimensions();
+    return body.overlaps(at.x(), at.y(), size.width(), size.height());
+  };
+  if (farm_->owl().level() > 0 && covers(farm_->owl().animation())) return true;
+  for (const PowerUpObject* power_up : {static_cast<const PowerUpObject*>(&farm_->altar()),
+                                        static_cast<const PowerUpObject*>(&farm_->neptun()),
+                                        static_cast<const PowerUpObject*>(&farm_->horn()),
+                                        static_cast<const PowerUpObject*>(&farm_->clock())})
+    if (power_up->level() > 0 && covers(power_up->main_animation())) return true;
+  return false;
+}
+
 void GameScreen::update_well_balloon_() {
   auto* well = dynamic_cast<WellControl*>(farm_->well_control().get());
-  if (well == nullptr) return;
+  if (well == nullptr || well_hint_done_) return;
   const Water water;
   const int room = farm_->water_capacity() - game_->inventory_for(water).count_of(water);
   const bool ready = well->available_units() == well->capacity() && well->capacity() <= room;

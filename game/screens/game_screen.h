@@ -112,6 +112,8 @@ class GameScreen : public tandel::BasicScreen {
   void update_no_water_sign_();
   void update_storage_full_sign_();
   void update_well_balloon_();
+  // True when the balloon's body covers a power-up of the farm.
+  bool covers_power_up_(const tandel::Tooltip& balloon) const;
   void show_first_flower_balloon_();
   std::unique_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
                                                  const std::string& offset_group,
@@ -128,6 +130,8 @@ class GameScreen : public tandel::BasicScreen {
   Farm* farm_;
   float step_;
   float well_balloon_delay_ = balloon_wait_seconds;
+  // The player drew water from a well on an earlier day: the well needs no pointing out.
+  bool well_hint_done_ = false;
   bool day_over_ = false;
   EndGameLeave end_game_leave_;
   std::shared_ptr<tandel::BasicScreen> pause_screen_;

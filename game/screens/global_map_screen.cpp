@@ -368,6 +368,8 @@ void GlobalMapScreen::show_first_town_balloon_() {
 }
 
 void GlobalMapScreen::show_town_balloon_() {
+  // A lesson for beginners: after the campaign's end the player knows the way.
+  if (game_->has_mark("win")) return;
   const tandel::ImagePushButton* chosen = nullptr;
   for (auto it = towns_.rbegin(); it != towns_.rend() && chosen == nullptr; ++it)
     if ((*it)->button->is_enabled()) chosen = (*it)->button.get();

@@ -324,6 +324,32 @@ TEST_F(GlobalMapTest, TheWinEntersTheHighScoreOnceAndRaisesTheMedalsByThePlace) 
   }
 }
 
+// After the campaign's end the player rests on the map: no beginner's
+// balloon points at a town, however long the map waits.
+TEST_F(GlobalMapTest, AfterTheCampaignsEndNoBalloonPointsAtATown) {
+  reset_score_tables();
+  user = std::make_shared<User>("Ann", "ann");
+  GameDriver& game = boot();
+  GlobalMapScreen* screen = new_game(game);
+  ASSERT_NE(screen, nullptr);
+  user->add_shown_hint("first_town");
+  escape(game);
+  game.at(game.tick() + 1, [] { RoadFixture::game()->set_mark("win"); });
+  // Over the stand-in menu and back: the result, the final word, the medals.
+  escape(game);
+  escape(game);
+  ASSERT_NE(top<HighScoresScreen>(), nullptr);
+  for (int i = 0; i < 6 && top<GlobalMapScreen>() == nullptr; ++i) escape(game);
+  ASSERT_NE(top<GlobalMapScreen>(), nullptr);
+  // Twice the wait of the balloon a game in play shows.
+  for (int i = 0; i < 620; ++i) {
+    ASSERT_TRUE(game.run_ticks(1));
+    ASSERT_EQ(screen->town_balloon(), nullptr) << "tick " << i;
+  }
+  testing::keep_frame(game, "global_map_after_the_end");
+  driver.reset();
+}
+
 TEST_F(GlobalMapTest, BothEndingsPlayTheirStoriesInOrder) {
   GameDriver& game = boot();
   GlobalMapScreen* screen = new_game(game);

@@ -124,6 +124,29 @@ TEST_F(GainMedalTest, EscapeDuringTheDropClosesAndALevelTwoMedalShowsItsLevelTwo
   EXPECT_EQ(top(), "orvan::velmora::testing::PlayHostScreen") << "closed once, the host stays";
 }
 
+// Each medal won at a level is announced with that level in its name, as
+// its picture shows it; "Famous florist", a title won once, has none.
+TEST_F(GainMedalTest, EveryMedalIsAnnouncedWithTheLevelItWasWonAt) {
+  testing::GameDriver& driver = start();
+  session->user()->fill_missing_medals();
+  const std::vector<MedalPtr> medals = session->user()->medals();
+  ASSERT_GE(medals.size(), 10u);
+  const wchar_t* const levels[] = {L"(bronze)", L"(silver)", L"(gold)"};
+  for (const MedalPtr& earned : medals) {
+    ASSERT_NE(earned, nullptr);
+    if (earned->name() == "game_win") continue;
+    for (int level = 1; level <= earned->max_level(); ++level) {
+      SCOPED_TRACE(earned->name() + " at level " + std::to_string(level));
+      earned->level_up();
+      open(std::make_shared<GainMedalScreen>(*session, earned), 4);
+      const std::wstring name = dynamic_cast<GainMedalScreen&>(*opened).medal_text().spot().text();
+      EXPECT_TRUE(name.ends_with(levels[level - 1])) << std::string(name.begin(), name.end());
+      driver.key_at(driver.tick() + 1, platform::vk::Escape);
+      ASSERT_TRUE(driver.run_ticks(3));
+    }
+  }
+}
+
 TEST_F(GainMedalTest, TwoQueuedMedalsAreAnnouncedOnePerReturnToTheTop) {
   testing::GameDriver& driver = start();
   std::shared_ptr<tandel::BasicScreen> announcement;

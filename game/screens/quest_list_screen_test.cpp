@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "game/app/config_values.h"
+#include "game/app/resource_manager.h"
 #include "game/controls/quest_list_controls.h"
 #include "game/economy/quest_log.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_creator.h"
 #include "game/screens/in_game_test_support.h"
+#include "platform/virtual_keys.h"
 #include "tandel/spots/image_spot.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/image_push_button.h"
@@ -92,6 +94,27 @@ TEST_F(QuestListTest, CountsShowNeededOrHaveAndNeededAndKeyCSwitches) {
   EXPECT_EQ(config_show_capacity.get(), 0);
   EXPECT_EQ(text_of(1), L"2,500");
   EXPECT_EQ(text_of(0), L"100");
+}
+
+// Money asked for shows the money of the town the player is in: a coin in
+// Velmora, a crystal in Glimmerdale.
+TEST_F(QuestListTest, MoneyAskedForShowsTheMoneyOfTheTown) {
+  start();
+  const std::string key = QuestLog::key("location_5", "coronation");
+  log().add_quest(key, "steward", L"The coronation garden", "coronation", "location_5");
+  log().add_task_count(key, "money", 500);
+  for (const auto& [location, money] : {std::pair{"location_1", "money"}, std::pair{"location_5", "crystal"}}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    QuestScreen* screen = open_log();
+    const Quib::MemoryImage* shown = screen->list()->blocks()[0]->tasks()[0].picture->image();
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(shown, ResourceManager::instance().get_image(
+                         "quests", std::string("data/game/towns/quests/miniimages/need/") + money));
+    testing::keep_frame(*driver_, std::string("quest_list_money_") + location);
+    driver_->key_at(driver_->tick() + 1, platform::vk::Escape);
+    ASSERT_TRUE(driver_->run_ticks(12));
+  }
 }
 
 TEST_F(QuestListTest, MissingPicturesDrawNothingAndTheLayoutGoesOn) {

@@ -36,6 +36,8 @@ class SellShopVegetation : public tandel::Control {
 
   tandel::StringButton& sell_button() const { return *sell_button_; }
   tandel::StringButton& cancel_button() const { return *cancel_button_; }
+  const std::wstring& name() const { return name_; }
+  const std::wstring& price_text() const { return price_text_; }
   // Each side on its own: the smaller of the box's and the picture's.
   math::Dimensions2<int> image_draw_size() const;
 

@@ -102,6 +102,12 @@ class ShopButtonPanel : public ShopPanel {
     price_->spot().set_dimensions(price_size_);
     ctrl_->mark_dirty();
   }
+  std::wstring price_line() const override {
+    return price_ ? price_->spot().text() : std::wstring();
+  }
+  void set_hover_text(const std::wstring& text) override {
+    ctrl_->set_tooltip(text.empty() ? nullptr : tandel::make_text_tooltip("root/tooltip", text));
+  }
   void move_to(const math::Point2<int>& point, bool at_once) override {
     if (at_once || !fading_ || !ctrl_->is_visible()) {
       ctrl_->set_position(point);
@@ -308,6 +314,21 @@ void ShopViewControl::set_cursor_(int kind) const {
   if (CursorManager* kinds = session->app()->cursor_manager().kinds()) kinds->set_cursor(kind);
 }
 
+std::shared_ptr<tandel::Tooltip> ShopViewControl::tooltip() const {
+  // Only the item under the pointer speaks, and never through an open popup.
+  const math::Point2<int> origin = absolute_position();
+  const math::Point2<int> at(cursor_.x() - origin.x(), cursor_.y() - origin.y());
+  const bool choice_open = vegetation_frame_ && vegetation_frame_->parent() != nullptr;
+  const std::wstring text =
+      hovered_ != nullptr && !is_popup_open() && !choice_open && hovered_->hit_test(at)
+          ? hovered_->hover_text()
+          : std::wstring();
+  if (text.empty()) return tandel::Control::tooltip();
+  if (!item_tooltip_ || item_tooltip_->text() != text)
+    item_tooltip_ = tandel::make_text_tooltip("root/tooltip", text);
+  return item_tooltip_;
+}
+
 tandel::EventInterest ShopViewControl::accepts_event(const tandel::events::Event& event) {
   return dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr ||
          dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr;
@@ -449,6 +470,14 @@ std::shared_ptr<ShopPanel> ShopViewControl::create_panel(const std::string& skin
   panels_.remove_if([](const std::weak_ptr<ShopPanel>& each) { return each.expired(); });
   panels_.push_back(panel);
   return panel;
+}
+
+std::vector<std::shared_ptr<ShopPanel>> ShopViewControl::shown_panels() const {
+  std::vector<std::shared_ptr<ShopPanel>> shown;
+  for (const std::weak_ptr<ShopPanel>& weak : panels_)
+    if (std::shared_ptr<ShopPanel> panel = weak.lock(); panel != nullptr && panel->is_visible())
+      shown.push_back(panel);
+  return shown;
 }
 
 bool ShopViewControl::covers_offer_(const tandel::Tooltip& balloon) const {

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/economy/shop_view.h"
 #include "game/objects/controller.h"
@@ -21,6 +22,7 @@ class MemoryImage;
 
 namespace orvan::tandel {
 class BasicScreen;
+class TextTooltip;
 class Tooltip;
 }  // namespace orvan::tandel
 
@@ -80,11 +82,15 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   bool look_follows_pointer() const override { return false; }
   tandel::EventTaken on_event(const tandel::events::Event& event) override;
   void draw(Quib::Graphics& g) override;
+  // The hovered item's hover text, where the item has one.
+  std::shared_ptr<tandel::Tooltip> tooltip() const override;
 
   Farm& farm() const { return *farm_; }
   ItemStatControl& stats_panel() const { return *stats_panel_; }
   WhetherTimeControl& weather_dial() const { return *weather_dial_; }
   const std::list<std::shared_ptr<ShopItem>>& items() const { return items_; }
+  // The items' button panels the view shows now.
+  std::vector<std::shared_ptr<ShopPanel>> shown_panels() const;
   ShopItem* hovered() const { return hovered_; }
   RidgesShopItem* ridges_item() const { return ridges_item_; }
   // The open (or last) popup frame and whether it is shown in the view.
@@ -128,6 +134,7 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   ControllerList controllers_;
   std::list<std::shared_ptr<ShopItem>> items_;
   ShopItem* hovered_ = nullptr;
+  mutable std::shared_ptr<tandel::TextTooltip> item_tooltip_;
   Quib::MemoryImage* background_ = nullptr;
   Quib::MemoryImage* weather_overlay_ = nullptr;
   std::shared_ptr<tandel::Tooltip> popup_;

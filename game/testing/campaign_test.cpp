@@ -122,6 +122,8 @@ std::string balance(const ScriptedPlayer& player) {
   for (const auto& [kind, count] : player.deeds().power_ups_bought) out << " " << kind << "=" << count;
   out << "\nclicks at glowing power-ups:";
   for (const auto& [kind, count] : player.deeds().power_up_clicks) out << " " << kind << "=" << count;
+  out << "\npower-ups set to work:";
+  for (const auto& [kind, count] : player.deeds().power_up_uses) out << " " << kind << "=" << count;
   out << "\n";
   return out.str();
 }
@@ -400,9 +402,10 @@ bool has_special_skill_up(const Game& g) {
 void expect_every_power_up(const ScriptedPlayer& player) {
   for (const char* kind : {"owl", "altar", "neptun", "horn", "clock"}) {
     const auto bought = player.deeds().power_ups_bought.find(kind);
-    const auto used = player.deeds().power_up_clicks.find(kind);
+    const auto used = player.deeds().power_up_uses.find(kind);
     EXPECT_TRUE(bought != player.deeds().power_ups_bought.end() && bought->second > 0) << kind << " bought";
-    EXPECT_TRUE(used != player.deeds().power_up_clicks.end() && used->second > 0) << kind << " used";
+    EXPECT_TRUE(used != player.deeds().power_up_uses.end() && used->second > 0)
+        << kind << " set to work";
   }
 }
 

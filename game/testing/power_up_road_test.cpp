@@ -31,8 +31,8 @@
 #include "game/objects/altar.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_arriver.h"
-#include "game/objects/dropped_item.h"
 #include "game/objects/clock.h"
+#include "game/objects/dropped_item.h"
 #include "game/objects/horn.h"
 #include "game/objects/neptun.h"
 #include "game/objects/owl.h"
@@ -49,6 +49,7 @@
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/town_visit.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -64,10 +65,7 @@ namespace {
 constexpr const char* location = "location_5";
 const char* const kinds[] = {"owl", "altar", "neptun", "horn", "clock"};
 
-std::shared_ptr<Game> game() {
-  GameSession* session = GameSession::instance();
-  return session != nullptr ? session->game() : nullptr;
-}
+std::shared_ptr<Game> game() { return running_game(); }
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -157,40 +155,19 @@ TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
   options.user_files = {acceleration_option(GetParam())};
   GameDriver driver(options);
   ScriptedPlayer player(driver);
-  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 80)) << player.last_action();
-  ASSERT_NE(game(), nullptr);
-  game()->hint_queue().set_enabled(false);
-  driver.at(driver.tick() + 1, [&] {
-    game()->enable_town(location);
-    game()->enable_farm(location);
-    // Both levels of every kind are open, as the towns' quests and days open them.
-    for (const char* kind : kinds)
-      for (const char* level : {"_1", "_2"}) game()->set_mark(std::string("shop_") + kind + level);
-    for (const char* mark : {"shop_ridges", "shop_vegetation", "first_vegetation"}) game()->set_mark(mark);
-    if (auto* map = top<GlobalMapScreen>()) map->refresh_locations();
-  });
-  ASSERT_TRUE(player.wait(5));
-  for (int i = 0; i < 12 && top<TownScreen>() == nullptr; ++i) {
-    if (top<ComicsScreen>() != nullptr) {
-      player.key(platform::vk::Escape, 20);
-    } else if (auto* map = top<GlobalMapScreen>()) {
-      ASSERT_GE(map->towns().size(), 5u);
-      player.click(*map->towns()[4]->button, 40);
-    } else {
-      ASSERT_TRUE(player.wait(20));
-    }
-  }
-  TownScreen* town = top<TownScreen>();
-  ASSERT_NE(town, nullptr) << player.top_type();
+  // Both levels of every kind are open, as the towns' quests and days open them.
+  std::vector<std::string> marks = {"shop_ridges", "shop_vegetation", "first_vegetation"};
+  for (const char* kind : kinds)
+    for (const char* level : {"_1", "_2"}) marks.push_back(std::string("shop_") + kind + level);
+  std::string failure;
+  ShopScreenFarm* shop = open_farm_shop(driver, player, 5, marks, failure);
+  ASSERT_NE(shop, nullptr) << failure;
   ASSERT_EQ(game()->current_location(), location);
   std::shared_ptr<Farm> farm = game()->farm(location);
   ASSERT_NE(farm, nullptr);
   game()->set_money(10000);
-  player.click(town->shop_screen_farm(), 30);
-  auto* shop = top<ShopScreenFarm>();
-  ASSERT_NE(shop, nullptr) << player.top_type();
+  ASSERT_TRUE(player.wait(3));
   ShopViewControl& view = shop->shop_view();
-  ASSERT_TRUE(player.wait(30));
 
   // Every kind on offer at its first level, inside the window, apart.
   const std::vector<std::pair<std::string, Rect>> places = offer_places(view);

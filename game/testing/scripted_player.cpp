@@ -161,7 +161,22 @@ Farm* ScriptedPlayer::fast_farm_() {
 void ScriptedPlayer::note_farm_() {
   GameSession* session = GameSession::instance();
   std::shared_ptr<Game> game = session != nullptr && !game_.ended() ? session->game() : nullptr;
-  if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) watch_.note(*farm, clock_ms_, hand_);
+  if (std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr) {
+    watch_.note(*farm, clock_ms_, hand_);
+    note_power_ups_(*farm);
+  }
+}
+
+void ScriptedPlayer::note_power_ups_(Farm& farm) {
+  const auto note = [this](const std::string& kind, const std::string& state) {
+    std::string& was = power_up_states_[kind];
+    if (state == "action" && was != "action") ++deeds_.power_up_uses[kind];
+    was = state;
+  };
+  note("owl", farm.owl().state());
+  for (PowerUpObject* power_up : {static_cast<PowerUpObject*>(&farm.altar()), static_cast<PowerUpObject*>(&farm.neptun()),
+                                  static_cast<PowerUpObject*>(&farm.horn()), static_cast<PowerUpObject*>(&farm.clock())})
+    note(power_up->name(), power_up->state());
 }
 
 int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
@@ -174,6 +189,7 @@ int ScriptedPlayer::farm_steps_(int extra, const std::function<bool()>& stop) {
       farm->update(step);
       clock_ms_ += step_ms;
       watch_.note(*farm, clock_ms_, hand_);
+      note_power_ups_(*farm);
     }
   }
   return ran;

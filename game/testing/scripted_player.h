@@ -128,10 +128,13 @@ struct FarmDeeds {
   int ridges_bought = 0;
   int storages_bought = 0;
   int plants_sold = 0;
-  // Power-up levels bought in the shop, and clicks at power-ups while they
-  // glowed, by kind ("owl", "altar", "neptun", "horn", "clock").
+  // Power-up levels bought in the shop, clicks at power-ups while they
+  // glowed, and the times one went to work (a click that missed, or came
+  // as its glow ended, does nothing), by kind ("owl", "altar", "neptun",
+  // "horn", "clock").
   std::map<std::string, int> power_ups_bought;
   std::map<std::string, int> power_up_clicks;
+  std::map<std::string, int> power_up_uses;
 };
 
 class ScriptedPlayer {
@@ -217,6 +220,9 @@ class ScriptedPlayer {
   // The farm day on top when its steps are fast-forwarded, else null.
   Farm* fast_farm_();
   void note_farm_();
+  // Counts each power-up that went to work since the last look: only a
+  // click that reached it while it glowed turns it to "action".
+  void note_power_ups_(Farm& farm);
   // The thing is seen long enough to act on (always while a hint waits).
   bool ready_(uint64_t ready_at) const { return reading_hint_ || ready_at <= clock_ms_; }
   // --- the whole game ---
@@ -295,6 +301,8 @@ class ScriptedPlayer {
   std::vector<BugTarget> bug_targets_;
   PlayerHand hand_;
   FarmWatch watch_;
+  // Each power-up's state at the last look, by kind.
+  std::map<std::string, std::string> power_up_states_;
   uint64_t clock_ms_ = 0;
   // The last press on a farm day: the farm it was on, its time left then
   // and the clock.

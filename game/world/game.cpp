@@ -223,6 +223,8 @@ std::int32_t Game::money() const {
   return location_.name == special_purse_location ? special_money_ : money_;
 }
 
+bool Game::pays_in_crystals() const { return location_.name == special_purse_location; }
+
 std::int32_t Game::total_earned() const {
   return location_.name == special_purse_location ? special_total_earned_ : total_earned_;
 }

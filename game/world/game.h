@@ -185,6 +185,8 @@ class Game {
 
   // --- purses ------------------------------------------------------------------
   // "location_5" has a purse of its own; every other place shares the main one.
+  // Its purse holds crystals, and its prices name them.
+  bool pays_in_crystals() const;
   std::int32_t money() const;
   std::int32_t total_earned() const;
   void set_money(std::int32_t money);

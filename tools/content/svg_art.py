@@ -400,7 +400,8 @@ def balloon(w, h, arg):
 def price_panel(w, h, arg):
     """The small wooden sign with a buy button that hangs over a shop item ("cant": greyed;
     "seeds", "water", "flowers" and their ",cant": with sprouts, drops or blooms over the button,
-    for the panels without a price)."""
+    for the panels without a price; "coin", "crystal" and their ",cant": the money beside the
+    price, for the panels too narrow to name it)."""
     kind, _, state = (arg or "").partition(",")
     if kind == "cant":
         kind, state = "", "cant"
@@ -408,6 +409,10 @@ def price_panel(w, h, arg):
     body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="12" fill="{wood}" {_o()}/>'
             f'<rect x="9" y="9" width="{w - 18}" height="{h - 18}" rx="8" fill="{board}" {_o(2)}/>')
     opacity = "" if state != "cant" else ' opacity="0.55"'
+    if kind in ("coin", "crystal"):
+        # the money the price beside it is paid in, at the right of the price line
+        money = _tag_crystal if kind == "crystal" else _tag_coin
+        body += f'<g{opacity}>' + money(w - 15, 16, 6) + "</g>"
     for i in range(3 if kind in ("seeds", "water", "flowers") else 0):
         x = w / 2 + (i - 1) * 34
         if kind == "seeds":
@@ -422,8 +427,8 @@ def price_panel(w, h, arg):
 
 
 def bed_panel(w, h, arg):
-    """The low sign over a bed in the shop: a plate at the left for the price (or, for "seeds",
-    three sprouts) and room at the right for a button as high as the sign; "frame" is the rim
+    """The low sign over a bed in the shop: a plate at the left for the price with its money
+    (or, for "seeds", three sprouts) and room at the right for a button as high as the sign; "frame" is the rim
     alone, round a button as large as the sign; ",cant" greys it."""
     kind, _, state = (arg or "").partition(",")
     if kind == "cant":
@@ -433,7 +438,7 @@ def bed_panel(w, h, arg):
     if kind == "frame":
         # only the rim round a button as large as the sign
         return _svg(w, h, body)
-    plate = w - 142
+    plate = w - 106
     body += f'<rect x="8" y="7" width="{plate - 10}" height="{h - 14}" rx="{h / 2 - 7}" fill="{board}" {_o(2)}/>'
     if kind == "seeds":
         opacity = "" if state != "cant" else ' opacity="0.55"'
@@ -1057,9 +1062,11 @@ def gauge(w, h, arg):
 
 
 def icon(w, h, arg):
-    """Small icons: coin, water, day, storage, heart, star, lock, check, seed."""
+    """Small icons: coin, crystal, water, day, storage, heart, star, lock, check, seed."""
     body = ""
-    if arg == "coin":
+    if arg == "crystal":
+        body = _tag_crystal(50, 52, 34)
+    elif arg == "coin":
         body = (f'<circle cx="50" cy="50" r="42" fill="{PALETTE["gold"]}" {_o(5)}/>'
                 f'<circle cx="50" cy="50" r="30" fill="none" stroke="#d9a51c" stroke-width="4"/>'
                 f'<text x="50" y="66" text-anchor="middle" font-family="DejaVu Serif" font-weight="bold" '
@@ -1750,10 +1757,19 @@ def _tag_coin(cx, cy, r):
             f'<circle cx="{cx}" cy="{cy}" r="{r * 0.62}" fill="none" stroke="#d9a51c" stroke-width="1.5"/>')
 
 
+def _tag_crystal(cx, cy, r):
+    return (f'<path d="M{cx} {cy - r * 1.3} L{cx + r} {cy - r * 0.3} L{cx} {cy + r * 1.2} L{cx - r} {cy - r * 0.3} Z" '
+            f'fill="#b377e0" {_o(1.5)}/>'
+            f'<path d="M{cx - r} {cy - r * 0.3} H{cx + r} M{cx} {cy - r * 1.3} V{cy + r * 1.2}" '
+            f'stroke="#ffffff" stroke-width="1" opacity="0.7"/>')
+
+
 def bouquets_background(w, h, arg):
     """The florist's table: the awning with the shop's sign, the orders' shelf with a price tag
     under each of the four orders, the sell board with nine product cards, the basket the
-    player's flowers lie in, and the corner where the bouquet helper's plate hangs."""
+    player's flowers lie in, and the corner where the bouquet helper's plate hangs; the tags
+    and cards show a coin, or with "crystal" a crystal, the money the town pays in."""
+    money = _tag_crystal if arg == "crystal" else _tag_coin
     body = f'<rect width="{w}" height="{h}" fill="#f6ead0"/>'
     for x in range(0, w, 40):
         body += f'<rect x="{x}" y="0" width="20" height="{h}" fill="#efdcb4"/>'
@@ -1769,7 +1785,7 @@ def bouquets_background(w, h, arg):
     for i in range(4):
         x = 65 + 190 * i
         body += (f'<path d="M{x - 10} 240 H{x + 58} L{x + 66} 251 L{x + 58} 262 H{x - 10} Z" '
-                 f'fill="{PALETTE["paper"]}" {_o(2)}/>' + _tag_coin(x + 52, 251, 7))
+                 f'fill="{PALETTE["paper"]}" {_o(2)}/>' + money(x + 52, 251, 7))
     # a paper cone and a soft light behind each order place
     for i in range(4):
         x = 65 + 190 * i
@@ -1784,7 +1800,7 @@ def bouquets_background(w, h, arg):
             x, y = 8 + 104 * c, 302 + 70 * r
             body += f'<rect x="{x + 2}" y="{y + 2}" width="100" height="66" rx="8" fill="{PALETTE["paper"]}" {_o(1.5)}/>'
             body += f'<circle cx="{x + 24}" cy="{y + 26}" r="20" fill="{PALETTE["paper_dark"]}"/>'
-            body += _tag_coin(x + 92, y + 13, 6)
+            body += money(x + 92, y + 13, 6)
     # the basket (the table where loose flowers lie: 330..580 x 290..475)
     body += _board(340, 262, 230, 30)
     body += (f'<path d="M326 300 Q455 278 584 300 L566 486 Q455 500 344 486 Z" fill="#d9a35c" {_o(3)}/>')
