@@ -419,7 +419,9 @@ TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
     const HintLayer::TextView& told = texts.back();
     EXPECT_NE(told.text.find(c.word), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
     EXPECT_NE(told.text.find(c.name), std::wstring::npos) << "named as it was";
-    EXPECT_LT(std::abs(told.position.x() + told.width / 2 - bed.x()), 60);
+    // Over the bed, though kept inside the field.
+    EXPECT_LE(told.position.x(), bed.x());
+    EXPECT_GE(told.position.x() + told.width, bed.x());
     EXPECT_LT(std::abs(told.position.y() - bed.y()), 80);
   }
 }

@@ -36,6 +36,7 @@
 #include "game/world/game_event_hub.h"
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "game/objects/skills.h"
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/controls/tooltip.h"
@@ -136,6 +137,8 @@ TEST_P(FirstDaysRoadTest, TheDaysStartIsPointedAtOnceTheBedsThePlayerCanPayForAr
   auto* shop = player.top_as<ShopScreenFarm>();
   std::shared_ptr<Game> game = played_game();
   ASSERT_FALSE(affordable_beds_sown(game.get())) << "the first shop has empty beds and coins for seeds";
+  const std::shared_ptr<User> user = GameSession::instance()->user();
+  ASSERT_NE(user, nullptr);
   // Longer than the start balloon's period.
   const uint64_t ticks =
       static_cast<uint64_t>(ShopScreenFarm::balloon_period * 1000.0f) / driver.app().update_step_ms() + 60;
@@ -144,6 +147,7 @@ TEST_P(FirstDaysRoadTest, TheDaysStartIsPointedAtOnceTheBedsThePlayerCanPayForAr
     ASSERT_NE(hint_on_top(player), "start_day") << "at tick " << i << " with beds empty";
     ASSERT_EQ(shop->start_day_balloon(), nullptr) << "at tick " << i << " with beds empty";
   }
+  EXPECT_FALSE(user->has_shown_hint("start_day")) << "shown while beds were empty";
   keep_frame(driver, frame_name("1_beds_empty"));
   sow_affordable_beds(player, *shop);
   if (HasFatalFailure()) return;
@@ -191,9 +195,8 @@ TEST_P(FirstDaysRoadTest, AfterTheBedHintAClickOnAPaleBedBuysItBeforeTheNextHint
   ASSERT_EQ(hint_on_top(player), "new_ridge") << where();
   keep_frame(driver, frame_name("3_bed_hint"));
   // Read and closed as a person does.
-  auto* bed_hint = player.top_as<TutorialScreen>();
-  for (int i = 0; i < 20 && player.top() == bed_hint; ++i) ASSERT_TRUE(player.act()) << where();
-  ASSERT_NE(player.top(), bed_hint) << where();
+  for (int i = 0; i < 20 && hint_on_top(player) == "new_ridge"; ++i) ASSERT_TRUE(player.act()) << where();
+  ASSERT_NE(hint_on_top(player), "new_ridge") << where();
   auto* opened = dynamic_cast<ShopScreenFarm*>(town->farm_shop());
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(player.top(), opened) << "no hint follows before the bed is bought; " << hint_on_top(player);
@@ -294,6 +297,7 @@ TEST_P(FirstDaysRoadTest, ALessonHoldsTheFarmAndAPlantLostToPestsIsTold) {
   const HandPace pace;
   struct Read {
     std::string hint;
+    uint64_t from = 0;
     uint64_t ticks = 0;
     int words = 0;
   };
@@ -308,18 +312,21 @@ TEST_P(FirstDaysRoadTest, ALessonHoldsTheFarmAndAPlantLostToPestsIsTold) {
       if (hint != lesson) {
         lesson = hint;
         held = field_state(farm);
-        read.push_back({hint->hint(), 0, words_of(hint->content().text().text())});
-      } else {
-        ++read.back().ticks;
-        ASSERT_TRUE(field_state(farm) == held)
-            << "the field moved under the lesson \"" << hint->hint() << "\" with " << held.bugs.size()
-            << " creatures";
+        read.push_back({hint->hint(), driver.tick(), 0, words_of(hint->content().text().text())});
       }
-      if (!held.bugs.empty() && framed < 2 && read.back().ticks == 40) {
+      ASSERT_TRUE(player.act()) << where();
+      if (player.top() != hint) {
+        read.back().ticks = driver.tick() - read.back().from;
+        continue;
+      }
+      // Still read: the farm stands as it stood when the lesson came.
+      ASSERT_TRUE(field_state(farm) == held)
+          << "the field moved under the lesson \"" << hint->hint() << "\" with " << held.bugs.size()
+          << " creatures";
+      if (!held.bugs.empty() && framed < 2) {
         keep_frame(driver, frame_name("7_lesson_" + hint->hint()));
         ++framed;
       }
-      ASSERT_TRUE(player.wait(1));
       continue;
     }
     lesson = nullptr;
