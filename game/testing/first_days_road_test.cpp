@@ -57,17 +57,6 @@ std::string hint_on_top(const ScriptedPlayer& player) {
   return hint != nullptr ? hint->hint() : std::string();
 }
 
-int words_of(const std::wstring& text) {
-  int words = 0;
-  bool in_word = false;
-  for (wchar_t c : text) {
-    const bool letter = c != L' ' && c != L'\n';
-    if (letter && !in_word) ++words;
-    in_word = letter;
-  }
-  return words;
-}
-
 class FirstDaysRoadTest : public ::testing::TestWithParam<bool> {
  protected:
   FirstDaysRoadTest() { entry_parts() = program_entry_parts(); }
@@ -294,7 +283,7 @@ TEST_P(FirstDaysRoadTest, ALessonHoldsTheFarmAndAPlantLostToPestsIsTold) {
   LossWatch watch(field->hint_layer());
   game->events().add_listener(&watch);
   const uint64_t step_ms = driver.app().update_step_ms();
-  const HandPace pace;
+  const PlayerHand reader;
   struct Read {
     std::string hint;
     uint64_t from = 0;
@@ -312,7 +301,7 @@ TEST_P(FirstDaysRoadTest, ALessonHoldsTheFarmAndAPlantLostToPestsIsTold) {
       if (hint != lesson) {
         lesson = hint;
         held = field_state(farm);
-        read.push_back({hint->hint(), driver.tick(), 0, words_of(hint->content().text().text())});
+        read.push_back({hint->hint(), driver.tick(), 0, word_count(hint->content().text().text())});
       }
       ASSERT_TRUE(player.act()) << where();
       if (player.top() != hint) {
@@ -347,7 +336,7 @@ TEST_P(FirstDaysRoadTest, ALessonHoldsTheFarmAndAPlantLostToPestsIsTold) {
   ASSERT_GT(player.deeds().days_ended, 0) << where();
   ASSERT_FALSE(read.empty()) << "the first day has lessons";
   for (const Read& r : read)
-    EXPECT_GE(r.ticks * step_ms, static_cast<uint64_t>(pace.reading_base_ms + r.words * pace.reading_per_word_ms))
+    EXPECT_GE(r.ticks * step_ms, static_cast<uint64_t>(reader.reading_ms(r.words)))
         << "\"" << r.hint << "\" was closed before it could be read";
   EXPECT_TRUE(bitten);
   EXPECT_GE(watch.lost["vegetation_eaten"] + watch.lost["vegetation_bitten"], 1);

@@ -8,6 +8,7 @@
 // same run.
 
 #include <cstdint>
+#include <string>
 
 #include "libs/core/point2.h"
 
@@ -40,6 +41,9 @@ struct HandPace {
   // tests that check a screen's behaviour, not a player's pace.
   static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1, 0, 0}; }
 };
+
+// The words of a text, as a reader counts them.
+int word_count(const std::wstring& text);
 
 class PlayerHand {
  public:

@@ -92,16 +92,6 @@ bool can_press(const tandel::Control& control) { return control.is_visible() && 
 // Ticks a person leaves between actions: fades and pushes take a few.
 constexpr uint64_t settle = 14;
 
-int words_in(const std::wstring& text) {
-  int words = 0;
-  bool in_word = false;
-  for (wchar_t c : text) {
-    const bool letter = c != L' ' && c != L'\n' && c != L'\t';
-    if (letter && !in_word) ++words;
-    in_word = letter;
-  }
-  return words;
-}
 
 // The share of its water a thirsty plant has left when its hunger bar asks
 // for water before anything else: a few seconds before it runs dry.
@@ -416,7 +406,7 @@ bool ScriptedPlayer::act() {
         read_hint_ = hint;
         read_from_ms_ = clock_ms_;
       }
-      const uint64_t read_at = read_from_ms_ + static_cast<uint64_t>(hand_.reading_ms(words_in(
+      const uint64_t read_at = read_from_ms_ + static_cast<uint64_t>(hand_.reading_ms(word_count(
                                                    hint->content().text().text())));
       if (clock_ms_ < read_at) {
         last_action_ = "reads the hint \"" + hint->hint() + "\"";
@@ -439,6 +429,13 @@ bool ScriptedPlayer::act() {
         farm != nullptr && (water_first ? (water_(*farm) || gather_(*farm)) : (gather_(*farm) || water_(*farm)));
     reading_hint_ = false;
     if (done) return !game_.ended();
+    // A press that missed the bloom leaves the hint waiting: the player
+    // looks again for a while before giving up on it.
+    if (read_hint_ != static_cast<const screens::Screen*>(hint)) {
+      read_hint_ = hint;
+      read_from_ms_ = clock_ms_;
+    }
+    if (clock_ms_ < read_from_ms_ + static_cast<uint64_t>(hand_.reading_ms(0)) * 10) return wait(settle);
     key(platform::vk::Escape, settle);
     return !game_.ended();
   }
