@@ -600,13 +600,28 @@ class HintLayer::Impl : public GameEventsListener {
     pour_windows_[plant] = 1.0f;
   }
 
-  void on_vegetation_died(Vegetation* plant) override {
-    // The farm clears the bed at once: the word stays where the plant stood.
+  // A word where the plant stands (or stood: the farm clears a dead
+  // plant's bed at once), naming it as it was.
+  void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
     tandel::TextReplacements values;
     values[L"%name%"] = skin_text("root/item_names/@" + plant->name());
-    show_centred(formatted("root/events/@vegetation_dried", values), no_water_color, bonus_font_id,
+    show_centred(formatted(std::string("root/events/@") + event, values), color, bonus_font_id,
                  ridge_position(*plant));
+  }
+
+  void on_vegetation_died(Vegetation* plant) override {
+    tell_plant_lost(plant, "vegetation_dried", no_water_color);
+  }
+
+  void on_vegetation_wilted(Vegetation* plant) override {
+    tell_plant_lost(plant, "vegetation_wilted", no_water_color);
+  }
+
+  // Eaten, or set back a stage when it has one to go back to.
+  void on_vegetation_killed(Vegetation* plant) override {
+    if (plant == nullptr) return;
+    tell_plant_lost(plant, plant->is_dead() ? "vegetation_eaten" : "vegetation_bitten", no_room_color);
   }
 
   void on_helper_hungry(Helper* helper) override {

@@ -384,23 +384,46 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
   Farm::set_host(saved);
 }
 
-// A plant that dies of thirst leaves its bed at once: a word at the bed
-// says what became of it, so no plant vanishes unseen.
-TEST_F(HintLayerTest, APlantThatDriesUpIsToldAtItsBed) {
+// A plant lost or set back a stage, by thirst or by pests, is told by a
+// word at its bed naming it as it was, so nothing on the field is lost
+// unseen. A dead plant leaves its bed at once.
+TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
+  struct Case {
+    const char* plant;
+    const char* what;
+    const wchar_t* word;
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {"daisy_3", "dries up", L"dried up", L"Daisy"},
+      {"daisy_3", "runs dry", L"ran dry and went back", L"Daisy"},
+      {"daisy_3", "is bitten to nothing", L"Pests set the Daisy back", L"Daisy"},
+      {"daisy_0", "is bitten to nothing", L"Pests ate the Daisy seeds", L"Daisy seeds"},
+  };
   GameDriver driver(options);
   ASSERT_TRUE(driver.run_to_tick(4));
-  Vegetation* dying = plant();
-  ASSERT_NE(dying, nullptr);
-  ASSERT_NE(dying->ridge(), nullptr);
-  const math::Point2<int> bed = dying->ridge()->position();
-  events().on_vegetation_died(dying);
-  const std::vector<HintLayer::TextView> texts = layer().texts();
-  ASSERT_EQ(texts.size(), 1u);
-  const HintLayer::TextView& told = texts[0];
-  EXPECT_NE(told.text.find(L"dried up"), std::wstring::npos);
-  EXPECT_EQ(told.text.find(L"%name%"), std::wstring::npos) << "the plant is named";
-  EXPECT_LT(std::abs(told.position.x() + told.width / 2 - bed.x()), 40);
-  EXPECT_LT(std::abs(told.position.y() - bed.y()), 80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plant) + " " + c.what);
+    Vegetation* plant = HintLayerTest::plant();
+    ASSERT_NE(plant, nullptr);
+    ASSERT_NE(plant->ridge(), nullptr);
+    plant->set_name(c.plant);
+    const math::Point2<int> bed = plant->ridge()->position();
+    const size_t before = layer().texts().size();
+    const std::string what = c.what;
+    if (what == "dries up") events().on_vegetation_died(plant);
+    else if (what == "runs dry") events().on_vegetation_wilted(plant);
+    else plant->attack(plant->life() + 1.0f);
+    const std::vector<HintLayer::TextView> texts = layer().texts();
+    ASSERT_EQ(texts.size(), before + 1);
+    const HintLayer::TextView& told = texts.back();
+    EXPECT_NE(told.text.find(c.word), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
+    EXPECT_NE(told.text.find(c.name), std::wstring::npos) << "named as it was";
+    // Over the bed, though kept inside the field.
+    EXPECT_LE(told.position.x(), bed.x());
+    EXPECT_GE(told.position.x() + told.width, bed.x());
+    EXPECT_LT(std::abs(told.position.y() - bed.y()), 80);
+  }
 }
 
 // The helper's picking is announced like the player's: blooms it takes off

@@ -38,6 +38,18 @@ RidgesShopItem::RidgesShopItem(Game* game)
 
 RidgesShopItem::~RidgesShopItem() = default;
 
+int bed_price(Game& game) {
+  std::shared_ptr<Farm> farm = game.current_farm();
+  int base_price = 0;
+  if (farm)
+    if (tandel::xml::NodePtr node =
+            items_document().find_node("items/ridges/" + farm->location_name()))
+      node_attribute(*node, "price", base_price);
+  const DifficultParams* difficulty = difficult_params();
+  return goods_price(base_price, game.skills().skill_factor("buy_goods"),
+                     difficulty != nullptr ? difficulty->buy_price_k() : 1.0f);
+}
+
 std::shared_ptr<ShopItem> RidgesShopItem::clone() const {
   return std::make_shared<RidgesShopItem>(game_);
 }
@@ -60,14 +72,7 @@ void RidgesShopItem::rebuild_texts() {
   std::shared_ptr<Farm> farm = game_->current_farm();
   name_ = shop_text("root/item_names/@ridge");
   description_ = shop_text("root/shop_screen_farm/desc/@ridge");
-  int base_price = 0;
-  if (farm)
-    if (tandel::xml::NodePtr node =
-            items_document().find_node("items/ridges/" + farm->location_name()))
-      node_attribute(*node, "price", base_price);
-  const DifficultParams* difficulty = difficult_params();
-  ridge_price_ = goods_price(base_price, game_->skills().skill_factor("buy_goods"),
-                             difficulty != nullptr ? difficulty->buy_price_k() : 1.0f);
+  ridge_price_ = bed_price(*game_);
   image_ = shop_image("root/obstacles/ridge_00");
   if (!farm) return;
   for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {

@@ -22,6 +22,11 @@ class VegetationBalloon;
 
 // True when the current farm offers a plant whose buy price the player can pay.
 bool can_afford_any_vegetation(Game* game);
+// True when no bed of the current farm that the player may sow stands empty
+// while the player can pay for a seed: what the day's start waits for.
+bool affordable_beds_sown(Game* game);
+// What a bed for sale on the current farm costs the player.
+int bed_price(Game& game);
 
 class RidgesShopItem : public ShopItem {
  public:

@@ -22,6 +22,15 @@ bool can_afford_any_vegetation(Game* game) {
   return false;
 }
 
+bool affordable_beds_sown(Game* game) {
+  std::shared_ptr<Farm> farm = game != nullptr ? game->current_farm() : nullptr;
+  if (!farm) return true;
+  for (const std::shared_ptr<Ridge>& ridge : farm->ridges())
+    if (ridge && !ridge->vegetation() && ridge->veg_name().empty())
+      return !can_afford_any_vegetation(game);
+  return true;
+}
+
 bool RidgesShopItem::is_vegetation_balloon_open() const {
   return vegetation_balloon_ && vegetation_balloon_->is_open();
 }

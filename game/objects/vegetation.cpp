@@ -267,6 +267,8 @@ void Vegetation::advance(float dt) {
       dead_ = true;
       if (game) game->events().raise_vegetation_died(this);
     } else {
+      // Told once, though it may stay dry till its stage changes.
+      if (!degraded_ && game) game->events().raise_vegetation_wilted(this);
       pending_degrade_ = degrade_to_vegetation_;
       degraded_ = true;
     }

@@ -3,6 +3,7 @@
 #include "game/app/app.h"
 #include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
+#include "game/economy/ridges_shop_item.h"
 #include "game/economy/medal.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
@@ -204,8 +205,9 @@ void ShopScreenFarm::update() {
     rebuild_pending_ = false;
     if (shop_view_) shop_view_->rebuild_items();
   }
+  // The balloon points at the day's start: it waits for the beds the player can pay for.
   if (!start_day_balloon_ && !popup_open && shop_view_ && shop_view_->first_vegetation_done() &&
-      !shop_view_->has_tutorial_balloon()) {
+      !shop_view_->has_tutorial_balloon() && affordable_beds_sown(game.get())) {
     balloon_countdown_ -= step_;
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;

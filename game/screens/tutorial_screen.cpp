@@ -15,6 +15,7 @@
 #include "game/objects/vegetation_products.h"
 #include "game/objects/water.h"
 #include "game/screens/fader_push_screen_effect.h"
+#include "game/screens/hint_pacing.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
@@ -352,14 +353,18 @@ bool show_pending_hints(GameSession& session, tandel::BasicScreen& host, const s
   // A hint screen is released here; never while it is still on the stack.
   if (host.screen_system().top_screen() != &host || !host.screen_system().no_queued_commands())
     return false;
+  if (hint_asked_pending(*game, key, host.screen_system())) return false;
   GameSession* owner = &session;
+  Game* played = game.get();
   return game->hint_queue().show_pending(
-      *user, key, [owner](const std::string& hint, const math::Point2<int>* balloon) {
+      *user, key,
+      [owner](const std::string& hint, const math::Point2<int>* balloon) {
         auto screen = std::make_shared<TutorialScreen>(*owner, hint);
         if (balloon != nullptr) screen->set_position(*balloon);
         owner->app()->farm_screen_system().push_modal_screen(*screen);
         return std::static_pointer_cast<void>(screen);
-      });
+      },
+      [played](const std::string& hint) { return hint_may_show(*played, hint); });
 }
 
 }  // namespace orvan::velmora

@@ -5,6 +5,17 @@
 
 namespace orvan::velmora::testing {
 
+int word_count(const std::wstring& text) {
+  int words = 0;
+  bool in_word = false;
+  for (wchar_t c : text) {
+    const bool letter = c != L' ' && c != L'\n' && c != L'\t';
+    if (letter && !in_word) ++words;
+    in_word = letter;
+  }
+  return words;
+}
+
 PlayerHand::PlayerHand(const HandPace& pace) : pace_(pace), state_(pace.seed) {}
 
 double PlayerHand::next_() {

@@ -8,6 +8,7 @@
 // same run.
 
 #include <cstdint>
+#include <string>
 
 #include "libs/core/point2.h"
 
@@ -31,11 +32,18 @@ struct HandPace {
   float scatter_px = 3.0f;
   float scatter_share = 0.2f;
   std::uint64_t seed = 1;
+  // A lesson is read before its button is pressed: a look at it, then
+  // this long a word (about 200 words a minute).
+  int reading_base_ms = 1000;
+  int reading_per_word_ms = 300;
 
   // A hand that acts at once, travels in a step and hits its point: for
   // tests that check a screen's behaviour, not a player's pace.
-  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1}; }
+  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1, 0, 0}; }
 };
+
+// The words of a text, as a reader counts them.
+int word_count(const std::wstring& text);
 
 class PlayerHand {
  public:
@@ -44,6 +52,8 @@ class PlayerHand {
   const HandPace& pace() const { return pace_; }
   // A reaction time for a thing first seen now.
   int reaction_ms();
+  // The time to read a text of that many words.
+  int reading_ms(int words) const { return pace_.reading_base_ms + words * pace_.reading_per_word_ms; }
   // The travel to a target of that width (pixels) from where the pointer is.
   int travel_ms(const math::Point2<int>& to, int width) const;
   // The offset of the next press from its aimed point on a target that

@@ -86,6 +86,22 @@ TEST(PlayerHand, TravelTakesLongerFarAndOntoSmallTargets) {
   PlayerHand quick(HandPace::quick_hand());
   EXPECT_EQ(quick.travel_ms({700, 500}, 10), 0);
   EXPECT_EQ(quick.reaction_ms(), 0);
+  EXPECT_EQ(quick.reading_ms(40), 0);
+}
+
+// A lesson is read word by word: a look at it, then a person's reading pace.
+TEST(PlayerHand, ReadsALessonAtAPersonsPace) {
+  const struct {
+    const wchar_t* text;
+    int words;
+  } cases[] = {{L"", 0}, {L"Got it!", 2}, {L"  A pest!\nClick on it\tuntil it runs away. ", 9}};
+  for (const auto& c : cases) EXPECT_EQ(word_count(c.text), c.words) << c.words;
+  PlayerHand hand;
+  const HandPace& pace = hand.pace();
+  EXPECT_EQ(hand.reading_ms(0), pace.reading_base_ms);
+  // Twenty words: about seven seconds.
+  EXPECT_GT(hand.reading_ms(20), 6000);
+  EXPECT_LT(hand.reading_ms(20), 8000);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
+#include "tandel/spots/text_spot.h"
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
 #include "game/economy/quest_log.h"
@@ -90,6 +91,7 @@ bool can_press(const tandel::Control& control) { return control.is_visible() && 
 
 // Ticks a person leaves between actions: fades and pushes take a few.
 constexpr uint64_t settle = 14;
+
 
 // The share of its water a thirsty plant has left when its hunger bar asks
 // for water before anything else: a few seconds before it runs dry.
@@ -139,7 +141,7 @@ void ScriptedPlayer::forget_closed_screens_() {
       session != nullptr && session->app() != nullptr && !game_.ended()
           ? &session->app()->farm_screen_system().stack()
           : nullptr;
-  for (const screens::Screen** known : {&talk_town_, &day_screen_, &summary_, &bouquet_screen_})
+  for (const screens::Screen** known : {&talk_town_, &day_screen_, &summary_, &bouquet_screen_, &read_hint_})
     if (*known != nullptr && (stack == nullptr || std::find(stack->begin(), stack->end(), *known) == stack->end()))
       *known = nullptr;
 }
@@ -415,6 +417,19 @@ bool ScriptedPlayer::act() {
   if (auto* hint = dynamic_cast<TutorialScreen*>(screen)) {
     last_action_ = "follows the hint \"" + hint->hint() + "\"";
     if (hint->content().close_button() != nullptr && can_press(*hint->content().close_button())) {
+      // The lesson is read before its button is pressed.
+      if (read_hint_ != static_cast<const screens::Screen*>(hint)) {
+        read_hint_ = hint;
+        read_from_ms_ = clock_ms_;
+      }
+      const uint64_t read_at = read_from_ms_ + static_cast<uint64_t>(hand_.reading_ms(word_count(
+                                                   hint->content().text().text())));
+      if (clock_ms_ < read_at) {
+        last_action_ = "reads the hint \"" + hint->hint() + "\"";
+        const uint64_t step_ms = std::max<uint64_t>(1, game_.app().update_step_ms());
+        return wait((read_at - clock_ms_ + step_ms - 1) / step_ms);
+      }
+      read_hint_ = nullptr;
       click(*hint->content().close_button(), settle);
       return !game_.ended();
     }
@@ -430,6 +445,13 @@ bool ScriptedPlayer::act() {
         farm != nullptr && (water_first ? (water_(*farm) || gather_(*farm)) : (gather_(*farm) || water_(*farm)));
     reading_hint_ = false;
     if (done) return !game_.ended();
+    // A press that missed the bloom leaves the hint waiting: the player
+    // looks again for a while before giving up on it.
+    if (read_hint_ != static_cast<const screens::Screen*>(hint)) {
+      read_hint_ = hint;
+      read_from_ms_ = clock_ms_;
+    }
+    if (clock_ms_ < read_from_ms_ + static_cast<uint64_t>(hand_.reading_ms(0)) * 10) return wait(settle);
     key(platform::vk::Escape, settle);
     return !game_.ended();
   }

@@ -315,6 +315,9 @@ class ScriptedPlayer {
   uint64_t last_press_ms_ = 0;
   // A hint names what to do: the player has read it, the thing is seen.
   bool reading_hint_ = false;
+  // The lesson being read and the clock when it was first seen.
+  const screens::Screen* read_hint_ = nullptr;
+  uint64_t read_from_ms_ = 0;
 };
 
 }  // namespace orvan::velmora::testing

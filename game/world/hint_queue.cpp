@@ -22,15 +22,20 @@ void HintQueue::set_hint_position(const std::string& key, const std::string& hin
   positions_[key].insert_or_assign(hint, point);
 }
 
-bool HintQueue::show_pending(User& user, const std::string& key, const ShowHint& show) {
-  screen_.reset();
+bool HintQueue::show_pending(User& user, const std::string& key, const ShowHint& show,
+                             const MayShow& may_show) {
+  release_screen();
   auto found = queues_.find(key);
   if (found == queues_.end()) return false;
   bool shown = false;
   std::list<std::string>& hints = found->second;
-  while (!shown && !hints.empty()) {
-    const std::string hint = hints.front();
-    hints.pop_front();
+  for (auto it = hints.begin(); !shown && it != hints.end();) {
+    const std::string hint = *it;
+    if (may_show && !user.has_shown_hint(hint) && !may_show(hint)) {
+      ++it;
+      continue;
+    }
+    it = hints.erase(it);
     shown = show_(user, key, hint, show);
   }
   if (hints.empty()) queues_.erase(found);
@@ -51,6 +56,7 @@ bool HintQueue::show_(User& user, const std::string& key, const std::string& hin
     }
   }
   if (show) screen_ = show(hint, balloon);
+  shown_hint_ = screen_ ? hint : std::string();
   return true;
 }
 

@@ -74,6 +74,26 @@ TEST(HintQueue, EachHintShowsOncePerProfile) {
   EXPECT_EQ(screens.shown[1].y, 8);
 }
 
+// A hint that may not show yet keeps its place and stays unseen; the ones
+// behind it go ahead, and it shows once it may.
+TEST(HintQueue, AHintThatMayNotShowYetWaitsInItsPlace) {
+  HintQueue queue;
+  User user("A", "0");
+  Screens screens;
+  for (const char* hint : {"start", "barrel", "box"}) queue.enqueue("shop", hint);
+  bool may = false;
+  const HintQueue::MayShow start_waits = [&may](const std::string& hint) { return hint != "start" || may; };
+  EXPECT_TRUE(queue.show_pending(user, "shop", screens.show(), start_waits));
+  EXPECT_EQ(queue.shown_hint(), "barrel");
+  EXPECT_FALSE(user.has_shown_hint("start"));
+  EXPECT_EQ(queue.queues().at("shop"), (std::list<std::string>{"start", "box"}));
+  may = true;
+  EXPECT_TRUE(queue.show_pending(user, "shop", screens.show(), start_waits));
+  EXPECT_TRUE(queue.show_pending(user, "shop", screens.show(), start_waits));
+  EXPECT_EQ(screens.hints(), (Strings{"barrel", "start", "box"}));
+  EXPECT_FALSE(queue.show_pending(user, "shop", screens.show(), start_waits));
+}
+
 TEST(HintQueue, DisabledHintsCountAsSeenOneCallAtATime) {
   HintQueue queue;
   queue.set_enabled(false);

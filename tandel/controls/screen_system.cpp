@@ -174,17 +174,21 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::left_down: {
+      click_pressed_ = true;
       popup_press_test_();
       SelectPressEvent event(input_);
       dispatch(event);
       break;
     }
     case message::left_up: {
+      if (click_pressed_) ++clicks_;
+      click_pressed_ = false;
       SelectReleaseEvent event(input_);
       dispatch(event);
       break;
     }
     case message::left_double_click: {
+      click_pressed_ = true;
       popup_press_test_();
       SelectPressEvent press(input_);
       dispatch(press);

@@ -103,6 +103,8 @@ class ScreenSystem : public screens::ScreenSystem {
 
   const Input& input() const { return input_; }
   Input& input() { return input_; }
+  // The left clicks (press and release) that reached the screens so far.
+  std::uint64_t clicks() const { return clicks_; }
   // The event being dispatched, or null.
   const events::Event* current_event() const { return current_event_; }
 
@@ -136,6 +138,8 @@ class ScreenSystem : public screens::ScreenSystem {
   Quib::WidgetManager* widget_manager_;
   ResourceManager* resource_manager_;
   Input input_;
+  std::uint64_t clicks_ = 0;
+  bool click_pressed_ = false;
   std::vector<Receiver> receivers_;
   events::Event* current_event_ = nullptr;
   std::shared_ptr<Tooltip> tooltip_;
