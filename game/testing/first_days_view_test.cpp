@@ -1,0 +1,197 @@
+// What a new player sees on the shop, the town and the bouquets screen of
+// the first four days, played by the scripted player on the game's own data
+// in 3-D and 2-D mode. With VELMORA_FRAME_DIR set, the frames of each step
+// land there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
+#include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_vegetation_control.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/sell_shop_vegetation.h"
+#include "game/screens/shop_view_control.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/app/app.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/game.h"
+#include "game/world/farm.h"
+#include "game/world/game_session.h"
+#include "game/world/ridge.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+std::shared_ptr<Game> playing() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+// A player of the whole game, its farm days run out after a few seconds.
+PlayerGoals whole_game() {
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.farm_ticks = 300;
+  return goals;
+}
+
+// Plays until the farm shop of the day (1 for the first) is on top, its
+// hints read and closed; the player has not acted on it yet.
+bool reach_shop(ScriptedPlayer& player, int day) {
+  for (int i = 0; i < 8000; ++i) {
+    std::shared_ptr<Game> game = playing();
+    if (player.top_as<ShopScreenFarm>() != nullptr && game != nullptr && game->day() + 1 == day) {
+      if (!player.wait(30)) return false;
+      if (player.top_as<ShopScreenFarm>() != nullptr) return true;
+    }
+    if (!player.act()) return false;
+  }
+  return false;
+}
+
+// The shop's node of the bed, null when none.
+const ShopRidgeNode* node_of(ShopViewControl& view, const Ridge* bed) {
+  if (view.ridges_item() == nullptr) return nullptr;
+  for (const auto& node : view.ridges_item()->nodes())
+    if (node->ridge() == bed) return node.get();
+  return nullptr;
+}
+
+class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
+ protected:
+  FirstDaysViewTest() { entry_parts() = program_entry_parts(); }
+  ~FirstDaysViewTest() override { entry_parts() = EntryParts(); }
+
+  std::string frame_name(const std::string& step) const {
+    return std::string("first_days_") + (GetParam() ? "3d_" : "2d_") + step;
+  }
+
+  DriverOptions road_options() const {
+    DriverOptions options;
+    options.data = project_data_menu_first();
+    options.user_files = {acceleration_option(GetParam())};
+    options.wait_for_loading = true;
+    return options;
+  }
+};
+
+// Day 3, as the player did: the top right bed bought, a seed
+// planted on it, the pointer moved off to the field's right margin. The
+// Sell offer of the new plant has gone and the seeds offer of the empty
+// beds is in view; on the planted bed the Sell offer shows and stays while
+// the pointer goes up to its button, whose click opens the sale. On day 4
+// with the pointer on Start the Day no Sell offer shows.
+TEST_P(FirstDaysViewTest, ASellOfferShowsWhileItsBedIsPointedAt) {
+  GameDriver driver(road_options());
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  ASSERT_TRUE(reach_shop(player, 3)) << where();
+  auto* shop = player.top_as<ShopScreenFarm>();
+  ShopViewControl* view = &shop->shop_view();
+  Farm& farm = view->farm();
+
+  // The bed for sale at the top right, bought with a click on it and Buy.
+  const auto top_right = [&]() -> const ShopRidgeNode* {
+    const ShopRidgeNode* found = nullptr;
+    for (const auto& node : view->ridges_item()->nodes())
+      if (!node->installed() && (found == nullptr || node->anchor().y() < found->anchor().y() ||
+                                 (node->anchor().y() == found->anchor().y() && node->anchor().x() > found->anchor().x())))
+        found = node.get();
+    return found;
+  };
+  ASSERT_NE(view->ridges_item(), nullptr);
+  const ShopRidgeNode* for_sale = top_right();
+  ASSERT_NE(for_sale, nullptr);
+  Ridge* bed = for_sale->ridge();
+  player.click_point(for_sale->anchor().x(), for_sale->anchor().y(), 20);
+  ASSERT_NE(view->popup(), nullptr) << "a click on a pale bed opens its popup; " << where();
+  auto* buy = find_control<BuyShopItemControl>(*view->popup());
+  ASSERT_NE(buy, nullptr);
+  player.click(buy->buy_button(), 30);
+  const ShopRidgeNode* bought = node_of(*view, bed);
+  ASSERT_TRUE(bought != nullptr && bought->installed()) << "the bed was bought; " << where();
+
+  // A seed on it: a click on the bed, then the first plant of the choice.
+  player.click_point(bought->anchor().x(), bought->anchor().y(), 20);
+  ASSERT_NE(view->vegetation_balloon(), nullptr) << "a click on the new bed opens the plant choice; " << where();
+  auto* choice = dynamic_cast<BuyVegetationControl*>(view->vegetation_balloon()->content().get());
+  ASSERT_TRUE(choice != nullptr && !choice->entries().empty());
+  const math::Point2<int> corner = choice->absolute_position();
+  player.click_point(corner.x() + choice->entries().front().position.x() + 5,
+                     corner.y() + choice->dimensions().height() - 5, 30);
+  ASSERT_NE(bed->vegetation(), nullptr) << "the seed was planted; " << where();
+
+  RidgesShopItem& offers = *view->ridges_item();
+  const auto seeds_due = [&] {
+    for (const auto& node : offers.nodes())
+      if (node->installed() && node->ridge()->vegetation() == nullptr) return !farm.buy_vegetation_set().empty();
+    return false;
+  };
+  // Off to the field's right margin.
+  driver.move_at(driver.tick() + 1, 785, 380);
+  ASSERT_TRUE(player.wait(20));
+  keep_frame(driver, frame_name("sell_1_pointer_off"));
+  EXPECT_FALSE(offers.sell_panel()->is_visible()) << "the Sell offer stays after the pointer left its bed";
+  if (seeds_due()) {
+    EXPECT_TRUE(offers.vegetation_panel()->is_visible()) << "the seeds offer of the empty beds is hidden";
+  }
+
+  // Back on the plant's bed, then up to its offer's button.
+  bought = node_of(*view, bed);
+  ASSERT_NE(bought, nullptr);
+  driver.move_at(driver.tick() + 1, bought->anchor().x(), bought->anchor().y());
+  ASSERT_TRUE(player.wait(20));
+  ASSERT_TRUE(offers.sell_panel()->is_visible()) << "no Sell offer on the pointed plant";
+  EXPECT_EQ(offers.offer_bed(*offers.sell_panel()), bed);
+  keep_frame(driver, frame_name("sell_2_on_the_bed"));
+  const math::Point2<int> button = view->absolute_position() + offers.offer_target(*offers.sell_panel()) +
+                                   math::Point2<int>(offers.sell_panel()->width() / 2, offers.sell_panel()->height() / 2);
+  for (int step = 1; step <= 4; ++step)
+    driver.move_at(driver.tick() + static_cast<uint64_t>(step),
+                   bought->anchor().x() + view->absolute_position().x() + (button.x() - bought->anchor().x() - view->absolute_position().x()) * step / 4,
+                   bought->anchor().y() + view->absolute_position().y() + (button.y() - bought->anchor().y() - view->absolute_position().y()) * step / 4);
+  ASSERT_TRUE(player.wait(20));
+  EXPECT_TRUE(offers.sell_panel()->is_visible()) << "the Sell offer went on the way to its button";
+  // Pressed where the pointer came to rest.
+  driver.click_at(driver.tick() + 1, button.x(), button.y());
+  ASSERT_TRUE(player.wait(30));
+  ASSERT_NE(view->popup(), nullptr) << "the Sell offer's button opens the sale";
+  auto* sale = dynamic_cast<SellShopVegetation*>(view->popup()->content().get());
+  ASSERT_NE(sale, nullptr);
+  keep_frame(driver, frame_name("sell_3_sale_popup"));
+  const math::Point2<int> cancel = sale->cancel_button().absolute_position();
+  driver.move_at(driver.tick() + 1, cancel.x() + 10, cancel.y() + 10);
+  driver.click_at(driver.tick() + 8, cancel.x() + 10, cancel.y() + 10);
+  ASSERT_TRUE(player.wait(40));
+  ASSERT_TRUE(view->popup() == nullptr || view->popup()->parent() == nullptr) << "Cancel closes the sale";
+  ASSERT_NE(bed->vegetation(), nullptr) << "nothing was sold";
+
+  // Day 4: the pointer on Start the Day.
+  ASSERT_TRUE(reach_shop(player, 4)) << where();
+  shop = player.top_as<ShopScreenFarm>();
+  view = &shop->shop_view();
+  ASSERT_NE(view->ridges_item(), nullptr);
+  const tandel::StringButton& start = shop->start_day_button();
+  const math::Point2<int> at = start.absolute_position();
+  driver.move_at(driver.tick() + 1, at.x() + start.dimensions().width() / 2, at.y() + start.dimensions().height() / 2);
+  ASSERT_TRUE(player.wait(20));
+  keep_frame(driver, frame_name("sell_4_day_4"));
+  EXPECT_FALSE(view->ridges_item()->sell_panel()->is_visible()) << "a Sell offer shows on day 4";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstDaysViewTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
+
+}  // namespace
+}  // namespace orvan::velmora::testing
