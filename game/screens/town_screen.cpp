@@ -247,9 +247,23 @@ TownScreen::LargeQuestHolderControl::LargeQuestHolderControl(TownScreen& screen,
   tandel::TandelPropertyHolder place("root/town_screen/large_quest_holder",
                                      properties::lang_property_manager_id);
   set_position(place.value_position("position", {0, 0}));
-  set_dimensions(place.value_dimensions("dimensions", {0, 0}));
-  take_image_(ResourceManager::instance().get_image(quests_group, talker_images + name));
+  const math::Dimensions2<int> size = place.value_dimensions("dimensions", {0, 0});
+  set_dimensions(size);
+  Quib::MemoryImage* picture = ResourceManager::instance().get_image(quests_group, talker_images + name);
+  if (picture != nullptr && size.width() > 0 && size.height() > 0 &&
+      (picture->GetWidth() != size.width() || picture->GetHeight() != size.height())) {
+    scaled_ = std::make_unique<Quib::MemoryImage>();
+    scaled_->Create(size.width(), size.height());
+    scaled_->Clear();
+    Quib::Graphics graphics(scaled_.get());
+    graphics.DrawImage(picture, Quib::Rect(0, 0, size.width(), size.height()),
+                       Quib::Rect(0, 0, picture->GetWidth(), picture->GetHeight()));
+    picture = scaled_.get();
+  }
+  take_image_(picture);
 }
+
+TownScreen::LargeQuestHolderControl::~LargeQuestHolderControl() { take_image_(nullptr); }
 
 tandel::EventInterest TownScreen::InputHandler::accepts_event(const tandel::events::Event& event) {
   return dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr ||

@@ -4,7 +4,10 @@
 // land there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -14,7 +17,9 @@
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/sell_shop_vegetation.h"
+#include "game/screens/quest_dialog_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/app/app.h"
 #include "game/testing/game_driver.h"
@@ -25,6 +30,9 @@
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/text_spot_prop.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
@@ -44,9 +52,11 @@ PlayerGoals whole_game() {
 }
 
 // Plays until the farm shop of the day (1 for the first) is on top, its
-// hints read and closed; the player has not acted on it yet.
-bool reach_shop(ScriptedPlayer& player, int day) {
+// hints read and closed; the player has not acted on it yet. `look` sees
+// every moment on the way.
+bool reach_shop(ScriptedPlayer& player, int day, const std::function<void()>& look = {}) {
   for (int i = 0; i < 8000; ++i) {
+    if (look) look();
     std::shared_ptr<Game> game = playing();
     if (player.top_as<ShopScreenFarm>() != nullptr && game != nullptr && game->day() + 1 == day) {
       if (!player.wait(30)) return false;
@@ -83,7 +93,50 @@ class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
   }
 };
 
-// Day 3, as the player did: the top right bed bought, a seed
+// The signs of the first town's houses on its picture, as drawn there.
+struct Sign {
+  const char* name;
+  int x, y, w, h;
+};
+constexpr Sign first_town_signs[] = {
+    {"Town Hall", 40, 185, 130, 28}, {"Florist", 255, 174, 110, 28}, {"Trader", 660, 286, 100, 28}};
+
+// On the way to the third day's shop: the portrait of whoever has news
+// leaves the first town's signs in view, and the florist's words after the
+// five daisies name the control that opens bouquets ("click Bouquets").
+TEST_P(FirstDaysViewTest, TheTownsPortraitLeavesTheSignsAndTheFloristNamesTheBouquetsControl) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  int portraits = 0;
+  std::set<std::string> faults;
+  const auto look = [&] {
+    auto* town = player.top_as<TownScreen>();
+    std::shared_ptr<Game> game = playing();
+    if (town == nullptr || town->talker() == nullptr || town->talker()->alpha() <= 0.0f || !game ||
+        game->current_location() != "location_1")
+      return;
+    const math::Point2<int> at = town->talker()->absolute_position();
+    const math::Dimensions2<int> size = town->talker()->dimensions();
+    if (portraits++ == 0) keep_frame(driver, frame_name("town_portrait"));
+    for (const Sign& sign : first_town_signs)
+      if (at.x() < sign.x + sign.w && sign.x < at.x() + size.width() && at.y() < sign.y + sign.h &&
+          sign.y < at.y() + size.height() && faults.insert(sign.name).second)
+        ADD_FAILURE() << "the portrait of " << town->talker()->name() << " at " << at.x() << "," << at.y() << " "
+                      << size.width() << "x" << size.height() << " covers the sign " << sign.name;
+  };
+  ASSERT_TRUE(reach_shop(player, 3, look)) << where();
+  EXPECT_GT(portraits, 0) << "no one had news in town";
+  // The florist's words after the five daisies, as the language file has them.
+  const std::wstring label = tandel::Skin::instance()->text("root/button/shop_button_sell_prod/@label");
+  ASSERT_FALSE(label.empty());
+  const std::wstring words = tandel::Skin::instance()->text(
+      "root/quests/location_1/quests/first_bouquets/sub_quests/order_daisies/dialog/question/answer_1/phrase_1/@text");
+  EXPECT_NE(words.find(L"click " + label), std::wstring::npos)
+      << "the florist's words on bouquets name no control: " << std::string(words.begin(), words.end());
+}
+
+// Day 3: the top right bed bought, a seed
 // planted on it, the pointer moved off to the field's right margin. The
 // Sell offer of the new plant has gone and the seeds offer of the empty
 // beds is in view; on the planted bed the Sell offer shows and stays while
