@@ -127,7 +127,10 @@ TEST_P(FirstDaysViewTest, TheTownsPortraitLeavesTheSignsAndTheFloristNamesTheBou
   };
   ASSERT_TRUE(reach_shop(player, 3, look)) << where();
   EXPECT_GT(portraits, 0) << "no one had news in town";
-  // The florist's words after the five daisies, as the language file has them.
+  // The florist took the five daisies (bed buying opened with her answer);
+  // her words then, as the language file has them.
+  std::shared_ptr<Game> game = playing();
+  ASSERT_TRUE(game != nullptr && game->has_mark("shop_ridges")) << "the florist's order is not done";
   const std::wstring label = tandel::Skin::instance()->text("root/button/shop_button_sell_prod/@label");
   ASSERT_FALSE(label.empty());
   const std::wstring words = tandel::Skin::instance()->text(
