@@ -6,6 +6,8 @@
 // higher than the window at its left or top edge); the tail then points
 // near the point.
 
+#include "framework/graphics/rect.h"
+
 namespace orvan::tandel {
 class Tooltip;
 }
@@ -17,5 +19,9 @@ inline constexpr int balloon_window_width = 800;
 inline constexpr int balloon_window_height = 600;
 
 void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
+
+// The balloon's body on the window: the frame less the padding on the side
+// its tail points out of, so a tail that ends on a thing is no cover.
+Quib::Rect balloon_body(const tandel::Tooltip& balloon);
 
 }  // namespace orvan::velmora

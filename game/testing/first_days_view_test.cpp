@@ -8,11 +8,17 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
+#include "framework/graphics/image.h"
+#include "game/controls/place_balloon.h"
+#include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_item.h"
+#include "game/screens/bouquets_screen.h"
 #include "game/screens/buy_shop_item_control.h"
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/farm_shop_screen.h"
@@ -29,8 +35,10 @@
 #include "game/world/farm.h"
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
+#include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/string_spot.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/text_spot_prop.h"
 #include "tandel/widgets/string_button.h"
@@ -75,6 +83,45 @@ const ShopRidgeNode* node_of(ShopViewControl& view, const Ridge* bed) {
   return nullptr;
 }
 
+// A rectangle of the window.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  std::string str() const {
+    return "(" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h) + ")";
+  }
+};
+
+Box body_of(const tandel::Tooltip& balloon) {
+  const Quib::Rect body = balloon_body(balloon);
+  return {body.x, body.y, body.width, body.height};
+}
+
+std::string text_of(const tandel::Tooltip& balloon) {
+  const auto* text = dynamic_cast<const tandel::StaticText*>(balloon.content().get());
+  if (text == nullptr) return "?";
+  return std::string(text->text().begin(), text->text().end());
+}
+
+// What an order draws: its cone (bouquets of more than three) and the
+// flowers it wants.
+std::vector<Box> order_parts(const Farm::BouquetData& order, const math::Point2<int>& origin) {
+  std::vector<Box> parts;
+  const math::Point2<int> at = origin + order.position();
+  if (order.flower_count() > 3 && order.image() != nullptr)
+    parts.push_back({at.x() + order.image_offset().x(), at.y() + order.image_offset().y(), order.image()->GetWidth(),
+                     order.image()->GetHeight()});
+  for (int i = 0; i < order.flower_count(); ++i) {
+    const BouquetItemPtr flower = order.flower_at(i);
+    Quib::Image* picture = flower ? flower->image() : nullptr;
+    if (picture == nullptr) continue;
+    const math::Point2<int> p = order.flower_point(i);
+    parts.push_back({origin.x() + p.x() - picture->GetWidth() / 2, origin.y() + p.y() - picture->GetHeight() / 2,
+                     picture->GetWidth(), picture->GetHeight()});
+  }
+  return parts;
+}
+
 class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
  protected:
   FirstDaysViewTest() { entry_parts() = program_entry_parts(); }
@@ -92,6 +139,61 @@ class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
     return options;
   }
 };
+
+// The bouquets screen of the first three days, as a player of the whole
+// game meets it, read at every tick: the balloons that wait for nothing
+// (where to sell, the way back to the farm) cover no order's flowers or
+// cone, nor a price tag, also when an order arrives under them.
+TEST_P(FirstDaysViewTest, OnBouquetsNoBalloonCoversAnOrder) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  std::set<std::string> faults;
+  int balloons = 0;
+  std::function<void()> read = [&] {
+    driver.at(driver.tick() + 1, read);
+    auto* screen = player.top_as<BouquetsScreen>();
+    if (screen == nullptr || screen->farm() == nullptr) return;
+    const math::Point2<int> origin = screen->control().absolute_position();
+    for (tandel::Tooltip* balloon : {screen->sell_balloon(), screen->back_balloon()}) {
+      if (balloon == nullptr || !balloon->is_visible() || balloon->parent() == nullptr) continue;
+      const Box body = body_of(*balloon);
+      if (++balloons % 150 == 30) keep_frame(driver, frame_name("bouquets_balloon_" + std::to_string(balloons / 150)));
+      const std::string text = text_of(*balloon);
+      for (const auto& order : screen->farm()->bouquets()) {
+        if (!order) continue;
+        for (const Box& part : order_parts(*order, origin))
+          if (body.overlaps(part) && faults.insert(text).second) {
+            keep_frame(driver, frame_name("bouquets_covered"));
+            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers an order at " << part.str()
+                          << " on day " << playing()->day() + 1;
+          }
+      }
+      for (const auto& tag : screen->price_labels())
+        if (tag) {
+          const Box box{origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
+                        tag->dimensions().height()};
+          if (body.overlaps(box) && faults.insert(text + " tag").second)
+            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers a price tag at " << box.str();
+        }
+    }
+  };
+  driver.at(driver.tick() + 1, read);
+  // Where the sell balloon shows, the player stays till the way back is shown.
+  for (int i = 0; i < 8000; ++i) {
+    auto* screen = player.top_as<BouquetsScreen>();
+    if (screen != nullptr && screen->sell_balloon() != nullptr) break;
+    ASSERT_TRUE(player.act()) << where();
+  }
+  auto* screen = player.top_as<BouquetsScreen>();
+  ASSERT_NE(screen, nullptr) << "no sell balloon; " << where();
+  for (int i = 0; i < 600 && screen->back_balloon() == nullptr; ++i) ASSERT_TRUE(player.wait(1));
+  ASSERT_NE(screen->back_balloon(), nullptr) << "no balloon shows the way back";
+  ASSERT_TRUE(player.wait(10));
+  keep_frame(driver, frame_name("bouquets_back"));
+  ASSERT_TRUE(reach_shop(player, 4)) << where();
+  EXPECT_GT(balloons, 0) << "no balloon showed on the bouquets screen";
+}
 
 // The signs of the first town's houses on its picture, as drawn there.
 struct Sign {
