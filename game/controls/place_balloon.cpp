@@ -46,13 +46,17 @@ void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail) {
   balloon.set_position({kept_inside(p.x(), w, balloon_window_width), kept_inside(p.y(), h, balloon_window_height)});
 }
 
-BalloonBody balloon_body(const tandel::Tooltip& balloon) {
-  BalloonBody body{balloon.position().x(), balloon.position().y(), balloon.dimensions().width(),
-                   balloon.dimensions().height()};
+Quib::Rect balloon_body(const tandel::Tooltip& balloon) {
+  const math::Point2<int> at = balloon.absolute_position();
+  Quib::Rect body(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
   const int top = balloon.padding_top() - balloon.border_top();
   const int bottom = balloon.padding_bottom() - balloon.border_bottom();
-  if (top > bottom) body.y += top - bottom;
-  body.h -= std::abs(top - bottom);
+  if (top > bottom) {
+    body.y += top - bottom;
+    body.height -= top - bottom;
+  } else {
+    body.height -= bottom - top;
+  }
   return body;
 }
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "framework/graphics/rect.h"
+
 namespace orvan::tandel {
 class Tooltip;
 }
@@ -20,15 +22,9 @@ inline constexpr int balloon_window_height = 600;
 
 void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
 
-// The balloon's body where its parent draws it: the frame less the padding
-// on the side its tail points out of.
-struct BalloonBody {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool overlaps(int ox, int oy, int ow, int oh) const {
-    return x < ox + ow && ox < x + w && y < oy + oh && oy < y + h;
-  }
-};
-BalloonBody balloon_body(const tandel::Tooltip& balloon);
+// The balloon's body on the window: the frame less the padding on the side
+// its tail points out of, so a tail that ends on a thing is no cover.
+Quib::Rect balloon_body(const tandel::Tooltip& balloon);
 
 // As place_balloon; when the body then covers what `covers` names, the
 // other flips are tried and the first that stays inside the window and

@@ -1,5 +1,6 @@
 #include "game/economy/ridges_shop_item.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/economy/shop_view.h"
@@ -308,14 +309,16 @@ void RidgesShopItem::create_sell_panel() {
     if (!sell_panel_) return;
     sell_panel_->set_background(shop_property(panels_path_(), "sell_veg_img"));
   }
-  // Without a bed clear of the other offers it waits to be hovered.
+  // It rests on no bed: it shows while a planted bed is pointed at (on
+  // hovering), and a plant left alone keeps its sign and its neighbours'
+  // offers in view.
   std::shared_ptr<ShopRidgeNode> node = node_clear_of_panels_(sell_panel_, is_planted_bed);
   sell_panel_ridge_ = nullptr;
   if (node) {
     bind_sell_(node);
     place_panel_(*sell_panel_, *node, created);
   }
-  sell_panel_->set_visible(node != nullptr && game_->has_mark("shop_vegetation"));
+  sell_panel_->set_visible(false);
 }
 
 void RidgesShopItem::create_ridge_panel() {
@@ -349,6 +352,23 @@ bool RidgesShopItem::vegetation_panel_position(math::Point2<int>& out) const {
   return true;
 }
 
+bool RidgesShopItem::on_offer_of_hovered_bed_(const math::Point2<int>& position) const {
+  if (hovered_node_ == nullptr) return false;
+  // The offer and the way down from it to its bed, as wide as the offer: the
+  // pointer on its way to the offer's button has not left the bed.
+  for (const ShopPanel* panel : {vegetation_panel_.get(), sell_panel_.get(), ridge_panel_.get()}) {
+    if (panel == nullptr || !panel->is_visible() || offer_bed(*panel) != hovered_node_->ridge()) continue;
+    const math::Point2<int> at = panel_target_of_(*panel);
+    const int bed_y = hovered_node_->anchor().y();
+    const int top = std::min(at.y(), bed_y);
+    const int bottom = std::max(at.y() + panel->height(), bed_y);
+    if (position.x() >= at.x() && position.x() < at.x() + panel->width() && position.y() >= top &&
+        position.y() < bottom)
+      return true;
+  }
+  return false;
+}
+
 bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
   for (const std::shared_ptr<ShopRidgeNode>& node : nodes_) {
     if (!node->hit(position)) continue;
@@ -373,7 +393,7 @@ bool RidgesShopItem::hit_test(const math::Point2<int>& position) {
     if (moved_on && is_hovered()) on_hover_in();
     return true;
   }
-  return false;
+  return on_offer_of_hovered_bed_(position);
 }
 
 void RidgesShopItem::on_hover_in() {
@@ -399,6 +419,12 @@ void RidgesShopItem::on_hover_in() {
 void RidgesShopItem::on_hover_out() {
   if (hovered_node_ != nullptr) hovered_node_->unhighlight();
   hovered_node_ = nullptr;
+  // The pointer left the bed: its Sell offer goes, and the offers that gave
+  // way to it come back to the beds they rest on.
+  if (!sell_panel_ || !sell_panel_->is_visible()) return;
+  sell_panel_->set_visible(false);
+  if (vegetation_panel_ && !vegetation_panel_->is_visible()) create_vegetation_panel();
+  if (ridge_panel_ && !ridge_panel_->is_visible()) create_ridge_panel();
 }
 
 int RidgesShopItem::cursor_kind() const {

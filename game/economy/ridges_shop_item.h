@@ -89,6 +89,8 @@ class RidgesShopItem : public ShopItem {
  private:
   std::shared_ptr<ShopRidgeNode> node_ptr_(const ShopRidgeNode* node) const;
   std::shared_ptr<ShopRidgeNode> first_empty_node_() const;
+  // The point is on an offer of the hovered bed or between it and the bed.
+  bool on_offer_of_hovered_bed_(const math::Point2<int>& position) const;
   // The first bed the panel serves where it stays clear of the other panels
   // shown, else null.
   std::shared_ptr<ShopRidgeNode> node_clear_of_panels_(const std::shared_ptr<ShopPanel>& panel,

@@ -204,15 +204,16 @@ TEST_F(RidgesShopItemTest, APlantBoughtOntoAnEmptyRidgeAndSoldAgain) {
   EXPECT_EQ(ridge->vegetation(), rose);
   EXPECT_EQ(rose->ridge(), ridge);
   EXPECT_FALSE(item->is_vegetation_balloon_open());
-  // The sell panel serves the planted ridge and writes its price with separators.
+  // The sell panel waits for the planted ridge to be pointed at, then
+  // serves it and writes its price with separators.
   RecordingPanel& sell = panel(item->sell_panel());
-  EXPECT_TRUE(sell.visible);
-  EXPECT_EQ(sell.price, L"1,500");
-  EXPECT_EQ(sell.price_path, shop_test::panels_path + "ridges/sell_veg_price");
-
+  EXPECT_FALSE(sell.visible);
   const ShopRidgeNode& planted = node_at(*item, 0);
   EXPECT_EQ(planted.price(), 1500);
   hover(*item, planted);
+  EXPECT_TRUE(sell.visible);
+  EXPECT_EQ(sell.price, L"1,500");
+  EXPECT_EQ(sell.price_path, shop_test::panels_path + "ridges/sell_veg_price");
   EXPECT_EQ(item->cursor_kind(), cursor_sell);
   EXPECT_TRUE(item->on_click(&shop));
   ASSERT_EQ(shop.sell_popups.size(), 1u);
@@ -229,10 +230,12 @@ TEST_F(RidgesShopItemTest, APlantBoughtOntoAnEmptyRidgeAndSoldAgain) {
   EXPECT_EQ(game.money(), 1000 - 50 + 1500);
 }
 
-// Panels wider than the beds are apart: the sell panel waits at the first
-// planted bed whose panel leaves the seeds panel of the empty bed whole, or
-// hides till a planted bed is hovered.
-TEST_F(RidgesShopItemTest, TheSellPanelStandsClearOfTheSeedsPanel) {
+// The sell panel rests on no bed: it shows on a planted bed while the
+// pointer is on the bed or on the way up to its button, clear of the seeds
+// panel of the empty bed (which gives way to it when the panels are wider
+// than the beds are apart), and goes when the pointer leaves; the seeds
+// panel is back on its bed then.
+TEST_F(RidgesShopItemTest, TheSellPanelShowsWhileItsBedIsPointedAt) {
   game.set_mark("shop_vegetation");
   for (int index : {1, 2}) {
     auto rose = plant("rose");
@@ -240,24 +243,39 @@ TEST_F(RidgesShopItemTest, TheSellPanelStandsClearOfTheSeedsPanel) {
     ridge->set_vegetation(rose);
     rose->set_ridge(ridge);
   }
-  struct Case {
-    int panel_width;
-    int sell_bed;
-  };
   // Beds stand 100 px apart.
-  for (const Case& c : {Case{40, 1}, Case{150, 2}, Case{250, -1}}) {
-    SCOPED_TRACE(c.panel_width);
-    shop.panel_width = c.panel_width;
+  for (const int panel_width : {40, 150, 250}) {
+    SCOPED_TRACE(panel_width);
+    shop.panel_width = panel_width;
     auto item = make_item();
     RecordingPanel& seeds = panel(item->vegetation_panel());
     RecordingPanel& sell = panel(item->sell_panel());
+    const int seeds_x = node_at(*item, 0).anchor().x() - panel_width / 2;
     ASSERT_TRUE(seeds.visible);
-    EXPECT_EQ(seeds.where.x(), node_at(*item, 0).anchor().x() - c.panel_width / 2);
-    // No bed is clear when every panel reaches the empty bed's.
-    ASSERT_EQ(sell.visible, c.sell_bed >= 0);
-    if (c.sell_bed >= 0) {
-      EXPECT_EQ(sell.where.x(), node_at(*item, c.sell_bed).anchor().x() - c.panel_width / 2);
+    EXPECT_EQ(seeds.where.x(), seeds_x);
+    EXPECT_FALSE(sell.visible) << "no bed is pointed at";
+    for (int bed : {1, 2}) {
+      const ShopRidgeNode& node = node_at(*item, bed);
+      hover(*item, node);
+      ASSERT_TRUE(sell.visible);
+      EXPECT_EQ(item->offer_bed(*item->sell_panel()), node.ridge());
+      EXPECT_EQ(sell.where.x(), node.anchor().x() - panel_width / 2);
+      // The seeds panel is never under it.
+      if (seeds.visible) {
+        EXPECT_TRUE(seeds.where.x() + panel_width <= sell.where.x() || sell.where.x() + panel_width <= seeds.where.x());
+      }
+      // Halfway up to the button, and on it, the bed is still pointed at.
+      const math::Point2<int> button = item->offer_target(*item->sell_panel());
+      for (const int y : {(button.y() + node.anchor().y()) / 2, button.y() + 1})
+        EXPECT_TRUE(item->hit_test({node.anchor().x(), y})) << "at " << y;
+      EXPECT_TRUE(sell.visible);
     }
+    // Off the beds and their offers: the pointer left.
+    EXPECT_FALSE(item->hit_test({790, 590}));
+    item->hover_out();
+    EXPECT_FALSE(sell.visible);
+    ASSERT_TRUE(seeds.visible);
+    EXPECT_EQ(seeds.where.x(), seeds_x);
   }
 }
 

@@ -730,39 +730,90 @@ void BouquetsScreen::show_back_balloon() {
   if (back_timer_ < back_balloon_delay) return;
   back_timer_ = 0.0f;
   drop_balloon_(sell_balloon_);
-  back_balloon_ = make_balloon_("root/tutorial/@bouquet_show_back");
-  const math::Point2<int> at = exit_->absolute_position();
-  const int x = at.x() + exit_->dimensions().width() / 2;
-  // Above the button where there is room, else hanging below it: never
-  // over its label.
-  if (at.y() >= back_balloon_->dimensions().height()) {
-    place_balloon(*back_balloon_, x, at.y(), balloon_tail);
-  } else {
-    back_balloon_->flip_vertically();
-    place_balloon(*back_balloon_, x, at.y() + exit_->dimensions().height(), balloon_tail);
-  }
+  if (!tutorial_holder_)
+    tutorial_holder_ = std::make_unique<tandel::TandelPropertyHolder>("root/tutorial/bouquet_screen", lang);
+  // Narrow, so that it fits between the orders.
+  back_balloon_ = make_balloon_("root/tutorial/@bouquet_show_back",
+                                tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
   control().add_child(*back_balloon_);
+  // Where it would cover an order it waits for another moment.
+  if (!place_back_balloon_()) drop_balloon_(back_balloon_);
 }
 
-void BouquetsScreen::place_sell_balloon_() {
+bool BouquetsScreen::place_back_balloon_() {
+  const math::Point2<int> at = exit_->absolute_position();
+  const int width = exit_->dimensions().width();
+  // Above the button where there is room, else hanging below it: never
+  // over its label; its tail on the button, from the middle outward.
+  const bool above = at.y() >= back_balloon_->dimensions().height();
+  if (!above && !back_balloon_->is_flipped_vertically()) back_balloon_->flip_vertically();
+  const int y = above ? at.y() : at.y() + exit_->dimensions().height();
+  const int middle = at.x() + width / 2;
+  return place_clear_(*back_balloon_, middle, at.x() + balloon_tail, y) ||
+         place_clear_(*back_balloon_, middle, at.x() + width - balloon_tail, y);
+}
+
+bool BouquetsScreen::place_sell_balloon_() {
   // Below the sell cells lies the panel's portrait, level and experience
-  // bar, all one click zone; beside them the basket. It stands over the
-  // left order, its tail down at the cells' heading, ending above the
-  // orders' price tags.
-  sell_balloon_->flip_horizontally();
+  // bar, all one click zone; beside them the basket. It stands between the
+  // orders, its tail down at the cells' heading, ending above the orders'
+  // price tags.
+  if (!sell_balloon_->is_flipped_horizontally()) sell_balloon_->flip_horizontally();
   const math::Point2<int> panel = sell_panel_.absolute_position();
-  const int x = panel.x() + 2 * balloon_tail;
   int y = panel.y();
   const math::Point2<int> origin = control().absolute_position();
-  const int left = x - balloon_tail;
-  const int right = left + sell_balloon_->dimensions().width();
-  for (const auto& tag : price_labels_) {
-    if (!tag) continue;
-    const int tag_left = origin.x() + tag->position().x();
-    if (tag_left < right && left < tag_left + tag->dimensions().width())
-      y = std::min(y, origin.y() + tag->position().y());
+  for (const auto& tag : price_labels_)
+    if (tag) y = std::min(y, origin.y() + tag->position().y());
+  return place_clear_(*sell_balloon_, panel.x() + 2 * balloon_tail,
+                      panel.x() + sell_panel_.dimensions().width() - balloon_tail, y);
+}
+
+std::vector<Quib::Rect> BouquetsScreen::kept_in_view_() const {
+  std::vector<Quib::Rect> kept;
+  const math::Point2<int> origin = control().absolute_position();
+  if (farm_)
+    for (const auto& order : farm_->bouquets()) {
+      if (!order) continue;
+      const math::Point2<int> at = origin + order->position();
+      if (order->flower_count() > 3 && order->image() != nullptr)
+        kept.emplace_back(at.x() + order->image_offset().x(), at.y() + order->image_offset().y(),
+                          order->image()->GetWidth(), order->image()->GetHeight());
+      for (int i = 0; i < order->flower_count(); ++i) {
+        const BouquetItemPtr flower = order->flower_at(i);
+        Quib::Image* picture = flower ? flower->image() : nullptr;
+        if (picture == nullptr) continue;
+        const math::Point2<int> p = origin + order->flower_point(i);
+        kept.emplace_back(p.x() - picture->GetWidth() / 2, p.y() - picture->GetHeight() / 2, picture->GetWidth(),
+                          picture->GetHeight());
+      }
+    }
+  for (const auto& tag : price_labels_)
+    if (tag)
+      kept.emplace_back(origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
+                        tag->dimensions().height());
+  return kept;
+}
+
+bool BouquetsScreen::covers_kept_(const tandel::Tooltip& balloon) const {
+  const Quib::Rect body = balloon_body(balloon);
+  for (const Quib::Rect& kept : kept_in_view_())
+    if (!body.Intersect(kept).IsEmpty()) return true;
+  return false;
+}
+
+bool BouquetsScreen::place_clear_(tandel::Tooltip& balloon, int from, int to, int y) {
+  const int step = from <= to ? 4 : -4;
+  for (int x = from; step > 0 ? x <= to : x >= to; x += step) {
+    place_balloon(balloon, x, y, balloon_tail);
+    if (!covers_kept_(balloon)) return true;
   }
-  place_balloon(*sell_balloon_, x, y, balloon_tail);
+  return false;
+}
+
+void BouquetsScreen::keep_balloons_clear_() {
+  // Orders come and go while a balloon shows.
+  if (sell_balloon_ && covers_kept_(*sell_balloon_) && !place_sell_balloon_()) drop_balloon_(sell_balloon_);
+  if (back_balloon_ && covers_kept_(*back_balloon_) && !place_back_balloon_()) drop_balloon_(back_balloon_);
 }
 
 void BouquetsScreen::open_game_menu_() {
@@ -785,11 +836,13 @@ void BouquetsScreen::update() {
       // Its lines are narrower than other balloons'.
       sell_balloon_ = make_balloon_("root/tutorial/@bouquet_show_sell_button",
                                     tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
-      place_sell_balloon_();
       control().add_child(*sell_balloon_);
+      // With no place between the orders it says nothing.
+      if (!place_sell_balloon_()) drop_balloon_(sell_balloon_);
     }
   }
   show_back_balloon();
+  keep_balloons_clear_();
   input_handler_->tick(step_);
 }
 

@@ -141,7 +141,18 @@ class BouquetsScreen : public tandel::BasicScreen {
   void drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon);
   void open_game_menu_();
   void show_take_balloon_(bool refused);
-  void place_sell_balloon_();
+  // False when no place leaves the orders and their price tags in view.
+  bool place_sell_balloon_();
+  bool place_back_balloon_();
+  // What a balloon that waits for nothing leaves in view, on the window:
+  // every order's cone and flowers, and the price tags.
+  std::vector<Quib::Rect> kept_in_view_() const;
+  bool covers_kept_(const tandel::Tooltip& balloon) const;
+  // The tail at the height given, at the first point from `from` toward
+  // `to` where the body covers nothing kept; false when there is none.
+  bool place_clear_(tandel::Tooltip& balloon, int from, int to, int y);
+  // A balloon that an order came under moves away, or goes.
+  void keep_balloons_clear_();
   // The loose flower of the basket nearest a point of the window.
   BouquetItem* flower_nearest_(const math::Point2<int>& point) const;
   // A loose flower at the point (the basket's own frame) that the lesson does not lift.

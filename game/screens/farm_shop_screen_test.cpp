@@ -765,7 +765,7 @@ TEST_P(FarmShopOffersTest, SellOffersOverAFullSetOfGrownPlantsKeepClearOfTheOthe
   }
 }
 
-// A seed bought through its offer while a Sell offer shows: the seed offer
+// A seed bought through its offer after a Sell offer showed: the seed offer
 // leaves the planted bed for an empty one, and a click on it opens the
 // plant choice there.
 TEST_P(FarmShopOffersTest, ASeedBoughtBesideASellOfferMovesTheSeedOfferToAnEmptyBed) {
@@ -780,6 +780,10 @@ TEST_P(FarmShopOffersTest, ASeedBoughtBesideASellOfferMovesTheSeedOfferToAnEmpty
   ASSERT_TRUE(driver_->run_ticks(15));
   std::shared_ptr<ShopPanel> seeds = ridges().vegetation_panel();
   ASSERT_TRUE(seeds && seeds->is_visible());
+  // The Sell offer shows while the planted bed is pointed at.
+  for (const auto& node : ridges().nodes())
+    if (node->ridge() == beds.back()) driver_->move_at(driver_->tick() + 1, node->anchor().x(), node->anchor().y());
+  ASSERT_TRUE(driver_->run_ticks(15));
   ASSERT_TRUE(ridges().sell_panel() && ridges().sell_panel()->is_visible());
   Ridge* bed = ridges().offer_bed(*seeds);
   ASSERT_NE(bed, nullptr);

@@ -335,12 +335,12 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
 }
 
 bool GameScreen::covers_power_up_(const tandel::Tooltip& balloon) const {
-  const BalloonBody body = balloon_body(balloon);
+  const Quib::Rect body = balloon_body(balloon);
   const auto covers = [&body](const std::shared_ptr<tandel::AnimationSpot>& picture) {
     if (picture == nullptr) return false;
     const math::Point2<int> at = picture->position();
     const math::Dimensions2<int> size = picture->dimensions();
-    return body.overlaps(at.x(), at.y(), size.width(), size.height());
+    return !body.Intersect(Quib::Rect(at.x(), at.y(), size.width(), size.height())).IsEmpty();
   };
   if (farm_->owl().level() > 0 && covers(farm_->owl().animation())) return true;
   for (const PowerUpObject* power_up : {static_cast<const PowerUpObject*>(&farm_->altar()),

@@ -481,18 +481,10 @@ std::vector<std::shared_ptr<ShopPanel>> ShopViewControl::shown_panels() const {
 }
 
 bool ShopViewControl::covers_offer_(const tandel::Tooltip& balloon) const {
-  // The body: the frame less the padding on the side its tail points out of.
-  math::Point2<int> at = balloon.absolute_position();
-  int w = balloon.dimensions().width();
-  int h = balloon.dimensions().height();
-  const int top = balloon.padding_top() - balloon.border_top();
-  const int bottom = balloon.padding_bottom() - balloon.border_bottom();
-  if (top > bottom) {
-    at = {at.x(), at.y() + top - bottom};
-    h -= top - bottom;
-  } else {
-    h -= bottom - top;
-  }
+  const Quib::Rect body = balloon_body(balloon);
+  const math::Point2<int> at(body.x, body.y);
+  const int w = body.width;
+  const int h = body.height;
   const math::Point2<int> origin = absolute_position();
   for (const std::weak_ptr<ShopPanel>& weak : panels_) {
     const std::shared_ptr<ShopPanel> locked = weak.lock();

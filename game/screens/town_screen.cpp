@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "framework/app/quib_app_base.h"
 #include "framework/graphics/graphics.h"
@@ -64,6 +65,37 @@ CursorManager* cursor_kinds() {
 
 std::shared_ptr<tandel::Tooltip> character_tooltip(const std::string& name) {
   return tandel::make_text_tooltip("root/tooltip", town_skin_text("root/characters/@" + name));
+}
+
+// The picture shrunk to the size given, each pixel the mean of the source
+// pixels it covers (colours weighted by their cover), its see-through
+// corners kept for the hit test.
+std::unique_ptr<Quib::MemoryImage> scaled_copy(Quib::MemoryImage& source, int width, int height) {
+  const int sw = source.GetWidth();
+  const int sh = source.GetHeight();
+  const uint32_t* bits = source.GetBits();
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  for (int y = 0; y < height && bits != nullptr; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * sw / width, x1 = std::max(x0 + 1, (x + 1) * sw / width);
+      const int y0 = y * sh / height, y1 = std::max(y0 + 1, (y + 1) * sh / height);
+      uint64_t a = 0, r = 0, g = 0, b = 0, n = 0;
+      for (int v = y0; v < y1; ++v)
+        for (int u = x0; u < x1; ++u, ++n) {
+          const uint32_t p = bits[static_cast<std::size_t>(v) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(u)];
+          const uint32_t alpha = p >> 24;
+          a += alpha;
+          r += ((p >> 16) & 0xFFu) * alpha;
+          g += ((p >> 8) & 0xFFu) * alpha;
+          b += (p & 0xFFu) * alpha;
+        }
+      if (a == 0) continue;
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<uint32_t>((a / n) << 24 | (r / a) << 16 | (g / a) << 8 | (b / a));
+    }
+  auto copy = std::make_unique<Quib::MemoryImage>();
+  copy->SetBits(pixels.data(), width, height);
+  return copy;
 }
 
 // The stats panel over a town.
@@ -247,9 +279,18 @@ TownScreen::LargeQuestHolderControl::LargeQuestHolderControl(TownScreen& screen,
   tandel::TandelPropertyHolder place("root/town_screen/large_quest_holder",
                                      properties::lang_property_manager_id);
   set_position(place.value_position("position", {0, 0}));
-  set_dimensions(place.value_dimensions("dimensions", {0, 0}));
-  take_image_(ResourceManager::instance().get_image(quests_group, talker_images + name));
+  const math::Dimensions2<int> size = place.value_dimensions("dimensions", {0, 0});
+  set_dimensions(size);
+  Quib::MemoryImage* picture = ResourceManager::instance().get_image(quests_group, talker_images + name);
+  if (picture != nullptr && size.width() > 0 && size.height() > 0 &&
+      (picture->GetWidth() != size.width() || picture->GetHeight() != size.height())) {
+    scaled_ = scaled_copy(*picture, size.width(), size.height());
+    picture = scaled_.get();
+  }
+  take_image_(picture);
 }
+
+TownScreen::LargeQuestHolderControl::~LargeQuestHolderControl() { take_image_(nullptr); }
 
 tandel::EventInterest TownScreen::InputHandler::accepts_event(const tandel::events::Event& event) {
   return dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr ||

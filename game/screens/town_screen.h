@@ -96,9 +96,15 @@ class TownScreen : public tandel::BasicScreen {
     std::unique_ptr<tandel::PropertyControlHolder> holder_;
   };
 
+  // The portrait of the one with news, drawn to the size its place has in
+  // the skin: between the signs of the houses, not over them.
   class LargeQuestHolderControl : public QuestHolderControl {
    public:
     LargeQuestHolderControl(TownScreen& screen, ClickAction action, const std::string& name);
+    ~LargeQuestHolderControl() override;
+
+   private:
+    std::unique_ptr<Quib::MemoryImage> scaled_;
   };
 
   TownScreen(GameSession& session, std::function<void()> play_day, std::function<void()> day_done);

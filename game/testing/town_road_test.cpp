@@ -366,12 +366,14 @@ TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDra
     ASSERT_NE(screen->well_balloon(), nullptr);
     ASSERT_TRUE(player.wait(2));
     keep_frame(driver, "well_balloon_" + mode());
-    const BalloonBody body = balloon_body(*screen->well_balloon());
+    const Quib::Rect body = balloon_body(*screen->well_balloon());
     const auto expect_clear = [&](const char* kind,
                                   const std::shared_ptr<tandel::AnimationSpot>& picture) {
       ASSERT_NE(picture, nullptr) << kind;
-      EXPECT_FALSE(body.overlaps(picture->position().x(), picture->position().y(),
-                                 picture->dimensions().width(), picture->dimensions().height()))
+      EXPECT_TRUE(body.Intersect(Quib::Rect(picture->position().x(), picture->position().y(),
+                                            picture->dimensions().width(),
+                                            picture->dimensions().height()))
+                      .IsEmpty())
           << kind << " under the balloon";
     };
     expect_clear("owl", farm->owl().animation());

@@ -218,6 +218,90 @@ TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   }
 }
 
+// The colour of the game window's pixel at (x, y) as "#RRGGBB"; "" when it
+// cannot be read.
+std::string window_pixel(const std::string& folder, int x, int y) {
+  const std::string out = folder + "/pixel.txt";
+  XvfbDisplay::Run("import -window \"$(xdotool search --onlyvisible --name Velmora | head -1)\" -crop 1x1+" +
+                   std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1 > " + out);
+  const std::string line = read_file(out);
+  const size_t at = line.find('#');
+  return at == std::string::npos || line.size() < at + 7 ? std::string() : line.substr(at, 7);
+}
+
+// The pixel's red, green and blue; all -1 when it cannot be read.
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+Rgb rgb_at(const std::string& folder, int x, int y) {
+  const std::string hex = window_pixel(folder, x, y);
+  if (hex.size() != 7) return {};
+  return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+          std::stoi(hex.substr(5, 2), nullptr, 16)};
+}
+
+// From the start to the main menu as a player goes: a key (the first start)
+// or a click (the next ones) skips the logo and the title at once; the first
+// press on the shown menu's "Adventure", the pointer brought there and
+// pressed 0.15 s later, opens the choice of difficulty. Both display modes.
+TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs) {
+  const std::string folder = user_.Path();
+  // Places on the 800x600 window: the sky over the loading screen and the
+  // menu (black under the logos), the middle of "Adventure", and the paper
+  // at the left of the name form and of the difficulty choice.
+  const auto sky_shown = [&] {
+    const Rgb p = rgb_at(folder, 400, 60);
+    return p.b > p.r + 40;
+  };
+  const auto adventure_shown = [&] {
+    const Rgb p = rgb_at(folder, 400, 261);
+    return p.g > p.r + 25 && p.g > p.b + 25;
+  };
+  const auto paper_shown = [&] {
+    const Rgb p = rgb_at(folder, 160, 330);
+    return p.r > 220 && p.g > 200 && p.b > 150 && p.b < p.g;
+  };
+  const fs::path options = fs::path(folder) / "Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
+  struct Start {
+    const char* name;
+    bool three_d;
+    bool new_player;
+  };
+  for (const Start& run : {Start{"a new player, 3-D", true, true}, Start{"3-D", true, false},
+                           Start{"2-D", false, false}}) {
+    SCOPED_TRACE(run.name);
+    std::ofstream(options) << "<?xml version=\"1.0\"?>\n<root><options full_screen=\"false\" acceleration=\""
+                           << (run.three_d ? "true" : "false") << "\"/></root>\n";
+    XvfbDisplay::Run("xdotool mousemove 5 5");
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+    ASSERT_TRUE(Eventually(window_drawn, 300));
+    EXPECT_FALSE(sky_shown()) << "no logo at the start";
+    const auto skipped = std::chrono::steady_clock::now();
+    if (run.new_player) {
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+    } else {
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync mousemove --window %1 300 300 "
+                       "click 1");
+    }
+    // Each logo alone takes six seconds.
+    ASSERT_TRUE(Eventually(sky_shown, 5)) << "the logos stayed";
+    EXPECT_LT(std::chrono::steady_clock::now() - skipped, std::chrono::seconds(5));
+    if (run.new_player) {
+      ASSERT_TRUE(Eventually(paper_shown, 120)) << "no name form";
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+    }
+    ASSERT_TRUE(Eventually(adventure_shown, 120)) << "no menu";
+    EXPECT_FALSE(paper_shown());
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 400 274 sleep 0.15 click 1");
+    EXPECT_TRUE(Eventually(paper_shown, 10)) << "the first press on Adventure did nothing";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+  }
+}
+
 // The player's autosaves under the product folder, and files beside them
 // that a write left behind.
 void find_autosaves(const fs::path& folder, std::vector<fs::path>& autosaves,

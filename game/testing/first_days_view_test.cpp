@@ -1,0 +1,355 @@
+// What a new player sees on the shop, the town and the bouquets screen of
+// the first four days, played by the scripted player on the game's own data
+// in 3-D and 2-D mode. With VELMORA_FRAME_DIR set, the frames of each step
+// land there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
+#include "framework/graphics/image.h"
+#include "game/controls/place_balloon.h"
+#include "game/objects/bouquet_data.h"
+#include "game/objects/bouquet_item.h"
+#include "game/screens/bouquets_screen.h"
+#include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_vegetation_control.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/sell_shop_vegetation.h"
+#include "game/screens/quest_dialog_screen.h"
+#include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/app/app.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
+#include "game/testing/scripted_player.h"
+#include "game/world/game.h"
+#include "game/world/farm.h"
+#include "game/world/game_session.h"
+#include "game/world/ridge.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/skin/skin.h"
+#include "tandel/spots/string_spot.h"
+#include "tandel/spots/text_spot.h"
+#include "tandel/widgets/text_spot_prop.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+std::shared_ptr<Game> playing() {
+  GameSession* session = GameSession::instance();
+  return session != nullptr ? session->game() : nullptr;
+}
+
+// A player of the whole game, its farm days run out after a few seconds.
+PlayerGoals whole_game() {
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.farm_ticks = 300;
+  return goals;
+}
+
+// Plays until the farm shop of the day (1 for the first) is on top, its
+// hints read and closed; the player has not acted on it yet. `look` sees
+// every moment on the way.
+bool reach_shop(ScriptedPlayer& player, int day, const std::function<void()>& look = {}) {
+  for (int i = 0; i < 8000; ++i) {
+    if (look) look();
+    std::shared_ptr<Game> game = playing();
+    if (player.top_as<ShopScreenFarm>() != nullptr && game != nullptr && game->day() + 1 == day) {
+      if (!player.wait(30)) return false;
+      if (player.top_as<ShopScreenFarm>() != nullptr) return true;
+    }
+    if (!player.act()) return false;
+  }
+  return false;
+}
+
+// The shop's node of the bed, null when none.
+const ShopRidgeNode* node_of(ShopViewControl& view, const Ridge* bed) {
+  if (view.ridges_item() == nullptr) return nullptr;
+  for (const auto& node : view.ridges_item()->nodes())
+    if (node->ridge() == bed) return node.get();
+  return nullptr;
+}
+
+// A rectangle of the window.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  std::string str() const {
+    return "(" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h) + ")";
+  }
+};
+
+Box body_of(const tandel::Tooltip& balloon) {
+  const Quib::Rect body = balloon_body(balloon);
+  return {body.x, body.y, body.width, body.height};
+}
+
+std::string text_of(const tandel::Tooltip& balloon) {
+  const auto* text = dynamic_cast<const tandel::StaticText*>(balloon.content().get());
+  if (text == nullptr) return "?";
+  return std::string(text->text().begin(), text->text().end());
+}
+
+// What an order draws: its cone (bouquets of more than three) and the
+// flowers it wants.
+std::vector<Box> order_parts(const Farm::BouquetData& order, const math::Point2<int>& origin) {
+  std::vector<Box> parts;
+  const math::Point2<int> at = origin + order.position();
+  if (order.flower_count() > 3 && order.image() != nullptr)
+    parts.push_back({at.x() + order.image_offset().x(), at.y() + order.image_offset().y(), order.image()->GetWidth(),
+                     order.image()->GetHeight()});
+  for (int i = 0; i < order.flower_count(); ++i) {
+    const BouquetItemPtr flower = order.flower_at(i);
+    Quib::Image* picture = flower ? flower->image() : nullptr;
+    if (picture == nullptr) continue;
+    const math::Point2<int> p = order.flower_point(i);
+    parts.push_back({origin.x() + p.x() - picture->GetWidth() / 2, origin.y() + p.y() - picture->GetHeight() / 2,
+                     picture->GetWidth(), picture->GetHeight()});
+  }
+  return parts;
+}
+
+class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
+ protected:
+  FirstDaysViewTest() { entry_parts() = program_entry_parts(); }
+  ~FirstDaysViewTest() override { entry_parts() = EntryParts(); }
+
+  std::string frame_name(const std::string& step) const {
+    return std::string("first_days_") + (GetParam() ? "3d_" : "2d_") + step;
+  }
+
+  DriverOptions road_options() const {
+    DriverOptions options;
+    options.data = project_data_menu_first();
+    options.user_files = {acceleration_option(GetParam())};
+    options.wait_for_loading = true;
+    return options;
+  }
+};
+
+// The bouquets screen of the first three days, as a player of the whole
+// game meets it, read at every tick: the balloons that wait for nothing
+// (where to sell, the way back to the farm) cover no order's flowers or
+// cone, nor a price tag, also when an order arrives under them.
+TEST_P(FirstDaysViewTest, OnBouquetsNoBalloonCoversAnOrder) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  std::set<std::string> faults;
+  int balloons = 0;
+  std::function<void()> read = [&] {
+    driver.at(driver.tick() + 1, read);
+    auto* screen = player.top_as<BouquetsScreen>();
+    if (screen == nullptr || screen->farm() == nullptr) return;
+    const math::Point2<int> origin = screen->control().absolute_position();
+    for (tandel::Tooltip* balloon : {screen->sell_balloon(), screen->back_balloon()}) {
+      if (balloon == nullptr || !balloon->is_visible() || balloon->parent() == nullptr) continue;
+      const Box body = body_of(*balloon);
+      if (++balloons % 150 == 30) keep_frame(driver, frame_name("bouquets_balloon_" + std::to_string(balloons / 150)));
+      const std::string text = text_of(*balloon);
+      for (const auto& order : screen->farm()->bouquets()) {
+        if (!order) continue;
+        for (const Box& part : order_parts(*order, origin))
+          if (body.overlaps(part) && faults.insert(text).second) {
+            keep_frame(driver, frame_name("bouquets_covered"));
+            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers an order at " << part.str()
+                          << " on day " << playing()->day() + 1;
+          }
+      }
+      for (const auto& tag : screen->price_labels())
+        if (tag) {
+          const Box box{origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
+                        tag->dimensions().height()};
+          if (body.overlaps(box) && faults.insert(text + " tag").second)
+            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers a price tag at " << box.str();
+        }
+    }
+  };
+  driver.at(driver.tick() + 1, read);
+  // Where the sell balloon shows, the player stays till the way back is shown.
+  for (int i = 0; i < 8000; ++i) {
+    auto* screen = player.top_as<BouquetsScreen>();
+    if (screen != nullptr && screen->sell_balloon() != nullptr) break;
+    ASSERT_TRUE(player.act()) << where();
+  }
+  auto* screen = player.top_as<BouquetsScreen>();
+  ASSERT_NE(screen, nullptr) << "no sell balloon; " << where();
+  for (int i = 0; i < 600 && screen->back_balloon() == nullptr; ++i) ASSERT_TRUE(player.wait(1));
+  ASSERT_NE(screen->back_balloon(), nullptr) << "no balloon shows the way back";
+  ASSERT_TRUE(player.wait(10));
+  keep_frame(driver, frame_name("bouquets_back"));
+  ASSERT_TRUE(reach_shop(player, 4)) << where();
+  EXPECT_GT(balloons, 0) << "no balloon showed on the bouquets screen";
+}
+
+// The signs of the first town's houses on its picture, as drawn there.
+struct Sign {
+  const char* name;
+  int x, y, w, h;
+};
+constexpr Sign first_town_signs[] = {
+    {"Town Hall", 40, 185, 130, 28}, {"Florist", 255, 174, 110, 28}, {"Trader", 660, 286, 100, 28}};
+
+// On the way to the third day's shop: the portrait of whoever has news
+// leaves the first town's signs in view, and the florist's words after the
+// five daisies name the control that opens bouquets ("click Bouquets").
+TEST_P(FirstDaysViewTest, TheTownsPortraitLeavesTheSignsAndTheFloristNamesTheBouquetsControl) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  int portraits = 0;
+  std::set<std::string> faults;
+  const auto look = [&] {
+    auto* town = player.top_as<TownScreen>();
+    std::shared_ptr<Game> game = playing();
+    if (town == nullptr || town->talker() == nullptr || town->talker()->alpha() <= 0.0f || !game ||
+        game->current_location() != "location_1")
+      return;
+    const math::Point2<int> at = town->talker()->absolute_position();
+    const math::Dimensions2<int> size = town->talker()->dimensions();
+    if (portraits++ == 0) keep_frame(driver, frame_name("town_portrait"));
+    for (const Sign& sign : first_town_signs)
+      if (at.x() < sign.x + sign.w && sign.x < at.x() + size.width() && at.y() < sign.y + sign.h &&
+          sign.y < at.y() + size.height() && faults.insert(sign.name).second)
+        ADD_FAILURE() << "the portrait of " << town->talker()->name() << " at " << at.x() << "," << at.y() << " "
+                      << size.width() << "x" << size.height() << " covers the sign " << sign.name;
+  };
+  ASSERT_TRUE(reach_shop(player, 3, look)) << where();
+  EXPECT_GT(portraits, 0) << "no one had news in town";
+  // The florist took the five daisies (bed buying opened with her answer);
+  // her words then, as the language file has them.
+  std::shared_ptr<Game> game = playing();
+  ASSERT_TRUE(game != nullptr && game->has_mark("shop_ridges")) << "the florist's order is not done";
+  const std::wstring label = tandel::Skin::instance()->text("root/button/shop_button_sell_prod/@label");
+  ASSERT_FALSE(label.empty());
+  const std::wstring words = tandel::Skin::instance()->text(
+      "root/quests/location_1/quests/first_bouquets/sub_quests/order_daisies/dialog/question/answer_1/phrase_1/@text");
+  EXPECT_NE(words.find(L"click " + label), std::wstring::npos)
+      << "the florist's words on bouquets name no control: " << std::string(words.begin(), words.end());
+}
+
+// Day 3: the top right bed bought, a seed
+// planted on it, the pointer moved off to the field's right margin. The
+// Sell offer of the new plant has gone and the seeds offer of the empty
+// beds is in view; on the planted bed the Sell offer shows and stays while
+// the pointer goes up to its button, whose click opens the sale. On day 4
+// with the pointer on Start the Day no Sell offer shows.
+TEST_P(FirstDaysViewTest, ASellOfferShowsWhileItsBedIsPointedAt) {
+  GameDriver driver(road_options());
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  ASSERT_TRUE(reach_shop(player, 3)) << where();
+  auto* shop = player.top_as<ShopScreenFarm>();
+  ShopViewControl* view = &shop->shop_view();
+  Farm& farm = view->farm();
+
+  // The bed for sale at the top right, bought with a click on it and Buy.
+  const auto top_right = [&]() -> const ShopRidgeNode* {
+    const ShopRidgeNode* found = nullptr;
+    for (const auto& node : view->ridges_item()->nodes())
+      if (!node->installed() && (found == nullptr || node->anchor().y() < found->anchor().y() ||
+                                 (node->anchor().y() == found->anchor().y() && node->anchor().x() > found->anchor().x())))
+        found = node.get();
+    return found;
+  };
+  ASSERT_NE(view->ridges_item(), nullptr);
+  const ShopRidgeNode* for_sale = top_right();
+  ASSERT_NE(for_sale, nullptr);
+  Ridge* bed = for_sale->ridge();
+  player.click_point(for_sale->anchor().x(), for_sale->anchor().y(), 20);
+  ASSERT_NE(view->popup(), nullptr) << "a click on a pale bed opens its popup; " << where();
+  auto* buy = find_control<BuyShopItemControl>(*view->popup());
+  ASSERT_NE(buy, nullptr);
+  player.click(buy->buy_button(), 30);
+  const ShopRidgeNode* bought = node_of(*view, bed);
+  ASSERT_TRUE(bought != nullptr && bought->installed()) << "the bed was bought; " << where();
+
+  // A seed on it: a click on the bed, then the first plant of the choice.
+  player.click_point(bought->anchor().x(), bought->anchor().y(), 20);
+  ASSERT_NE(view->vegetation_balloon(), nullptr) << "a click on the new bed opens the plant choice; " << where();
+  auto* choice = dynamic_cast<BuyVegetationControl*>(view->vegetation_balloon()->content().get());
+  ASSERT_TRUE(choice != nullptr && !choice->entries().empty());
+  const math::Point2<int> corner = choice->absolute_position();
+  player.click_point(corner.x() + choice->entries().front().position.x() + 5,
+                     corner.y() + choice->dimensions().height() - 5, 30);
+  ASSERT_NE(bed->vegetation(), nullptr) << "the seed was planted; " << where();
+
+  RidgesShopItem& offers = *view->ridges_item();
+  const auto seeds_due = [&] {
+    for (const auto& node : offers.nodes())
+      if (node->installed() && node->ridge()->vegetation() == nullptr) return !farm.buy_vegetation_set().empty();
+    return false;
+  };
+  // Off to the field's right margin.
+  driver.move_at(driver.tick() + 1, 785, 380);
+  ASSERT_TRUE(player.wait(20));
+  keep_frame(driver, frame_name("sell_1_pointer_off"));
+  EXPECT_FALSE(offers.sell_panel()->is_visible()) << "the Sell offer stays after the pointer left its bed";
+  if (seeds_due()) {
+    EXPECT_TRUE(offers.vegetation_panel()->is_visible()) << "the seeds offer of the empty beds is hidden";
+  }
+
+  // Back on the plant's bed, then up to its offer's button.
+  bought = node_of(*view, bed);
+  ASSERT_NE(bought, nullptr);
+  driver.move_at(driver.tick() + 1, bought->anchor().x(), bought->anchor().y());
+  ASSERT_TRUE(player.wait(20));
+  ASSERT_TRUE(offers.sell_panel()->is_visible()) << "no Sell offer on the pointed plant";
+  EXPECT_EQ(offers.offer_bed(*offers.sell_panel()), bed);
+  keep_frame(driver, frame_name("sell_2_on_the_bed"));
+  const math::Point2<int> button = view->absolute_position() + offers.offer_target(*offers.sell_panel()) +
+                                   math::Point2<int>(offers.sell_panel()->width() / 2, offers.sell_panel()->height() / 2);
+  for (int step = 1; step <= 4; ++step)
+    driver.move_at(driver.tick() + static_cast<uint64_t>(step),
+                   bought->anchor().x() + view->absolute_position().x() + (button.x() - bought->anchor().x() - view->absolute_position().x()) * step / 4,
+                   bought->anchor().y() + view->absolute_position().y() + (button.y() - bought->anchor().y() - view->absolute_position().y()) * step / 4);
+  ASSERT_TRUE(player.wait(20));
+  EXPECT_TRUE(offers.sell_panel()->is_visible()) << "the Sell offer went on the way to its button";
+  // Pressed where the pointer came to rest.
+  driver.click_at(driver.tick() + 1, button.x(), button.y());
+  ASSERT_TRUE(player.wait(30));
+  ASSERT_NE(view->popup(), nullptr) << "the Sell offer's button opens the sale";
+  auto* sale = dynamic_cast<SellShopVegetation*>(view->popup()->content().get());
+  ASSERT_NE(sale, nullptr);
+  keep_frame(driver, frame_name("sell_3_sale_popup"));
+  const math::Point2<int> cancel = sale->cancel_button().absolute_position();
+  driver.move_at(driver.tick() + 1, cancel.x() + 10, cancel.y() + 10);
+  driver.click_at(driver.tick() + 8, cancel.x() + 10, cancel.y() + 10);
+  ASSERT_TRUE(player.wait(40));
+  ASSERT_TRUE(view->popup() == nullptr || view->popup()->parent() == nullptr) << "Cancel closes the sale";
+  ASSERT_NE(bed->vegetation(), nullptr) << "nothing was sold";
+
+  // Day 4: the pointer on Start the Day.
+  ASSERT_TRUE(reach_shop(player, 4)) << where();
+  shop = player.top_as<ShopScreenFarm>();
+  view = &shop->shop_view();
+  ASSERT_NE(view->ridges_item(), nullptr);
+  const tandel::StringButton& start = shop->start_day_button();
+  const math::Point2<int> at = start.absolute_position();
+  driver.move_at(driver.tick() + 1, at.x() + start.dimensions().width() / 2, at.y() + start.dimensions().height() / 2);
+  ASSERT_TRUE(player.wait(20));
+  keep_frame(driver, frame_name("sell_4_day_4"));
+  EXPECT_FALSE(view->ridges_item()->sell_panel()->is_visible()) << "a Sell offer shows on day 4";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstDaysViewTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
+
+}  // namespace
+}  // namespace orvan::velmora::testing
