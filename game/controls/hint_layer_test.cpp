@@ -397,8 +397,8 @@ TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
   const Case cases[] = {
       {"daisy_3", "dries up", L"dried up", L"Daisy"},
       {"daisy_3", "runs dry", L"ran dry and went back", L"Daisy"},
-      {"daisy_3", "is bitten to nothing", L"Pests set the Daisy back", L"Daisy"},
-      {"daisy_0", "is bitten to nothing", L"Pests ate the Daisy seeds", L"Daisy seeds"},
+      {"daisy_3", "is bitten to nothing", L"Daisy bitten by pests: back", L"Daisy"},
+      {"daisy_0", "is bitten to nothing", L"Daisy seeds eaten by pests", L"Daisy seeds"},
   };
   GameDriver driver(options);
   ASSERT_TRUE(driver.run_to_tick(4));
