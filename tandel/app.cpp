@@ -151,10 +151,14 @@ App::~App() {
       windows.IsWindow(impl_->hooked_window))
     windows.SetWindowProc(impl_->hooked_window, impl_->saved_window_proc);
   if (widgetManager != nullptr) clear_widget_tree(*widgetManager);
+  (void)save_user_config();
+  impl_.reset();
+}
+
+bool App::save_user_config() const {
   const std::string user_path = user_config_path();
   (void)create_directories_for(user_path.c_str());
-  (void)user_config().save(user_path.c_str());
-  impl_.reset();
+  return user_config().save(user_path.c_str());
 }
 
 void App::CreateMainWindow() {

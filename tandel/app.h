@@ -57,6 +57,10 @@ class App : public Quib::QuibAppBase {
   std::string app_config_path() const;
   std::string user_config_path() const;
   std::string fallback_user_config_path() const;
+  // Writes the player's settings as they are now; false when the file could
+  // not be written (it keeps its earlier bytes; the failure is kept by the
+  // settings for the notices).
+  bool save_user_config() const;
   // The folder the program's files are looked for in (tests point it
   // elsewhere); by default the program's own folder.
   void set_program_folder(const std::string& folder);

@@ -103,6 +103,10 @@ class QuibAppBase : public ButtonListener,
   virtual void LogScreenError(const std::string& text);
   // Queues the widget for deletion after the current update.
   virtual void DeferDelete(Widget* widget);
+  // A file of the program's data that does not read as its kind (a font
+  // descriptor that breaks off), with the reader's account of where; shown
+  // as a fatal error unless the program has its own way with damaged data.
+  virtual void DataFileFault(const std::string& path, const std::string& text);
   virtual void OnOpenURLFailed(const std::string& url);
   virtual void OnURLOpened(const std::string& url);
   // Opens a web page or document with the user's program for it; the window

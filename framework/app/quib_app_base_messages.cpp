@@ -148,4 +148,6 @@ std::string QuibAppBase::GetProductVersion(const std::string& fileName) {
   return platform::ProductVersionOf(fileName);
 }
 
+void QuibAppBase::DataFileFault(const std::string&, const std::string& text) { FatalErrorA(text); }
+
 }  // namespace Quib

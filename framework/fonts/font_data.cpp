@@ -93,7 +93,7 @@ bool FontData::ReportError(const std::wstring& text) {
   std::string message = errorHeader + ReportText(text);
   if (!currentCommand.empty())
     message += " on Line " + Format("%d:\r\n\r\n", currentLine) + ReportText(currentCommand);
-  app->FatalErrorA(message);
+  app->DataFileFault(sourceFile, message);
   return false;
 }
 

@@ -13,26 +13,34 @@ std::mutex& Lock() {
   return lock;
 }
 
-std::string& First() {
-  static std::string first;
-  return first;
+DamagedData& Told() {
+  static DamagedData told;
+  return told;
 }
 
 }  // namespace
 
-void TellDamagedDataFile(const std::string& path, const std::string& kind) {
+void TellDamagedDataFile(const std::string& path, const std::string& kind, bool world_data) {
   std::string shown = path;
   std::replace(shown.begin(), shown.end(), '\\', '/');
   platform::Warn("data file \"" + shown + "\" is damaged: it does not read as a " + kind);
   std::lock_guard<std::mutex> hold(Lock());
-  if (First().empty()) First() = shown;
+  if (Told().path.empty()) Told().path = shown;
+  Told().world_data = Told().world_data || world_data;
 }
 
-std::string TakeDamagedDataFile() {
+DamagedData TakeDamagedData() {
   std::lock_guard<std::mutex> hold(Lock());
-  std::string first;
-  first.swap(First());
-  return first;
+  DamagedData taken;
+  std::swap(taken, Told());
+  return taken;
+}
+
+std::string TakeDamagedDataFile() { return TakeDamagedData().path; }
+
+bool DamagedDataFileTold() {
+  std::lock_guard<std::mutex> hold(Lock());
+  return !Told().path.empty();
 }
 
 }  // namespace Quib

@@ -118,9 +118,10 @@ bool App::RunOneStep(bool* updated) {
   if (loop_step_hook_) loop_step_hook_();
   // Between two steps the game is whole: a damaged data file met during the
   // step ends the run here, where the game can still be saved as it is.
-  const std::string damaged = Quib::TakeDamagedDataFile();
-  if (!damaged.empty())
-    throw Quib::DataFileError("data file \"" + damaged + "\" is damaged", damaged);
+  const Quib::DamagedData damaged = Quib::TakeDamagedData();
+  if (!damaged.path.empty())
+    throw Quib::DataFileError("data file \"" + damaged.path + "\" is damaged", damaged.path,
+                              damaged.world_data);
   return result;
 }
 
@@ -149,6 +150,11 @@ void App::StartUp() {
 
 void App::OnHandedOver(const std::string& text) {
   default_information_channel.open_entry() << text << std::endl;
+}
+
+void App::DataFileFault(const std::string& path, const std::string& text) {
+  default_error_channel.open_entry() << text << std::endl;
+  Quib::TellDamagedDataFile(path, "font");
 }
 
 bool App::StartUpPathHook(const std::string& path) {

@@ -54,6 +54,8 @@ class App : public tandel::App {
   bool StartUpPathHook(const std::string& path) override;
   // A second copy's hand-over to the running one, in the log.
   void OnHandedOver(const std::string& text) override;
+  // Logged and told as damaged data: the run ends with one message.
+  void DataFileFault(const std::string& path, const std::string& text) override;
 
   // --- the game's operations ----------------------------------------------------
   FarmScreenSystem& farm_screen_system();

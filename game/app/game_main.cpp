@@ -24,6 +24,7 @@
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/level_loading_screen.h"
+#include "game/screens/loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/town_screen.h"
@@ -119,6 +120,13 @@ std::shared_ptr<void> make_game_session(App& app) {
   ProductOnVegetation::set_show_placement(static_cast<bool>(config_product_placement));
   set_debug_quests_source([] { return static_cast<bool>(config_debug_quests); });
   return session;
+}
+
+// The workers of the loading screens held, stopped and waited for.
+void stop_loading_work() {
+  if (auto* start = dynamic_cast<LoadingScreen*>(loading_screen_holder().get())) start->stop_work();
+  if (auto* level = dynamic_cast<BugsLoadingScreen*>(level_loading_screen_holder().get()))
+    level->stop_work();
 }
 
 }  // namespace
@@ -246,19 +254,32 @@ bool GameRun::guarded_(const std::function<void()>& part) {
   try {
     part();
     return true;
-  } catch (const Quib::DataFileError& e) {
+  } catch (const Quib::DataFileError& caught) {
+    // A reader that found the file damaged names it as the data holds it (a
+    // sound with its extension); the loader that gave up may know less.
+    const std::string told = Quib::TakeDamagedDataFile();
+    const Quib::DataFileError e(caught.what(), told.empty() ? caught.path() : told,
+                                caught.world_data());
     // Before the main menu the player is still starting the game.
     if (main_menu_holder() == nullptr) {
       refuse_start_("The game cannot start: " + data_file_fault(e.path()) + ".");
       return false;
     }
     // The player's progress is kept before anything is said: the message
-    // may be the last thing the player waits for. A farm whose creatures
-    // are still being loaded beside the loop is not saved from here.
+    // may be the last thing the player waits for. Whether the game is whole
+    // is decided once, here: not when its world may have been made from part
+    // of a file, nor while a farm's creatures still load beside the loop.
+    // Nothing is saved after this, the session's close included.
     std::string fault = "The game cannot go on: " + data_file_fault(e.path()) + ".";
-    GameSession* live = GameSession::instance();
-    if (live != nullptr && live->game() != nullptr && !is_level_loading())
-      fault += live->autosave() ? " Your game is saved." : " Your game could not be saved.";
+    if (GameSession* live = GameSession::instance()) {
+      const bool whole = !e.world_data() && !is_level_loading();
+      const bool saved = whole && live->autosave();
+      live->stop_saving();
+      if (live->game() != nullptr)
+        fault += saved   ? " Your game is saved."
+                 : whole ? " Your game could not be saved."
+                         : " Your game was not saved; its last save is kept.";
+    }
     refuse_(fault + " Installing the game again mends its data.", "Velmora cannot go on");
     return false;
   } catch (const std::exception& e) {
@@ -321,6 +342,9 @@ void GameRun::end() {
 GameRun::~GameRun() {
   end();
   App& app = *app_;
+  // The loading screens' workers read the pictures, the resources and the
+  // farm torn down below: they end first.
+  stop_loading_work();
   if (tandel::Skin* skin = tandel::Skin::instance()) skin->clear_image_cache();
   release_screen_holders();
   release_deferred_screens();

@@ -92,11 +92,15 @@ BugsLoadingScreen::BugsLoadingScreen(App& app, Farm& farm, const std::set<std::s
 }
 
 BugsLoadingScreen::~BugsLoadingScreen() {
-  work_.stop = true;
-  if (thread_.joinable()) thread_.join();
+  stop_work();
   if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
   // A load given up (the game ended while it ran) leaves no level loading.
   if (!finished_) level_loading_flag() = false;
+}
+
+void BugsLoadingScreen::stop_work() {
+  work_.stop = true;
+  if (thread_.joinable()) thread_.join();
 }
 
 const std::wstring& BugsLoadingScreen::text() const { return text_spot_->text(); }

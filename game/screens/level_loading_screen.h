@@ -56,6 +56,8 @@ class BugsLoadingScreen : public tandel::BasicScreen {
   BugsLoadingScreen(App& app, Farm& farm, const std::set<std::string>& kinds);
   // Stops the worker and waits for it.
   ~BugsLoadingScreen() override;
+  // Stops the worker and waits for it; the screen stays, its work given up.
+  void stop_work();
 
   void update() override;
   void on_click() override;

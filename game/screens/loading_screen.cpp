@@ -241,9 +241,13 @@ LoadingScreen::LoadingScreen(App& app)
 }
 
 LoadingScreen::~LoadingScreen() {
+  stop_work();
+  if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
+}
+
+void LoadingScreen::stop_work() {
   work_.stop = true;
   if (worker_.joinable()) worker_.join();
-  if (tandel::Skin* skin = tandel::Skin::instance()) skin->unload_resources("Loading");
 }
 
 const std::wstring& LoadingScreen::text() const { return text_->text(); }

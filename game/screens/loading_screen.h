@@ -88,6 +88,8 @@ class LoadingScreen : public tandel::BasicScreen {
   explicit LoadingScreen(App& app);
   // Stops the worker and waits for it.
   ~LoadingScreen() override;
+  // Stops the worker and waits for it; the screen stays, its work given up.
+  void stop_work();
 
   void update() override;
   void on_click() override;

@@ -177,6 +177,9 @@ void OptionsScreen::store_and_apply() {
 void OptionsScreen::on_ok() {
   if (!ok_->is_enabled()) return;
   store_and_apply();
+  // Kept now, while a failure can still be told: the screen below shows the
+  // settings' write failure as its next notice.
+  (void)app_.save_user_config();
   screen_system().pop_screen();
 }
 

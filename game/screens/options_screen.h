@@ -2,7 +2,8 @@
 // The player's six options: music and effects volume (live while the
 // sliders move), full screen, 3-D acceleration and the game cursor (stored
 // and applied as their boxes change) and game warnings (stored on
-// closing). OK, Escape and Enter all close and keep the changes.
+// closing). OK, Escape and Enter all close and keep the changes, writing
+// them to the settings file then.
 
 #include <memory>
 #include <string>

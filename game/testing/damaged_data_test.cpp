@@ -1,20 +1,23 @@
-// A copy of the built main.pak with the town's picture damaged (bytes of
-// its stored data flipped) starts as the whole one does; the player meets
-// the damage on entering the town. The run ends there: one message naming
-// the archive and the entry, the game saved with the progress made since
-// its last autosave, before anything of the release runs, and the program
-// ends with a failing status and no crash report.
+// Damaged program data met by the game: a copy of the built archives with
+// one entry's stored bytes flipped starts as the whole one does until the
+// entry is read. The run ends there: one message naming the archive and the
+// entry and saying whether the game was saved, the game saved only when it
+// is whole (never from a world made from part of a file, nor while the
+// loading screen's worker still loads), before anything of the release
+// runs, and the program ends with a failing status and no crash report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "framework/util/pak_interface.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
+#include "game/testing/first_day_recording.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -41,9 +44,13 @@ std::string file_text(const fs::path& path) {
   return bytes.str();
 }
 
-// Flips 16 bytes in the middle of the stored data of the archive's entry
-// `name`; false when the archive has no such entry.
-bool damage_entry(std::string& pak, const std::string& name) {
+// Where an entry is damaged: its header, its middle, its last bytes (for a
+// text, its closing).
+enum class Part { header, middle, end };
+
+// Flips 16 bytes of the stored data of the archive's entry `name` at
+// `part`; false when the archive has no such entry.
+bool damage_entry(std::string& pak, const std::string& name, Part part = Part::middle) {
   const auto byte = [&](size_t at) {
     return at < pak.size() ? static_cast<uint8_t>(pak[at] ^ Quib::PakMaskByte) : uint8_t{0};
   };
@@ -69,12 +76,21 @@ bool damage_entry(std::string& pak, const std::string& name) {
   size_t data = at + 1;
   for (const Entry& entry : entries) {
     if (entry.name == name && entry.size >= 64 && data + entry.size <= pak.size()) {
-      for (size_t i = 0; i < 16; ++i) pak[data + entry.size / 2 + i] ^= '\xFF';
+      const size_t at = part == Part::header   ? 0
+                        : part == Part::middle ? entry.size / 2
+                                               : entry.size - 16;
+      for (size_t i = 0; i < 16; ++i) pak[data + at + i] ^= '\xFF';
       return true;
     }
     data += entry.size;
   }
   return false;
+}
+
+std::size_t count_text(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 std::string damaged_pak() {
@@ -138,50 +154,111 @@ TEST_F(DamagedDataTest, AnEntryNeededMidGameEndsTheRunWithItsNameAndTheGameSaved
   EXPECT_TRUE(driver.read_user_file(autosave) == saved) << "the release saved another game";
 }
 
-// The built program plays the kept first day's demo into the town on the
-// damaged archive: it ends by itself, with status 1, the message on the
-// standard error and nothing of a crash; its autosave loads at the next start.
-TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhenItMeetsTheDamage) {
-  platform::test_support::TempFolder home("velmora-damaged-data");
-  const fs::path data = fs::path(home.Path()) / "program";
-  fs::create_directories(data);
-  std::ofstream(data / "main.pak", std::ios::binary) << damaged_pak();
-  fs::create_symlink(fs::path(VELMORA_DATA_DIR) / "xml.pak", data / "xml.pak");
-  const fs::path user = fs::path(home.Path()) / "data";
-  const fs::path product = user / "Orvanworks" / "VelmoraGrand";
-  fs::create_directories(product / "config");
-  fs::copy_file(std::string(TESTDATA_DIR) + "/golden/3d/first_day.dmo", product / "first_day.dmo");
-  std::ofstream(product / "config" / "config_user.cfg.xml") << acceleration_option(true).content;
-  const std::string output = home.Path() + "/output.txt";
-  const pid_t program = platform::test_support::SpawnProgram(
-      VELMORA_PROGRAM, {"--data", data.string(), "-play", "-demofile=first_day.dmo"},
-      {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + home.Path() + "/config",
-       "XDG_RUNTIME_DIR=" + home.Path(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
-      {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
-       "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
-      output);
-  ASSERT_GT(program, 0);
-  // The demo is in the town within a minute of play.
-  EXPECT_EQ(platform::test_support::WaitForEnd(program, 600), 1) << file_text(output);
-  const std::string said = file_text(output);
-  EXPECT_NE(said.find(told), std::string::npos) << said;
-  EXPECT_EQ(said.find("rash"), std::string::npos) << said;
-  EXPECT_FALSE(fs::exists(data / "crash.txt"));
-  EXPECT_FALSE(fs::exists(product / "crash.txt"));
+// One entry of each kind damaged in a copy of the archives, met by the
+// built program playing the kept first day's demo: at the start (a sound, a
+// font), on entering the town (a picture read on the main thread), on the
+// farm (its location's XML, read as the farm is made, and a creature's
+// picture, read by the loading screen's worker).
+struct DamagedEntry {
+  const char* archive;
+  const char* entry;
+  Part part;
+  // What the box says after the archive and the entry.
+  const char* then;
+};
 
-  // The next start on whole data finds the player and loads the saved game.
-  DriverOptions restart;
-  restart.data = project_data_menu_first();
-  for (const auto& entry : fs::recursive_directory_iterator(product))
-    if (entry.is_regular_file() && entry.path().extension() != ".dmo")
-      restart.user_files.push_back(
-          {fs::relative(entry.path(), product).generic_string(), file_text(entry.path())});
-  GameDriver driver(restart);
-  ScriptedPlayer player(driver);
-  ASSERT_TRUE(player.wait(20));
-  ASSERT_TRUE(GameSession::instance()->has_user());
-  ProfileGames& games = *GameSession::instance()->saved_slots();
-  EXPECT_TRUE(games.load_autosave("adventure")) << games.last_error();
+constexpr const char* saved_sentence = " Your game is saved.";
+constexpr const char* unsaved_sentence = " Your game was not saved; its last save is kept.";
+
+constexpr DamagedEntry damaged_entries[] = {
+    {"main.pak", "data/sounds/day_end.wav", Part::header, ""},
+    {"main.pak", "data/fonts/title.txt", Part::middle, ""},
+    {"main.pak", town_picture, Part::middle, saved_sentence},
+    {"xml.pak", "xml/locations/location_1.xml", Part::end, unsaved_sentence},
+    {"main.pak", "data/bugs/caterpillar/move/down.png", Part::middle, unsaved_sentence},
+};
+
+// Every autosave the first day's demo writes on whole data, the start's
+// missing one ("") included: each is saved from a whole game.
+std::set<std::string> whole_autosaves() {
+  DriverOptions options = first_day_options(true, std::string("-play -demofile=") + first_day_demo);
+  options.user_files.push_back(
+      {first_day_demo, file_text(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo)});
+  GameDriver driver(options);
+  std::set<std::string> saves = {""};
+  for (int tick = 0; tick < 4600 && !driver.ended(); ++tick) {
+    EXPECT_TRUE(driver.run_ticks(1));
+    saves.insert(driver.read_user_file(autosave));
+  }
+  return saves;
+}
+
+TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
+  platform::test_support::TempFolder home("velmora-damaged-data");
+  struct Run {
+    const DamagedEntry* entry;
+    fs::path data, product, output;
+    pid_t program;
+  };
+  std::vector<Run> runs;
+  for (const DamagedEntry& entry : damaged_entries) {
+    Run run{&entry, {}, {}, {}, -1};
+    const fs::path root = fs::path(home.Path()) / std::to_string(runs.size());
+    run.data = root / "program";
+    fs::create_directories(run.data);
+    for (const char* archive : {"main.pak", "xml.pak"}) {
+      std::string pak = file_text(fs::path(VELMORA_DATA_DIR) / archive);
+      if (archive == std::string(entry.archive)) {
+        EXPECT_TRUE(damage_entry(pak, entry.entry, entry.part));
+      }
+      std::ofstream(run.data / archive, std::ios::binary) << pak;
+    }
+    const fs::path user = root / "data";
+    run.product = user / "Orvanworks" / "VelmoraGrand";
+    fs::create_directories(run.product / "config");
+    fs::copy_file(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo,
+                  run.product / first_day_demo);
+    std::ofstream(run.product / "config" / "config_user.cfg.xml")
+        << acceleration_option(true).content;
+    run.output = root / "output.txt";
+    run.program = platform::test_support::SpawnProgram(
+        VELMORA_PROGRAM,
+        {"--data", run.data.string(), "-play", std::string("-demofile=") + first_day_demo},
+        {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+         "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
+        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+         "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
+        run.output.string());
+    ASSERT_GT(run.program, 0);
+    runs.push_back(run);
+  }
+  // Played meanwhile, on whole data.
+  const std::set<std::string> whole = whole_autosaves();
+
+  for (const Run& run : runs) {
+    const DamagedEntry& entry = *run.entry;
+    SCOPED_TRACE(entry.entry);
+    // The demo is on the farm within a minute of play.
+    EXPECT_EQ(platform::test_support::WaitForEnd(run.program, 600), 1) << file_text(run.output);
+    const std::string said = file_text(run.output);
+    const std::string start = *entry.then ? "The game cannot go on: " : "The game cannot start: ";
+    const std::string told = start + entry.archive + " is damaged: its entry \"" + entry.entry +
+                             "\" cannot be read." + entry.then;
+    EXPECT_NE(said.find(told), std::string::npos) << said;
+    EXPECT_EQ(count_text(said, "message box \""), 1u) << said;
+    EXPECT_EQ(said.find("rash"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(run.data / "crash.txt"));
+    EXPECT_FALSE(fs::exists(run.product / "crash.txt"));
+    // Saved where the box says so, from the game as it was when the damage
+    // was met; else the autosave is one the whole game wrote.
+    const std::string saved = file_text(run.product / autosave);
+    if (std::string(entry.then) == saved_sentence) {
+      EXPECT_EQ(whole.count(saved), 0u) << "the autosave was not written when the damage was met";
+      EXPECT_NE(saved_game(run.product / autosave), nullptr);
+    } else {
+      EXPECT_EQ(whole.count(saved), 1u) << "the autosave was written after the damage was met";
+    }
+  }
 }
 
 }  // namespace

@@ -363,9 +363,9 @@ TEST_F(ProgramStartTest, WithoutAPlayerFolderTheLogGoesToTheStandardError) {
   EXPECT_EQ(logs_beside(), before);
 }
 
-// A data file cut short, loose or in xml.pak: the program starts, says so
-// once, with the file's name, and leaves its data folder as it was (no copy
-// beside it).
+// A data file cut short, loose or in xml.pak: the program does not start;
+// it says so once, naming the file, ends with a failing status and leaves
+// its data folder as it was (no copy beside it).
 TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) {
   const char* damaged[] = {"xml/properties_en.xml", "xml/en/en.xml", "xml/en/skin_en.xml"};
   for (const bool packed : {false, true}) {
@@ -382,7 +382,14 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
         cut_copy(built_tree / file, data_ / file, 0.6);
       }
       const auto before = listing(data_);
-      EXPECT_EQ(run_until_started(), 0) << output();
+      EXPECT_EQ(run_until_started(), 1) << output();
+      const std::string told =
+          packed ? std::string("xml.pak is damaged: its entry \"") + file + "\" cannot be read"
+                 : std::string("the folder \"xml\" in the place of xml.pak holds \"") + file +
+                       "\" damaged";
+      EXPECT_NE(output().find("The game cannot start: " + told + "."), std::string::npos)
+          << output();
+      EXPECT_EQ(count_of(output(), "message box \""), 1u) << output();
       const std::string logged = log();
       EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
       EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;

@@ -47,7 +47,9 @@
 #include "game/screens/level_loading_screen.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/options_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "game/testing/first_day_recording.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -65,6 +67,8 @@
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/virtual_keys.h"
+#include "tandel/widgets/image_check_button.h"
+#include "tandel/widgets/string_button.h"
 #include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
@@ -249,6 +253,105 @@ TEST_F(RealProgramFaultTest, AGameTheCloseCouldNotSaveOnAFullDiskIsToldAtTheNext
                       " when the game was last closed"),
             std::string::npos)
       << told;
+}
+
+// The built program plays a demo of a player's first start: on the main
+// menu, Options, the game warnings box unticked, OK. The settings folder's
+// disk is full: the player is told at once, over the main menu, that the
+// settings could not be saved; SIGTERM then ends the program cleanly, the
+// settings file keeps its bytes, and the next start says nothing more of it.
+TEST_F(RealProgramFaultTest, SettingsTheDiskCannotKeepAreToldOnceWhenTheOptionsAreConfirmed) {
+  constexpr const char* settings = "config/config_user.cfg.xml";
+  constexpr const char* demo = "options.dmo";
+  std::string started_settings;
+  std::string recorded;
+  {
+    GameDriver driver(first_day_options(true, std::string("-record -demofile=") + demo));
+    started_settings = driver.read_user_file(settings);
+    ScriptedPlayer player(driver);
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MainMenuScreen"; }, 60))
+        << player.top_type() << " after " << player.last_action();
+    auto* menu = player.top_as<MainMenuScreen>();
+    player.click(menu->options(), 30);
+    auto* options_screen = player.top_as<OptionsScreen>();
+    ASSERT_NE(options_screen, nullptr) << player.top_type();
+    player.click(options_screen->game_warnings_box(), 10);
+    player.click(options_screen->ok(), 60);
+    ASSERT_EQ(player.top_type(), "MainMenuScreen");
+    ASSERT_FALSE(option_game_warnings());
+    driver.finish();
+    recorded = driver.read_user_file(demo);
+    ASSERT_NE(driver.read_user_file(settings), started_settings) << "OK kept nothing";
+  }
+  ASSERT_FALSE(recorded.empty());
+
+  platform::test_support::TempFolder home("velmora-settings-full");
+  const fs::path data = fs::path(home.Path()) / "data";
+  const fs::path product = data / "Orvanworks" / "VelmoraGrand";
+  fs::create_directories(product / "config");
+  std::ofstream(product / demo, std::ios::binary) << recorded;
+  std::ofstream(product / settings, std::ios::binary) << started_settings;
+  // Full from the start: the start finds the settings as it would write them.
+  const fs::path full = fs::path(home.Path()) / "full";
+  std::ofstream(full) << "full";
+  const fs::path refused = fs::path(home.Path()) / "refused.txt";
+  const std::string output = home.Path() + "/output.txt";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const pid_t program = platform::test_support::SpawnProgram(
+      VELMORA_PROGRAM, {"-play", std::string("-demofile=") + demo},
+      {"XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + home.Path() + "/config",
+       "XDG_RUNTIME_DIR=" + home.Path(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy",
+       std::string("LD_PRELOAD=") + VELMORA_FULL_DISK_SHIM,
+       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+           "verify_asan_link_order=0",
+       "VELMORA_FULL_DISK_UNDER=" + (product / "config").string(),
+       "VELMORA_FULL_DISK_AFTER=" + full.string(), "VELMORA_FULL_DISK_LOG=" + refused.string()},
+      {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+       "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "LD_PRELOAD", "ASAN_OPTIONS"},
+      output);
+  ASSERT_GT(program, 0);
+  // The program's log, in the player's folder.
+  const auto log = [&] {
+    std::string text;
+    std::error_code error;
+    for (fs::directory_iterator it(product, error), end; !error && it != end; it.increment(error))
+      if (it->path().extension() == ".log") text += file_text(it->path());
+    return text;
+  };
+  constexpr const char* told_settings = "the player is told: write_settings";
+  const bool told = platform::test_support::Eventually(
+      [&] { return log().find(told_settings) != std::string::npos; }, 300);
+  kill(program, SIGTERM);
+  EXPECT_EQ(platform::test_support::WaitForEnd(program, 300), 0) << file_text(output);
+  EXPECT_TRUE(told) << log();
+  EXPECT_NE(file_text(refused).find(settings), std::string::npos) << "the disk was not met";
+  EXPECT_EQ(count_text(log(), told_settings), 1u) << log();
+  EXPECT_EQ(file_text(product / settings), started_settings);
+
+  // The next start, with room again, tells nothing of the settings.
+  DriverOptions restart = options;
+  for (const auto& entry : fs::recursive_directory_iterator(product)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".dmo" ||
+        entry.path().extension() == ".log")
+      continue;
+    restart.user_files.push_back({fs::relative(entry.path(), product).generic_string(),
+                                  file_text(entry.path())});
+  }
+  GameDriver driver(restart);
+  EXPECT_TRUE(option_game_warnings()) << "the settings were not read as they were before";
+  ScriptedPlayer player(driver);
+  const auto top_text = [&] {
+    auto* top = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+    return top ? to_narrow_string(top->text().spot().text()) : std::string();
+  };
+  std::string told_next;
+  for (std::string last; player.play_until([&] {
+         return !top_text().empty() && top_text() != last;
+       }, 20);) {
+    last = top_text();
+    told_next += last + "\n";
+  }
+  EXPECT_EQ(told_next.find("settings"), std::string::npos) << told_next;
 }
 
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "framework/util/damaged_data_file.h"
 #include "game/world/game.h"
 #include "game/world/game_record.h"
 #include "game/world/high_scores.h"
@@ -408,6 +409,7 @@ struct GameSession::Impl {
   // The marks of what the close saves that could not be written.
   std::vector<WriteFailure> close_mark_failures;
   std::shared_ptr<tandel::BasicScreen> notice_screen;
+  bool saving_stopped = false;
   // Whether the player was told this run that the folder cannot be written.
   bool folder_told = false;
   std::optional<DamageNotice> folder_notice;
@@ -569,7 +571,11 @@ void GameSession::close_() {
       unsaved.push_back(what);
   };
   std::string game_folder;
-  if (impl_->user) {
+  if (impl_->user && !may_save()) {
+    // Nothing to tell of a save not made: the run said it.
+    fs::remove(close_mark_path_("profile", false), error);
+    fs::remove(close_mark_path_("game", false), error);
+  } else if (impl_->user) {
     settle("profile", impl_->user_manager.save_user(*impl_->user));
     const bool has_game = impl_->games && impl_->games->has_game();
     if (has_game)
@@ -837,18 +843,29 @@ void GameSession::show_next_notice() {
       impl_->folder_notice ? *impl_->folder_notice : impl_->damage_notices.front();
   std::shared_ptr<tandel::BasicScreen> screen = make(*this, next);
   if (!screen) return;
+  const std::string next_kind = next.kind;
+  const std::string next_file = next.file;
   if (impl_->folder_notice) {
     (void)take_folder_notice();
   } else {
     impl_->damage_notices.erase(impl_->damage_notices.begin());
     save_notices_();
   }
+  // What the player was told, for whoever reads the log after the run.
+  default_information_channel.open_entry()
+      << "the player is told: " << next_kind << " \"" << next_file << "\"" << std::endl;
   impl_->notice_screen = std::move(screen);
   system->push_modal_screen(*impl_->notice_screen);
 }
 
+bool GameSession::may_save() const {
+  return !impl_->saving_stopped && !Quib::DamagedDataFileTold();
+}
+
+void GameSession::stop_saving() { impl_->saving_stopped = true; }
+
 bool GameSession::save_slot(int n) {
-  if (!impl_->games) return false;
+  if (!impl_->games || !may_save()) return false;
   if (impl_->games->save_slot(n)) return true;
   check_folder_();
   return false;
@@ -856,6 +873,7 @@ bool GameSession::save_slot(int n) {
 
 bool GameSession::autosave() {
   if (!impl_->user) return true;
+  if (!may_save()) return false;
   bool saved = impl_->user_manager.save_user(*impl_->user);
   if (impl_->games && impl_->games->has_game()) saved = impl_->games->save_autosave() && saved;
   if (!saved) check_folder_();

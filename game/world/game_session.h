@@ -215,8 +215,15 @@ class GameSession {
   // Saves the held game into slot n (0-based); true on success.
   bool save_slot(int n);
   // With a user: its profile record, then the running game's autosave.
-  // False when a write failed.
+  // False when a write failed, or when nothing may be saved (see may_save).
   bool autosave();
+  // The game is saved only whole: not while damaged data met in this step
+  // is not yet taken (what was made since may lack part of it), and not
+  // after stop_saving.
+  bool may_save() const;
+  // The run ends over damaged data and has decided whether its game was
+  // whole (and saved it then): nothing more is saved, the close included.
+  void stop_saving();
   // Autosaves and drops the game.
   void end_game();
 

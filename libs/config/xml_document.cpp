@@ -205,7 +205,7 @@ bool Document::load(const std::string& path) {
     // Out of memory on a hostile file: keep what was read, as for a parse error.
   }
   // The program's own data: reported, never copied while it is read.
-  (void)properties::report_if_damaged("XML file", path, parser, !open.empty(), false);
+  (void)properties::report_if_data_damaged("XML file", path, parser, !open.empty(), true);
   return true;
 }
 

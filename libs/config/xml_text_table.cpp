@@ -31,7 +31,7 @@ bool read_xml_text_table(std::map<std::string, std::wstring>& table, const std::
       table[to_narrow_string(item.section)] = item.value;
     }
   }
-  (void)properties::report_if_damaged(what, path, parser, open > 0, false);
+  (void)properties::report_if_data_damaged(what, path, parser, open > 0, false);
   return true;
 }
 

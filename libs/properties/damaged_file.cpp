@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "framework/util/damaged_data_file.h"
 #include "framework/util/xml_reader.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
@@ -97,6 +98,13 @@ bool report_if_damaged(const char* what, const std::string& path, const Quib::XM
     entry << ", and no copy of it could be kept";
   }
   entry << std::endl;
+  return true;
+}
+
+bool report_if_data_damaged(const char* what, const std::string& path,
+                            const Quib::XMLParser& parser, bool elements_open, bool world_data) {
+  if (!report_if_damaged(what, path, parser, elements_open, false)) return false;
+  Quib::TellDamagedDataFile(path, "complete XML file", world_data);
   return true;
 }
 

@@ -23,6 +23,12 @@ std::string keep_damaged_copy(const std::string& path);
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
                        bool elements_open, bool keep_copy = true);
 
+// As report_if_damaged for a file of the program's own data (never copied):
+// a damaged one is also told as damaged data, which ends the run between two
+// steps. `world_data`: the game's world may be made from the file.
+bool report_if_data_damaged(const char* what, const std::string& path,
+                            const Quib::XMLParser& parser, bool elements_open, bool world_data);
+
 // Before a save over a file that was read damaged and left as it was (the
 // program's data, saved only by its editor), keeps the copy the read did not
 // make: what came after the fault is in no tree that is saved.

@@ -209,7 +209,7 @@ bool TandelPropertyManager::load(const char* path) {
     insert_group(group);
   }
   // The program's own data: reported, never copied while it is read.
-  (void)properties::report_if_damaged("property file", path, parser, !open.empty(), false);
+  (void)properties::report_if_data_damaged("property file", path, parser, !open.empty(), false);
   return true;
 }
 
