@@ -349,6 +349,10 @@ GameRun::~GameRun() {
   release_screen_holders();
   release_deferred_screens();
   set_option_full_screen(!app.windowIsWindowedNow);
+  // Saved while the session can still keep a failure for the next start
+  // (the application saves them again as it goes: unchanged, unwritten).
+  if (GameSession* live = GameSession::instance())
+    live->settings_saved_at_close(app.save_user_config());
   ResourceManager::instance().clear();
   // Texts edited in the game survive; an unread or unchanged document is
   // never written over the file.

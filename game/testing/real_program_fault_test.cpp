@@ -354,6 +354,72 @@ TEST_F(RealProgramFaultTest, SettingsTheDiskCannotKeepAreToldOnceWhenTheOptionsA
   EXPECT_EQ(told_next.find("settings"), std::string::npos) << told_next;
 }
 
+// A setting changed outside Options (the full screen switched by its key) is
+// kept as the run ends, after the game: a failure then is told at the next
+// start, once.
+TEST_F(RealProgramFaultTest, SettingsTheCloseCannotKeepAreToldAtTheNextStartOnce) {
+  constexpr const char* settings = "config/config_user.cfg.xml";
+  const auto top_text = [](GameDriver& driver) {
+    auto* top = dynamic_cast<MessageScreen*>(driver.app().farm_screen_system().top_screen());
+    return top ? to_narrow_string(top->text().spot().text()) : std::string();
+  };
+  // Every message of a start, each answered by the player.
+  const auto told_at_start = [&](GameDriver& driver) {
+    ScriptedPlayer player(driver);
+    std::string told;
+    for (std::string last; player.play_until([&] {
+           return !top_text(driver).empty() && top_text(driver) != last;
+         }, 20);) {
+      last = top_text(driver);
+      told += last + "\n";
+    }
+    return told;
+  };
+  const auto files_of = [](const std::string& folder) {
+    std::vector<DataFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file() && entry.path().extension() != ".log")
+        files.push_back({fs::relative(entry.path(), folder).generic_string(),
+                         file_text(entry.path())});
+    return files;
+  };
+  std::vector<DataFile> left;
+  std::string kept_settings;
+  {
+    GameDriver driver(options);
+    ScriptedPlayer player(driver);
+    ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MainMenuScreen"; }, 60))
+        << player.top_type();
+    const fs::path file = fs::path(driver.user_folder()) / settings;
+    kept_settings = file_text(file);
+    ASSERT_FALSE(kept_settings.empty());
+    // Nothing can replace the file now.
+    fs::remove(file);
+    fs::create_directories(file / "in the way");
+    // A setting that only the close keeps, as the full screen switched by
+    // its key is (the driver's desktop leaves no room for a window).
+    set_option_music_volume(option_music_volume() == 8 ? 9 : 8);
+    driver.finish();
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << kept_settings;
+    left = files_of(driver.user_folder());
+  }
+  DriverOptions restart = options;
+  restart.user_files = left;
+  std::vector<DataFile> after_told;
+  {
+    GameDriver driver(restart);
+    const std::string told = told_at_start(driver);
+    EXPECT_EQ(count_text(told, "Your settings could not be saved in the folder"), 1u) << told;
+    driver.finish();
+    after_told = files_of(driver.user_folder());
+  }
+  restart.user_files = after_told;
+  GameDriver driver(restart);
+  const std::string told = told_at_start(driver);
+  EXPECT_EQ(told.find("settings"), std::string::npos) << told;
+}
+
 TEST_F(RealProgramFaultTest, ADamagedFileIsReportedAndNothingElseIsLost) {
   std::vector<DataFile> played = played_files();
   ASSERT_NE(find_file(played, "autosave.game"), nullptr);

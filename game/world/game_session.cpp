@@ -19,6 +19,7 @@
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
 #include "libs/config/config_file.h"
+#include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/io/ifstream.h"
 #include "libs/properties/damaged_file.h"
@@ -459,7 +460,7 @@ void GameSession::take_close_marks_() {
   // A mark the last run failed to clear at its close tells what it could
   // not save then; one it left as it was (a run killed) tells nothing.
   bool added = false;
-  for (const char* what : {"profile", "game"}) {
+  for (const char* what : {"profile", "game", "settings"}) {
     std::error_code error;
     fs::remove(close_mark_path_(what, false), error);
     const std::string failed = close_mark_path_(what, true);
@@ -473,7 +474,9 @@ void GameSession::take_close_marks_() {
       // The close's own notice, with the disk's reason, was kept after all.
       const bool known = std::any_of(
           impl_->damage_notices.begin(), impl_->damage_notices.end(), [&](const DamageNotice& n) {
-            return n.kind == "write_" + std::string(what) && n.file == notice.file;
+            // The settings are one file: any failure kept of it tells this one.
+            return n.kind == "write_" + std::string(what) &&
+                   (n.file == notice.file || std::string(what) == "settings");
           });
       if (notice.kind == "close_" + std::string(what) && !known) {
         impl_->damage_notices.push_back(std::move(notice));
@@ -513,7 +516,22 @@ void GameSession::update_close_marks_() {
                               .parent_path()
                               .string()
                         : std::string());
+  mark("settings", fs::path(tandel::user_file_path("config")).lexically_normal().string());
   if (!impl_->close_mark_failures.empty()) collect_notices_();
+}
+
+void GameSession::settings_saved_at_close(bool saved) {
+  const std::string mark = close_mark_path_("settings", false);
+  std::error_code error;
+  // A failure of theirs told in this run (as Options kept them) is known.
+  const bool told = std::any_of(impl_->told_writes.begin(), impl_->told_writes.end(),
+                                [](const std::string& t) { return t.rfind("settings: ", 0) == 0; });
+  if (saved || told || !fs::is_regular_file(mark, error)) {
+    fs::remove(mark, error);
+    return;
+  }
+  if (::rename(mark.c_str(), close_mark_path_("settings", true).c_str()) != 0)
+    report("The settings could not be saved at the close, and cannot be told at the next start");
 }
 
 void GameSession::note_notices_fault_(const std::string& reason) {

@@ -224,6 +224,10 @@ class GameSession {
   // The run ends over damaged data and has decided whether its game was
   // whole (and saved it then): nothing more is saved, the close included.
   void stop_saving();
+  // The settings are saved at the end of the run, as the game closes: how
+  // that went. A failure is told at the next start (the room for it was made
+  // while there was some).
+  void settings_saved_at_close(bool saved);
   // Autosaves and drops the game.
   void end_game();
 
@@ -278,8 +282,9 @@ class GameSession {
   // That the notices cannot be kept for the next start, to tell in this run.
   void note_notices_fault_(const std::string& reason);
   // The marks of what the close saves: "close_<what>.mark" in the profiles
-  // folder while a profile (or a game) is held, renamed ".failed" when the
-  // close could not save it, so that the next start tells it.
+  // folder while a profile (or a game) is held, and for the settings,
+  // renamed ".failed" when the close could not save it, so that the next
+  // start tells it.
   std::string close_mark_path_(const std::string& what, bool failed) const;
   void update_close_marks_();
   void take_close_marks_();
