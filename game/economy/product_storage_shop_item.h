@@ -58,6 +58,8 @@ class StorageShopItem : public ShopItem {
   void on_hover_out() override;
 
   bool has_preview() const { return preview_ != nullptr; }
+  // The next level's gauge, where it will stand; null when none is offered.
+  const ChangeCapacityObject* preview() const { return preview_.get(); }
   bool preview_hovered() const { return preview_hovered_; }
   float fade() const { return fade_.value(); }
   const std::vector<std::shared_ptr<ChangeCapacityObject>>& boxes() const { return boxes_; }

@@ -17,7 +17,9 @@
 #include "game/app/config_values.h"
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
+#include "game/economy/product_storage_shop_item.h"
 #include "game/economy/ridges_shop_item.h"
+#include "game/economy/water_storage_shop_item.h"
 #include "game/controls/stats_panel.h"
 #include "game/controls/whether_time_control.h"
 #include "game/economy/shop_item.h"
@@ -33,6 +35,7 @@
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/testing/stored_frame.h"
+#include "game/world/change_capacity_object.h"
 #include "game/world/farm.h"
 #include "game/economy/shop_view.h"
 #include "game/app/app.h"
@@ -871,6 +874,113 @@ TEST_P(FarmShopOffersTest, TheWaterBalloonLeavesEveryOfferInView) {
 INSTANTIATE_TEST_SUITE_P(Modes, FarmShopOffersTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
+
+// The shop's offer of the next barrel and box on every farm, in 3-D and 2-D
+// mode, with one and with two levels standing: the offered gauge stands where
+// the next level will, inside the window and clear of every gauge and picture
+// standing, so it never reads as a second tube drawn over the first.
+class FarmShopStorageTest : public InGameTest,
+                            public ::testing::WithParamInterface<std::tuple<bool, int>> {
+ protected:
+  struct Box {
+    std::string what;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    bool inside_window() const { return x >= 0 && y >= 0 && x + w <= 800 && y + h <= 600; }
+    std::string str() const {
+      return what + " at " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+             std::to_string(h);
+    }
+  };
+  static Box gauge(const std::string& what, const ChangeCapacityObject& tube) {
+    return {what, tube.position().x(), tube.position().y(), tube.size().width(), tube.size().height()};
+  }
+  // The pixels the farm's picture of an object covers.
+  static Box picture(const std::string& what, const Obstacle& object) {
+    const math::Point2<int> at = object.position() + object.image_offset();
+    Quib::Image* image = object.image();
+    int left = 0, top = 0, right = -1, bottom = -1;
+    for (int y = 0; image != nullptr && y < image->GetHeight(); ++y)
+      for (int x = 0; x < image->GetWidth(); ++x)
+        if (picture_covers(image, at, {at.x() + x, at.y() + y})) {
+          left = right < 0 ? x : std::min(left, x);
+          top = right < 0 ? y : std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    return {what, at.x() + left, at.y() + top, right - left + 1, bottom - top + 1};
+  }
+};
+
+TEST_P(FarmShopStorageTest, TheNextBarrelAndBoxStandClearOfTheLevelsStanding) {
+  const auto [three_d, location_number] = GetParam();
+  options.user_files = {testing::acceleration_option(three_d)};
+  options.check_redraws_every = 0;
+  start();
+  const std::string location = "location_" + std::to_string(location_number);
+  game->set_location(location);
+  game->hint_queue().set_enabled(false);
+  // From the second day the shop offers both.
+  game->set_mark("shop_box");
+  game->set_mark("shop_barrel");
+  const std::shared_ptr<Farm> farm = game->current_farm();
+  ASSERT_NE(farm, nullptr);
+  auto shop = std::make_shared<ShopScreenFarm>(*session, [] {});
+  open(shop);
+  ShopViewControl& view = shop->shop_view();
+  for (const int standing : {1, 2}) {
+    farm->water_storage().set_barrels(standing);
+    farm->product_storage().set_boxes(standing);
+    view.rebuild_items();
+    ASSERT_TRUE(driver_->run_ticks(4));
+    StorageShopItem* items[2] = {nullptr, nullptr};
+    for (const auto& item : view.items()) {
+      if (auto* barrel = dynamic_cast<WaterStorageShopItem*>(item.get())) items[0] = barrel;
+      if (auto* box = dynamic_cast<ProductStorageShopItem*>(item.get())) items[1] = box;
+    }
+    LevelStorage* stores[2] = {&farm->water_storage(), &farm->product_storage()};
+    const char* names[2] = {"barrel", "box"};
+    std::vector<Box> shown;
+    std::vector<Box> offered;
+    for (int s = 0; s < 2; ++s) {
+      ASSERT_NE(items[s], nullptr) << names[s];
+      ASSERT_NE(items[s]->preview(), nullptr) << "no " << names[s] << " offered, " << location;
+      const std::string level = " " + std::string(names[s]) + " ";
+      for (int i = 0; i < standing; ++i) {
+        shown.push_back(gauge("the" + level + std::to_string(i + 1) + "'s gauge", *items[s]->boxes().at(i)));
+        const std::string& object = stores[s]->level(i).object;
+        ASSERT_TRUE(farm->has_dynamic_obstacle(object)) << object;
+        shown.push_back(picture("the" + level + std::to_string(i + 1), *farm->dynamic_obstacle(object)));
+      }
+      offered.push_back(gauge("the offered" + level + std::to_string(standing + 1) + "'s gauge",
+                              *items[s]->preview()));
+    }
+    const std::string state = location + " with " + std::to_string(standing) + " of each standing";
+    for (const Box& next : offered) {
+      EXPECT_TRUE(next.inside_window()) << next.str() << " leaves the window, " << state;
+      for (const Box& other : shown)
+        EXPECT_FALSE(next.overlaps(other)) << next.str() << " covers " << other.str() << ", " << state;
+    }
+    if (const char* look = std::getenv("VELMORA_SHOP_FRAMES"); look != nullptr && *look) {
+      // The barrel's offer lit under the pointer.
+      const Box& next = offered.front();
+      driver_->move_at(driver_->tick() + 1, next.x + next.w / 2, next.y + next.h / 2);
+      ASSERT_TRUE(driver_->run_ticks(20));
+      std::vector<uint32_t> opaque = driver_->frame();
+      for (uint32_t& p : opaque) p |= 0xFF000000u;
+      const std::string file = std::string(look) + "/storage_" + (three_d ? "3d_" : "2d_") + location + "_" +
+                               std::to_string(standing) + ".png";
+      ASSERT_TRUE(Quib::WritePngFile(file, opaque.data(), 800, 600));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndFarms, FarmShopStorageTest,
+                         ::testing::Combine(::testing::Values(true, false), ::testing::Range(1, 6)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                           return std::string(std::get<0>(info.param) ? "ThreeD" : "TwoD") + "Location" +
+                                  std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -355,6 +355,7 @@ def shop_panels(c, tree, common, language, farms):
                 c.check(not plants, f"{where} covers no plant of another bed (covers those of {plants})")
                 things = [o for o, r in objects if overlap(panel, r)]
                 c.check(not things, f"{where} covers none of the farm's objects (covers {things})")
+        storage_levels(c, pictures, ids, location, farm, objects + power_ups(pictures, common, location))
         shown = storage_panels(c, pictures, ids, language, location, farm, beds,
                                objects + power_ups(pictures, common, location))
         shop = farm.find("shop/buy")
@@ -381,6 +382,36 @@ def power_ups(pictures, common, location):
 
 # The storages whose next level the shop sells: the panel's node, the picture of a level's gauge.
 STORAGES = {"water_storage": ("buy_barrel", "barrel"), "product_storage": ("buy_box", "storage")}
+
+
+def storage_levels(c, pictures, ids, location, farm, objects):
+    """Each level of a barrel or box stands over the one before it, bigger, and its gauge
+    stands apart: the gauge the shop offers next covers no gauge or picture standing, and no
+    storage covers the other, the well or a power-up, inside the window."""
+    boxes = dict(objects)
+    gauges, standing = [], {}
+    for storage, (_, gauge) in STORAGES.items():
+        names = []
+        for n, level in enumerate(farm.find(storage) if farm.find(storage) is not None else [], 1):
+            rel = ids.get(f"root/{storage}/{level.get('object')}/{gauge}", "")
+            gauges.append((f"the {storage} gauge of level {n}", pair(level.get("position")) + pictures.size(rel)))
+            names.append(level.get("object"))
+        standing[storage] = [name for name in names if name in boxes]
+        for smaller, bigger in zip(standing[storage], standing[storage][1:]):
+            a, b = boxes[smaller], boxes[bigger]
+            c.check(b[0] <= a[0] and b[1] <= a[1] and a[0] + a[2] <= b[0] + b[2] and a[1] + a[3] <= b[1] + b[3],
+                    f"{location}: {bigger} at {b} covers {smaller} at {a}")
+    for where, r in gauges:
+        c.check(0 <= r[0] and r[0] + r[2] <= 800 and 0 <= r[1] and r[1] + r[3] <= 600,
+                f"{location}: {where} at {r} lies inside the window")
+        hit = [w for w, other in gauges if w != where and overlap(r, other)]
+        hit += [o for o, box in objects if overlap(r, box)]
+        c.check(not hit, f"{location}: {where} at {r} covers nothing (covers {hit})")
+    for storage, names in standing.items():
+        for name in names:
+            r = boxes[name]
+            hit = [o for o, box in objects if o not in names and overlap(r, box)]
+            c.check(not hit, f"{location}: {name} at {r} covers none of the farm's other objects (covers {hit})")
 
 
 def storage_panels(c, pictures, ids, language, location, farm, beds, objects):

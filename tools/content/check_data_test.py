@@ -193,6 +193,39 @@ class StoragePanelsTest(unittest.TestCase):
         self.assertIn("level 3 at (10, 61, 160, 84) covers none of the farm's objects (covers ['barrel_2'])", text)
 
 
+class StorageLevelsTest(unittest.TestCase):
+    ids = {f"root/{s}/{k}_{n}/{g}": f"gauge_{n}" for s, k, g in (
+        ("water_storage", "barrel", "barrel"), ("product_storage", "box", "storage")) for n in (1, 2, 3)}
+
+    def failures(self, barrels, boxes, objects):
+        farm = ET.fromstring(
+            "<farm><water_storage>" + "".join(f"<level_{n} object='barrel_{n}' position='{p}'/>"
+                                                for n, p in enumerate(barrels, 1)) +
+            "</water_storage><product_storage>" + "".join(f"<level_{n} object='box_{n}' position='{p}'/>"
+                                                          for n, p in enumerate(boxes, 1)) +
+            "</product_storage></farm>")
+        with tempfile.TemporaryDirectory() as tree:
+            for name, size in (("gauge_1", (18, 58)), ("gauge_2", (18, 64)), ("gauge_3", (18, 70))):
+                with open(os.path.join(tree, name + ".png"), "wb") as f:
+                    f.write(png(size[0], size[1], (0, 0) + size))
+            c = run(check_data.storage_levels, check_data.Pictures(tree), self.ids, "location_1", farm, objects)
+        return "\n".join(c.failures)
+
+    def test_gauges_side_by_side_beside_bigger_levels_pass(self):
+        objects = [("barrel_1", (17, 153, 46, 67)), ("barrel_2", (14, 149, 52, 75)), ("box_1", (135, 172, 60, 55)),
+                   ("owl", (262, 169, 44, 55))]
+        self.assertEqual(self.failures(["70 168", "89 162", "108 156"], ["203 178", "222 172"], objects), "")
+
+    def test_a_gauge_over_another_a_smaller_level_on_top_and_a_storage_over_a_power_up_are_named(self):
+        objects = [("barrel_1", (17, 153, 46, 67)), ("barrel_2", (20, 149, 52, 75)), ("box_1", (240, 172, 60, 55)),
+                   ("owl", (262, 169, 44, 55))]
+        text = self.failures(["84 168", "94 162"], ["222 178"], objects)
+        self.assertIn("the water_storage gauge of level 2 at (94, 162, 18, 64) covers nothing "
+                      "(covers ['the water_storage gauge of level 1'])", text)
+        self.assertIn("barrel_2 at (20, 149, 52, 75) covers barrel_1", text)
+        self.assertIn("box_1 at (240, 172, 60, 55) covers none of the farm's other objects (covers ['owl'])", text)
+
+
 class PowerUpMarksTest(unittest.TestCase):
     farm = ET.fromstring("<farm><shop><buy items='ridges; well; owl; altar'/></shop></farm>")
     common = {f"root/shop/location_3/{k}/levels": {"count": "2"} for k in ("owl", "altar", "clock")}
