@@ -90,6 +90,13 @@ void BasicScreen::push_modal_by_itself() {
 
 bool BasicScreen::takes_presses() const { return impl_->presses_shut_left <= 0.0f; }
 
+bool BasicScreen::end_push_effect_for_press() {
+  if (impl_->push_effect == nullptr || impl_->by_itself) return false;
+  end_push_effect_();
+  on_push_effect_finished();
+  return true;
+}
+
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
 Control& BasicScreen::control() const {

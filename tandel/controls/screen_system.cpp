@@ -141,6 +141,9 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     return;
   }
   if (is_press(msg) && presses_shut_()) return;
+  if (is_press(msg)) {
+    if (auto* top = dynamic_cast<BasicScreen*>(top_screen())) top->end_push_effect_for_press();
+  }
 
   switch (msg) {
     case message::nc_mouse_move:
