@@ -1,8 +1,10 @@
 #pragma once
 // Push effects animate a screen's appearance: while one runs the screen's
 // root is hidden and a full-screen control on top draws the effect and
-// swallows all input. The effect steps once per game step, but only after
-// it was drawn since the previous step.
+// swallows all input, but a mouse press ends the effect of a screen the
+// player opened first (BasicScreen::end_push_effect_for_press). The effect
+// steps once per game step, but only after it was drawn since the previous
+// step.
 
 #include <memory>
 

@@ -103,28 +103,46 @@ TEST_F(PushEffectTest, AnEffectStepsOncePerDrawnFrameAtMost) {
                        "screen effect_finished"}));
 }
 
-TEST_F(PushEffectTest, ClicksDuringAnEffectReachNoControlOfAnyScreen) {
-  test::LoggingScreen lower(system_, "", &log_, "lower");
-  lower.control().set_dimensions({64, 48});
-  test::RecordingControl lower_button(&log_, "lower_button");
-  lower_button.set_dimensions({64, 48});
-  lower.control().add_child(lower_button);
-  EffectScreen screen(system_, &log_, 100);
-  test::RecordingControl own_button(&log_, "own_button");
-  own_button.set_dimensions({64, 48});
-  screen.control().add_child(own_button);
-  system_.push_screen(lower);
-  system_.tick();
-  system_.push_modal_screen(screen);
-  system_.tick();
-  log_.clear();
+// During an effect keys reach no control of the hidden screen and no screen
+// hears of them; a press ends the effect of a screen the player opened and
+// lands on what it shows, but not on a screen that opened by itself.
+TEST_F(PushEffectTest, KeysDuringAnEffectReachNoScreenAndAPressEndsTheEffectOfAnAskedScreen) {
+  for (const bool by_itself : {false, true}) {
+    SCOPED_TRACE(by_itself ? "opened by itself" : "opened by the player");
+    test::LoggingScreen lower(system_, "", &log_, "lower");
+    lower.control().set_dimensions({64, 48});
+    test::RecordingControl lower_button(&log_, "lower_button");
+    lower_button.set_dimensions({64, 48});
+    lower.control().add_child(lower_button);
+    EffectScreen screen(system_, &log_, 100);
+    test::RecordingControl own_button(&log_, "own_button");
+    own_button.set_dimensions({64, 48});
+    screen.control().add_child(own_button);
+    system_.push_screen(lower);
+    system_.tick();
+    if (by_itself)
+      screen.push_modal_by_itself();
+    else
+      system_.push_modal_screen(screen);
+    system_.tick();
+    log_.clear();
 
-  const int32_t at = static_cast<int32_t>(platform::MakeLParam(5, 5));
-  system_.on_window_message(message::left_down, 0, at);
-  system_.on_window_message(message::key_down, 27, 0);
-  // The hidden screen's controls are not offered the events at all; the
-  // lower screen's control sees them taken; no screen hears of them.
-  EXPECT_EQ(log_, (Log{"lower_button select_press taken", "lower_button key_press taken"}));
+    const int32_t at = static_cast<int32_t>(platform::MakeLParam(5, 5));
+    system_.on_window_message(message::key_down, 27, 0);
+    system_.on_window_message(message::key_up, 27, 0);
+    EXPECT_EQ(log_, (Log{"lower_button key_press taken", "lower_button key_release taken"}));
+    log_.clear();
+    system_.on_window_message(message::left_down, 0, at);
+    EXPECT_EQ(screen.push_effect() != nullptr, by_itself);
+    if (!by_itself) {
+      EXPECT_EQ(log_, (Log{"effect finish", "screen effect_finished", "own_button select_press",
+                           "screen click", "lower_button select_press taken"}));
+    }
+    system_.on_window_message(message::left_up, 0, at);
+    system_.pop_all_screens();
+    system_.tick();
+    log_.clear();
+  }
 }
 
 TEST_F(PushEffectTest, PushingAScreenOverARunningEffectCutsItShort) {
