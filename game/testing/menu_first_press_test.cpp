@@ -12,6 +12,7 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
+#include "game/screens/fader_push_screen_effect.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/new_or_continue_game_screen.h"
@@ -135,7 +136,11 @@ TEST_F(MenuFirstPressTest, OnASlowMachineTheFirstPressOnAShownButtonActs) {
         << "the first press on Adventure did nothing";
     auto* question = dynamic_cast<NewOrContinueGameScreen*>(game.app().farm_screen_system().top_screen());
     ASSERT_NE(question, nullptr);
-    game.run_ticks(3);
+    // The question is seen, fading in: on this frame pace its fade takes a
+    // step per drawn frame, which comes only every few updates.
+    auto* fade = dynamic_cast<FaderPushScreenEffect*>(question->push_effect());
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(run_until(game, [&] { return fade->progress() > 0.0f; }, 100));
     keep_frame(game, std::string("first_press_question_") + (three_d ? "3d" : "2d"));
     const auto [cx, cy] = middle_of(question->continue_button());
     w.InjectMouseMove(cx, cy);
