@@ -29,6 +29,7 @@
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/first_days_fixture.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/farm.h"
@@ -57,24 +58,8 @@ std::string hint_on_top(const ScriptedPlayer& player) {
   return hint != nullptr ? hint->hint() : std::string();
 }
 
-class FirstDaysRoadTest : public ::testing::TestWithParam<bool> {
+class FirstDaysRoadTest : public FirstDaysFixture {
  protected:
-  FirstDaysRoadTest() { entry_parts() = program_entry_parts(); }
-  ~FirstDaysRoadTest() override { entry_parts() = EntryParts(); }
-
-  std::string frame_name(const std::string& step) const {
-    return std::string("first_days_") + (GetParam() ? "3d_" : "2d_") + step;
-  }
-
-  DriverOptions road_options() const {
-    DriverOptions options;
-    options.data = project_data_menu_first();
-    options.user_files = {acceleration_option(GetParam())};
-    // The loading screens' work is waited for, so a loaded machine sees the same ticks.
-    options.wait_for_loading = true;
-    return options;
-  }
-
   // A new game up to the first day's shop, the shop's lesson's seed sown.
   static void to_first_shop(ScriptedPlayer& player) {
     ASSERT_TRUE(player.play_until(

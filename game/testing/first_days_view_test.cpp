@@ -29,6 +29,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/app/app.h"
 #include "game/testing/game_driver.h"
+#include "game/testing/first_days_fixture.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
@@ -122,23 +123,7 @@ std::vector<Box> order_parts(const Farm::BouquetData& order, const math::Point2<
   return parts;
 }
 
-class FirstDaysViewTest : public ::testing::TestWithParam<bool> {
- protected:
-  FirstDaysViewTest() { entry_parts() = program_entry_parts(); }
-  ~FirstDaysViewTest() override { entry_parts() = EntryParts(); }
-
-  std::string frame_name(const std::string& step) const {
-    return std::string("first_days_") + (GetParam() ? "3d_" : "2d_") + step;
-  }
-
-  DriverOptions road_options() const {
-    DriverOptions options;
-    options.data = project_data_menu_first();
-    options.user_files = {acceleration_option(GetParam())};
-    options.wait_for_loading = true;
-    return options;
-  }
-};
+class FirstDaysViewTest : public FirstDaysFixture {};
 
 // The bouquets screen of the first three days, as a player of the whole
 // game meets it, read at every tick: the balloons that wait for nothing
