@@ -9,8 +9,9 @@
 #   scripts/compare-courses.sh [build folder] [ctest regex]
 #
 #   build folder  a configured build with the tests built (default build/ci)
-#   ctest regex   the entries (default: the played, road, balloon, hint and
-#                 redraw entries; COURSE_CAMPAIGNS=1 adds the campaigns)
+#   ctest regex   the entries (default: the played, road, balloon, hint,
+#                 first days, power-up and redraw entries; COURSE_CAMPAIGNS=1
+#                 adds the campaigns)
 #
 # Environment:
 #   COURSE_CORES  the processors to use, one entry on each at a time
@@ -34,8 +35,9 @@ set -u
 build=${1:-build/ci}
 regex=${2:-}
 if [[ -z "$regex" ]]; then
-  regex='^velmora_(played|road|balloon|hint_road|redraw_play)_tests(_[0-9]+)?$'
-  [[ "${COURSE_CAMPAIGNS:-0}" == 1 ]] && regex='^(velmora_(played|road|balloon|hint_road|redraw_play)_tests(_[0-9]+)?|velmora_campaign_.*)$'
+  entries='played|road|balloon|hint_road|first_days|first_days_view|power_up|redraw_play'
+  regex="^velmora_($entries)_tests(_[0-9]+)?\$"
+  [[ "${COURSE_CAMPAIGNS:-0}" == 1 ]] && regex="^(velmora_($entries)_tests(_[0-9]+)?|velmora_campaign_.*)\$"
 fi
 read -r -a cores <<<"${COURSE_CORES:-2 3 4 5 6 7}"
 load=${COURSE_LOAD:-2}
