@@ -35,7 +35,9 @@ namespace {
 
 struct TagBox {
   int x = 0, y = 0, w = 0, h = 0;
-  bool meets(const TagBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+  bool meets(const TagBox& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
   std::string str() const {
     std::ostringstream out;
     out << "(" << x << "," << y << " " << w << "x" << h << ")";
@@ -58,15 +60,16 @@ std::vector<TagBox> drawn_parts(const Farm::BouquetData& order, const math::Poin
   std::vector<TagBox> parts;
   const math::Point2<int> at = origin + order.position();
   if (order.flower_count() > 3 && order.image() != nullptr)
-    parts.push_back({at.x() + order.image_offset().x(), at.y() + order.image_offset().y(), order.image()->GetWidth(),
-                     order.image()->GetHeight()});
+    parts.push_back({at.x() + order.image_offset().x(), at.y() + order.image_offset().y(),
+                     order.image()->GetWidth(), order.image()->GetHeight()});
   for (int i = 0; i < order.flower_count(); ++i) {
     const BouquetItemPtr flower = order.flower_at(i);
     Quib::Image* picture = flower ? flower->image() : nullptr;
     if (picture == nullptr) continue;
     const math::Point2<int> p = order.flower_point(i);
-    parts.push_back({origin.x() + p.x() - picture->GetWidth() / 2, origin.y() + p.y() - picture->GetHeight() / 2,
-                     picture->GetWidth(), picture->GetHeight()});
+    parts.push_back({origin.x() + p.x() - picture->GetWidth() / 2,
+                     origin.y() + p.y() - picture->GetHeight() / 2, picture->GetWidth(),
+                     picture->GetHeight()});
   }
   return parts;
 }
@@ -85,8 +88,8 @@ TEST_P(BouquetTagsTest, EveryOrdersPriceTagStandsClearOfItsConeAndFlowers) {
   GameDriver driver(options);
   ScriptedPlayer player(driver);
   std::string failure;
-  ShopScreenFarm* shop =
-      open_farm_shop(driver, player, 1, {"shop_ridges", "shop_vegetation", "first_vegetation"}, failure);
+  ShopScreenFarm* shop = open_farm_shop(
+      driver, player, 1, {"shop_ridges", "shop_vegetation", "first_vegetation"}, failure);
   ASSERT_NE(shop, nullptr) << failure;
   std::shared_ptr<Game> game = running_game();
   std::shared_ptr<Farm> farm = game->current_farm();
@@ -120,13 +123,15 @@ TEST_P(BouquetTagsTest, EveryOrdersPriceTagStandsClearOfItsConeAndFlowers) {
       const auto& tag = screen->price_labels()[i];
       ASSERT_NE(tag, nullptr);
       ASSERT_FALSE(tag->text().empty());
-      const TagBox box{origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
-                       tag->dimensions().height()};
-      EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 800 && box.y + box.h <= 600) << box.str();
+      const TagBox box{origin.x() + tag->position().x(), origin.y() + tag->position().y(),
+                       tag->dimensions().width(), tag->dimensions().height()};
+      EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= 800 && box.y + box.h <= 600)
+          << box.str();
       for (std::size_t j = 0; j < orders.size(); ++j)
         for (const TagBox& part : drawn_parts(*orders[j], origin))
-          EXPECT_FALSE(box.meets(part)) << "the tag of order " << i << " " << box.str() << " under a part of order "
-                                        << j << " (" << orders[j]->flower_count() << " flowers) at " << part.str();
+          EXPECT_FALSE(box.meets(part))
+              << "the tag of order " << i << " " << box.str() << " under a part of order " << j
+              << " (" << orders[j]->flower_count() << " flowers) at " << part.str();
     }
     keep_board(driver, "bouquet_tags_" + std::to_string(size) + "_" + mode());
     player.key(platform::vk::Escape, 30);
@@ -135,7 +140,9 @@ TEST_P(BouquetTagsTest, EveryOrdersPriceTagStandsClearOfItsConeAndFlowers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BouquetTagsTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThreeD" : "TwoD";
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora::testing

@@ -85,7 +85,8 @@ std::vector<Explained> explained_controls(ShopScreenFarm& shop) {
     const auto* tip = dynamic_cast<const tandel::TextTooltip*>(c.tandel::Control::tooltip().get());
     if (tip != nullptr && shown_in_tree(c))
       found.push_back({"control at " + std::to_string(c.absolute_position().x()) + "," +
-                           std::to_string(c.absolute_position().y()) + " (" + plain(tip->text()).substr(0, 12) + ")",
+                           std::to_string(c.absolute_position().y()) + " (" +
+                           plain(tip->text()).substr(0, 12) + ")",
                        middle_of(c), tip->text()});
     return false;
   });
@@ -157,7 +158,8 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
   int pairs = 0;
   for (const Explained& from : places) {
     for (const Explained& to : places) {
-      if (&from == &to || std::abs(from.at.x() - to.at.x()) > 300 || std::abs(from.at.y() - to.at.y()) > 150)
+      if (&from == &to || std::abs(from.at.x() - to.at.x()) > 300 ||
+          std::abs(from.at.y() - to.at.y()) > 150)
         continue;
       SCOPED_TRACE(from.name + " to " + to.name);
       ++pairs;
@@ -178,7 +180,7 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
       if ((from.name == "altar preview" && to.name == "neptun preview") ||
           (from.name == "horn preview" && to.name == "neptun preview"))
         keep_look(driver, "tooltip_" + to.name.substr(0, to.name.find(' ')) + "_after_" +
-                               from.name.substr(0, from.name.find(' ')) + "_" + mode());
+                              from.name.substr(0, from.name.find(' ')) + "_" + mode());
     }
   }
   EXPECT_GE(pairs, 10);
@@ -199,7 +201,8 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   // A plant bought onto an empty bed, as the player does.
   std::shared_ptr<ShopRidgeNode> bed;
   for (const auto& node : ridges->nodes())
-    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr) bed = node;
+    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr)
+      bed = node;
   ASSERT_NE(bed, nullptr);
   ridges->on_vegetation_button(bed);
   ASSERT_TRUE(player.wait(20));
@@ -218,7 +221,8 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   // the picture into a band of a scaled full screen.
   const tandel::StringButton* owl_button = nullptr;
   for (const auto& item : view.items())
-    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get()); offer != nullptr && offer->kind() == "owl") {
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && offer->kind() == "owl") {
       const ShopPanel& panel = *offer->panel();
       const int x = origin.x() + panel.position().x(), y = origin.y() + panel.position().y();
       owl_button = dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
@@ -239,7 +243,8 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   };
   for (const auto& way : ways) {
     for (const bool from_offer : {false, true}) {
-      SCOPED_TRACE(std::string(way.name) + (from_offer ? " from the bed's Sell offer" : " from the bed"));
+      SCOPED_TRACE(std::string(way.name) +
+                   (from_offer ? " from the bed's Sell offer" : " from the bed"));
       move_to(driver, {5, 5});
       move_to(driver, on_bed);
       ASSERT_TRUE(player.wait(3));
@@ -252,7 +257,8 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
           const math::Point2<int> p = c.absolute_position();
           return dynamic_cast<tandel::StringButton*>(&c) != nullptr && shown_in_tree(c) &&
                  p.x() >= origin.x() + target.x() && p.y() >= origin.y() + target.y() &&
-                 p.x() < origin.x() + target.x() + sell.width() && p.y() < origin.y() + target.y() + sell.height();
+                 p.x() < origin.x() + target.x() + sell.width() &&
+                 p.y() < origin.y() + target.y() + sell.height();
         });
         ASSERT_NE(button, nullptr);
         const math::Point2<int> on_button = middle_of(*button);
@@ -267,13 +273,16 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
       move_to(driver, way.at);
       ASSERT_TRUE(player.wait(2));
       EXPECT_FALSE(sell.is_visible()) << "the Sell offer stays after the pointer left";
-      if (!from_offer && std::string(way.name) == "owl_button") keep_look(driver, "sell_offer_left_" + mode());
+      if (!from_offer && std::string(way.name) == "owl_button")
+        keep_look(driver, "sell_offer_left_" + mode());
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShopHoverTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThreeD" : "TwoD";
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora::testing

@@ -391,15 +391,16 @@ class TooltipNeighboursTest : public DispatchTest {
 
   TooltipNeighboursTest() {
     upper_button_.hide();
-    for (auto [control, x] : {std::pair<Control*, int>{&altar_, 100}, {&trident_, 157}, {&field_, 400}}) {
+    for (auto [control, x] :
+         {std::pair<Control*, int>{&altar_, 100}, {&trident_, 157}, {&field_, 400}}) {
       control->set_position({x, 300});
       control->set_dimensions({control == &field_ ? 200 : 40, 40});
       upper_->root().add_child(*control);
     }
     altar_.set_tooltip(altar_tip_);
     trident_.set_tooltip(trident_tip_);
-    for (Tooltip* tip : {altar_tip_.get(), trident_tip_.get(), field_.left.get(), field_.right.get(),
-                         clickable_tip_.get()})
+    for (Tooltip* tip : {altar_tip_.get(), trident_tip_.get(), field_.left.get(),
+                         field_.right.get(), clickable_tip_.get()})
       tip->set_dimensions({290, 60});
   }
 
@@ -425,7 +426,9 @@ TEST_F(TooltipNeighboursTest, TheTooltipShownNamesTheControlUnderThePointer) {
   };
   const std::vector<Case> cases = {
       {"slid to the neighbour inside the box",
-       {{true, 120, 320, "altar"}, {false, 130, 320, "altar"}, {false, 170, 320, ""},
+       {{true, 120, 320, "altar"},
+        {false, 130, 320, "altar"},
+        {false, 170, 320, ""},
         {true, 170, 320, "trident"}}},
       {"slid back",
        {{true, 170, 320, "trident"}, {false, 120, 320, ""}, {true, 120, 320, "altar"}}},
@@ -433,11 +436,14 @@ TEST_F(TooltipNeighboursTest, TheTooltipShownNamesTheControlUnderThePointer) {
        {{true, 120, 320, "altar"}, {false, 120, 290, ""}, {true, 120, 290, ""}}},
       {"a rest on the same control keeps it",
        {{true, 120, 320, "altar"}, {true, 125, 321, "altar"}}},
-      {"below the box, as before",
-       {{true, 120, 320, "altar"}, {false, 120, 339, ""}}},
+      {"below the box, as before", {{true, 120, 320, "altar"}, {false, 120, 339, ""}}},
       {"from one half of a field to the other",
-       {{false, 450, 320, ""}, {true, 450, 320, "field left"}, {false, 490, 320, "field left"},
-        {false, 510, 320, ""}, {true, 510, 320, "field right"}, {false, 560, 320, "field right"}}},
+       {{false, 450, 320, ""},
+        {true, 450, 320, "field left"},
+        {false, 490, 320, "field left"},
+        {false, 510, 320, ""},
+        {true, 510, 320, "field right"},
+        {false, 560, 320, "field right"}}},
       {"from the field to nothing",
        {{false, 590, 320, ""}, {true, 590, 320, "field right"}, {false, 610, 320, ""}}},
   };
@@ -458,13 +464,15 @@ TEST_F(TooltipNeighboursTest, TheTooltipShownNamesTheControlUnderThePointer) {
       step.rest ? rest(step.x, step.y) : move(step.x, step.y);
       EXPECT_EQ(name_of(system_.shown_tooltip()), step.shown) << "step " << i;
       // The popup shown is the tooltip remembered.
-      EXPECT_EQ(manager_.popupWidget, system_.shown_tooltip() ? system_.shown_tooltip()->widget() : nullptr);
+      EXPECT_EQ(manager_.popupWidget,
+                system_.shown_tooltip() ? system_.shown_tooltip()->widget() : nullptr);
       ++i;
     }
   }
 }
 
-TEST_F(TooltipNeighboursTest, OneThatTakesClicksOrThatItsCallerPlacedGoesOnlyWhenThePointerLeavesItsBox) {
+TEST_F(TooltipNeighboursTest,
+       OneThatTakesClicksOrThatItsCallerPlacedGoesOnlyWhenThePointerLeavesItsBox) {
   altar_.set_tooltip(clickable_tip_);
   rest(120, 320);
   ASSERT_EQ(system_.shown_tooltip(), clickable_tip_);
