@@ -45,6 +45,9 @@ class RidgesShopItem : public ShopItem {
   const std::wstring& description() const override { return description_; }
   bool is_disabled() const override { return false; }
   bool hit_test(const math::Point2<int>& position) override;
+  bool keeps_hover_at(const math::Point2<int>& position) const override {
+    return on_offer_of_hovered_bed_(position);
+  }
   std::shared_ptr<ShopItem> clone() const override;
   int cursor_kind() const override;
   void on_hover_in() override;

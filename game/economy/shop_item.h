@@ -44,6 +44,12 @@ class ShopItem {
   virtual bool is_disabled() const = 0;
   virtual ShopItemOnClickControl* buy_water_control();
   virtual bool hit_test(const math::Point2<int>& position);
+  // The pointer at the position, on a control over the view (an offer's
+  // button), is still on this hovered item: it went there on its way.
+  virtual bool keeps_hover_at(const math::Point2<int>& position) const {
+    (void)position;
+    return false;
+  }
   // A fresh item of the same class on the same game; no state is copied.
   virtual std::shared_ptr<ShopItem> clone() const = 0;
   virtual int cursor_kind() const = 0;

@@ -337,10 +337,24 @@ tandel::EventInterest ShopViewControl::accepts_event(const tandel::events::Event
 tandel::EventTaken ShopViewControl::on_event(const tandel::events::Event& event) {
   const auto* cursor = dynamic_cast<const tandel::CursorEvent*>(&event);
   if (cursor != nullptr) cursor_ = cursor->position();
-  if (event.taken_by() != nullptr || cursor == nullptr) return false;
+  if (cursor == nullptr) return false;
   const math::Point2<int> origin = absolute_position();
   const math::Point2<int> point(cursor_.x() - origin.x(), cursor_.y() - origin.y());
-  if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
+  const bool moved = dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr;
+  if (event.taken_by() != nullptr) {
+    // The pointer went onto a control over the view (an offer's button, the
+    // screen's buttons): it left the item it was on, unless it is that item's
+    // own offer. However fast it went, no offer stays for an item left.
+    // (The control under the pointer sets its own cursor.)
+    if (moved && hovered_ != nullptr && !hovered_->keeps_hover_at(point)) {
+      ShopItem* left = hovered_;
+      hovered_ = nullptr;
+      left->hover_out();
+      mark_dirty();
+    }
+    return false;
+  }
+  if (moved) {
     ShopItem* item = find_item_at(point);
     if (hovered_ != nullptr && hovered_ != item) {
       set_cursor_(cursor_normal);

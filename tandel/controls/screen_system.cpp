@@ -169,11 +169,13 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     }
     case message::mouse_move: {
       const math::Point2<int> point = map_point_(lparam);
-      tooltip_leave_test_(point);
       const math::Point2<int> previous = input_.position();
       input_.set_position(point);
       PositionEvent event(input_, point - previous);
       dispatch(event);
+      // After the move reached the controls: what is under the pointer now
+      // (a hovered button, a shop's item) answers for its tooltip.
+      tooltip_leave_test_(point);
       break;
     }
     case message::left_down: {
@@ -317,7 +319,19 @@ void ScreenSystem::dispatch(events::Event& event) {
 }
 
 void ScreenSystem::tooltip_leave_test_(math::Point2<int> point) {
-  if (tooltip_ && !tooltip_->contains(point)) hide_tooltip();
+  if (tooltip_ && !tooltip_stays_at_(point)) hide_tooltip();
+}
+
+bool ScreenSystem::tooltip_stays_at_(math::Point2<int> point) {
+  const bool inside = tooltip_->contains(point);
+  // One that takes clicks is reached through its box, over other controls.
+  if (inside && tooltip_->takes_clicks()) return true;
+  if (!inside) return false;
+  // One placed by its caller explains nothing known here: its box decides.
+  if (!tooltip_explains_control_) return true;
+  // A tooltip names the control under the pointer, and it only: the box of a
+  // wide one stands over its neighbours.
+  return tooltip_at_(point) == tooltip_;
 }
 
 std::shared_ptr<Tooltip> ScreenSystem::find_tooltip_(Control& control, math::Point2<int> point) {
@@ -331,32 +345,37 @@ std::shared_ptr<Tooltip> ScreenSystem::find_tooltip_(Control& control, math::Poi
   return control.tooltip();
 }
 
+std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
+  if (widget_manager_ == nullptr) return nullptr;
+  const auto& top = widget_manager_->widgets;
+  for (auto it = top.rbegin(); it != top.rend(); ++it) {
+    Control* control = control_of(*it);
+    if (control == nullptr) continue;
+    if (auto found = find_tooltip_(*control, point)) return found;
+    // Screens below the top one never show tooltips.
+    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+  }
+  return nullptr;
+}
+
 void ScreenSystem::tooltip_hover_(int32_t lparam) {
   if (tooltip_ && (widget_manager_ == nullptr || widget_manager_->popupWidget == nullptr))
     tooltip_.reset();  // the manager dropped its popup on a click outside it
   const math::Point2<int> point = map_point_(lparam);
-  if (tooltip_ && tooltip_->contains(point)) return;
-  std::shared_ptr<Tooltip> found;
-  if (widget_manager_ != nullptr) {
-    const auto& top = widget_manager_->widgets;
-    for (auto it = top.rbegin(); it != top.rend() && !found; ++it) {
-      Control* control = control_of(*it);
-      if (control == nullptr) continue;
-      found = find_tooltip_(*control, point);
-      // Screens below the top one never show tooltips.
-      if (!found && dynamic_cast<ScreenControl*>(control) != nullptr) break;
-    }
-  }
+  if (tooltip_ && tooltip_stays_at_(point)) return;
+  std::shared_ptr<Tooltip> found = tooltip_at_(point);
   if (!found) {
     hide_tooltip();
     return;
   }
   show_tooltip(found, point.x(), point.y());
+  tooltip_explains_control_ = true;
 }
 
 void ScreenSystem::set_tooltip(std::shared_ptr<Tooltip> tooltip) {
   std::shared_ptr<Tooltip> previous = std::move(tooltip_);
   tooltip_ = std::move(tooltip);
+  tooltip_explains_control_ = false;
   if (widget_manager_ == nullptr) return;
   widget_manager_->RemovePopup();
   if (tooltip_) widget_manager_->AddPopup(tooltip_->widget());

@@ -130,9 +130,14 @@ class ScreenSystem : public screens::ScreenSystem {
   // The top screen opened by itself a moment ago and turns presses away.
   bool presses_shut_() const;
   void collect_(Control& control, std::vector<Receiver>& out);
+  // Hides the shown tooltip unless it still stands for what is under the point.
   void tooltip_leave_test_(math::Point2<int> point);
+  bool tooltip_stays_at_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
   std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
+  // The tooltip of the deepest control at the point on the top screen (or
+  // above it), else null.
+  std::shared_ptr<Tooltip> tooltip_at_(math::Point2<int> point);
   void popup_press_test_();
 
   Quib::WidgetManager* widget_manager_;
@@ -143,6 +148,8 @@ class ScreenSystem : public screens::ScreenSystem {
   std::vector<Receiver> receivers_;
   events::Event* current_event_ = nullptr;
   std::shared_ptr<Tooltip> tooltip_;
+  // Shown on a rest of the pointer for the control under it (not by a caller).
+  bool tooltip_explains_control_ = false;
   Control* popup_ = nullptr;
   VitalityToken popup_alive_;
   int screen_width_ = 800;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/widgets/widget_manager.h"
 #include "platform/window_messages.h"
@@ -355,6 +358,140 @@ TEST_F(TooltipTest, APopupThatDiesWhileShownIsNoLongerShown) {
   system_.remove_popup();
   send(message::left_down, 0, at(5, 5));
   EXPECT_EQ(system_.shown_popup(), nullptr);
+}
+
+// Two neighbours with tooltips on the top screen, 57 px apart, and a field
+// whose two halves speak of two things (as a shop's items do): each tooltip
+// is wider than the gap, so it stands over the neighbour.
+class TooltipNeighboursTest : public DispatchTest {
+ protected:
+  // Speaks of the half the last move left the pointer in.
+  class Field : public Control {
+   public:
+    std::shared_ptr<Tooltip> left = std::make_shared<Tooltip>("");
+    std::shared_ptr<Tooltip> right = std::make_shared<Tooltip>("");
+    int pointer_x = -1;
+    EventInterest accepts_event(const events::Event& e) override {
+      return dynamic_cast<const PositionEvent*>(&e) != nullptr;
+    }
+    EventTaken on_event(const events::Event& e) override {
+      pointer_x = static_cast<const PositionEvent&>(e).position().x() - absolute_position().x();
+      return false;
+    }
+    std::shared_ptr<Tooltip> tooltip() const override {
+      if (pointer_x < 0 || pointer_x >= dimensions().width()) return nullptr;
+      return pointer_x < dimensions().width() / 2 ? left : right;
+    }
+  };
+  class ClickableTooltip : public Tooltip {
+   public:
+    ClickableTooltip() : Tooltip("") {}
+    bool takes_clicks() const override { return true; }
+  };
+
+  TooltipNeighboursTest() {
+    upper_button_.hide();
+    for (auto [control, x] :
+         {std::pair<Control*, int>{&altar_, 100}, {&trident_, 157}, {&field_, 400}}) {
+      control->set_position({x, 300});
+      control->set_dimensions({control == &field_ ? 200 : 40, 40});
+      upper_->root().add_child(*control);
+    }
+    altar_.set_tooltip(altar_tip_);
+    trident_.set_tooltip(trident_tip_);
+    for (Tooltip* tip : {altar_tip_.get(), trident_tip_.get(), field_.left.get(),
+                         field_.right.get(), clickable_tip_.get()})
+      tip->set_dimensions({290, 60});
+  }
+
+  void move(int x, int y) { send(message::mouse_move, 0, at(x, y)); }
+  void rest(int x, int y) { send(message::mouse_hover, 0, at(x, y)); }
+
+  Control altar_, trident_;
+  Field field_;
+  std::shared_ptr<Tooltip> altar_tip_ = std::make_shared<Tooltip>("");
+  std::shared_ptr<Tooltip> trident_tip_ = std::make_shared<Tooltip>("");
+  std::shared_ptr<Tooltip> clickable_tip_ = std::make_shared<ClickableTooltip>();
+};
+
+TEST_F(TooltipNeighboursTest, TheTooltipShownNamesTheControlUnderThePointer) {
+  struct Step {
+    bool rest;  // else a move
+    int x, y;
+    const char* shown;  // "" for none
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"slid to the neighbour inside the box",
+       {{true, 120, 320, "altar"},
+        {false, 130, 320, "altar"},
+        {false, 170, 320, ""},
+        {true, 170, 320, "trident"}}},
+      {"slid back",
+       {{true, 170, 320, "trident"}, {false, 120, 320, ""}, {true, 120, 320, "altar"}}},
+      {"off the control, still inside the box",
+       {{true, 120, 320, "altar"}, {false, 120, 290, ""}, {true, 120, 290, ""}}},
+      {"a rest on the same control keeps it",
+       {{true, 120, 320, "altar"}, {true, 125, 321, "altar"}}},
+      {"below the box, as before", {{true, 120, 320, "altar"}, {false, 120, 339, ""}}},
+      {"from one half of a field to the other",
+       {{false, 450, 320, ""},
+        {true, 450, 320, "field left"},
+        {false, 490, 320, "field left"},
+        {false, 510, 320, ""},
+        {true, 510, 320, "field right"},
+        {false, 560, 320, "field right"}}},
+      {"from the field to nothing",
+       {{false, 590, 320, ""}, {true, 590, 320, "field right"}, {false, 610, 320, ""}}},
+  };
+  const auto name_of = [&](const std::shared_ptr<Tooltip>& shown) -> std::string {
+    if (!shown) return "";
+    if (shown == altar_tip_) return "altar";
+    if (shown == trident_tip_) return "trident";
+    if (shown == field_.left) return "field left";
+    if (shown == field_.right) return "field right";
+    return "another";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    move(700, 100);
+    ASSERT_EQ(system_.shown_tooltip(), nullptr);
+    int i = 0;
+    for (const Step& step : c.steps) {
+      step.rest ? rest(step.x, step.y) : move(step.x, step.y);
+      EXPECT_EQ(name_of(system_.shown_tooltip()), step.shown) << "step " << i;
+      // The popup shown is the tooltip remembered.
+      EXPECT_EQ(manager_.popupWidget,
+                system_.shown_tooltip() ? system_.shown_tooltip()->widget() : nullptr);
+      ++i;
+    }
+  }
+}
+
+TEST_F(TooltipNeighboursTest,
+       OneThatTakesClicksOrThatItsCallerPlacedGoesOnlyWhenThePointerLeavesItsBox) {
+  altar_.set_tooltip(clickable_tip_);
+  rest(120, 320);
+  ASSERT_EQ(system_.shown_tooltip(), clickable_tip_);
+  const math::Point2<int> box = clickable_tip_->position();
+  // Over the neighbour on the way to it, and resting there.
+  move(170, 320);
+  rest(170, 320);
+  EXPECT_EQ(system_.shown_tooltip(), clickable_tip_);
+  move(box.x() + 10, box.y() + 5);
+  EXPECT_EQ(system_.shown_tooltip(), clickable_tip_);
+  move(box.x() - 1, box.y() + 5);
+  EXPECT_EQ(system_.shown_tooltip(), nullptr);
+
+  // Placed by its caller over the altar: it explains nothing the system knows.
+  system_.show_tooltip(trident_tip_, 120, 320);
+  move(125, 320);
+  EXPECT_EQ(system_.shown_tooltip(), trident_tip_);
+  move(125, 200);
+  EXPECT_EQ(system_.shown_tooltip(), nullptr);
 }
 
 }  // namespace

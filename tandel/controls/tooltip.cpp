@@ -303,6 +303,8 @@ void TextTooltip::set_on_click(std::function<void()> on_click) {
   record_->on_click = std::move(on_click);
 }
 
+bool TextTooltip::takes_clicks() const { return static_cast<bool>(record_->on_click); }
+
 EventInterest TextTooltip::accepts_event(const events::Event& event) {
   return dynamic_cast<const SelectPressEvent*>(&event) != nullptr;
 }

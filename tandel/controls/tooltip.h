@@ -55,6 +55,8 @@ class Tooltip : public Control {
   void flip_vertically();
   // Shown as its manager's current popup.
   bool is_shown() const;
+  // The pointer may go onto it to click it: it stays while over its box.
+  virtual bool takes_clicks() const { return false; }
   // Above the anchor with the right edge tail pixels right of it; each flip
   // moves it to the other side.
   void place_tail_at(math::Point2<int> anchor, int tail);
@@ -84,6 +86,7 @@ class TextTooltip : public Tooltip {
   // 0 (the program's): a third of the application window's width.
   void set_wrap_width(int width);
   void set_on_click(std::function<void()> on_click);  // the program sets none
+  bool takes_clicks() const override;
 
   EventInterest accepts_event(const events::Event& event) override;
   EventTaken on_event(const events::Event& event) override;
