@@ -46,7 +46,7 @@ const char* moment_name(PressMoment moment) {
 // A kind of screen: how it comes up, the control a press aims at, and
 // whether the press acted on it.
 struct ScreenKind {
-  const char* name;
+  const char* name = "";
   // The host's button opens it (on release, as a menu button does).
   bool opened_by_press = false;
   std::function<void()> open;
@@ -75,12 +75,13 @@ class PressTimingTest : public testing::InGameTest, public ::testing::WithParamI
       windows().InjectMouseButton(platform::MouseButton::Left, down, clicks);
     });
   }
-  // Runs until the kind's screen is on top, its fade over, taking presses.
+  // Runs until the kind's screen is on top, its fade over, taking presses,
+  // its target shown (the medal's button waits for the medal to land).
   void run_until_shown(const ScreenKind& kind) {
     for (int i = 0; i < 200; ++i) {
       tandel::BasicScreen* shown = kind.screen();
       if (shown != nullptr && top_basic() == shown && shown->push_effect() == nullptr &&
-          shown->takes_presses())
+          shown->takes_presses() && kind.target().is_visible())
         return;
       ASSERT_TRUE(driver_->run_ticks(1));
     }
@@ -117,7 +118,8 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   const auto level_up = [&] { return dynamic_cast<LevelUpScreen*>(opened.get()); };
   std::vector<ScreenKind> kinds;
   {
-    ScreenKind menu{"a menu opened by a press"};
+    ScreenKind menu;
+    menu.name = "a menu opened by a press";
     menu.opened_by_press = true;
     menu.open = [&] {
       opened = std::make_shared<OptionsScreen>(app);
@@ -130,7 +132,8 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     kinds.push_back(menu);
   }
   {
-    ScreenKind dialog{"a dialog opened by itself"};
+    ScreenKind dialog;
+    dialog.name = "a dialog opened by itself";
     dialog.open = [&] {
       session->user()->fill_missing_medals();
       opened = std::make_shared<GainMedalScreen>(*session,
@@ -145,7 +148,8 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     kinds.push_back(dialog);
   }
   {
-    ScreenKind notice{"a notice"};
+    ScreenKind notice;
+    notice.name = "a notice";
     notice.open = [&] {
       session->add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
       session->show_next_notice();
@@ -161,7 +165,8 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     kinds.push_back(notice);
   }
   {
-    ScreenKind hint{"a hint"};
+    ScreenKind hint;
+    hint.name = "a hint";
     hint.open = [&] {
       opened = std::make_shared<TutorialScreen>(*session, "level_up");
       system.push_modal_screen(*opened);
@@ -174,7 +179,8 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     kinds.push_back(hint);
   }
   {
-    ScreenKind level{"the level-up"};
+    ScreenKind level;
+    level.name = "the level-up";
     level.open = [&] { ASSERT_TRUE(open_level_up_if_due(*session, *host, opened)); };
     level.screen = [&] { return opened.get(); };
     // A skill beside the one chosen when it opened.
