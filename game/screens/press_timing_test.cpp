@@ -243,9 +243,11 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       if (moment == PressMoment::during_its_fade) {
         ASSERT_NE(kind.screen(), nullptr);
         ASSERT_NE(kind.screen()->push_effect(), nullptr) << "no fade to press in";
+        bool fading = false;
+        driver.at(driver.tick() + 1, [&] { fading = kind.screen()->push_effect() != nullptr; });
         button_at(driver.tick() + 1, true);
         ASSERT_TRUE(driver.run_ticks(2));
-        ASSERT_NE(kind.screen()->push_effect(), nullptr) << "the press came after the fade";
+        ASSERT_TRUE(fading) << "the press came after the fade";
       }
       run_until_shown(kind);
       if (HasFatalFailure()) return;
