@@ -334,14 +334,20 @@ TEST_F(VelmoraWindowTest, ADoubleClickOnOptionsChangesNoOption) {
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
   ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
-  ASSERT_NE(read_file(options).find("game_warnings=\"true\""), std::string::npos) << read_file(options);
+  // The start writes the option as "true", the options' OK as "1".
+  const auto warnings_on = [&] {
+    const std::string text = read_file(options);
+    return text.find("game_warnings=\"true\"") != std::string::npos ||
+           text.find("game_warnings=\"1\"") != std::string::npos;
+  };
+  ASSERT_TRUE(warnings_on()) << read_file(options);
   // The button covers 290..510 x 312..364, the box 410..442 x 320..352.
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 426 336 sleep 0.15 "
                    "click --repeat 2 --delay 120 1");
   ASSERT_TRUE(Eventually([&] { return !window.menu(); }, 10)) << "no options";
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
   ASSERT_TRUE(Eventually([&] { return window.menu(); }, 30)) << "the options stayed";
-  EXPECT_NE(read_file(options).find("game_warnings=\"true\""), std::string::npos) << read_file(options);
+  EXPECT_TRUE(warnings_on()) << read_file(options);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
 }
