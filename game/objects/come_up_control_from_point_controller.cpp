@@ -47,8 +47,7 @@ float ComeUpControlFromPointController::fraction() const {
 }
 
 void ComeUpControlFromPointController::update(float dt) {
-  if (!drawn_) return;
-  drawn_ = false;
+  // On the game's clock: a slow frame pace does not stretch it.
   elapsed_ += dt;
   if (elapsed_ >= duration_) {
     blocker_.reset();
@@ -64,7 +63,6 @@ void ComeUpControlFromPointController::update(float dt) {
 }
 
 void ComeUpControlFromPointController::draw(Quib::Graphics& graphics) {
-  drawn_ = true;
   float k = fraction();
   if (reverse_) k = 1.0f - k;
   const float x = static_cast<float>(from_.x()) + static_cast<float>(to_.x() - from_.x()) * k;

@@ -1,8 +1,8 @@
 #pragma once
 // Grows a picture of a popup out of the point that was clicked (or shrinks
 // it back there), blocking every event that reaches the popup's control
-// while it runs. It moves only while it is being drawn, so a hidden screen
-// does not lose its animation.
+// while it runs. It runs on the game's clock, however few of its frames
+// are drawn.
 #include <functional>
 #include <memory>
 
@@ -50,7 +50,6 @@ class ComeUpControlFromPointController : public Controller {
   bool reverse_;
   float duration_;
   float elapsed_ = 0;
-  bool drawn_ = true;
   std::shared_ptr<Quib::MemoryImage> image_;
   std::function<void()> on_finished_;
   std::shared_ptr<AllEventsHandler> blocker_;

@@ -79,19 +79,19 @@ TEST(ComeUpController, GrowsFromThePointToItsFullSizeOrShrinksBack) {
   }
 }
 
-TEST(ComeUpController, AdvancesOnlyWhileItIsDrawn) {
+// A slow frame pace does not stretch it: it ends when its time has passed,
+// however few of its frames were drawn (here none).
+TEST(ComeUpController, EndsOnTheGameClockWithoutAFrameDrawn) {
+  int finished = 0;
   ComeUpControlFromPointController controller(green_picture(8, 8), {0, 0}, {10, 10}, {8, 8}, 1.0f,
-                                              nullptr, nullptr, false);
-  controller.update(0.25f);  // drawn counts as true at the start
-  EXPECT_FLOAT_EQ(controller.fraction(), 0.25f);
-  for (int i = 0; i < 10; ++i) controller.update(0.25f);  // hidden: no draws
-  EXPECT_FLOAT_EQ(controller.fraction(), 0.25f);
-  EXPECT_FALSE(controller.is_finished());
-  Quib::MemoryImage target;
-  Quib::Graphics graphics(&target);
-  controller.draw(graphics);
+                                              [&] { ++finished; }, nullptr, false);
   controller.update(0.25f);
-  EXPECT_FLOAT_EQ(controller.fraction(), 0.5f);
+  EXPECT_FLOAT_EQ(controller.fraction(), 0.25f);
+  for (int i = 0; i < 2; ++i) controller.update(0.25f);
+  EXPECT_FALSE(controller.is_finished());
+  controller.update(0.25f);
+  EXPECT_TRUE(controller.is_finished());
+  EXPECT_EQ(finished, 1);
 }
 
 TEST(ComeUpController, AZeroDurationEndsAtFullSizeOnItsFirstUpdate) {

@@ -23,7 +23,8 @@ tandel::EventInterest PauseScreen::InputHandler::accepts_event(const tandel::eve
 }
 
 tandel::EventTaken PauseScreen::InputHandler::on_event(const tandel::events::Event& event) {
-  bool resume = dynamic_cast<const tandel::SelectReleaseEvent*>(&event) != nullptr;
+  const auto* release = dynamic_cast<const tandel::SelectReleaseEvent*>(&event);
+  bool resume = release != nullptr && !release->cancelled();
   if (const auto* key = dynamic_cast<const tandel::KeyPressEvent*>(&event))
     resume = key->key() == platform::vk::Space;
   if (resume) {

@@ -6,6 +6,7 @@
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/custom_cursor.h"
+#include "game/app/farm_screen_system.h"
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
 #include "game/controls/place_balloon.h"
@@ -417,6 +418,10 @@ void ShopViewControl::open_popup(std::shared_ptr<tandel::Control> content,
   }
   if (!content) return;
   popup_ = std::make_shared<tandel::Tooltip>(popup_frame, std::move(content));
+  // A press begun before the popup opened (the one that opened it, a double
+  // click's second) acts on none of it.
+  if (GameSession* session = GameSession::instance(); session != nullptr && session->app() != nullptr)
+    session->app()->farm_screen_system().note_shown();
   const math::Dimensions2<int> size = popup_->dimensions();
   const math::Dimensions2<int> view = dimensions();
   popup_->set_position({(view.width() - size.width()) / 2, (view.height() - size.height()) / 2});

@@ -97,8 +97,9 @@ std::pair<int, int> middle_of(const tandel::StringButton& button) {
 // a click skips the logos, another hurries the loading and is let go once
 // the menu shows; the pointer is brought to "Adventure" and pressed 0.15 s
 // later, then to "Continue" of the question that fades in over the menu and
-// pressed 0.15 s later. Each first press acts, in 3-D and 2-D mode: the
-// question's fade, a frame at a time, would otherwise take the press.
+// pressed 0.15 s after it is shown. Each first press acts, in 3-D and 2-D
+// mode, and the question's fade lasts its time on the game's clock: a step
+// per drawn frame, which comes only every few updates, would stretch it.
 TEST_F(MenuFirstPressTest, OnASlowMachineTheFirstPressOnAShownButtonActs) {
   const std::vector<DataFile> player_files = a_player_with_a_game();
   for (const bool three_d : {true, false}) {
@@ -136,12 +137,14 @@ TEST_F(MenuFirstPressTest, OnASlowMachineTheFirstPressOnAShownButtonActs) {
         << "the first press on Adventure did nothing";
     auto* question = dynamic_cast<NewOrContinueGameScreen*>(game.app().farm_screen_system().top_screen());
     ASSERT_NE(question, nullptr);
-    // The question is seen, fading in: on this frame pace its fade takes a
-    // step per drawn frame, which comes only every few updates.
     auto* fade = dynamic_cast<FaderPushScreenEffect*>(question->push_effect());
     ASSERT_NE(fade, nullptr);
     ASSERT_TRUE(run_until(game, [&] { return fade->progress() > 0.0f; }, 100));
     keep_frame(game, std::string("first_press_question_") + (three_d ? "3d" : "2d"));
+    // A quarter second on the game's clock, and the step it started in.
+    const uint64_t fade_steps = 250 / game.app().update_step_ms() + 2;
+    EXPECT_TRUE(run_until(game, [&] { return question->push_effect() == nullptr; }, fade_steps))
+        << "the fade outlasted its time";
     const auto [cx, cy] = middle_of(question->continue_button());
     w.InjectMouseMove(cx, cy);
     game.run_ticks(5);

@@ -23,6 +23,8 @@ struct BasicScreen::Impl {
   PushScreenEffect* push_effect = nullptr;
   std::unique_ptr<PushScreenEffectControl> effect_control;
   bool by_itself = false;
+  // The effect was started in this game step: it steps from the next one.
+  bool effect_fresh = false;
   // Game time left before a screen pushed by itself takes presses.
   float presses_shut_left = 0.0f;
 };
@@ -89,13 +91,6 @@ void BasicScreen::push_modal_by_itself() {
 }
 
 bool BasicScreen::takes_presses() const { return impl_->presses_shut_left <= 0.0f; }
-
-bool BasicScreen::end_push_effect_for_press() {
-  if (impl_->push_effect == nullptr || impl_->by_itself) return false;
-  end_push_effect_();
-  on_push_effect_finished();
-  return true;
-}
 
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
@@ -179,10 +174,13 @@ void BasicScreen::update() {
   if (impl_->presses_shut_left > 0.0f) impl_->presses_shut_left -= config_dt.get();
   PushScreenEffect* effect = impl_->push_effect;
   if (effect == nullptr) return;
-  PushScreenEffectControl& effect_control = *impl_->effect_control;
-  effect_control.mark_dirty();
-  if (!effect_control.was_drawn()) return;
-  effect_control.clear_drawn();
+  // The effect runs on the game's clock, one step per game step however few
+  // of its frames were drawn: a slow machine does not stretch it.
+  impl_->effect_control->mark_dirty();
+  if (impl_->effect_fresh) {
+    impl_->effect_fresh = false;
+    return;
+  }
   if (effect->update()) return;
   end_push_effect_();
   on_push_effect_finished();
@@ -204,6 +202,7 @@ void BasicScreen::after_show() {
   set_shown(false);
   effect->start();
   effect->set_running(true);
+  impl_->effect_fresh = true;
 }
 
 void BasicScreen::before_hide() { remove_from(manager_of(*this), *impl_->shade); }

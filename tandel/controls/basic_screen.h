@@ -55,11 +55,6 @@ class BasicScreen : public screens::Screen {
   void push_modal_by_itself();
   // False while a screen pushed by itself still turns presses away.
   bool takes_presses() const;
-  // A press on a screen the player opened ends its push effect at once, so
-  // the press lands on what the effect was fading in: the effect steps once
-  // per drawn frame and lasts seconds where frames come slowly. A screen
-  // that opened by itself keeps its effect. True when an effect was ended.
-  bool end_push_effect_for_press();
 
   ScreenSystem& screen_system() const;
   // Raises "There is no control installed." without a root.

@@ -116,9 +116,17 @@ class SelectPressEvent : public CursorEvent {
  public:
   using CursorEvent::CursorEvent;
 };
+// A release whose press began before the screens last changed, or was
+// swallowed by a fade, is cancelled: it ends what its press held (a button
+// pressed down) but acts on nothing.
 class SelectReleaseEvent : public CursorEvent {
  public:
-  using CursorEvent::CursorEvent;
+  explicit SelectReleaseEvent(const Input& input, bool cancelled = false)
+      : CursorEvent(input), cancelled_(cancelled) {}
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  bool cancelled_;
 };
 class OpenEvent_ : public CursorEvent {
  public:

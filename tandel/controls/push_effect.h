@@ -1,10 +1,9 @@
 #pragma once
 // Push effects animate a screen's appearance: while one runs the screen's
 // root is hidden and a full-screen control on top draws the effect and
-// swallows all input, but a mouse press ends the effect of a screen the
-// player opened first (BasicScreen::end_push_effect_for_press). The effect
-// steps once per game step, but only after it was drawn since the previous
-// step.
+// swallows all input, whoever opened the screen. The effect steps once per
+// game step from the step after its start, however few of its frames were
+// drawn, so it lasts its time on the game's clock.
 
 #include <memory>
 
@@ -58,7 +57,6 @@ class PushScreenEffectControl : public Control {
   }
   PushScreenEffect* effect() const { return effect_; }
   bool was_drawn() const { return drawn_; }
-  void clear_drawn() { drawn_ = false; }
 
   EventInterest accepts_event(const events::Event&) override { return true; }
   EventTaken on_event(const events::Event&) override { return true; }

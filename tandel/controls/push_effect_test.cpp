@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ class PushEffectTest : public testing::Test {
   Log log_;
 };
 
-TEST_F(PushEffectTest, AnEffectThatEndsAtOnceShowsTheScreenAfterTheFirstDrawnFrame) {
+TEST_F(PushEffectTest, AnEffectThatEndsAtOnceShowsTheScreenAtTheNextStep) {
   EffectScreen screen(system_, &log_, 0);
   system_.push_screen(screen);
   system_.tick();
@@ -70,14 +71,11 @@ TEST_F(PushEffectTest, AnEffectThatEndsAtOnceShowsTheScreenAfterTheFirstDrawnFra
   EXPECT_FALSE(screen.control().is_visible());
   ASSERT_EQ(manager_.widgets.back(), screen.effect_control().widget());  // above the root
   EXPECT_EQ(log_, (Log{"screen before_show modal=0", "screen after_show modal=0", "effect start"}));
-  log_.clear();
-
-  system_.tick();  // nothing drawn yet: no step
-  system_.tick();
-  EXPECT_TRUE(log_.empty());
   auto frame = draw();
   EXPECT_EQ(pixel(*frame, 1, 1), 0xFFFF0000u);  // the effect
   EXPECT_EQ(pixel(*frame, 10, 10), 0u);         // the screen is hidden
+  log_.clear();
+
   system_.tick();
   EXPECT_EQ(log_, (Log{"effect update", "effect finish", "screen effect_finished"}));
   EXPECT_FALSE(screen.effect.is_running());
@@ -89,24 +87,23 @@ TEST_F(PushEffectTest, AnEffectThatEndsAtOnceShowsTheScreenAfterTheFirstDrawnFra
   EXPECT_EQ(pixel(*frame, 1, 1), 0xFF0000FFu);
 }
 
-TEST_F(PushEffectTest, AnEffectStepsOncePerDrawnFrameAtMost) {
+// The effect lasts its steps on the game's clock: where frames come slowly
+// (here none is drawn at all) it is not stretched.
+TEST_F(PushEffectTest, AnEffectStepsOncePerGameStepHoweverFewFramesAreDrawn) {
   EffectScreen screen(system_, &log_, 2);
   system_.push_screen(screen);
   system_.tick();
   log_.clear();
-  for (int frame = 0; frame < 3; ++frame) {
-    draw();
-    system_.tick();
-    system_.tick();  // a second step without a frame does nothing
-  }
+  for (int step = 0; step < 5; ++step) system_.tick();
   EXPECT_EQ(log_, (Log{"effect update", "effect update", "effect update", "effect finish",
                        "screen effect_finished"}));
 }
 
-// During an effect keys reach no control of the hidden screen and no screen
-// hears of them; a press ends the effect of a screen the player opened and
-// lands on what it shows, but not on a screen that opened by itself.
-TEST_F(PushEffectTest, KeysDuringAnEffectReachNoScreenAndAPressEndsTheEffectOfAnAskedScreen) {
+// While an effect runs it swallows all input, whoever opened the screen:
+// keys reach no control of the hidden screen and no screen hears of them, a
+// press acts on neither screen, and nor does its release after the effect
+// ended, which only lets go of what the press held.
+TEST_F(PushEffectTest, AnEffectSwallowsKeysAndPressesWhoeverOpenedTheScreen) {
   for (const bool by_itself : {false, true}) {
     SCOPED_TRACE(by_itself ? "opened by itself" : "opened by the player");
     test::LoggingScreen lower(system_, "", &log_, "lower");
@@ -114,7 +111,7 @@ TEST_F(PushEffectTest, KeysDuringAnEffectReachNoScreenAndAPressEndsTheEffectOfAn
     test::RecordingControl lower_button(&log_, "lower_button");
     lower_button.set_dimensions({64, 48});
     lower.control().add_child(lower_button);
-    EffectScreen screen(system_, &log_, 100);
+    EffectScreen screen(system_, &log_, 3);
     test::RecordingControl own_button(&log_, "own_button");
     own_button.set_dimensions({64, 48});
     screen.control().add_child(own_button);
@@ -133,12 +130,14 @@ TEST_F(PushEffectTest, KeysDuringAnEffectReachNoScreenAndAPressEndsTheEffectOfAn
     EXPECT_EQ(log_, (Log{"lower_button key_press taken", "lower_button key_release taken"}));
     log_.clear();
     system_.on_window_message(message::left_down, 0, at);
-    EXPECT_EQ(screen.push_effect() != nullptr, by_itself);
-    if (!by_itself) {
-      EXPECT_EQ(log_, (Log{"effect finish", "screen effect_finished", "own_button select_press",
-                           "screen click", "lower_button select_press taken"}));
-    }
+    EXPECT_TRUE(log_.empty()) << log_.front();
+    EXPECT_NE(screen.push_effect(), nullptr);
+    for (int step = 0; step < 20; ++step) system_.tick();
+    ASSERT_EQ(screen.push_effect(), nullptr);
+    log_.clear();
     system_.on_window_message(message::left_up, 0, at);
+    EXPECT_EQ(log_, (Log{"own_button select_release", "lower_button select_release taken"}));
+    EXPECT_TRUE(std::find(log_.begin(), log_.end(), "screen click") == log_.end());
     system_.pop_all_screens();
     system_.tick();
     log_.clear();

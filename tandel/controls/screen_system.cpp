@@ -20,13 +20,6 @@ int signed_high(int32_t value) {
 }
 bool repeat_bit(int32_t lparam) { return (static_cast<uint32_t>(lparam) >> 30) & 1; }
 
-// A mouse button goes down (a double click is a press too).
-bool is_press(uint32_t msg) {
-  return msg == message::left_down || msg == message::left_double_click ||
-         msg == message::right_down || msg == message::right_double_click ||
-         msg == message::middle_down;
-}
-
 }  // namespace
 
 ScreenSystem::ScreenSystem(Quib::WidgetManager* widget_manager, ResourceManager* resource_manager)
@@ -37,6 +30,7 @@ ScreenSystem::~ScreenSystem() = default;
 // --- screens in the widget tree ---------------------------------------------------
 
 void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
+  ++top_changes_;
   auto* basic = dynamic_cast<BasicScreen*>(&screen);
   if (basic == nullptr) return;
   basic->before_show();
@@ -45,6 +39,7 @@ void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
 }
 
 void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
+  ++top_changes_;
   auto* basic = dynamic_cast<BasicScreen*>(&screen);
   if (basic == nullptr) return;
   basic->before_show();
@@ -54,6 +49,7 @@ void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
 }
 
 void ScreenSystem::on_screen_popped() {
+  ++top_changes_;
   auto* basic = dynamic_cast<BasicScreen*>(top_screen());
   if (basic == nullptr) return;
   Quib::Widget* root = basic->control().widget();
@@ -127,11 +123,73 @@ bool ScreenSystem::presses_shut_() const {
   return top != nullptr && !top->takes_presses();
 }
 
+bool ScreenSystem::top_fading_() const {
+  const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
+  return top != nullptr && top->push_effect() != nullptr;
+}
+
+bool ScreenSystem::follow_button_(uint32_t msg) {
+  int button = -1;
+  bool down = false;
+  bool second = false;
+  switch (msg) {
+    case message::left_double_click:
+      second = true;
+      [[fallthrough]];
+    case message::left_down:
+      down = true;
+      [[fallthrough]];
+    case message::left_up:
+      button = 0;
+      break;
+    case message::right_double_click:
+      second = true;
+      [[fallthrough]];
+    case message::right_down:
+      down = true;
+      [[fallthrough]];
+    case message::right_up:
+      button = 1;
+      break;
+    case message::middle_down:
+      down = true;
+      [[fallthrough]];
+    case message::middle_up:
+      button = 2;
+      break;
+    default:
+      return true;
+  }
+  Press& press = buttons_[button];
+  if (down) {
+    // The second press of a double click belongs to the run its first began.
+    if (!second || !press.seen) press = {top_changes_, false, true};
+    // A press during a fade, or while a screen that opened by itself turns
+    // presses away, is swallowed whole: its release acts on nothing either.
+    if (presses_shut_() || top_fading_()) press.void_ = true;
+  }
+  const bool acts = press.acts(top_changes_);
+  // A left release that cannot act still ends what its press held.
+  return acts || msg == message::left_up;
+}
+
+bool ScreenSystem::follow_key_(bool down, int key, int32_t lparam) {
+  if (!down || key < 0 || key >= Input::key_count) return true;
+  // A key held since before the screens changed repeats onto none of them.
+  if (!repeat_bit(lparam) || !input_.is_key_down(key)) {
+    keys_began_[static_cast<size_t>(key)] = top_changes_;
+    return true;
+  }
+  return keys_began_[static_cast<size_t>(key)] == top_changes_;
+}
+
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
   const bool key_down = msg == message::key_down || msg == message::sys_key_down;
   const bool key_up = msg == message::key_up || msg == message::sys_key_up;
   const int key = static_cast<int>(wparam);
 
+  const bool button_acts = follow_button_(msg);
+  const bool key_acts = follow_key_(key_down, key, lparam);
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
     // key-up must not leave a key held, nor a lost move a stale position.
@@ -140,10 +198,12 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     if (key_up) input_.set_key_down(key, false);
     return;
   }
-  if (is_press(msg) && presses_shut_()) return;
-  if (is_press(msg)) {
-    if (auto* top = dynamic_cast<BasicScreen*>(top_screen())) top->end_push_effect_for_press();
+  if (!button_acts) return;
+  if (!key_acts) {
+    input_.set_key_down(key, true);
+    return;
   }
+  const bool release_cancelled = !buttons_[0].acts(top_changes_);
 
   switch (msg) {
     case message::nc_mouse_move:
@@ -188,7 +248,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     case message::left_up: {
       if (click_pressed_) ++clicks_;
       click_pressed_ = false;
-      SelectReleaseEvent event(input_);
+      SelectReleaseEvent event(input_, release_cancelled);
       dispatch(event);
       break;
     }
@@ -403,6 +463,7 @@ Control* ScreenSystem::shown_popup() const {
 
 void ScreenSystem::show_popup(Control& control) {
   remove_popup();
+  note_shown();
   popup_ = &control;
   popup_alive_ = control.vitality();
   if (widget_manager_ == nullptr) return;

@@ -107,6 +107,12 @@ class ScreenSystem : public screens::ScreenSystem {
   std::uint64_t clicks() const { return clicks_; }
   // The event being dispatched, or null.
   const events::Event* current_event() const { return current_event_; }
+  // Counts the changes of the stack's top (pushes and pops) so far: a press
+  // begun before the latest acts on no screen.
+  std::uint64_t top_changes() const { return top_changes_; }
+  // Something the player did not see when the press began opened over the
+  // screens (a popup): it counts as a change of the top.
+  void note_shown() { ++top_changes_; }
 
  protected:
   // A layer screen's shade and root join the widget tree; popping takes
@@ -129,6 +135,12 @@ class ScreenSystem : public screens::ScreenSystem {
   math::Point2<int> map_point_(int32_t lparam) const;
   // The top screen opened by itself a moment ago and turns presses away.
   bool presses_shut_() const;
+  // The top screen is still fading in.
+  bool top_fading_() const;
+  // A mouse button's message; false when it is not to be dispatched.
+  bool follow_button_(uint32_t msg);
+  // A key's message; false when it is not to be dispatched.
+  bool follow_key_(bool down, int key, int32_t lparam);
   void collect_(Control& control, std::vector<Receiver>& out);
   // Hides the shown tooltip unless it still stands for what is under the point.
   void tooltip_leave_test_(math::Point2<int> point);
@@ -155,6 +167,20 @@ class ScreenSystem : public screens::ScreenSystem {
   int screen_width_ = 800;
   int saved_cursor_ = 0;
   int modal_screens_ = 0;
+  // A press can act only on the screens it began on: each button's press
+  // (its click run, for a double click) and each held key remember the top
+  // change they began at, and a press swallowed whole is void.
+  struct Press {
+    std::uint64_t began_at = 0;
+    bool void_ = false;
+    bool seen = false;
+    bool acts(std::uint64_t top_changes) const {
+      return !seen || (!void_ && began_at == top_changes);
+    }
+  };
+  std::uint64_t top_changes_ = 0;
+  Press buttons_[3];
+  std::vector<std::uint64_t> keys_began_ = std::vector<std::uint64_t>(Input::key_count, 0);
 };
 
 }  // namespace orvan::tandel

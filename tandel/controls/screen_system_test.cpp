@@ -154,6 +154,60 @@ TEST_F(DispatchTest, MessagesDroppedWhileACommandIsPendingStillUpdateTheState) {
   system_.tick();
 }
 
+// A press acts only on the screens it began on: once the top changed (a
+// push or a pop) its release is cancelled (it lets go, acts on nothing), the
+// second press of its double click and a held key's repeats reach no screen.
+// A press begun after the change acts as usual.
+TEST_F(DispatchTest, APressBegunBeforeTheTopChangedActsOnNoScreen) {
+  // "next" comes and goes over the buttons' screens, its root hidden so the
+  // buttons hear what reaches them.
+  TestScreen next(system_, nullptr, "next");
+  next.root().hide();
+  const auto push = [&] {
+    system_.push_modal_screen(next);
+    system_.tick();
+  };
+  const auto pop = [&] {
+    system_.pop_screen();
+    system_.tick();
+  };
+  lower_button_.interest = [](const events::Event&) { return false; };
+  upper_button_.also = [&](const events::Event& e) {
+    if (auto* r = dynamic_cast<const SelectReleaseEvent*>(&e))
+      log_.push_back(r->cancelled() ? "cancelled" : "released");
+  };
+  const auto count = [&](const char* what) { return std::count(log_.begin(), log_.end(), what); };
+  send(message::left_down);
+  push();
+  send(message::left_up);
+  send(message::left_double_click);
+  send(message::left_up);
+  send(message::key_down, 0x41, 0);
+  pop();
+  send(message::key_down, 0x41, 1 << 30);
+  send(message::key_up, 0x41, 0);
+  push();
+  send(message::left_down);
+  pop();
+  send(message::left_up);
+  EXPECT_EQ(buttons(), (Log{"upper_button select_press", "upper_button select_release",
+                            "upper_button select_release", "upper_button key_press",
+                            "upper_button key_release", "upper_button select_press",
+                            "upper_button select_release"}));
+  EXPECT_EQ(count("cancelled"), 3);
+  EXPECT_EQ(count("released"), 0);
+  log_.clear();
+  send(message::left_down);
+  send(message::left_up);
+  send(message::left_double_click);
+  send(message::key_down, 0x41, 0);
+  send(message::key_down, 0x41, 1 << 30);
+  EXPECT_EQ(buttons(), (Log{"upper_button select_press", "upper_button select_release",
+                            "upper_button select_press", "upper_button open",
+                            "upper_button key_press", "upper_button key_press"}));
+  EXPECT_EQ(count("released"), 1);
+}
+
 TEST_F(DispatchTest, KeysShowTheirPreviousStateDuringTheirOwnDispatch) {
   std::vector<bool> seen;
   upper_button_.also = [&](const events::Event& e) {

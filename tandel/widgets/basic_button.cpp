@@ -104,7 +104,7 @@ EventTaken BasicButton::on_event(const events::Event& event) {
   if (auto* release = dynamic_cast<const SelectReleaseEvent*>(&event)) {
     if (!r.selected) return false;
     on_deselected();
-    if (hit_test(release->position()) && r.action) r.action();
+    if (!release->cancelled() && hit_test(release->position()) && r.action) r.action();
     r.selected = false;
     return true;
   }

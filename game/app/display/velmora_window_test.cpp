@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -240,28 +241,47 @@ Rgb rgb_at(const std::string& folder, int x, int y) {
           std::stoi(hex.substr(5, 2), nullptr, 16)};
 }
 
-// From the start to the main menu as a player goes: a key (the first start)
-// or a click (the next ones) skips the logo and the title at once; the first
-// press on the shown menu's "Adventure", the pointer brought there and
-// pressed 0.15 s later, opens the choice of difficulty. Both display modes.
-TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs) {
-  const std::string folder = user_.Path();
-  // Places on the 800x600 window: the sky over the loading screen and the
-  // menu (black under the logos), the middle of "Adventure", and the paper
-  // at the left of the name form and of the difficulty choice.
-  const auto sky_shown = [&] {
+// What the 800x600 window shows, read from a few pixels. The title logo
+// stands on the same sky as the loading screen and the menu: its sunflower
+// tells it apart.
+struct WindowReading {
+  std::string folder;
+  bool sky() const {
     const Rgb p = rgb_at(folder, 400, 60);
     return p.b > p.r + 40;
-  };
-  const auto adventure_shown = [&] {
+  }
+  bool title_flower() const {
+    const Rgb p = rgb_at(folder, 230, 140);
+    return p.r > p.b + 10;
+  }
+  // The studio's logo is white, grey while it fades.
+  bool studio_logo() const {
+    const Rgb p = rgb_at(folder, 400, 60);
+    return p.r > 40 && std::abs(p.r - p.b) < 20 && std::abs(p.r - p.g) < 20;
+  }
+  bool logo() const { return studio_logo() || (sky() && title_flower()); }
+  // The middle of "Adventure" on the menu.
+  bool menu() const {
     const Rgb p = rgb_at(folder, 400, 261);
     return p.g > p.r + 25 && p.g > p.b + 25;
-  };
-  const auto paper_shown = [&] {
+  }
+  // The paper at the left of the name form and of the difficulty choice.
+  bool paper() const {
     const Rgb p = rgb_at(folder, 160, 330);
     return p.r > 220 && p.g > 200 && p.b > 150 && p.b < p.g;
-  };
-  const fs::path options = fs::path(folder) / "Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
+  }
+  bool past_the_logos() const { return menu() || paper() || (sky() && !title_flower()); }
+};
+
+// From the start to the main menu as a player goes: a key (the first start)
+// or a click (the next ones) skips the logos and the title at once; the first
+// press on the shown menu's "Adventure", the pointer brought there and
+// pressed 0.15 s later, opens the choice of difficulty. Both display modes.
+// The test reads the window at its own pace: it waits for each thing it
+// reads, whatever the load on the machine.
+TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs) {
+  const WindowReading window{user_.Path()};
+  const fs::path options = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
   struct Start {
     const char* name;
     bool three_d;
@@ -276,9 +296,8 @@ TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
-    ASSERT_TRUE(Eventually(window_drawn, 300));
-    EXPECT_FALSE(sky_shown()) << "no logo at the start";
-    const auto skipped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return window.logo() || window.past_the_logos(); }, 300));
+    ASSERT_TRUE(window.logo()) << "the logos ended before the test could read one";
     if (run.new_player) {
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
     } else {
@@ -286,20 +305,51 @@ TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs
                        "click 1");
     }
     // Each logo alone takes six seconds.
-    ASSERT_TRUE(Eventually(sky_shown, 5)) << "the logos stayed";
-    EXPECT_LT(std::chrono::steady_clock::now() - skipped, std::chrono::seconds(5));
+    EXPECT_TRUE(Eventually([&] { return window.past_the_logos(); }, 5)) << "the logos stayed";
     if (run.new_player) {
-      ASSERT_TRUE(Eventually(paper_shown, 120)) << "no name form";
+      ASSERT_TRUE(Eventually([&] { return window.paper(); }, 120)) << "no name form";
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
     }
-    ASSERT_TRUE(Eventually(adventure_shown, 120)) << "no menu";
-    EXPECT_FALSE(paper_shown());
+    ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
+    EXPECT_FALSE(window.paper());
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 400 274 sleep 0.15 click 1");
-    EXPECT_TRUE(Eventually(paper_shown, 10)) << "the first press on Adventure did nothing";
+    EXPECT_TRUE(Eventually([&] { return window.paper(); }, 10)) << "the first press on Adventure did nothing";
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
   }
+}
+
+// A double click on the menu's "Options" opens the options, and its second
+// press, which falls on the "Warnings" box under the button, changes
+// nothing: confirmed at once, the options keep the game's warnings.
+TEST_F(VelmoraWindowTest, ADoubleClickOnOptionsChangesNoOption) {
+  const WindowReading window{user_.Path()};
+  const std::string options = user_.Path() + "/Orvanworks/VelmoraGrand/config/config_user.cfg.xml";
+  const pid_t pid = start();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+  ASSERT_TRUE(Eventually([&] { return window.paper(); }, 120)) << "no name form";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+  ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
+  // The start writes the option as "true", the options' OK as "1".
+  const auto warnings_on = [&] {
+    const std::string text = read_file(options);
+    return text.find("game_warnings=\"true\"") != std::string::npos ||
+           text.find("game_warnings=\"1\"") != std::string::npos;
+  };
+  ASSERT_TRUE(warnings_on()) << read_file(options);
+  // The button covers 290..510 x 312..364, the box 410..442 x 320..352.
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 426 336 sleep 0.15 "
+                   "click --repeat 2 --delay 120 1");
+  ASSERT_TRUE(Eventually([&] { return !window.menu(); }, 10)) << "no options";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+  ASSERT_TRUE(Eventually([&] { return window.menu(); }, 30)) << "the options stayed";
+  EXPECT_TRUE(warnings_on()) << read_file(options);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
 }
 
 // The player's autosaves under the product folder, and files beside them
