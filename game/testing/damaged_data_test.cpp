@@ -185,7 +185,8 @@ TEST_F(DamagedDataTest, AnEntryNeededMidGameEndsTheRunWithItsNameAndTheGameSaved
 // built program playing the kept first day's demo: at the start (a sound, a
 // font), on entering the town (a picture read on the main thread), on the
 // farm (its location's XML, read as the farm is made, and a creature's
-// picture, read by the loading screen's worker).
+// picture, read by the loading screen's worker; the town's quests, read as
+// the game is made).
 struct DamagedEntry {
   const char* archive;
   const char* entry;
@@ -202,6 +203,8 @@ constexpr DamagedEntry damaged_entries[] = {
     {"main.pak", "data/fonts/title.txt", Part::middle, ""},
     {"main.pak", town_picture, Part::middle, saved_sentence},
     {"xml.pak", "xml/locations/location_1.xml", Part::end, unsaved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::end, unsaved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::middle, unsaved_sentence},
     {"main.pak", "data/bugs/caterpillar/move/down.png", Part::middle, unsaved_sentence},
 };
 
