@@ -1,6 +1,8 @@
-// Damaged program data met by the game: a copy of the built archives with
-// one entry's stored bytes flipped starts as the whole one does until the
-// entry is read. The run ends there: one message naming the archive and the
+// Damaged program data. The start holds the data against the list of
+// checksums the build wrote beside it and refuses what is not as built.
+// Damage the list cannot see (data changed later) is met by the game: a
+// copy of the built archives with one entry's stored bytes flipped starts
+// as the whole one does until the entry is read. The run ends there: one message naming the archive and the
 // entry and saying whether the game was saved, the game saved only when it
 // is whole (never from a world made from part of a file, nor while the
 // loading screen's worker still loads), before anything of the release
