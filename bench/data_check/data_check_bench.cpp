@@ -11,13 +11,14 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/app/app_pak_interface.h"
 #include "framework/util/pak_interface.h"
 #include "game/app/data_checksums.h"
 
 namespace {
 
 struct Mounted {
-  Quib::PakInterface paks;  // the first made: the one the check finds
+  Quib::PakInterface& paks = Quib::AppPakInterface();  // the one the check finds
   bool ok = ::chdir(VELMORA_DATA_DIR) == 0 && paks.MountPak("xml.pak") && paks.MountPak("main.pak");
 };
 
