@@ -100,10 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every entry the archive serves lies inside it (the start's check sums them all).
   uint8_t sum = 0;
   for (const Quib::PakEntry* entry : pak.ServedEntries(name)) {
+    if (entry->start < 0 || entry->size < 0 ||
+        static_cast<size_t>(entry->start) + static_cast<size_t>(entry->size) > size)
+      __builtin_trap();
     const uint8_t* bytes = Quib::PakEntryStoredBytes(*entry);
     for (int32_t i = 0; i < entry->size; ++i) sum ^= bytes[i];
   }
-  static volatile uint8_t kept;
-  kept = sum;
+  asm volatile("" : : "r"(sum));
   return 0;
 }

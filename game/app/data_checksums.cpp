@@ -240,13 +240,14 @@ std::string data_checksums_fault() {
   std::vector<std::string> faults;
   for (const auto& [archive, folder] : packed)
     if (is_file(archive)) archive_faults(archive, std::string(folder) + "/", files, faults);
-  for (const auto& [name, listed] : files) {
+  for (const auto& file : files) {
+    const std::string& name = file.first;
     const auto in = std::find_if(packed.begin(), packed.end(), [&](const auto& p) {
       return name.rfind(std::string(p.second) + "/", 0) == 0;
     });
     // A file the archive serves may be absent from the tree beside it.
     const bool stands_in = in != packed.end() && !is_file(in->first);
-    const std::string fault = file_fault(name, listed);
+    const std::string fault = file_fault(name, file.second);
     if (fault.empty() || (fault == "missing" && !stands_in)) continue;
     if (stands_in)
       faults.push_back(std::string("the folder \"") + in->second + "\" in the place of " +
