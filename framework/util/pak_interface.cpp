@@ -22,6 +22,9 @@ namespace Quib {
 class MountedPak {
  public:
   platform::MappedFile file;
+  std::string name;
+  // The lookup keys of the entries it served when mounted.
+  std::vector<std::string> keys;
 };
 
 struct PakSearch {
@@ -267,11 +270,31 @@ bool PakInterface::MountPak(const std::string& name) {
       continue;
     }
     entry.start = static_cast<int32_t>(start);
-    names_[ToUpper(entry.name)] = std::move(entry);
+    pak->keys.push_back(ToUpper(entry.name));
+    names_[pak->keys.back()] = std::move(entry);
   }
+  pak->name = name;
   paks_.push_back(std::move(pak));
   return true;
 }
+
+std::vector<const PakEntry*> PakInterface::ServedEntries(const std::string& name) const {
+  std::vector<const PakEntry*> served;
+  const auto pak = std::find_if(paks_.rbegin(), paks_.rend(),
+                                [&](const std::unique_ptr<MountedPak>& p) { return p->name == name; });
+  if (pak == paks_.rend()) return served;
+  for (const std::string& key : (*pak)->keys) {
+    // A later archive may serve the name instead.
+    const auto it = names_.find(key);
+    if (it != names_.end() && it->second.pak == pak->get()) served.push_back(&it->second);
+  }
+  std::sort(served.begin(), served.end(),
+            [](const PakEntry* a, const PakEntry* b) { return a->name < b->name; });
+  served.erase(std::unique(served.begin(), served.end()), served.end());
+  return served;
+}
+
+const uint8_t* PakEntryStoredBytes(const PakEntry& entry) { return EntryBytes(&entry); }
 
 std::string PakMountFault(const std::string& name) {
   std::lock_guard<std::mutex> lock(MountFaultsLock());

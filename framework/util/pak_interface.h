@@ -102,6 +102,10 @@ class PakInterface : public PakInterfaceBase {
   bool FindNext(PakSearch* search, platform::FindData* data) override;
   bool FindEnd(PakSearch* search) override;
 
+  // The entries the archive last mounted under `name` serves (its own name
+  // not among them), in name order; empty when no such archive is mounted.
+  std::vector<const PakEntry*> ServedEntries(const std::string& name) const;
+
  private:
   bool FindStep(PakSearch* search, platform::FindData* data);
 
@@ -132,5 +136,8 @@ int PakFileUnGetC(int ch, PakFileHandle* file);
 char* PakFileGetS(char* dest, int size, PakFileHandle* file);
 int PakFileEof(PakFileHandle* file);
 bool PakFileExists(const char* name);
+
+// The bytes of an entry as stored: each masked with PakMaskByte.
+const uint8_t* PakEntryStoredBytes(const PakEntry& entry);
 
 }  // namespace Quib

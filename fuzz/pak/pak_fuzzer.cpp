@@ -94,7 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzing::MemoryFile archive("pak_fuzz");
   Quib::PakInterface pak;
   // A refused archive still leaves the disk side to walk.
-  static_cast<void>(pak.MountPak(archive.Hold(data, size)));
+  const std::string& name = archive.Hold(data, size);
+  static_cast<void>(pak.MountPak(name));
   Walk(pak, "", 0);
+  // Every entry the archive serves lies inside it (the start's check sums them all).
+  uint8_t sum = 0;
+  for (const Quib::PakEntry* entry : pak.ServedEntries(name)) {
+    if (entry->start < 0 || entry->size < 0 ||
+        static_cast<size_t>(entry->start) + static_cast<size_t>(entry->size) > size)
+      __builtin_trap();
+    const uint8_t* bytes = Quib::PakEntryStoredBytes(*entry);
+    for (int32_t i = 0; i < entry->size; ++i) sum ^= bytes[i];
+  }
+  asm volatile("" : : "r"(sum));
   return 0;
 }

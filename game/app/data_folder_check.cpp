@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/util/pak_interface.h"
+#include "game/app/data_checksums.h"
 #include "framework/util/pak_mount_fault.h"
 
 namespace orvan::velmora {
@@ -67,6 +68,8 @@ std::string data_folder_fault() {
     if (fault.empty()) continue;
     faults += (faults.empty() ? "" : "; ") + fault;
   }
+  // Archives that mounted whole are held against what the build wrote.
+  if (faults.empty()) faults = data_checksums_fault();
   if (faults.empty()) return {};
   std::error_code error;
   const fs::path here = fs::current_path(error);

@@ -1,5 +1,7 @@
 #include "game/economy/town.h"
 
+#include "framework/util/damaged_data_file.h"
+#include "framework/util/pak_interface.h"
 #include "game/economy/quest_log.h"
 #include "game/world/record_checks.h"
 #include "libs/config/skin_settings.h"
@@ -38,7 +40,13 @@ Town::Town(Game* game, const std::string& name) : game_(game), name_(name) {
 Town::~Town() = default;
 
 void Town::load_quests_() {
-  if (installed().quests_path) quests_.load(installed().quests_path(name_));
+  if (!installed().quests_path) return;
+  const std::string path = installed().quests_path(name_);
+  // A quest file that is there and does not load would leave the town
+  // playing on as another game: the data wants mending, and the world made
+  // from it is not whole. A town with no file has no quests.
+  if (!quests_.load(path) && Quib::PakFileExists(path.c_str()))
+    Quib::TellDamagedDataFile(path, "quest file", true);
 }
 
 void Town::load_quest_texts_() {

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/util/damaged_data_file.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/warning.h"
+
 #include "game/economy/town_test_support.h"
 #include "libs/core/text_conversion.h"
 #include "tandel/controls/control.h"
@@ -245,6 +254,54 @@ TEST_F(TownTest, TheFirstTownOfTheGamesData) {
   EXPECT_EQ(town.trader("trader")->buy(),
             (Trader::Goods{{"seeds", "bellflower_0"}, {"seeds", "daisy_0"}, {"seeds", "tulip_0"},
                            {"tools", "iron_sword"}}));
+}
+
+}  // namespace
+}  // namespace orvan::velmora
+
+namespace orvan::velmora {
+namespace {
+
+// A quest file that is there and does not read whole (cut at its end, bytes
+// flipped in its middle, no quests in it) is told as damaged world data,
+// so the run ends before a town without its quests is played or saved; a
+// town with no file is not.
+TEST_F(TownTest, ADamagedQuestFileIsToldAsDamagedWorldData) {
+  std::ifstream in(fixture("vale_quests.xml"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 200u);
+  std::string flipped = whole;
+  for (std::size_t i = 0; i < 16; ++i) flipped[whole.size() / 2 + i] ^= '\xFF';
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut at its end", whole.substr(0, whole.size() - 64)},
+      {"its end zeroed", whole.substr(0, whole.size() - 64) + std::string(64, '\0')},
+      {"flipped in its middle", flipped},
+      {"no quests", "<?xml version=\"1.0\"?>\n<towns/>\n"},
+  };
+  platform::test_support::TempFolder folder("velmora-town-quests");
+  const std::string path = folder.Path() + "/vale_quests.xml";
+  std::vector<std::string> warned;
+  const platform::WarningSink before =
+      platform::SetWarningSink([&](std::string_view text) { warned.emplace_back(text); });
+  (void)Quib::TakeDamagedData();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    world.quest_files["vale"] = path;
+    SimpleTown town(nullptr, "vale");
+    const Quib::DamagedData told = Quib::TakeDamagedData();
+    EXPECT_EQ(told.path, path);
+    EXPECT_TRUE(told.world_data);
+  }
+  world.quest_files["vale"] = fixture("vale_quests.xml");
+  { SimpleTown town(nullptr, "vale"); }
+  SimpleTown nowhere(nullptr, "nowhere");
+  EXPECT_EQ(Quib::TakeDamagedData().path, "") << "a whole file and a missing one are not damaged";
+  (void)platform::SetWarningSink(before);
+  EXPECT_EQ(warned.size(), std::size(cases));
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
-// Damaged program data met by the game: a copy of the built archives with
-// one entry's stored bytes flipped starts as the whole one does until the
-// entry is read. The run ends there: one message naming the archive and the
+// Damaged program data. The start holds the data against the list of
+// checksums the build wrote beside it and refuses what is not as built.
+// Damage the list cannot see (data changed later) is met by the game: a
+// copy of the built archives with one entry's stored bytes flipped starts
+// as the whole one does until the entry is read. The run ends there: one message naming the archive and the
 // entry and saying whether the game was saved, the game saved only when it
 // is whole (never from a world made from part of a file, nor while the
 // loading screen's worker still loads), before anything of the release
 // runs, and the program ends with a failing status and no crash report.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <set>
 #include <vector>
 
 #include "framework/util/pak_interface.h"
+#include "game/app/data_checksums.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/testing/first_day_recording.h"
@@ -48,9 +53,14 @@ std::string file_text(const fs::path& path) {
 // text, its closing).
 enum class Part { header, middle, end };
 
-// Flips 16 bytes of the stored data of the archive's entry `name` at
-// `part`; false when the archive has no such entry.
-bool damage_entry(std::string& pak, const std::string& name, Part part = Part::middle) {
+struct StoredEntry {
+  std::string name;  // with '/'
+  std::size_t at;    // where its data starts in the archive
+  std::uint32_t size;
+};
+
+// The entries of an archive's bytes, as the build wrote them.
+std::vector<StoredEntry> stored_entries(const std::string& pak) {
   const auto byte = [&](size_t at) {
     return at < pak.size() ? static_cast<uint8_t>(pak[at] ^ Quib::PakMaskByte) : uint8_t{0};
   };
@@ -58,11 +68,7 @@ bool damage_entry(std::string& pak, const std::string& name, Part part = Part::m
     return static_cast<uint32_t>(byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 |
                                  static_cast<uint32_t>(byte(at + 3)) << 24);
   };
-  struct Entry {
-    std::string name;
-    uint32_t size;
-  };
-  std::vector<Entry> entries;
+  std::vector<StoredEntry> entries;
   size_t at = 8;  // signature and version
   while (at < pak.size() && !(byte(at) & Quib::PakEndMarker)) {
     const size_t length = byte(at + 1);
@@ -70,21 +76,44 @@ bool damage_entry(std::string& pak, const std::string& name, Part part = Part::m
     for (size_t i = 0; i < length; ++i) stored += static_cast<char>(byte(at + 2 + i));
     for (char& c : stored)
       if (c == '\\') c = '/';
-    entries.push_back({stored, u32(at + 2 + length)});
+    entries.push_back({stored, 0, u32(at + 2 + length)});
     at += 2 + length + 4 + 8;
   }
   size_t data = at + 1;
-  for (const Entry& entry : entries) {
-    if (entry.name == name && entry.size >= 64 && data + entry.size <= pak.size()) {
+  for (StoredEntry& entry : entries) {
+    entry.at = data;
+    data += entry.size;
+  }
+  return entries;
+}
+
+// Flips 16 bytes of the stored data of the archive's entry `name` at
+// `part`; false when the archive has no such entry.
+bool damage_entry(std::string& pak, const std::string& name, Part part = Part::middle) {
+  for (const StoredEntry& entry : stored_entries(pak)) {
+    if (entry.name == name && entry.size >= 64 && entry.at + entry.size <= pak.size()) {
       const size_t at = part == Part::header   ? 0
                         : part == Part::middle ? entry.size / 2
                                                : entry.size - 16;
-      for (size_t i = 0; i < 16; ++i) pak[data + at + i] ^= '\xFF';
+      for (size_t i = 0; i < 16; ++i) pak[entry.at + at + i] ^= '\xFF';
       return true;
     }
-    data += entry.size;
   }
   return false;
+}
+
+// The list of checksums of the archives as they are: what a build that
+// made them so would have written beside them.
+std::string checksums_of(const std::vector<std::string>& paks) {
+  DataChecksums files;
+  for (const std::string& pak : paks) {
+    for (const StoredEntry& entry : stored_entries(pak)) {
+      std::string bytes = pak.substr(entry.at, entry.size);
+      for (char& c : bytes) c = static_cast<char>(c ^ Quib::PakMaskByte);
+      files[entry.name] = {entry.size, data_crc(bytes.data(), bytes.size())};
+    }
+  }
+  return data_checksums_text(files);
 }
 
 std::size_t count_text(const std::string& text, const std::string& part) {
@@ -158,7 +187,8 @@ TEST_F(DamagedDataTest, AnEntryNeededMidGameEndsTheRunWithItsNameAndTheGameSaved
 // built program playing the kept first day's demo: at the start (a sound, a
 // font), on entering the town (a picture read on the main thread), on the
 // farm (its location's XML, read as the farm is made, and a creature's
-// picture, read by the loading screen's worker).
+// picture, read by the loading screen's worker; the town's quests, read as
+// the game is made).
 struct DamagedEntry {
   const char* archive;
   const char* entry;
@@ -175,6 +205,8 @@ constexpr DamagedEntry damaged_entries[] = {
     {"main.pak", "data/fonts/title.txt", Part::middle, ""},
     {"main.pak", town_picture, Part::middle, saved_sentence},
     {"xml.pak", "xml/locations/location_1.xml", Part::end, unsaved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::end, unsaved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::middle, unsaved_sentence},
     {"main.pak", "data/bugs/caterpillar/move/down.png", Part::middle, unsaved_sentence},
 };
 
@@ -206,13 +238,18 @@ TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
     const fs::path root = fs::path(home.Path()) / std::to_string(runs.size());
     run.data = root / "program";
     fs::create_directories(run.data);
+    std::vector<std::string> paks;
     for (const char* archive : {"main.pak", "xml.pak"}) {
       std::string pak = file_text(fs::path(VELMORA_DATA_DIR) / archive);
       if (archive == std::string(entry.archive)) {
         EXPECT_TRUE(damage_entry(pak, entry.entry, entry.part));
       }
       std::ofstream(run.data / archive, std::ios::binary) << pak;
+      paks.push_back(std::move(pak));
     }
+    // Damage the start's check cannot see (its list was made from the
+    // damaged archives): the readers meet it, wherever they read.
+    std::ofstream(run.data / data_checksums_file, std::ios::binary) << checksums_of(paks);
     const fs::path user = root / "data";
     run.product = user / "Orvanworks" / "VelmoraGrand";
     fs::create_directories(run.product / "config");
@@ -258,6 +295,126 @@ TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
     } else {
       EXPECT_EQ(whole.count(saved), 1u) << "the autosave was written after the damage was met";
     }
+  }
+}
+
+// The data as the build wrote it, then damaged where a player's copy may be
+// (an archive's entry, a file of the tree beside the archives, the list
+// itself): the built program, told to play the first day's demo, starts
+// nothing. It ends with one message naming the archive and the entry (or
+// the file), status 1, no crash report, no save and the data folder as it
+// was.
+struct StartDamage {
+  const char* what;
+  // Changes the data folder's files (name -> bytes) before the start.
+  void (*damage)(std::map<std::string, std::string>& files);
+  const char* told;
+};
+
+template <const char* archive, const char* entry, Part part>
+void damage_in(std::map<std::string, std::string>& files) {
+  EXPECT_TRUE(damage_entry(files.at(archive), entry, part)) << entry;
+}
+
+constexpr char main_pak[] = "main.pak";
+constexpr char xml_pak[] = "xml.pak";
+constexpr char quests_file[] = "xml/locations/location_1_quests.xml";
+constexpr char location_file[] = "xml/locations/location_1.xml";
+constexpr char texts_file[] = "xml/en/en.xml";
+constexpr char sound_file[] = "data/sounds/day_end.wav";
+constexpr char picture_file[] = "data/game/towns/location_1.png";
+constexpr char font_file[] = "data/fonts/title.txt";
+
+constexpr StartDamage start_damages[] = {
+    {"a quest file at its end", damage_in<xml_pak, quests_file, Part::end>,
+     "xml.pak is damaged: its entry \"xml/locations/location_1_quests.xml\" is not as it was built"},
+    {"a quest file in its middle", damage_in<xml_pak, quests_file, Part::middle>,
+     "xml.pak is damaged: its entry \"xml/locations/location_1_quests.xml\" is not as it was built"},
+    {"a location in its middle", damage_in<xml_pak, location_file, Part::middle>,
+     "xml.pak is damaged: its entry \"xml/locations/location_1.xml\" is not as it was built"},
+    {"the texts in their middle", damage_in<xml_pak, texts_file, Part::middle>,
+     "xml.pak is damaged: its entry \"xml/en/en.xml\" is not as it was built"},
+    {"a sound in its middle", damage_in<main_pak, sound_file, Part::middle>,
+     "main.pak is damaged: its entry \"data/sounds/day_end.wav\" is not as it was built"},
+    {"a picture in its middle", damage_in<main_pak, picture_file, Part::middle>,
+     "main.pak is damaged: its entry \"data/game/towns/location_1.png\" is not as it was built"},
+    {"a font in its middle", damage_in<main_pak, font_file, Part::middle>,
+     "main.pak is damaged: its entry \"data/fonts/title.txt\" is not as it was built"},
+    {"a file of the tree beside the archives",
+     [](std::map<std::string, std::string>& files) {
+       std::string font = file_text(fs::path(VELMORA_DATA_TREE) / font_file);
+       font[font.size() / 2] ^= 0x20;
+       files[font_file] = font;
+     },
+     "its data file \"data/fonts/title.txt\" is damaged"},
+    {"no list", [](std::map<std::string, std::string>& files) { files.erase(data_checksums_file); },
+     "its list of checksums \"checksums.txt\" is missing"},
+    {"a damaged list",
+     [](std::map<std::string, std::string>& files) {
+       std::string& list = files.at(data_checksums_file);
+       list[list.size() / 2] ^= 0x01;
+     },
+     "its list of checksums \"checksums.txt\" is damaged: its checksum does not match"},
+};
+
+TEST_F(DamagedDataTest, TheStartRefusesDataThatIsNotAsBuilt) {
+  platform::test_support::TempFolder home("velmora-start-damage");
+  std::map<std::string, std::string> built;
+  for (const char* name : {main_pak, xml_pak, data_checksums_file})
+    built[name] = file_text(fs::path(VELMORA_DATA_DIR) / name);
+  struct Run {
+    const StartDamage* damage;
+    fs::path data, product, output;
+    pid_t program;
+    std::set<std::string> files;
+  };
+  std::vector<Run> runs;
+  for (const StartDamage& damage : start_damages) {
+    Run run{&damage, {}, {}, {}, -1, {}};
+    const fs::path root = fs::path(home.Path()) / std::to_string(runs.size());
+    run.data = root / "program";
+    std::map<std::string, std::string> files = built;
+    damage.damage(files);
+    for (const auto& [name, bytes] : files) {
+      run.files.insert(name);
+      fs::create_directories((run.data / name).parent_path());
+      std::ofstream(run.data / name, std::ios::binary) << bytes;
+    }
+    const fs::path user = root / "data";
+    run.product = user / "Orvanworks" / "VelmoraGrand";
+    fs::create_directories(run.product / "config");
+    fs::copy_file(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo,
+                  run.product / first_day_demo);
+    std::ofstream(run.product / "config" / "config_user.cfg.xml")
+        << acceleration_option(true).content;
+    run.output = root / "output.txt";
+    run.program = platform::test_support::SpawnProgram(
+        VELMORA_PROGRAM,
+        {"--data", run.data.string(), "-play", std::string("-demofile=") + first_day_demo},
+        {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+         "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
+        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+         "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
+        run.output.string());
+    ASSERT_GT(run.program, 0);
+    runs.push_back(run);
+  }
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.damage->what);
+    EXPECT_EQ(platform::test_support::WaitForEnd(run.program, 600), 1) << file_text(run.output);
+    const std::string said = file_text(run.output);
+    EXPECT_NE(said.find("The game cannot start: its data folder \"" + run.data.string() +
+                        "\" is not whole: " + run.damage->told + "."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(count_text(said, "message box \""), 1u) << said;
+    EXPECT_EQ(said.find("rash"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(run.product / "crash.txt"));
+    EXPECT_FALSE(fs::exists(run.product / "profiles")) << "a profile or a game was saved";
+    std::set<std::string> data_files;
+    for (const auto& file : fs::recursive_directory_iterator(run.data))
+      if (!file.is_directory()) data_files.insert(fs::relative(file.path(), run.data).string());
+    EXPECT_EQ(data_files, run.files) << "the data folder is as it was";
   }
 }
 

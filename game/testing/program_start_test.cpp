@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "framework/util/pak_interface.h"
 #include "framework/util/pak_writer.h"
+#include "game/app/data_checksums.h"
 #include "platform/testing/address_sanitizer.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
@@ -75,6 +77,7 @@ class ProgramStartTest : public testing::Test {
   // Runs the program on the data folder; its standard output and error go
   // to one file.
   pid_t start() {
+    link_list();
     const std::vector<std::string> env = {
         "XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
         "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
@@ -91,6 +94,7 @@ class ProgramStartTest : public testing::Test {
   // too unless `headless`; `limit` (shell commands) run first.
   pid_t start_apart(const std::vector<std::string>& arguments, bool headless,
                     const std::string& limit = std::string()) {
+    link_list();
     std::vector<std::string> env = {
         "XDG_DATA_HOME=" + (fs::path(user_.Path()) / "data").string(),
         "XDG_CONFIG_HOME=" + (fs::path(user_.Path()) / "config").string(),
@@ -152,6 +156,43 @@ class ProgramStartTest : public testing::Test {
 
   // The built data's archive, or a folder of its tree, into the data folder.
   void link_archive(const char* name) const { fs::create_symlink(built_paks / name, data_ / name); }
+  // The built list of the data's checksums goes with every data folder a
+  // case made, unless the case put one there.
+  void link_list() const {
+    std::error_code error;
+    const fs::path list = data_ / orvan::velmora::data_checksums_file;
+    if (fs::is_directory(data_, error) && !fs::exists(fs::symlink_status(list, error)))
+      fs::create_symlink(built_paks / orvan::velmora::data_checksums_file, list);
+  }
+  // The list of the data folder as it is (its archives' entries, its tree's
+  // files): what a build of that data would have written beside it, so that
+  // the readers meet what the case damaged.
+  void write_list_as_is() const {
+    orvan::velmora::DataChecksums files;
+    for (const char* folder : {"xml", "data"}) {
+      if (!fs::is_directory(data_ / folder)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(data_ / folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string bytes = file_text(entry.path());
+        files[fs::relative(entry.path(), data_).generic_string()] = {
+            bytes.size(), orvan::velmora::data_crc(bytes.data(), bytes.size())};
+      }
+    }
+    for (const char* archive : {"xml.pak", "main.pak"}) {
+      Quib::PakInterface paks;
+      if (!fs::exists(data_ / archive) || !paks.MountPak((data_ / archive).string())) continue;
+      for (const Quib::PakEntry* entry : paks.ServedEntries((data_ / archive).string())) {
+        std::string bytes(reinterpret_cast<const char*>(Quib::PakEntryStoredBytes(*entry)),
+                          static_cast<std::size_t>(entry->size));
+        for (char& c : bytes) c = static_cast<char>(c ^ Quib::PakMaskByte);
+        std::string name = entry->name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        files[name] = {bytes.size(), orvan::velmora::data_crc(bytes.data(), bytes.size())};
+      }
+    }
+    write_text(data_ / orvan::velmora::data_checksums_file,
+               orvan::velmora::data_checksums_text(files));
+  }
   void copy_tree(const char* folder) const {
     fs::copy(built_tree / folder, data_ / folder, fs::copy_options::recursive);
   }
@@ -252,13 +293,14 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
          t.link_archive("xml.pak");
          t.pak_of("data", t.data_ / "main.pak", [](const std::string&) { return true; }, 0.5);
        },
-       {"main.pak is damaged: its entry \"data/", "\" cannot be read"},
+       {"main.pak is damaged: its entry \"data/", "\" is not as it was built"},
        {"xml.pak is"}},
       {"cut resource list",
        [](ProgramStartTest& t) {
          t.link_archive("main.pak");
          t.copy_tree("xml");
          t.cut_copy(built_tree / "xml/resource.xml", t.data_ / "xml/resource.xml", 0.5);
+         t.write_list_as_is();
        },
        {"list of pictures and sounds cannot be read", "resource.xml"},
        {"main.pak", "xml.pak"}},
@@ -268,6 +310,7 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     fs::remove_all(user_.Path());
     fs::create_directories(data_);
     c.make(*this);
+    link_list();
     const auto before = listing(data_);
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
@@ -381,6 +424,9 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
         copy_tree("xml");
         cut_copy(built_tree / file, data_ / file, 0.6);
       }
+      // Damage the start's check cannot see: the readers meet it.
+      write_list_as_is();
+      link_list();
       const auto before = listing(data_);
       EXPECT_EQ(run_until_started(), 1) << output();
       const std::string told =
@@ -405,6 +451,7 @@ TEST_F(ProgramStartTest, AGoodStartSaysNothingThatDoesNotMatter) {
   fs::create_directories(data_);
   link_archive("main.pak");
   link_archive("xml.pak");
+  link_list();
   const auto before = listing(data_);
   EXPECT_EQ(run_until_started(), 0) << output();
   const std::string said = output();
@@ -512,6 +559,7 @@ TEST_F(ProgramStartTest, ACrashReportGoesToThePlayersFolder) {
   fs::create_directories(data_);
   link_archive("main.pak");
   link_archive("xml.pak");
+  link_list();
   const auto before = listing(data_);
   const pid_t pid = start_apart({"-crash"}, true);
   ASSERT_GT(pid, 0);

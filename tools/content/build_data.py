@@ -11,7 +11,9 @@
 
 Every product is remembered with a hash of what made it, so a second run only
 redoes what changed. Files packed carry one fixed time, so the archives are the
-same bytes on every machine.
+same bytes on every machine. Beside the archives goes "checksums.txt": every file of the
+tree (and so every entry of the archives) with its size and CRC-32, which the program's
+start holds its data against.
 """
 import argparse
 import concurrent.futures
@@ -23,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+import zlib
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -388,6 +391,35 @@ class Builder:
             run([mkpak, stage, os.path.join(os.path.abspath(self.args.paks), archive)])
 
 
+CHECKSUMS_FORM = b"velmora data checksums 1\n"
+
+
+def checksums_text(tree, made):
+    """The list the program's start holds its data against: each file of the tree (each is
+    also an entry of its archive) with zlib's CRC-32 and its size, in byte order of the
+    names, then a line with the CRC-32 of everything before it."""
+    lines = [CHECKSUMS_FORM]
+    for rel in sorted(made, key=lambda r: r.encode()):
+        with open(os.path.join(tree, rel), "rb") as f:
+            data = f.read()
+        lines.append(b"%08x %d %s\n" % (zlib.crc32(data), len(data), rel.encode()))
+    body = b"".join(lines)
+    return body + b"end %08x\n" % zlib.crc32(body)
+
+
+def write_if_changed(path, data):
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
 def place_beside(tree, made, folder):
     """Copies the tree's files into the program's folder where they differ: some readers
     look for files on the disk only, and the program writes its own files there too."""
@@ -435,6 +467,8 @@ def main(argv=None):
         b.save_cache()
         b.pack()
         place_beside(b.tree, b.made, os.path.abspath(args.paks))
+        write_if_changed(os.path.join(os.path.abspath(args.paks), "checksums.txt"),
+                         checksums_text(b.tree, b.made))
     except BuildError as e:
         print(f"content: {e}", file=sys.stderr)
         return 1

@@ -8,6 +8,7 @@ import struct
 import sys
 import tempfile
 import unittest
+import zlib
 import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True
@@ -234,6 +235,25 @@ class PipelineTest(unittest.TestCase):
         self.assertNotEqual(third["data/sounds/s.wav"], first["data/sounds/s.wav"])
         self.assertEqual(third["data/a.png"], first["data/a.png"])
         self.assertNotIn("data/b.png", third)
+
+        # The list beside the archives follows the tree: each file once, with its size
+        # and CRC-32, and its own CRC-32 at its end.
+        out = os.path.join(self.dir, "out")
+        with open(os.path.join(out, "app", "checksums.txt"), "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertEqual(lines[0], b"velmora data checksums 1")
+        self.assertEqual(lines[-1], b"")
+        body = b"\n".join(lines[:-2]) + b"\n"
+        self.assertEqual(lines[-2], b"end %08x" % zlib.crc32(body))
+        listed = {}
+        for line in lines[1:-2]:
+            crc, size, name = line.split(b" ", 2)
+            listed[name.decode()] = (crc, int(size))
+        self.assertEqual(set(listed), set(third))
+        for rel, (crc, size) in listed.items():
+            with open(os.path.join(out, "tree", rel), "rb") as f:
+                data = f.read()
+            self.assertEqual((crc, size), (b"%08x" % zlib.crc32(data), len(data)), rel)
 
     def test_a_fault_names_its_line(self):
         self.write("art/art.txt", "data/a 16 16 gen:icon:coin\ndata/c 16 gen:icon:star\n")
