@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "libs/core/log_channel.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/user_folders.h"
 
@@ -99,6 +100,11 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
       !full.append(extension.data(), static_cast<int>(extension.size())))
     return false;
 
+  // What the program did not make (a link, a pipe, a device, a folder) is
+  // neither moved nor written through.
+  if ((mode & open_mode::out) &&
+      !platform::NotOwnFile(platform::ResolveFileName(full.c_str())).empty())
+    return false;
   if ((mode & (open_mode::out | open_mode::trunc)) && path_exists(full.c_str())) {
     PathBuffer backup;
     backup.assign(full.c_str(), base);
