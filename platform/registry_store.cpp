@@ -101,9 +101,10 @@ class Reader {
   size_t left_;
 };
 
+// Whether anything stands at the path, a link to nothing included.
 bool FileExists(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::atomic<int> gReadFaults{0};
@@ -264,8 +265,9 @@ RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
   keys.clear();
   errno = 0;
   if (file_.empty()) return ReadResult::Missing;
+  // Not through a link: what the program did not make is never taken in.
   struct stat info;
-  if (::stat(file_.c_str(), &info) != 0) return ReadResult::Missing;
+  if (::lstat(file_.c_str(), &info) != 0) return ReadResult::Missing;
   if (!S_ISREG(info.st_mode)) return ReadResult::NotAFile;
   if (TakeInjectedReadFault()) {
     errno = EIO;
