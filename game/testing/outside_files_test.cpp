@@ -298,4 +298,25 @@ TEST(OutsideFilesTest, ADemoOtherThanItsHeaderSaysIsRefused) {
   }
 }
 
+// The crash report's file as a pipe nobody reads or a link to a device: the
+// crash neither waits on it nor writes through it; the report goes where
+// the log would go without a file, and what stands there is left alone.
+TEST(OutsideFilesTest, ACrashReportNeverWaitsOnWhatStandsAtItsName) {
+  platform::test_support::TempFolder temp("velmora-outside-crash");
+  for (const Outside kind : {Outside::pipe, Outside::device_link}) {
+    SCOPED_TRACE(name_of(kind));
+    const Home home(fs::path(temp.Path()) / "run");
+    const fs::path report = home.product / "crash.txt";
+    make_outside(kind, report);
+    struct stat was {};
+    ASSERT_EQ(::lstat(report.c_str(), &was), 0);
+    const pid_t pid = home.start({"-crash"});
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(WaitForEnd(pid, 300), -1) << text_of(home.output);
+    EXPECT_NE(text_of(home.output).find("Exception: "), std::string::npos) << text_of(home.output);
+    EXPECT_EQ(same_thing(report, was), report);
+    fs::remove_all(home.root);
+  }
+}
+
 }  // namespace
