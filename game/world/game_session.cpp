@@ -446,7 +446,14 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
       impl_->damage_notices = std::move(kept);
     } else if (!read.missing) {
       report("Notices of the last run cannot be read: " + read.error);
-      fs::remove(notices_path_(), error);
+      // Kept aside, its bytes whole, unless a kept one stands there already.
+      const std::string aside = notices_path_() + ".damaged";
+      bool kept = false;
+      if (!fs::exists(fs::symlink_status(aside, error))) {
+        fs::rename(notices_path_(), aside, error);
+        kept = !error;
+      }
+      if (!kept) fs::remove(notices_path_(), error);
     }
   }
   take_close_marks_();
