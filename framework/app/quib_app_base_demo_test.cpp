@@ -204,14 +204,18 @@ TEST_F(DemoTest, ADemoCutShortOrChangedIsRefused) {
       {"16 bytes flipped in its middle", flipped(whole, whole.size() / 2), sum},
       {"a shorter length", length(whole, 20), sum},
       {"older, whole", older, ""},
-      {"older, the first half", cut(older, events + (older.size() - events) / 2 + 1), cutShort},
+      // 53 bytes of events end 12 bits into the 23rd event (the first
+      // update's key and move take 52 bits, every event after it 18).
+      {"older, cut inside an event", cut(older, events + 53), cutShort},
       {"older, its length shorter than its events", length(older, 20),
        damaged + "it holds events after the end its header gives."},
-      {"older, a byte more", [&] {
+      {"older, a byte more",
+       [&] {
          std::vector<uint8_t> more = older;
          more.push_back(0);
          return more;
-       }(), cutShort},
+       }(),
+       cutShort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/util/pak_interface.h"
+#include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
@@ -264,8 +265,8 @@ TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
   }
 }
 
-// Damaged data met before the game was ever saved (its autosave gone since):
-// the message says that it was not saved, and nothing of a last save.
+// Damaged data met before the game was ever saved: the message says that it
+// was not saved, and nothing of a last save.
 TEST_F(DamagedDataTest, AGameNeverSavedIsNotSaidToHaveALastSave) {
   DriverOptions options;
   options.data = project_data_menu_first();
@@ -273,10 +274,7 @@ TEST_F(DamagedDataTest, AGameNeverSavedIsNotSaidToHaveALastSave) {
   location.content.resize(location.content.size() - 64);
   GameDriver driver(options);
   ScriptedPlayer player(driver);
-  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 60))
-      << player.top_type() << " after " << player.last_action();
-  ASSERT_FALSE(driver.read_user_file(autosave).empty());
-  fs::remove(fs::path(driver.user_folder()) / autosave);
+  // The new game's town is made from the damaged file, before its first save.
   (void)player.play_until([&] { return driver.ended(); }, 400);
   ASSERT_TRUE(driver.ended()) << player.top_type() << " after " << player.last_action();
   ASSERT_EQ(driver.message_boxes().size(), 1u);
@@ -314,6 +312,8 @@ TEST_F(DamagedDataTest, AStepThatFailsPartWaySavesNothingAfterIt) {
   ASSERT_EQ(driver.message_boxes().size(), 1u);
   EXPECT_EQ(driver.message_boxes()[0].text.rfind("a step broke half-way", 0), 0u)
       << driver.message_boxes()[0].text;
+  // The screen goes before the screens' system does.
+  failing.reset();
   driver.finish();
   EXPECT_TRUE(driver.read_user_file(autosave) == saved_on_the_map)
       << "the close saved the game the failed step left";

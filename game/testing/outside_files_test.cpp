@@ -239,14 +239,18 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
       EXPECT_GT(peak, 0);
       EXPECT_LT(peak, 2L << 20) << "peak KiB";
       // Told once; never in a box nor on the terminal.
-      if (!run.told.empty()) EXPECT_EQ(times_in(run.home.log(), told), 1u) << run.home.log();
+      if (!run.told.empty()) {
+        EXPECT_EQ(times_in(run.home.log(), told), 1u) << run.home.log();
+      }
       EXPECT_EQ(text_of(run.home.output).find("message box"), std::string::npos)
           << text_of(run.home.output);
       // The thing itself is there, unchanged: what the program did not make
       // at its own name, a file it wrote before at most moved aside.
       const fs::path now = same_thing(run.at, run.was);
       EXPECT_FALSE(now.empty()) << run.at << " was replaced";
-      if (!S_ISREG(run.was.st_mode)) EXPECT_EQ(now, run.at);
+      if (!S_ISREG(run.was.st_mode)) {
+        EXPECT_EQ(now, run.at);
+      }
       fs::remove_all(run.home.root);
     }
   }

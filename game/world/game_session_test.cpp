@@ -560,7 +560,10 @@ TEST_F(GameSessionTest, EachFailedWriteIsToldWithWhatItKeptAndItsFolder) {
   EXPECT_EQ(notices[0].file, profile);
   EXPECT_EQ(notices[1].kind, "write_game");
   EXPECT_EQ(notices[1].file, profile + "/saved_games/adventure");
-  EXPECT_EQ(notices[0].reason, notices[1].reason);
+  // Each names what stands in the way; neither is replaced.
+  EXPECT_EQ(notices[0].reason.rfind("\"user.dat\" there is a folder", 0), 0u) << notices[0].reason;
+  EXPECT_EQ(notices[1].reason.rfind("\"autosave.game\" there is a folder", 0), 0u)
+      << notices[1].reason;
   games().game()->add_money(5);
   EXPECT_FALSE(session->autosave());
   EXPECT_TRUE(session->take_damage_notices().empty()) << "told once";
