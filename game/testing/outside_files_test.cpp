@@ -283,7 +283,8 @@ TEST(OutsideFilesTest, ADemoOtherThanItsHeaderSaysIsRefused) {
   } cases[] = {
       {"the first half", whole.substr(0, whole.size() / 2), "its check sum does not match"},
       {"16 bytes flipped in its middle", flipped(whole), "its check sum does not match"},
-      {"the first half of an older one", older.substr(0, older.size() / 2), "it was cut short"},
+      {"the first half of an older one", older.substr(0, older.size() / 2),
+       "it ends inside an event; it was cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
