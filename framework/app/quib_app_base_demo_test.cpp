@@ -472,7 +472,11 @@ class PlaybackKeysTest : public DemoTest {
     app_.nextDrawTime = 0;
     std::vector<uint8_t> file =
         Header(2, Bytes({1, 0, 0, 0, 4, 0, 'B', 'o', 's', 's', 0x10, 0x27, 0, 0}), 20000);
-    file.push_back(0);  // one event: update 0, a long filler-free key 0
+    Buffer event;  // one event: a filler at update 0
+    event.WriteBits(0, 4);
+    event.WriteBits(0, 1);
+    event.WriteBits(31, 5);
+    Append(file, std::vector<uint8_t>(event.Data(), event.Data() + event.SizeInBytes()));
     Play(file);
   }
   test::ScopedVirtualClock clock_;
