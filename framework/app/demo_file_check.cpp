@@ -36,8 +36,11 @@ class DemoEventWalk {
     value = static_cast<uint32_t>(buffer_.ReadBits(count, false));
     return true;
   }
+  // Any count: a read takes at most 32 bits.
   bool Skip(int count) {
+    if (Left() < count) return false;
     uint32_t ignored = 0;
+    for (; count > 32; count -= 32) (void)Bits(32, ignored);
     return Bits(count, ignored);
   }
   bool SkipBytes(uint32_t count) {
