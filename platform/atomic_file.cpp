@@ -62,12 +62,28 @@ bool MakeFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+std::string NotOwnFile(const std::string& path) {
+  struct stat info;
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  const char* what = S_ISLNK(info.st_mode)    ? "a link"
+                     : S_ISDIR(info.st_mode)  ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a pipe"
+                                              : "a device";
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return "\"" + name + "\" there is " + what + ", not a file the game made; it is left as it is";
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   if (path.empty()) {
     why = "empty file name";
+    return false;
+  }
+  if (const std::string standing = NotOwnFile(path); !standing.empty()) {
+    why = "cannot replace '" + path + "': " + standing;
     return false;
   }
   const std::string folder = ParentOf(path);

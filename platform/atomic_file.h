@@ -9,13 +9,20 @@ namespace platform {
 // which is flushed to the disk and then renamed over the old one, so a crash or a
 // failed write leaves either the old or the new contents, never a mix. Missing
 // parent folders are made. False (with the reason in `error` when given) when the
-// new contents could not be put in place; the old file is then untouched.
+// new contents could not be put in place; the old file is then untouched. What
+// the program did not make (a link, a pipe, a device, a folder) standing at the
+// path is never replaced: the write fails, saying so.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                        std::string* error = nullptr);
 // Writes every byte to the open descriptor, flushes it to the disk and closes it
 // (closed in every case). False with the system's error number in `error` when a
 // step failed.
 [[nodiscard]] bool WriteSyncAndClose(int fd, const void* data, size_t size, int& error);
+
+// Why the program may not replace what stands at `path`: a link, a pipe, a
+// device or a folder, which it never makes there. Empty when nothing stands
+// there or a regular file does. Said as "<what> \"<name>\" there is ...".
+std::string NotOwnFile(const std::string& path);
 
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);

@@ -101,14 +101,15 @@ class Reader {
   size_t left_;
 };
 
+// Whether anything stands at the path, a link to nothing included.
 bool FileExists(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::atomic<int> gReadFaults{0};
 
-bool TakeReadFault() {
+bool TakeInjectedReadFault() {
   int left = gReadFaults.load();
   while (left > 0 && !gReadFaults.compare_exchange_weak(left, left - 1)) {
   }
@@ -164,6 +165,8 @@ void RegistryStore::Reopen(const std::string& file) {
   loaded_ = false;
   keys_.clear();
   damagedCopy_.clear();
+  writeFault_.clear();
+  readFault_.clear();
 }
 
 std::string RegistryStore::File() const {
@@ -185,6 +188,22 @@ std::string RegistryStore::DamagedCopy() const {
   std::lock_guard<std::mutex> lock(mutex_);
   EnsureLoaded();
   return damagedCopy_;
+}
+
+std::string RegistryStore::TakeWriteFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  std::string fault;
+  fault.swap(writeFault_);
+  return fault;
+}
+
+std::string RegistryStore::TakeReadFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  std::string fault;
+  fault.swap(readFault_);
+  return fault;
 }
 
 std::string RegistryStore::TakeDamagedCopy() {
@@ -209,13 +228,20 @@ void RegistryStore::Load() const {
     case ReadResult::Missing:  // no store yet: every value is at its default
     case ReadResult::Ok:
       return;
-    case ReadResult::NotAFile:
+    case ReadResult::NotAFile: {
+      // Left alone: never read, written nor moved.
+      const std::string standing = NotOwnFile(file_);
+      writeFault_ = standing.empty() ? "it is not a file; it is left as it is" : standing;
       Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
       return;
-    case ReadResult::Unreadable:
+    }
+    case ReadResult::Unreadable: {
       // Left in place: the next change tries again and puts it aside only then.
+      const int error = errno;
+      readFault_ = error != 0 ? std::strerror(error) : "it cannot be read";
       Warn("registry file '" + file_ + "' cannot be read; settings start from their defaults");
       return;
+    }
     case ReadResult::Damaged:
     case ReadResult::TooLarge:
       break;
@@ -237,11 +263,16 @@ void RegistryStore::Load() const {
 
 RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
   keys.clear();
+  errno = 0;
   if (file_.empty()) return ReadResult::Missing;
+  // Not through a link: what the program did not make is never taken in.
   struct stat info;
-  if (::stat(file_.c_str(), &info) != 0) return ReadResult::Missing;
+  if (::lstat(file_.c_str(), &info) != 0) return ReadResult::Missing;
   if (!S_ISREG(info.st_mode)) return ReadResult::NotAFile;
-  if (TakeReadFault()) return ReadResult::Unreadable;
+  if (TakeInjectedReadFault()) {
+    errno = EIO;
+    return ReadResult::Unreadable;
+  }
   std::string text;
   switch (ReadWholeFile(file_, text, kLargestFile)) {
     case WholeFileRead::Ok:
@@ -334,7 +365,7 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
     case ReadResult::Ok:
       break;
     case ReadResult::NotAFile:
-      // What stands there is left alone; the write below cannot replace it.
+      // What stands there is left alone: the write below refuses to replace it.
       break;
     case ReadResult::Unreadable:
     case ReadResult::Damaged:
@@ -359,6 +390,8 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
   std::string error;
   if (!Save(keys, error)) {
     Warn("registry not written: " + error);
+    const size_t quote = error.rfind("': ");
+    writeFault_ = quote == std::string::npos ? error : error.substr(quote + 3);
     return RegistryStatus::WriteFailed;
   }
   ++writes_;

@@ -71,6 +71,11 @@ class RegistryStore {
   // at the last load (empty when none was); the take answers it once.
   std::string DamagedCopy() const;
   std::string TakeDamagedCopy();
+  // Why the settings cannot be kept in the file (what stands there is no
+  // file the program made, or a write failed), and why the file could not
+  // be read; each answered once, empty when nothing happened since.
+  std::string TakeWriteFault();
+  std::string TakeReadFault();
 
   // Changes made while a batch is open take effect in the store at once
   // and reach the file together, in one write, when the last open batch
@@ -127,6 +132,8 @@ class RegistryStore {
   mutable bool loaded_ = false;
   mutable Keys keys_;
   mutable std::string damagedCopy_;
+  mutable std::string writeFault_;
+  mutable std::string readFault_;
   int batchDepth_ = 0;
   std::vector<Edit> pending_;
   uint64_t writes_ = 0;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -246,6 +247,66 @@ TEST_F(RegistryStoreTest, AFileThatCouldNotBeReadIsNeverReplacedWithoutItsSettin
       for (uint32_t v : values) EXPECT_EQ(DwordOf(after, "K", "V" + std::to_string(v)), v);
     }
   }
+  InjectRegistryReadFailure(0);
+}
+
+// What the program does not make standing at the store's name (a pipe, a
+// link to a device or to another file, a folder): never waited on, never
+// replaced nor moved, and why the settings cannot be kept is answered once.
+TEST_F(RegistryStoreTest, WhatTheProgramDidNotMakeIsLeftAloneAndToldOnce) {
+  const std::string other = folder_ / "other.dat";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, "is a pipe"},
+      {"link to a device",
+       [&] { std::filesystem::create_symlink("/dev/zero", file_); }, "is a link"},
+      {"link to a file",
+       [&] {
+         WriteAll(other, "kept");
+         std::filesystem::create_symlink(other, file_);
+       },
+       "is a link"},
+      {"folder", [&] { std::filesystem::create_directories(file_ + "/inside"); }, "is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ / "config");
+    std::filesystem::create_directories(folder_ / "config/velmora");
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(::lstat(file_.c_str(), &before), 0);
+    test_support::CapturedWarnings warnings;
+    RegistryStore store(file_);
+    const uint32_t one = 1;
+    EXPECT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::WriteFailed);
+    struct stat after {};
+    ASSERT_EQ(::lstat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    const std::string fault = store.TakeWriteFault();
+    EXPECT_NE(fault.find(std::string("\"registry.dat\" there ") + c.told), std::string::npos)
+        << fault;
+    EXPECT_NE(fault.find("it is left as it is"), std::string::npos) << fault;
+    EXPECT_EQ(store.TakeWriteFault(), "");
+    EXPECT_TRUE(store.TakeDamagedCopy().empty());
+    for (const char* aside : {".damaged", ".unreadable"}) EXPECT_FALSE(Exists(file_ + aside));
+  }
+  EXPECT_EQ(ReadAll(other), "kept");
+}
+
+// A store that cannot be read is answered as such once, with the reason.
+TEST_F(RegistryStoreTest, AStoreThatCannotBeReadIsAnsweredOnce) {
+  const uint32_t one = 1;
+  ASSERT_EQ(RegistryStore(file_).SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  test_support::CapturedWarnings warnings;
+  InjectRegistryReadFailure(1);
+  RegistryStore store(file_);
+  EXPECT_EQ(store.TakeReadFault(), std::strerror(EIO));
+  EXPECT_EQ(store.TakeReadFault(), "");
   InjectRegistryReadFailure(0);
 }
 

@@ -12,7 +12,9 @@
 #include "libs/io/file_system.h"
 #include "libs/log/profile_scope.h"
 #include "libs/properties/property_manager_registry.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/file_names.h"
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
 #include "tandel/controls/control.h"
@@ -198,6 +200,15 @@ void App::StartUp() {
 
   ConfigFile& user_file = user_config();
   const std::string user_path = user_config_path();
+  // Writes of the settings an earlier run did not finish are swept.
+  {
+    const std::string resolved = platform::ResolveFileName(user_path);
+    const std::size_t slash = resolved.find_last_of('/');
+    if (slash != std::string::npos)
+      (void)platform::RemoveTemporaryLeftovers(
+          resolved.substr(0, slash),
+          [name = resolved.substr(slash + 1)](const std::string& base) { return base == name; });
+  }
   if (!user_file.load(user_path.c_str())) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str(), false)) {

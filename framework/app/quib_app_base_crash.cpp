@@ -72,7 +72,15 @@ char gCrashFolder[1024] = "";
 class RawFile {
  public:
   explicit RawFile(const char* path) {
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Not through a link nor into a pipe or a device: opened without
+    // waiting, emptied only once it is known to be a regular file.
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+    struct stat info;
+    if (fd_ >= 0 &&
+        (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd_, 0) != 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
   ~RawFile() {
     if (fd_ >= 0) ::close(fd_);

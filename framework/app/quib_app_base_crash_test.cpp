@@ -115,7 +115,10 @@ TEST(CrashReportDeathTest, AReportThatCannotBeMadeStillLeavesTheDemoAndAHeader) 
         app.demoFileName = demo;  // its folder does not exist yet
         app.recording = true;
         app.updateCount = 12;
-        app.demoBuffer.WriteBits(0x5, 4);
+        // One event: a filler at update 0.
+        app.demoBuffer.WriteBits(0, 4);
+        app.demoBuffer.WriteBits(0, 1);
+        app.demoBuffer.WriteBits(31, 5);
         SetDataFolder(data);
         NoteCrashReportFolder();
         // The program's folder takes no files: it is gone.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/demo_file_check.h"
 #include "framework/app/mouse_button_code.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
@@ -29,7 +30,8 @@ namespace {
 namespace wm = platform::wm;
 
 constexpr uint32_t kDemoSignature = 0x42BEEF78;
-constexpr int kDemoVersion = 2;
+// 3: the file ends in a CRC-32 trailer (demo_file_check.h).
+constexpr int kDemoVersion = 3;
 
 // Long commands.
 enum : int {
@@ -469,11 +471,14 @@ void QuibAppBase::WriteDemoFile() {
   header.WriteBytes(markers.Data(), markers.SizeInBytes());
   header.WriteLong(updateCount);
   header.WriteBytes(demoBuffer.Data(), demoBuffer.SizeInBytes());
+  std::string bytes(reinterpret_cast<const char*>(header.Data()),
+                    static_cast<size_t>(header.SizeInBytes()));
+  AddDemoTrailer(bytes);
   // The data folder may not exist yet on a fresh account: it is made. A demo
   // that still cannot be written is reported, never lost in silence.
   std::string error;
-  if (!platform::WriteFileAtomically(platform::DiskName(demoFileName), header.Data(),
-                                     static_cast<size_t>(header.SizeInBytes()), &error))
+  if (!platform::WriteFileAtomically(platform::DiskName(demoFileName), bytes.data(), bytes.size(),
+                                     &error))
     platform::Warn("demo: \"" + demoFileName + "\" was not written: " + error);
 }
 
@@ -517,9 +522,20 @@ bool QuibAppBase::ReadDemoBytes(const uint8_t* data, size_t size, std::string& e
   }
   uint32_t version = 0;
   uint32_t seed = 0;
-  if (!read32(version) || !read32(seed) || size - at < 2) {
+  if (!read32(version) || version > static_cast<uint32_t>(kDemoVersion) || !read32(seed) ||
+      size - at < 2) {
     error = invalid;
     return false;
+  }
+  const std::string damaged = "The demo file " + demoFileName + " is damaged: ";
+  // A file of a version that writes a check sum is taken only with a
+  // matching one; its events end before it.
+  if (version >= 3) {
+    if (size - at < kDemoTrailerSize + 2 || !DemoTrailerMatches(data, size)) {
+      error = damaged + "its check sum does not match its content.";
+      return false;
+    }
+    size -= kDemoTrailerSize;
   }
   randomSeed = seed;
   SeedGlobalRandom(randomSeed);
@@ -563,6 +579,12 @@ bool QuibAppBase::ReadDemoBytes(const uint8_t* data, size_t size, std::string& e
   uint32_t length32 = 0;
   if (!read32(length32) || size - at < 1) {
     error = invalid;
+    return false;
+  }
+  // Older files carry no sum: their events at least end where the file does.
+  const std::string fault = DemoEventsFault(data + at, size - at, length32);
+  if (!fault.empty()) {
+    error = damaged + fault + ".";
     return false;
   }
   demoLength = static_cast<int>(length32);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,13 +100,23 @@ class DemoTest : public testing::Test {
   LogWidget widget_;
 };
 
+// The events of a whole stream: a close at update 0, padded to its byte.
+std::vector<uint8_t> CloseEvent() {
+  Buffer events;
+  events.WriteBits(0, 4);
+  events.WriteBits(0, 1);
+  events.WriteBits(6, 5);
+  return std::vector<uint8_t>(events.Data(), events.Data() + events.SizeInBytes());
+}
+
 TEST_F(DemoTest, FileHeaderBytes) {
   app_.recording = true;
   app_.randomSeed = 0x12345678;
   app_.updateCount = 300;
   app_.AddDemoMarker("Boss");
   app_.updateCount = 500;
-  app_.demoBuffer.WriteBits(0x5, 4);
+  const std::vector<uint8_t> events = CloseEvent();
+  app_.demoBuffer.WriteBytes(events.data(), static_cast<int>(events.size()));
   app_.demoFileName = folder_ / "header.dmo";
   app_.WriteDemoFile();
   FILE* file = std::fopen(app_.demoFileName.c_str(), "rb");
@@ -111,17 +124,23 @@ TEST_F(DemoTest, FileHeaderBytes) {
   std::vector<uint8_t> bytes(64);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   std::fclose(file);
-  const std::vector<uint8_t> expected = Bytes({
+  std::vector<uint8_t> expected = Bytes({
       0x78, 0xEF, 0xBE, 0x42,       // signature
-      2,    0,    0,    0,          // version
+      3,    0,    0,    0,          // version
       0x78, 0x56, 0x34, 0x12,       // seed
       3,    0,    '1',  '.',  '0',  // product version
       14,   0,    0,    0,          // marker block length
       1,    0,    0,    0,    4,   0,    'B', 'o', 's',
       's',  0x2C, 1,    0,    0,   0xF4, 1,   0,   0,  // demo length
-      0x05,                                            // the event bits
   });
-  EXPECT_EQ(bytes, expected);
+  Append(expected, events);
+  Append(expected, Bytes({'V', 'C', 'R', 'C'}));
+  ASSERT_EQ(bytes.size(), expected.size() + 4);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end() - 4), expected);
+  // The CRC-32 of everything before it, as zlib computes it.
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size() - 4));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(bytes[bytes.size() - 4 + static_cast<size_t>(i)], (crc >> (8 * i)) & 0xFF);
 
   // It reads back: markers, length, seed and events.
   QuibAppBase reader;
@@ -134,13 +153,86 @@ TEST_F(DemoTest, FileHeaderBytes) {
   ASSERT_EQ(reader.demoMarkers.size(), 1u);
   EXPECT_EQ(reader.demoMarkers[0].name, "Boss");
   EXPECT_EQ(reader.demoMarkers[0].update, 300);
-  EXPECT_EQ(reader.demoBuffer.ReadBits(8, false), 0x05);
+  EXPECT_EQ(reader.demoBuffer.ReadBits(10, false), app_.demoBuffer.ReadBits(10, false));
+}
+
+// A demo other than its header says is refused before anything plays,
+// naming the file: one cut short or with bytes changed, of the version
+// that keeps a check sum; of an older one without, one whose events do not
+// end with it or lie past its end. A whole older file still plays.
+TEST_F(DemoTest, ADemoCutShortOrChangedIsRefused) {
+  app_.recording = true;
+  for (int update = 0; update < 40; ++update) {
+    app_.updateCount = update;
+    Message(wm::KeyDown, 'A' + update % 26);
+    Message(wm::MouseMove, 0, platform::MakeLParam(update * 7, 300 - update));
+  }
+  app_.updateCount = 40;
+  app_.demoFileName = folder_ / "whole.dmo";
+  app_.WriteDemoFile();
+  std::ifstream in(app_.demoFileName, std::ios::binary);
+  const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 100u);
+  const size_t events = 4 + 4 + 4 + 5 + 4 + 4 + 4;  // the header, no markers
+  // The same events as an older file: version 2, no check sum.
+  std::vector<uint8_t> older(whole.begin(), whole.end() - 8);
+  older[4] = 2;
+  const auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const auto flipped = [](std::vector<uint8_t> bytes, size_t at) {
+    for (size_t i = at; i < at + 16 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    return bytes;
+  };
+  const auto length = [&](std::vector<uint8_t> bytes, uint8_t updates) {
+    bytes[events - 4] = updates;
+    return bytes;
+  };
+  const std::string damaged = "The demo file " + app_.demoFileName + " is damaged: ";
+  const std::string sum = damaged + "its check sum does not match its content.";
+  const std::string cutShort = damaged + "it ends inside an event; it was cut short.";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string refusal;  // empty: it plays
+  } cases[] = {
+      {"whole", whole, ""},
+      {"the first half", cut(whole, whole.size() / 2), sum},
+      {"all but the sum", cut(whole, whole.size() - 8), sum},
+      {"16 bytes flipped in its middle", flipped(whole, whole.size() / 2), sum},
+      {"a shorter length", length(whole, 20), sum},
+      {"older, whole", older, ""},
+      // 53 bytes of events end 12 bits into the 23rd event (the first
+      // update's key and move take 52 bits, every event after it 18).
+      {"older, cut inside an event", cut(older, events + 53), cutShort},
+      {"older, its length shorter than its events", length(older, 20),
+       damaged + "it holds events after the end its header gives."},
+      {"older, a byte more",
+       [&] {
+         std::vector<uint8_t> more = older;
+         more.push_back(0);
+         return more;
+       }(),
+       cutShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuibAppBase reader;
+    reader.productVersion = "1.0";
+    reader.demoFileName = app_.demoFileName;
+    std::string error;
+    EXPECT_EQ(reader.ReadDemoBytes(c.bytes.data(), c.bytes.size(), error), c.refusal.empty());
+    EXPECT_EQ(error, c.refusal);
+  }
 }
 
 TEST_F(DemoTest, TheDemoFolderIsMadeAndAFailedWriteIsReported) {
   app_.recording = true;
   app_.updateCount = 7;
-  app_.demoBuffer.WriteBits(0x5, 4);
+  const std::vector<uint8_t> events = CloseEvent();
+  app_.demoBuffer.WriteBytes(events.data(), static_cast<int>(events.size()));
   struct Case {
     std::string file;
     bool written;
@@ -380,7 +472,11 @@ class PlaybackKeysTest : public DemoTest {
     app_.nextDrawTime = 0;
     std::vector<uint8_t> file =
         Header(2, Bytes({1, 0, 0, 0, 4, 0, 'B', 'o', 's', 's', 0x10, 0x27, 0, 0}), 20000);
-    file.push_back(0);  // one event: update 0, a long filler-free key 0
+    Buffer event;  // one event: a filler at update 0
+    event.WriteBits(0, 4);
+    event.WriteBits(0, 1);
+    event.WriteBits(31, 5);
+    Append(file, std::vector<uint8_t>(event.Data(), event.Data() + event.SizeInBytes()));
     Play(file);
   }
   test::ScopedVirtualClock clock_;

@@ -10,6 +10,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "platform/code_page.h"
 #include "platform/ddraw.h"
+#include "platform/file_names.h"
 #include "platform/message_box.h"
 #include "platform/product_version.h"
 #include "platform/window_service.h"
@@ -130,7 +131,9 @@ void QuibAppBase::LogScreenError(const std::string& text) {
   // In the player's folder, as the log: the current folder is the program's
   // data. Without one, on the standard error, where the log goes then.
   const std::string path = DataFolderFile("ScrError.txt");
-  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), gFirstScreenErrorLine ? "w" : "a+");
+  // A pipe or a device standing there is neither waited on nor written.
+  FILE* file =
+      path.empty() ? nullptr : platform::OpenFile(path, gFirstScreenErrorLine ? "w" : "a+");
   gFirstScreenErrorLine = false;
   const bool own_file = file != nullptr;
   if (!own_file) file = stderr;

@@ -17,6 +17,7 @@
 #include "framework/diagnostics/map_file.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
+#include "platform/file_names.h"
 #include "platform/stack_walk.h"
 
 namespace Quib {
@@ -210,7 +211,8 @@ void CrashHandler::WriteCrashFile(const std::string& report) {
   // program's data, which takes no files. Without one (nor a log file) the
   // report goes where the log then goes, to the standard error.
   const std::string path = DataFolderFile("crash.txt");
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  // A pipe or a device standing there is neither waited on nor written.
+  std::FILE* file = path.empty() ? nullptr : platform::OpenFile(path, "wb");
   const bool own_file = file != nullptr;
   if (!own_file) file = stderr;
   // Written as a text-mode file writes it: every line feed gains a carriage return.

@@ -276,14 +276,18 @@ bool GameRun::guarded_(const std::function<void()>& part) {
       const bool saved = whole && live->autosave();
       live->stop_saving();
       if (live->game() != nullptr)
-        fault += saved   ? " Your game is saved."
-                 : whole ? " Your game could not be saved."
-                         : " Your game was not saved; its last save is kept.";
+        fault += saved                   ? " Your game is saved."
+                 : whole                 ? " Your game could not be saved."
+                 : live->has_last_save() ? " Your game was not saved; its last save is kept."
+                                         : " Your game was not saved.";
     }
     refuse_(fault + " Installing the game again mends its data.", "Velmora cannot go on");
     return false;
   } catch (const std::exception& e) {
     failed_ = true;
+    // The step stopped part-way: its game may be half changed, so nothing
+    // is saved from it, the session's close included.
+    if (GameSession* live = GameSession::instance()) live->stop_saving();
     default_error_channel.open_entry() << e.what() << std::endl;
     (void)report_exception(e);
     // The shut-down listeners still get their turn.

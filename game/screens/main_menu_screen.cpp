@@ -1,5 +1,7 @@
 #include "game/screens/main_menu_screen.h"
 
+#include <filesystem>
+
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
@@ -66,8 +68,11 @@ std::wstring damage_text(const DamageNotice& notice) {
   tandel::Skin& skin = *tandel::Skin::instance();
   if (!skin.text_exists(key)) return ansi_to_wide(key);
   tandel::TextReplacements replacements;
-  replacements.set(L"%file%", ansi_to_wide(notice.file));
-  replacements.set(L"%folder%", ansi_to_wide(notice.file));
+  // A notice of a file at a path names the file and its folder apart.
+  const bool at_path = notice.kind == "settings_moved" || notice.kind == "read_settings";
+  const std::filesystem::path path(notice.file);
+  replacements.set(L"%file%", ansi_to_wide(at_path ? path.filename().string() : notice.file));
+  replacements.set(L"%folder%", ansi_to_wide(at_path ? path.parent_path().string() : notice.file));
   replacements.set(L"%reason%", ansi_to_wide(notice.reason));
   replacements.set(L"%slot%", std::to_wstring(notice.slot));
   return skin.formatted_text(key, replacements);

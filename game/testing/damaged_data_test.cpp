@@ -16,10 +16,13 @@
 #include <sstream>
 #include <string>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/util/pak_interface.h"
 #include "game/app/data_checksums.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
 #include "game/app/game_main.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/testing/first_day_recording.h"
@@ -32,6 +35,7 @@
 #include "game/world/record_file.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
+#include "tandel/controls/basic_screen.h"
 
 namespace orvan::velmora::testing::damaged_data {
 namespace {
@@ -416,6 +420,60 @@ TEST_F(DamagedDataTest, TheStartRefusesDataThatIsNotAsBuilt) {
       if (!file.is_directory()) data_files.insert(fs::relative(file.path(), run.data).string());
     EXPECT_EQ(data_files, run.files) << "the data folder is as it was";
   }
+}
+
+// Damaged data met before the game was ever saved: the message says that it
+// was not saved, and nothing of a last save.
+TEST_F(DamagedDataTest, AGameNeverSavedIsNotSaidToHaveALastSave) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  DataFile& location = data_file(options.data, "xml/locations/location_1.xml");
+  location.content.resize(location.content.size() - 64);
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  // The new game's town is made from the damaged file, before its first save.
+  (void)player.play_until([&] { return driver.ended(); }, 400);
+  ASSERT_TRUE(driver.ended()) << player.top_type() << " after " << player.last_action();
+  ASSERT_EQ(driver.message_boxes().size(), 1u);
+  const std::string& text = driver.message_boxes()[0].text;
+  EXPECT_NE(text.find("xml/locations/location_1.xml"), std::string::npos) << text;
+  EXPECT_NE(text.find(" Your game was not saved. Installing"), std::string::npos) << text;
+  EXPECT_EQ(text.find("last save"), std::string::npos) << text;
+  driver.finish();
+  EXPECT_FALSE(fs::exists(fs::path(driver.user_folder()) / autosave));
+}
+
+// A screen whose step fails part-way.
+class FailingScreen : public tandel::BasicScreen {
+ public:
+  explicit FailingScreen(App& app) : tandel::BasicScreen(app.farm_screen_system(), "root/probe") {}
+  void update() override { throw std::runtime_error("a step broke half-way"); }
+};
+
+// An unexpected fault in a step leaves the game as it may be half changed:
+// it is reported, and nothing is saved from it, the close included.
+TEST_F(DamagedDataTest, AStepThatFailsPartWaySavesNothingAfterIt) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 60))
+      << player.top_type() << " after " << player.last_action();
+  const std::string saved_on_the_map = driver.read_user_file(autosave);
+  ASSERT_FALSE(saved_on_the_map.empty());
+  GameSession::instance()->game()->set_money(4321);
+  auto failing = std::make_shared<FailingScreen>(driver.app());
+  GameSession::instance()->push_screen(*failing, false);
+  EXPECT_FALSE(driver.run_ticks(5));
+  EXPECT_TRUE(driver.run().failed());
+  ASSERT_EQ(driver.message_boxes().size(), 1u);
+  EXPECT_EQ(driver.message_boxes()[0].text.rfind("a step broke half-way", 0), 0u)
+      << driver.message_boxes()[0].text;
+  // The screen goes before the screens' system does.
+  failing.reset();
+  driver.finish();
+  EXPECT_TRUE(driver.read_user_file(autosave) == saved_on_the_map)
+      << "the close saved the game the failed step left";
 }
 
 }  // namespace

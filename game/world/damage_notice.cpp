@@ -20,11 +20,11 @@ constexpr std::int32_t highest_slot = 1000;
 // The kinds kept for the next run; a folder that cannot be written is
 // looked at again at every start.
 bool is_kept_kind(const std::string& kind) {
-  constexpr std::array<std::string_view, 17> kinds = {
-      "game",          "slot",           "slots",         "profile",       "profiles",
-      "settings",      "write",          "write_game",    "write_profile", "write_players",
-      "write_slots",   "write_scores",   "write_notices", "write_settings", "close_game",
-      "close_profile", "close_settings"};
+  constexpr std::array<std::string_view, 19> kinds = {
+      "game",           "slot",           "slots",         "profile",       "profiles",
+      "settings",       "settings_moved", "read_settings", "write",         "write_game",
+      "write_profile",  "write_players",  "write_slots",   "write_scores",  "write_notices",
+      "write_settings", "close_game",     "close_profile", "close_settings"};
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 

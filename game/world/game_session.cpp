@@ -446,7 +446,14 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
       impl_->damage_notices = std::move(kept);
     } else if (!read.missing) {
       report("Notices of the last run cannot be read: " + read.error);
-      fs::remove(notices_path_(), error);
+      // Kept aside, its bytes whole, unless a kept one stands there already.
+      const std::string aside = notices_path_() + ".damaged";
+      bool kept = false;
+      if (!fs::exists(fs::symlink_status(aside, error))) {
+        fs::rename(notices_path_(), aside, error);
+        kept = !error;
+      }
+      if (!kept) fs::remove(notices_path_(), error);
     }
   }
   take_close_marks_();
@@ -783,7 +790,16 @@ void GameSession::collect_notices_() {
   }
   kept_as("profile", impl_->user_manager.take_damaged_copy());
   kept_as("settings", tandel::user_config().take_damaged_file());
-  kept_as("settings", platform::UserRegistry().TakeDamagedCopy());
+  platform::RegistryStore& registry = platform::UserRegistry();
+  // The store's own file moved aside: told with its folder, where it lies.
+  if (const std::string moved = registry.TakeDamagedCopy(); !moved.empty())
+    notices.push_back({"settings_moved", fs::path(moved).lexically_normal().string(), {}, 0});
+  if (const std::string why = registry.TakeReadFault(); !why.empty())
+    notices.push_back(
+        {"read_settings", fs::path(registry.File()).lexically_normal().string(), why, 0});
+  if (const std::string why = registry.TakeWriteFault(); !why.empty())
+    failures.push_back(
+        {fs::path(registry.File()).parent_path().lexically_normal().string(), why, "settings"});
   if (auto [folder, reason] = tandel::user_config().take_write_failure(); !folder.empty())
     failures.push_back({fs::path(folder).lexically_normal().string(), reason, "settings"});
   for (WriteFailure& failure : impl_->close_mark_failures) failures.push_back(std::move(failure));
@@ -881,6 +897,12 @@ bool GameSession::may_save() const {
 }
 
 void GameSession::stop_saving() { impl_->saving_stopped = true; }
+
+bool GameSession::has_last_save() const {
+  if (!impl_->games || !impl_->games->has_game()) return false;
+  std::error_code error;
+  return fs::is_regular_file(impl_->games->autosave_path(impl_->games->mode()), error);
+}
 
 bool GameSession::save_slot(int n) {
   if (!impl_->games || !may_save()) return false;

@@ -224,6 +224,8 @@ class GameSession {
   // The run ends over damaged data and has decided whether its game was
   // whole (and saved it then): nothing more is saved, the close included.
   void stop_saving();
+  // Whether the running game has a save on the disk (its autosave).
+  bool has_last_save() const;
   // The settings are saved at the end of the run, as the game closes: how
   // that went. A failure is told at the next start (the room for it was made
   // while there was some).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -559,7 +560,10 @@ TEST_F(GameSessionTest, EachFailedWriteIsToldWithWhatItKeptAndItsFolder) {
   EXPECT_EQ(notices[0].file, profile);
   EXPECT_EQ(notices[1].kind, "write_game");
   EXPECT_EQ(notices[1].file, profile + "/saved_games/adventure");
-  EXPECT_EQ(notices[0].reason, notices[1].reason);
+  // Each names what stands in the way; neither is replaced.
+  EXPECT_EQ(notices[0].reason.rfind("\"user.dat\" there is a folder", 0), 0u) << notices[0].reason;
+  EXPECT_EQ(notices[1].reason.rfind("\"autosave.game\" there is a folder", 0), 0u)
+      << notices[1].reason;
   games().game()->add_money(5);
   EXPECT_FALSE(session->autosave());
   EXPECT_TRUE(session->take_damage_notices().empty()) << "told once";
@@ -741,8 +745,8 @@ TEST_F(GameSessionTest, AFarTooLargePlayersFileIsRefusedUnread) {
 }
 
 // The settings store far larger than one the program writes is refused at
-// the start and kept aside: the player is told, once, that the settings
-// were set back, as for a damaged settings file.
+// the start and moved aside: the player is told, once, that the settings
+// were set back and where the file now lies.
 TEST_F(GameSessionTest, ARefusedSettingsStoreIsToldOnce) {
   const std::string store = folder.Path() + "/config/registry.dat";
   fs::create_directories(fs::path(store).parent_path());
@@ -752,9 +756,48 @@ TEST_F(GameSessionTest, ARefusedSettingsStoreIsToldOnce) {
   const std::vector<DamageNotice> notices = session->take_damage_notices();
   const std::vector<DamageNotice> again = session->take_damage_notices();
   platform::SetUserRegistryFile(std::string());
-  EXPECT_EQ(notices, (std::vector<DamageNotice>{{"settings", "registry.dat.damaged", {}, 0}}));
+  // Moved, not copied: told with the folder it lies in.
+  EXPECT_EQ(notices,
+            (std::vector<DamageNotice>{{"settings_moved", store + ".damaged", {}, 0}}));
   EXPECT_TRUE(again.empty());
   EXPECT_EQ(fs::file_size(store + ".damaged"), std::uint64_t{4} << 30);
+}
+
+// A settings store that is no file the program made, or that cannot be
+// read, is told to the player once, with its folder and why.
+TEST_F(GameSessionTest, ASettingsStoreLeftAloneOrUnreadableIsToldOnce) {
+  const std::string store = folder.Path() + "/config/registry.dat";
+  const std::string config = fs::path(store).parent_path().string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    DamageNotice told;
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); },
+       {"write_settings", config,
+        "\"registry.dat\" there is a pipe, not a file the game made; it is left as it is", 0}},
+      {"unreadable",
+       [&] {
+         const uint32_t one = 1;
+         (void)platform::RegistryStore(store).SetValue("K", "V", platform::kRegDword, &one, 4);
+         platform::InjectRegistryReadFailure(1);
+       },
+       {"read_settings", store, std::strerror(EIO), 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(config);
+    fs::create_directories(config);
+    c.make();
+    platform::SetUserRegistryFile(store);
+    const std::vector<DamageNotice> notices = session->take_damage_notices();
+    const std::vector<DamageNotice> again = session->take_damage_notices();
+    platform::SetUserRegistryFile(std::string());
+    platform::InjectRegistryReadFailure(0);
+    EXPECT_EQ(notices, std::vector<DamageNotice>{c.told});
+    EXPECT_TRUE(again.empty());
+  }
 }
 
 }  // namespace

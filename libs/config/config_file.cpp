@@ -1,10 +1,10 @@
 #include "libs/config/config_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/lexical_cast.hpp>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 #include "platform/file_names.h"
+#include "platform/whole_file.h"
 
 namespace orvan::tandel {
 namespace {
@@ -28,10 +29,9 @@ bool holds_bytes(const char* path, const std::string& bytes) {
   if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::size_t>(info.st_size) != bytes.size())
     return false;
-  std::ifstream in(resolved, std::ios::binary);
-  std::string held(bytes.size(), '\0');
-  return in.read(held.data(), static_cast<std::streamsize>(held.size())) &&
-         in.peek() == std::char_traits<char>::eof() && held == bytes;
+  std::string held;
+  return platform::ReadWholeFile(resolved, held, bytes.size()) == platform::WholeFileRead::Ok &&
+         held == bytes;
 }
 
 }  // namespace
@@ -80,13 +80,19 @@ bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_co
   // kilobytes, one far larger is damaged and read as if empty.
   const std::string resolved = platform::ResolveFileName(path);
   struct stat info;
-  if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size <= static_cast<off_t>(largest_file))
+  if (resolved.empty() || ::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
+  // A file the program may not read is never replaced by the next save
+  // either: it is kept aside as a damaged one is.
+  const bool unreadable = ::access(resolved.c_str(), R_OK) != 0;
+  if (!unreadable && info.st_size <= static_cast<off_t>(largest_file)) return false;
   const std::string copy = keep_damaged_copy ? properties::keep_damaged_copy(path) : std::string();
   LogEntry entry = default_error_channel.open_entry();
-  entry << "configuration file \"" << path << "\" is damaged: " << info.st_size
-        << " bytes, far larger than the game writes; it was not read";
+  entry << "configuration file \"" << path << "\" ";
+  if (unreadable)
+    entry << "cannot be read; it was not read";
+  else
+    entry << "is damaged: " << info.st_size << " bytes, far larger than the game writes; it was not read";
   if (!copy.empty()) entry << ", the file was kept aside as " << copy;
   entry << std::endl;
   if (keep_damaged_copy) {

@@ -94,7 +94,8 @@ class ConfigFile {
   std::string damaged_file_;
   mutable std::pair<std::string, std::string> write_failure_;
 
-  // Reports and refuses (true) a file far larger than `largest_file`.
+  // Reports and refuses (true) a file far larger than `largest_file`, or
+  // one the program may not read.
   bool refuse_if_far_too_large_(const char* path, bool keep_damaged_copy);
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "libs/core/log_channel.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/user_folders.h"
 
@@ -99,16 +100,25 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
       !full.append(extension.data(), static_cast<int>(extension.size())))
     return false;
 
-  if ((mode & (open_mode::out | open_mode::trunc)) && path_exists(full.c_str())) {
-    PathBuffer backup;
-    backup.assign(full.c_str(), base);
-    if (backup.append(name.data(), static_cast<int>(name.size())) && backup.append(".prev") &&
-        backup.append(extension.data(), static_cast<int>(extension.size()))) {
-      delete_file(backup.c_str());
-      move_file_making_dirs(full.c_str(), backup.c_str());
+  // What the program did not make (a link, a pipe, a device, a folder) is
+  // neither moved, removed nor written through: a numbered name is taken.
+  const auto standing = [](const char* path) {
+    return !platform::NotOwnFile(platform::ResolveFileName(path)).empty();
+  };
+  const bool writing = (mode & open_mode::out) != 0;
+  if (!(writing && standing(full.c_str()))) {
+    if ((mode & (open_mode::out | open_mode::trunc)) && path_exists(full.c_str())) {
+      PathBuffer backup;
+      backup.assign(full.c_str(), base);
+      if (backup.append(name.data(), static_cast<int>(name.size())) && backup.append(".prev") &&
+          backup.append(extension.data(), static_cast<int>(extension.size())) &&
+          !standing(backup.c_str())) {
+        delete_file(backup.c_str());
+        move_file_making_dirs(full.c_str(), backup.c_str());
+      }
     }
+    if (file.open(full.c_str(), mode)) return true;
   }
-  if (file.open(full.c_str(), mode)) return true;
   if (mode & open_mode::in) return false;
 
   for (unsigned counter = 1; counter <= 101; ++counter) {
@@ -123,7 +133,7 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
         !unique.append(number.c_str()) ||
         !unique.append(extension.data(), static_cast<int>(extension.size())))
       return false;
-    if (file.open(unique.c_str(), mode)) return true;
+    if (!standing(unique.c_str()) && file.open(unique.c_str(), mode)) return true;
   }
   return file.is_open();
 }

@@ -1,6 +1,8 @@
 #include "libs/log/main_log.h"
 
 #include <atomic>
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "platform/debugger.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
+#include "platform/whole_file.h"
 
 namespace orvan {
 namespace {
@@ -45,13 +48,34 @@ platform::RecursiveLock& settings_lock() {
   return *lock;
 }
 
-void read_settings_file() {
+// Log settings are a few lines: a file far larger is never read.
+constexpr std::uint64_t largest_settings_file = std::uint64_t{1} << 20;
+
+// Why the settings beside the program were not read (told once they are
+// in force); empty when they were, or when there are none.
+std::string read_settings_file() {
   LogSuspension quiet;
-  const std::string name = log_file_name(".log.ini");
-  io::FileBuf buf;
-  if (!open_in_standard_places(buf.own_file(), name.c_str(), open_mode::in)) return;
+  PathBuffer module;
+  if (module_path(module) <= 0) return {};
+  std::string path(module.c_str());
+  path.erase(path.find_last_of("\\/") + 1);
+  path += log_file_name(".log.ini");
+  std::string bytes;
+  switch (platform::ReadWholeFile(path, bytes, largest_settings_file)) {
+    case platform::WholeFileRead::Ok:
+      break;
+    case platform::WholeFileRead::Missing:
+      return {};
+    case platform::WholeFileRead::NotAFile:
+      return "log settings \"" + path + "\" are not a file; they were not read";
+    case platform::WholeFileRead::TooLarge:
+      return "log settings \"" + path + "\" are far larger than such a file; they were not read";
+    case platform::WholeFileRead::Unreadable:
+      return "log settings \"" + path + "\" cannot be read";
+  }
+  std::stringbuf buf(bytes, std::ios_base::in);
   read_log_settings(buf, LogSettingsRegistry::instance());
-  buf.close();
+  return {};
 }
 
 class MainLogSink : public LogSink {
@@ -130,11 +154,13 @@ void ensure_log_settings_read() {
   // (they are suspended); other threads wait for the lock.
   if (settings_state.load() != 0) return;
   settings_state.store(1);
+  std::string fault;
   try {
-    read_settings_file();
+    fault = read_settings_file();
   } catch (...) {
   }
   settings_state.store(2, std::memory_order_release);
+  if (!fault.empty()) default_warning_channel.open_entry() << fault << std::endl;
 }
 
 bool information_channel_knows_stream() { return information_stream_known.load(); }

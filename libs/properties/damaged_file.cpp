@@ -2,9 +2,9 @@
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <mutex>
 #include <set>
 
@@ -14,15 +14,29 @@
 #include "libs/core/text_conversion.h"
 #include "libs/io/file_system.h"
 #include "platform/file_names.h"
+#include "platform/whole_file.h"
 
 namespace orvan::properties {
 namespace {
 
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The largest file that is copied, not moved.
+constexpr off_t largest_copied = off_t{64} << 20;
+
+// The file whole, by its size; false for what is not a file of at most
+// `limit` bytes (a pipe is never waited on).
+bool read_whole(const std::string& path, std::string& out, std::uint64_t limit) {
+  return platform::ReadWholeFile(path, out, limit) == platform::WholeFileRead::Ok;
+}
+
+// Whether the file at `path` is a regular file (not a link) holding `bytes`:
+// one of another size is never read.
+bool holds_bytes(const std::string& path, const std::string& bytes) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != bytes.size())
+    return false;
+  std::string held;
+  return read_whole(path, held, bytes.size()) && held == bytes;
 }
 
 // The files read damaged and left as they were, by their resolved names.
@@ -42,9 +56,9 @@ std::string keep_damaged_copy(const std::string& path) {
   struct stat info;
   if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   // A file far larger than any the program writes is moved aside, never
-  // read or copied: it is not what was lost.
-  constexpr off_t largest_copied = off_t{64} << 20;
-  if (info.st_size > largest_copied) {
+  // read or copied (it is not what was lost); so is one the program may not
+  // read: a move keeps its bytes.
+  if (info.st_size > largest_copied || ::access(source.c_str(), R_OK) != 0) {
     for (int number = 1; number <= 99; ++number) {
       const std::string copy =
           source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
@@ -55,15 +69,17 @@ std::string keep_damaged_copy(const std::string& path) {
     return {};
   }
   std::string bytes;
-  if (!read_whole(source, bytes)) return {};
+  if (!read_whole(source, bytes, static_cast<std::uint64_t>(largest_copied))) return {};
   // A file that stays damaged over several runs is kept once; a different
   // damaged content never replaces an earlier copy.
   for (int number = 1; number <= 99; ++number) {
     const std::string copy =
         source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
-    std::string existing;
-    if (read_whole(copy, existing)) {
-      if (existing == bytes) return copy;
+    // Whatever stands at the name (an earlier copy, a pipe, a link) is
+    // never replaced; only an equal copy is taken as this one.
+    struct stat taken;
+    if (::lstat(copy.c_str(), &taken) == 0) {
+      if (holds_bytes(copy, bytes)) return copy;
       continue;
     }
     if (copy_file_making_dirs(source.c_str(), copy.c_str(), false)) return copy;

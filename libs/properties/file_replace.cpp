@@ -33,16 +33,25 @@ bool replace_file_contents(const std::string& path, const std::string& content,
   }
   create_directories_for(path.c_str());
   const std::string target = platform::ResolveFileName(path);
-  const std::string temporary = target + ".tmp";
-
-  // A temporary file left over by an earlier failure is not reused.
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    result.stage = FileReplaceFailure::create;
-    why = describe("cannot create", temporary, errno);
+  if (const std::string standing = platform::NotOwnFile(target); !standing.empty()) {
+    result.stage = FileReplaceFailure::replace;
+    why = "cannot replace '" + target + "': " + standing;
     return false;
   }
+  // A fixed ".tmp" of an older run is swept when it is a file; the new one
+  // gets a name of its own, made here (never a link or a pipe met there).
+  const std::string older = target + ".tmp";
+  struct stat left;
+  if (::lstat(older.c_str(), &left) == 0 && S_ISREG(left.st_mode)) ::unlink(older.c_str());
+  std::string temporary = target + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    result.stage = FileReplaceFailure::create;
+    why = describe("cannot create a file beside", target, errno);
+    return false;
+  }
+  // mkstemp makes the file private; a replaced file is readable as before.
+  (void)::fchmod(fd, 0644);
   int error = 0;
   if (!platform::WriteSyncAndClose(fd, content.data(), content.size(), error)) {
     result.stage = FileReplaceFailure::write;

@@ -1,6 +1,9 @@
 #pragma once
 // Writing a whole file so that a failure never loses the last good copy: the
-// content goes to "<path>.tmp", which then replaces the file in one rename.
+// content goes to a new file of a name of its own beside it ("<path>." and
+// six letters or digits), which then replaces the file in one rename. What
+// the program did not make (a link, a pipe, a device, a folder) standing at
+// the path is never replaced.
 
 #include <string>
 

@@ -1,0 +1,327 @@
+// The built program over every file from outside that it reads or writes
+// (the settings store, the settings file and its kept damaged copy, the
+// notices, the log's settings beside the program, a demo to play), each in
+// turn a sparse 4 GiB file, a pipe, a link to a device, a folder and a file
+// it may not read: it never reads one whole nor waits on it, it ends when
+// told to, it replaces nothing it did not make, and the player is told of
+// what it keeps them from.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/spawned_program.h"
+#include "platform/testing/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::test_support::Eventually;
+using platform::test_support::WaitForEnd;
+
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put_text(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::size_t times_in(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What stands at a file's name.
+enum class Outside { large, pipe, device_link, folder, unreadable };
+
+const char* name_of(Outside kind) {
+  switch (kind) {
+    case Outside::large:
+      return "a sparse 4 GiB file";
+    case Outside::pipe:
+      return "a pipe";
+    case Outside::device_link:
+      return "a link to /dev/zero";
+    case Outside::folder:
+      return "a folder";
+    case Outside::unreadable:
+      return "a file it may not read";
+  }
+  return "";
+}
+
+void make_outside(Outside kind, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  switch (kind) {
+    case Outside::large:
+      put_text(path, "");
+      fs::resize_file(path, std::uintmax_t{4} << 30);
+      break;
+    case Outside::pipe:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Outside::device_link:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Outside::folder:
+      fs::create_directories(path / "inside");
+      break;
+    case Outside::unreadable:
+      put_text(path, "the player's own bytes");
+      fs::permissions(path, fs::perms::none);
+      break;
+  }
+}
+
+// The program's peak memory in KiB (its VmHWM); -1 once it is gone.
+long peak_kib_of(pid_t pid) {
+  long peak = -1;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+  return peak;
+}
+
+const fs::path built_archives(VELMORA_DATA_DIR);
+
+// One run's folders: the program's data, the player's data and settings.
+struct Home {
+  explicit Home(const fs::path& root) : root(root) {
+    fs::create_directories(data);
+    for (const char* pak : {"main.pak", "xml.pak"}) fs::create_symlink(built_archives / pak, data / pak);
+  }
+  fs::path root;
+  fs::path data = root / "program";
+  fs::path product = root / "data/Orvanworks/VelmoraGrand";
+  fs::path settings = product / "config/config_user.cfg.xml";
+  fs::path store = root / "config/velmora/registry.dat";
+  fs::path program = VELMORA_PROGRAM;
+  fs::path output = root / "output.txt";
+
+  // Started as a player starts it, headless; as root without the right to
+  // read what it may not, as a player's program runs.
+  pid_t start(const std::vector<std::string>& arguments = {}) const {
+    std::vector<std::string> command = {"-c", "exec \"$@\"", "sh"};
+    if (::geteuid() == 0)
+      for (const char* part : {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"})
+        command.push_back(part);
+    for (const std::string& part : {program.string(), std::string("--data"), data.string()})
+      command.push_back(part);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return platform::test_support::SpawnProgram(
+        "/bin/sh", command,
+        {"XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+         "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1"},
+        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+         "WAYLAND_DISPLAY"},
+        output.string());
+  }
+  std::string log() const { return text_of(product / "velmora.log"); }
+  // Up: the player's options were written back.
+  bool settings_written() const {
+    std::error_code error;
+    const auto size = fs::file_size(settings, error);
+    return !error && size < (1u << 20) && text_of(settings).find("music_volume") != std::string::npos;
+  }
+};
+
+// An entry of the folder that is the same thing as `was` (by its inode),
+// at the name or, moved aside, at a name that begins with it; empty when
+// there is none.
+fs::path same_thing(const fs::path& name, const struct stat& was) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(name.parent_path(), error)) {
+    const std::string at = entry.path().filename().string();
+    struct stat now {};
+    if (at.rfind(name.filename().string(), 0) == 0 && ::lstat(entry.path().c_str(), &now) == 0 &&
+        now.st_ino == was.st_ino && now.st_dev == was.st_dev &&
+        (now.st_mode & S_IFMT) == (was.st_mode & S_IFMT) && now.st_size == was.st_size)
+      return entry.path();
+  }
+  return {};
+}
+
+struct OutsideFile {
+  const char* name;
+  // Where it stands in a run's folders (the program may be moved there).
+  std::function<fs::path(Home&)> place;
+  // What the player is told of each kind, in the order of `kinds`; empty
+  // when nothing is theirs to know (the log's settings are a developer's).
+  std::vector<const char*> told;
+};
+
+const Outside kinds[] = {Outside::large, Outside::pipe, Outside::device_link, Outside::folder,
+                         Outside::unreadable};
+
+TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
+  platform::test_support::TempFolder temp("velmora-outside");
+  const OutsideFile files[] = {
+      {"the settings store", [](Home& h) { return h.store; },
+       {"settings_moved", "write_settings", "write_settings", "write_settings", "read_settings"}},
+      {"the settings file", [](Home& h) { return h.settings; },
+       {"settings", "write_settings", "write_settings", "write_settings", "settings"}},
+      {"the kept damaged settings",
+       [](Home& h) {
+         // A damaged settings file is compared with what its name holds.
+         put_text(h.settings, "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"7");
+         return fs::path(h.settings.string() + ".damaged");
+       },
+       {"settings", "settings", "settings", "settings", "settings"}},
+      {"the notices", [](Home& h) { return h.product / "profiles/notices.dat"; },
+       {"", "write_notices", "write_notices", "write_notices", ""}},
+      {"the log's settings beside the program",
+       [](Home& h) {
+         fs::create_directories(h.root / "bin");
+         fs::create_hard_link(h.program, h.root / "bin/velmora");
+         h.program = h.root / "bin/velmora";
+         return h.root / "bin/velmora.log.ini";
+       },
+       {"", "", "", "", ""}},
+  };
+  for (const OutsideFile& file : files) {
+    SCOPED_TRACE(file.name);
+    struct Run {
+      Outside kind;
+      std::string told;
+      Home home;
+      fs::path at;
+      struct stat was;
+      pid_t pid;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+      Run run{kinds[k], file.told[k], Home(fs::path(temp.Path()) / std::to_string(k)), {}, {}, -1};
+      run.at = file.place(run.home);
+      make_outside(run.kind, run.at);
+      ASSERT_EQ(::lstat(run.at.c_str(), &run.was), 0);
+      run.pid = run.home.start();
+      ASSERT_GT(run.pid, 0);
+      runs.push_back(std::move(run));
+    }
+    for (Run& run : runs) {
+      SCOPED_TRACE(name_of(run.kind));
+      const std::string told = "the player is told: " + run.told + " \"";
+      // Up once the player was told, or, with nothing to tell, once the
+      // settings were written back.
+      const bool up = Eventually(
+          [&] {
+            return run.told.empty() ? run.home.settings_written()
+                                    : run.home.log().find(told) != std::string::npos;
+          },
+          300);
+      const long peak = peak_kib_of(run.pid);
+      const auto asked = std::chrono::steady_clock::now();
+      kill(run.pid, SIGTERM);
+      const int status = WaitForEnd(run.pid, 60);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - asked);
+      EXPECT_TRUE(up) << run.home.log() << text_of(run.home.output);
+      EXPECT_EQ(status, 0) << text_of(run.home.output);
+      std::cout << "[ outside  ] " << file.name << ", " << name_of(run.kind) << ": ended "
+                << took.count() << " ms after it was told to, peak " << peak << " KiB\n";
+      EXPECT_GT(peak, 0);
+      EXPECT_LT(peak, 2L << 20) << "peak KiB";
+      // Told once; never in a box nor on the terminal.
+      if (!run.told.empty()) {
+        EXPECT_EQ(times_in(run.home.log(), told), 1u) << run.home.log();
+      }
+      EXPECT_EQ(text_of(run.home.output).find("message box"), std::string::npos)
+          << text_of(run.home.output);
+      // The thing itself is there, unchanged: what the program did not make
+      // at its own name, a file it wrote before at most moved aside.
+      const fs::path now = same_thing(run.at, run.was);
+      EXPECT_FALSE(now.empty()) << run.at << " was replaced";
+      if (!S_ISREG(run.was.st_mode)) {
+        EXPECT_EQ(now, run.at);
+      }
+      fs::remove_all(run.home.root);
+    }
+  }
+}
+
+// A demo to play that is other than its header says, whichever way it came
+// (the first half of a recorded one, bytes changed in its middle, of the
+// version that keeps a check sum or of an older one): refused before
+// anything is played or saved, with a message naming it, and status 1.
+TEST(OutsideFilesTest, ADemoOtherThanItsHeaderSaysIsRefused) {
+  platform::test_support::TempFolder temp("velmora-outside-demo");
+  const std::string older = text_of(fs::path(TESTDATA_DIR) / "golden/3d/first_day.dmo");
+  ASSERT_GT(older.size(), 1000u);
+  ASSERT_EQ(older[4], 2) << "the kept demo is of the version without a check sum";
+  // The same demo with its check sum, as the program writes it now.
+  std::string whole = older;
+  whole[4] = 3;
+  whole += "VCRC";
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(whole.data()),
+                          static_cast<uInt>(whole.size()));
+  for (int i = 0; i < 4; ++i) whole.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  const auto flipped = [](std::string bytes) {
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] ^= 0x5A;
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"the first half", whole.substr(0, whole.size() / 2), "its check sum does not match"},
+      {"16 bytes flipped in its middle", flipped(whole), "its check sum does not match"},
+      {"the first half of an older one", older.substr(0, older.size() / 2),
+       "it ends inside an event; it was cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Home home(fs::path(temp.Path()) / "run");
+    const fs::path demo = home.product / "cut.dmo";
+    put_text(demo, c.bytes);
+    const pid_t pid = home.start({"-play", "-demofile=" + demo.string()});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid, 120), 1) << text_of(home.output);
+    const std::string said = text_of(home.output);
+    EXPECT_NE(said.find("The demo file " + demo.string() + " is damaged: " + c.said),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(home.product / "profiles")) << "nothing was played nor saved";
+    fs::remove_all(home.root);
+  }
+}
+
+// The crash report's file as a pipe nobody reads or a link to a device: the
+// crash neither waits on it nor writes through it; the report goes where
+// the log would go without a file, and what stands there is left alone.
+TEST(OutsideFilesTest, ACrashReportNeverWaitsOnWhatStandsAtItsName) {
+  platform::test_support::TempFolder temp("velmora-outside-crash");
+  for (const Outside kind : {Outside::pipe, Outside::device_link}) {
+    SCOPED_TRACE(name_of(kind));
+    const Home home(fs::path(temp.Path()) / "run");
+    const fs::path report = home.product / "crash.txt";
+    make_outside(kind, report);
+    struct stat was {};
+    ASSERT_EQ(::lstat(report.c_str(), &was), 0);
+    const pid_t pid = home.start({"-crash"});
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(WaitForEnd(pid, 300), -1) << text_of(home.output);
+    EXPECT_NE(text_of(home.output).find("Exception: "), std::string::npos) << text_of(home.output);
+    EXPECT_EQ(same_thing(report, was), report);
+    fs::remove_all(home.root);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "libs/properties/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "platform/testing/temp_folder.h"
+
+namespace orvan::properties {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string replaced_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_text(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What stands at the file's name or at the older fixed temporary name that
+// the program did not make (a link to a file or a device, a pipe, a
+// folder) is neither replaced, written through nor removed.
+TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAlone) {
+  platform::test_support::TempFolder folder("file-replace");
+  const std::string target = folder / "settings.xml";
+  const std::string other = folder / "other.txt";
+  struct Case {
+    const char* what;
+    std::string at;  // where it stands
+    std::function<void(const std::string&)> make;
+    bool replaced;  // whether the file itself is written
+  };
+  const Case cases[] = {
+      {"a link to a file", target, [&](const std::string& at) { fs::create_symlink(other, at); },
+       false},
+      {"a link to a device", target,
+       [](const std::string& at) { fs::create_symlink("/dev/zero", at); }, false},
+      {"a pipe", target, [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       false},
+      {"a folder", target, [](const std::string& at) { fs::create_directories(at + "/inside"); },
+       false},
+      {"a link at the old temporary name", target + ".tmp",
+       [&](const std::string& at) { fs::create_symlink(other, at); }, true},
+      {"a pipe at the old temporary name", target + ".tmp",
+       [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+    write_text(other, "kept");
+    c.make(c.at);
+    struct stat before {};
+    ASSERT_EQ(::lstat(c.at.c_str(), &before), 0);
+    FileReplaceFailure failure;
+    EXPECT_EQ(replace_file_contents(target, "new", {}, &failure), c.replaced) << failure.text;
+    struct stat after {};
+    ASSERT_EQ(::lstat(c.at.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(replaced_text(other), "kept");
+    if (c.replaced) {
+      EXPECT_EQ(replaced_text(target), "new");
+    } else {
+      EXPECT_NE(failure.text.find("not a file the game made; it is left as it is"),
+                std::string::npos)
+          << failure.text;
+    }
+  }
+}
+
+// A temporary file an older run left (a regular file at the fixed name) is
+// swept; the write leaves no other file beside its target.
+TEST(FileReplaceTest, AnOlderTemporaryFileIsSweptAndNoneIsLeft) {
+  platform::test_support::TempFolder folder("file-replace");
+  const std::string target = folder / "settings.xml";
+  write_text(target + ".tmp", "cut sh");
+  ASSERT_TRUE(replace_file_contents(target, "whole"));
+  ASSERT_TRUE(replace_file_contents(target, "whole again"));
+  EXPECT_EQ(replaced_text(target), "whole again");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace orvan::properties
