@@ -213,10 +213,14 @@ struct LossWatch : GameEventsListener {
   void on_vegetation_killed(Vegetation* plant) override {
     note(plant, plant->is_dead() ? "vegetation_eaten" : "vegetation_bitten");
   }
-  // The layer heard the event first: its word is among the texts now.
+  // The layer heard the event first: its word is among the texts now,
+  // naming the plant as it stood (a planted first stage as its kind).
   void note(Vegetation* plant, const std::string& event) {
     tandel::TextReplacements values;
-    values[L"%name%"] = tandel::Skin::instance()->text("root/item_names/@" + plant->name());
+    const std::string& name = plant->name();
+    const bool first_stage = name.size() > 2 && name.compare(name.size() - 2, 2, "_0") == 0;
+    values[L"%name%"] = tandel::Skin::instance()->text(
+        "root/item_names/@" + (first_stage ? name.substr(0, name.size() - 2) : name));
     const std::wstring word = tandel::Skin::instance()->formatted_text("root/events/@" + event, values);
     bool told = false;
     for (const HintLayer::TextView& text : layer->texts()) told = told || text.text == word;
