@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -109,7 +110,13 @@ TEST_P(FarmClickRoadTest, AThirstyPlantClickedWhereItIsDrawnIsWatered) {
     for (Vegetation* each : plants_of(farm))
       if (plant == nullptr && each->is_thirsty() && each->ridge() != nullptr) plant = each;
     if (plant == nullptr || water_in_barrel(*game) == 0) {
-      ASSERT_TRUE(player.wait(1)) << where();
+      // Meanwhile the creatures are driven off, so the plants stand.
+      const std::shared_ptr<Bug> bug = farm.bugs().empty() ? nullptr : farm.bugs().front();
+      if (bug != nullptr && !bug->is_dead() && !bug->is_gone() && !bug->is_leaving()) {
+        player.click_point(static_cast<int>(bug->position().x()), static_cast<int>(bug->position().y()), 2);
+      } else {
+        ASSERT_TRUE(player.wait(1)) << where();
+      }
       continue;
     }
     const std::vector<Vegetation*> plants = plants_of(farm);
@@ -173,29 +180,45 @@ TEST_P(FarmClickRoadTest, AThirstyPlantClickedWhereItIsDrawnIsWatered) {
   EXPECT_EQ(step, Step::done) << where();
 }
 
-// Every plant the snails take, heard as the game tells it, with what the
-// field showed: a word at the plant's bed, naming it as it stood.
+// Every plant the snails take, heard as the game tells it, and looked for
+// on the field after: a word at the plant's bed, naming it as it stood.
 struct EatenWatch : GameEventsListener {
+  struct Loss {
+    std::wstring kind;
+    math::Point2<int> bed;
+  };
   explicit EatenWatch(HintLayer& layer) : layer(&layer) {}
+  // Over the bed, though the field keeps the word inside it.
+  static bool near_bed(const HintLayer::TextView& text, const math::Point2<int>& bed) {
+    return std::abs(text.position.x() + text.width / 2 - bed.x()) <= text.width / 2 + 20 &&
+           std::abs(text.position.y() - bed.y()) < 80;
+  }
   void on_vegetation_killed(Vegetation* plant) override {
     if (plant == nullptr || !plant->is_dead() || plant->ridge() == nullptr) return;
     ++eaten;
-    const math::Point2<int> bed = plant->ridge()->position();
-    const std::wstring kind = tandel::Skin::instance()->text(
-        "root/item_names/@" + plant->name().substr(0, plant->name().rfind('_')));
-    for (const HintLayer::TextView& text : layer->texts()) {
-      if (text.text.find(L"eaten by pests") == std::wstring::npos) continue;
-      if (text.text.find(kind) != 0 || text.text.find(L"seeds") != std::wstring::npos) continue;
-      if (text.position.x() > bed.x() || text.position.x() + text.width < bed.x()) continue;
+    pending.push_back({tandel::Skin::instance()->text(
+                           "root/item_names/@" + plant->name().substr(0, plant->name().rfind('_'))),
+                       plant->ridge()->position()});
+  }
+  // The losses whose word the field shows now.
+  void look() {
+    for (auto it = pending.begin(); it != pending.end();) {
+      bool shown = false;
+      for (const HintLayer::TextView& text : layer->texts())
+        shown = shown || (text.text.find(L"eaten by pests") != std::wstring::npos && text.text.find(it->kind) == 0 &&
+                          text.text.find(L"seeds") == std::wstring::npos && near_bed(text, it->bed));
+      if (!shown) {
+        ++it;
+        continue;
+      }
       ++told;
-      words.insert(text.text);
-      break;
+      it = pending.erase(it);
     }
   }
   HintLayer* layer;
   int eaten = 0;
   int told = 0;
-  std::set<std::wstring> words;
+  std::vector<Loss> pending;
 };
 
 // Day 1 with every bed the player can pay for sown: the player waters and
@@ -235,6 +258,7 @@ TEST_P(FarmClickRoadTest, EveryPlantTheSnailsTakeIsTold) {
         ASSERT_TRUE(player.wait(2)) << where();
       }
     }
+    watch.look();
     if (watch.told > told_before && framed < 2) {
       keep_frame(driver, shot(std::string("5_eaten_") + std::to_string(++framed)));
     }
