@@ -51,6 +51,17 @@ std::wstring skin_text(const std::string& path) {
   return s != nullptr ? s->text(path) : std::wstring(path.begin(), path.end());
 }
 
+// A plant as it stands in its bed. The first stage's own name says what
+// was bought (seeds, a bulb, a cutting); planted, it stands as its kind.
+std::wstring standing_plant_name(const std::string& name) {
+  const std::size_t stage = name.rfind('_');
+  if (stage != std::string::npos && name.compare(stage, std::string::npos, "_0") == 0) {
+    const std::string kind = "root/item_names/@" + name.substr(0, stage);
+    if (tandel::Skin* s = skin(); s != nullptr && s->text_exists(kind)) return s->text(kind);
+  }
+  return skin_text("root/item_names/@" + name);
+}
+
 std::wstring formatted(const std::string& path, const tandel::TextReplacements& values) {
   tandel::Skin* s = skin();
   return s != nullptr ? s->formatted_text(path, values) : std::wstring();
@@ -605,7 +616,7 @@ class HintLayer::Impl : public GameEventsListener {
   void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
     tandel::TextReplacements values;
-    values[L"%name%"] = skin_text("root/item_names/@" + plant->name());
+    values[L"%name%"] = standing_plant_name(plant->name());
     show_centred(formatted(std::string("root/events/@") + event, values), color, bonus_font_id,
                  ridge_position(*plant));
   }

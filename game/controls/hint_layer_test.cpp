@@ -385,20 +385,26 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
 }
 
 // A plant lost or set back a stage, by thirst or by pests, is told by a
-// word at its bed naming it as it was, so nothing on the field is lost
-// unseen. A dead plant leaves its bed at once.
+// word at its bed naming it as it stood, so nothing on the field is lost
+// unseen: a planted first stage stands as its kind, not as the seeds, bulb
+// or cutting it was bought as. A dead plant leaves its bed at once.
 TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
   struct Case {
     const char* plant;
     const char* what;
     const wchar_t* word;
     const wchar_t* name;
+    const wchar_t* unnamed;
   };
   const Case cases[] = {
-      {"daisy_3", "dries up", L"dried up", L"Daisy"},
-      {"daisy_3", "runs dry", L"ran dry and went back", L"Daisy"},
-      {"daisy_3", "is bitten to nothing", L"Daisy bitten by pests: back", L"Daisy"},
-      {"daisy_0", "is bitten to nothing", L"Daisy seeds eaten by pests", L"Daisy seeds"},
+      {"daisy_3", "dries up", L"dried up", L"Daisy", L"seeds"},
+      {"daisy_3", "runs dry", L"ran dry and went back", L"Daisy", L"seeds"},
+      {"daisy_3", "is bitten to nothing", L"Daisy bitten by pests: back", L"Daisy", L"seeds"},
+      {"daisy_2", "runs dry", L"Young daisy ran dry", L"Young daisy", L"seeds"},
+      {"daisy_0", "dries up", L"Daisy dried up", L"Daisy", L"seeds"},
+      {"daisy_0", "is bitten to nothing", L"Daisy eaten by pests", L"Daisy", L"seeds"},
+      {"tulip_0", "dries up", L"Tulip dried up", L"Tulip", L"bulb"},
+      {"rose_0", "is bitten to nothing", L"Rose eaten by pests", L"Rose", L"cutting"},
   };
   GameDriver driver(options);
   ASSERT_TRUE(driver.run_to_tick(4));
@@ -418,7 +424,8 @@ TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
     ASSERT_EQ(texts.size(), before + 1);
     const HintLayer::TextView& told = texts.back();
     EXPECT_NE(told.text.find(c.word), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
-    EXPECT_NE(told.text.find(c.name), std::wstring::npos) << "named as it was";
+    EXPECT_NE(told.text.find(c.name), std::wstring::npos) << "named as it stood";
+    EXPECT_EQ(told.text.find(c.unnamed), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
     // Over the bed, though kept inside the field.
     EXPECT_LE(told.position.x(), bed.x());
     EXPECT_GE(told.position.x() + told.width, bed.x());

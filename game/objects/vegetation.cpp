@@ -395,6 +395,7 @@ bool Vegetation::pour_from_storage(Game& game) {
 bool Vegetation::is_drawn_at(const math::Point2<int>& point) {
   if (ridge_ == nullptr) return false;
   if (picture_covers(image(), position(), point)) return true;
+  if (products_ && products_->covers(point, position())) return true;
   if (thirsty_ && picture_covers(watering_can_(), watering_can_corner_(), point)) return true;
   if (const std::shared_ptr<Obstacle>& bed = ridge_->obstacle();
       bed && picture_covers(bed->image(), bed->position() + bed->image_offset(), point))

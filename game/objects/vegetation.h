@@ -98,7 +98,8 @@ class Vegetation : public InventoryItem, public VisualObject {
   // without water is told so. True when the plant was thirsty.
   bool pour_from_storage(Game& game);
   // Whether the point falls on the plant as the field shows it: its
-  // picture, its bed and, while thirsty, the watering can over the bed.
+  // picture, its blooms, its bed and, while thirsty, the watering can over
+  // the bed.
   bool is_drawn_at(const math::Point2<int>& point);
   int cursor_kind_at(const math::Point2<int>& point, Ridge& ridge, InventoryManager& inventory);
 

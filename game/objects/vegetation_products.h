@@ -36,6 +36,12 @@ class VegetationProducts {
   virtual void draw(Quib::Graphics& graphics, const math::Point2<int>& origin) = 0;
   // The cursor kind over a product, 0 for none.
   virtual int hit_test(const math::Point2<int>& point, const math::Point2<int>& origin) = 0;
+  // Whether the point falls on a product's picture as drawn (unturned).
+  virtual bool covers(const math::Point2<int>& point, const math::Point2<int>& origin) {
+    (void)point;
+    (void)origin;
+    return false;
+  }
   // True when at least one product was taken.
   virtual bool harvest(const math::Point2<int>& point, const math::Point2<int>& origin) = 0;
   // Removes every product; the nodes stay.

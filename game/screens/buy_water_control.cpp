@@ -1,6 +1,7 @@
 #include "game/screens/buy_water_control.h"
 
 #include "game/app/resource_manager.h"
+#include "game/economy/shop_item.h"
 #include "game/objects/water.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -85,9 +86,8 @@ void BuyWaterControl::update_buttons() {
 
 void BuyWaterControl::update_texts() {
   const std::string texts = is_location_5_() ? "root/buy_water_loc5/@" : "root/buy_water/@";
-  tandel::TextReplacements price;
-  price.set(L"%price%", std::to_wstring(water_price()));
-  price_line_->spot().set_text(formatted("root/button/water_price/@label", price));
+  price_line_->spot().set_text(
+      price_text("root/button/water_price/@label", water_price(), false, game_));
   const Water water(game_->current_location());
   std::shared_ptr<Farm> farm = game_->current_farm();
   tandel::TextReplacements held;

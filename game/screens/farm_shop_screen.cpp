@@ -205,9 +205,10 @@ void ShopScreenFarm::update() {
     rebuild_pending_ = false;
     if (shop_view_) shop_view_->rebuild_items();
   }
-  // The balloon points at the day's start: it waits for the beds the player can pay for.
+  // Ten seconds without a click once the first plant stands, the day's
+  // start is pointed at, whatever beds are still empty.
   if (!start_day_balloon_ && !popup_open && shop_view_ && shop_view_->first_vegetation_done() &&
-      !shop_view_->has_tutorial_balloon() && affordable_beds_sown(game.get())) {
+      !shop_view_->has_tutorial_balloon()) {
     balloon_countdown_ -= step_;
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;

@@ -413,6 +413,11 @@ void TownScreen::update() {
     talker_balloon_dismissed_ = false;
     show_farm_balloon();
   }
+  // A portrait that came in since, or hints switched off, send it away.
+  if (farm_balloon_ && (!hints_enabled_() || covers_quest_giver_(*farm_balloon_))) {
+    drop_farm_balloon_();
+    farm_balloon_countdown_ = farm_balloon_interval;
+  }
   if (!farm_balloon_ && shop_screen_farm_->is_enabled() && !talker_balloon_ && !quest_balloon_) {
     farm_balloon_countdown_ -= step_;
     if (farm_balloon_countdown_ <= 0.0f) {
@@ -687,6 +692,8 @@ void TownScreen::leave_town() {
 
 void TownScreen::on_farm_shop_button() {
   quest_balloon_seen_();
+  if (const std::shared_ptr<User>& user = session_->user()) user->add_shown_hint(farm_way_known);
+  drop_farm_balloon_();
   town_->quest_manager().remember_state();
   // Until the farm shop is installed the way to the farm starts the day.
   if (!town_screen_hooks().farm_shop) {
@@ -712,7 +719,9 @@ void TownScreen::on_day_requested() {
 
 void TownScreen::show_farm_balloon() {
   tandel::Skin* skin = tandel::Skin::instance();
-  if (skin == nullptr) return;
+  if (skin == nullptr || !hints_enabled_() || profile_has_(farm_way_known) ||
+      !shop_screen_farm_->is_enabled())
+    return;
   tandel::TandelPropertyHolder style("root/town_screen/show_farm_tt",
                                      properties::lang_property_manager_id);
   auto text = std::make_shared<tandel::StaticText>();
@@ -722,13 +731,37 @@ void TownScreen::show_farm_balloon() {
   text->set_text(skin->text("root/tutorial/@town_show_farm_baloon"));
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
-  farm_balloon_ = std::make_shared<tandel::Tooltip>("root/tutorial/baloon", text);
-  farm_balloon_->flip_vertically();
-  tandel::set_mouse_transparent(*farm_balloon_, true);
-  control().add_child(*farm_balloon_);
+  auto balloon = std::make_shared<tandel::Tooltip>("root/tutorial/baloon", text);
+  balloon->flip_vertically();
+  tandel::set_mouse_transparent(*balloon, true);
   const math::Point2<int> at = shop_screen_farm_->absolute_position();
   const math::Dimensions2<int> size = shop_screen_farm_->dimensions();
-  place_balloon(*farm_balloon_, at.x() + size.width() / 2, at.y() + size.height() / 2 + 30, 20);
+  place_balloon_clear_of(*balloon, at.x() + size.width() / 2, at.y() + size.height() / 2 + 30, 20,
+                         [this](const tandel::Tooltip& placed) { return covers_quest_giver_(placed); });
+  // With no place clear of the quest givers it waits hidden for the next turn.
+  if (covers_quest_giver_(*balloon)) return;
+  farm_balloon_ = std::move(balloon);
+  control().add_child(*farm_balloon_);
+}
+
+bool TownScreen::covers_quest_giver_(const tandel::Tooltip& balloon) const {
+  const Quib::Rect body = balloon_body(balloon);
+  const auto covers = [&body](const tandel::Control& giver) {
+    if (!giver.is_visible()) return false;
+    const math::Point2<int> at = giver.absolute_position();
+    const math::Dimensions2<int> size = giver.dimensions();
+    return !body.Intersect(Quib::Rect(at.x(), at.y(), size.width(), size.height())).IsEmpty();
+  };
+  if (talker_ && covers(*talker_)) return true;
+  return std::any_of(holders_.begin(), holders_.end(),
+                     [&covers](const std::shared_ptr<QuestHolderControl>& holder) {
+                       return holder && covers(*holder);
+                     });
+}
+
+void TownScreen::drop_farm_balloon_() {
+  if (farm_balloon_) farm_balloon_->detach();
+  farm_balloon_.reset();
 }
 
 void TownScreen::show_talker_balloon() {

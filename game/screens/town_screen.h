@@ -51,6 +51,9 @@ void install_town_screen();
 class TownScreen : public tandel::BasicScreen {
  public:
   static constexpr float farm_balloon_interval = 10.0f;
+  // The profile's mark that the player has gone from a town to its farm:
+  // the way is known, the farm balloon no longer shows.
+  static constexpr const char* farm_way_known = "town_show_farm";
 
   // A quest giver standing in the town (small), or the talker (large).
   class QuestHolderControl : public tandel::Control {
@@ -161,6 +164,10 @@ class TownScreen : public tandel::BasicScreen {
   void raise_panel_();
   void start_day_();
   void show_farm_balloon();
+  // Whether the balloon's body lies over a quest giver standing in the town
+  // or over the portrait of the one with news.
+  bool covers_quest_giver_(const tandel::Tooltip& balloon) const;
+  void drop_farm_balloon_();
   void show_talker_balloon();
   void build_quest_balloon_();
   void quest_balloon_seen_();

@@ -42,20 +42,6 @@ std::wstring tutorial_skin_text(const std::string& path) {
 
 bool acts_through_window(const std::string& hint) { return hint == "flower" || hint == "water"; }
 
-// A point on the picture of one of the plant's blooms.
-bool on_a_bloom(Vegetation& plant, const math::Point2<int>& point) {
-  auto* blooms = dynamic_cast<ProductOnVegetation*>(plant.products());
-  if (blooms == nullptr) return false;
-  for (const std::shared_ptr<Product>& bloom : blooms->products()) {
-    Quib::Image* picture = bloom ? bloom->image_of(bloom->name()) : nullptr;
-    if (picture == nullptr) continue;
-    const math::Point2<int> corner(bloom->position().x() - picture->GetWidth() / 2,
-                                   bloom->position().y() - picture->GetHeight() / 2);
-    if (picture_covers(picture, corner, point)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // --- TextWithButton ---------------------------------------------------------------
@@ -151,7 +137,7 @@ int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge,
   // plant is drawn, its blooms included (where the farm would pick), and not
   // only at its bed's middle, the click pours.
   if (hint_ != "water" || kind == cursor_pour || !plant.is_thirsty()) return kind;
-  if (kind != cursor_gather_product && !on_a_bloom(plant, point) && !plant.is_drawn_at(point)) return kind;
+  if (kind != cursor_gather_product && !plant.is_drawn_at(point)) return kind;
   const Water water;
   return game_->inventory_for(water).count_of(water) > 0 ? cursor_pour : kind;
 }

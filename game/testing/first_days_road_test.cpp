@@ -1,7 +1,8 @@
 // The first days of a new player who reads every lesson at a person's pace,
 // played by the scripted player on the game's own data in 3-D and 2-D mode:
 // a hint that follows another waits for what the first asked, the day's
-// start is pointed at once the beds the player can pay for are sown, a
+// start is pointed at ten seconds without a click after the first seed and
+// its lesson comes once the beds the player can pay for are sown, a
 // lesson holds the farm's creatures, a plant lost to pests is told where it
 // stood, and a level-up that opens in the middle of a click raises nothing.
 // With VELMORA_FRAME_DIR set, the frames of each step land there.
@@ -99,10 +100,11 @@ class FirstDaysRoadTest : public FirstDaysFixture {
   }
 };
 
-// Day 1: the first seed sown, three beds empty and coins for seeds: no
-// hint or balloon points at the day's start yet. Once the beds are sown,
-// the start of the day is pointed at.
-TEST_P(FirstDaysRoadTest, TheDaysStartIsPointedAtOnceTheBedsThePlayerCanPayForAreSown) {
+// Day 1: the first seed sown, three beds empty and coins for seeds. Ten
+// seconds without a click, the balloon points at the day's start, as on
+// any first two days; the lesson on the day's start waits for the beds the
+// player can pay for and comes once they are sown.
+TEST_P(FirstDaysRoadTest, AfterOneSeedTheDaysStartIsPointedAtTenSecondsWithoutAClick) {
   GameDriver driver(road_options());
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   ScriptedPlayer player(driver);
@@ -113,16 +115,21 @@ TEST_P(FirstDaysRoadTest, TheDaysStartIsPointedAtOnceTheBedsThePlayerCanPayForAr
   ASSERT_FALSE(affordable_beds_sown(game.get())) << "the first shop has empty beds and coins for seeds";
   const std::shared_ptr<User> user = GameSession::instance()->user();
   ASSERT_NE(user, nullptr);
-  // Longer than the start balloon's period.
-  const uint64_t ticks =
-      static_cast<uint64_t>(ShopScreenFarm::balloon_period * 1000.0f) / driver.app().update_step_ms() + 60;
-  for (uint64_t i = 0; i < ticks; ++i) {
+  // A click on the sky over the farm: the ten seconds start again.
+  player.click_point(400, 60, 1);
+  ASSERT_EQ(player.top(), shop) << hint_on_top(player);
+  const uint64_t clicked = driver.tick();
+  const uint64_t period =
+      static_cast<uint64_t>(ShopScreenFarm::balloon_period * 1000.0f) / driver.app().update_step_ms();
+  for (uint64_t i = 0; i < period + 30 && shop->start_day_balloon() == nullptr; ++i) {
     ASSERT_TRUE(player.wait(1));
     ASSERT_NE(hint_on_top(player), "start_day") << "at tick " << i << " with beds empty";
-    ASSERT_EQ(shop->start_day_balloon(), nullptr) << "at tick " << i << " with beds empty";
   }
-  EXPECT_FALSE(user->has_shown_hint("start_day")) << "shown while beds were empty";
-  keep_frame(driver, frame_name("1_beds_empty"));
+  ASSERT_NE(shop->start_day_balloon(), nullptr) << "ten seconds without a click after one seed";
+  EXPECT_GE(driver.tick() - clicked + 2, period) << "not before ten seconds";
+  EXPECT_FALSE(user->has_shown_hint("start_day")) << "the lesson waits for the beds";
+  ASSERT_TRUE(player.wait(5));
+  keep_frame(driver, frame_name("1_one_seed_balloon"));
   sow_affordable_beds(player, *shop);
   if (HasFatalFailure()) return;
   for (int i = 0; i < 60 && hint_on_top(player).empty(); ++i) ASSERT_TRUE(player.wait(1));
@@ -213,10 +220,14 @@ struct LossWatch : GameEventsListener {
   void on_vegetation_killed(Vegetation* plant) override {
     note(plant, plant->is_dead() ? "vegetation_eaten" : "vegetation_bitten");
   }
-  // The layer heard the event first: its word is among the texts now.
+  // The layer heard the event first: its word is among the texts now,
+  // naming the plant as it stood (a planted first stage as its kind).
   void note(Vegetation* plant, const std::string& event) {
     tandel::TextReplacements values;
-    values[L"%name%"] = tandel::Skin::instance()->text("root/item_names/@" + plant->name());
+    const std::string& name = plant->name();
+    const bool first_stage = name.size() > 2 && name.compare(name.size() - 2, 2, "_0") == 0;
+    values[L"%name%"] = tandel::Skin::instance()->text(
+        "root/item_names/@" + (first_stage ? name.substr(0, name.size() - 2) : name));
     const std::wstring word = tandel::Skin::instance()->formatted_text("root/events/@" + event, values);
     bool told = false;
     for (const HintLayer::TextView& text : layer->texts()) told = told || text.text == word;

@@ -46,7 +46,9 @@
 #include "game/world/user.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/spots/text_spot.h"
 #include "tandel/widgets/string_button.h"
+#include "tandel/widgets/text_spot_prop.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -186,6 +188,9 @@ TEST_P(HintRoadTest, ANewPlayerWhoNeverOpensBouquetsWatersByThePlantAndBuysWater
       ASSERT_NE(view.popup(), nullptr) << "a click on the barrel opens a popup";
       auto* buy = find_control<BuyWaterControl>(*view.popup());
       ASSERT_NE(buy, nullptr) << "Buy Water";
+      const std::wstring price = buy->price_line().spot().text();
+      EXPECT_NE(price.find(L"coins per bucket"), std::wstring::npos)
+          << "the price names the money: " << std::string(price.begin(), price.end());
       keep_frame(driver, frame_name("4_buy_water"));
       player.click(buy->buy_all_button(), 10);
       EXPECT_GT(water_held(*game), before);

@@ -17,8 +17,8 @@ std::shared_ptr<Game> running_game() {
   return session != nullptr ? session->game() : nullptr;
 }
 
-ShopScreenFarm* open_farm_shop(GameDriver& driver, ScriptedPlayer& player, int town,
-                               const std::vector<std::string>& marks, std::string& failure) {
+TownScreen* enter_town(GameDriver& driver, ScriptedPlayer& player, int town,
+                       const std::vector<std::string>& marks, std::string& failure) {
   const std::string location = "location_" + std::to_string(town);
   if (!player.play_until([&] { return player.top_type() == "GlobalMapScreen"; }, 80)) {
     failure = "no world map: " + player.last_action();
@@ -59,6 +59,13 @@ ShopScreenFarm* open_farm_shop(GameDriver& driver, ScriptedPlayer& player, int t
     failure = "not in " + location + ": " + player.top_type();
     return nullptr;
   }
+  return town_screen;
+}
+
+ShopScreenFarm* open_farm_shop(GameDriver& driver, ScriptedPlayer& player, int town,
+                               const std::vector<std::string>& marks, std::string& failure) {
+  TownScreen* town_screen = enter_town(driver, player, town, marks, failure);
+  if (town_screen == nullptr) return nullptr;
   player.click(town_screen->shop_screen_farm(), 30);
   auto* shop = player.top_as<ShopScreenFarm>();
   if (shop == nullptr) {

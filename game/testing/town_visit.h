@@ -18,12 +18,19 @@
 namespace orvan::velmora {
 class Game;
 class ShopScreenFarm;
+class TownScreen;
 }  // namespace orvan::velmora
 
 namespace orvan::velmora::testing {
 
 // The running session's game; null without one.
 std::shared_ptr<Game> running_game();
+
+// "location_<town>" (1 to 5) open with its farm and `marks`, and the town
+// on top; null, with the reason in `failure`, when the way failed. The
+// hints of the first days are switched off on the way.
+TownScreen* enter_town(GameDriver& driver, ScriptedPlayer& player, int town,
+                       const std::vector<std::string>& marks, std::string& failure);
 
 // "location_<town>" (1 to 5) open with its farm and `marks`, and its farm
 // shop on top; null, with the reason in `failure`, when the way failed.

@@ -53,6 +53,7 @@ class Owl;
 class PowerUpObject;
 class QuestItem;
 class User;
+class Vegetation;
 
 // An "obstacle" or "dynamic_obstacle" element of a location: "position" and
 // "dimensions" (both or neither; the first two numbers of each), "image",
@@ -280,6 +281,9 @@ class Farm : public FarmServices {
   void on_select_press(const math::Point2<int>& point);
   void on_context_press(const math::Point2<int>& point);
   int cursor_kind_at(const math::Point2<int>& point);
+  // The plant drawn in front at the point when it is thirsty and no ripe
+  // bloom is there to pick; null otherwise.
+  Vegetation* thirsty_plant_drawn_at(const math::Point2<int>& point);
   float click_damage(const Bug& bug) const;
   bool bug_hint_given() const { return bug_hint_given_; }
 

@@ -19,6 +19,7 @@
 #include "game/objects/product_bonus.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/vegetation.h"
+#include "game/objects/water.h"
 #include "game/objects/weapon.h"
 #include "game/world/farm.h"
 #include "game/world/game_utilities.h"
@@ -179,7 +180,30 @@ void Farm::on_select_press(const math::Point2<int>& point) {
       click.mark_hit();
   }
 
+  // A click nothing else took waters the thirsty plant drawn there.
+  if (!click.click_hit()) {
+    if (Vegetation* plant = thirsty_plant_drawn_at(point); plant && plant->pour_from_storage(*game_))
+      click.mark_hit();
+  }
+
   click.end_click();
+}
+
+Vegetation* Farm::thirsty_plant_drawn_at(const math::Point2<int>& point) {
+  if (!manual_work_enabled_ || !game_) return nullptr;
+  Vegetation* front = nullptr;
+  for (const std::shared_ptr<Ridge>& ridge : ridges_) {
+    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+    if (!plant) continue;
+    // A ripe bloom there is picked, not watered.
+    if (product_capacity() > 0 && plant->products() &&
+        plant->products()->hit_test(point, plant->position()) != 0)
+      return nullptr;
+    // The field draws plants by their beds' rows, later ones over earlier.
+    if (plant->is_drawn_at(point) && (!front || plant->draw_priority() >= front->draw_priority()))
+      front = plant;
+  }
+  return front && front->is_thirsty() ? front : nullptr;
 }
 
 void Farm::on_context_press(const math::Point2<int>& point) {
@@ -230,6 +254,9 @@ int Farm::cursor_kind_at(const math::Point2<int>& point) {
   for (PowerUpObject* power_up : power_ups()) {
     if (power_up->level() > 0 && power_up->hit_test(point)) return power_up->cursor_kind();
   }
+  if (Vegetation* plant = thirsty_plant_drawn_at(point);
+      plant && game_->inventory_for(*plant).count_of(Water()) > 0)
+    return Vegetation::pour_cursor;
   return 0;
 }
 

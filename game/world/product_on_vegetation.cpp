@@ -326,6 +326,17 @@ int ProductOnVegetation::hit_test(const math::Point2<int>& point, const math::Po
   return hits_(point, origin).empty() ? 0 : product_on_vegetation_gather_cursor;
 }
 
+bool ProductOnVegetation::covers(const math::Point2<int>& point, const math::Point2<int>& origin) {
+  for (std::size_t i = 0; i < slots_.size() && i < nodes_.size(); ++i) {
+    const std::shared_ptr<Product>& product = slots_[i];
+    if (!product) continue;
+    const math::Point2<int> corner =
+        origin + nodes_[i]->offset + product->node_data(product->name()).offset;
+    if (picture_covers(product->image_of(product->name()), corner, point)) return true;
+  }
+  return false;
+}
+
 bool ProductOnVegetation::harvest(const math::Point2<int>& point, const math::Point2<int>& origin) {
   Game* game = game_();
   if (!game) return false;

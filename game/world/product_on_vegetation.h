@@ -74,6 +74,7 @@ class ProductOnVegetation : public VegetationProducts {
   void update(float dt) override;
   void draw(Quib::Graphics& graphics, const math::Point2<int>& origin) override;
   int hit_test(const math::Point2<int>& point, const math::Point2<int>& origin) override;
+  bool covers(const math::Point2<int>& point, const math::Point2<int>& origin) override;
   bool harvest(const math::Point2<int>& point, const math::Point2<int>& origin) override;
   void remove_product(const std::shared_ptr<Product>& product);
   void clear_products() override;

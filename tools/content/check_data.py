@@ -16,6 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import centre_labels  # noqa: E402
 
 IMAGE_EXTENSIONS = (".png", ".jpg", ".gif")
+# The creature figures the game reads as whole numbers.
+BUG_WHOLE_NUMBERS = ("attack", "life", "speed", "exp", "obst_radius", "click_radius")
 
 
 class Checks:
@@ -731,6 +733,15 @@ def cross_references(c, tree, operations=None):
     for g, attrs in common.items():
         if g.startswith("root/vegetations/") and "product" in attrs:
             c.check(attrs["product"] in products, f"product {attrs['product']} of {g} defined")
+    # A creature's figures are read as whole numbers: "0.5" would be read as 0.
+    for g in sorted(common):
+        parts = g.split("/")
+        if len(parts) == 3 and parts[:2] == ["root", "bugs"]:
+            for key in BUG_WHOLE_NUMBERS:
+                value = common[g].get(key)
+                if value is not None:
+                    c.check(re.fullmatch(r"-?[0-9]+", value.strip()) is not None,
+                            f"{g}/@{key} is a whole number, not {value}")
     # Every creature animation has its strips for the five directions drawn from files.
     for g in sorted(common):
         parts = g.split("/")
