@@ -260,6 +260,8 @@ TEST_P(FarmClickRoadTest, EveryPlantTheSnailsTakeIsTold) {
     }
     watch.look();
     if (watch.told > told_before && framed < 2) {
+      // The next frames draw the word.
+      ASSERT_TRUE(player.wait(10)) << where();
       keep_frame(driver, shot(std::string("5_eaten_") + std::to_string(++framed)));
     }
     most_bugs = std::max(most_bugs, farm.bugs().size());
