@@ -203,14 +203,16 @@ struct DamagedEntry {
 
 constexpr const char* saved_sentence = " Your game is saved.";
 constexpr const char* unsaved_sentence = " Your game was not saved; its last save is kept.";
+// Met before the game was ever saved: there is no last save to speak of.
+constexpr const char* never_saved_sentence = " Your game was not saved.";
 
 constexpr DamagedEntry damaged_entries[] = {
     {"main.pak", "data/sounds/day_end.wav", Part::header, ""},
     {"main.pak", "data/fonts/title.txt", Part::middle, ""},
     {"main.pak", town_picture, Part::middle, saved_sentence},
-    {"xml.pak", "xml/locations/location_1.xml", Part::end, unsaved_sentence},
-    {"xml.pak", "xml/locations/location_1_quests.xml", Part::end, unsaved_sentence},
-    {"xml.pak", "xml/locations/location_1_quests.xml", Part::middle, unsaved_sentence},
+    {"xml.pak", "xml/locations/location_1.xml", Part::end, never_saved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::end, never_saved_sentence},
+    {"xml.pak", "xml/locations/location_1_quests.xml", Part::middle, never_saved_sentence},
     {"main.pak", "data/bugs/caterpillar/move/down.png", Part::middle, unsaved_sentence},
 };
 
