@@ -1,5 +1,5 @@
 // The screens a new player rests on in the first days (the farm shop, the
-// town, the map, the bouquets screen), played by the scripted player on the
+// town, the bouquets screen; the map's sparkles move on their own), played by the scripted player on the
 // game's own data in 3-D and 2-D mode. Wherever one comes up with a tutorial
 // balloon, the player rests: once where the pointer was, and on the shop once
 // on every bed, whose offers then show beside the balloons' places, so each
@@ -22,7 +22,6 @@
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
-#include "game/screens/global_map_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/testing/first_days_fixture.h"
@@ -63,9 +62,6 @@ std::vector<std::string> balloons_on(const ScriptedPlayer& player) {
     note("farm", town->farm_balloon());
     note("talker", town->talker_balloon());
     note("quest", town->quest_balloon());
-  } else if (auto* map = player.top_as<GlobalMapScreen>()) {
-    note("first town", map->first_town_balloon());
-    note("town", map->town_balloon());
   } else if (auto* bouquets = player.top_as<BouquetsScreen>()) {
     note("flower", bouquets->flower_balloon());
     note("sell", bouquets->sell_balloon());
