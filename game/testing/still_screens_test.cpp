@@ -1,10 +1,9 @@
 // The screens a new player rests on in the first days (the farm shop, the
-// town, the bouquets screen; the map's sparkles move on their own), played by the scripted player on the
-// game's own data in 3-D and 2-D mode. Wherever one comes up with a tutorial
-// balloon, the player rests: once where the pointer was, and on the shop once
-// on every bed, whose offers then show beside the balloons' places, so each
-// balloon takes each place it can (its own, turned, raised or hidden). After
-// a moment to settle, nothing is marked over 100 still updates: no area of
+// town, the bouquets screen; the map's sparkles move on their own), played by the scripted player
+// on the game's own data in 3-D and 2-D mode. Wherever one comes up with a tutorial balloon, the
+// player rests: once where the pointer was, and on the shop once on every bed, whose offers then
+// show beside the balloons' places, so each balloon takes each place it can (its own, turned,
+// raised or hidden). After a moment to settle, nothing is marked over 100 still updates: no area of
 // the screen is drawn again. With VELMORA_FRAME_DIR set, the frames of each
 // rest land there.
 #include <gtest/gtest.h>
@@ -24,12 +23,14 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/testing/first_days_fixture.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -44,7 +45,9 @@ std::shared_ptr<Game> game_now() {
   return session != nullptr ? session->game() : nullptr;
 }
 
-bool shown(const tandel::Tooltip* balloon) { return balloon != nullptr && balloon->parent() != nullptr; }
+bool shown(const tandel::Tooltip* balloon) {
+  return balloon != nullptr && balloon->parent() != nullptr;
+}
 
 // The tutorial balloons up on the top screen, by name; visible or waiting.
 std::vector<std::string> balloons_on(const ScriptedPlayer& player) {
@@ -78,23 +81,17 @@ PlayerGoals whole_game_goals() {
   return goals;
 }
 
-class StillScreensTest : public FirstDaysFixture {};
-
-TEST_P(StillScreensTest, ABalloonNeverKeepsAStillScreenDrawing) {
-  GameDriver driver(road_options());
-  ScriptedPlayer player(driver, whole_game_goals());
-  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
-  Quib::WidgetManager* widgets = driver.app().widgetManager;
-  ASSERT_NE(widgets, nullptr);
-  std::set<std::string> rested;
-  int rests = 0;
-
-  // Rests the pointer at the point (none: where it is), then counts the
-  // still updates after which an area was drawn.
-  const auto rest = [&](const std::string& what, const math::Point2<int>* at) {
+class StillScreensTest : public FirstDaysFixture {
+ protected:
+  // Rests the pointer at the point (none: where it is), then counts the still
+  // updates after which an area was drawn; none may be. Answers whether the
+  // rest was made (the screen stayed on top while it settled).
+  bool rest(GameDriver& driver, ScriptedPlayer& player, const std::string& what,
+            const math::Point2<int>* at) {
+    Quib::WidgetManager* widgets = driver.app().widgetManager;
     const std::string top = player.top_type();
     if (at != nullptr) driver.move_at(driver.tick() + 1, at->x(), at->y());
-    if (!player.wait(settle_updates) || player.top_type() != top) return;
+    if (!player.wait(settle_updates) || player.top_type() != top) return false;
     int drawn = 0;
     Quib::Rect first;
     std::function<void()> look;
@@ -104,16 +101,44 @@ TEST_P(StillScreensTest, ABalloonNeverKeepsAStillScreenDrawing) {
       if (driver.tick() < end) driver.at(driver.tick() + 1, look);
     };
     driver.at(driver.tick() + 1, look);
-    ASSERT_TRUE(driver.run_to_tick(end + 1));
-    ++rests;
-    keep_frame(driver, frame_name("still_" + std::to_string(rests)));
+    EXPECT_TRUE(driver.run_to_tick(end + 1));
+    ++rests_;
+    keep_frame(driver, frame_name(frames_ + std::to_string(rests_)));
     std::string up;
     for (const std::string& name : balloons_on(player)) up += " \"" + name + "\"";
     EXPECT_EQ(drawn, 0) << "on " << top << " (day " << game_now()->day() + 1 << ", " << what
                         << ", balloons" << up << "), " << drawn << " of " << still_updates
-                        << " still updates drew, the first (" << first.x << "," << first.y << " " << first.width
-                        << "x" << first.height << "); frame still_" << rests;
-  };
+                        << " still updates drew, the first (" << first.x << "," << first.y << " "
+                        << first.width << "x" << first.height << "); frame " << frames_ << rests_;
+    return true;
+  }
+
+  // Rests on the shop where the pointer is and then on each bed, whose
+  // offers show beside the balloons' places.
+  void rest_on_beds(GameDriver& driver, ScriptedPlayer& player, ShopScreenFarm& shop,
+                    const std::function<void()>& after_each = {}) {
+    ShopViewControl& view = shop.shop_view();
+    std::vector<math::Point2<int>> beds;
+    if (view.ridges_item() != nullptr)
+      for (const auto& node : view.ridges_item()->nodes())
+        beds.push_back(view.absolute_position() + node->anchor());
+    if (rest(driver, player, "the pointer where it was", nullptr) && after_each) after_each();
+    for (std::size_t bed = 0; bed < beds.size() && player.top_as<ShopScreenFarm>() == &shop; ++bed)
+      if (rest(driver, player, "the pointer on bed " + std::to_string(bed), &beds[bed]) &&
+          after_each)
+        after_each();
+  }
+
+  int rests_ = 0;
+  std::string frames_ = "still_";
+};
+
+TEST_P(StillScreensTest, ABalloonNeverKeepsAStillScreenDrawing) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game_goals());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  ASSERT_NE(driver.app().widgetManager, nullptr);
+  std::set<std::string> rested;
 
   for (int i = 0; i < 12000; ++i) {
     std::shared_ptr<Game> game = game_now();
@@ -123,15 +148,10 @@ TEST_P(StillScreensTest, ABalloonNeverKeepsAStillScreenDrawing) {
       std::string key = player.top_type() + " day " + std::to_string(game->day());
       for (const std::string& name : up) key += " " + name;
       if (rested.insert(key).second) {
-        rest("the pointer where it was", nullptr);
-        if (auto* shop = player.top_as<ShopScreenFarm>()) {
-          ShopViewControl& view = shop->shop_view();
-          std::vector<math::Point2<int>> beds;
-          if (view.ridges_item() != nullptr)
-            for (const auto& node : view.ridges_item()->nodes()) beds.push_back(view.absolute_position() + node->anchor());
-          for (std::size_t bed = 0; bed < beds.size() && player.top_as<ShopScreenFarm>() == shop; ++bed)
-            rest("the pointer on bed " + std::to_string(bed), &beds[bed]);
-        }
+        if (auto* shop = player.top_as<ShopScreenFarm>())
+          rest_on_beds(driver, player, *shop);
+        else
+          rest(driver, player, "the pointer where it was", nullptr);
         if (HasFatalFailure()) return;
       }
     }
@@ -139,11 +159,59 @@ TEST_P(StillScreensTest, ABalloonNeverKeepsAStillScreenDrawing) {
   }
   ASSERT_NE(game_now(), nullptr);
   EXPECT_GE(game_now()->day(), 3) << "the road ended early; " << where();
-  EXPECT_GT(rests, 0) << "no balloon showed on a still screen";
+  EXPECT_GT(rests_, 0) << "no balloon showed on a still screen";
+}
+
+// The third day's shop opened while the barrel is not full: pale beds for
+// sale fill the ground under the barrel's balloon and a bigger barrel is on
+// offer above it, so resting on some bed leaves the balloon no clear place.
+// There it waits hidden, and the shop draws nothing while it waits.
+TEST_P(StillScreensTest, ABalloonWithNoClearPlaceWaitsWithoutDrawing) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game_goals());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  const auto barrel_balloon = [&]() -> tandel::Tooltip* {
+    auto* shop = player.top_as<ShopScreenFarm>();
+    return shop != nullptr ? shop->shop_view().buy_water_balloon() : nullptr;
+  };
+  ASSERT_TRUE(player.play_until([&] { return shown(barrel_balloon()); }, 12000)) << where();
+  auto* shop = player.top_as<ShopScreenFarm>();
+  player.click(shop->to_town_button(), 30);
+  auto* town = player.top_as<TownScreen>();
+  ASSERT_NE(town, nullptr) << where();
+  driver.at(driver.tick() + 1, [&] {
+    for (const char* mark : {"shop_ridges", "shop_vegetation", "shop_barrel"})
+      game_now()->set_mark(mark);
+    game_now()->add_money(500);
+  });
+  ASSERT_TRUE(player.wait(2));
+  player.click(town->shop_screen_farm(), 30);
+  // The hints the shop brings are read and closed.
+  for (int quiet = 0, i = 0; i < 3000 && quiet < settle_updates; ++i) {
+    if (player.top_as<TutorialScreen>() != nullptr) {
+      quiet = 0;
+      ASSERT_TRUE(player.act()) << where();
+    } else {
+      ++quiet;
+      ASSERT_TRUE(player.wait(1));
+    }
+  }
+  shop = player.top_as<ShopScreenFarm>();
+  ASSERT_NE(shop, nullptr) << where();
+  ASSERT_TRUE(shown(barrel_balloon())) << "the barrel is not full: its balloon stays";
+  int hidden = 0;
+  frames_ = "no_clear_place_";
+  rest_on_beds(driver, player, *shop, [&] {
+    if (shown(barrel_balloon()) && !barrel_balloon()->is_visible()) ++hidden;
+  });
+  EXPECT_GT(rests_, 0);
+  EXPECT_GT(hidden, 0) << "the barrel's balloon found a clear place at every rest";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StillScreensTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "3D" : "2D"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "3D" : "2D";
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora::testing
