@@ -8,7 +8,6 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
-#include "game/testing/scripted_player.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 
@@ -27,7 +26,7 @@ std::string read_bytes(const fs::path& path) {
 
 }  // namespace
 
-PlayedSaves::PlayedSaves(const std::vector<int>& days) {
+PlayedSaves::PlayedSaves(const std::vector<int>& days, PlayerGoals goals) {
   entry_parts() = program_entry_parts();
   {
     DriverOptions options;
@@ -35,7 +34,7 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days) {
     // Each step waits for the loading work: the same days on a loaded machine.
     options.wait_for_loading = true;
     GameDriver driver(options);
-    ScriptedPlayer player(driver, PlayerGoals::fast_campaign());
+    ScriptedPlayer player(driver, goals);
     const int last = days.empty() ? 0 : *std::max_element(days.begin(), days.end());
     const auto between_days = [&] {
       const std::shared_ptr<Game> game = GameSession::instance()->game();

@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "game/testing/scripted_player.h"
+
 class PlayedSaves {
  public:
-  // Plays until the last day (at most a few minutes).
-  explicit PlayedSaves(const std::vector<int>& days);
+  // Plays until the last day (at most a few minutes), by a player with the
+  // given goals.
+  explicit PlayedSaves(const std::vector<int>& days,
+                       orvan::velmora::testing::PlayerGoals goals = orvan::velmora::testing::PlayerGoals::fast_campaign());
 
   bool played() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }

@@ -11,7 +11,8 @@
 // each in 3-D and 2-D mode, windowed and full screen; the other screens a
 // player rests on, still, 3-D windowed ("Still/..."): the profiles, the
 // trophy room, the high scores, the map, the quest log, the town, the
-// farm's shop on the first day and on the third (the well is there),
+// farm's shop on the first day and on the third (the well is there; and
+// with the barrel's balloon, a game of a player who reads every lesson),
 // Bouquets and the shop's warning before the day starts; and the
 // framework's window_demo, still, for ten seconds. The third and fourth
 // days are a game the scripted player plays beforehand through the game
@@ -600,6 +601,20 @@ const PlayedSaves& played_saves() {
   return saves;
 }
 
+// A player of the whole game who reads every lesson and never clicks the
+// barrel: on the third day's shop the barrel's balloon still stands (where
+// no clear place is left it waits hidden).
+constexpr int barrel_day = 2;
+const PlayedSaves& lesson_saves() {
+  static const PlayedSaves saves({barrel_day}, [] {
+    orvan::velmora::testing::PlayerGoals goals;
+    goals.campaign = true;
+    goals.farm_ticks = 300;
+    return goals;
+  }());
+  return saves;
+}
+
 // A walk through screens a player rests on in one program's run: each step
 // leads from the screen of the step before to its own.
 struct Tour {
@@ -609,6 +624,8 @@ struct Tour {
   // leads to that day's map); 0: a new player.
   int day = 0;
   std::vector<std::pair<std::string, std::vector<Act>>> steps;
+  // The played game it starts from.
+  const PlayedSaves& (*saves)() = played_saves;
 };
 
 // One step of a tour: the program walks there from the step before (or from
@@ -618,8 +635,8 @@ struct Tour {
 void run_tour_case(benchmark::State& state, const std::string& label, const Tour& tour,
                    size_t step) {
   if (skipped_for_display(state)) return;
-  if (tour.day > 0 && !played_saves().played()) {
-    state.SkipWithError(played_saves().failure().c_str());
+  if (tour.day > 0 && !tour.saves().played()) {
+    state.SkipWithError(tour.saves().failure().c_str());
     for (auto _ : state) {
     }
     return;
@@ -633,7 +650,7 @@ void run_tour_case(benchmark::State& state, const std::string& label, const Tour
       walking = &tour;
       walked = 0;
       program = std::make_unique<RunningProgram>(
-          tour.three_d, tour.full_screen, tour.day > 0 ? &played_saves() : nullptr, tour.day);
+          tour.three_d, tour.full_screen, tour.day > 0 ? &tour.saves() : nullptr, tour.day);
       if (!program->wait_for_window()) {
         state.SkipWithError(
             ("the program's window did not come up: " + program->log_tail()).c_str());
@@ -732,7 +749,9 @@ void register_cases() {
                            {"FarmShop/Day3", {{208, 406, 6}, to_farm}},
                            {"Bouquets", {{430, 30, 4}}},
                            {"ShopDialog", {{682, 34, 3}, start_day}}}};
-  for (const Tour* tour : {&first_shop, &still})
+  static const Tour barrel{true, false, barrel_day, {{"FarmShop/Day3/BarrelBalloon", {to_town[0], to_town[1], to_farm}}},
+                           lesson_saves};
+  for (const Tour* tour : {&first_shop, &still, &barrel})
     for (size_t step = 0; step < tour->steps.size(); ++step) {
       const std::string name = "Still/3D/Windowed/" + tour->steps[step].first;
       register_case(name,

@@ -26,12 +26,24 @@ void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail);
 // its tail points out of, so a tail that ends on a thing is no cover.
 Quib::Rect balloon_body(const tandel::Tooltip& balloon);
 
+// Whether a balloon's body (see balloon_body) would cover something.
+using BalloonCovers = std::function<bool(const Quib::Rect& body)>;
+
 // As place_balloon; when the body then covers what `covers` names, the
 // other flips are tried and the first that stays inside the window and
 // covers nothing is kept; when each covers something, the balloon goes above
 // the point, raised a few pixels at a time (60 at most) until it covers
-// nothing; failing that, it stays where place_balloon put it.
-void place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail,
-                            const std::function<bool(const tandel::Tooltip&)>& covers);
+// nothing; failing that, it stays where place_balloon put it. Answers
+// whether it found a clear place.
+bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, const BalloonCovers& covers);
+
+// For a balloon that stays while what it must not cover comes and goes: it
+// takes the first clear place in the order of place_balloon_clear_of,
+// starting from the turn asked for (`right`: flipped horizontally, `down`:
+// vertically), and with no clear place it waits hidden. The places are
+// weighed without moving it, so it is moved (and its area drawn again) only
+// when its place, turn or visibility changes; answers whether one did.
+bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool right, bool down,
+                        const BalloonCovers& covers);
 
 }  // namespace orvan::velmora

@@ -34,8 +34,9 @@ std::wstring separator() {
   return skin != nullptr ? skin->text("root/delimiter/@text") : std::wstring(L",");
 }
 
-// The player's amount of a task's item, or false when it is not counted.
-bool amount_of(Game& game, const std::string& item, int& out) {
+// The player's amount of a task's item, or false when it is not counted;
+// money from the purse of the quest's town.
+bool amount_of(Game& game, const std::string& location, const std::string& item, int& out) {
   if (game.item_creator().has(item)) {
     if (const InventoryItemPtr prototype = game.item_creator().create(item)) {
       out = game.inventory_for(*prototype).count_of(*prototype);
@@ -44,7 +45,7 @@ bool amount_of(Game& game, const std::string& item, int& out) {
     return false;
   }
   if (item == "money" || item == "crystal") {
-    out = game.money();
+    out = game.money_at(location);
     return true;
   }
   return false;
@@ -52,7 +53,7 @@ bool amount_of(Game& game, const std::string& item, int& out) {
 
 }  // namespace
 
-QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person,
+QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& location, const std::string& person,
                                      const std::wstring& title,
                                      const std::vector<QuestLogTask>& tasks)
     : tandel::Control(std::string()) {
@@ -102,8 +103,9 @@ QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person,
     }
     Task shown;
     shown.picture = std::make_shared<tandel::ImageSpot>();
-    // Money asked for is shown as the money the town pays in.
-    const bool crystals = task.item == "money" && game.pays_in_crystals();
+    // Money asked for is shown as the money the quest's town pays in,
+    // wherever the log is read.
+    const bool crystals = task.item == "money" && game.pays_in_crystals_at(location);
     shown.picture->set_image(picture(needs + (crystals ? std::string("crystal") : task.item)));
     shown.picture->set_dimensions(size_of(*shown.picture));
     shown.picture->set_position({x, person_->position().y() + row_offset});
@@ -113,7 +115,7 @@ QuestsInfoControl::QuestsInfoControl(Game& game, const std::string& person,
       std::wstring value = format_thousands(task.count, sep);
       Quib::Color used = colour;
       int amount = 0;
-      if (amount_of(game, task.item, amount)) {
+      if (amount_of(game, location, task.item, amount)) {
         if (amount >= task.count)
           used = complete;
         else if (show_capacity)
@@ -163,7 +165,7 @@ void QuestScreenControl::rebuild() {
   int y = 0;
   for (const auto& [key, entry] : game_->quest_log().entries()) {
     auto block =
-        std::make_shared<QuestsInfoControl>(*game_, entry.person, entry.title, entry.tasks);
+        std::make_shared<QuestsInfoControl>(*game_, entry.location, entry.person, entry.title, entry.tasks);
     block->set_position({0, y});
     y += block->dimensions().height();
     blocks_.push_back(std::move(block));

@@ -33,8 +33,10 @@ class QuestsInfoControl : public tandel::Control {
     std::shared_ptr<tandel::TextSpot> count;
   };
 
-  QuestsInfoControl(Game& game, const std::string& person, const std::wstring& title,
-                    const std::vector<QuestLogTask>& tasks);
+  // `location` is the quest's town: money it asks for is counted and drawn
+  // in that town's purse.
+  QuestsInfoControl(Game& game, const std::string& location, const std::string& person,
+                    const std::wstring& title, const std::vector<QuestLogTask>& tasks);
   ~QuestsInfoControl() override;
 
   void draw(Quib::Graphics& g) override;

@@ -333,18 +333,23 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
     mark_shown_("bouquets");
     mark_shown_("full_bouquet");
   }
-  // The tutorial's camomiles: as many as its order's empty places want, so
-  // its bouquet takes them all and leaves the box as full as it was (a gift
-  // beyond the box's capacity would stay there); coming back makes none.
+  // The tutorial's camomiles: as many as its order's empty places want, lent
+  // by the florist, so the box keeps its count (they are in no box) and its
+  // bouquet takes them all; those not used go back when the screen closes,
+  // and coming back lends them again.
   if (!shown_("bouquets")) {
     Product camomile;
     camomile.set_name(tutorial_flower);
-    int owned = game_->inventory_for(camomile).count_of(camomile);
+    const int owned = game_->inventory_for(camomile).count_of(camomile);
     const std::shared_ptr<Farm::BouquetData> order = farm_ && farm_->bouquet_count() > 0 ? farm_->bouquet(0) : nullptr;
-    for (const int wanted = order ? wanted_tutorial_flowers(*order) : 0; owned < wanted; ++owned) {
-      auto gift = std::make_shared<Product>();
-      gift->set_name(tutorial_flower);
-      game_->add_item(gift);
+    const int wanted = order ? wanted_tutorial_flowers(*order) : 0;
+    if (owned < wanted) {
+      game_->lend_products(tutorial_flower, wanted - owned);
+      for (int i = owned; i < wanted; ++i) {
+        auto gift = std::make_shared<Product>();
+        gift->set_name(tutorial_flower);
+        game_->add_item(gift);
+      }
     }
   }
   // Without the lesson nobody gives camomiles: an order that needs more of
@@ -410,6 +415,8 @@ BouquetsScreen::~BouquetsScreen() {
     Product product;
     game_->inventory_for(product).remove_listener(listener_id_);
   }
+  // However the screen went (a quit from its game menu), the lent flowers go back.
+  if (game_) game_->take_back_lent_products();
   drop_balloon_(back_balloon_);
   drop_balloon_(sell_balloon_);
   drop_balloon_(flower_balloon_);
@@ -475,6 +482,7 @@ void BouquetsScreen::prev_page() {
 void BouquetsScreen::close() {
   if (closed_) return;
   closed_ = true;
+  if (game_) game_->take_back_lent_products();
   // Going back once the way back is taught shows the player knows it.
   if (shown_("bouquet_sell_showed")) mark_shown_("bouquet_show_back");
   screen_system().pop_screen();

@@ -162,6 +162,9 @@ void ShopScreenFarm::on_start_day() {
   shop_view_->start_balloon_blink();
   if (!shop_view_->first_vegetation_done()) return;
   drop_start_day_balloon_();
+  // The visit is over: a warning on top would take the lesson balloons down
+  // before the day starts, unnoted, and they would stand again next day.
+  shop_view_->note_lesson_balloons_seen();
   const bool water_low = is_water_low();
   const bool storage_low = is_storage_low();
   const bool storage_full = is_storage_full();

@@ -329,13 +329,12 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   const math::Vector2<int> offset = own.value_offset("offset", default_offset);
   place_balloon_clear_of(
       *balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
-      [this](const tandel::Tooltip& placed) { return covers_power_up_(placed); });
+      [this](const Quib::Rect& body) { return covers_power_up_(body); });
   control().add_child(*balloon);
   return balloon;
 }
 
-bool GameScreen::covers_power_up_(const tandel::Tooltip& balloon) const {
-  const Quib::Rect body = balloon_body(balloon);
+bool GameScreen::covers_power_up_(const Quib::Rect& body) const {
   const auto covers = [&body](const std::shared_ptr<tandel::AnimationSpot>& picture) {
     if (picture == nullptr) return false;
     const math::Point2<int> at = picture->position();

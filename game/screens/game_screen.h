@@ -15,6 +15,7 @@
 #include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/game_event_hub.h"
+#include "framework/graphics/rect.h"
 #include "libs/core/vector2.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
@@ -113,7 +114,7 @@ class GameScreen : public tandel::BasicScreen {
   void update_storage_full_sign_();
   void update_well_balloon_();
   // True when the balloon's body covers a power-up of the farm.
-  bool covers_power_up_(const tandel::Tooltip& balloon) const;
+  bool covers_power_up_(const Quib::Rect& body) const;
   void show_first_flower_balloon_();
   std::unique_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
                                                  const std::string& offset_group,

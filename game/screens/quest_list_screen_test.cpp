@@ -96,21 +96,38 @@ TEST_F(QuestListTest, CountsShowNeededOrHaveAndNeededAndKeyCSwitches) {
   EXPECT_EQ(text_of(0), L"100");
 }
 
-// Money asked for shows the money of the town the player is in: a coin in
-// Velmora, a crystal in Glimmerdale.
-TEST_F(QuestListTest, MoneyAskedForShowsTheMoneyOfTheTown) {
+// Money asked for shows the money of the quest's town, counted from that
+// town's purse, wherever the log is read: a crystal for Glimmerdale's
+// steward, a coin for Appleton's smith.
+TEST_F(QuestListTest, MoneyAskedForShowsTheMoneyAndThePurseOfTheQuestsTown) {
   start();
-  const std::string key = QuestLog::key("location_5", "coronation");
-  log().add_quest(key, "steward", L"The coronation garden", "coronation", "location_5");
-  log().add_task_count(key, "money", 500);
-  for (const auto& [location, money] : {std::pair{"location_1", "money"}, std::pair{"location_5", "crystal"}}) {
+  const std::string castle = QuestLog::key("location_5", "coronation");
+  log().add_quest(castle, "steward", L"The coronation garden", "coronation", "location_5");
+  log().add_task_count(castle, "money", 500);
+  const std::string smith = QuestLog::key("location_3", "golden_sword");
+  log().add_quest(smith, "smith", L"The smith's masterpiece", "golden_sword", "location_3");
+  log().add_task_count(smith, "money", 800);
+  game->set_location("location_5");
+  game->set_money(320);
+  game->set_location("location_1");
+  game->set_money(623);
+  for (const char* location : {"location_1", "location_5"}) {
     SCOPED_TRACE(location);
     game->set_location(location);
     QuestScreen* screen = open_log();
-    const Quib::MemoryImage* shown = screen->list()->blocks()[0]->tasks()[0].picture->image();
-    EXPECT_NE(shown, nullptr);
-    EXPECT_EQ(shown, ResourceManager::instance().get_image(
-                         "quests", std::string("data/game/towns/quests/miniimages/need/") + money));
+    const auto& blocks = screen->list()->blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const struct {
+      const char* picture;
+      std::wstring count;
+    } wanted[] = {{"money", L"623/800"}, {"crystal", L"320/500"}};  // in key order: location_3, location_5
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const QuestsInfoControl::Task& task = blocks[i]->tasks()[0];
+      EXPECT_EQ(task.picture->image(), ResourceManager::instance().get_image(
+                                           "quests", std::string("data/game/towns/quests/miniimages/need/") +
+                                                         wanted[i].picture));
+      EXPECT_EQ(task.count->text(), wanted[i].count);
+    }
     testing::keep_frame(*driver_, std::string("quest_list_money_") + location);
     driver_->key_at(driver_->tick() + 1, platform::vk::Escape);
     ASSERT_TRUE(driver_->run_ticks(12));

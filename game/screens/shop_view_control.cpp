@@ -15,6 +15,7 @@
 #include "game/controls/whether_time_control.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_item.h"
+#include "game/economy/shop_ridge_node.h"
 #include "game/economy/shop_item_prototypes.h"
 #include "game/objects/come_up_control_from_point_controller.h"
 #include "game/screens/buy_shop_item_control.h"
@@ -24,6 +25,7 @@
 #include "game/world/cursor_manager.h"
 #include "game/world/farm.h"
 #include "game/world/obstacle.h"
+#include "game/world/ridge.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/user.h"
@@ -287,8 +289,8 @@ void ShopViewControl::update(float dt) {
     }
   }
   // The offers move as beds are hovered and bought.
-  if (buy_water_balloon_) keep_off_offers_(*buy_water_balloon_, buy_water_tail_);
-  if (sell_prod_balloon_) keep_off_offers_(*sell_prod_balloon_, sell_prod_tail_);
+  if (buy_water_balloon_) keep_clear_(*buy_water_balloon_, buy_water_place_);
+  if (sell_prod_balloon_) keep_clear_(*sell_prod_balloon_, sell_prod_place_);
   if (blink_timer_ > 0.0f && first_vegetation_balloon_) {
     blink_timer_ -= dt;
     if (blink_timer_ <= 0.0f) {
@@ -499,45 +501,35 @@ std::vector<std::shared_ptr<ShopPanel>> ShopViewControl::shown_panels() const {
   return shown;
 }
 
-bool ShopViewControl::covers_offer_(const tandel::Tooltip& balloon) const {
-  const Quib::Rect body = balloon_body(balloon);
-  const math::Point2<int> at(body.x, body.y);
-  const int w = body.width;
-  const int h = body.height;
+bool ShopViewControl::covers_kept_(const Quib::Rect& body) const {
   const math::Point2<int> origin = absolute_position();
+  const auto covers = [&](int x, int y, int w, int h) {
+    return !body.Intersect(Quib::Rect(origin.x() + x, origin.y() + y, w, h)).IsEmpty();
+  };
   for (const std::weak_ptr<ShopPanel>& weak : panels_) {
     const std::shared_ptr<ShopPanel> locked = weak.lock();
     auto* panel = dynamic_cast<ShopButtonPanel*>(locked.get());
     if (panel == nullptr || !panel->is_visible()) continue;
     // Where it stands and where it is going.
-    for (const math::Point2<int>& corner : {panel->position(), panel->ctrl().target()}) {
-      const int x = origin.x() + corner.x();
-      const int y = origin.y() + corner.y();
-      if (at.x() < x + panel->width() && x < at.x() + w && at.y() < y + panel->height() && y < at.y() + h)
+    for (const math::Point2<int>& corner : {panel->position(), panel->ctrl().target()})
+      if (covers(corner.x(), corner.y(), panel->width(), panel->height())) return true;
+  }
+  // Every bed, bought or for sale: the bed hint may have just pointed at it.
+  if (ridges_item_ != nullptr)
+    for (const std::shared_ptr<ShopRidgeNode>& node : ridges_item_->nodes()) {
+      Obstacle* bed = node->ridge() != nullptr ? node->ridge()->obstacle().get() : nullptr;
+      Quib::Image* picture = bed != nullptr ? bed->image() : nullptr;
+      if (picture == nullptr) continue;
+      if (covers(bed->position().x() + bed->image_offset().x(), bed->position().y() + bed->image_offset().y(),
+                 picture->GetWidth(), picture->GetHeight()))
         return true;
     }
-  }
   return false;
 }
 
-void ShopViewControl::keep_off_offers_(tandel::Tooltip& balloon, const math::Point2<int>& tail) {
-  if (!covers_offer_(balloon)) return;
-  const bool horizontal = balloon.is_flipped_horizontally();
-  const bool vertical = balloon.is_flipped_vertically();
-  for (const auto& [h, v] : {std::pair{!horizontal, vertical}, std::pair{horizontal, !vertical},
-                              std::pair{!horizontal, !vertical}, std::pair{horizontal, vertical}}) {
-    if (balloon.is_flipped_horizontally() != h) balloon.flip_horizontally();
-    if (balloon.is_flipped_vertically() != v) balloon.flip_vertically();
-    place_balloon(balloon, tail.x(), tail.y(), 20);
-    const math::Point2<int> p = balloon.position();
-    const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() + balloon.dimensions().width() <= balloon_window_width &&
-                        p.y() + balloon.dimensions().height() <= balloon_window_height;
-    if (inside && !covers_offer_(balloon)) {
-      mark_dirty();
-      return;
-    }
-  }
-  mark_dirty();
+void ShopViewControl::keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place) {
+  keep_balloon_clear(balloon, place.tail.x(), place.tail.y(), 20, place.right, place.down,
+                     [this](const Quib::Rect& body) { return covers_kept_(body); });
 }
 
 std::shared_ptr<ShopPopup> ShopViewControl::open_buy_item_popup(const BuyItemPopupContent& content,
@@ -665,8 +657,7 @@ void ShopViewControl::show_sell_prod_balloon() {
   if (!current || current->product_storage().box_fill(0) <= 0) return;
   tandel::Skin* skin = tandel::Skin::instance();
   sell_prod_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@sell_prod") : L"");
-  sell_prod_tail_ = place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
-  keep_off_offers_(*sell_prod_balloon_, sell_prod_tail_);
+  sell_prod_place_ = place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
 }
 
 void ShopViewControl::show_buy_water_balloon() {
@@ -680,21 +671,23 @@ void ShopViewControl::show_buy_water_balloon() {
     return;
   tandel::Skin* skin = tandel::Skin::instance();
   buy_water_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@buy_water") : L"");
-  buy_water_tail_ = place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
-  keep_off_offers_(*buy_water_balloon_, buy_water_tail_);
+  buy_water_place_ = place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
 }
 
-math::Point2<int> ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group,
-                                                       bool down) {
+ShopViewControl::SkinPlace ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group,
+                                                                bool down) {
   // The skin says where the tail points and to which side the balloon opens,
   // so it stays off the offers it explains.
   tandel::TandelPropertyHolder where(group, properties::lang_property_manager_id);
-  const math::Point2<int> at = where.value_position("baloon_pos", {0, 0});
-  if (where.value_int("baloon_down", down ? 1 : 0) != 0) balloon.flip_vertically();
-  if (where.value_int("baloon_right", 0) != 0) balloon.flip_horizontally();
+  SkinPlace place;
+  place.tail = where.value_position("baloon_pos", {0, 0});
+  place.down = where.value_int("baloon_down", down ? 1 : 0) != 0;
+  place.right = where.value_int("baloon_right", 0) != 0;
+  // Hidden until it has a clear place: it never shows over a bed or an offer.
+  balloon.set_visible(false);
   add_child(balloon);
-  place_balloon(balloon, at.x(), at.y(), 20);
-  return at;
+  keep_clear_(balloon, place);
+  return place;
 }
 
 bool ShopViewControl::has_tutorial_balloon() const {
@@ -713,8 +706,9 @@ void ShopViewControl::note_lesson_balloons_seen() {
   // A balloon shown through a whole visit of the shop has made its point.
   User* user = Farm::profile();
   if (user == nullptr) return;
-  if (sell_prod_balloon_) user->add_shown_hint("sell_prod");
-  if (buy_water_balloon_) user->add_shown_hint("buy_water");
+  // One that waited hidden has told nothing yet.
+  if (sell_prod_balloon_ && sell_prod_balloon_->is_visible()) user->add_shown_hint("sell_prod");
+  if (buy_water_balloon_ && buy_water_balloon_->is_visible()) user->add_shown_hint("buy_water");
 }
 
 }  // namespace orvan::velmora

@@ -118,12 +118,18 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void show_first_vegetation_balloon();
   void show_sell_prod_balloon();
   void show_buy_water_balloon();
-  // Places the balloon as the skin says; answers where its tail points.
-  math::Point2<int> place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
-  // A lesson balloon over an offer shown (or on its way) turns about its
-  // tail's point to the first side where it covers none.
-  void keep_off_offers_(tandel::Tooltip& balloon, const math::Point2<int>& tail);
-  bool covers_offer_(const tandel::Tooltip& balloon) const;
+  // Where the skin points a lesson balloon's tail and to which side it opens.
+  struct SkinPlace {
+    math::Point2<int> tail{0, 0};
+    bool right = false;
+    bool down = false;
+  };
+  // Places the balloon as the skin says, clear of the beds and offers.
+  SkinPlace place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
+  // A lesson balloon stands clear of every bed and of every offer shown (or
+  // on its way), turned about its tail's point, or waits hidden.
+  void keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place);
+  bool covers_kept_(const Quib::Rect& body) const;
   void set_cursor_(int kind) const;
   bool balloon_anchor_(math::Point2<int>& out) const;
 
@@ -142,9 +148,8 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   std::shared_ptr<tandel::Tooltip> sell_prod_balloon_;
   std::shared_ptr<tandel::Tooltip> buy_water_balloon_;
   std::shared_ptr<tandel::Tooltip> vegetation_frame_;
-  // Where the skin points the lesson balloons' tails.
-  math::Point2<int> sell_prod_tail_{0, 0};
-  math::Point2<int> buy_water_tail_{0, 0};
+  SkinPlace sell_prod_place_;
+  SkinPlace buy_water_place_;
   // The offers' panels made on this view.
   std::list<std::weak_ptr<ShopPanel>> panels_;
   RidgesShopItem* ridges_item_ = nullptr;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/widgets/widget_manager.h"
+#include "game/controls/stats_panel.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
 #include "framework/graphics/image.h"
@@ -329,6 +331,62 @@ TEST_P(FirstDaysViewTest, ASellOfferShowsWhileItsBedIsPointedAt) {
   ASSERT_TRUE(player.wait(20));
   keep_frame(driver, frame_name("sell_4_day_4"));
   EXPECT_FALSE(view->ridges_item()->sell_panel()->is_visible()) << "a Sell offer shows on day 4";
+}
+
+// The stats panel drawn uppermost, null when none shows.
+ItemStatControl* shown_panel(Quib::WidgetContainer& widget) {
+  tandel::Control* control = tandel::control_of(&widget);
+  if (control != nullptr && !control->is_visible()) return nullptr;
+  ItemStatControl* found = dynamic_cast<ItemStatControl*>(control);
+  for (Quib::Widget* child : widget.widgets)
+    if (child != nullptr)
+      if (ItemStatControl* above = shown_panel(*child)) found = above;
+  return found;
+}
+
+// The flower box's count on the stats panel of whichever screen is on top,
+// read at every tick of the whole game's road to the fourth day's shop: it
+// is never over the box's size, and a change of screen (into the bouquets
+// screen, where the florist lends the lesson's camomiles, and out of it)
+// leaves it as it was.
+TEST_P(FirstDaysViewTest, TheFlowerBoxHasOneCountOnEveryScreen) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  Quib::WidgetManager* widgets = driver.app().widgetManager;
+  ASSERT_NE(widgets, nullptr);
+  std::string last_screen;
+  std::string last_count;
+  std::set<std::string> faults;
+  int bouquets_reads = 0;
+  std::function<void()> read = [&] {
+    driver.at(driver.tick() + 1, read);
+    ItemStatControl* panel = shown_panel(*widgets);
+    const std::string screen = player.top_type();
+    if (panel == nullptr || screen.empty()) return;
+    const std::wstring& text = panel->product_text();
+    const std::string count(text.begin(), text.end());
+    const std::size_t slash = count.find('/');
+    if (count.empty()) return;
+    const std::string day = std::to_string(playing() != nullptr ? playing()->day() + 1 : 0);
+    if (slash != std::string::npos && std::stoi(count.substr(0, slash)) > std::stoi(count.substr(slash + 1)) &&
+        faults.insert(screen + " over").second) {
+      keep_frame(driver, frame_name("box_over_" + screen));
+      ADD_FAILURE() << screen << " says Flowers " << count << " on day " << day;
+    }
+    if (screen == "BouquetsScreen" && ++bouquets_reads == 30) keep_frame(driver, frame_name("box_on_bouquets"));
+    if (!last_screen.empty() && screen != last_screen && count != last_count &&
+        faults.insert(last_screen + " " + screen).second) {
+      keep_frame(driver, frame_name("box_changed_" + screen));
+      ADD_FAILURE() << last_screen << " said Flowers " << last_count << ", then " << screen << " says " << count
+                    << " on day " << day;
+    }
+    last_screen = screen;
+    last_count = count;
+  };
+  driver.at(driver.tick() + 1, read);
+  ASSERT_TRUE(reach_shop(player, 4)) << where();
+  EXPECT_GT(bouquets_reads, 0) << "the bouquets screen never showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FirstDaysViewTest, ::testing::Values(true, false),

@@ -15,10 +15,14 @@
 #include <tuple>
 #include <vector>
 
+#include "game/app/resource_manager.h"
 #include "game/controls/place_balloon.h"
+#include "game/controls/quest_list_controls.h"
 #include "game/controls/sell_products_control.h"
+#include "game/controls/stats_panel.h"
 #include "game/controls/well_control.h"
 #include "game/economy/power_up_shop_item.h"
+#include "game/economy/quest_log.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
 #include "game/objects/altar.h"
@@ -36,6 +40,7 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/message_screen.h"
+#include "game/screens/quest_list_screen.h"
 #include "game/screens/sell_shop_vegetation.h"
 #include "game/screens/shop_view_control.h"
 #include "game/testing/game_driver.h"
@@ -50,6 +55,7 @@
 #include "tandel/controls/screen_system.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
+#include "tandel/spots/image_spot.h"
 #include "tandel/spots/text_spot.h"
 #include "tandel/widgets/string_button.h"
 
@@ -385,6 +391,54 @@ TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDra
     player.click_point(centre_of(*well).x(), centre_of(*well).y(), 5);
     EXPECT_EQ(well->available_units(), 0);
     EXPECT_TRUE(user->has_shown_hint("well_tt"));
+  }
+}
+
+// In Glimmerdale the quest log shows each task's money as its own town
+// pays it: Appleton's smith asks for coins, counted from the coin purse,
+// and a Glimmerdale task for crystals, counted from the crystal purse.
+TEST_P(LastTownTest, TheQuestLogCountsEachTasksMoneyInItsOwnTownsPurse) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {acceleration_option(GetParam())};
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  std::string failure;
+  ShopScreenFarm* shop = open_farm_shop(driver, player, 5, {}, failure);
+  ASSERT_NE(shop, nullptr) << failure;
+  std::shared_ptr<Game> game = running_game();
+  ASSERT_TRUE(game->pays_in_crystals());
+  game->set_money(623);
+  const int coins = game->money_at("location_3");
+  ASSERT_NE(coins, 623);
+  QuestLog& log = game->quest_log();
+  const std::string smith = QuestLog::key("location_3", "golden_sword");
+  log.add_quest(smith, "smith", L"The smith's masterpiece", "golden_sword", "location_3");
+  log.add_task_count(smith, "money", 800);
+  const std::string castle = QuestLog::key("location_5", "coronation");
+  log.add_quest(castle, "steward", L"The coronation garden", "coronation", "location_5");
+  log.add_task_count(castle, "money", 900);
+  ASSERT_TRUE(player.wait(5));
+  player.click(shop->shop_view().stats_panel().quest_button(), 30);
+  auto* screen = player.top_as<QuestScreen>();
+  ASSERT_NE(screen, nullptr) << player.top_type();
+  ASSERT_TRUE(player.wait(30));
+  keep_frame(driver, "quest_log_money_" + mode());
+  const auto& blocks = screen->list()->blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  const struct {
+    const char* town;
+    const char* picture;
+    std::wstring count;
+  } wanted[] = {{"Appleton", "money", std::to_wstring(coins) + L"/800"}, {"Glimmerdale", "crystal", L"623/900"}};
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(wanted[i].town);
+    const QuestsInfoControl::Task& task = blocks[i]->tasks().at(0);
+    EXPECT_EQ(task.picture->image(), ResourceManager::instance().get_image(
+                                         "quests", std::string("data/game/towns/quests/miniimages/need/") +
+                                                       wanted[i].picture));
+    ASSERT_NE(task.count, nullptr);
+    EXPECT_EQ(narrow(task.count->text()), narrow(wanted[i].count));
   }
 }
 

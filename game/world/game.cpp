@@ -219,11 +219,15 @@ Vegetation* Game::hint_vegetation() const {
 
 // --- purses ------------------------------------------------------------------------------
 
-std::int32_t Game::money() const {
-  return location_.name == special_purse_location ? special_money_ : money_;
-}
+std::int32_t Game::money() const { return money_at(location_.name); }
 
-bool Game::pays_in_crystals() const { return location_.name == special_purse_location; }
+bool Game::pays_in_crystals() const { return pays_in_crystals_at(location_.name); }
+
+bool Game::pays_in_crystals_at(const std::string& location) const { return location == special_purse_location; }
+
+std::int32_t Game::money_at(const std::string& location) const {
+  return pays_in_crystals_at(location) ? special_money_ : money_;
+}
 
 std::int32_t Game::total_earned() const {
   return location_.name == special_purse_location ? special_total_earned_ : total_earned_;
@@ -269,6 +273,31 @@ void Game::spend_points(std::int32_t count) {
 }
 
 // --- items ---------------------------------------------------------------------------------------
+
+void Game::lend_products(const std::string& product, int count) {
+  take_back_lent_products();
+  Product kind;
+  kind.set_name(product);
+  lent_product_ = product;
+  lent_base_ = inventory_for(kind).count_of(kind);
+  lent_count_ = std::max(count, 0);
+}
+
+int Game::lent_products_held() {
+  if (lent_count_ == 0) return 0;
+  Product kind;
+  kind.set_name(lent_product_);
+  return std::clamp(inventory_for(kind).count_of(kind) - lent_base_, 0, lent_count_);
+}
+
+void Game::take_back_lent_products() {
+  const int held = lent_products_held();
+  lent_count_ = 0;
+  if (held == 0) return;
+  Product kind;
+  kind.set_name(lent_product_);
+  take_items(kind, held);
+}
 
 InventoryManager& Game::inventory_for(const InventoryItem& item) {
   if (item.kept_on_farm()) {

@@ -188,6 +188,9 @@ class Game {
   // Its purse holds crystals, and its prices name them.
   bool pays_in_crystals() const;
   std::int32_t money() const;
+  // The same for the purse of the named place, wherever the player is.
+  bool pays_in_crystals_at(const std::string& location) const;
+  std::int32_t money_at(const std::string& location) const;
   std::int32_t total_earned() const;
   void set_money(std::int32_t money);
   // Never below 0; gains also count into the purse's total earned.
@@ -222,6 +225,15 @@ class Game {
   int take_items(const InventoryItem& item, int count);
   // Sweeps used items out of the game's and the current farm's inventories.
   void refresh_inventories();
+  // Flowers of a kind lent for a lesson (the florist's camomiles): stored
+  // to be used like the player's own, yet no box holds them, so no count of
+  // the box shows them. Told before they are added; the player's own of the
+  // kind are the last to be used.
+  void lend_products(const std::string& product, int count);
+  // Those of the lent flowers the player still holds.
+  int lent_products_held();
+  // The lender takes back those still held; none are lent after.
+  void take_back_lent_products();
   ItemCreator& item_creator() { return item_creator_; }
 
   // The session that plays this game (not owned); null until it starts.
@@ -302,6 +314,11 @@ class Game {
   GameSession* session_ = nullptr;
   std::int32_t total_earned_ = 0;
   std::int32_t money_ = 0;
+  // Lent flowers: their kind, how many, and how many of the kind the player
+  // held before.
+  std::string lent_product_;
+  int lent_count_ = 0;
+  int lent_base_ = 0;
   std::int32_t special_money_ = 0;
   std::int32_t special_total_earned_ = 0;
   std::int32_t day_ = 0;
