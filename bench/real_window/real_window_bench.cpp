@@ -749,7 +749,12 @@ void register_cases() {
                            {"FarmShop/Day3", {{208, 406, 6}, to_farm}},
                            {"Bouquets", {{430, 30, 4}}},
                            {"ShopDialog", {{682, 34, 3}, start_day}}}};
-  static const Tour barrel{true, false, barrel_day, {{"FarmShop/Day3/BarrelBalloon", {to_town[0], to_town[1], to_farm}}},
+  // The bigger barrel's hint read ("Got it!"): the shop itself stays, its
+  // barrel balloon with no clear place among the pale beds and the offers.
+  static const Tour barrel{true,
+                           false,
+                           barrel_day,
+                           {{"FarmShop/Day3/BarrelBalloon", {to_town[0], to_town[1], to_farm, {196, 315, 4}}}},
                            lesson_saves};
   for (const Tour* tour : {&first_shop, &still, &barrel})
     for (size_t step = 0; step < tour->steps.size(); ++step) {
