@@ -414,7 +414,7 @@ void TownScreen::update() {
     show_farm_balloon();
   }
   // A portrait that came in since, or hints switched off, send it away.
-  if (farm_balloon_ && (!hints_enabled_() || covers_quest_giver_(*farm_balloon_))) {
+  if (farm_balloon_ && (!hints_enabled_() || covers_quest_giver_(balloon_body(*farm_balloon_)))) {
     drop_farm_balloon_();
     farm_balloon_countdown_ = farm_balloon_interval;
   }
@@ -736,16 +736,15 @@ void TownScreen::show_farm_balloon() {
   tandel::set_mouse_transparent(*balloon, true);
   const math::Point2<int> at = shop_screen_farm_->absolute_position();
   const math::Dimensions2<int> size = shop_screen_farm_->dimensions();
-  place_balloon_clear_of(*balloon, at.x() + size.width() / 2, at.y() + size.height() / 2 + 30, 20,
-                         [this](const tandel::Tooltip& placed) { return covers_quest_giver_(placed); });
   // With no place clear of the quest givers it waits hidden for the next turn.
-  if (covers_quest_giver_(*balloon)) return;
+  if (!place_balloon_clear_of(*balloon, at.x() + size.width() / 2, at.y() + size.height() / 2 + 30, 20,
+                              [this](const Quib::Rect& body) { return covers_quest_giver_(body); }))
+    return;
   farm_balloon_ = std::move(balloon);
   control().add_child(*farm_balloon_);
 }
 
-bool TownScreen::covers_quest_giver_(const tandel::Tooltip& balloon) const {
-  const Quib::Rect body = balloon_body(balloon);
+bool TownScreen::covers_quest_giver_(const Quib::Rect& body) const {
   const auto covers = [&body](const tandel::Control& giver) {
     if (!giver.is_visible()) return false;
     const math::Point2<int> at = giver.absolute_position();

@@ -166,7 +166,7 @@ class TownScreen : public tandel::BasicScreen {
   void show_farm_balloon();
   // Whether the balloon's body lies over a quest giver standing in the town
   // or over the portrait of the one with news.
-  bool covers_quest_giver_(const tandel::Tooltip& balloon) const;
+  bool covers_quest_giver_(const Quib::Rect& body) const;
   void drop_farm_balloon_();
   void show_talker_balloon();
   void build_quest_balloon_();
