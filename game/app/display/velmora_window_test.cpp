@@ -67,9 +67,8 @@ class VelmoraProgramTest : public testing::Test {
   // The window shows something other than black (its first screen was drawn).
   static bool window_drawn() {
     return XvfbDisplay::Run(
-               "test \"$(import -window \"$(xdotool search --onlyvisible --name Velmora | head "
-               "-1)\" "
-               "-format '%[fx:mean>0]' info: 2>/dev/null)\" = 1") == 0;
+               "id=$(xdotool search --onlyvisible --name Velmora | head -1) && [ -n \"$id\" ] && "
+               "test \"$(timeout 20 import -window \"$id\" -format '%[fx:mean>0]' info: 2>/dev/null)\" = 1") == 0;
   }
 
   static bool window_shown() {
@@ -223,8 +222,11 @@ TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
 // cannot be read.
 std::string window_pixel(const std::string& folder, int x, int y) {
   const std::string out = folder + "/pixel.txt";
-  XvfbDisplay::Run("import -window \"$(xdotool search --onlyvisible --name Velmora | head -1)\" -crop 1x1+" +
-                   std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1 > " + out);
+  // Without a window id import would wait for a click on some window: ask
+  // for the id first, and bound the read.
+  XvfbDisplay::Run("id=$(xdotool search --onlyvisible --name Velmora | head -1); : > " + out +
+                   "; [ -n \"$id\" ] && timeout 20 import -window \"$id\" -crop 1x1+" + std::to_string(x) +
+                   "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1 > " + out);
   const std::string line = read_file(out);
   const size_t at = line.find('#');
   return at == std::string::npos || line.size() < at + 7 ? std::string() : line.substr(at, 7);
