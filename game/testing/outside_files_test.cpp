@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/data_checksums.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 
@@ -105,7 +106,9 @@ const fs::path built_archives(VELMORA_DATA_DIR);
 struct Home {
   explicit Home(const fs::path& root) : root(root) {
     fs::create_directories(data);
-    for (const char* pak : {"main.pak", "xml.pak"}) fs::create_symlink(built_archives / pak, data / pak);
+    // The archives and the list the start checks them against.
+    for (const char* file : {"main.pak", "xml.pak", orvan::velmora::data_checksums_file})
+      fs::create_symlink(built_archives / file, data / file);
   }
   fs::path root;
   fs::path data = root / "program";
