@@ -345,6 +345,7 @@ BouquetsScreen::BouquetsScreen(GameSession& session)
     const int wanted = order ? wanted_tutorial_flowers(*order) : 0;
     if (owned < wanted) {
       game_->lend_products(tutorial_flower, wanted - owned);
+      lent_ = true;
       for (int i = owned; i < wanted; ++i) {
         auto gift = std::make_shared<Product>();
         gift->set_name(tutorial_flower);
@@ -416,7 +417,7 @@ BouquetsScreen::~BouquetsScreen() {
     game_->inventory_for(product).remove_listener(listener_id_);
   }
   // However the screen went (a quit from its game menu), the lent flowers go back.
-  if (game_) game_->take_back_lent_products();
+  give_back_lent_();
   drop_balloon_(back_balloon_);
   drop_balloon_(sell_balloon_);
   drop_balloon_(flower_balloon_);
@@ -479,10 +480,15 @@ void BouquetsScreen::prev_page() {
   update_page_buttons_();
 }
 
+void BouquetsScreen::give_back_lent_() {
+  if (game_ && lent_) game_->take_back_lent_products();
+  lent_ = false;
+}
+
 void BouquetsScreen::close() {
   if (closed_) return;
   closed_ = true;
-  if (game_) game_->take_back_lent_products();
+  give_back_lent_();
   // Going back once the way back is taught shows the player knows it.
   if (shown_("bouquet_sell_showed")) mark_shown_("bouquet_show_back");
   screen_system().pop_screen();

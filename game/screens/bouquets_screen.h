@@ -139,6 +139,8 @@ class BouquetsScreen : public tandel::BasicScreen {
   std::shared_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
                                                  std::optional<math::Dimensions2<int>> text_size = std::nullopt);
   void drop_balloon_(std::shared_ptr<tandel::Tooltip>& balloon);
+  // The lesson's camomiles this screen lent go back (once).
+  void give_back_lent_();
   void open_game_menu_();
   void show_take_balloon_(bool refused);
   // False when no place leaves the orders and their price tags in view.
@@ -191,6 +193,9 @@ class BouquetsScreen : public tandel::BasicScreen {
   int listener_id_ = -1;
   std::unique_ptr<AutoBouquetLevelControl> auto_bouquet_;
   bool closed_ = false;
+  // This screen lent the lesson's camomiles and has not given them back yet:
+  // the next screen may lend again before this one is gone.
+  bool lent_ = false;
   EndGameLeave end_game_leave_;
 };
 

@@ -1123,6 +1123,8 @@ TEST_F(RealProgramFaultTest, ASlotSaveKilledAnywhereLeavesTheListAgreeingWithThe
 struct FlowerCounts {
   int stored = 0;
   int camomiles = 0;
+  // Of the stored, the lesson's camomiles lent outside the box.
+  int lent = 0;
   std::wstring hud;
   int on_board = -1;
   int camomiles_on_board = -1;
@@ -1131,7 +1133,7 @@ struct FlowerCounts {
 };
 
 std::ostream& operator<<(std::ostream& out, const FlowerCounts& counts) {
-  out << "stored " << counts.stored << " (camomiles " << counts.camomiles << "), HUD \""
+  out << "stored " << counts.stored << " (camomiles " << counts.camomiles << ", lent " << counts.lent << "), HUD \""
       << to_narrow_string(counts.hud) << "\", board " << counts.on_board << " (camomiles "
       << counts.camomiles_on_board << "), orders:";
   for (const std::string& order : counts.orders) out << " [" << order << "]";
@@ -1151,6 +1153,7 @@ FlowerCounts flower_counts(const ScriptedPlayer& player) {
   InventoryManager& inventory = game->inventory_for(camomile);
   if (InventoryGroup* group = inventory.find_group(camomile.group())) counts.stored = group->total_count();
   counts.camomiles = inventory.count_of(camomile);
+  counts.lent = game->lent_products_held();
   if (auto* shop = player.top_as<ShopScreenFarm>()) counts.hud = shop->shop_view().stats_panel().product_text();
   if (auto* bouquets = player.top_as<BouquetsScreen>()) {
     counts.hud = bouquets->stats_panel().product_text();
@@ -1197,9 +1200,8 @@ bool back_to_shop(ScriptedPlayer& player) {
 // The lesson's camomile placed into the first order, the program ended and
 // started again on its files, the game continued: the shop and the bouquets
 // screen show every count as before, and opening the bouquets again gives
-// no flower. The HUD shows the storage's own count on every screen, also
-// past the box's capacity (the lesson's gift may put it there
-// until its bouquet is made).
+// no flower. The HUD shows the box's own count on every screen: the
+// lesson's camomiles are lent outside it.
 TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
   FlowerCounts in_shop;
   FlowerCounts on_board;
@@ -1239,7 +1241,7 @@ TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
   }
   for (const FlowerCounts* counts : {&in_shop, &on_board}) {
     const std::wstring& hud = counts->hud;
-    EXPECT_EQ(hud.substr(0, hud.find(L'/')), std::to_wstring(counts->stored)) << *counts;
+    EXPECT_EQ(hud.substr(0, hud.find(L'/')), std::to_wstring(counts->stored - counts->lent)) << *counts;
   }
 
   DriverOptions restart = options;
