@@ -125,63 +125,6 @@ std::vector<Box> order_parts(const Farm::BouquetData& order, const math::Point2<
   return parts;
 }
 
-class FirstDaysViewTest : public FirstDaysFixture {};
-
-// The bouquets screen of the first three days, as a player of the whole
-// game meets it, read at every tick: the balloons that wait for nothing
-// (where to sell, the way back to the farm) cover no order's flowers or
-// cone, nor a price tag, also when an order arrives under them.
-TEST_P(FirstDaysViewTest, OnBouquetsNoBalloonCoversAnOrder) {
-  GameDriver driver(road_options());
-  ScriptedPlayer player(driver, whole_game());
-  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
-  std::set<std::string> faults;
-  int balloons = 0;
-  std::function<void()> read = [&] {
-    driver.at(driver.tick() + 1, read);
-    auto* screen = player.top_as<BouquetsScreen>();
-    if (screen == nullptr || screen->farm() == nullptr) return;
-    const math::Point2<int> origin = screen->control().absolute_position();
-    for (tandel::Tooltip* balloon : {screen->sell_balloon(), screen->back_balloon()}) {
-      if (balloon == nullptr || !balloon->is_visible() || balloon->parent() == nullptr) continue;
-      const Box body = body_of(*balloon);
-      if (++balloons % 150 == 30) keep_frame(driver, frame_name("bouquets_balloon_" + std::to_string(balloons / 150)));
-      const std::string text = text_of(*balloon);
-      for (const auto& order : screen->farm()->bouquets()) {
-        if (!order) continue;
-        for (const Box& part : order_parts(*order, origin))
-          if (body.overlaps(part) && faults.insert(text).second) {
-            keep_frame(driver, frame_name("bouquets_covered"));
-            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers an order at " << part.str()
-                          << " on day " << playing()->day() + 1;
-          }
-      }
-      for (const auto& tag : screen->price_labels())
-        if (tag) {
-          const Box box{origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
-                        tag->dimensions().height()};
-          if (body.overlaps(box) && faults.insert(text + " tag").second)
-            ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers a price tag at " << box.str();
-        }
-    }
-  };
-  driver.at(driver.tick() + 1, read);
-  // Where the sell balloon shows, the player stays till the way back is shown.
-  for (int i = 0; i < 8000; ++i) {
-    auto* screen = player.top_as<BouquetsScreen>();
-    if (screen != nullptr && screen->sell_balloon() != nullptr) break;
-    ASSERT_TRUE(player.act()) << where();
-  }
-  auto* screen = player.top_as<BouquetsScreen>();
-  ASSERT_NE(screen, nullptr) << "no sell balloon; " << where();
-  for (int i = 0; i < 600 && screen->back_balloon() == nullptr; ++i) ASSERT_TRUE(player.wait(1));
-  ASSERT_NE(screen->back_balloon(), nullptr) << "no balloon shows the way back";
-  ASSERT_TRUE(player.wait(10));
-  keep_frame(driver, frame_name("bouquets_back"));
-  ASSERT_TRUE(reach_shop(player, 4)) << where();
-  EXPECT_GT(balloons, 0) << "no balloon showed on the bouquets screen";
-}
-
 // The signs of the first town's houses on its picture, as drawn there.
 struct Sign {
   const char* name;
@@ -190,57 +133,208 @@ struct Sign {
 constexpr Sign first_town_signs[] = {
     {"Town Hall", 40, 185, 130, 28}, {"Florist", 255, 174, 110, 28}, {"Trader", 660, 286, 100, 28}};
 
-// On the way to the third day's shop: the portrait of whoever has news
-// leaves the first town's signs in view, and the florist's words after the
-// five daisies name the control that opens bouquets ("click Bouquets").
-TEST_P(FirstDaysViewTest, TheTownsPortraitLeavesTheSignsAndTheFloristNamesTheBouquetsControl) {
-  GameDriver driver(road_options());
-  ScriptedPlayer player(driver, whole_game());
-  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
-  int portraits = 0;
-  std::set<std::string> faults;
-  const auto look = [&] {
-    auto* town = player.top_as<TownScreen>();
-    std::shared_ptr<Game> game = playing();
-    if (town == nullptr || town->talker() == nullptr || town->talker()->alpha() <= 0.0f || !game ||
-        game->current_location() != "location_1")
-      return;
-    const math::Point2<int> at = town->talker()->absolute_position();
-    const math::Dimensions2<int> size = town->talker()->dimensions();
-    if (portraits++ == 0) keep_frame(driver, frame_name("town_portrait"));
-    for (const Sign& sign : first_town_signs)
-      if (at.x() < sign.x + sign.w && sign.x < at.x() + size.width() && at.y() < sign.y + sign.h &&
-          sign.y < at.y() + size.height() && faults.insert(sign.name).second)
-        ADD_FAILURE() << "the portrait of " << town->talker()->name() << " at " << at.x() << "," << at.y() << " "
-                      << size.width() << "x" << size.height() << " covers the sign " << sign.name;
-  };
-  ASSERT_TRUE(reach_shop(player, 3, look)) << where();
-  EXPECT_GT(portraits, 0) << "no one had news in town";
-  // The florist took the five daisies (bed buying opened with her answer);
-  // her words then, as the language file has them.
-  std::shared_ptr<Game> game = playing();
-  ASSERT_TRUE(game != nullptr && game->has_mark("shop_ridges")) << "the florist's order is not done";
-  const std::wstring label = tandel::Skin::instance()->text("root/button/shop_button_sell_prod/@label");
-  ASSERT_FALSE(label.empty());
-  const std::wstring words = tandel::Skin::instance()->text(
-      "root/quests/location_1/quests/first_bouquets/sub_quests/order_daisies/dialog/question/answer_1/phrase_1/@text");
-  EXPECT_NE(words.find(L"click " + label), std::wstring::npos)
-      << "the florist's words on bouquets name no control: " << std::string(words.begin(), words.end());
+// The stats panel drawn uppermost, null when none shows.
+ItemStatControl* shown_panel(Quib::WidgetContainer& widget) {
+  tandel::Control* control = tandel::control_of(&widget);
+  if (control != nullptr && !control->is_visible()) return nullptr;
+  ItemStatControl* found = dynamic_cast<ItemStatControl*>(control);
+  for (Quib::Widget* child : widget.widgets)
+    if (child != nullptr)
+      if (ItemStatControl* above = shown_panel(*child)) found = above;
+  return found;
 }
 
-// Day 3: the top right bed bought, a seed
-// planted on it, the pointer moved off to the field's right margin. The
-// Sell offer of the new plant has gone and the seeds offer of the empty
-// beds is in view; on the planted bed the Sell offer shows and stays while
-// the pointer goes up to its button, whose click opens the sale. On day 4
-// with the pointer on Start the Day no Sell offer shows.
-TEST_P(FirstDaysViewTest, ASellOfferShowsWhileItsBedIsPointedAt) {
-  GameDriver driver(road_options());
-  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
-  ScriptedPlayer player(driver, whole_game());
-  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
-  ASSERT_TRUE(reach_shop(player, 3)) << where();
+// One road of a player of the whole game, from the menu to the fourth day's
+// shop, read by watchers that each keep their own faults. The road is played
+// once for all of them: a played road is most of a test's time.
+class FirstDaysViewTest : public FirstDaysFixture {
+ protected:
+  void SetUp() override {
+    driver_ = std::make_unique<GameDriver>(road_options());
+    ASSERT_EQ(driver_->app().Is3DMode(), GetParam());
+    player_ = std::make_unique<ScriptedPlayer>(*driver_, whole_game());
+  }
+  void TearDown() override {
+    player_.reset();
+    driver_.reset();
+  }
+
+  // `read` runs at every tick from the next one on, while the road lasts.
+  void every_tick(std::function<void()> read) {
+    readers_.push_back(std::move(read));
+    if (readers_.size() == 1) schedule_();
+  }
+
+  std::string where() const { return player_->top_type() + " after " + player_->last_action(); }
+
+  // The bouquets screen of the first three days: the balloons that wait for
+  // nothing (where to sell, the way back to the farm) cover no order's
+  // flowers or cone, nor a price tag, also when an order arrives under them.
+  void watch_bouquets_balloons() {
+    every_tick([this] {
+      auto* screen = player_->top_as<BouquetsScreen>();
+      if (screen == nullptr || screen->farm() == nullptr) return;
+      const math::Point2<int> origin = screen->control().absolute_position();
+      for (tandel::Tooltip* balloon : {screen->sell_balloon(), screen->back_balloon()}) {
+        if (balloon == nullptr || !balloon->is_visible() || balloon->parent() == nullptr) continue;
+        const Box body = body_of(*balloon);
+        if (++balloons_ % 150 == 30)
+          keep_frame(*driver_, frame_name("bouquets_balloon_" + std::to_string(balloons_ / 150)));
+        const std::string text = text_of(*balloon);
+        for (const auto& order : screen->farm()->bouquets()) {
+          if (!order) continue;
+          for (const Box& part : order_parts(*order, origin))
+            if (body.overlaps(part) && faults_.insert(text).second) {
+              keep_frame(*driver_, frame_name("bouquets_covered"));
+              ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers an order at " << part.str()
+                            << " on day " << playing()->day() + 1;
+            }
+        }
+        for (const auto& tag : screen->price_labels())
+          if (tag) {
+            const Box box{origin.x() + tag->position().x(), origin.y() + tag->position().y(),
+                          tag->dimensions().width(), tag->dimensions().height()};
+            if (body.overlaps(box) && faults_.insert(text + " tag").second)
+              ADD_FAILURE() << "\"" << text << "\" " << body.str() << " covers a price tag at " << box.str();
+          }
+      }
+    });
+  }
+
+  // Until the third day's shop: the portrait of whoever has news leaves the
+  // first town's signs in view.
+  void watch_portraits() {
+    every_tick([this] {
+      if (portraits_done_) return;
+      auto* town = player_->top_as<TownScreen>();
+      std::shared_ptr<Game> game = playing();
+      if (town == nullptr || town->talker() == nullptr || town->talker()->alpha() <= 0.0f || !game ||
+          game->current_location() != "location_1")
+        return;
+      const math::Point2<int> at = town->talker()->absolute_position();
+      const math::Dimensions2<int> size = town->talker()->dimensions();
+      if (portraits_++ == 0) keep_frame(*driver_, frame_name("town_portrait"));
+      for (const Sign& sign : first_town_signs)
+        if (at.x() < sign.x + sign.w && sign.x < at.x() + size.width() && at.y() < sign.y + sign.h &&
+            sign.y < at.y() + size.height() && faults_.insert(sign.name).second)
+          ADD_FAILURE() << "the portrait of " << town->talker()->name() << " at " << at.x() << "," << at.y()
+                        << " " << size.width() << "x" << size.height() << " covers the sign " << sign.name;
+    });
+  }
+
+  // The flower box's count on the stats panel of whichever screen is on
+  // top: it is never over the box's size, and a change of screen (into the
+  // bouquets screen, where the florist lends the lesson's camomiles, and out
+  // of it) leaves it as it was.
+  void watch_flower_box() {
+    Quib::WidgetManager* widgets = driver_->app().widgetManager;
+    ASSERT_NE(widgets, nullptr);
+    every_tick([this, widgets] {
+      ItemStatControl* panel = shown_panel(*widgets);
+      const std::string screen = player_->top_type();
+      if (panel == nullptr || screen.empty()) return;
+      const std::wstring& text = panel->product_text();
+      const std::string count(text.begin(), text.end());
+      const std::size_t slash = count.find('/');
+      if (count.empty()) return;
+      const std::string day = std::to_string(playing() != nullptr ? playing()->day() + 1 : 0);
+      if (slash != std::string::npos && std::stoi(count.substr(0, slash)) > std::stoi(count.substr(slash + 1)) &&
+          faults_.insert(screen + " over").second) {
+        keep_frame(*driver_, frame_name("box_over_" + screen));
+        ADD_FAILURE() << screen << " says Flowers " << count << " on day " << day;
+      }
+      if (screen == "BouquetsScreen" && ++bouquets_reads_ == 30) keep_frame(*driver_, frame_name("box_on_bouquets"));
+      if (!last_screen_.empty() && screen != last_screen_ && count != last_count_ &&
+          faults_.insert(last_screen_ + " " + screen).second) {
+        keep_frame(*driver_, frame_name("box_changed_" + screen));
+        ADD_FAILURE() << last_screen_ << " said Flowers " << last_count_ << ", then " << screen << " says " << count
+                      << " on day " << day;
+      }
+      last_screen_ = screen;
+      last_count_ = count;
+    });
+  }
+
+  // Where the sell balloon shows on the bouquets screen, the player stays
+  // till the way back is shown.
+  void stay_on_bouquets() {
+    for (int i = 0; i < 8000; ++i) {
+      auto* screen = player_->top_as<BouquetsScreen>();
+      if (screen != nullptr && screen->sell_balloon() != nullptr) break;
+      ASSERT_TRUE(player_->act()) << where();
+    }
+    auto* screen = player_->top_as<BouquetsScreen>();
+    ASSERT_NE(screen, nullptr) << "no sell balloon; " << where();
+    for (int i = 0; i < 600 && screen->back_balloon() == nullptr; ++i) ASSERT_TRUE(player_->wait(1));
+    ASSERT_NE(screen->back_balloon(), nullptr) << "no balloon shows the way back";
+    ASSERT_TRUE(player_->wait(10));
+    keep_frame(*driver_, frame_name("bouquets_back"));
+  }
+
+  // On the third day's shop: the florist took the five daisies (bed buying
+  // opened with her answer), and her words then, as the language file has
+  // them, name the control that opens bouquets ("click Bouquets").
+  void florist_names_bouquets() {
+    portraits_done_ = true;
+    EXPECT_GT(portraits_, 0) << "no one had news in town";
+    std::shared_ptr<Game> game = playing();
+    ASSERT_TRUE(game != nullptr && game->has_mark("shop_ridges")) << "the florist's order is not done";
+    const std::wstring label = tandel::Skin::instance()->text("root/button/shop_button_sell_prod/@label");
+    ASSERT_FALSE(label.empty());
+    const std::wstring words = tandel::Skin::instance()->text(
+        "root/quests/location_1/quests/first_bouquets/sub_quests/order_daisies/dialog/question/answer_1/phrase_1/@text");
+    EXPECT_NE(words.find(L"click " + label), std::wstring::npos)
+        << "the florist's words on bouquets name no control: " << std::string(words.begin(), words.end());
+  }
+
+  // Day 3: the top right bed bought, a seed planted on it, the pointer moved
+  // off to the field's right margin. The Sell offer of the new plant has gone
+  // and the seeds offer of the empty beds is in view; on the planted bed the
+  // Sell offer shows and stays while the pointer goes up to its button, whose
+  // click opens the sale.
+  void sell_offer_follows_the_pointer();
+
+  // Day 4: with the pointer on Start the Day no Sell offer shows.
+  void no_sell_offer_on_start_the_day() {
+    auto* shop = player_->top_as<ShopScreenFarm>();
+    ASSERT_NE(shop, nullptr);
+    ShopViewControl* view = &shop->shop_view();
+    ASSERT_NE(view->ridges_item(), nullptr);
+    const tandel::StringButton& start = shop->start_day_button();
+    const math::Point2<int> at = start.absolute_position();
+    driver_->move_at(driver_->tick() + 1, at.x() + start.dimensions().width() / 2,
+                     at.y() + start.dimensions().height() / 2);
+    ASSERT_TRUE(player_->wait(20));
+    keep_frame(*driver_, frame_name("sell_4_day_4"));
+    EXPECT_FALSE(view->ridges_item()->sell_panel()->is_visible()) << "a Sell offer shows on day 4";
+  }
+
+  std::unique_ptr<GameDriver> driver_;
+  std::unique_ptr<ScriptedPlayer> player_;
+  std::set<std::string> faults_;
+  int balloons_ = 0;
+  int portraits_ = 0;
+  bool portraits_done_ = false;
+  int bouquets_reads_ = 0;
+  std::string last_screen_;
+  std::string last_count_;
+
+ private:
+  void schedule_() {
+    driver_->at(driver_->tick() + 1, [this] {
+      schedule_();
+      for (const auto& read : readers_) read();
+    });
+  }
+
+  std::vector<std::function<void()>> readers_;
+};
+
+void FirstDaysViewTest::sell_offer_follows_the_pointer() {
+  GameDriver& driver = *driver_;
+  ScriptedPlayer& player = *player_;
   auto* shop = player.top_as<ShopScreenFarm>();
+  ASSERT_NE(shop, nullptr);
   ShopViewControl* view = &shop->shop_view();
   Farm& farm = view->farm();
 
@@ -319,74 +413,22 @@ TEST_P(FirstDaysViewTest, ASellOfferShowsWhileItsBedIsPointedAt) {
   ASSERT_TRUE(player.wait(40));
   ASSERT_TRUE(view->popup() == nullptr || view->popup()->parent() == nullptr) << "Cancel closes the sale";
   ASSERT_NE(bed->vegetation(), nullptr) << "nothing was sold";
-
-  // Day 4: the pointer on Start the Day.
-  ASSERT_TRUE(reach_shop(player, 4)) << where();
-  shop = player.top_as<ShopScreenFarm>();
-  view = &shop->shop_view();
-  ASSERT_NE(view->ridges_item(), nullptr);
-  const tandel::StringButton& start = shop->start_day_button();
-  const math::Point2<int> at = start.absolute_position();
-  driver.move_at(driver.tick() + 1, at.x() + start.dimensions().width() / 2, at.y() + start.dimensions().height() / 2);
-  ASSERT_TRUE(player.wait(20));
-  keep_frame(driver, frame_name("sell_4_day_4"));
-  EXPECT_FALSE(view->ridges_item()->sell_panel()->is_visible()) << "a Sell offer shows on day 4";
 }
 
-// The stats panel drawn uppermost, null when none shows.
-ItemStatControl* shown_panel(Quib::WidgetContainer& widget) {
-  tandel::Control* control = tandel::control_of(&widget);
-  if (control != nullptr && !control->is_visible()) return nullptr;
-  ItemStatControl* found = dynamic_cast<ItemStatControl*>(control);
-  for (Quib::Widget* child : widget.widgets)
-    if (child != nullptr)
-      if (ItemStatControl* above = shown_panel(*child)) found = above;
-  return found;
-}
-
-// The flower box's count on the stats panel of whichever screen is on top,
-// read at every tick of the whole game's road to the fourth day's shop: it
-// is never over the box's size, and a change of screen (into the bouquets
-// screen, where the florist lends the lesson's camomiles, and out of it)
-// leaves it as it was.
-TEST_P(FirstDaysViewTest, TheFlowerBoxHasOneCountOnEveryScreen) {
-  GameDriver driver(road_options());
-  ScriptedPlayer player(driver, whole_game());
-  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
-  Quib::WidgetManager* widgets = driver.app().widgetManager;
-  ASSERT_NE(widgets, nullptr);
-  std::string last_screen;
-  std::string last_count;
-  std::set<std::string> faults;
-  int bouquets_reads = 0;
-  std::function<void()> read = [&] {
-    driver.at(driver.tick() + 1, read);
-    ItemStatControl* panel = shown_panel(*widgets);
-    const std::string screen = player.top_type();
-    if (panel == nullptr || screen.empty()) return;
-    const std::wstring& text = panel->product_text();
-    const std::string count(text.begin(), text.end());
-    const std::size_t slash = count.find('/');
-    if (count.empty()) return;
-    const std::string day = std::to_string(playing() != nullptr ? playing()->day() + 1 : 0);
-    if (slash != std::string::npos && std::stoi(count.substr(0, slash)) > std::stoi(count.substr(slash + 1)) &&
-        faults.insert(screen + " over").second) {
-      keep_frame(driver, frame_name("box_over_" + screen));
-      ADD_FAILURE() << screen << " says Flowers " << count << " on day " << day;
-    }
-    if (screen == "BouquetsScreen" && ++bouquets_reads == 30) keep_frame(driver, frame_name("box_on_bouquets"));
-    if (!last_screen.empty() && screen != last_screen && count != last_count &&
-        faults.insert(last_screen + " " + screen).second) {
-      keep_frame(driver, frame_name("box_changed_" + screen));
-      ADD_FAILURE() << last_screen << " said Flowers " << last_count << ", then " << screen << " says " << count
-                    << " on day " << day;
-    }
-    last_screen = screen;
-    last_count = count;
-  };
-  driver.at(driver.tick() + 1, read);
-  ASSERT_TRUE(reach_shop(player, 4)) << where();
-  EXPECT_GT(bouquets_reads, 0) << "the bouquets screen never showed";
+// What a new player sees on the shop, the town and the bouquets screen from
+// the menu to the fourth day's shop, each watcher above on the one road.
+TEST_P(FirstDaysViewTest, TheOffersBalloonsPortraitsAndCountsOfTheFirstFourDays) {
+  watch_bouquets_balloons();
+  watch_portraits();
+  ASSERT_NO_FATAL_FAILURE(watch_flower_box());
+  ASSERT_NO_FATAL_FAILURE(stay_on_bouquets());
+  ASSERT_TRUE(reach_shop(*player_, 3)) << where();
+  ASSERT_NO_FATAL_FAILURE(florist_names_bouquets());
+  ASSERT_NO_FATAL_FAILURE(sell_offer_follows_the_pointer());
+  ASSERT_TRUE(reach_shop(*player_, 4)) << where();
+  no_sell_offer_on_start_the_day();
+  EXPECT_GT(balloons_, 0) << "no balloon showed on the bouquets screen";
+  EXPECT_GT(bouquets_reads_, 0) << "the bouquets screen never showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FirstDaysViewTest, ::testing::Values(true, false),
