@@ -63,7 +63,10 @@ step_end "built"
 step_begin
 echo "test: running the tests"
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=$?
+# One test more than processors: the real-window and real-time tests (the
+# live replay, the window tests, the screenshots) wait on the clock and the
+# display most of their time, and their processor would stand idle.
+(cd "$build" && ctest --output-on-failure -j "$((jobs + 1))" --timeout 900) || status=$?
 step_end "ran the tests"
 
 # Every library and program, the libFuzzer targets, the test programs and
