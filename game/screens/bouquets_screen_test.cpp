@@ -594,6 +594,28 @@ TEST_F(BouquetsScreenTest, TheLessonIsLeftWhenTheFirstOrderWantsAnotherFlower) {
   EXPECT_EQ(screen->basket().only_item(), nullptr);
 }
 
+// Opened again while the screen it replaces still lives: the screen that
+// goes last gives back only its own loan, so the new screen's camomiles stay
+// in store as long as it shows them in the basket.
+TEST_F(BouquetsScreenTest, AScreenThatGoesAfterTheNextOneOpenedLeavesTheNewLoan) {
+  start_at("location_1", true);
+  give("daisy", farm->product_capacity());
+  open_screen();
+  ASSERT_EQ(owned(BouquetsScreen::tutorial_flower), 3);
+  std::shared_ptr<BouquetsScreen> first = screen;
+  first->close();
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 0) << "the first screen gave its loan back";
+  open_screen();
+  ASSERT_NE(screen, first);
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 3) << "the new screen lent again";
+  first.reset();
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 3) << "the first screen, gone last, took the new loan";
+  screen->close();
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 0);
+}
+
 // The real road: the farm shop's flower box opens the screen, flowers from
 // the farm make a bouquet, the rest is sold, and Back leads to the shop.
 TEST_F(BouquetsScreenTest, TheFarmShopsFlowerBoxOpensItAndBackReturnsToTheShop) {
