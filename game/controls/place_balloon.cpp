@@ -48,18 +48,11 @@ Spot spot_for(const tandel::Tooltip& balloon, int x, int y, int tail, bool horiz
           vertical};
 }
 
-// The body the balloon would have at the spot (see balloon_body).
-Quib::Rect body_at(const tandel::Tooltip& balloon, const Spot& spot) {
-  Quib::Rect body(spot.at.x(), spot.at.y(), balloon.dimensions().width(), balloon.dimensions().height());
-  if (const tandel::Control* parent = balloon.parent()) {
-    const math::Point2<int> origin = parent->absolute_position();
-    body.x += origin.x();
-    body.y += origin.y();
-  }
-  int top = balloon.padding_top() - balloon.border_top();
-  int bottom = balloon.padding_bottom() - balloon.border_bottom();
-  // A vertical turn swaps the frame's top and bottom edges.
-  if (spot.vertical != balloon.is_flipped_vertically()) std::swap(top, bottom);
+// The frame at `at` on the window less the padding on the side the tail
+// points out of (the larger of `top` and `bottom`, each past its border).
+Quib::Rect body_of(const tandel::Tooltip& balloon, const math::Point2<int>& at, int top,
+                   int bottom) {
+  Quib::Rect body(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
   if (top > bottom) {
     body.y += top - bottom;
     body.height -= top - bottom;
@@ -67,6 +60,17 @@ Quib::Rect body_at(const tandel::Tooltip& balloon, const Spot& spot) {
     body.height -= bottom - top;
   }
   return body;
+}
+
+// The body the balloon would have at the spot (see balloon_body).
+Quib::Rect body_at(const tandel::Tooltip& balloon, const Spot& spot) {
+  math::Point2<int> at = spot.at;
+  if (const tandel::Control* parent = balloon.parent()) at = at + parent->absolute_position();
+  int top = balloon.padding_top() - balloon.border_top();
+  int bottom = balloon.padding_bottom() - balloon.border_bottom();
+  // A vertical turn swaps the frame's top and bottom edges.
+  if (spot.vertical != balloon.is_flipped_vertically()) std::swap(top, bottom);
+  return body_of(balloon, at, top, bottom);
 }
 
 // The first clear spot, in the order place_balloon_clear_of tries them.
@@ -118,17 +122,8 @@ void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail) {
 }
 
 Quib::Rect balloon_body(const tandel::Tooltip& balloon) {
-  const math::Point2<int> at = balloon.absolute_position();
-  Quib::Rect body(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
-  const int top = balloon.padding_top() - balloon.border_top();
-  const int bottom = balloon.padding_bottom() - balloon.border_bottom();
-  if (top > bottom) {
-    body.y += top - bottom;
-    body.height -= top - bottom;
-  } else {
-    body.height -= bottom - top;
-  }
-  return body;
+  return body_of(balloon, balloon.absolute_position(), balloon.padding_top() - balloon.border_top(),
+                 balloon.padding_bottom() - balloon.border_bottom());
 }
 
 bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, const BalloonCovers& covers) {

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/graphics/image.h"
-#include "framework/imagelib_png/png_image.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/product.h"
@@ -22,8 +20,8 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/shop_view_control.h"
 #include "game/testing/game_driver.h"
-#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
 #include "game/testing/town_visit.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -45,15 +43,6 @@ struct TagBox {
   }
 };
 
-void keep_board(const GameDriver& driver, const std::string& name) {
-  const std::filesystem::path folder(VELMORA_SHOT_DIR);
-  std::filesystem::create_directories(folder);
-  std::vector<uint32_t> pixels = driver.frame();
-  for (uint32_t& p : pixels) p |= 0xFF000000u;
-  (void)Quib::WritePngFile((folder / (name + ".png")).string(), pixels.data(), driver.frame_width(),
-                           driver.frame_height());
-}
-
 // What an order draws on the window: its cone (more than three flowers)
 // and the flowers it asks for.
 std::vector<TagBox> drawn_parts(const Farm::BouquetData& order, const math::Point2<int>& origin) {
@@ -74,23 +63,13 @@ std::vector<TagBox> drawn_parts(const Farm::BouquetData& order, const math::Poin
   return parts;
 }
 
-class BouquetTagsTest : public ::testing::TestWithParam<bool> {
- protected:
-  BouquetTagsTest() { entry_parts() = program_entry_parts(); }
-  ~BouquetTagsTest() override { entry_parts() = EntryParts(); }
-  std::string mode() const { return GetParam() ? "3d" : "2d"; }
-};
+class BouquetTagsTest : public ShopModeTest {};
 
 TEST_P(BouquetTagsTest, EveryOrdersPriceTagStandsClearOfItsConeAndFlowers) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  std::string failure;
-  ShopScreenFarm* shop = open_farm_shop(
-      driver, player, 1, {"shop_ridges", "shop_vegetation", "first_vegetation"}, failure);
-  ASSERT_NE(shop, nullptr) << failure;
+  ShopScreenFarm* shop = open_test_shop(driver, player, 1, power_up_marks(0));
+  ASSERT_NE(shop, nullptr);
   std::shared_ptr<Game> game = running_game();
   std::shared_ptr<Farm> farm = game->current_farm();
   ASSERT_NE(farm, nullptr);
@@ -133,7 +112,7 @@ TEST_P(BouquetTagsTest, EveryOrdersPriceTagStandsClearOfItsConeAndFlowers) {
               << "the tag of order " << i << " " << box.str() << " under a part of order " << j
               << " (" << orders[j]->flower_count() << " flowers) at " << part.str();
     }
-    keep_board(driver, "bouquet_tags_" + std::to_string(size) + "_" + mode());
+    keep_shot(driver, "bouquet_tags_" + std::to_string(size) + "_" + mode());
     player.key(platform::vk::Escape, 30);
     ASSERT_NE(player.top_as<ShopScreenFarm>(), nullptr) << player.top_type();
   }

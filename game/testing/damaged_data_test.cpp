@@ -231,16 +231,43 @@ std::set<std::string> whole_autosaves() {
   return saves;
 }
 
+// The built program on a data folder of its own, playing the kept first
+// day's demo in 3-D mode with a user folder of its own.
+struct DemoRun {
+  fs::path data, product, output;
+  pid_t program = -1;
+};
+
+// Starts the program on `run.data`, its user folder, runtime folder and
+// output (`run.product`, `run.output`) under `root`.
+void start_demo(const fs::path& root, DemoRun& run) {
+  const fs::path user = root / "data";
+  run.product = user / "Orvanworks" / "VelmoraGrand";
+  fs::create_directories(run.product / "config");
+  fs::copy_file(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo,
+                run.product / first_day_demo);
+  std::ofstream(run.product / "config" / "config_user.cfg.xml")
+      << acceleration_option(true).content;
+  run.output = root / "output.txt";
+  run.program = platform::test_support::SpawnProgram(
+      VELMORA_PROGRAM,
+      {"--data", run.data.string(), "-play", std::string("-demofile=") + first_day_demo},
+      {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+       "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
+      {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
+       "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
+      run.output.string());
+}
+
 TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
   platform::test_support::TempFolder home("velmora-damaged-data");
-  struct Run {
-    const DamagedEntry* entry;
-    fs::path data, product, output;
-    pid_t program;
+  struct Run : DemoRun {
+    const DamagedEntry* entry = nullptr;
   };
   std::vector<Run> runs;
   for (const DamagedEntry& entry : damaged_entries) {
-    Run run{&entry, {}, {}, {}, -1};
+    Run run;
+    run.entry = &entry;
     const fs::path root = fs::path(home.Path()) / std::to_string(runs.size());
     run.data = root / "program";
     fs::create_directories(run.data);
@@ -256,22 +283,7 @@ TEST_F(DamagedDataTest, TheProgramEndsCleanlyWhereverItMeetsTheDamage) {
     // Damage the start's check cannot see (its list was made from the
     // damaged archives): the readers meet it, wherever they read.
     std::ofstream(run.data / data_checksums_file, std::ios::binary) << checksums_of(paks);
-    const fs::path user = root / "data";
-    run.product = user / "Orvanworks" / "VelmoraGrand";
-    fs::create_directories(run.product / "config");
-    fs::copy_file(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo,
-                  run.product / first_day_demo);
-    std::ofstream(run.product / "config" / "config_user.cfg.xml")
-        << acceleration_option(true).content;
-    run.output = root / "output.txt";
-    run.program = platform::test_support::SpawnProgram(
-        VELMORA_PROGRAM,
-        {"--data", run.data.string(), "-play", std::string("-demofile=") + first_day_demo},
-        {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-         "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
-        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
-         "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
-        run.output.string());
+    start_demo(root, run);
     ASSERT_GT(run.program, 0);
     runs.push_back(run);
   }
@@ -368,15 +380,14 @@ TEST_F(DamagedDataTest, TheStartRefusesDataThatIsNotAsBuilt) {
   std::map<std::string, std::string> built;
   for (const char* name : {main_pak, xml_pak, data_checksums_file})
     built[name] = file_text(fs::path(VELMORA_DATA_DIR) / name);
-  struct Run {
-    const StartDamage* damage;
-    fs::path data, product, output;
-    pid_t program;
+  struct Run : DemoRun {
+    const StartDamage* damage = nullptr;
     std::set<std::string> files;
   };
   std::vector<Run> runs;
   for (const StartDamage& damage : start_damages) {
-    Run run{&damage, {}, {}, {}, -1, {}};
+    Run run;
+    run.damage = &damage;
     const fs::path root = fs::path(home.Path()) / std::to_string(runs.size());
     run.data = root / "program";
     std::map<std::string, std::string> files = built;
@@ -386,22 +397,7 @@ TEST_F(DamagedDataTest, TheStartRefusesDataThatIsNotAsBuilt) {
       fs::create_directories((run.data / name).parent_path());
       std::ofstream(run.data / name, std::ios::binary) << bytes;
     }
-    const fs::path user = root / "data";
-    run.product = user / "Orvanworks" / "VelmoraGrand";
-    fs::create_directories(run.product / "config");
-    fs::copy_file(fs::path(TESTDATA_DIR) / "golden/3d" / first_day_demo,
-                  run.product / first_day_demo);
-    std::ofstream(run.product / "config" / "config_user.cfg.xml")
-        << acceleration_option(true).content;
-    run.output = root / "output.txt";
-    run.program = platform::test_support::SpawnProgram(
-        VELMORA_PROGRAM,
-        {"--data", run.data.string(), "-play", std::string("-demofile=") + first_day_demo},
-        {"XDG_DATA_HOME=" + user.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-         "XDG_RUNTIME_DIR=" + root.string(), "VELMORA_HEADLESS=1", "SDL_AUDIODRIVER=dummy"},
-        {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "DISPLAY",
-         "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"},
-        run.output.string());
+    start_demo(root, run);
     ASSERT_GT(run.program, 0);
     runs.push_back(run);
   }

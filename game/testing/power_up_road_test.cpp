@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -22,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/imagelib_png/png_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/economy/power_up_shop_item.h"
@@ -47,8 +45,8 @@
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/testing/game_driver.h"
-#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
 #include "game/testing/town_visit.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -63,7 +61,6 @@ namespace orvan::velmora::testing {
 namespace {
 
 constexpr const char* location = "location_5";
-const char* const kinds[] = {"owl", "altar", "neptun", "horn", "clock"};
 
 std::shared_ptr<Game> game() { return running_game(); }
 
@@ -83,28 +80,14 @@ Rect rect_of(const tandel::Control& control) {
   return {at.x(), at.y(), control.dimensions().width(), control.dimensions().height()};
 }
 
-void keep_shot(const GameDriver& driver, const std::string& name) {
-  const std::filesystem::path folder(VELMORA_SHOT_DIR);
-  std::filesystem::create_directories(folder);
-  std::vector<uint32_t> pixels = driver.frame();
-  for (uint32_t& p : pixels) p |= 0xFF000000u;
-  (void)Quib::WritePngFile((folder / (name + ".png")).string(), pixels.data(), driver.frame_width(),
-                           driver.frame_height());
-}
-
-class PowerUpRoadTest : public ::testing::TestWithParam<bool> {
+class PowerUpRoadTest : public ShopModeTest {
  protected:
-  PowerUpRoadTest() { entry_parts() = program_entry_parts(); }
-  ~PowerUpRoadTest() override { entry_parts() = EntryParts(); }
-
   template <typename S>
   static S* top() {
     GameSession* session = GameSession::instance();
     if (session == nullptr || session->app() == nullptr) return nullptr;
     return dynamic_cast<S*>(session->app()->farm_screen_system().top_screen());
   }
-
-  std::string mode() const { return GetParam() ? "3d" : "2d"; }
 };
 
 // The offer of that kind on the shop's view.
@@ -116,24 +99,17 @@ PowerUpShopItem* offer_of(ShopViewControl& view, const std::string& kind) {
 }
 
 // The button on the offer's panel.
-tandel::StringButton* panel_button(ShopViewControl& view, PowerUpShopItem& offer) {
+tandel::StringButton* offer_button(ShopViewControl& view, PowerUpShopItem& offer) {
   const std::shared_ptr<ShopPanel>& panel = offer.panel();
   if (panel == nullptr || !panel->is_visible()) return nullptr;
-  const math::Point2<int> origin = view.absolute_position();
-  const Rect box{origin.x() + panel->position().x(), origin.y() + panel->position().y(), panel->width(),
-                 panel->height()};
-  return dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
-    const math::Point2<int> p = c.absolute_position();
-    return dynamic_cast<tandel::StringButton*>(&c) != nullptr && c.is_visible() && p.x() >= box.x &&
-           p.y() >= box.y && p.x() < box.x + box.w && p.y() < box.y + box.h;
-  }));
+  return shop_panel_button(view, *panel);
 }
 
 // Where the offer and its panel are drawn in the window.
 std::vector<std::pair<std::string, Rect>> offer_places(ShopViewControl& view) {
   std::vector<std::pair<std::string, Rect>> places;
   const math::Point2<int> origin = view.absolute_position();
-  for (const char* kind : kinds) {
+  for (const char* kind : shop_power_ups) {
     PowerUpShopItem* offer = offer_of(view, kind);
     if (offer == nullptr) continue;
     if (const std::shared_ptr<tandel::AnimationSpot>& preview = offer->preview()) {
@@ -150,18 +126,11 @@ std::vector<std::pair<std::string, Rect>> offer_places(ShopViewControl& view) {
 }
 
 TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
   // Both levels of every kind are open, as the towns' quests and days open them.
-  std::vector<std::string> marks = {"shop_ridges", "shop_vegetation", "first_vegetation"};
-  for (const char* kind : kinds)
-    for (const char* level : {"_1", "_2"}) marks.push_back(std::string("shop_") + kind + level);
-  std::string failure;
-  ShopScreenFarm* shop = open_farm_shop(driver, player, 5, marks, failure);
-  ASSERT_NE(shop, nullptr) << failure;
+  ShopScreenFarm* shop = open_test_shop(driver, player, 5, power_up_marks(2));
+  ASSERT_NE(shop, nullptr);
   ASSERT_EQ(game()->current_location(), location);
   std::shared_ptr<Farm> farm = game()->farm(location);
   ASSERT_NE(farm, nullptr);
@@ -182,7 +151,7 @@ TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
   keep_shot(driver, "offers_" + mode());
 
   // Each level bought through the panel's button and the popup's.
-  for (const char* kind : kinds) {
+  for (const char* kind : shop_power_ups) {
     for (int level = 1; level <= 2; ++level) {
       SCOPED_TRACE(std::string(kind) + " level " + std::to_string(level));
       ASSERT_TRUE(player.wait(3));
@@ -190,7 +159,7 @@ TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
       ASSERT_NE(offer, nullptr);
       ASSERT_FALSE(offer->is_disabled());
       EXPECT_EQ(offer->shown_level(), level);
-      tandel::StringButton* button = panel_button(view, *offer);
+      tandel::StringButton* button = offer_button(view, *offer);
       ASSERT_NE(button, nullptr);
       const int price = offer->price();
       const int money = game()->money();

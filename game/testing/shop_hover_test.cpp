@@ -8,28 +8,22 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/imagelib_png/png_image.h"
-#include "game/app/app.h"
-#include "game/app/farm_screen_system.h"
 #include "game/economy/power_up_shop_item.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
 #include "game/economy/shop_view.h"
-#include "game/screens/buy_vegetation_control.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/shop_view_control.h"
 #include "game/testing/game_driver.h"
-#include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
 #include "game/testing/town_visit.h"
 #include "game/world/game.h"
-#include "game/world/game_session.h"
 #include "game/world/ridge.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
@@ -38,29 +32,12 @@
 namespace orvan::velmora::testing {
 namespace {
 
-const char* const hover_kinds[] = {"owl", "altar", "neptun", "horn", "clock"};
-
 std::string plain(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::wstring shown_tip() {
-  const auto* shown = dynamic_cast<const tandel::TextTooltip*>(
-      GameSession::instance()->app()->farm_screen_system().shown_tooltip().get());
-  return shown != nullptr ? shown->text() : std::wstring();
-}
 
 bool shown_in_tree(const tandel::Control& control) {
   for (const tandel::Control* c = &control; c != nullptr; c = c->parent())
     if (!c->is_visible() || !c->is_enabled()) return false;
   return true;
-}
-
-void keep_look(const GameDriver& driver, const std::string& name) {
-  const std::filesystem::path folder(VELMORA_SHOT_DIR);
-  std::filesystem::create_directories(folder);
-  std::vector<uint32_t> pixels = driver.frame();
-  for (uint32_t& p : pixels) p |= 0xFF000000u;
-  (void)Quib::WritePngFile((folder / (name + ".png")).string(), pixels.data(), driver.frame_width(),
-                           driver.frame_height());
 }
 
 math::Point2<int> middle_of(const tandel::Control& control) {
@@ -103,23 +80,8 @@ std::vector<Explained> explained_controls(ShopScreenFarm& shop) {
   return found;
 }
 
-class ShopHoverTest : public ::testing::TestWithParam<bool> {
+class ShopHoverTest : public ShopModeTest {
  protected:
-  ShopHoverTest() { entry_parts() = program_entry_parts(); }
-  ~ShopHoverTest() override { entry_parts() = EntryParts(); }
-  std::string mode() const { return GetParam() ? "3d" : "2d"; }
-
-  // Glimmerdale's farm shop with every power-up's first level on offer.
-  ShopScreenFarm* open_shop(GameDriver& driver, ScriptedPlayer& player) {
-    std::vector<std::string> marks = {"shop_ridges", "shop_vegetation", "first_vegetation"};
-    for (const char* kind : hover_kinds) marks.push_back(std::string("shop_") + kind + "_1");
-    std::string failure;
-    ShopScreenFarm* shop = open_farm_shop(driver, player, 5, marks, failure);
-    EXPECT_NE(shop, nullptr) << failure;
-    if (shop != nullptr) running_game()->set_money(100000);
-    return shop;
-  }
-
   // One move at the next tick, then that tick: a hand on its way.
   static void move_to(GameDriver& driver, const math::Point2<int>& at) {
     driver.move_at(driver.tick() + 1, at.x(), at.y());
@@ -127,18 +89,15 @@ class ShopHoverTest : public ::testing::TestWithParam<bool> {
   }
   // The pointer rests until a tooltip shows (at most twice the hover time).
   static std::wstring rest(GameDriver& driver) {
-    for (int i = 0; i < 30 && shown_tip().empty(); ++i) EXPECT_TRUE(driver.run_ticks(1));
-    return shown_tip();
+    for (int i = 0; i < 30 && shown_tooltip_text().empty(); ++i) EXPECT_TRUE(driver.run_ticks(1));
+    return shown_tooltip_text();
   }
 };
 
 TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourItCameFrom) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  ShopScreenFarm* shop = open_shop(driver, player);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
   ASSERT_NE(shop, nullptr);
   ASSERT_TRUE(player.wait(5));
   const std::vector<Explained> places = explained_controls(*shop);
@@ -170,16 +129,16 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
       const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 12);
       for (int i = 1; i <= steps; ++i) {
         move_to(driver, {from.at.x() + dx * i / steps, from.at.y() + dy * i / steps});
-        const std::wstring now = shown_tip();
+        const std::wstring now = shown_tooltip_text();
         // On the way only the first one's, or none.
         EXPECT_TRUE(now.empty() || now == from.says) << "step " << i << ": " << plain(now);
       }
       // On the neighbour, before the pointer rests: the first one's is gone.
-      EXPECT_NE(plain(shown_tip()), plain(from.says)) << "still shown on the neighbour";
+      EXPECT_NE(plain(shown_tooltip_text()), plain(from.says)) << "still shown on the neighbour";
       EXPECT_EQ(plain(rest(driver)), plain(to.says)) << "after a rest on the neighbour";
       if ((from.name == "altar preview" && to.name == "neptun preview") ||
           (from.name == "horn preview" && to.name == "neptun preview"))
-        keep_look(driver, "tooltip_" + to.name.substr(0, to.name.find(' ')) + "_after_" +
+        keep_shot(driver, "tooltip_" + to.name.substr(0, to.name.find(' ')) + "_after_" +
                               from.name.substr(0, from.name.find(' ')) + "_" + mode());
     }
   }
@@ -187,32 +146,17 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
 }
 
 TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  ShopScreenFarm* shop = open_shop(driver, player);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
   ASSERT_NE(shop, nullptr);
   ShopViewControl& view = shop->shop_view();
-  RidgesShopItem* ridges = view.ridges_item();
-  ASSERT_NE(ridges, nullptr);
-
   // A plant bought onto an empty bed, as the player does.
-  std::shared_ptr<ShopRidgeNode> bed;
-  for (const auto& node : ridges->nodes())
-    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr)
-      bed = node;
-  ASSERT_NE(bed, nullptr);
-  ridges->on_vegetation_button(bed);
-  ASSERT_TRUE(player.wait(20));
-  ASSERT_NE(view.vegetation_balloon(), nullptr);
-  auto* choice = dynamic_cast<BuyVegetationControl*>(view.vegetation_balloon()->content().get());
-  ASSERT_NE(choice, nullptr);
-  const math::Point2<int> choice_at = choice->absolute_position();
-  player.click_point(choice_at.x() + choice->entries().front().position.x() + 5,
-                     choice_at.y() + choice->dimensions().height() - 5, 20);
-  ASSERT_NE(bed->ridge()->vegetation(), nullptr) << "a plant bought";
+  PlantChoice plant;
+  ASSERT_NO_FATAL_FAILURE(open_plant_choice(view, player, plant));
+  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
+  RidgesShopItem* ridges = plant.ridges;
+  const std::shared_ptr<ShopRidgeNode>& bed = plant.bed;
 
   const math::Point2<int> origin = view.absolute_position();
   const math::Point2<int> on_bed(origin.x() + bed->anchor().x(), origin.y() + bed->anchor().y());
@@ -222,15 +166,8 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   const tandel::StringButton* owl_button = nullptr;
   for (const auto& item : view.items())
     if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
-        offer != nullptr && offer->kind() == "owl") {
-      const ShopPanel& panel = *offer->panel();
-      const int x = origin.x() + panel.position().x(), y = origin.y() + panel.position().y();
-      owl_button = dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
-        const math::Point2<int> p = c.absolute_position();
-        return dynamic_cast<tandel::StringButton*>(&c) != nullptr && c.is_visible() && p.x() >= x &&
-               p.y() >= y && p.x() < x + panel.width() && p.y() < y + panel.height();
-      }));
-    }
+        offer != nullptr && offer->kind() == "owl")
+      owl_button = shop_panel_button(view, *offer->panel());
   ASSERT_NE(owl_button, nullptr);
   const struct {
     const char* name;
@@ -274,7 +211,7 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
       ASSERT_TRUE(player.wait(2));
       EXPECT_FALSE(sell.is_visible()) << "the Sell offer stays after the pointer left";
       if (!from_offer && std::string(way.name) == "owl_button")
-        keep_look(driver, "sell_offer_left_" + mode());
+        keep_shot(driver, "sell_offer_left_" + mode());
     }
   }
 }

@@ -46,6 +46,7 @@
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
 #include "game/testing/town_visit.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
@@ -62,8 +63,6 @@
 namespace orvan::velmora::testing {
 namespace {
 
-const char* const power_up_kinds[] = {"owl", "altar", "neptun", "horn", "clock"};
-
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 math::Point2<int> centre_of(const tandel::Control& control) {
@@ -71,39 +70,15 @@ math::Point2<int> centre_of(const tandel::Control& control) {
   return {at.x() + control.dimensions().width() / 2, at.y() + control.dimensions().height() / 2};
 }
 
-// The button on a panel of the view.
-tandel::StringButton* panel_button(ShopViewControl& view, const ShopPanel& panel) {
-  const math::Point2<int> origin = view.absolute_position();
-  const int x = origin.x() + panel.position().x(), y = origin.y() + panel.position().y();
-  return dynamic_cast<tandel::StringButton*>(find_control(view, [&](tandel::Control& c) {
-    const math::Point2<int> p = c.absolute_position();
-    return dynamic_cast<tandel::StringButton*>(&c) != nullptr && c.is_visible() && p.x() >= x &&
-           p.y() >= y && p.x() < x + panel.width() && p.y() < y + panel.height();
-  }));
-}
-
-std::vector<std::string> power_up_marks(int level) {
-  std::vector<std::string> marks = {"shop_ridges", "shop_vegetation", "first_vegetation"};
-  for (const char* kind : power_up_kinds)
-    for (int l = 1; l <= level; ++l)
-      marks.push_back(std::string("shop_") + kind + "_" + std::to_string(l));
-  return marks;
-}
-
 // The tooltip the pointer shows after resting at the point; empty for none.
 std::wstring tooltip_at(GameDriver& driver, const math::Point2<int>& point) {
   driver.move_at(driver.tick() + 1, point.x(), point.y());
   EXPECT_TRUE(driver.run_ticks(40));
-  GameSession* session = GameSession::instance();
-  const auto* shown = dynamic_cast<const tandel::TextTooltip*>(
-      session->app()->farm_screen_system().shown_tooltip().get());
-  return shown != nullptr ? shown->text() : std::wstring();
+  return shown_tooltip_text();
 }
 
-class TownShopTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
+class TownShopTest : public ShopFixture<std::tuple<int, bool>> {
  protected:
-  TownShopTest() { entry_parts() = program_entry_parts(); }
-  ~TownShopTest() override { entry_parts() = EntryParts(); }
   int town() const { return std::get<0>(GetParam()); }
   bool three_d() const { return std::get<1>(GetParam()); }
   std::string shot(const std::string& what) const {
@@ -115,15 +90,11 @@ class TownShopTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
 // it, names the town's money and not the other; the power-ups' signs and the
 // flower board show their figures beside the money's picture.
 TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(three_d())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(three_d()));
   ScriptedPlayer player(driver);
-  std::string failure;
   ShopScreenFarm* shop =
-      open_farm_shop(driver, player, town(), power_up_marks(town() >= 3 ? 1 : 0), failure);
-  ASSERT_NE(shop, nullptr) << failure;
+      open_test_shop(driver, player, town(), power_up_marks(town() >= 3 ? 1 : 0));
+  ASSERT_NE(shop, nullptr);
   std::shared_ptr<Game> game = running_game();
   game->set_money(100000);
   ASSERT_TRUE(player.wait(5));
@@ -162,7 +133,7 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
                            origin.y() + panel->position().y() + 16, where);
     else
       expect_money(panel->price_line(), where);
-    if (panel_button(view, *panel) != nullptr) priced.push_back(panel);
+    if (shop_panel_button(view, *panel) != nullptr) priced.push_back(panel);
   }
   EXPECT_EQ(signs.empty(), town() < 3) << "power-up signs in the later towns";
   keep_frame(driver, shot("shop"));
@@ -170,7 +141,7 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   // The buy popup of the first of them that opens one.
   bool bought = false;
   for (const std::shared_ptr<ShopPanel>& panel : priced) {
-    player.click(*panel_button(view, *panel), 20);
+    player.click(*shop_panel_button(view, *panel), 20);
     if (!view.is_popup_open()) continue;
     auto* popup = dynamic_cast<BuyShopItemControl*>(view.popup()->content().get());
     if (popup == nullptr) {
@@ -187,31 +158,19 @@ TEST_P(TownShopTest, EveryPriceNamesTheMoneyTheTownPaysIn) {
   EXPECT_TRUE(bought) << "a buy popup from " << priced.size() << " panels";
 
   // The plant choice of an empty bed, and a plant bought there.
-  RidgesShopItem* ridges = view.ridges_item();
-  ASSERT_NE(ridges, nullptr);
-  std::shared_ptr<ShopRidgeNode> bed;
-  for (const auto& node : ridges->nodes())
-    if (node->installed() && node->ridge() != nullptr && node->ridge()->vegetation() == nullptr)
-      bed = node;
-  ASSERT_NE(bed, nullptr);
-  ridges->on_vegetation_button(bed);
-  ASSERT_TRUE(player.wait(20));
-  ASSERT_NE(view.vegetation_balloon(), nullptr);
-  auto* choice = dynamic_cast<BuyVegetationControl*>(view.vegetation_balloon()->content().get());
-  ASSERT_NE(choice, nullptr);
+  PlantChoice plant;
+  ASSERT_NO_FATAL_FAILURE(open_plant_choice(view, player, plant));
+  const BuyVegetationControl* choice = plant.choice;
   ASSERT_FALSE(choice->entries().empty());
   for (const BuyVegetationControl::Entry& entry : choice->entries())
     expect_money(entry.text->text(), "plant choice of " + entry.plant->name());
   // The pointer resting on the choice hears nothing of the offers under it.
   EXPECT_EQ(narrow(tooltip_at(driver, centre_of(*choice))), "");
   keep_frame(driver, shot("plant_choice"));
-  const math::Point2<int> at = choice->absolute_position();
-  player.click_point(at.x() + choice->entries().front().position.x() + 5,
-                     at.y() + choice->dimensions().height() - 5, 20);
-  ASSERT_NE(bed->ridge()->vegetation(), nullptr) << "a plant bought";
+  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
 
   // The sell popup of the planted bed.
-  ridges->show_sell_popup(bed.get(), bed->ridge()->position());
+  plant.ridges->show_sell_popup(plant.bed.get(), plant.bed->ridge()->position());
   ASSERT_TRUE(player.wait(20));
   ASSERT_TRUE(view.is_popup_open());
   auto* sell = dynamic_cast<SellShopVegetation*>(view.popup()->content().get());
@@ -249,21 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Towns, TownShopTest,
                                   (std::get<1>(info.param) ? "ThreeD" : "TwoD");
                          });
 
-class LastTownTest : public ::testing::TestWithParam<bool> {
+class LastTownTest : public ShopModeTest {
  protected:
-  LastTownTest() { entry_parts() = program_entry_parts(); }
-  ~LastTownTest() override { entry_parts() = EntryParts(); }
-  std::string mode() const { return GetParam() ? "3d" : "2d"; }
-
-  // Glimmerdale's farm shop with the offers of both levels open.
-  ShopScreenFarm* open_shop(GameDriver& driver, ScriptedPlayer& player) {
-    std::string failure;
-    ShopScreenFarm* shop = open_farm_shop(driver, player, 5, power_up_marks(2), failure);
-    EXPECT_NE(shop, nullptr) << failure;
-    if (shop != nullptr) running_game()->set_money(100000);
-    return shop;
-  }
-
   // From the shop to the farm day, the warnings answered.
   static bool start_day(ScriptedPlayer& player, ShopScreenFarm& shop) {
     player.click(shop.start_day_button(), 30);
@@ -288,17 +234,14 @@ class LastTownTest : public ::testing::TestWithParam<bool> {
 // Each offer names what it sells and says what it does when the pointer
 // rests on its panel or on its faded preview on the fence.
 TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  ShopScreenFarm* shop = open_shop(driver, player);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 2);
   ASSERT_NE(shop, nullptr);
   ASSERT_TRUE(player.wait(5));
   ShopViewControl& view = shop->shop_view();
   keep_frame(driver, "offer_names_" + mode());
-  for (const char* kind : power_up_kinds) {
+  for (const char* kind : shop_power_ups) {
     SCOPED_TRACE(kind);
     PowerUpShopItem* offer = nullptr;
     for (const auto& item : view.items())
@@ -335,12 +278,9 @@ TEST_P(LastTownTest, EachPowerUpOfferNamesWhatItSellsAndSaysWhatItDoes) {
 TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDrawnFromOne) {
   for (const bool drawn_before : {false, true}) {
     SCOPED_TRACE(drawn_before ? "drawn before" : "never drawn");
-    DriverOptions options;
-    options.data = project_data_menu_first();
-    options.user_files = {acceleration_option(GetParam())};
-    GameDriver driver(options);
+    GameDriver driver(shop_options(GetParam()));
     ScriptedPlayer player(driver);
-    ShopScreenFarm* shop = open_shop(driver, player);
+    ShopScreenFarm* shop = open_last_town_shop(driver, player, 2);
     ASSERT_NE(shop, nullptr);
     std::shared_ptr<Game> game = running_game();
     own_power_ups(*game, true);
@@ -398,14 +338,10 @@ TEST_P(LastTownTest, AFullWellIsPointedOutClearOfThePowerUpsUntilThePlayerHasDra
 // pays it: Appleton's smith asks for coins, counted from the coin purse,
 // and a Glimmerdale task for crystals, counted from the crystal purse.
 TEST_P(LastTownTest, TheQuestLogCountsEachTasksMoneyInItsOwnTownsPurse) {
-  DriverOptions options;
-  options.data = project_data_menu_first();
-  options.user_files = {acceleration_option(GetParam())};
-  GameDriver driver(options);
+  GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  std::string failure;
-  ShopScreenFarm* shop = open_farm_shop(driver, player, 5, {}, failure);
-  ASSERT_NE(shop, nullptr) << failure;
+  ShopScreenFarm* shop = open_test_shop(driver, player, 5, {});
+  ASSERT_NE(shop, nullptr);
   std::shared_ptr<Game> game = running_game();
   ASSERT_TRUE(game->pays_in_crystals());
   game->set_money(623);
@@ -455,9 +391,8 @@ TEST(PowerUpUseTest, AClickAsTheGlowEndsIsNoUseAndAClickThatWorksIsOne) {
   options.data = project_data_menu_first();
   GameDriver driver(options);
   ScriptedPlayer player(driver);
-  std::string failure;
-  ShopScreenFarm* shop = open_farm_shop(driver, player, 5, power_up_marks(1), failure);
-  ASSERT_NE(shop, nullptr) << failure;
+  ShopScreenFarm* shop = open_test_shop(driver, player, 5, power_up_marks(1));
+  ASSERT_NE(shop, nullptr);
   std::shared_ptr<Game> game = running_game();
   // The altar alone: the one power-up the player's hand can turn to.
   game->add_item(std::make_shared<AltarItem>(game->holder()));
