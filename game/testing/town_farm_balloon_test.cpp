@@ -1,12 +1,14 @@
 // The town's "Your farm is this way." balloon as a player meets it in the
 // five towns, on the game's own data in 3-D and 2-D mode: it follows the
 // "Show hints" choice, never covers a quest giver or the portrait of the one
-// with news, and stops once the player has gone from a town to its farm.
+// with news, keeps the still town from drawing while it stands, and stops
+// once the player has gone from a town to its farm.
 // With VELMORA_FRAME_DIR set, the frames land there as PNGs.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "framework/widgets/widget_manager.h"
 #include "game/controls/place_balloon.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
@@ -52,10 +54,19 @@ TEST_P(TownFarmBalloonTest, FollowsShowHintsClearsTheQuestGiversAndStopsOnceTheF
   ScriptedPlayer player(driver);
   const uint64_t ticks_10s = 10000 / driver.app().update_step_ms();
   const uint64_t wait_ticks = ticks_10s + ticks_10s / 2;
+  Quib::WidgetManager* widgets = driver.app().widgetManager;
+  ASSERT_NE(widgets, nullptr);
+  // A second for the balloon to come in; after that the town stands still.
+  const uint64_t settle_ticks = 1000 / driver.app().update_step_ms();
   // In town, waiting: the balloon's first showing, or null; every tick it
-  // stands clear of the quest givers.
+  // stands clear of the quest givers, and once it has come in, nothing of
+  // the still town is drawn while it stands.
   const auto wait_in_town = [&](TownScreen& town, const std::string& where) -> tandel::Tooltip* {
     tandel::Tooltip* first = nullptr;
+    uint64_t shown_at = 0;
+    int drawn = 0;
+    int still = 0;
+    Quib::Rect first_drawn;
     for (uint64_t t = 0; t < wait_ticks; ++t) {
       EXPECT_TRUE(player.wait(1));
       if (player.top() != &town) {
@@ -64,9 +75,19 @@ TEST_P(TownFarmBalloonTest, FollowsShowHintsClearsTheQuestGiversAndStopsOnceTheF
       }
       if (tandel::Tooltip* balloon = town.farm_balloon()) {
         EXPECT_EQ(giver_under(town, *balloon), "") << where << " at tick " << t;
-        if (first == nullptr) first = balloon;
+        if (first == nullptr) {
+          first = balloon;
+          shown_at = t;
+        }
+        if (balloon->is_visible() && t > shown_at + settle_ticks) {
+          ++still;
+          if (!widgets->drawnArea.IsEmpty() && drawn++ == 0) first_drawn = widgets->drawnArea;
+        }
       }
     }
+    EXPECT_EQ(drawn, 0) << where << ": " << drawn << " of " << still << " still updates with the balloon drew, the first ("
+                        << first_drawn.x << "," << first_drawn.y << " " << first_drawn.width << "x"
+                        << first_drawn.height << ")";
     return first;
   };
   std::string failure;
