@@ -26,7 +26,9 @@ std::string read_bytes(const fs::path& path) {
 
 }  // namespace
 
-PlayedSaves::PlayedSaves(const std::vector<int>& days, PlayerGoals goals) {
+PlayedSaves::PlayedSaves(const std::vector<int>& days, PlayerGoals goals,
+                         const std::function<void(Game&)>& before_keeping,
+                         const std::function<void(ScriptedPlayer&)>& after_keeping) {
   entry_parts() = program_entry_parts();
   {
     DriverOptions options;
@@ -45,8 +47,9 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days, PlayerGoals goals) {
           (top != "GlobalMapScreen" && top != "TownScreen" && top != "ShopScreenFarm"))
         return false;
       const int day = game->day();
-      if (std::find(days.begin(), days.end(), day) != days.end() && files_.count(day) == 0 &&
-          GameSession::instance()->autosave()) {
+      const bool kept_day = std::find(days.begin(), days.end(), day) != days.end();
+      if (kept_day && files_.count(day) == 0 && before_keeping) before_keeping(*game);
+      if (kept_day && files_.count(day) == 0 && GameSession::instance()->autosave()) {
         const fs::path root(driver.user_folder());
         auto& kept = files_[day];
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
@@ -55,6 +58,7 @@ PlayedSaves::PlayedSaves(const std::vector<int>& days, PlayerGoals goals) {
             if (path.find("config_user.cfg.xml") == std::string::npos)
               kept.emplace_back(path, read_bytes(entry.path()));
           }
+        if (after_keeping) after_keeping(player);
       }
       return files_.count(last) != 0 || day > last;
     };

@@ -10,18 +10,29 @@
 //   saves.write(4, user_folder);  // the files of the map on day 4
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/testing/scripted_player.h"
 
+namespace orvan::velmora {
+class Game;
+}
+
 class PlayedSaves {
  public:
   // Plays until the last day (at most a few minutes), by a player with the
-  // given goals.
-  explicit PlayedSaves(const std::vector<int>& days,
-                       orvan::velmora::testing::PlayerGoals goals = orvan::velmora::testing::PlayerGoals::fast_campaign());
+  // given goals; `before_keeping` may change the game (and its player's
+  // profile) on a kept day before its files are saved and kept, and
+  // `after_keeping` may play on from there (what it changes is not kept).
+  explicit PlayedSaves(
+      const std::vector<int>& days,
+      orvan::velmora::testing::PlayerGoals goals =
+          orvan::velmora::testing::PlayerGoals::fast_campaign(),
+      const std::function<void(orvan::velmora::Game&)>& before_keeping = {},
+      const std::function<void(orvan::velmora::testing::ScriptedPlayer&)>& after_keeping = {});
 
   bool played() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }

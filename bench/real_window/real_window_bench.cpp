@@ -12,7 +12,8 @@
 // player rests on, still, 3-D windowed ("Still/..."): the profiles, the
 // trophy room, the high scores, the map, the quest log, the town, the
 // farm's shop on the first day and on the third (the well is there; and
-// with the barrel's balloon, a game of a player who reads every lesson),
+// with the barrel's balloon standing where it has no clear place, a game of
+// a player who reads every lesson and was not yet told of the barrel),
 // Bouquets and the shop's warning before the day starts; and the
 // framework's window_demo, still, for ten seconds. The third and fourth
 // days are a game the scripted player plays beforehand through the game
@@ -28,7 +29,9 @@
 // resident memory at the end and at its peak ("rss_mb", "peak_mb"; goal: at
 // most 150 on the farm), and on the farm the seconds from SIGTERM to its end
 // ("stop_s", goal: at most 1) and whether its autosave was there afterwards
-// ("autosave"). Without Xvfb or xdotool every case skips and says why.
+// ("autosave"); on the shop with the barrel's balloon whether the balloon
+// stands there ("barrel_balloon", checked) and is drawn ("balloon_drawn").
+// Without Xvfb or xdotool every case skips and says why.
 // bench/game_day is the headless counterpart. VELMORA_BENCH_PROGRAM names
 // another build of the program to measure on the same data (a build from
 // before a change, say).
@@ -49,13 +52,22 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/real_window/played_saves.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/shop_view_control.h"
+#include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/world/farm.h"
+#include "game/world/user.h"
 #include "platform/testing/xvfb_display.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/widgets/string_button.h"
 
 namespace {
 
@@ -419,12 +431,13 @@ std::optional<Picture> picture() {
   return p;
 }
 
-// A click at a point of the game's picture.
-bool click_game_point(int x, int y) {
+// The pointer moved to a point of the game's picture, and there a click
+// when `click` is set.
+bool point_at_game_point(int x, int y, bool click = true) {
   const std::optional<Picture> p = picture();
   return p && XvfbDisplay::Run("xdotool mousemove --window " + std::to_string(p->window) + " " +
                                std::to_string(p->window_x(x)) + " " +
-                               std::to_string(p->window_y(y)) + " click 1") == 0;
+                               std::to_string(p->window_y(y)) + (click ? " click 1" : "")) == 0;
 }
 
 // VELMORA_BENCH_SHOTS names a folder for a screenshot after each action
@@ -442,22 +455,25 @@ void keep_shot(const std::string& label) {
                          "'");
 }
 
-// A player's action: a click at a point of the game's picture, or a key
-// when `key` is set; then the seconds the screens take to settle.
+// A player's action: a click at a point of the game's picture (the pointer
+// only moved there when `move` is set), or a key when `key` is set; then the
+// seconds the screens take to settle.
 struct Act {
   int x = 0, y = 0;
   double settle = 2;
   const char* key = nullptr;
+  bool move = false;
 };
 
 bool play(RunningProgram& program, const std::vector<Act>& acts) {
   for (const Act& act : acts) {
     if (act.key != nullptr ? XvfbDisplay::Run(std::string("xdotool key ") + act.key) != 0
-                           : !click_game_point(act.x, act.y))
+                           : !point_at_game_point(act.x, act.y, !act.move))
       return false;
     sleep_seconds(act.settle);
+    const std::string at = std::to_string(act.x) + "_" + std::to_string(act.y);
     keep_shot(act.key != nullptr ? std::string("key_") + act.key
-                                 : "click_" + std::to_string(act.x) + "_" + std::to_string(act.y));
+                                 : (act.move ? "move_" : "click_") + at);
   }
   return program.alive();
 }
@@ -602,17 +618,84 @@ const PlayedSaves& played_saves() {
 }
 
 // A player of the whole game who reads every lesson and never clicks the
-// barrel: on the third day's shop the barrel's balloon still stands (where
-// no clear place is left it waits hidden).
+// barrel, and whose barrel balloon waited hidden at each day's start, so that
+// it has told nothing yet: on the third day's shop (the barrel empty, pale beds
+// for sale all under the balloon's place) it stands again, with no clear place.
+// Whether it stands there is read from that shop in the game driven on the
+// same files.
 constexpr int barrel_day = 2;
+bool barrel_balloon_stands = false;
 const PlayedSaves& lesson_saves() {
-  static const PlayedSaves saves({barrel_day}, [] {
-    orvan::velmora::testing::PlayerGoals goals;
-    goals.campaign = true;
-    goals.farm_ticks = 300;
-    return goals;
-  }());
+  static const PlayedSaves saves(
+      {barrel_day},
+      [] {
+        orvan::velmora::testing::PlayerGoals goals;
+        goals.campaign = true;
+        goals.farm_ticks = 300;
+        return goals;
+      }(),
+      [](orvan::velmora::Game&) {
+        orvan::velmora::User* user = orvan::velmora::Farm::profile();
+        if (user == nullptr) return;
+        const std::set<std::string> kept = user->shown_hints();
+        user->clear_shown_hints();
+        for (const std::string& hint : kept)
+          if (hint != "buy_water") user->add_shown_hint(hint);
+      },
+      [](orvan::velmora::testing::ScriptedPlayer& player) {
+        using namespace orvan::velmora;
+        auto* town = player.top_as<TownScreen>();
+        if (town == nullptr) return;
+        player.click(town->shop_screen_farm(), 30);
+        // The hints the shop brings are read and closed.
+        for (int quiet = 0, i = 0; i < 3000 && quiet < 120; ++i) {
+          const bool hint = player.top_as<TutorialScreen>() != nullptr;
+          quiet = hint ? 0 : quiet + 1;
+          if (!(hint ? player.act() : player.wait(1))) return;
+        }
+        auto* shop = player.top_as<ShopScreenFarm>();
+        const orvan::tandel::Tooltip* balloon =
+            shop != nullptr ? shop->shop_view().buy_water_balloon() : nullptr;
+        barrel_balloon_stands = balloon != nullptr && balloon->parent() != nullptr;
+      });
   return saves;
+}
+
+// The barrel's balloon is drawn: its body's colour fills much of the picture's
+// left half under the barrel (none of the shop's own pictures has it).
+bool barrel_balloon_seen() {
+  const std::optional<Picture> p = picture();
+  const fs::path raw = fs::temp_directory_path() /
+                       ("velmora_real_window_shot_" + std::to_string(::getpid()) + ".rgb");
+  if (!p || XvfbDisplay::Run("import -window root -depth 8 rgb:'" + raw.string() + "'") != 0)
+    return false;
+  const std::string rgb = read_text(raw);
+  std::error_code ignored;
+  fs::remove(raw, ignored);
+  const auto [width, height] = std::pair{1280, 1024};
+  if (rgb.size() != static_cast<size_t>(width) * height * 3) return false;
+  long filled = 0;
+  for (int y = p->y + p->window_y(180); y < p->y + p->window_y(420) && y < height; ++y)
+    for (int x = std::max(0, p->x + p->window_x(0)); x < p->x + p->window_x(400) && x < width;
+         ++x) {
+      const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+      if (static_cast<unsigned char>(rgb[at]) == 255 &&
+          static_cast<unsigned char>(rgb[at + 1]) == 248 &&
+          static_cast<unsigned char>(rgb[at + 2]) == 208)
+        ++filled;
+    }
+  // Its body is some 16,000 pixels of the 800x600 picture.
+  return filled > 4000 * p->scale * p->scale;
+}
+
+// On the third day's shop of the lesson saves: "barrel_balloon" (1: the
+// balloon stands there, visible or waiting hidden; else the case fails) and
+// "balloon_drawn" (1: it is drawn at the end of the measured span).
+void confirm_barrel_balloon(benchmark::State& state) {
+  state.counters["barrel_balloon"] = barrel_balloon_stands ? 1 : 0;
+  state.counters["balloon_drawn"] = barrel_balloon_seen() ? 1 : 0;
+  if (!barrel_balloon_stands)
+    state.SkipWithError("the barrel's balloon does not stand on the third day's shop");
 }
 
 // A walk through screens a player rests on in one program's run: each step
@@ -626,6 +709,8 @@ struct Tour {
   std::vector<std::pair<std::string, std::vector<Act>>> steps;
   // The played game it starts from.
   const PlayedSaves& (*saves)() = played_saves;
+  // Checks the measured screen and gives its counters; may fail the case.
+  void (*confirm)(benchmark::State&) = nullptr;
 };
 
 // One step of a tour: the program walks there from the step before (or from
@@ -649,8 +734,8 @@ void run_tour_case(benchmark::State& state, const std::string& label, const Tour
       program.reset();
       walking = &tour;
       walked = 0;
-      program = std::make_unique<RunningProgram>(
-          tour.three_d, tour.full_screen, tour.day > 0 ? &tour.saves() : nullptr, tour.day);
+      program = std::make_unique<RunningProgram>(tour.three_d, tour.full_screen,
+                                                 tour.day > 0 ? &tour.saves() : nullptr, tour.day);
       if (!program->wait_for_window()) {
         state.SkipWithError(
             ("the program's window did not come up: " + program->log_tail()).c_str());
@@ -673,6 +758,7 @@ void run_tour_case(benchmark::State& state, const std::string& label, const Tour
     // A hover's fade ends.
     sleep_seconds(3);
     if (!measure(state, label, *program)) break;
+    if (tour.confirm != nullptr) tour.confirm(state);
     keep_shot(label);
   }
   if (step + 1 == tour.steps.size()) program.reset();
@@ -749,13 +835,17 @@ void register_cases() {
                            {"FarmShop/Day3", {{208, 406, 6}, to_farm}},
                            {"Bouquets", {{430, 30, 4}}},
                            {"ShopDialog", {{682, 34, 3}, start_day}}}};
-  // The bigger barrel's hint read ("Got it!"): the shop itself stays, its
-  // barrel balloon with no clear place among the pale beds and the offers.
-  static const Tour barrel{true,
-                           false,
-                           barrel_day,
-                           {{"FarmShop/Day3/BarrelBalloon", {to_town[0], to_town[1], to_farm, {196, 315, 4}}}},
-                           lesson_saves};
+  // The bigger barrel's hint read ("Got it!"), the pointer over the first
+  // pale bed: its "Buy Bed" offer lies under the barrel's balloon, which has
+  // no clear place among the beds and offers.
+  static const Tour barrel{
+      true,
+      false,
+      barrel_day,
+      {{"FarmShop/Day3/BarrelBalloon",
+        {to_town[0], to_town[1], to_farm, {196, 315, 4}, {143, 297, 3, nullptr, true}}}},
+      lesson_saves,
+      confirm_barrel_balloon};
   for (const Tour* tour : {&first_shop, &still, &barrel})
     for (size_t step = 0; step < tour->steps.size(); ++step) {
       const std::string name = "Still/3D/Windowed/" + tour->steps[step].first;
