@@ -37,9 +37,15 @@ ContinueDayScreen::ContinueDayScreen(GameSession& session)
   close_button_->set_text(
       tandel::Skin::instance()->formatted_text("root/button/cancel_day/@label", replacements));
   close_button_->set_action([this] { request_close(); });
+  // The session, not the screen: a listener may still run once after its
+  // removal, while the screens go in a shut-down.
+  app_ = session.app();
+  shutdown_listener_id_ = app_->add_shutdown_listener([&session] {
+    if (const std::shared_ptr<Game> playing = session.game()) playing->leave_current_farm();
+  });
 }
 
-ContinueDayScreen::~ContinueDayScreen() = default;
+ContinueDayScreen::~ContinueDayScreen() { app_->remove_shutdown_listener(shutdown_listener_id_); }
 
 void ContinueDayScreen::update() {
   tandel::BasicScreen::update();

@@ -2,6 +2,7 @@
 // Closes a farm day, whose visit has ended already: one button (and Escape
 // or Enter) pops this screen together with the game screen below it.
 
+#include <cstdint>
 #include <memory>
 
 #include "tandel/controls/basic_screen.h"
@@ -13,6 +14,7 @@ class TextSpotProp;
 
 namespace orvan::velmora {
 
+class App;
 class FaderPushScreenEffect;
 class GameSession;
 
@@ -38,6 +40,9 @@ class ContinueDayScreen : public tandel::BasicScreen {
   bool close_requested_ = false;
   bool closed_ = false;
   std::unique_ptr<FaderPushScreenEffect> fade_;
+  App* app_;
+  // A shut-down while the screen shows leaves the farm too.
+  int32_t shutdown_listener_id_ = -1;
 };
 
 }  // namespace orvan::velmora

@@ -133,6 +133,11 @@ TEST_F(GameScreenTest, ADayRunsOneStepPerTickTicksItsLastSecondsAndEndsWithTheCo
   auto& continuation = dynamic_cast<ContinueDayScreen&>(*screen->continue_day_screen());
   const std::wstring next = std::to_wstring(day + 1);
   EXPECT_NE(continuation.close_button().text().find(next), std::wstring::npos);
+  // A shut-down while it shows leaves the farm.
+  ASSERT_FALSE(game->is_farm_visit());
+  game->enter_current_farm();
+  driver.app().OnShutdownStarting();
+  EXPECT_FALSE(game->is_farm_visit()) << "the shut-down left the farm";
   // The farm stands still under it (while its fade runs).
   const float frozen = farm->time_left();
   ASSERT_TRUE(driver.run_ticks(12));
@@ -144,6 +149,11 @@ TEST_F(GameScreenTest, ADayRunsOneStepPerTickTicksItsLastSecondsAndEndsWithTheCo
   EXPECT_EQ(driver.stack().size(), below) << "both screens popped, once";
   EXPECT_EQ(top(driver), "orvan::velmora::MainMenuScreen");
   EXPECT_FALSE(game->is_farm_visit());
+  // Gone, it no longer listens.
+  game->enter_current_farm();
+  driver.app().OnShutdownStarting();
+  EXPECT_TRUE(game->is_farm_visit()) << "the screen's listener outlived it";
+  game->leave_current_farm();
 }
 
 TEST_F(GameScreenTest, SpacePausesTheFarmAndAReleaseResumesIt) {
