@@ -339,6 +339,11 @@ void App::OnDemoInput(uint32_t m, platform::WParam wparam, platform::LParam lpar
   take_input_(m, wparam, lparam);
 }
 
+bool App::MouseButtonActs(int click_code, bool down) {
+  return impl_->screen_system == nullptr ||
+         impl_->screen_system->widget_button_acts(click_code, down);
+}
+
 void App::take_input_(uint32_t m, platform::WParam wparam, platform::LParam lparam) {
   platform::WindowService& windows = platform::Windows();
   const int hover_time = config_mouse_hover_time;

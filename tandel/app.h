@@ -36,6 +36,9 @@ class App : public Quib::QuibAppBase {
   virtual bool can_close() { return true; }
   // A demo's input reaches the screens as the window's own input does.
   void OnDemoInput(uint32_t message, platform::WParam wparam, platform::LParam lparam) override;
+  // The framework's own widgets (a list, an edit field, a slider) take a
+  // press by the screens' rule: none begun before the top screen changed.
+  bool MouseButtonActs(int click_code, bool down) override;
 
   // --- non-virtual operations ----------------------------------------------
   uint64_t update_step_ms() const;

@@ -9,8 +9,6 @@
 namespace Quib {
 namespace {
 
-constexpr char kDemoTag[4] = {'V', 'C', 'R', 'C'};
-
 uint32_t DemoCrcOf(const uint8_t* data, size_t size) {
   uLong crc = crc32(0L, Z_NULL, 0);
   // zlib takes the length as a 32-bit count.
@@ -99,16 +97,10 @@ bool SkipDemoPayload(DemoEventWalk& walk, uint32_t command) {
 
 }  // namespace
 
-void AddDemoTrailer(std::string& bytes) {
-  bytes.append(kDemoTag, sizeof kDemoTag);
-  const uint32_t crc = DemoCrcOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
-}
-
 bool DemoTrailerMatches(const uint8_t* data, size_t size) {
   if (size < kDemoTrailerSize) return false;
   const uint8_t* trailer = data + size - kDemoTrailerSize;
-  if (std::memcmp(trailer, kDemoTag, sizeof kDemoTag) != 0) return false;
+  if (std::memcmp(trailer, kDemoTrailerTag, sizeof kDemoTrailerTag) != 0) return false;
   const uint32_t stored =
       static_cast<uint32_t>(trailer[4]) | static_cast<uint32_t>(trailer[5]) << 8 |
       static_cast<uint32_t>(trailer[6]) << 16 | static_cast<uint32_t>(trailer[7]) << 24;

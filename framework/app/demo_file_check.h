@@ -10,9 +10,7 @@ namespace Quib {
 
 // "VCRC" followed by the CRC-32 (little-endian) of everything before it.
 inline constexpr size_t kDemoTrailerSize = 8;
-
-// Appends the trailer to the bytes.
-void AddDemoTrailer(std::string& bytes);
+inline constexpr char kDemoTrailerTag[4] = {'V', 'C', 'R', 'C'};
 // Whether the last kDemoTrailerSize bytes are a trailer matching the rest.
 bool DemoTrailerMatches(const uint8_t* data, size_t size);
 

@@ -3,10 +3,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "framework/app/demo_file_writer.h"
 #include "framework/app/program_objects.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/util/string_utils.h"
@@ -98,15 +98,6 @@ class RawFile {
     }
   }
   void Text(const char* text) { Bytes(text, std::strlen(text)); }
-  void Long(uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    Bytes(b, 4);
-  }
-  void Short(uint32_t v) {
-    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    Bytes(b, 2);
-  }
   void Hex(unsigned long v) {
     char digits[17];
     int n = 0;
@@ -144,26 +135,12 @@ void WriteDemoRaw(const QuibAppBase& app) {
   char path[4096];
   if (!CopyPath(app.demoFileName.c_str(), path, sizeof path)) return;
   MakeParentFolders(path);
-  RawFile file(path);
-  file.Long(0x42BEEF78);  // the demo file's signature and version
-  file.Long(2);
-  file.Long(static_cast<uint32_t>(app.randomSeed));
-  const size_t version = std::min<size_t>(app.productVersion.size(), 255);
-  file.Short(static_cast<uint32_t>(version));
-  file.Bytes(app.productVersion.data(), version);
-  uint32_t markerBytes = 4;
-  for (const QuibAppBase::DemoMarker& marker : app.demoMarkers)
-    markerBytes += 2 + static_cast<uint32_t>(std::min<size_t>(marker.name.size(), 32767)) + 4;
-  file.Long(markerBytes);
-  file.Long(static_cast<uint32_t>(app.demoMarkers.size()));
-  for (const QuibAppBase::DemoMarker& marker : app.demoMarkers) {
-    const size_t length = std::min<size_t>(marker.name.size(), 32767);
-    file.Short(static_cast<uint32_t>(length));
-    file.Bytes(marker.name.data(), length);
-    file.Long(static_cast<uint32_t>(marker.update));
-  }
-  file.Long(static_cast<uint32_t>(app.updateCount));
-  file.Bytes(app.demoBuffer.Data(), static_cast<size_t>(app.demoBuffer.SizeInBytes()));
+  struct FileSink final : DemoByteSink {
+    explicit FileSink(const char* path) : file(path) {}
+    void Put(const void* data, size_t size) override { file.Bytes(data, size); }
+    RawFile file;
+  } sink(path);
+  WriteDemoBytes(app, sink);
 }
 
 // The report's first lines: what happened and the application's header.

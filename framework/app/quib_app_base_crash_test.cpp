@@ -131,12 +131,22 @@ TEST(CrashReportDeathTest, AReportThatCannotBeMadeStillLeavesTheDemoAndAHeader) 
   const std::string report = ReadFile(data + "crash.txt");
   EXPECT_EQ(report.rfind("Exception: SIGSEGV\r\n\r\nProduct: Farm\r\nVersion: 1.0\r\n", 0), 0u)
       << report;
+  // Written as every demo is: of the version that ends in a check sum,
+  // which the reader holds it to.
+  std::string bytes = ReadFile(demo);
+  ASSERT_GT(bytes.size(), 16u);
+  EXPECT_EQ(bytes.substr(4, 4), std::string("\3\0\0\0", 4));
+  EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "VCRC");
   QuibAppBase reader;
   reader.productVersion = "1.0";
   reader.demoFileName = demo;
   std::string error;
   ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
   EXPECT_EQ(reader.demoLength, 12);
+  bytes[bytes.size() - 10] ^= 0x10;
+  std::ofstream(demo, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_FALSE(reader.ReadDemoFile(error));
+  EXPECT_NE(error.find("check sum"), std::string::npos) << error;
 }
 
 TEST(CrashReportDeathTest, SendReportGoesOverTheProgramWideUploadTransfer) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/demo_file_check.h"
+#include "framework/app/demo_file_writer.h"
 #include "framework/app/mouse_button_code.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/ddimage/dd_interface.h"
@@ -28,10 +29,6 @@ namespace Quib {
 namespace {
 
 namespace wm = platform::wm;
-
-constexpr uint32_t kDemoSignature = 0x42BEEF78;
-// 3: the file ends in a CRC-32 trailer (demo_file_check.h).
-constexpr int kDemoVersion = 3;
 
 // Long commands.
 enum : int {
@@ -453,27 +450,14 @@ bool QuibAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& out, b
 
 void QuibAppBase::WriteDemoFile() {
   if (!recording) return;
-  Buffer header;
-  header.WriteLong(static_cast<int32_t>(kDemoSignature));
-  header.WriteLong(kDemoVersion);
-  header.WriteLong(static_cast<int32_t>(randomSeed));
-  const std::string version = productVersion.substr(0, 255);
-  header.WriteShort(static_cast<int16_t>(version.size()));
-  header.WriteBytes(reinterpret_cast<const uint8_t*>(version.data()),
-                    static_cast<int>(version.size()));
-  Buffer markers;
-  markers.WriteLong(static_cast<int32_t>(demoMarkers.size()));
-  for (const DemoMarker& marker : demoMarkers) {
-    markers.WriteString(marker.name);
-    markers.WriteLong(marker.update);
-  }
-  header.WriteLong(markers.SizeInBytes());
-  header.WriteBytes(markers.Data(), markers.SizeInBytes());
-  header.WriteLong(updateCount);
-  header.WriteBytes(demoBuffer.Data(), demoBuffer.SizeInBytes());
-  std::string bytes(reinterpret_cast<const char*>(header.Data()),
-                    static_cast<size_t>(header.SizeInBytes()));
-  AddDemoTrailer(bytes);
+  struct TextSink final : DemoByteSink {
+    void Put(const void* data, size_t size) override {
+      bytes.append(static_cast<const char*>(data), size);
+    }
+    std::string bytes;
+  } sink;
+  WriteDemoBytes(*this, sink);
+  const std::string& bytes = sink.bytes;
   // The data folder may not exist yet on a fresh account: it is made. A demo
   // that still cannot be written is reported, never lost in silence.
   std::string error;

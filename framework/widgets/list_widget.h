@@ -86,9 +86,10 @@ class ListWidget : public Widget, public ScrollListener {
   void OnScrollPosition(int scrollbarId, double value) override;
 
   void SetHighlight(int index, bool notify);
+  // A line's height in pixels: the item height, else the font's.
+  int LineHeight();
 
  private:
-  int LineHeight();
   ListWidget* First();
   void SetCursor(int cursorId);
 };

@@ -35,6 +35,11 @@ class WidgetHost {
   // The clipboard's text (narrow, as the edit field passes it).
   virtual void CopyToClipboard(const std::string& /*text*/) {}
   virtual std::string GetClipboardText() { return std::string(); }
+  // Whether a press of the mouse (its click code, a double click's second
+  // press included) is to reach the widgets, and whether a release ends its
+  // press acting: the application may turn away one begun before what is on
+  // top of it changed. Told of every press and release, in order.
+  virtual bool MouseButtonActs(int /*clickCode*/, bool /*down*/) { return true; }
 
  protected:
   ~WidgetHost();

@@ -243,6 +243,8 @@ bool WidgetManager::MouseDown(int mx, int my, ClickCode code) {
   const int bit = ClickCodeButtonBit(code);
   actualButtons |= bit;
   SetMousePos(mx, my);
+  // A press the application turns away reaches no widget, nor its release.
+  if (app != nullptr && !app->MouseButtonActs(code, true)) return true;
   if (popupWidget != nullptr && !popupWidget->Contains(mx, my)) RemovePopup();
 
   int localX = 0, localY = 0;
@@ -266,10 +268,17 @@ bool WidgetManager::MouseUp(int mx, int my, ClickCode code) {
   lastInputUpdateCount = updateCount;
   const int bit = ClickCodeButtonBit(code);
   actualButtons &= ~bit;
+  const bool acts = app == nullptr || app->MouseButtonActs(code, false);
   if (lastDownWidget != nullptr && (downButtons & bit) != 0) {
     Widget* widget = lastDownWidget;
     downButtons &= ~bit;
     if (downButtons == 0) lastDownWidget = nullptr;
+    // A release that acts on nothing still ends what its press held, with
+    // the pointer taken off the widget (a button fires only under it).
+    if (!acts && overWidget == widget) {
+      overWidget = nullptr;
+      LeaveWidget(widget);
+    }
     widget->isDown = false;
     // Relative to the widget, as its press and drags were (not to its parent).
     const Point abs = widget->GetAbsPos();

@@ -20,7 +20,10 @@ using widgettest::Take;
 class ManagerCursorHost : public WidgetHost {
  public:
   std::vector<int> cursors;
+  // Which presses and releases act (all when unset).
+  std::function<bool(int, bool)> acts;
   void SetCursorId(int cursorId) override { cursors.push_back(cursorId); }
+  bool MouseButtonActs(int code, bool down) override { return !acts || acts(code, down); }
 };
 
 // A, B overlapping (B above); P with a child C lying outside P; a popup Q and
@@ -238,6 +241,28 @@ TEST_F(InputSession, RemovingThePressedWidgetReleasesItsButtons) {
   EXPECT_EQ(Take(log), (Log{"A enter", "A move 10,10"}));
   manager.MouseUp(20, 20, -1);
   EXPECT_EQ(Take(log), Log{});
+}
+
+// A press the host turns away (a double click's second press whose first
+// began under something else) reaches no widget, nor does its release; a
+// release it turns away ends its press with the pointer off the widget, so
+// that a button under it does not fire.
+TEST_F(InputSession, PressesAndReleasesTheHostTurnsAwayActOnNoWidget) {
+  manager.MouseMove(20, 20);
+  Take(log);
+  host.acts = [](int code, bool) { return code != 2; };
+  manager.MouseDown(20, 20, 2);
+  manager.MouseUp(20, 20, 1);
+  EXPECT_EQ(Take(log), Log{});
+  EXPECT_FALSE(manager.IsLeftButtonDown());
+  EXPECT_EQ(manager.lastDownWidget, nullptr);
+  host.acts = [](int, bool down) { return down; };
+  manager.MouseDown(20, 20, 1);
+  EXPECT_EQ(Take(log), (Log{"A gotfocus", "A down 10,10 b0 c1"}));
+  manager.MouseUp(20, 20, 1);
+  EXPECT_EQ(Take(log),
+            (Log{"A leave", "A upat 10,10", "A up 10,10 b0 c1", "A enter", "A move 10,10"}));
+  EXPECT_FALSE(a.isDown);
 }
 
 TEST_F(InputSession, PressOutsideEveryWidgetMakesLaterMovesDragsOfNothing) {

@@ -8,15 +8,20 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "framework/widgets/list_widget.h"
+#include "framework/widgets/slider.h"
 #include "game/controls/level_up_control.h"
+#include "game/controls/list_box_control.h"
 #include "game/economy/medal.h"
 #include "game/screens/in_game_test_support.h"
 #include "game/screens/level_up_screen.h"
 #include "game/screens/medal_gained_screen.h"
 #include "game/screens/options_screen.h"
+#include "game/screens/select_user_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/world/damage_notice.h"
 #include "platform/headless/headless_window_backend.h"
@@ -26,6 +31,14 @@
 
 namespace orvan::velmora {
 namespace {
+
+// The first widget of the framework's kind T on the screen.
+template <class T>
+const T& first_widget(tandel::BasicScreen& screen) {
+  for (Quib::Widget* widget : screen.control().widget()->widgets)
+    if (const auto* found = dynamic_cast<const T*>(widget)) return *found;
+  throw std::logic_error("no such widget on the screen");
+}
 
 enum class PressMoment { before_it_appeared, during_its_fade, second_of_a_double_click, after_it_is_shown };
 
@@ -52,6 +65,11 @@ struct ScreenKind {
   std::function<void()> open;
   std::function<tandel::BasicScreen*()> screen;
   std::function<const tandel::Control&()> target;
+  // Where a press aims at a widget of the framework's own (a list, a
+  // slider), which is no control; then `target` is not asked.
+  std::function<math::Point2<int>()> aim;
+  // It fades in (the players' list does not).
+  bool fades = true;
   // Called once the screen is shown; then `acted` tells what a press did.
   std::function<void()> note;
   std::function<bool()> acted;
@@ -81,11 +99,11 @@ class PressTimingTest : public testing::InGameTest, public ::testing::WithParamI
     for (int i = 0; i < 200; ++i) {
       tandel::BasicScreen* shown = kind.screen();
       if (shown != nullptr && top_basic() == shown && shown->push_effect() == nullptr &&
-          shown->takes_presses() && kind.target().is_visible())
+          shown->takes_presses() && (kind.aim || kind.target().is_visible()))
         return;
       ASSERT_TRUE(driver_->run_ticks(1));
     }
-    FAIL() << "never shown";
+    FAIL() << "never shown; on top: " << driver_->stack().back().type;
   }
 
   // The button over the whole host, counting its actions; it opens the
@@ -113,6 +131,9 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   ASSERT_EQ(game->points(), 1);
 
   bool warnings = false;
+  int music = 0;
+  int line_chosen = -1;
+  std::shared_ptr<User> player;
   const LevelUpControl::SkillSelecter* chosen = nullptr;
   const auto options_screen = [&] { return dynamic_cast<OptionsScreen*>(opened.get()); };
   const auto level_up = [&] { return dynamic_cast<LevelUpScreen*>(opened.get()); };
@@ -194,6 +215,62 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     kinds.push_back(level);
   }
 
+  {
+    // The framework's own widgets take presses by the same rule.
+    ScreenKind slider;
+    slider.name = "a menu's slider, a widget of the framework";
+    slider.opened_by_press = true;
+    slider.open = kinds.front().open;
+    slider.screen = [&] { return opened.get(); };
+    slider.aim = [&] {
+      // The music slider, pressed on its track away from its thumb.
+      const Quib::Slider& widget = first_widget<Quib::Slider>(*opened);
+      Quib::Point at = const_cast<Quib::Slider&>(widget).GetAbsPos();
+      const int along = options_screen()->music_slider().value() > 50 ? 1 : 9;
+      return math::Point2<int>{at.x + widget.width * along / 10, at.y + widget.height / 2};
+    };
+    slider.note = [&] { music = options_screen()->music_slider().value(); };
+    slider.acted = [&] { return options_screen()->music_slider().value() != music; };
+    kinds.push_back(slider);
+  }
+  {
+    ScreenKind players;
+    players.name = "the players' list, a widget of the framework";
+    players.opened_by_press = true;
+    players.fades = false;
+    players.open = [&] {
+      // Two players, the last one chosen selected when it opens.
+      for (const char* name : {"Bob", "Cora"})
+        if (session->user_manager().names().count(name) == 0)
+          (void)session->user_manager().create_user(name);
+      session->user_manager().set_last_user("Bob");
+      // Opened as the main menu opens it: the player is let go first.
+      player = session->user();
+      session->set_user(nullptr);
+      opened = std::make_shared<SelectUserScreen>(*session, false);
+      system.push_modal_screen(*opened);
+    };
+    players.screen = [&] { return opened.get(); };
+    const auto list = [&]() -> ListBoxControl& {
+      return dynamic_cast<SelectUserScreen&>(*opened).list();
+    };
+    // A line other than the one chosen when it opened.
+    players.aim = [&, list] {
+      Quib::ListWidget& widget = list().widget();
+      const Quib::Point at = widget.GetAbsPos();
+      const int line = list().selected_index() == 0 ? 1 : 0;
+      return math::Point2<int>{at.x + widget.width / 2,
+                               at.y + 4 + widget.LineHeight() * line + widget.LineHeight() / 2};
+    };
+    players.note = [&, list] { line_chosen = list().selected_index(); };
+    // A press selects the line under it; a double click chooses the line
+    // selected and closes the list.
+    players.acted = [&, list] {
+      return session->has_user() || list().selected_index() != line_chosen;
+    };
+    kinds.push_back(players);
+  }
+
   for (const ScreenKind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     math::Point2<int> aim{400, 300};
@@ -201,6 +278,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
     for (const PressMoment moment : {PressMoment::after_it_is_shown, PressMoment::before_it_appeared,
                                      PressMoment::during_its_fade, PressMoment::second_of_a_double_click}) {
       SCOPED_TRACE(moment_name(moment));
+      if (moment == PressMoment::during_its_fade && !kind.fades) continue;
       ASSERT_TRUE(host_on_top());
       probe_actions = 0;
       chosen = nullptr;
@@ -214,7 +292,9 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
           driver.at(tick, kind.open);
         }
       };
-      driver.move_at(driver.tick() + 1, aim.x(), aim.y());
+      // A hand moves a pixel between the presses of a double click.
+      const int jitter = moment == PressMoment::second_of_a_double_click ? 1 : 0;
+      driver.move_at(driver.tick() + 1, aim.x() + jitter, aim.y());
       const uint64_t t = driver.tick() + 2;
       switch (moment) {
         case PressMoment::after_it_is_shown:
@@ -252,8 +332,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       run_until_shown(kind);
       if (HasFatalFailure()) return;
       if (kind.note) kind.note();
-      const tandel::Control& target = kind.target();
-      aim = InGameTest::centre(target);
+      aim = kind.aim ? kind.aim() : InGameTest::centre(kind.target());
       // The pointer is over the target; the press (or its end) comes now.
       driver.move_at(driver.tick() + 1, aim.x(), aim.y());
       switch (moment) {
@@ -278,6 +357,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       if (system.contains(*kind.screen())) driver.at(driver.tick() + 1, [&] { system.pop_screen(); });
       ASSERT_TRUE(driver.run_ticks(3));
       opened.reset();
+      if (player) session->set_user(std::move(player));
       ASSERT_TRUE(host_on_top()) << driver.stack().back().type;
     }
   }

@@ -179,7 +179,7 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
       {"the settings store", [](Home& h) { return h.store; },
        {"settings_moved", "write_settings", "write_settings", "write_settings", "read_settings"}},
       {"the settings file", [](Home& h) { return h.settings; },
-       {"settings", "write_settings", "write_settings", "write_settings", "settings"}},
+       {"settings_moved", "write_settings", "write_settings", "write_settings", "settings_moved"}},
       {"the kept damaged settings",
        [](Home& h) {
          // A damaged settings file is compared with what its name holds.

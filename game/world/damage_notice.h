@@ -17,9 +17,11 @@ namespace orvan::velmora {
 
 // A player file that could not be read and was kept aside: what it was
 // ("game" the autosave, "slot", "slots", "profile", "profiles", "settings")
-// and the name of the kept copy. Of kind "settings_moved": the settings
-// store, damaged, was moved aside to the path `file`; "read_settings": the
-// store at the path `file` could not be read for `reason`. Of kind "write_<what>" (what a
+// and the name of the kept copy ("settings": the name of the settings file
+// a copy was kept beside). Of kind "settings_moved": the settings store or
+// file, damaged, was moved aside to the path `file`; "read_settings": the
+// store or file at the path `file` could not be read for `reason` and
+// nothing was kept. Of kind "write_<what>" (what a
 // `WriteFailure` names; plain "write" from older runs): a write into the
 // folder `file` failed for `reason`. Of kind "close_game" or
 // "close_profile": what the folder `file` keeps could not be saved when the

@@ -789,7 +789,19 @@ void GameSession::collect_notices_() {
       failures.push_back(std::move(failure));
   }
   kept_as("profile", impl_->user_manager.take_damaged_copy());
-  kept_as("settings", tandel::user_config().take_damaged_file());
+  // The settings file as it was kept: a copy beside it (named), the file
+  // itself moved aside, or nothing kept.
+  using SettingsKept = tandel::ConfigFile::DamagedFile::Kept;
+  const tandel::ConfigFile::DamagedFile settings = tandel::user_config().take_damaged_file();
+  if (!settings.file.empty()) {
+    const std::string at = fs::path(settings.file).lexically_normal().string();
+    if (settings.kept == SettingsKept::copy)
+      notices.push_back({"settings", settings.file, {}, 0});
+    else if (settings.kept == SettingsKept::moved)
+      notices.push_back({"settings_moved", at, {}, 0});
+    else
+      notices.push_back({"read_settings", at, settings.reason, 0});
+  }
   platform::RegistryStore& registry = platform::UserRegistry();
   // The store's own file moved aside: told with its folder, where it lies.
   if (const std::string moved = registry.TakeDamagedCopy(); !moved.empty())

@@ -28,6 +28,7 @@
 #include "game/world/record_trailer.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
+#include "libs/config/config_file.h"
 #include "libs/core/log_capture_test_support.h"
 #include "libs/io/istream.h"
 #include "platform/random.h"
@@ -798,6 +799,47 @@ TEST_F(GameSessionTest, ASettingsStoreLeftAloneOrUnreadableIsToldOnce) {
     EXPECT_EQ(notices, std::vector<DamageNotice>{c.told});
     EXPECT_TRUE(again.empty());
   }
+}
+
+// The settings file found damaged is told as what became of it: a copy kept
+// beside it, the file itself moved aside (named with its folder), or nothing
+// kept (the file named where it stays, with why it was not read).
+TEST_F(GameSessionTest, ADamagedSettingsFileIsToldAsItWasKept) {
+  const std::string file = folder.Path() + "/config/config_user.cfg.xml";
+  const std::string cut_short = "<root><options music_volume=\"80\"/>";
+  const auto far_too_large = [&] {
+    put_file(file, "");
+    fs::resize_file(file, std::uint64_t{4} << 30);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    DamageNotice told;
+  };
+  const Case cases[] = {
+      {"cut short", [&] { put_file(file, cut_short); }, {"settings", "config_user.cfg.xml", {}, 0}},
+      {"far too large", far_too_large, {"settings_moved", file + ".damaged", {}, 0}},
+      {"far too large, every name beside it taken",
+       [&] {
+         for (int number = 1; number <= 99; ++number)
+           put_file(file + ".damaged" + (number == 1 ? std::string() : std::to_string(number)),
+                    "x");
+         far_too_large();
+       },
+       {"read_settings", file, "far larger than the game writes", 0}},
+  };
+  testing_support::CaptureSink log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fs::path(file).parent_path());
+    c.make();
+    ASSERT_TRUE(tandel::user_config().load(file.c_str()));
+    const std::vector<DamageNotice> notices = session->take_damage_notices();
+    EXPECT_EQ(notices, std::vector<DamageNotice>{c.told});
+    EXPECT_TRUE(session->take_damage_notices().empty());
+  }
+  fs::remove_all(fs::path(file).parent_path());
+  (void)tandel::user_config().load(nullptr);
 }
 
 }  // namespace

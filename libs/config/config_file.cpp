@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <boost/lexical_cast.hpp>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -67,11 +69,11 @@ bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
       list.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
     }
   }
+  properties::KeptFile kept;
   if (properties::report_if_damaged("configuration file", path, parser, open_elements > 0,
-                                    keep_damaged_copy)) {
-    const std::string name = path;
-    damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
-  }
+                                    keep_damaged_copy, &kept) &&
+      keep_damaged_copy)
+    note_damaged_(path, kept, "damaged at line " + std::to_string(parser.GetLineNumber()));
   return true;
 }
 
@@ -85,8 +87,11 @@ bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_co
   // A file the program may not read is never replaced by the next save
   // either: it is kept aside as a damaged one is.
   const bool unreadable = ::access(resolved.c_str(), R_OK) != 0;
+  const int read_error = errno;
   if (!unreadable && info.st_size <= static_cast<off_t>(largest_file)) return false;
-  const std::string copy = keep_damaged_copy ? properties::keep_damaged_copy(path) : std::string();
+  const properties::KeptFile kept =
+      keep_damaged_copy ? properties::keep_damaged_file(path) : properties::KeptFile();
+  const std::string& copy = kept.path;
   LogEntry entry = default_error_channel.open_entry();
   entry << "configuration file \"" << path << "\" ";
   if (unreadable)
@@ -95,11 +100,23 @@ bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_co
     entry << "is damaged: " << info.st_size << " bytes, far larger than the game writes; it was not read";
   if (!copy.empty()) entry << ", the file was kept aside as " << copy;
   entry << std::endl;
-  if (keep_damaged_copy) {
-    const std::string name = path;
-    damaged_file_ = name.substr(name.find_last_of("/\\") + 1);
-  }
+  if (keep_damaged_copy)
+    note_damaged_(path, kept,
+                  unreadable ? std::string(std::strerror(read_error))
+                             : std::string("far larger than the game writes"));
   return true;
+}
+
+void ConfigFile::note_damaged_(const std::string& path, const properties::KeptFile& kept,
+                               const std::string& reason) {
+  // Told as it is: a copy beside the file, the file itself moved, or
+  // nothing kept (the file stays at its name).
+  if (kept.path.empty())
+    damaged_file_ = {DamagedFile::Kept::nothing, path, reason};
+  else if (kept.moved)
+    damaged_file_ = {DamagedFile::Kept::moved, kept.path, {}};
+  else
+    damaged_file_ = {DamagedFile::Kept::copy, path.substr(path.find_last_of("/\\") + 1), {}};
 }
 
 std::pair<std::string, std::string> ConfigFile::take_write_failure() const {
@@ -108,10 +125,10 @@ std::pair<std::string, std::string> ConfigFile::take_write_failure() const {
   return failure;
 }
 
-std::string ConfigFile::take_damaged_file() {
-  std::string name;
-  name.swap(damaged_file_);
-  return name;
+ConfigFile::DamagedFile ConfigFile::take_damaged_file() {
+  DamagedFile file;
+  std::swap(file, damaged_file_);
+  return file;
 }
 
 bool ConfigFile::save(const char* path) const {

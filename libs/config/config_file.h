@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libs/config/config_attribute.h"
+#include "libs/properties/damaged_file.h"
 
 namespace orvan::tandel {
 
@@ -26,6 +27,19 @@ class ConfigFile {
   using AttributeList = std::list<std::pair<std::string, ConfigAttribute>>;
   using ElementTable = std::map<std::string, AttributeList>;
 
+  // A file a load found damaged and what became of it.
+  struct DamagedFile {
+    enum class Kept { nothing, copy, moved };
+    Kept kept = Kept::nothing;
+    // copy: the file's name (the copy lies beside it); moved: where the
+    // file lies now; nothing: the file's path. Empty when no file was found
+    // damaged.
+    std::string file;
+    // nothing: why the file was not read whole and nothing was kept.
+    std::string reason;
+    bool operator==(const DamagedFile&) const = default;
+  };
+
   ConfigFile() = default;
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
@@ -35,9 +49,9 @@ class ConfigFile {
   // and a copy of the damaged file beside it when `keep_damaged_copy` (a
   // file that will be saved over; not one the program only reads).
   bool load(const char* path, bool keep_damaged_copy = true);
-  // The name of the file a load found damaged, then forgotten; empty when
+  // The file a load found damaged, then forgotten; an empty `file` when
   // none since the last call.
-  std::string take_damaged_file();
+  DamagedFile take_damaged_file();
   // The folder and the reason of the last save that failed, then
   // forgotten; empty when none since the last call.
   std::pair<std::string, std::string> take_write_failure() const;
@@ -91,12 +105,16 @@ class ConfigFile {
   std::vector<BasicConfigValue*> values_;
   ElementTable elements_;
   bool values_loaded_ = false;
-  std::string damaged_file_;
+  DamagedFile damaged_file_;
   mutable std::pair<std::string, std::string> write_failure_;
 
   // Reports and refuses (true) a file far larger than `largest_file`, or
   // one the program may not read.
   bool refuse_if_far_too_large_(const char* path, bool keep_damaged_copy);
+  // Notes what became of the damaged file at `path`; `reason` says why it
+  // was not read whole, for when nothing was kept.
+  void note_damaged_(const std::string& path, const properties::KeptFile& kept,
+                     const std::string& reason);
 };
 
 // The two files, created on first use (during static construction).

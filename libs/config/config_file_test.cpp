@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "libs/config/xml_attribute_table.h"
@@ -246,9 +247,10 @@ TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
       << log.entries[0];
   EXPECT_NE(log.entries[0].find("kept as \"" + file + ".damaged\""), std::string::npos)
       << log.entries[0];
-  // Named once to whoever tells the player.
-  EXPECT_EQ(config.take_damaged_file(), "config_user.cfg.xml");
-  EXPECT_EQ(config.take_damaged_file(), "");
+  // Named once to whoever tells the player: a copy lies beside it.
+  using Damaged = ConfigFile::DamagedFile;
+  EXPECT_EQ(config.take_damaged_file(), (Damaged{Damaged::Kept::copy, "config_user.cfg.xml", {}}));
+  EXPECT_EQ(config.take_damaged_file(), Damaged());
 
   config.set<int>("options/@sound_volume", 100);
   ASSERT_TRUE(config.save(file.c_str()));
@@ -279,7 +281,9 @@ TEST_F(ConfigFiles, AFarTooLargeFileIsRefusedUnreadAndAnUnchangedOneIsNotWritten
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_NE(log.entries[0].find("far larger than the game writes"), std::string::npos)
       << log.entries[0];
-  EXPECT_EQ(config.take_damaged_file(), "config_user.cfg.xml");
+  // Moved, not copied: told where it lies now.
+  using Damaged = ConfigFile::DamagedFile;
+  EXPECT_EQ(config.take_damaged_file(), (Damaged{Damaged::Kept::moved, file + ".damaged", {}}));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), std::uintmax_t{4} << 30);
 
@@ -292,6 +296,40 @@ TEST_F(ConfigFiles, AFarTooLargeFileIsRefusedUnreadAndAnUnchangedOneIsNotWritten
   config.set<int>("options/@music_volume", 81);
   ASSERT_TRUE(config.save(file.c_str()));
   EXPECT_NE(std::filesystem::last_write_time(file), long_ago);
+}
+
+// With every name beside it taken, nothing of a damaged file can be kept:
+// it stays at its name, and is told so with why it was not read.
+TEST_F(ConfigFiles, ADamagedFileThatNothingCouldBeKeptOfIsToldAsLeft) {
+  const std::string file = path("config_user.cfg.xml");
+  for (int number = 1; number <= 99; ++number)
+    write_bytes(file + ".damaged" + (number == 1 ? std::string() : std::to_string(number)), "x");
+  using Damaged = ConfigFile::DamagedFile;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"cut short", [&] { write_bytes(file, "<root><options music_volume=\"80\"/>"); },
+       "damaged at line 1"},
+      {"far too large",
+       [&] {
+         write_bytes(file, "");
+         std::filesystem::resize_file(file, std::uintmax_t{4} << 30);
+       },
+       "far larger than the game writes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    CapturingLogSink log;
+    ConfigFile config;
+    ASSERT_TRUE(config.load(file.c_str()));
+    EXPECT_EQ(config.take_damaged_file(), (Damaged{Damaged::Kept::nothing, file, c.reason}));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(ConfigFiles, AttributeTableNumbersRepeatedElements) {

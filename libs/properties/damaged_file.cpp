@@ -51,7 +51,9 @@ std::mutex& damaged_left_lock() {
 
 }  // namespace
 
-std::string keep_damaged_copy(const std::string& path) {
+std::string keep_damaged_copy(const std::string& path) { return keep_damaged_file(path).path; }
+
+KeptFile keep_damaged_file(const std::string& path) {
   const std::string source = platform::ResolveFileName(path);
   struct stat info;
   if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
@@ -64,7 +66,8 @@ std::string keep_damaged_copy(const std::string& path) {
           source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
       struct stat taken;
       if (::lstat(copy.c_str(), &taken) == 0) continue;
-      return ::rename(source.c_str(), copy.c_str()) == 0 ? copy : std::string();
+      if (::rename(source.c_str(), copy.c_str()) != 0) return {};
+      return {copy, true};
     }
     return {};
   }
@@ -79,17 +82,17 @@ std::string keep_damaged_copy(const std::string& path) {
     // never replaced; only an equal copy is taken as this one.
     struct stat taken;
     if (::lstat(copy.c_str(), &taken) == 0) {
-      if (holds_bytes(copy, bytes)) return copy;
+      if (holds_bytes(copy, bytes)) return {copy, false};
       continue;
     }
-    if (copy_file_making_dirs(source.c_str(), copy.c_str(), false)) return copy;
+    if (copy_file_making_dirs(source.c_str(), copy.c_str(), false)) return {copy, false};
     return {};
   }
   return {};
 }
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open, bool keep_copy) {
+                       bool elements_open, bool keep_copy, KeptFile* kept) {
   if (!parser.Failed() && !elements_open) {
     // Read whole again (mended meanwhile): a save over it needs no copy.
     std::lock_guard<std::mutex> lock(damaged_left_lock());
@@ -98,7 +101,9 @@ bool report_if_damaged(const char* what, const std::string& path, const Quib::XM
   }
   const std::string reason =
       parser.Failed() ? to_narrow_string(parser.GetError()) : std::string("the file ends early");
-  const std::string copy = keep_copy ? keep_damaged_copy(path) : std::string();
+  const KeptFile kept_file = keep_copy ? keep_damaged_file(path) : KeptFile();
+  if (kept) *kept = kept_file;
+  const std::string& copy = kept_file.path;
   if (!keep_copy) {
     std::lock_guard<std::mutex> lock(damaged_left_lock());
     damaged_left().insert(platform::ResolveFileName(path));

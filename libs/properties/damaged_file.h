@@ -10,18 +10,30 @@ class XMLParser;
 
 namespace orvan::properties {
 
+// What was kept of a damaged file: where it lies (empty when nothing could
+// be kept) and whether the file itself was moved there, leaving no copy at
+// its name.
+struct KeptFile {
+  std::string path;
+  bool moved = false;
+};
+
 // Keeps a copy of the file on the disk as "<path>.damaged" (".damaged2" ...
 // when that name holds other bytes already; nothing when an equal copy is
-// there). Answers the copy's name, empty when no copy could be made.
+// there). A file far larger than any the program writes, or one it may not
+// read, is moved there instead.
+KeptFile keep_damaged_file(const std::string& path);
+// The kept file's name alone, empty when nothing could be kept.
 std::string keep_damaged_copy(const std::string& path);
 
 // When the parser stopped at a fault or elements were still open at the end,
 // logs an error naming the file, the line and the reason, keeps a copy of
 // the file (unless `keep_copy` is false: the program's own data is never
 // written to while it is read, and nothing is written beside it) and
-// answers true. `what` names the kind of file in the message.
+// answers true. `what` names the kind of file in the message; `kept` (when
+// given) learns what was kept.
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open, bool keep_copy = true);
+                       bool elements_open, bool keep_copy = true, KeptFile* kept = nullptr);
 
 // As report_if_damaged for a file of the program's own data (never copied):
 // a damaged one is also told as damaged data, which ends the run between two

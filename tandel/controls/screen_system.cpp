@@ -160,17 +160,19 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
     default:
       return true;
   }
-  Press& press = buttons_[button];
-  if (down) {
-    // The second press of a double click belongs to the run its first began.
-    if (!second || !press.seen) press = {top_changes_, false, true};
-    // A press during a fade, or while a screen that opened by itself turns
-    // presses away, is swallowed whole: its release acts on nothing either.
-    if (presses_shut_() || top_fading_()) press.void_ = true;
-  }
-  const bool acts = press.acts(top_changes_);
+  // A press during a fade, or while a screen that opened by itself turns
+  // presses away, is swallowed whole: its release acts on nothing either.
+  const bool acts = screen_presses_.follow(button, down, second, top_changes_,
+                                           down && (presses_shut_() || top_fading_()));
   // A left release that cannot act still ends what its press held.
   return acts || msg == message::left_up;
+}
+
+bool ScreenSystem::widget_button_acts(int click_code, bool down) {
+  const int button = click_code < 0 ? 1 : click_code == 3 ? 2 : 0;
+  const bool second = click_code == 2 || click_code == -2;
+  return widget_presses_.follow(button, down, second, top_changes_,
+                                down && (presses_shut_() || top_fading_()));
 }
 
 bool ScreenSystem::follow_key_(bool down, int key, int32_t lparam) {
@@ -203,7 +205,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
     input_.set_key_down(key, true);
     return;
   }
-  const bool release_cancelled = !buttons_[0].acts(top_changes_);
+  const bool release_cancelled = !screen_presses_.acts(0, top_changes_);
 
   switch (msg) {
     case message::nc_mouse_move:

@@ -9,6 +9,7 @@
 
 #include "tandel/controls/events.h"
 #include "tandel/controls/input.h"
+#include "tandel/controls/press_runs.h"
 #include "tandel/screens/screen_system.h"
 #include "tandel/spots/vitality_informer.h"
 
@@ -113,6 +114,11 @@ class ScreenSystem : public screens::ScreenSystem {
   // Something the player did not see when the press began opened over the
   // screens (a popup): it counts as a change of the top.
   void note_shown() { ++top_changes_; }
+  // A press (a ClickCode: 1 left, 2 left double, -1 right, -2 right double,
+  // 3 middle) or release that the widget manager is about to give its own
+  // widgets; false when it is to act on none, as on the screens: one begun
+  // before the top changed, or swallowed by a fade.
+  bool widget_button_acts(int click_code, bool down);
 
  protected:
   // A layer screen's shade and root join the widget tree; popping takes
@@ -167,19 +173,13 @@ class ScreenSystem : public screens::ScreenSystem {
   int screen_width_ = 800;
   int saved_cursor_ = 0;
   int modal_screens_ = 0;
-  // A press can act only on the screens it began on: each button's press
-  // (its click run, for a double click) and each held key remember the top
-  // change they began at, and a press swallowed whole is void.
-  struct Press {
-    std::uint64_t began_at = 0;
-    bool void_ = false;
-    bool seen = false;
-    bool acts(std::uint64_t top_changes) const {
-      return !seen || (!void_ && began_at == top_changes);
-    }
-  };
+  // The presses that reached the screens, and those that reached the
+  // widget manager's own widgets (a list, an edit field, a slider) as the
+  // window gave them, before the screens had them.
+  PressRuns screen_presses_;
+  PressRuns widget_presses_;
   std::uint64_t top_changes_ = 0;
-  Press buttons_[3];
+  // Each held key remembers the top change it began at.
   std::vector<std::uint64_t> keys_began_ = std::vector<std::uint64_t>(Input::key_count, 0);
 };
 
