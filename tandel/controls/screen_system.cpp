@@ -160,10 +160,8 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
     default:
       return true;
   }
-  // A press during a fade, or while a screen that opened by itself turns
-  // presses away, is swallowed whole: its release acts on nothing either.
-  const bool acts = screen_presses_.follow(button, down, second, top_changes_,
-                                           down && (presses_shut_() || top_fading_()));
+  const bool acts =
+      screen_presses_.follow(button, down, second, top_changes_, down && press_swallowed_());
   // A left release that cannot act still ends what its press held.
   return acts || msg == message::left_up;
 }
@@ -171,8 +169,7 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
 bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   const int button = click_code < 0 ? 1 : click_code == 3 ? 2 : 0;
   const bool second = click_code == 2 || click_code == -2;
-  return widget_presses_.follow(button, down, second, top_changes_,
-                                down && (presses_shut_() || top_fading_()));
+  return widget_presses_.follow(button, down, second, top_changes_, down && press_swallowed_());
 }
 
 bool ScreenSystem::follow_key_(bool down, int key, int32_t lparam) {

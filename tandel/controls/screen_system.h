@@ -143,6 +143,9 @@ class ScreenSystem : public screens::ScreenSystem {
   bool presses_shut_() const;
   // The top screen is still fading in.
   bool top_fading_() const;
+  // A press now is swallowed whole (during a fade, or while a screen that
+  // opened by itself turns presses away): its release acts on nothing either.
+  bool press_swallowed_() const { return presses_shut_() || top_fading_(); }
   // A mouse button's message; false when it is not to be dispatched.
   bool follow_button_(uint32_t msg);
   // A key's message; false when it is not to be dispatched.
