@@ -247,18 +247,38 @@ HResult DirectDrawSurface::Blt(const SurfaceRect* destRect, DirectDrawSurface* s
       std::memcpy(Row(dest.top + y) + static_cast<size_t>(dest.left) * bytes,
                   srcPixel(src.left, src.top + y), rowBytes);
   } else {
+    // Each destination column's source column, worked out once for the blit:
+    // a stretched window is the whole picture every frame.
+    const int width = dest.Width();
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = dest.left; x < dest.right; ++x)
+      columns[static_cast<size_t>(x - dest.left)] =
+          scaled ? fullSrc.left + static_cast<int>(static_cast<long long>(x - fullDest.left) *
+                                                   fullSrc.Width() / fullDest.Width())
+                 : src.left + (x - dest.left);
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    int previous = -1;
     for (int y = dest.top; y < dest.bottom; ++y) {
       const int sy = scaled
                          ? fullSrc.top + static_cast<int>(static_cast<long long>(y - fullDest.top) *
                                                           fullSrc.Height() / fullDest.Height())
                          : src.top + (y - dest.top);
       uint8_t* out = Row(y) + static_cast<size_t>(dest.left) * bytes;
-      for (int x = dest.left; x < dest.right; ++x, out += bytes) {
-        const int sx =
-            scaled ? fullSrc.left + static_cast<int>(static_cast<long long>(x - fullDest.left) *
-                                                     fullSrc.Width() / fullDest.Width())
-                   : src.left + (x - dest.left);
-        const uint32_t v = ReadPixel(srcPixel(sx, sy), bytes);
+      // A row stretched from the same source row as the one above is a copy of it.
+      if (!keyed && sy == previous) {
+        std::memcpy(out, Row(y - 1) + static_cast<size_t>(dest.left) * bytes, rowBytes);
+        continue;
+      }
+      previous = sy;
+      const uint8_t* in = srcPixel(0, sy);
+      if (bytes == 4 && !keyed) {
+        for (int i = 0; i < width; ++i, out += 4)
+          std::memcpy(out, in + static_cast<size_t>(columns[static_cast<size_t>(i)]) * 4, 4);
+        continue;
+      }
+      for (int i = 0; i < width; ++i, out += bytes) {
+        const uint32_t v =
+            ReadPixel(in + static_cast<size_t>(columns[static_cast<size_t>(i)]) * bytes, bytes);
         if (keyed && v >= key.low && v <= key.high) continue;
         WritePixel(out, bytes, v);
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/display_window.h"
@@ -133,6 +134,58 @@ TEST_F(DDrawTest, BltCopiesScalesKeysAndClips) {
   other->Release();
   src->Release();
   dst->Release();
+}
+
+// Every pixel of a stretch, up and down, cut by a clipper, keyed or not, in
+// both pixel sizes, is the source's nearest pixel; a keyed pixel leaves each
+// row's own background.
+TEST_F(DDrawTest, AStretchTakesEachPixelsNearestSourcePixel) {
+  struct Case {
+    int sw, sh;
+    SurfaceRect dest;
+    bool keyed;
+    PixelFormat format;
+  };
+  const Case cases[] = {
+      {5, 3, {0, 0, 13, 8}, false, kFormatRgb32}, {5, 3, {-4, 2, 13, 11}, true, kFormatRgb32},
+      {13, 8, {1, 1, 6, 4}, false, kFormatRgb32}, {5, 3, {0, 0, 12, 7}, true, kFormat565},
+      {5, 3, {-2, -1, 11, 9}, false, kFormat565}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                 std::to_string(c.dest.left) + "," + std::to_string(c.dest.top));
+    DirectDrawSurface* src = Offscreen(c.sw, c.sh, c.format);
+    DirectDrawSurface* dst = Offscreen(12, 9, c.format);
+    DirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper), dderr::kOk);
+    ASSERT_EQ(dst->SetClipper(clipper), dderr::kOk);
+    clipper->Release();
+    const auto source = [&](int x, int y) { return static_cast<uint32_t>(1 + x + 16 * y); };
+    for (int y = 0; y < c.sh; ++y)
+      for (int x = 0; x < c.sw; ++x) {
+        const SurfaceRect r{x, y, x + 1, y + 1};
+        Fill(src, source(x, y), &r);
+      }
+    for (int y = 0; y < 9; ++y) {
+      const SurfaceRect r{0, y, 12, y + 1};
+      Fill(dst, 0x500u + static_cast<uint32_t>(y), &r);
+    }
+    ColorKey key{source(1, 0), source(2, 0)};
+    ASSERT_EQ(src->SetColorKey(kColorKeySrcBlt, &key), dderr::kOk);
+    ASSERT_EQ(dst->Blt(&c.dest, src, nullptr, kBltWait | (c.keyed ? kBltKeySrc : 0), nullptr),
+              dderr::kOk);
+    const int dw = c.dest.right - c.dest.left, dh = c.dest.bottom - c.dest.top;
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 12; ++x) {
+        uint32_t want = 0x500u + static_cast<uint32_t>(y);
+        if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
+          const uint32_t v = source((x - c.dest.left) * c.sw / dw, (y - c.dest.top) * c.sh / dh);
+          if (!c.keyed || v < key.low || v > key.high) want = v;
+        }
+        ASSERT_EQ(Get(dst, x, y), want) << "at " << x << "," << y;
+      }
+    src->Release();
+    dst->Release();
+  }
 }
 
 TEST_F(DDrawTest, OverlappingBltWithinOneSurface) {
