@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ Replay replay(const FirstDayResult& recorded, uint64_t loop_turn_ms = 1) {
   return out;
 }
 
+// The replay at one pace, played once for the tests that look at it: the
+// same demo at the same pace takes the same way.
+const Replay& replayed_at(const FirstDayResult& recorded, uint64_t loop_turn_ms = 1) {
+  static std::map<uint64_t, Replay> replays;
+  auto found = replays.find(loop_turn_ms);
+  if (found == replays.end()) found = replays.emplace(loop_turn_ms, replay(recorded, loop_turn_ms)).first;
+  return found->second;
+}
+
 // Compares the frames of the checkpoints in `names`; on a difference both
 // frames go beside the build's other outputs, to look at.
 void expect_same_frames(const FirstDayResult& recorded, const Replay& replayed,
@@ -64,7 +74,7 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameFramesToMidDay) {
   const FirstDayResult& recorded = recorded_first_day(true);
   ASSERT_TRUE(recorded.played) << recorded.failure;
   ASSERT_FALSE(recorded.demo.empty());
-  const Replay replayed = replay(recorded);
+  const Replay& replayed = replayed_at(recorded);
   ASSERT_TRUE(replayed.taken) << "the demo was not taken";
   EXPECT_TRUE(replayed.reports.empty()) << replayed.reports.front();
   expect_same_frames(recorded, replayed, {"main_menu", "map", "town", "shop", "farm"});
@@ -74,7 +84,7 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameFramesToMidDay) {
 TEST(DemoReplayTest, TheRecordedFirstDayReplaysToTheSameDayEndAndAutosave) {
   const FirstDayResult& recorded = recorded_first_day(true);
   ASSERT_TRUE(recorded.played) << recorded.failure;
-  const Replay replayed = replay(recorded);
+  const Replay& replayed = replayed_at(recorded);
   ASSERT_TRUE(replayed.taken) << "the demo was not taken";
   expect_same_frames(recorded, replayed, {"day_end"});
   EXPECT_FALSE(replayed.autosave.empty());
@@ -88,7 +98,7 @@ TEST(DemoReplayTest, TheRecordedFirstDayReplaysTheSameWhereFramesComeSlowly) {
   const FirstDayResult& recorded = recorded_first_day(true);
   ASSERT_TRUE(recorded.played) << recorded.failure;
   // Two and a half update periods of virtual time per loop turn.
-  const Replay replayed = replay(recorded, 25);
+  const Replay& replayed = replayed_at(recorded, 25);
   ASSERT_TRUE(replayed.taken) << "the demo was not taken";
   EXPECT_TRUE(replayed.reports.empty()) << replayed.reports.front();
   expect_same_frames(recorded, replayed, checkpoint_names());
