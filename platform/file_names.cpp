@@ -28,25 +28,44 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Calls `each` with the name of every entry of `folder`. The entries are read
+// into a buffer on the stack: names not found as given are looked up in their
+// folder, and a folder stream would take memory for each look.
+template <class Each>
+void EachEntry(const std::string& folder, Each&& each) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t size = ::getdents64(fd, buffer, sizeof buffer);
+    if (size <= 0) break;
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      each(std::string_view(entry->d_name));
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return names;
-  while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
-  ::closedir(dir);
+  EachEntry(folder, [&](std::string_view name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// The entry of `folder` whose name equals `name` without regard to case.
+// The entry of `folder` whose name equals `name` without regard to case; of
+// several, the first in order.
 bool FindNoCaseIn(const std::string& folder, std::string_view name, std::string& found) {
-  for (const std::string& entry : ListFolder(folder)) {
-    if (EqualNoCase(entry, name)) {
-      found = entry;
-      return true;
+  bool any = false;
+  EachEntry(folder, [&](std::string_view entry) {
+    if (EqualNoCase(entry, name) && (!any || entry < std::string_view(found))) {
+      found.assign(entry);
+      any = true;
     }
-  }
-  return false;
+  });
+  return any;
 }
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }

@@ -49,6 +49,21 @@ TEST_F(FileNamesTest, BackslashesAndLetterCaseReachTheDiskName) {
     EXPECT_EQ(ResolveFileName(root_ + c.asked), root_ + c.found) << c.asked;
 }
 
+// Of names that differ only in case, the first in order is taken; a folder
+// read in several pieces is read whole.
+TEST_F(FileNamesTest, ALookUpTakesTheFirstOfSeveralCasesAndReadsALargeFolderWhole) {
+  fs::create_directories(root_ + "/Many");
+  for (int i = 0; i < 600; ++i)
+    std::ofstream(root_ + "/Many/entry_with_a_name_long_enough_to_fill_pages_" + std::to_string(i));
+  for (const char* name : {"twin.TXT", "Twin.txt", "TWIN.txt", "zz_Last"})
+    std::ofstream(root_ + "/Many/" + name) << name;
+  EXPECT_EQ(ResolveFileName(root_ + "/many/twin.txt"), root_ + "/Many/TWIN.txt");
+  EXPECT_EQ(ResolveFileName(root_ + "/MANY/ZZ_LAST"), root_ + "/Many/zz_Last");
+  EXPECT_EQ(ResolveFileName(root_ + "/many/ENTRY_WITH_A_NAME_LONG_ENOUGH_TO_FILL_PAGES_599"),
+            root_ + "/Many/entry_with_a_name_long_enough_to_fill_pages_599");
+  EXPECT_EQ(ResolveFileName(root_ + "/many/none"), root_ + "/Many/none");
+}
+
 TEST_F(FileNamesTest, RelativeNamesResolveAgainstTheCurrentFolder) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
