@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,9 @@ bool MakeFolders(const std::string& folder) {
 std::string NotOwnFile(const std::string& path) {
   struct stat info;
   if (path.empty() || ::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  // A link that leads to a regular file is the player's own set-up.
+  struct stat led;
+  if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &led) == 0 && S_ISREG(led.st_mode)) return {};
   const char* what = S_ISLNK(info.st_mode)    ? "a link"
                      : S_ISDIR(info.st_mode)  ? "a folder"
                      : S_ISFIFO(info.st_mode) ? "a pipe"
@@ -74,16 +78,36 @@ std::string NotOwnFile(const std::string& path) {
   return "\"" + name + "\" there is " + what + ", not a file the game made; it is left as it is";
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+std::string ReplacedFile(const std::string& path, std::string* why) {
+  std::string ignored;
+  std::string& standing = why != nullptr ? *why : ignored;
+  standing = NotOwnFile(path);
+  if (!standing.empty()) return {};
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  // The file the link leads to, through every link on the way.
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (target == nullptr) {
+    standing = Describe("cannot follow the link", path, errno);
+    return {};
+  }
+  std::string resolved = target;
+  ::free(target);
+  return resolved;
+}
+
+bool WriteFileAtomically(const std::string& named, const void* data, size_t size,
                          std::string* error) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
-  if (path.empty()) {
+  if (named.empty()) {
     why = "empty file name";
     return false;
   }
-  if (const std::string standing = NotOwnFile(path); !standing.empty()) {
-    why = "cannot replace '" + path + "': " + standing;
+  std::string standing;
+  const std::string path = ReplacedFile(named, &standing);
+  if (path.empty()) {
+    why = "cannot replace '" + named + "': " + standing;
     return false;
   }
   const std::string folder = ParentOf(path);
@@ -126,11 +150,13 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 namespace fs = std::filesystem;
 
 bool IsTemporaryLeftover(const std::string& name, const std::string& base) {
-  constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
-  if (base.empty() || name.size() != base.size() + suffix ||
-      name.compare(0, base.size(), base) != 0)
+  if (base.empty() || name.size() <= base.size() || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.')
     return false;
-  if (name[base.size()] != '.') return false;
+  // The fixed name older runs wrote beside the file.
+  if (name.compare(base.size(), std::string::npos, ".tmp") == 0) return true;
+  constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
+  if (name.size() != base.size() + suffix) return false;
   for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
     const char c = name[i];
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -141,23 +167,48 @@ bool IsTemporaryLeftover(const std::string& name, const std::string& base) {
 
 int RemoveTemporaryLeftovers(const std::string& folder,
                              const std::function<bool(const std::string& base)>& is_own) {
-  constexpr std::size_t suffix = 7;
   std::vector<fs::path> leftovers;
+  std::vector<std::string> led_to;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
     const std::string name = it->path().filename().string();
-    if (name.size() <= suffix) continue;
-    const std::string base = name.substr(0, name.size() - suffix);
-    if (IsTemporaryLeftover(name, base) && is_own(base)) leftovers.push_back(it->path());
+    // A link of the player's to one of the files: its replacements were
+    // written beside the file it leads to.
+    if (it->is_symlink(ignored)) {
+      if (is_own(name)) led_to.push_back(ReplacedFile(it->path().string()));
+      continue;
+    }
+    if (!it->is_regular_file(ignored)) continue;
+    // Each form a temporary name takes: ".XXXXXX" and ".tmp".
+    for (const std::size_t suffix : {std::size_t{7}, std::size_t{4}}) {
+      if (name.size() <= suffix) continue;
+      const std::string base = name.substr(0, name.size() - suffix);
+      if (IsTemporaryLeftover(name, base) && is_own(base)) {
+        leftovers.push_back(it->path());
+        break;
+      }
+    }
   }
   int removed = 0;
   for (const fs::path& path : leftovers) {
     std::error_code ignored;
     if (fs::remove(path, ignored)) ++removed;
   }
+  for (const std::string& target : led_to) {
+    if (target.empty()) continue;
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    removed += RemoveTemporaryLeftovers(ParentOf(target),
+                                        [&](const std::string& base) { return base == name; });
+  }
   return removed;
+}
+
+int RemoveLeftoversOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return RemoveTemporaryLeftovers(ParentOf(path),
+                                  [&](const std::string& base) { return base == name; });
 }
 
 }  // namespace platform

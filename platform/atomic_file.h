@@ -9,9 +9,11 @@ namespace platform {
 // which is flushed to the disk and then renamed over the old one, so a crash or a
 // failed write leaves either the old or the new contents, never a mix. Missing
 // parent folders are made. False (with the reason in `error` when given) when the
-// new contents could not be put in place; the old file is then untouched. What
-// the program did not make (a link, a pipe, a device, a folder) standing at the
-// path is never replaced: the write fails, saying so.
+// new contents could not be put in place; the old file is then untouched. A link
+// that leads to a regular file (the player's own set-up) stays: the file it leads
+// to is replaced, in its own folder. What else the program did not make (a link
+// to anything else, a pipe, a device, a folder) is never replaced: the write
+// fails, saying so.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                        std::string* error = nullptr);
 // Writes every byte to the open descriptor, flushes it to the disk and closes it
@@ -19,22 +21,31 @@ namespace platform {
 // step failed.
 [[nodiscard]] bool WriteSyncAndClose(int fd, const void* data, size_t size, int& error);
 
-// Why the program may not replace what stands at `path`: a link, a pipe, a
-// device or a folder, which it never makes there. Empty when nothing stands
-// there or a regular file does. Said as "<what> \"<name>\" there is ...".
+// Why the program may not replace what stands at `path`: a link that leads to
+// no regular file, a pipe, a device or a folder, which it never makes there.
+// Empty when nothing stands there, a regular file does or a link to one. Said
+// as "<what> \"<name>\" there is ...".
 std::string NotOwnFile(const std::string& path);
+// The file a replacement of `path` renames over: `path` itself, or, where a
+// link to a regular file stands, the file the link leads to (the link stays).
+// Empty, with why in `why`, where NotOwnFile refuses.
+std::string ReplacedFile(const std::string& path, std::string* why = nullptr);
 
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 
 // Whether the name is that of a temporary file a write of `base` left behind
 // when it was cut short: `base` followed by "." and the six letters or digits
-// WriteFileAtomically chose.
+// WriteFileAtomically chose, or by the fixed ".tmp" older runs used.
 bool IsTemporaryLeftover(const std::string& name, const std::string& base);
 // Removes the regular files in `folder` that are temporary leftovers of a
-// file `is_own` accepts the name of (only names this program makes); answers
-// how many went.
+// file `is_own` accepts the name of (only names this program makes), and for
+// a link of the player's to such a file those beside the file it leads to;
+// answers how many went. No link is followed to remove anything.
 int RemoveTemporaryLeftovers(const std::string& folder,
                              const std::function<bool(const std::string& base)>& is_own);
+// Removes the temporary leftovers of writes of the one file at `path`, beside
+// it and, where it is a link of the player's, beside the file it leads to.
+int RemoveLeftoversOf(const std::string& path);
 
 }  // namespace platform

@@ -172,14 +172,48 @@ std::string ResolveFileName(std::string_view name) {
   return out;
 }
 
+int OpenRegularFile(const char* path, int flags, uint64_t* size, unsigned mode) {
+  if (path == nullptr || path[0] == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  // An exclusive creation meets nothing that stands there, a link included.
+  const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  const bool writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (writing && !exclusive) {
+    // Looked at first: creating or emptying would already change what stands
+    // there. A link that leads nowhere would make a file where it points.
+    struct stat at {};
+    if (::lstat(path, &at) == 0) {
+      struct stat led {};
+      const bool leads = !S_ISLNK(at.st_mode) || ::stat(path, &led) == 0;
+      if (!leads || !S_ISREG((S_ISLNK(at.st_mode) ? led : at).st_mode)) {
+        errno = leads && S_ISDIR((S_ISLNK(at.st_mode) ? led : at).st_mode) ? EISDIR : ENXIO;
+        return -1;
+      }
+    }
+  }
+  const int fd = ::open(path, (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                        static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      ((flags & O_TRUNC) != 0 && st.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+    const int why = !regular ? (S_ISDIR(st.st_mode) ? EISDIR : ENXIO) : errno;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  if (size != nullptr) *size = (flags & O_TRUNC) != 0 ? 0 : static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
 FILE* OpenFile(std::string_view name, const char* mode) {
-  // Only regular files open: data is never a device, a pipe or a socket,
-  // where opening could wait for a writer and reading for a terminal's input.
-  // The name is opened without waiting and looked at before it is read.
   const std::string path = ResolveFileName(name);
   if (mode == nullptr || mode[0] == 0) return nullptr;
   const bool plus = std::strchr(mode, '+') != nullptr;
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int flags = 0;
   switch (mode[0]) {
     case 'r':
       flags |= plus ? O_RDWR : O_RDONLY;
@@ -195,22 +229,8 @@ FILE* OpenFile(std::string_view name, const char* mode) {
       return nullptr;
   }
   if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
-  // A truncating open of something that is not a regular file would already
-  // have changed it: such names are looked at first.
-  struct stat st {};
-  if ((flags & O_TRUNC) != 0 && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  const int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = OpenRegularFile(path.c_str(), flags);
   if (fd < 0) return nullptr;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    const bool folder = !regular && S_ISDIR(st.st_mode);
-    ::close(fd);
-    errno = folder ? EISDIR : ENXIO;
-    return nullptr;
-  }
   std::string fdMode(1, mode[0]);
   if (plus) fdMode += '+';
   FILE* file = ::fdopen(fd, fdMode.c_str());

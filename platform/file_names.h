@@ -17,7 +17,18 @@ std::string DiskName(std::string_view name);
 // needed; when nothing matches, the part that could be resolved followed by
 // the rest as given (so new files are created beside existing folders).
 std::string ResolveFileName(std::string_view name);
-// fopen through the boundary.
+// The one opener: every file the program opens, its data and the player's,
+// passes here. It never waits (a pipe is opened without waiting for its
+// other end, a terminal never becomes the program's), takes only a regular
+// file, a link followed to one (the player's own set-up), and learns its size
+// before anything is read. A link to anything else, a pipe, a device or a
+// folder is refused untouched: EISDIR for a folder, ENXIO for the rest. A
+// writing open makes nothing through a link that leads nowhere, and O_TRUNC
+// empties only what is known to be a regular file. `flags` are open(2)'s;
+// the descriptor answered blocks again. -1 with errno when refused. Plain
+// system calls on the name as given (no look-up): a crash may use it.
+int OpenRegularFile(const char* path, int flags, uint64_t* size = nullptr, unsigned mode = 0666);
+// fopen through the boundary and the one opener.
 FILE* OpenFile(std::string_view name, const char* mode);
 // True when the name exists as a file or folder.
 bool FileNameExists(std::string_view name);

@@ -1,6 +1,7 @@
 #include "platform/file_names.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "platform/whole_file.h"
 #include "platform/testing/temp_folder.h"
 
 namespace platform {
@@ -107,35 +109,63 @@ TEST_F(FileNamesTest, OpenCreateAndRemoveThroughTheBoundary) {
   EXPECT_FALSE(fs::exists(root_ + "/Data/Images/Logo.PNG"));
 }
 
-TEST_F(FileNamesTest, OnlyRegularFilesOpen) {
-  // A pipe without a writer would keep an open for reading waiting for good.
+// Every way the program opens a file passes the one opener: only a regular
+// file opens, a link followed to one; nothing is waited on (a pipe without a
+// writer would keep an open for reading, or a mapping, waiting for good),
+// and a refused name is left as it was.
+TEST_F(FileNamesTest, OnlyRegularFilesOpenALinkFollowedToOne) {
   const std::string pipe = root_ + "/Data/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string own = root_ + "/Data/own.txt";
+  std::ofstream(own) << "own";
+  fs::create_symlink(own, root_ + "/Data/link_to_own");
+  fs::create_symlink("/dev/zero", root_ + "/Data/link_to_zero");
+  fs::create_symlink(root_ + "/Data/nowhere", root_ + "/Data/link_to_nothing");
   struct Case {
     std::string name;
     bool opens;
   };
   const Case cases[] = {
       {root_ + "/data/README.TXT", true},
+      {root_ + "/Data/link_to_own", true},
       {pipe, false},
       {"/dev/null", false},
       {"/dev/zero", false},
+      {root_ + "/Data/link_to_zero", false},
+      {root_ + "/Data/link_to_nothing", false},
       {root_ + "/data/images", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t size = 99;
+    const int fd = OpenRegularFile(ResolveFileName(c.name).c_str(), O_RDONLY, &size);
+    EXPECT_EQ(fd >= 0, c.opens);
+    if (fd >= 0) {
+      EXPECT_EQ(size, fs::file_size(ResolveFileName(c.name)));
+      ::close(fd);
+    }
+    MappedFile mapped;
+    EXPECT_EQ(mapped.Open(c.name), c.opens);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(ResolveFileName(c.name), bytes, 1 << 20) == WholeFileRead::Ok,
+              c.opens);
     for (const char* mode : {"rb", "r+b", "ab", "wb"}) {
       FILE* f = OpenFile(c.name, mode);
-      EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << mode;
+      EXPECT_EQ(f != nullptr, c.opens) << mode;
       if (f != nullptr) std::fclose(f);
     }
   }
-  // A new file is made as before; a refused name is left as it was.
+  // A new file is made as before; a refused name is left as it was, and a
+  // link that leads nowhere makes nothing where it points.
   FILE* made = OpenFile(root_ + "/data/new.txt", "w");
   ASSERT_NE(made, nullptr);
   std::fputs("x", made);
   std::fclose(made);
   EXPECT_EQ(fs::file_size(root_ + "/Data/new.txt"), 1u);
   EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_FALSE(fs::exists(root_ + "/Data/nowhere"));
+  EXPECT_TRUE(fs::is_symlink(root_ + "/Data/link_to_own"));
+  EXPECT_EQ(fs::file_size(own), 0u) << "written through the link";
 }
 
 std::vector<std::string> Find(const std::string& pattern) {

@@ -1,13 +1,18 @@
 #include "platform/j2k_codec.h"
 
+#include <fcntl.h>
 #include <openjpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/file_names.h"
 
 namespace platform {
 
@@ -133,12 +138,28 @@ void* OpenCustom(void* user, const J2KStreamCallbacks* callbacks) {
 
 void* J2kOpenFile(const char* fileName) {
   gLastError = kOk;
-  std::ifstream in(fileName != nullptr ? fileName : "", std::ios::binary);
-  if (!in) {
+  // Read by its size, into the one copy; no picture of the game's is near
+  // the limit.
+  constexpr uint64_t kLargest = uint64_t{256} << 20;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(fileName != nullptr ? fileName : "", O_RDONLY, &size);
+  std::vector<uint8_t> bytes;
+  bool ok = fd >= 0 && size <= kLargest;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size));
+    for (size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  if (!ok) {
     gLastError = kOpenFailed;
     return nullptr;
   }
-  return Open(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  return Open(std::move(bytes));
 }
 
 void Close(void* handle) { delete static_cast<Decoder*>(handle); }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/file_names.h"
@@ -30,14 +31,14 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 bool MappedFile::Open(const std::string& name) {
   Close();
-  int fd = ::open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t known = 0;
+  const int fd = OpenRegularFile(ResolveFileName(name).c_str(), O_RDONLY, &known);
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (known > SIZE_MAX) {
     ::close(fd);
     return false;
   }
-  size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(known);
   const uint8_t* data = nullptr;
   // An empty file cannot be mapped; it opens with no view.
   if (size > 0) {

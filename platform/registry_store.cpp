@@ -178,10 +178,7 @@ int RegistryStore::RemoveLeftovers() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_.empty()) return 0;
   FileLock changes(file_);
-  const size_t slash = file_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : file_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? file_ : file_.substr(slash + 1);
-  return RemoveTemporaryLeftovers(folder, [&](const std::string& base) { return base == name; });
+  return RemoveLeftoversOf(file_);
 }
 
 std::string RegistryStore::DamagedCopy() const {
@@ -265,10 +262,11 @@ RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
   keys.clear();
   errno = 0;
   if (file_.empty()) return ReadResult::Missing;
-  // Not through a link: what the program did not make is never taken in.
+  // Through a link only to a regular file (the player's own set-up): what
+  // else the program did not make is never taken in.
   struct stat info;
   if (::lstat(file_.c_str(), &info) != 0) return ReadResult::Missing;
-  if (!S_ISREG(info.st_mode)) return ReadResult::NotAFile;
+  if (!NotOwnFile(file_).empty()) return ReadResult::NotAFile;
   if (TakeInjectedReadFault()) {
     errno = EIO;
     return ReadResult::Unreadable;

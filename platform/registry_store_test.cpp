@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -251,10 +252,11 @@ TEST_F(RegistryStoreTest, AFileThatCouldNotBeReadIsNeverReplacedWithoutItsSettin
 }
 
 // What the program does not make standing at the store's name (a pipe, a
-// link to a device or to another file, a folder): never waited on, never
+// link to a device or to nothing, a folder): never waited on, never
 // replaced nor moved, and why the settings cannot be kept is answered once.
 TEST_F(RegistryStoreTest, WhatTheProgramDidNotMakeIsLeftAloneAndToldOnce) {
   const std::string other = folder_ / "other.dat";
+  WriteAll(other, "kept");
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -264,11 +266,9 @@ TEST_F(RegistryStoreTest, WhatTheProgramDidNotMakeIsLeftAloneAndToldOnce) {
       {"pipe", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, "is a pipe"},
       {"link to a device",
        [&] { std::filesystem::create_symlink("/dev/zero", file_); }, "is a link"},
-      {"link to a file",
-       [&] {
-         WriteAll(other, "kept");
-         std::filesystem::create_symlink(other, file_);
-       },
+      {"link to nothing", [&] { std::filesystem::create_symlink(other + ".none", file_); },
+       "is a link"},
+      {"link to a folder", [&] { std::filesystem::create_symlink(folder_.Path(), file_); },
        "is a link"},
       {"folder", [&] { std::filesystem::create_directories(file_ + "/inside"); }, "is a folder"},
   };
@@ -296,6 +296,35 @@ TEST_F(RegistryStoreTest, WhatTheProgramDidNotMakeIsLeftAloneAndToldOnce) {
     for (const char* aside : {".damaged", ".unreadable"}) EXPECT_FALSE(Exists(file_ + aside));
   }
   EXPECT_EQ(ReadAll(other), "kept");
+  EXPECT_FALSE(Exists(other + ".none"));
+}
+
+// The store as a link to the player's own file elsewhere (a dotfiles
+// manager's set-up): read through, written by replacing that file in its
+// own folder, the link kept; a cut write's leftovers beside it are swept.
+TEST_F(RegistryStoreTest, ALinkToThePlayersOwnFileIsReadAndWrittenThrough) {
+  const std::string dotfiles = folder_ / "dotfiles";
+  const std::string own = dotfiles + "/registry.dat";
+  const uint32_t one = 1, two = 2;
+  ASSERT_EQ(RegistryStore(own).SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  std::filesystem::create_directories(folder_ / "config/velmora");
+  std::filesystem::create_symlink(own, file_);
+  WriteAll(dotfiles + "/registry.dat.q1W2e3", "cut");
+  WriteAll(dotfiles + "/registry.dat.tmp", "cut");
+  RegistryStore store(file_);
+  EXPECT_EQ(store.RemoveLeftovers(), 2);
+  EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
+  EXPECT_EQ(store.SetValue("K", "V", kRegDword, &two, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.TakeWriteFault(), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  EXPECT_EQ(DwordOf(RegistryStore(own), "K", "V"), 2u);
+  for (const std::string& folder : {dotfiles, folder_ / "config/velmora"}) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry.dat", "registry.dat.lock"})) << folder;
+  }
 }
 
 // A store that cannot be read is answered as such once, with the reason.
@@ -426,7 +455,8 @@ TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
   const uint32_t one = 1;
   ASSERT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
   const std::string folder = folder_ / "config/velmora";
-  const std::vector<std::string> leftovers = {"registry.dat.a1B2c3", "registry.dat.ZZZZZZ"};
+  const std::vector<std::string> leftovers = {"registry.dat.a1B2c3", "registry.dat.ZZZZZZ",
+                                              "registry.dat.tmp"};
   const std::vector<std::string> others = {"registry.dat.lock", "registry.dat.damaged",
                                            "registry.dat.abc",  "other.dat.a1B2c3",
                                            "registry.dat.a1B2c3x"};
@@ -453,7 +483,7 @@ TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
   char held;
   ASSERT_EQ(::read(pipe_fds[0], &held, 1), 1);
   ::close(pipe_fds[0]);
-  EXPECT_EQ(store.RemoveLeftovers(), 2);
+  EXPECT_EQ(store.RemoveLeftovers(), 3);
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -201,14 +201,7 @@ void App::StartUp() {
   ConfigFile& user_file = user_config();
   const std::string user_path = user_config_path();
   // Writes of the settings an earlier run did not finish are swept.
-  {
-    const std::string resolved = platform::ResolveFileName(user_path);
-    const std::size_t slash = resolved.find_last_of('/');
-    if (slash != std::string::npos)
-      (void)platform::RemoveTemporaryLeftovers(
-          resolved.substr(0, slash),
-          [name = resolved.substr(slash + 1)](const std::string& base) { return base == name; });
-  }
+  (void)platform::RemoveLeftoversOf(platform::ResolveFileName(user_path));
   if (!user_file.load(user_path.c_str())) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str(), false)) {

@@ -663,6 +663,10 @@ class QuibAppBase : public ButtonListener,
   platform::ModalDialogPresenter previousModalDialogPresenter;
 };
 
+// Removes what demo writes an earlier run cut short left: beside every demo
+// of `folder` and beside `demo`.
+void SweepDemoLeftovers(const std::string& folder, const std::string& demo);
+
 // Lists the files named prefix, a number and ".dmo" in the folder (a name
 // ending in a separator; empty: the current folder) and answers the highest
 // number (0 when none). With deleteOldest and at least

@@ -12,6 +12,7 @@
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
 #include "platform/crash_handler.h"
+#include "platform/file_names.h"
 
 namespace Quib {
 namespace {
@@ -72,15 +73,9 @@ char gCrashFolder[1024] = "";
 class RawFile {
  public:
   explicit RawFile(const char* path) {
-    // Not through a link nor into a pipe or a device: opened without
+    // Never into a pipe, a device or through a link to one: opened without
     // waiting, emptied only once it is known to be a regular file.
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
-    struct stat info;
-    if (fd_ >= 0 &&
-        (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd_, 0) != 0)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+    fd_ = platform::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr, 0644);
   }
   ~RawFile() {
     if (fd_ >= 0) ::close(fd_);

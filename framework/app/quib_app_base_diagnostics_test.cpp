@@ -232,19 +232,36 @@ TEST_F(DiagnosticsTest, TheImageDumpListsEveryImageLargestFirstWithTotals) {
   EXPECT_EQ(thumb->height, 64);
 }
 
-TEST_F(DiagnosticsTest, DumpImagesReplacesTheDumpFolder) {
-  QuibAppBase app;
+// The dump folder, a real one or a link to a folder elsewhere: the dump
+// takes a real folder of its own, and nothing the link led to is deleted.
+TEST_F(DiagnosticsTest, DumpImagesReplacesTheDumpFolderAndNothingALinkLeadsTo) {
+  namespace fs = std::filesystem;
   const std::string folder = data_ / "_dump";
-  std::filesystem::create_directories(folder);
-  Touch(folder + "/stale.png");
-  MemoryImage image(&app);
-  std::vector<uint32_t> pixels = Pixels(3, 2);
-  image.SetBits(pixels.data(), 3, 2);
-  app.DumpImages();
-  EXPECT_FALSE(std::filesystem::exists(folder + "/stale.png"));
-  EXPECT_TRUE(std::filesystem::exists(folder + "/imagelist.html"));
-  EXPECT_TRUE(std::filesystem::exists(folder + "/img0000.png"));
-  EXPECT_TRUE(std::filesystem::exists(folder + "/thumb0000.jpg"));
+  const std::string elsewhere = data_ / "elsewhere";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to a folder" : "a folder");
+    fs::remove_all(folder);
+    fs::create_directories(elsewhere);
+    if (link) {
+      Touch(elsewhere + "/keep.png");
+      fs::create_directory_symlink(elsewhere, folder);
+    } else {
+      fs::create_directories(folder);
+      Touch(folder + "/stale.png");
+    }
+    QuibAppBase app;
+    MemoryImage image(&app);
+    std::vector<uint32_t> pixels = Pixels(3, 2);
+    image.SetBits(pixels.data(), 3, 2);
+    app.DumpImages();
+    EXPECT_FALSE(fs::exists(folder + "/stale.png"));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::exists(folder + "/imagelist.html"));
+    EXPECT_TRUE(fs::exists(folder + "/img0000.png"));
+    EXPECT_TRUE(fs::exists(folder + "/thumb0000.jpg"));
+    EXPECT_EQ(fs::exists(elsewhere + "/keep.png"), link);
+    EXPECT_FALSE(fs::exists(elsewhere + "/imagelist.html"));
+  }
 }
 
 TEST_F(DiagnosticsTest, VideoStatisticsText) {

@@ -18,6 +18,7 @@
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
 #include "framework/widgets/widget_manager.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
@@ -80,6 +81,13 @@ bool IsAbsoluteFileName(const std::string& name) {
   if (name.size() >= 3 && name[2] == '\\') return true;
   // A rooted name is absolute here, where folders have no drive.
   return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+void SweepDemoLeftovers(const std::string& folder, const std::string& demo) {
+  (void)platform::RemoveTemporaryLeftovers(platform::DiskName(folder), [](const std::string& base) {
+    return base.size() > 4 && ToLower(base.substr(base.size() - 4)) == ".dmo";
+  });
+  if (!demo.empty()) (void)platform::RemoveLeftoversOf(platform::DiskName(demo));
 }
 
 int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
@@ -246,6 +254,7 @@ void QuibAppBase::StartUp() {
     BroadcastAppMessage();
   // The one running copy: writes an earlier run did not finish are swept.
   (void)platform::UserRegistry().RemoveLeftovers();
+  SweepDemoLeftovers(GetDataFolder(), demoFileName);
 
   randomSeed = TimeGetTime();
   SeedGlobalRandom(randomSeed);

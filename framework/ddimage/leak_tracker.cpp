@@ -6,6 +6,7 @@
 
 #include "framework/graphics/scoped_crit_lock.h"
 #include "platform/debugger.h"
+#include "platform/file_names.h"
 
 namespace Quib {
 
@@ -27,7 +28,7 @@ void LeakTracker::Remove(uintptr_t address) {
 void LeakTracker::WriteReport() {
   if (!active) return;
   ScopedCritLock lock(lock_.Get());
-  std::FILE* file = std::fopen("mem_leaks.txt", "wt");
+  std::FILE* file = platform::OpenFile("mem_leaks.txt", "w");
   if (file == nullptr) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -1,4 +1,5 @@
 #include "framework/imagelib/jpeg_codec.h"
+#include "platform/file_names.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -183,7 +184,7 @@ Image* LoadJPEGImage(const std::string& fileName) {
 
 bool WriteJPEGImage(const std::string& fileName, const Image& image, int quality) {
   if (image.bits == nullptr || image.width <= 0 || image.height <= 0) return false;
-  FILE* file = std::fopen(fileName.c_str(), "wb");
+  FILE* file = platform::OpenFile(fileName, "wb");
   if (file == nullptr) return false;
   std::unique_ptr<JSAMPLE[]> row(new JSAMPLE[static_cast<size_t>(image.width) * 3]);
   jpeg_compress_struct cinfo{};

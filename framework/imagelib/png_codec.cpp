@@ -1,4 +1,5 @@
 #include "framework/imagelib/png_codec.h"
+#include "platform/file_names.h"
 
 #include <png.h>
 
@@ -96,7 +97,7 @@ Image* LoadPNGImage(const std::string& fileName) {
 
 bool WritePNGImage(const std::string& fileName, const Image& image) {
   if (image.bits == nullptr || image.width <= 0 || image.height <= 0) return false;
-  FILE* file = std::fopen(fileName.c_str(), "wb");
+  FILE* file = platform::OpenFile(fileName, "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;

@@ -265,8 +265,9 @@ bool PakInterface::MountPak(const std::string& name) {
   for (PakEntry& entry : entries) {
     const uint64_t start = dataStart + static_cast<uint64_t>(std::max(entry.start, 0));
     if (entry.start < 0 || entry.size < 0 || start + static_cast<uint64_t>(entry.size) > fileSize) {
-      warn("entry \"" + entry.name +
-                        "\" is not served: its data runs past the end of the archive");
+      // Named as every other message names a file: with "/".
+      warn("entry \"" + platform::DiskName(entry.name) +
+           "\" is not served: its data runs past the end of the archive");
       continue;
     }
     entry.start = static_cast<int32_t>(start);

@@ -1,5 +1,7 @@
 #include "framework/util/path_utils.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -131,7 +133,14 @@ void CreateFolderPath(const std::string& path) {
 bool DeleteFolderTree(const std::string& name) {
   if (name.size() < 2) return false;
   std::string folder = name;
-  if (!IsPathSeparator(folder.back())) folder += '\\';
+  while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
+  // Only a real folder is cleared: a link standing as one is removed itself,
+  // and what it leads to is left alone.
+  struct stat standing {};
+  if (::lstat(platform::ResolveFileName(folder).c_str(), &standing) != 0) return false;
+  if (S_ISLNK(standing.st_mode)) return platform::RemoveFile(folder);
+  if (!S_ISDIR(standing.st_mode)) return false;
+  folder += '\\';
 
   platform::FindData data;
   platform::FileSearch* search = platform::FindFirst(folder + "*.*", data);

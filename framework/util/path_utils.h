@@ -23,7 +23,9 @@ bool FileExists(const std::string& path);
 int64_t FileModifiedTime(const std::string& path);
 // Creates every folder along the path; failures are ignored.
 void CreateFolderPath(const std::string& path);
-// Deletes the folder with everything in it; false when anything stayed.
+// Deletes the folder with everything in it; false when anything stayed. Only
+// a real folder is cleared: a link standing as it is removed as a link, and
+// nothing it leads to is touched.
 bool DeleteFolderTree(const std::string& folder);
 
 }  // namespace Quib

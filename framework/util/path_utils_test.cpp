@@ -117,5 +117,21 @@ TEST_F(PathFilesTest, DeleteFolderTree) {
   EXPECT_FALSE(fs::exists(root_ + "/t2"));
 }
 
+// A link standing as the folder itself (the dump folder a player pointed
+// elsewhere): the link goes, however the name is written, and nothing it
+// leads to is cleared.
+TEST_F(PathFilesTest, DeleteFolderTreeNeverClearsThroughALinkStandingAsTheFolder) {
+  Touch("outside/keep.txt");
+  Touch("outside/sub/deeper.txt");
+  for (const char* name : {"/dump", "/dump/", "\\DUMP\\"}) {
+    SCOPED_TRACE(name);
+    fs::create_directory_symlink(root_ + "/outside", root_ + "/dump");
+    EXPECT_TRUE(DeleteFolderTree(root_ + name));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/dump")));
+    EXPECT_TRUE(fs::exists(root_ + "/outside/keep.txt"));
+    EXPECT_TRUE(fs::exists(root_ + "/outside/sub/deeper.txt"));
+  }
+}
+
 }  // namespace
 }  // namespace Quib

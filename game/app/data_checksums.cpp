@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/util/pak_interface.h"
+#include "platform/file_names.h"
 
 namespace orvan::velmora {
 namespace {
@@ -69,20 +70,20 @@ bool plain_name(std::string_view name) {
 
 // The list file's bytes, read by its size; false with `why`.
 bool read_list_file(std::string& text, std::string& why) {
-  const int fd = ::open(data_checksums_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::uint64_t size = 0;
+  const int fd = platform::OpenRegularFile(data_checksums_file, O_RDONLY, &size);
   if (fd < 0) {
-    why = errno == ENOENT ? "is missing" : std::string("cannot be opened: ") + std::strerror(errno);
+    why = errno == ENOENT                       ? "is missing"
+          : (errno == ENXIO || errno == EISDIR) ? "is not a file"
+                                                : std::string("cannot be opened: ") + std::strerror(errno);
     return false;
   }
-  struct stat about {};
-  bool ok = ::fstat(fd, &about) == 0;
-  if (!ok || !S_ISREG(about.st_mode)) {
-    why = "is not a file";
-  } else if (static_cast<std::uint64_t>(about.st_size) > data_checksums_limit) {
+  bool ok = true;
+  if (size > data_checksums_limit) {
     why = "is damaged: it is far larger than the list of the game's data";
     ok = false;
   } else {
-    text.resize(static_cast<std::size_t>(about.st_size));
+    text.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     while (got < text.size()) {
       const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -94,19 +95,18 @@ bool read_list_file(std::string& text, std::string& why) {
     if (!ok) why = "cannot be read whole";
   }
   ::close(fd);
-  return ok && S_ISREG(about.st_mode);
+  return ok;
 }
 
 // Checks one file of the tree against its line; "" when it matches, else
 // what is wrong ("missing" when there is none).
 std::string file_fault(const std::string& name, const DataChecksum& listed) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? "missing" : "unreadable";
-  struct stat about {};
+  std::uint64_t size = 0;
+  const int fd = platform::OpenRegularFile(name.c_str(), O_RDONLY, &size);
+  if (fd < 0)
+    return errno == ENOENT ? "missing" : (errno == ENXIO || errno == EISDIR) ? "not a file" : "unreadable";
   std::string fault;
-  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
-    fault = "not a file";
-  } else if (static_cast<std::uint64_t>(about.st_size) != listed.size) {
+  if (size != listed.size) {
     fault = "damaged";
   } else {
     static thread_local std::vector<unsigned char> bytes(piece);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/app/data_checksums.h"
+#include "platform/registry_store.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 
@@ -257,6 +258,58 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
       fs::remove_all(run.home.root);
     }
   }
+}
+
+// The settings file and the settings store as links to the player's own
+// files in another folder (a dotfiles manager's set-up): the program reads
+// through them, keeps the player's values, and writes them back by replacing
+// the files the links lead to, in their own folder; the links stay links.
+TEST(OutsideFilesTest, SettingsAsLinksToThePlayersOwnFilesAreKept) {
+  platform::test_support::TempFolder temp("velmora-outside-links");
+  Home home(fs::path(temp.Path()) / "run");
+  const fs::path dotfiles = home.root / "dotfiles";
+  const fs::path settings = dotfiles / "config_user.cfg.xml";
+  const fs::path store = dotfiles / "registry.dat";
+  const std::string key = "SOFTWARE\\Orvanworks\\VelmoraGrand";
+  const auto dword = [&](const char* name) {
+    platform::RegistryStore read(store.string());
+    uint32_t value = 0, size = sizeof value;
+    return read.QueryValue(key, name, nullptr, &value, &size) == platform::RegistryStatus::Ok
+               ? static_cast<long>(value)
+               : -1L;
+  };
+  // Values the player changed in an earlier run.
+  put_text(settings, "<?xml version=\"1.0\"?>\n<root><options music_volume=\"37\"/></root>\n");
+  const uint32_t volume = 37;
+  ASSERT_EQ(platform::RegistryStore(store.string())
+                .SetValue(key, "MusicVolume", platform::kRegDword, &volume, sizeof volume),
+            platform::RegistryStatus::Ok);
+  for (const fs::path& link : {home.settings, home.store}) {
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(dotfiles / link.filename(), link);
+  }
+  const pid_t pid = home.start();
+  ASSERT_GT(pid, 0);
+  // Up once the start has written through both links.
+  const bool up = Eventually(
+      [&] { return dword("InProgress") == 1 && text_of(settings).find("sound_volume") != std::string::npos; },
+      300);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 60), 0) << text_of(home.output);
+  ASSERT_TRUE(up) << home.log() << text_of(home.output);
+  EXPECT_TRUE(fs::is_symlink(home.settings));
+  EXPECT_TRUE(fs::is_symlink(home.store));
+  EXPECT_NE(text_of(settings).find("music_volume=\"37\""), std::string::npos) << text_of(settings);
+  EXPECT_EQ(dword("MusicVolume"), 37);
+  EXPECT_EQ(dword("InProgress"), 0) << "the end of the run wrote through the link";
+  EXPECT_EQ(home.log().find("left as it is"), std::string::npos) << home.log();
+  for (const fs::path& folder : {dotfiles, home.settings.parent_path(), home.store.parent_path()})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "config_user.cfg.xml" || name == "registry.dat" ||
+                  name == "registry.dat.lock")
+          << entry.path();
+    }
 }
 
 // A demo to play that is other than its header says, whichever way it came

@@ -429,10 +429,10 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
   check_folder_();
   // What an earlier run found and could not tell.
   std::error_code error;
-  const fs::file_status standing = fs::symlink_status(notices_path_(), error);
-  if (fs::exists(standing) && !fs::is_regular_file(standing)) {
-    // Not a file the game made: never followed nor replaced, and nothing
-    // said now can be kept for the next start.
+  if (!platform::NotOwnFile(notices_path_()).empty()) {
+    // Not a file the game made nor a link of the player's to one: never
+    // followed nor replaced, and nothing said now can be kept for the next
+    // start.
     impl_->notices_left_alone = true;
     report("Notices cannot be kept: \"" + notices_path_() +
            "\" is not a file; it is left as it is");
@@ -832,7 +832,9 @@ bool GameSession::save_notices_() {
   if (impl_->notices_left_alone) return false;
   // Kept until shown: a run that ends first shows them at the next start.
   std::error_code error;
-  if (impl_->damage_notices.empty()) {
+  // A link of the player's to the file stays: an empty list is written
+  // through it instead.
+  if (impl_->damage_notices.empty() && !fs::is_symlink(notices_path_(), error)) {
     fs::remove(notices_path_(), error);
     return !error;
   }

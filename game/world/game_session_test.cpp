@@ -415,6 +415,53 @@ TEST_F(GameSessionTest, ADamagedAutosaveGivesNoGameAndIsKeptAside) {
   EXPECT_EQ(calls.difficulty, 1);
 }
 
+// Each of the player's record files as a link of the player's to the file
+// kept elsewhere (a dotfiles manager's set-up): read through, and written by
+// replacing the file it leads to in that file's own folder, the link kept.
+TEST_F(GameSessionTest, ThePlayersFilesAsLinksToTheirOwnFilesAreReadAndWrittenThrough) {
+  save_game_of_day(4);
+  ASSERT_TRUE(session->save_slot(1));
+  const std::string games_folder = fs::path(autosave()).parent_path().string();
+  session.reset();
+  const std::string own = folder.Path() + "_own";
+  const std::string files[] = {folder.Path() + "/users.id", folder.Path() + "/0/user.dat",
+                               games_folder + "/autosave.game", games_folder + "/slots.dat",
+                               games_folder + "/slot_1.game"};
+  fs::create_directories(own);
+  std::vector<std::string> held;
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const std::string target = own + "/" + std::to_string(i) + "_" +
+                               fs::path(files[i]).filename().string();
+    ASSERT_TRUE(fs::exists(files[i])) << files[i];
+    fs::rename(files[i], target);
+    fs::create_symlink(target, files[i]);
+    held.push_back(file_bytes(target));
+  }
+  {
+    GameSession run(nullptr, folder.Path());
+    run.set_screens(recording_screens(calls));
+    std::shared_ptr<User> user = run.user_manager().load_user("ann");
+    ASSERT_NE(user, nullptr);
+    run.set_user(user);
+    ASSERT_TRUE(run.saved_slots()->load_autosave("adventure"));
+    EXPECT_EQ(run.slots()->slot(1).day, 4);
+    run.game()->finish_day();
+    ASSERT_TRUE(run.saved_slots()->save_autosave());
+    ASSERT_TRUE(run.save_slot(1));
+    EXPECT_TRUE(run.take_damage_notices().empty());
+  }
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_TRUE(fs::is_symlink(files[i]));
+    EXPECT_TRUE(fs::is_regular_file(files[i]));
+    EXPECT_FALSE(fs::exists(files[i] + ".damaged"));
+  }
+  // The games themselves were written through their links.
+  EXPECT_NE(file_bytes(files[2]), held[2]);
+  EXPECT_NE(file_bytes(files[4]), held[4]);
+  fs::remove_all(own);
+}
+
 // The location's water price and ridge editing follow a game only once it
 // has been read whole: a file cut after its location changes neither.
 TEST_F(GameSessionTest, ALoadThatFailsLeavesTheLocationsPriceAsItWas) {
@@ -599,20 +646,22 @@ TEST_F(GameSessionTest, AFolderNamedLikeTheNoticesFileIsTold) {
   EXPECT_NE(notices[0].reason.find("notices.dat"), std::string::npos) << notices[0].reason;
 }
 
-// A link (to the notices of a run, or to nothing) or a pipe where the
-// notices file should be: told at the start as a folder is, and left as it
+// The notices file as a link of the player's to a notices file elsewhere:
+// read through and written by replacing that file, the link kept. A link to
+// nothing or a pipe there: told at the start as a folder is, and left as it
 // is for the whole run, however much is told: never followed, read, written
 // or removed.
-TEST_F(GameSessionTest, ALinkOrPipeNamedLikeTheNoticesFileIsToldAndLeftAlone) {
+TEST_F(GameSessionTest, ALinkToANoticesFileIsFollowedAndALinkToNothingOrAPipeLeftAlone) {
   session.reset();
   const std::string path = folder.Path() + "/notices.dat";
-  const std::string target = folder.Path() + "/elsewhere.dat";
+  const std::string target = folder.Path() + "/elsewhere/notices.dat";
   {
     // A file of notices as a run keeps them, so that following the link
-    // would read one.
+    // reads one.
     GameSession earlier(nullptr, folder.Path());
     earlier.add_notice({"profiles", "users.id.damaged", {}, 0});
   }
+  fs::create_directories(fs::path(target).parent_path());
   fs::rename(path, target);
   const std::string held = file_bytes(target);
   ASSERT_FALSE(held.empty());
@@ -620,12 +669,13 @@ TEST_F(GameSessionTest, ALinkOrPipeNamedLikeTheNoticesFileIsToldAndLeftAlone) {
     const char* name;
     std::function<void()> make;
     fs::file_type type;
-  } kinds[] = {{"a link to a notices file", [&] { fs::create_symlink(target, path); },
-                fs::file_type::symlink},
-               {"a link to nothing", [&] { fs::create_symlink(folder.Path() + "/none", path); },
-                fs::file_type::symlink},
+    bool followed;
+  } kinds[] = {{"a link to nothing", [&] { fs::create_symlink(folder.Path() + "/none", path); },
+                fs::file_type::symlink, false},
                {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-                fs::file_type::fifo}};
+                fs::file_type::fifo, false},
+               {"a link to a notices file", [&] { fs::create_symlink(target, path); },
+                fs::file_type::symlink, true}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     fs::remove(path);
@@ -634,13 +684,21 @@ TEST_F(GameSessionTest, ALinkOrPipeNamedLikeTheNoticesFileIsToldAndLeftAlone) {
       GameSession run(nullptr, folder.Path());
       const std::vector<DamageNotice> notices = run.take_damage_notices();
       ASSERT_EQ(notices.size(), 1u);
-      EXPECT_EQ(notices[0].kind, "write_notices");
-      EXPECT_NE(notices[0].reason.find("notices.dat"), std::string::npos) << notices[0].reason;
+      EXPECT_EQ(notices[0].kind, kind.followed ? "profiles" : "write_notices");
+      EXPECT_NE(notices[0].reason.find(kind.followed ? "" : "notices.dat"), std::string::npos)
+          << notices[0].reason;
       run.add_notice({"slots", "slots.dat.damaged", {}, 0});
     }
     EXPECT_EQ(fs::symlink_status(path).type(), kind.type);
-    EXPECT_EQ(file_bytes(target), held);
+    EXPECT_EQ(file_bytes(target) != held, kind.followed);
+    EXPECT_FALSE(fs::exists(folder.Path() + "/none"));
   }
+  // What was written through the link is read through it again.
+  GameSession again(nullptr, folder.Path());
+  const std::vector<DamageNotice> kept = again.take_damage_notices();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].kind, "slots");
+  EXPECT_TRUE(fs::is_symlink(path));
 }
 
 // The close cannot save the game and nothing more can be written then (the

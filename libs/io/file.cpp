@@ -90,21 +90,8 @@ bool File::do_open(const char* path, int mode) {
   const int flags = open_flags(mode);
   if (flags < 0) return false;
   const std::string disk = platform::ResolveFileName(path);
-  // Opened without waiting (a pipe waits for its other end) and taken only
-  // when it is a regular file: a folder, a pipe or a device is not one.
-  int fd = ::open(disk.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  int fd = platform::OpenRegularFile(disk.c_str(), flags);
   bool ok = fd >= 0;
-  if (ok) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      ok = false;
-    } else if (!S_ISREG(st.st_mode)) {
-      errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-      ok = false;
-    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ok = false;
-    }
-  }
   if (ok && (mode & open_mode::ate) && ::lseek(fd, 0, SEEK_END) < 0) ok = false;
   if (ok) {
     fd_ = fd;

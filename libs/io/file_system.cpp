@@ -40,22 +40,24 @@ bool copy_contents(int from, int to) {
 }
 
 bool copy_file(const std::string& source, const std::string& destination, bool overwrite) {
-  int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  int from = platform::OpenRegularFile(source.c_str(), O_RDONLY);
   if (from < 0) return false;
   struct stat src;
-  if (::fstat(from, &src) != 0 || !S_ISREG(src.st_mode)) {
-    ::close(from);
-    return false;
-  }
   struct stat dst;
-  if (::stat(destination.c_str(), &dst) == 0 && dst.st_dev == src.st_dev &&
-      dst.st_ino == src.st_ino) {
+  if (::fstat(from, &src) != 0 || (::stat(destination.c_str(), &dst) == 0 &&
+                                   dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
     ::close(from);  // copying a file onto itself would truncate it
     return false;
   }
   // An existing destination is replaced only by a complete copy: the copy
-  // goes to a new file beside it that is then renamed over it.
-  std::string target = destination;
+  // goes to a new file beside it (beside the file a link of the player's
+  // leads to) that is then renamed over it. What else stands there is kept.
+  const std::string replaced = overwrite ? platform::ReplacedFile(destination) : destination;
+  if (replaced.empty()) {
+    ::close(from);
+    return false;
+  }
+  std::string target = replaced;
   if (overwrite) {
     target += ".XXXXXX";
     const int temporary = ::mkstemp(target.data());
@@ -65,8 +67,8 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
     }
     ::close(temporary);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-  int to = ::open(target.c_str(), flags, src.st_mode & 07777);
+  const int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
+  int to = platform::OpenRegularFile(target.c_str(), flags, nullptr, src.st_mode & 07777);
   if (to < 0) {
     ::close(from);
     if (overwrite) ::unlink(target.c_str());
@@ -76,7 +78,7 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
   if (overwrite) ok = ok && ::fchmod(to, src.st_mode & 07777) == 0 && ::fsync(to) == 0;
   ok = (::close(to) == 0) && ok;
   ::close(from);
-  if (ok && overwrite) ok = ::rename(target.c_str(), destination.c_str()) == 0;
+  if (ok && overwrite) ok = ::rename(target.c_str(), replaced.c_str()) == 0;
   if (!ok) ::unlink(target.c_str());
   return ok;
 }
@@ -100,8 +102,9 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
       !full.append(extension.data(), static_cast<int>(extension.size())))
     return false;
 
-  // What the program did not make (a link, a pipe, a device, a folder) is
-  // neither moved, removed nor written through: a numbered name is taken.
+  // What the program did not make (a link to no file, a pipe, a device, a
+  // folder) is neither moved, removed nor written through: a numbered name is
+  // taken.
   const auto standing = [](const char* path) {
     return !platform::NotOwnFile(platform::ResolveFileName(path)).empty();
   };
@@ -114,7 +117,14 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
           backup.append(extension.data(), static_cast<int>(extension.size())) &&
           !standing(backup.c_str())) {
         delete_file(backup.c_str());
-        move_file_making_dirs(full.c_str(), backup.c_str());
+        // A link of the player's to a file stays where it is: its file is
+        // copied, then written through it.
+        struct stat at;
+        const std::string named = platform::ResolveFileName(full.c_str());
+        if (::lstat(named.c_str(), &at) == 0 && S_ISLNK(at.st_mode))
+          copy_file(named, platform::ResolveFileName(backup.c_str()), false);
+        else
+          move_file_making_dirs(full.c_str(), backup.c_str());
       }
     }
     if (file.open(full.c_str(), mode)) return true;

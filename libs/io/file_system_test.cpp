@@ -118,6 +118,41 @@ TEST(FileSystem, MoveAndCopyCreateFoldersAndRespectExistingFiles) {
   EXPECT_FALSE(delete_file(dir.Path().c_str())) << "folders are not files";
 }
 
+// A copy's source passes the one opener (a pipe nobody writes to is never
+// waited on, a link is followed only to a regular file), and an overwritten
+// destination that is a link of the player's to a file stays a link: the
+// file it leads to is replaced in its own folder.
+TEST(FileSystem, CopiesReadOnlyRegularFilesAndWriteThroughALinkToOne) {
+  TempFolder dir;
+  write_bytes(dir / "src.txt", "source");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  fs::create_symlink(dir / "src.txt", dir / "link-to-src");
+  const struct {
+    const char* source;
+    bool copies;
+  } sources[] = {{"src.txt", true}, {"link-to-src", true}, {"pipe", false}, {"zero", false}};
+  for (const auto& c : sources) {
+    SCOPED_TRACE(c.source);
+    const std::string copy = dir / (std::string("copies/") + c.source);
+    EXPECT_EQ(copy_file_making_dirs((dir / c.source).c_str(), copy.c_str(), false), c.copies);
+    EXPECT_EQ(fs::exists(copy), c.copies);
+  }
+  fs::create_directories(dir / "dotfiles");
+  write_bytes(dir / "dotfiles/own.txt", "old");
+  fs::create_symlink(dir / "dotfiles/own.txt", dir / "own.txt");
+  EXPECT_TRUE(copy_file_making_dirs((dir / "src.txt").c_str(), (dir / "own.txt").c_str(), true));
+  EXPECT_TRUE(fs::is_symlink(dir / "own.txt"));
+  EXPECT_EQ(read_bytes(dir / "dotfiles/own.txt"), "source");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "dotfiles")) ++files;
+  EXPECT_EQ(files, 1) << "no temporary copy is left beside it";
+  // A link to anything else is never written through.
+  EXPECT_FALSE(copy_file_making_dirs((dir / "src.txt").c_str(), (dir / "zero").c_str(), true));
+  EXPECT_TRUE(fs::is_symlink(dir / "zero"));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
 TEST(FileSystem, FailedOverwritingCopyKeepsTheLastGoodCopy) {
   TempFolder dir;
   write_bytes(dir / "big.bin", std::string(200000, 'b'));
@@ -187,6 +222,23 @@ TEST(OpenInStandardPlaces, KeepsThePreviousFile) {
   ASSERT_TRUE(open_in_standard_places(g, path.c_str(), om::in));
   EXPECT_EQ(read_bytes(dir / "x.prev.log"), "third") << "reading keeps everything";
   EXPECT_FALSE(open_in_standard_places(g, path.c_str(), om::in)) << "already open";
+}
+
+// The log as a link of the player's to a file elsewhere: written through,
+// the link kept; the previous one is kept as a copy beside the link.
+TEST(OpenInStandardPlaces, ALinkToThePlayersFileIsWrittenThroughAndKept) {
+  TempFolder dir;
+  fs::create_directories(dir / "dotfiles");
+  write_bytes(dir / "dotfiles/x.log", "earlier");
+  fs::create_symlink(dir / "dotfiles/x.log", dir / "x.log");
+  File f;
+  ASSERT_TRUE(open_in_standard_places(f, (dir / "x.log").c_str(), om::out | om::trunc));
+  f.write("now", 3);
+  f.close();
+  EXPECT_TRUE(fs::is_symlink(dir / "x.log"));
+  EXPECT_EQ(read_bytes(dir / "dotfiles/x.log"), "now");
+  EXPECT_EQ(read_bytes(dir / "x.prev.log"), "earlier");
+  EXPECT_FALSE(fs::is_symlink(dir / "x.prev.log"));
 }
 
 TEST(OpenInStandardPlaces, FallsBackToNumberedNamesInTheSameFolder) {

@@ -1,6 +1,7 @@
 #include "libs/log/error_report.h"
 
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "libs/log/call_stack.h"
 #include "libs/log/main_log.h"
 #include "platform/crash_handler.h"
+#include "platform/file_names.h"
 #include "platform/message_box.h"
 
 namespace orvan {
@@ -67,11 +69,25 @@ void install_unhandled_exception_filter() {
 
 void write_recent_log_lines(std::ostream& out, const char* path) {
   if (!path || !*path) return;
-  std::ifstream in(path);
-  if (!in) return;
+  // Never waits on what stands at the log's name.
+  std::FILE* in = platform::OpenFile(path, "r");
+  if (in == nullptr) return;
   char slots[ring_slots][max_line + 1] = {};
+  char line[max_line + 2];
   int slot = 0;
-  while (in.getline(slots[slot], max_line + 1)) slot = (slot + 1) % ring_slots;
+  bool cut = false;
+  while (!cut && std::fgets(line, sizeof line, in) != nullptr) {
+    std::size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\n') line[--length] = 0;
+    // A line longer than a slot ends the reading, its start shown last.
+    cut = length > max_line;
+    if (cut) length = max_line;
+    std::memcpy(slots[slot], line, length);
+    slots[slot][length] = 0;
+    if (!cut) slot = (slot + 1) % ring_slots;
+  }
+  if (!cut) slots[slot][0] = 0;
+  std::fclose(in);
   for (int i = 1; i <= ring_slots; ++i) {
     const char* line = slots[(slot + i) % ring_slots];
     if (*line) out << line << '\n';

@@ -28,11 +28,11 @@ bool read_whole(const std::string& path, std::string& out, std::uint64_t limit) 
   return platform::ReadWholeFile(path, out, limit) == platform::WholeFileRead::Ok;
 }
 
-// Whether the file at `path` is a regular file (not a link) holding `bytes`:
-// one of another size is never read.
+// Whether the file at `path` is a regular file (or a link of the player's
+// to one) holding `bytes`: one of another size is never read.
 bool holds_bytes(const std::string& path, const std::string& bytes) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::uint64_t>(info.st_size) != bytes.size())
     return false;
   std::string held;

@@ -32,10 +32,14 @@ bool replace_file_contents(const std::string& path, const std::string& content,
     return false;
   }
   create_directories_for(path.c_str());
-  const std::string target = platform::ResolveFileName(path);
-  if (const std::string standing = platform::NotOwnFile(target); !standing.empty()) {
+  // A link of the player's to a regular file stays: the file it leads to is
+  // replaced, in its own folder.
+  const std::string named = platform::ResolveFileName(path);
+  std::string standing;
+  const std::string target = platform::ReplacedFile(named, &standing);
+  if (target.empty()) {
     result.stage = FileReplaceFailure::replace;
-    why = "cannot replace '" + target + "': " + standing;
+    why = "cannot replace '" + named + "': " + standing;
     return false;
   }
   // A fixed ".tmp" of an older run is swept when it is a file; the new one

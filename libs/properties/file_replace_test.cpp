@@ -26,9 +26,11 @@ void write_text(const std::string& path, const std::string& bytes) {
 }
 
 // What stands at the file's name or at the older fixed temporary name that
-// the program did not make (a link to a file or a device, a pipe, a
-// folder) is neither replaced, written through nor removed.
-TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAlone) {
+// the program did not make (a link to a device or to nothing, a pipe, a
+// folder) is neither replaced, written through nor removed. A link of the
+// player's to a regular file at the name is the exception: the file it leads
+// to is replaced, in its own folder, and the link stays.
+TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAloneALinkToAFileFollowed) {
   platform::test_support::TempFolder folder("file-replace");
   const std::string target = folder / "settings.xml";
   const std::string other = folder / "other.txt";
@@ -37,10 +39,13 @@ TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAlone) {
     std::string at;  // where it stands
     std::function<void(const std::string&)> make;
     bool replaced;  // whether the file itself is written
+    bool through = false;  // written through the link, to `other`
   };
   const Case cases[] = {
       {"a link to a file", target, [&](const std::string& at) { fs::create_symlink(other, at); },
-       false},
+       true, true},
+      {"a link to nothing", target,
+       [&](const std::string& at) { fs::create_symlink(other + ".none", at); }, false},
       {"a link to a device", target,
        [](const std::string& at) { fs::create_symlink("/dev/zero", at); }, false},
       {"a pipe", target, [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
@@ -65,7 +70,8 @@ TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAlone) {
     ASSERT_EQ(::lstat(c.at.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(replaced_text(other), "kept");
+    EXPECT_EQ(replaced_text(other), c.through ? "new" : "kept");
+    EXPECT_FALSE(fs::exists(other + ".none"));
     if (c.replaced) {
       EXPECT_EQ(replaced_text(target), "new");
     } else {

@@ -60,7 +60,7 @@ void write_placeholder_wave(const std::string& path) {
   (void)create_directories_for(path.c_str());
   const std::string disk = platform::ResolveFileName(path);
   // Never over an existing file.
-  std::FILE* file = std::fopen(disk.c_str(), "wbx");
+  std::FILE* file = platform::OpenFile(disk, "wbx");
   if (file == nullptr) return;
   unsigned char header[20], format[18], data[12];
   std::copy_n("RIFF", 4, header);
