@@ -137,6 +137,25 @@ TEST(CommandLine, FindDemoNumber) {
   EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
 }
 
+// What demo writes an earlier run cut short left is swept, beside the demos
+// of the folder and beside a demo named elsewhere; nothing else is.
+TEST(CommandLine, DemoLeftoversAreSwept) {
+  platform::test_support::TempFolder folder("demo-leftovers");
+  const std::string data = folder.Path() + "/data/";
+  const std::string other = folder.Path() + "/other/";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(other);
+  const std::vector<std::string> swept = {data + "quibapp3.dmo.a1B2c3", data + "mine.DMO.tmp",
+                                          other + "played.dmo.Zz9Yy8"};
+  const std::vector<std::string> kept = {data + "quibapp3.dmo", data + "notes.txt.a1B2c3",
+                                         data + "quibapp3.dmo.damaged", other + "x.dmo.a1B2c3"};
+  for (const std::string& name : swept) TouchFile(name);
+  for (const std::string& name : kept) TouchFile(name);
+  SweepDemoLeftovers(data, other + "played.dmo");
+  for (const std::string& name : swept) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(name)) << name;
+}
+
 // Writes a line after start-up steps that must not run.
 class NoisyApp : public QuibAppBase {
  public:
