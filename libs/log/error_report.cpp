@@ -65,10 +65,9 @@ void install_unhandled_exception_filter() {
   (void)installed;
 }
 
-void write_recent_log_lines(std::ostream& out, const char* path) {
-  if (!path || !*path) return;
-  std::ifstream in(path);
-  if (!in) return;
+namespace {
+
+void write_last_lines(std::ostream& out, std::istream& in) {
   char slots[ring_slots][max_line + 1] = {};
   int slot = 0;
   while (in.getline(slots[slot], max_line + 1)) slot = (slot + 1) % ring_slots;
@@ -76,6 +75,14 @@ void write_recent_log_lines(std::ostream& out, const char* path) {
     const char* line = slots[(slot + i) % ring_slots];
     if (*line) out << line << '\n';
   }
+}
+
+}  // namespace
+
+void write_recent_log_lines(std::ostream& out, const char* path) {
+  if (!path || !*path) return;
+  std::ifstream in(path);
+  if (in) write_last_lines(out, in);
 }
 
 int report_error(const char* text, const char* caption, int buttons, void* owner_window,
@@ -86,7 +93,13 @@ int report_error(const char* text, const char* caption, int buttons, void* owner
     if (information_channel_knows_stream()) {
       LogStream* log = main_log_stream();
       LogFileBuf* buf = log ? log->rdbuf() : nullptr;
-      if (buf && !buf->file_name().empty()) {
+      if (buf && buf->held()) {
+        // A start not yet accepted has written no file of the player's.
+        box << "Recent log entries (not written):\n";
+        std::istringstream kept(buf->held_text());
+        write_last_lines(box, kept);
+        box << '\n';
+      } else if (buf && !buf->file_name().empty()) {
         // The file the log actually opened, wherever that was; before the
         // first write there is no file of this run to show.
         const std::string& opened = buf->opened_path();
