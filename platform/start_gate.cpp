@@ -18,6 +18,5 @@ bool PlayerWritesHeld() { return held.load(); }
 
 void RequestStop() { stop.store(true); }
 bool StopRequested() { return stop.load(std::memory_order_relaxed); }
-void ClearStopRequest() { stop.store(false); }
 
 }  // namespace platform

@@ -17,7 +17,5 @@ bool PlayerWritesHeld();
 // and leave early; the main loop ends at its next turn.
 void RequestStop();
 bool StopRequested();
-// A test's process starts the next run afresh.
-void ClearStopRequest();
 
 }  // namespace platform

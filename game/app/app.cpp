@@ -20,7 +20,6 @@
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
-#include "platform/start_gate.h"
 #include "tandel/app_impl.h"
 #include "tandel/skin/music_playlist.h"
 
@@ -137,8 +136,9 @@ void App::StartUp() {
   // A player's option that does not read is in the file with its default
   // from the start, not only after a clean exit.
   check_user_options();
-  // Held, the start writes it once accepted (GameRun).
-  if (!platform::PlayerWritesHeld()) (void)save_user_config();
+  // Unless the player's writes are held: then the start writes it once
+  // accepted (GameRun).
+  (void)save_user_config();
   const float dt = tandel::config_dt;
   const float step = clamped_game_step(dt);
   if (step != dt) {

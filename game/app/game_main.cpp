@@ -349,7 +349,7 @@ void GameRun::refuse_(const std::string& fault, const char* title) {
 }
 
 bool GameRun::begin() {
-  if (stopped_) return false;
+  if (stopped_ || stop_asked_()) return false;
   return guarded_([this] {
     App& app = *app_;
     std::shared_ptr<tandel::BasicScreen> first;

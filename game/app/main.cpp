@@ -6,7 +6,9 @@
 // not written makes the exit status 1. A real window opens when a display can
 // be opened; with VELMORA_HEADLESS set the program runs headless (without
 // either it says so on the standard error and ends with status 1). SIGTERM
-// and SIGINT end the run as a window close does.
+// and SIGINT end the run as a window close does, at any moment of it: one
+// during the start ends the start at its next step, with status 0 and,
+// before the start was accepted, nothing of the player's written.
 // SIGUSR1 prints the loop's counts so far to the standard error, for a
 // measurement from outside: "velmora: <seconds> s, <updates> updates, <frames> frames".
 

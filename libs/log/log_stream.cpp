@@ -150,8 +150,9 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
 
 void LogFileBuf::hold() {
   platform::LockGuard guard(lock_);
-  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
   held_ = true;
+  // Text still pending is kept with what follows.
+  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
 }
 
 void LogFileBuf::release() {
