@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/start_gate.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
 #include "platform/whole_file.h"
@@ -176,7 +177,7 @@ std::string RegistryStore::File() const {
 
 int RegistryStore::RemoveLeftovers() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_.empty()) return 0;
+  if (file_.empty() || PlayerWritesHeld()) return 0;
   FileLock changes(file_);
   return RemoveLeftoversOf(file_);
 }
@@ -242,6 +243,11 @@ void RegistryStore::Load() const {
     case ReadResult::Damaged:
     case ReadResult::TooLarge:
       break;
+  }
+  if (PlayerWritesHeld()) {
+    // Read as empty; put aside at the first load once the start goes on.
+    asideWhenReleased_ = true;
+    return;
   }
   // Kept aside for a look; the next write makes a fresh store.
   const std::string why = read == ReadResult::TooLarge
@@ -348,7 +354,7 @@ bool RegistryStore::Save(const Keys& keys, std::string& error) const {
 
 RegistryStatus RegistryStore::Change(const Edit& edit) {
   EnsureLoaded();
-  if (batchDepth_ > 0) {
+  if (batchDepth_ > 0 || PlayerWritesHeld()) {
     // Applied to what this store holds now; to the file when the batch ends.
     bool changed = false;
     const RegistryStatus status = edit(keys_, changed);
@@ -404,7 +410,12 @@ void RegistryStore::BeginBatch() {
 
 RegistryStatus RegistryStore::EndBatch() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (batchDepth_ == 0 || --batchDepth_ > 0 || pending_.empty()) return RegistryStatus::Ok;
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return RegistryStatus::Ok;
+  return WritePending();
+}
+
+RegistryStatus RegistryStore::WritePending() {
+  if (batchDepth_ > 0 || pending_.empty() || PlayerWritesHeld()) return RegistryStatus::Ok;
   std::vector<Edit> edits;
   edits.swap(pending_);
   // Once more on the file as it is now: another program's changes since
@@ -416,6 +427,24 @@ RegistryStatus RegistryStore::EndBatch() {
     }
     return RegistryStatus::Ok;
   });
+}
+
+RegistryStatus RegistryStore::WriteHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (asideWhenReleased_) {
+    // Loaded again: the damaged file is put aside and told now.
+    asideWhenReleased_ = false;
+    loaded_ = false;
+    EnsureLoaded();
+  }
+  return WritePending();
+}
+
+void RegistryStore::DropHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.clear();
+  asideWhenReleased_ = false;
+  loaded_ = false;
 }
 
 uint64_t RegistryStore::WriteCount() const {

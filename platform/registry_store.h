@@ -96,6 +96,13 @@ class RegistryStore {
   // How many times this store has written its file.
   uint64_t WriteCount() const;
 
+  // While the player's writes are held (platform/start_gate.h) changes stay
+  // in memory as in a batch, and a damaged file is read as empty but left
+  // where it is. Once released, WriteHeld puts such a file aside and writes
+  // the changes kept; DropHeld forgets them (a start that was refused).
+  RegistryStatus WriteHeld();
+  void DropHeld();
+
  private:
   struct Value {
     std::string name;
@@ -125,6 +132,8 @@ class RegistryStore {
   // the result written when it changed. Inside a batch: applied to the
   // store's keys and kept for the batch's end.
   RegistryStatus Change(const Edit& edit);
+  // The changes kept by batches or a hold, to the file once neither is open.
+  RegistryStatus WritePending();
   static Key* MakeKey(Keys& keys, const std::string& normalised);
 
   mutable std::mutex mutex_;
@@ -134,6 +143,8 @@ class RegistryStore {
   mutable std::string damagedCopy_;
   mutable std::string writeFault_;
   mutable std::string readFault_;
+  // A damaged file met while writes were held, to be put aside once they are not.
+  mutable bool asideWhenReleased_ = false;
   int batchDepth_ = 0;
   std::vector<Edit> pending_;
   uint64_t writes_ = 0;

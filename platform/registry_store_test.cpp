@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/start_gate.h"
 #include "platform/testing/captured_warnings.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
@@ -161,6 +162,46 @@ TEST_F(RegistryStoreTest, DamagedFilesGiveDefaultsAndAreKeptAside) {
     EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "V"), 7u);
     std::remove(aside.c_str());
   }
+}
+
+// While the player's writes are held (a start not yet accepted) nothing
+// reaches the disk: changes are answered from memory, a damaged file stays
+// where it is and leftovers are not swept. Released, the changes are written
+// and the damaged file is kept aside; dropped, they are forgotten.
+TEST_F(RegistryStoreTest, HeldWritesReachTheFileOnlyOnceReleased) {
+  const uint32_t value = 7;
+  const std::string leftover = file_ + ".a1b2c3";
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released" : "dropped");
+    std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+    WriteAll(file_, "no store at all");
+    WriteAll(leftover, "cut short");
+    RegistryStore store(file_);
+    HoldPlayerWrites();
+    EXPECT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+    {
+      RegistryStore::Batch batch(store);
+      EXPECT_EQ(store.SetValue("K", "W", kRegDword, &value, 4), RegistryStatus::Ok);
+    }
+    EXPECT_EQ(store.RemoveLeftovers(), 0);
+    EXPECT_EQ(DwordOf(store, "K", "V"), 7u);
+    EXPECT_EQ(ReadAll(file_), "no store at all");
+    EXPECT_TRUE(Exists(leftover));
+    EXPECT_EQ(store.DamagedCopy(), "");
+    ReleasePlayerWrites();
+    if (released) {
+      EXPECT_EQ(store.WriteHeld(), RegistryStatus::Ok);
+      EXPECT_EQ(ReadAll(store.DamagedCopy()), "no store at all");
+      EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "W"), 7u);
+      std::remove(store.DamagedCopy().c_str());
+    } else {
+      store.DropHeld();
+      EXPECT_EQ(ReadAll(file_), "no store at all");
+      EXPECT_EQ(store.WriteCount(), 0u);
+    }
+    std::remove(file_.c_str());
+  }
+  std::remove(leftover.c_str());
 }
 
 // A store far larger than one the program writes (a sparse 4 GiB file) is

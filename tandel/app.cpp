@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_names.h"
+#include "platform/start_gate.h"
 #include "platform/virtual_keys.h"
 #include "tandel/app_impl.h"
 #include "tandel/controls/control.h"
@@ -157,7 +158,24 @@ App::~App() {
   impl_.reset();
 }
 
+void App::reread_user_config_read_held() {
+  if (!impl_->user_config_read_held) return;
+  impl_->user_config_read_held = false;
+  const std::string user_path = user_config_path();
+  // A missing file leaves the values as the fallback file gave them.
+  if (path_exists(user_path.c_str()) && user_config().load(user_path.c_str()))
+    (void)user_config().load_values();
+}
+
+void App::write_user_config_at_start() {
+  const std::string user_path = user_config_path();
+  // Writes of the settings an earlier run did not finish are swept.
+  (void)platform::RemoveLeftoversOf(platform::ResolveFileName(user_path));
+  (void)save_user_config();
+}
+
 bool App::save_user_config() const {
+  if (platform::PlayerWritesHeld()) return false;
   const std::string user_path = user_config_path();
   (void)create_directories_for(user_path.c_str());
   return user_config().save(user_path.c_str());
@@ -200,9 +218,9 @@ void App::StartUp() {
 
   ConfigFile& user_file = user_config();
   const std::string user_path = user_config_path();
-  // Writes of the settings an earlier run did not finish are swept.
-  (void)platform::RemoveLeftoversOf(platform::ResolveFileName(user_path));
-  if (!user_file.load(user_path.c_str())) {
+  // While held, a damaged file is left where it is: kept aside once released.
+  impl_->user_config_read_held = platform::PlayerWritesHeld();
+  if (!user_file.load(user_path.c_str(), !impl_->user_config_read_held)) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str(), false)) {
       if (path_exists(user_path.c_str()))
@@ -215,8 +233,7 @@ void App::StartUp() {
     }
   }
   (void)user_file.load_values();
-  (void)create_directories_for(user_path.c_str());
-  (void)user_file.save(user_path.c_str());
+  if (!platform::PlayerWritesHeld()) write_user_config_at_start();
 
   // A hand-edited step outside a millisecond and a second (or not a number)
   // would give no tick or a step of ages: it is held to that range.

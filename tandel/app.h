@@ -63,7 +63,16 @@ class App : public Quib::QuibAppBase {
   // Writes the player's settings as they are now; false when the file could
   // not be written (it keeps its earlier bytes; the failure is kept by the
   // settings for the notices).
+  // Nothing is written while the player's writes are held
+  // (platform/start_gate.h): false then.
   bool save_user_config() const;
+  // The player's settings as the start leaves them: leftovers of an earlier
+  // run's interrupted writes swept, the file written. Done by the start
+  // unless the player's writes are held; then once they are released.
+  void write_user_config_at_start();
+  // Read while the player's writes were held, the settings are read again,
+  // a damaged file kept aside this time.
+  void reread_user_config_read_held();
   // The folder the program's files are looked for in (tests point it
   // elsewhere); by default the program's own folder.
   void set_program_folder(const std::string& folder);

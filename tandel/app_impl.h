@@ -64,6 +64,9 @@ class App_Impl_ {
   std::string language_property_file;
   std::string program_folder;  // with a trailing separator; empty: unknown
   bool program_folder_known = false;
+  // The player's settings were read while the player's writes were held:
+  // a damaged file was left where it was, to be kept aside once released.
+  bool user_config_read_held = false;
   std::vector<QueuedMessage> input_queue;
 
   // Hover tracking: armed by a request, fired once after the cursor rests.

@@ -36,7 +36,7 @@ void BM_StartCheck(benchmark::State& state) {
     for (const auto& file : std::filesystem::recursive_directory_iterator(folder))
       if (file.is_regular_file()) bytes += file.file_size();
   for (auto _ : state) {
-    const std::string fault = orvan::velmora::data_checksums_fault();
+    const std::string fault = orvan::velmora::data_checksums_fault(mounted.paks);
     if (!fault.empty()) {
       state.SkipWithError(fault.c_str());
       return;

@@ -20,6 +20,7 @@
 #include "platform/file_names.h"
 #include "platform/modal_dialog.h"
 #include "platform/registry_store.h"
+#include "platform/start_gate.h"
 #include "platform/warning.h"
 #include "platform/whole_file.h"
 #include "platform/window_messages.h"
@@ -449,7 +450,8 @@ bool QuibAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& out, b
 }
 
 void QuibAppBase::WriteDemoFile() {
-  if (!recording) return;
+  // A start refused before it was accepted records nothing of the player's.
+  if (!recording || platform::PlayerWritesHeld()) return;
   struct TextSink final : DemoByteSink {
     void Put(const void* data, size_t size) override {
       bytes.append(static_cast<const char*>(data), size);

@@ -136,8 +136,9 @@ void App::StartUp() {
   // A player's option that does not read is in the file with its default
   // from the start, not only after a clean exit.
   check_user_options();
-  const std::string user_path = user_config_path();
-  (void)tandel::user_config().save(user_path.c_str());
+  // Unless the player's writes are held: then the start writes it once
+  // accepted (GameRun).
+  (void)save_user_config();
   const float dt = tandel::config_dt;
   const float step = clamped_game_step(dt);
   if (step != dt) {

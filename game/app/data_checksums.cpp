@@ -15,6 +15,7 @@
 
 #include "framework/util/pak_interface.h"
 #include "platform/file_names.h"
+#include "platform/start_gate.h"
 
 namespace orvan::velmora {
 namespace {
@@ -147,23 +148,21 @@ bool is_file(const char* name) {
 }
 
 // The faults of one archive's entries against the listed files of its folder.
-void archive_faults(const char* archive, const std::string& folder, const DataChecksums& files,
-                    std::vector<std::string>& faults) {
+void archive_faults(const Quib::PakInterface& paks, const char* archive, const std::string& folder,
+                    const DataChecksums& files, std::vector<std::string>& faults) {
   const std::string damaged = std::string(archive) + " is damaged: its entry \"";
   std::set<std::string> served;
-  auto* paks = dynamic_cast<Quib::PakInterface*>(Quib::GetPakInterface());
-  if (paks != nullptr) {
-    for (const Quib::PakEntry* entry : paks->ServedEntries(archive)) {
-      std::string name = entry->name;
-      std::replace(name.begin(), name.end(), '\\', '/');
-      served.insert(name);
-      const auto listed = files.find(name);
-      if (listed == files.end()) {
-        faults.push_back(damaged + name + "\" is not one it was built with");
-      } else if (static_cast<std::uint64_t>(entry->size) != listed->second.size ||
-                 entry_crc(*entry) != listed->second.crc) {
-        faults.push_back(damaged + name + "\" is not as it was built");
-      }
+  for (const Quib::PakEntry* entry : paks.ServedEntries(archive)) {
+    if (platform::StopRequested()) return;
+    std::string name = entry->name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    served.insert(name);
+    const auto listed = files.find(name);
+    if (listed == files.end()) {
+      faults.push_back(damaged + name + "\" is not one it was built with");
+    } else if (static_cast<std::uint64_t>(entry->size) != listed->second.size ||
+               entry_crc(*entry) != listed->second.crc) {
+      faults.push_back(damaged + name + "\" is not as it was built");
     }
   }
   for (auto it = files.lower_bound(folder); it != files.end() && it->first.rfind(folder, 0) == 0;
@@ -230,7 +229,7 @@ bool read_data_checksums(std::string_view text, DataChecksums& files, std::strin
   return true;
 }
 
-std::string data_checksums_fault() {
+std::string data_checksums_fault(const Quib::PakInterface& paks) {
   const std::string list = std::string("its list of checksums \"") + data_checksums_file + "\" ";
   std::string text, why;
   DataChecksums files;
@@ -239,8 +238,9 @@ std::string data_checksums_fault() {
 
   std::vector<std::string> faults;
   for (const auto& [archive, folder] : packed)
-    if (is_file(archive)) archive_faults(archive, std::string(folder) + "/", files, faults);
+    if (is_file(archive)) archive_faults(paks, archive, std::string(folder) + "/", files, faults);
   for (const auto& file : files) {
+    if (platform::StopRequested()) return {};
     const std::string& name = file.first;
     const auto in = std::find_if(packed.begin(), packed.end(), [&](const auto& p) {
       return name.rfind(std::string(p.second) + "/", 0) == 0;

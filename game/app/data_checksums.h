@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+namespace Quib {
+class PakInterface;
+}
+
 namespace orvan::velmora {
 
 // Its name in the data folder.
@@ -41,10 +45,12 @@ std::string data_checksums_text(const DataChecksums& files);
 bool read_data_checksums(std::string_view text, DataChecksums& files, std::string& why);
 
 // Holds the data in the current folder against the list beside it: the
-// entries each mounted archive serves, and every listed file of the tree
-// that is there (a folder standing in for a missing archive must hold all
-// of its entries). What is wrong, for the player, naming the archive and
-// the entry or the file; empty when the data is as built.
-std::string data_checksums_fault();
+// entries each archive mounted in `paks` serves, and every listed file of
+// the tree that is there (a folder standing in for a missing archive must
+// hold all of its entries). What is wrong, for the player, naming the
+// archive and the entry or the file; empty when the data is as built. A
+// stop asked (platform::StopRequested) ends it between two files: its
+// answer is then no verdict.
+std::string data_checksums_fault(const Quib::PakInterface& paks);
 
 }  // namespace orvan::velmora

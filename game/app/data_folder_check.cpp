@@ -62,6 +62,12 @@ std::string data_file_fault(const std::string& path) {
 }
 
 std::string data_folder_fault() {
+  // The check's own mounts: it comes before the program's (and before
+  // anything of the player's is written).
+  Quib::PakInterface paks;
+  std::error_code error;
+  for (const auto& [archive, folder] : archives)
+    if (fs::is_regular_file(archive, error)) (void)paks.MountPak(archive);
   std::string faults;
   for (const auto& [archive, folder] : archives) {
     const std::string fault = archive_fault(archive, folder);
@@ -69,9 +75,8 @@ std::string data_folder_fault() {
     faults += (faults.empty() ? "" : "; ") + fault;
   }
   // Archives that mounted whole are held against what the build wrote.
-  if (faults.empty()) faults = data_checksums_fault();
+  if (faults.empty()) faults = data_checksums_fault(paks);
   if (faults.empty()) return {};
-  std::error_code error;
   const fs::path here = fs::current_path(error);
   return "The game cannot start: its data folder \"" + here.string() + "\" is not whole: " + faults +
          ".";

@@ -10,9 +10,9 @@ namespace orvan::velmora {
 
 // Every archive that is missing (with no folder holding files in its place)
 // or damaged, each named with what is wrong, in one text for the player;
-// empty when the start can go on. Asked after both archives were mounted;
-// archives that are whole are then held against the build's list of the
-// data (data_checksums.h).
+// empty when the start can go on. The archives are mounted for the check
+// alone; those that are whole are then held against the build's list of
+// the data (data_checksums.h). A stop asked ends it early with no verdict.
 std::string data_folder_fault();
 
 // What is wrong when a file of the data did not load, for the player: the

@@ -42,6 +42,8 @@
 #include "libs/log/main_log.h"
 #include "libs/properties/property_manager.h"
 #include "libs/properties/property_manager_registry.h"
+#include "platform/registry_store.h"
+#include "platform/start_gate.h"
 #include "platform/window_service.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/skin/music_playlist.h"
@@ -180,6 +182,9 @@ GameRun::GameRun(const RunOptions& options) {
   set_main_log_folder(user_data_folder());
   install_main_log();
   send_platform_output_to_main_log();
+  // Nothing of the player's is written until the start is accepted.
+  platform::HoldPlayerWrites();
+  hold_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
   // Damage told before this run (an earlier run in the same process) is not its own.
@@ -197,13 +202,17 @@ void GameRun::start_up_(const RunOptions& options) {
   app.height = window_height;
   app.runHardwareTest = true;
   if (options.before_start_up) options.before_start_up(app);
-  app.StartUp();
-  // Both archives are mounted now; nothing of the data was read yet.
+  if (stop_asked_()) return;
+  // The data is known whole before the application starts: a refused start
+  // has written nothing of the player's, nor opened a window.
   if (!options.data_folder_fault.empty()) return refuse_start_(options.data_folder_fault);
   if (options.check_data_folder) {
     const std::string fault = data_folder_fault();
+    if (stop_asked_()) return;
     if (!fault.empty()) return refuse_start_(fault);
   }
+  app.StartUp();
+  if (stop_asked_()) return;
 
   Quib::SetAppDataSubfolder("/Orvanworks/VelmoraGrand/");
   set_publisher_subfolder(publisher_folder());
@@ -227,6 +236,7 @@ void GameRun::start_up_(const RunOptions& options) {
       return refuse_start_("The game cannot start: its list of pictures and sounds cannot be read: " +
                            list.GetErrorText() + ".");
   }
+  if (stop_asked_()) return;
   tandel::Skin& skin = tandel::create_skin(app.resource_manager());
   if (!config_show_load_progress) {
     // A group that does not load leaves the game without its pictures,
@@ -239,6 +249,7 @@ void GameRun::start_up_(const RunOptions& options) {
   tandel::set_common_skin_file_path(xml_root() + "/common_skin.xml");
   tandel::create_common_skin(app.resource_manager());
 
+  if (stop_asked_()) return;
   apply_user_options(app);
 
   app.title = skin.text("root/app/@title");
@@ -246,7 +257,40 @@ void GameRun::start_up_(const RunOptions& options) {
   Quib::InitTriangleRoutines();
   tandel::a3d::install_background_animation_loader();
 
+  if (stop_asked_()) return;
+  // Damage a reader met on the way ends the start here, as it would end the
+  // loop's first step, before anything of the player's is written.
+  const Quib::DamagedData damaged = Quib::TakeDamagedData();
+  if (!damaged.path.empty())
+    throw Quib::DataFileError("data file \"" + damaged.path + "\" is damaged", damaged.path,
+                              damaged.world_data);
+  // The program's data the start needs was read whole: the player's files
+  // are taken up from here.
+  accept_start_();
   if (entry_parts().make_session) session_ = entry_parts().make_session(app);
+}
+
+bool GameRun::stop_asked_() {
+  if (!platform::StopRequested() && !app_->shutdownRequestedElsewhere) return false;
+  // What follows is left: the loop ends at once, its release runs.
+  app_->shutdownRequestedElsewhere = true;
+  stopped_ = true;
+  return true;
+}
+
+void GameRun::accept_start_() {
+  if (accepted_) return;
+  accepted_ = true;
+  App& app = *app_;
+  platform::ReleasePlayerWrites();
+  release_main_log();
+  // What the start read or changed while it was held reaches the files.
+  app.reread_user_config_read_held();
+  check_user_options();
+  app.write_user_config_at_start();
+  platform::RegistryStore& registry = platform::UserRegistry();
+  (void)registry.RemoveLeftovers();
+  (void)registry.WriteHeld();
 }
 
 bool GameRun::guarded_(const std::function<void()>& part) {
@@ -305,6 +349,7 @@ void GameRun::refuse_(const std::string& fault, const char* title) {
 }
 
 bool GameRun::begin() {
+  if (stopped_ || stop_asked_()) return false;
   return guarded_([this] {
     App& app = *app_;
     std::shared_ptr<tandel::BasicScreen> first;
@@ -328,6 +373,7 @@ bool GameRun::begin() {
 }
 
 bool GameRun::run() {
+  if (stopped_ && !accepted_) return true;
   return guarded_([this] { app_->Run(); });
 }
 
@@ -368,6 +414,13 @@ GameRun::~GameRun() {
   // The sound manager owns the playing named sounds: they go first.
   tandel::reset_named_sounds();
   app_.reset();
+  if (accepted_) return;
+  // Refused or stopped: what the start and its release kept goes nowhere.
+  // A refused start's log is told on the standard error at the program's
+  // end (hold_main_log); a stopped one's is not worth it.
+  platform::UserRegistry().DropHeld();
+  platform::ReleasePlayerWrites();
+  if (!failed_) drop_main_log();
 }
 
 int game_main(const RunOptions& options) {

@@ -89,6 +89,13 @@ class GameRun {
   void refuse_(const std::string& fault, const char* title);
   // The start-up steps after the application object is made.
   void start_up_(const RunOptions& options);
+  // A stop asked from outside (platform::StopRequested, or the application's
+  // flag): the start leaves what it was doing; true then.
+  bool stop_asked_();
+  // The start is accepted: the player's writes held until now are made
+  // (platform/start_gate.h). A start refused or stopped before never is,
+  // and leaves the player's files as they were.
+  void accept_start_();
 
   std::unique_ptr<App> app_;
   std::shared_ptr<void> session_;
@@ -96,6 +103,8 @@ class GameRun {
   std::string language_text_file_;
   bool failed_ = false;
   bool ended_ = false;
+  bool stopped_ = false;
+  bool accepted_ = false;
 };
 
 // The entry routine; 0, or 1 when the run failed.

@@ -6,7 +6,9 @@
 // not written makes the exit status 1. A real window opens when a display can
 // be opened; with VELMORA_HEADLESS set the program runs headless (without
 // either it says so on the standard error and ends with status 1). SIGTERM
-// and SIGINT end the run as a window close does.
+// and SIGINT end the run as a window close does, at any moment of it: one
+// during the start ends the start at its next step, with status 0 and,
+// before the start was accepted, nothing of the player's written.
 // SIGUSR1 prints the loop's counts so far to the standard error, for a
 // measurement from outside: "velmora: <seconds> s, <updates> updates, <frames> frames".
 
@@ -40,6 +42,7 @@
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window_backend.h"
 #include "platform/clock.h"
+#include "platform/start_gate.h"
 #include "platform/user_folders.h"
 #include "platform/window_service.h"
 
@@ -47,13 +50,12 @@ namespace {
 
 std::atomic<Quib::QuibAppBase*> running_app{nullptr};
 std::atomic<bool> counts_asked{false};
-// A stop asked before the application is made (while the log and the
-// settings are opened) is kept for it: it ends the run once it starts.
-std::atomic<bool> stop_asked{false};
 pthread_t main_thread;
 
 extern "C" void on_stop_signal(int signal) {
-  stop_asked = true;
+  // Kept for the start, whose long steps look at it between their units of
+  // work, and for an application not made yet.
+  platform::RequestStop();
   if (Quib::QuibAppBase* app = running_app.load()) app->shutdownRequestedElsewhere = true;
   // The loop waits on the main thread; a signal that another thread took
   // is passed on, so that the wait ends now rather than when it times out.
@@ -86,6 +88,10 @@ bool read_presented(const orvan::velmora::App& app, platform::sdl::SdlWindowBack
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Heeded from the first moment: a stop during the start ends it cleanly.
+  main_thread = pthread_self();
+  std::signal(SIGTERM, on_stop_signal);
+  std::signal(SIGINT, on_stop_signal);
   std::string data_folder = platform::ProgramFolder();
   std::string passed;  // what the framework reads as its command line
   orvan::velmora::TickFrames frames;
@@ -142,9 +148,6 @@ int main(int argc, char** argv) {
   machine.desktopHeight = desktop.height;
   platform::DisplaySystem::Get().Reset(machine);
 
-  main_thread = pthread_self();
-  std::signal(SIGTERM, on_stop_signal);
-  std::signal(SIGINT, on_stop_signal);
   std::signal(SIGUSR1, on_counts_signal);
   orvan::velmora::entry_parts().make_first_screen = orvan::velmora::make_front_end_screen;
   orvan::velmora::RunOptions options;
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
   options.before_start_up = [&passed, &frames, sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
     running_app = &app;
-    if (stop_asked) app.shutdownRequestedElsewhere = true;
+    if (platform::StopRequested()) app.shutdownRequestedElsewhere = true;
     app.set_loop_step_hook([&app, &frames, sdl] {
       print_counts_when_asked(app);
       if (!frames.empty())

@@ -19,6 +19,7 @@
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/start_gate.h"
 #include "tandel/controls/control.h"
 #include "tandel/skin/resource_manager.h"
 #include "tandel/skin/skin.h"
@@ -222,7 +223,8 @@ void loading_worker(LoadingWork& work) {
 
 void wait_for_work_where_ticks_count(const App& app, const std::atomic<bool>& ended) {
   if (!app.recording && !app.playing && platform::GetVirtualClock() == nullptr) return;
-  while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A stop asked from outside ends the run rather than the loading.
+  while (!ended && !platform::StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoadingScreen::LoadingScreen(App& app)

@@ -153,6 +153,13 @@ class ProgramStartTest : public testing::Test {
 
   std::string output() const { return file_text(output_); }
   std::string log() const { return file_text(product_ / "velmora.log"); }
+  // A refused start's log: told on the standard error at its end, its file
+  // left alone.
+  std::string refused_log() const {
+    const std::string said = output();
+    const std::size_t at = said.find("log: the start was refused");
+    return at == std::string::npos ? std::string() : said.substr(at);
+  }
 
   // The built data's archive, or a folder of its tree, into the data folder.
   void link_archive(const char* name) const { fs::create_symlink(built_paks / name, data_ / name); }
@@ -316,7 +323,8 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitForEnd(pid, 300), 1) << output();
     const std::string said = output();
-    const std::string logged = log();
+    const std::string logged = refused_log();
+    EXPECT_FALSE(fs::exists(product_ / "velmora.log"));
     const std::size_t box = said.find("message box \"Velmora cannot start\" [OK]:\n");
     ASSERT_NE(box, std::string::npos) << said;
     const std::string box_text = said.substr(box, said.find("\nRecent log entries", box) - box);
@@ -428,7 +436,9 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
       write_list_as_is();
       link_list();
       const auto before = listing(data_);
-      EXPECT_EQ(run_until_started(), 1) << output();
+      const pid_t pid = start();
+      ASSERT_GT(pid, 0);
+      EXPECT_EQ(WaitForEnd(pid, 300), 1) << output();
       const std::string told =
           packed ? std::string("xml.pak is damaged: its entry \"") + file + "\" cannot be read"
                  : std::string("the folder \"xml\" in the place of xml.pak holds \"") + file +
@@ -436,7 +446,7 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
       EXPECT_NE(output().find("The game cannot start: " + told + "."), std::string::npos)
           << output();
       EXPECT_EQ(count_of(output(), "message box \""), 1u) << output();
-      const std::string logged = log();
+      const std::string logged = refused_log();
       EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;
       EXPECT_NE(logged.find("the file is left as it is"), std::string::npos) << logged;
       EXPECT_EQ(listing(data_), before);
@@ -567,6 +577,143 @@ TEST_F(ProgramStartTest, ACrashReportGoesToThePlayersFolder) {
   EXPECT_EQ(listing(data_), before);
   EXPECT_EQ(file_text(product_ / "crash.txt").rfind("Exception: ", 0), 0u)
       << file_text(errors_);
+}
+
+// Every file and folder under the player's folders (data and settings),
+// with its bytes: what a refused or stopped start must leave as it was.
+std::map<std::string, std::string> players_files(const fs::path& user) {
+  std::map<std::string, std::string> files;
+  for (const char* top : {"data", "config"}) {
+    if (!fs::exists(user / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(user / top)) {
+      const std::string at = fs::relative(entry.path(), user).string();
+      files[at] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry.path()).string()
+                  : entry.is_directory() ? std::string("folder")
+                                         : file_text(entry.path());
+    }
+  }
+  return files;
+}
+
+// A start refused at each point where it can be (the command line, the data
+// folder, its archives, the demo to play, the display), after a good start
+// made the player's files: nothing of the player's is written, moved or
+// swept, a damaged settings store included, and the reason is on the
+// standard error with status 1.
+TEST_F(ProgramStartTest, ARefusedStartLeavesThePlayersFilesAsTheyWere) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  ASSERT_EQ(run_until_started(), 0) << output();
+  ASSERT_TRUE(fs::exists(registry_));
+  ASSERT_TRUE(fs::exists(product_ / "velmora.log"));
+  // One byte of an entry of the archive changed, its directory whole.
+  const auto damage_an_entry = [](ProgramStartTest& t) {
+    fs::remove(t.data_ / "main.pak");
+    fs::copy_file(built_paks / "main.pak", t.data_ / "main.pak");
+    std::fstream pak(t.data_ / "main.pak", std::ios::in | std::ios::out | std::ios::binary);
+    pak.seekg(-100, std::ios::end);
+    const char c = static_cast<char>(pak.get());
+    pak.seekp(-100, std::ios::end);
+    pak.put(static_cast<char>(c ^ 0x10));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ProgramStartTest&)> make;
+    std::vector<std::string> arguments;
+    bool headless;
+    const char* told;
+  };
+  const fs::path not_a_demo = fs::path(user_.Path()) / "not_a_demo.dmo";
+  write_text(not_a_demo, "no demo at all");
+  const Case cases[] = {
+      {"a damaged archive entry", damage_an_entry, {}, true, "\"data/"},
+      {"no data folder", [](ProgramStartTest& t) { fs::remove_all(t.data_); }, {}, true,
+       "cannot be entered"},
+      {"an unknown option", nullptr, {"-nosuchoption"}, true, "-nosuchoption"},
+      {"an unknown option, the settings store damaged",
+       [](ProgramStartTest& t) { write_text(t.registry_, "no settings store at all"); },
+       {"-nosuchoption"}, true, "-nosuchoption"},
+      {"a refused option value", nullptr, {"-playnum=two"}, true, "is refused"},
+      {"no demo to play", nullptr, {"-play", "-demofile=" + not_a_demo.string()}, true,
+       "Invalid demo file"},
+      {"no display", nullptr, {}, false, "no display can be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.make) c.make(*this);
+    const auto before = players_files(user_.Path());
+    const pid_t pid = start_apart(c.arguments, c.headless);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid, 300), 1) << file_text(errors_);
+    EXPECT_NE(file_text(errors_).find(c.told), std::string::npos) << file_text(errors_);
+    EXPECT_EQ(players_files(user_.Path()), before);
+    // Back to the data a good start had.
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    link_archive("main.pak");
+    link_archive("xml.pak");
+  }
+}
+
+// SIGTERM at moments of the start: at once after the program began, once
+// it has mapped its archives (the data check, or just after it), and once
+// it opened its log (the start accepted: loading). It ends with status 0
+// each time; before the start was accepted it has written nothing of the
+// player's, and after, nothing half-written is left (no temporary file).
+TEST_F(ProgramStartTest, SigtermAtAnyMomentOfTheStartEndsItCleanly) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  ASSERT_EQ(run_until_started(), 0) << output();
+  const auto holds = [](pid_t pid, const char* listing, const std::string& part) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + listing;
+    if (std::string(listing) == "maps") return file_text(path).find(part) != std::string::npos;
+    std::error_code error;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+      std::error_code gone;
+      if (fs::read_symlink(it->path(), gone).string().find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  struct Moment {
+    const char* name;
+    std::function<bool(pid_t)> reached;
+    bool at_once;
+    bool accepted;
+  };
+  const Moment moments[] = {
+      {"at once", [](pid_t) { return true; }, true, false},
+      {"archives mapped", [&](pid_t pid) { return holds(pid, "maps", "main.pak"); }, false, false},
+      {"log opened", [&](pid_t pid) { return holds(pid, "fd", "velmora.log"); }, false, true},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    const auto before = players_files(user_.Path());
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    // Looked for closely: the moment passes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    bool reached = false;
+    while (!(reached = m.reached(pid)) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(pid, SIGTERM);
+    const int status = WaitForEnd(pid, 120);
+    EXPECT_TRUE(reached);
+    // At once may come before the program took the signal: its default end.
+    if (!(m.at_once && status == 128 + SIGTERM)) {
+      EXPECT_EQ(status, 0) << output();
+    }
+    const auto after = players_files(user_.Path());
+    if (!m.accepted) {
+      EXPECT_EQ(after, before);
+    }
+    // The files a good start wrote, none more (a write cut short leaves
+    // one) but the earlier log kept.
+    for (const auto& file : after)
+      EXPECT_TRUE(before.count(file.first) != 0 || file.first.ends_with("velmora.prev.log"))
+          << file.first;
+  }
 }
 
 }  // namespace

@@ -67,11 +67,10 @@ void install_unhandled_exception_filter() {
   (void)installed;
 }
 
-void write_recent_log_lines(std::ostream& out, const char* path) {
-  if (!path || !*path) return;
-  // Never waits on what stands at the log's name.
-  std::FILE* in = platform::OpenFile(path, "r");
-  if (in == nullptr) return;
+namespace {
+
+// The last lines of what `in` holds, oldest first.
+void write_last_lines(std::ostream& out, std::FILE* in) {
   char slots[ring_slots][max_line + 1] = {};
   char line[max_line + 2];
   int slot = 0;
@@ -87,11 +86,29 @@ void write_recent_log_lines(std::ostream& out, const char* path) {
     if (!cut) slot = (slot + 1) % ring_slots;
   }
   if (!cut) slots[slot][0] = 0;
-  std::fclose(in);
   for (int i = 1; i <= ring_slots; ++i) {
     const char* line = slots[(slot + i) % ring_slots];
     if (*line) out << line << '\n';
   }
+}
+
+void write_last_lines(std::ostream& out, const std::string& text) {
+  if (text.empty()) return;
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (in == nullptr) return;
+  write_last_lines(out, in);
+  std::fclose(in);
+}
+
+}  // namespace
+
+void write_recent_log_lines(std::ostream& out, const char* path) {
+  if (!path || !*path) return;
+  // Never waits on what stands at the log's name.
+  std::FILE* in = platform::OpenFile(path, "r");
+  if (in == nullptr) return;
+  write_last_lines(out, in);
+  std::fclose(in);
 }
 
 int report_error(const char* text, const char* caption, int buttons, void* owner_window,
@@ -102,7 +119,12 @@ int report_error(const char* text, const char* caption, int buttons, void* owner
     if (information_channel_knows_stream()) {
       LogStream* log = main_log_stream();
       LogFileBuf* buf = log ? log->rdbuf() : nullptr;
-      if (buf && !buf->file_name().empty()) {
+      if (buf && buf->held()) {
+        // A start not yet accepted has written no file of the player's.
+        box << "Recent log entries (not written):\n";
+        write_last_lines(box, buf->held_text());
+        box << '\n';
+      } else if (buf && !buf->file_name().empty()) {
         // The file the log actually opened, wherever that was; before the
         // first write there is no file of this run to show.
         const std::string& opened = buf->opened_path();

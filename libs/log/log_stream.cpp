@@ -14,6 +14,8 @@ namespace orvan {
 namespace {
 
 constexpr auto log_stream_eof = std::char_traits<char>::eof();
+// A held log keeps this much at most: a start says far less.
+constexpr std::size_t largest_held_text = std::size_t{1} << 20;
 
 bool same_name(const char* a, const char* b) {
   const bool a_empty = !a || !*a;
@@ -112,7 +114,7 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
   if (length == 0) return success;
   *end = 0;
 
-  if (!file_.is_open() && !file_name_.empty()) open_file_();
+  if (!file_.is_open() && !file_name_.empty() && !held_) open_file_();
 
   output_.clear();
   if (prefix_pending_) {
@@ -136,11 +138,64 @@ LogFileBuf::int_type LogFileBuf::flush_(int_type c) {
     }
     written = true;
   }
-  if (file_.is_open()) {
+  if (held_) {
+    if (held_text_.size() + output_.size() <= largest_held_text) held_text_ += output_;
+    written = true;
+  } else if (file_.is_open()) {
     if (file_.write(output_.data(), static_cast<std::int32_t>(output_.size())) > 0) written = true;
   }
   setp(buffer_.get(), buffer_.get() + buffer_size_ - 2);
   return written ? success : log_stream_eof;
+}
+
+void LogFileBuf::hold() {
+  platform::LockGuard guard(lock_);
+  held_ = true;
+  // Text still pending is kept with what follows.
+  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
+}
+
+void LogFileBuf::release() {
+  platform::LockGuard guard(lock_);
+  if (!held_) return;
+  held_ = false;
+  std::string text;
+  text.swap(held_text_);
+  if (text.empty()) return;
+  if (!file_.is_open() && !file_name_.empty()) open_file_();
+  LogSuspension quiet;
+  if (on_stderr_) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  } else if (file_.is_open()) {
+    (void)file_.write(text.data(), static_cast<std::int32_t>(text.size()));
+  }
+}
+
+void LogFileBuf::release_to_stderr(const char* why) {
+  platform::LockGuard guard(lock_);
+  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
+  held_ = false;
+  on_stderr_ = true;
+  const std::string name = file_name_;
+  file_name_.clear();
+  std::fprintf(stderr, "log: %s; \"%s\" is left as it was and the log follows here\n", why,
+               name.c_str());
+  std::fwrite(held_text_.data(), 1, held_text_.size(), stderr);
+  std::fflush(stderr);
+  held_text_.clear();
+}
+
+std::string LogFileBuf::held_text() {
+  platform::LockGuard guard(lock_);
+  return held_text_;
+}
+
+void LogFileBuf::drop_held() {
+  platform::LockGuard guard(lock_);
+  if (buffer_ && pptr() > pbase()) flush_(log_stream_eof);
+  held_ = false;
+  held_text_.clear();
 }
 
 LogStream::LogStream() : std::ostream(nullptr) { init(&buf_); }

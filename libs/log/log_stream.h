@@ -41,6 +41,20 @@ class LogFileBuf : public std::streambuf {
   int entry_value() const { return entry_value_; }
 
   bool copies_to_stderr() const { return copies_to_stderr_; }
+
+  // Held: what is flushed is kept in memory and no file is opened or
+  // written (a start not yet accepted writes nothing of the player's).
+  void hold();
+  bool held() const { return held_; }
+  // The file is opened (when not yet) and what was kept is written to it.
+  void release();
+  // What was kept goes to stderr after `why`, and so does the rest of the
+  // log: the file is never opened.
+  void release_to_stderr(const char* why);
+  // What was kept is forgotten; the hold ends.
+  void drop_held();
+  // What is kept, for the error box's recent entries.
+  std::string held_text();
   platform::RecursiveLock& lock() { return lock_; }
 
  protected:
@@ -54,6 +68,8 @@ class LogFileBuf : public std::streambuf {
   platform::RecursiveLock lock_;
   bool copies_to_stderr_;
   bool on_stderr_ = false;  // the file could not be opened
+  bool held_ = false;
+  std::string held_text_;
   File file_;
   std::string file_name_;
   int open_mode_ = 0;

@@ -1,6 +1,7 @@
 #include "libs/log/main_log.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@ namespace orvan {
 namespace {
 
 std::atomic<bool> information_stream_known{false};
+std::atomic<bool> log_held{false};
 
 // The platform's warnings and debug text (see install_main_log).
 constinit LogChannel platform_warning_channel("platform", 2);
@@ -140,7 +142,8 @@ LogStream* main_log_stream() {
   // Never destroyed, so that entries from late static destructors still work.
   static LogStream* stream = [] {
     const std::string path = log_folder() + log_file_name(".log");
-    if (!log_folder().empty()) (void)create_directories_for(path.c_str());
+    // A held log makes its folder once released.
+    if (!log_folder().empty() && !log_held) (void)create_directories_for(path.c_str());
     return new LogStream(path.c_str(), std::ios_base::out | std::ios_base::trunc);
   }();
   built.store(stream, std::memory_order_release);
@@ -161,6 +164,37 @@ void ensure_log_settings_read() {
   }
   settings_state.store(2, std::memory_order_release);
   if (!fault.empty()) default_warning_channel.open_entry() << fault << std::endl;
+}
+
+void hold_main_log() {
+  static const bool told_at_exit = [] {
+    std::atexit([] {
+      if (!log_held) return;
+      if (LogStream* stream = main_log_stream())
+        stream->rdbuf()->release_to_stderr("the start was refused");
+    });
+    return true;
+  }();
+  (void)told_at_exit;
+  platform::LockGuard guard(global_log_lock());
+  log_held = true;
+  if (LogStream* stream = main_log_stream()) stream->rdbuf()->hold();
+}
+
+void release_main_log() {
+  platform::LockGuard guard(global_log_lock());
+  if (!log_held.exchange(false)) return;
+  LogStream* stream = main_log_stream();
+  if (stream == nullptr) return;
+  const std::string& path = stream->rdbuf()->file_name();
+  if (!log_folder().empty() && !path.empty()) (void)create_directories_for(path.c_str());
+  stream->rdbuf()->release();
+}
+
+void drop_main_log() {
+  platform::LockGuard guard(global_log_lock());
+  if (!log_held.exchange(false)) return;
+  if (LogStream* stream = main_log_stream()) stream->rdbuf()->drop_held();
 }
 
 bool information_channel_knows_stream() { return information_stream_known.load(); }

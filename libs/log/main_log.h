@@ -42,6 +42,16 @@ void ensure_log_settings_read();
 // (it then knows its stream; the error report box reads that file back).
 bool information_channel_knows_stream();
 
+// The main log while a start is checked (platform/start_gate.h): its entries
+// are kept in memory and neither its file nor its folder is made. Released,
+// they are written to the file; a program that ends still held (its start
+// refused) writes them to stderr instead, where its refusal is told.
+void hold_main_log();
+void release_main_log();
+// A start stopped from outside before it was accepted: what was kept is
+// forgotten, and the file is left as it was.
+void drop_main_log();
+
 // Makes the main log the destination of every channel. Idempotent.
 void install_main_log();
 
