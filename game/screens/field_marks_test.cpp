@@ -54,6 +54,11 @@ class FieldMarksTest : public GameScreenTest {
 
   // A lesson over the field, its balloon up: the farm stands still under it.
   void hold_with_lesson(GameDriver& driver) {
+    // The same lesson for every case; the plants' own would come with it.
+    User& user = *GameSession::instance()->user();
+    user.clear_shown_hints();
+    user.add_shown_hint("water");
+    user.add_shown_hint("first_vegetation_dead");
     game->hint_queue().set_enabled(true);
     ASSERT_TRUE(game->hint_queue().enqueue("farm_location_1", "first_no_room"));
     for (int i = 0; i < 30 && top(driver) != "orvan::velmora::TutorialScreen"; ++i)
@@ -196,7 +201,10 @@ TEST_P(FieldMarksLookTest, ALossAndAPlantNearDryingOnTheThirdDayAreMarked) {
 
   // Near drying: below a quarter of its water, from one tick to the next.
   sow("daisy_2");
+  // Its first step gives it its water.
+  ASSERT_TRUE(driver.run_ticks(1));
   Vegetation& drying = *plant();
+  ASSERT_GT(drying.water_full(), 0.0f);
   drying.advance(drying.water_left() - drying.water_full() * 0.3f);
   ASSERT_TRUE(driver.run_ticks(2));
   EXPECT_TRUE(marks().empty()) << "thirsty, not yet near drying";
