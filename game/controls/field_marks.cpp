@@ -98,9 +98,12 @@ void FieldMarks::clear() {
 }
 
 void FieldMarks::draw(Quib::Graphics& g) {
-  for (Mark& mark : marks_)
-    mark.plate->draw_to(g, static_cast<int>(g.transX) + mark.area.x,
+  for (Mark& mark : marks_) {
+    // A copy each: a plate clips its drawing to itself.
+    Quib::Graphics plate(g);
+    mark.plate->draw_to(plate, static_cast<int>(g.transX) + mark.area.x,
                         static_cast<int>(g.transY) + mark.area.y);
+  }
 }
 
 std::vector<FieldMarks::View> FieldMarks::views() const {
