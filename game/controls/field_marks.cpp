@@ -15,8 +15,9 @@ namespace {
 constexpr const char* plate_path = "root/tooltip";
 // Narrow enough that the plates of two neighbouring beds stay apart.
 constexpr int wrap_width = 120;
-// A warning hangs this far below its bed's centre, leaving the plant in view.
-constexpr int warning_drop = 14;
+// A plate hangs this far below its bed's centre, leaving what stands on the
+// bed in view: a plant set back, the creature still at it.
+constexpr int plate_drop = 14;
 
 }  // namespace
 
@@ -39,7 +40,7 @@ void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const Qui
     words->set_color(color);
   const math::Dimensions2<int> size = mark.plate->dimensions();
   int x = bed.x() - size.width() / 2;
-  int y = warning ? bed.y() + warning_drop : bed.y() - size.height() / 2;
+  int y = bed.y() + plate_drop;
   x = std::max(bounds_.x, std::min(x, bounds_.x + bounds_.width - size.width()));
   y = std::max(bounds_.y, std::min(y, bounds_.y + bounds_.height - size.height()));
   mark.area = Quib::Rect(x, y, size.width(), size.height());
@@ -52,16 +53,20 @@ void FieldMarks::erase_(std::vector<Mark>::iterator at) {
   marks_.erase(at);
 }
 
-void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color) {
+void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text,
+                           const Quib::Color& color) {
   if (text.empty()) return;
-  auto same_bed = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; });
+  auto same_bed =
+      std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; });
   if (same_bed != marks_.end()) erase_(same_bed);
   add_(bed, text, color, false);
 }
 
-void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color) {
+void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text,
+                              const Quib::Color& color) {
   if (text.empty()) return;
-  if (std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; })) return;
+  if (std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; }))
+    return;
   add_(bed, text, color, true);
 }
 

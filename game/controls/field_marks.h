@@ -1,7 +1,7 @@
 #pragma once
 // Marks over the field where a plant was lost or set back (eaten, bitten,
 // dried, wilted, robbed) and where one is near drying: a short word on a
-// tooltip plate over its bed. A loss stands for seconds of the farm's clock,
+// tooltip plate hung under its bed. A loss stands for seconds of the farm's clock,
 // which stops while a lesson holds the farm; a warning stands while its
 // cause lasts. A mark stands still: its area is marked when it appears and
 // when it goes, never in between.
@@ -41,7 +41,8 @@ class FieldMarks {
     bool warning = false;
   };
 
-  // `mark_area` is told each area to draw again; `bounds` keeps the plates inside.
+  // `mark_area` is told each area to draw again; `bounds` keeps the plates
+  // inside (a plate with no room under its bed rises over it).
   FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds);
   ~FieldMarks();
 
@@ -69,7 +70,8 @@ class FieldMarks {
     std::shared_ptr<tandel::TextTooltip> plate;
     Quib::Rect area;
   };
-  void add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color, bool warning);
+  void add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+            bool warning);
   void erase_(std::vector<Mark>::iterator at);
 
   std::function<void(const Quib::Rect&)> mark_area_;

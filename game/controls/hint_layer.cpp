@@ -9,6 +9,7 @@
 #include "framework/graphics/graphics.h"
 #include "game/controls/arrival_map.h"
 #include "game/controls/field_marks.h"
+#include "game/controls/stats_panel.h"
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/helper.h"
@@ -158,7 +159,7 @@ class HintLayer::Impl : public GameEventsListener {
       : layer_(layer),
         farm_(farm),
         marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); },
-               Quib::Rect(0, 0, field.width(), field.height())),
+               marks_bounds(field)),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -167,6 +168,15 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   Game* game() const { return farm_ != nullptr ? farm_->game() : nullptr; }
+
+  // The field above the stats panel: a mark never covers its counts.
+  static Quib::Rect marks_bounds(const math::Dimensions2<int>& field) {
+    int bottom = field.height();
+    if (tandel::Skin* s = skin();
+        s != nullptr && s->value_exist(ItemStatControl::skin_path, "position"))
+      bottom = std::min(bottom, s->position(ItemStatControl::skin_path).y());
+    return Quib::Rect(0, 0, field.width(), bottom);
+  }
 
   // --- texts ---------------------------------------------------------------------
   static void keep_on_screen(tandel::StringSpot& spot) {
@@ -629,19 +639,14 @@ class HintLayer::Impl : public GameEventsListener {
     marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color);
   }
 
-  // Below a quarter of its water a plant reddens; from then on its bed
-  // says so until it is watered or lost, on every day.
-  static bool near_drying(const Vegetation& plant) {
-    return !plant.is_dead() && plant.is_thirsty() && plant.water_full() > 0 &&
-           plant.water_left() < plant.water_full() / 4;
-  }
-
+  // A plant near drying says so under its bed until it is watered or lost,
+  // on every day.
   void update_drying_warnings() {
     if (farm_ == nullptr) return;
     for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
       if (!ridge) continue;
       auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-      const bool drying = plant != nullptr && near_drying(*plant);
+      const bool drying = plant != nullptr && plant->is_near_drying();
       const math::Point2<int> at = ridge->position();
       if (drying == marks_.has_warning(at)) continue;
       if (drying)
@@ -868,7 +873,8 @@ class HintLayer::Impl : public GameEventsListener {
 };
 
 HintLayer::HintLayer(tandel::Control& parent, Farm* farm)
-    : tandel::Control(parent, std::string()), impl_(std::make_unique<Impl>(*this, farm, parent.dimensions())) {
+    : tandel::Control(parent, std::string()),
+      impl_(std::make_unique<Impl>(*this, farm, parent.dimensions())) {
   set_position({0, 0});
   set_dimensions(parent.dimensions());
 }

@@ -4,14 +4,10 @@
 // screen with the game's own data.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "framework/imagelib_png/png_image.h"
 #include "game/controls/field_control.h"
 #include "game/controls/hint_layer.h"
 #include "game/objects/bug_farm_world.h"
@@ -47,10 +43,13 @@ class FieldMarksTest : public GameScreenTest {
   Vegetation* plant() const { return dynamic_cast<Vegetation*>(bed->vegetation().get()); }
   std::vector<FieldMarks::View> marks() const {
     auto* controls = dynamic_cast<FarmScreenControls*>(farm->hud());
-    return controls != nullptr ? controls->field().hint_layer().marks() : std::vector<FieldMarks::View>{};
+    return controls != nullptr ? controls->field().hint_layer().marks()
+                               : std::vector<FieldMarks::View>{};
   }
   // Ticks of the farm's clock in `seconds`.
-  uint64_t ticks_of(float seconds) const { return static_cast<uint64_t>(seconds / screen->step() + 0.5f); }
+  uint64_t ticks_of(float seconds) const {
+    return static_cast<uint64_t>(seconds / screen->step() + 0.5f);
+  }
 
   // A lesson over the field, its balloon up: the farm stands still under it.
   void hold_with_lesson(GameDriver& driver) {
@@ -66,11 +65,13 @@ class FieldMarksTest : public GameScreenTest {
     ASSERT_EQ(top(driver), "orvan::velmora::TutorialScreen");
   }
   void close_lesson(GameDriver& driver) {
-    auto* lesson = dynamic_cast<TutorialScreen*>(GameSession::instance()->app()->farm_screen_system().top_screen());
+    auto* lesson = dynamic_cast<TutorialScreen*>(
+        GameSession::instance()->app()->farm_screen_system().top_screen());
     ASSERT_NE(lesson, nullptr);
     lesson->request_close();
     game->hint_queue().set_enabled(false);
-    for (int i = 0; i < 30 && top(driver) != "orvan::velmora::GameScreen"; ++i) ASSERT_TRUE(driver.run_ticks(1));
+    for (int i = 0; i < 30 && top(driver) != "orvan::velmora::GameScreen"; ++i)
+      ASSERT_TRUE(driver.run_ticks(1));
     ASSERT_EQ(top(driver), "orvan::velmora::GameScreen");
   }
 
@@ -84,7 +85,9 @@ struct FieldLossCase {
   std::function<void(Farm&, Ridge&, Vegetation&)> lose;
 };
 
-void lose_to_pests(Farm& farm, Ridge& bed, Vegetation&) { farm.bug_world().attack_plant(bed, 1000.0f); }
+void lose_to_pests(Farm& farm, Ridge& bed, Vegetation&) {
+  farm.bug_world().attack_plant(bed, 1000.0f);
+}
 void lose_to_drought(Farm&, Ridge&, Vegetation& plant) { plant.advance(plant.water_left() + 0.5f); }
 
 const std::vector<FieldLossCase>& field_loss_cases() {
@@ -148,27 +151,15 @@ TEST_F(FieldMarksTest, EveryLossIsMarkedWhereItStoodForSecondsAndHeldUnderALesso
 // The mark's rectangle of the frame against the stored picture: the plate
 // is drawn over everything on the field, so what walks about around it
 // changes nothing here. The whole frame is stored to look at.
-void expect_mark_looks_as_stored(GameDriver& driver, const Quib::Rect& area, const std::string& name) {
-  std::vector<uint32_t> frame = driver.frame();
-  ASSERT_EQ(frame.size(), 800u * 600u);
-  for (uint32_t& p : frame) p |= 0xFF000000u;
-  const std::string path = std::string(TESTDATA_DIR) + "/field_marks/" + name + ".png";
+void expect_mark_looks_as_stored(GameDriver& driver, const Quib::Rect& area,
+                                 const std::string& name) {
   testing::keep_frame(driver, name);
-  if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
-    ASSERT_TRUE(Quib::WritePngFile(path, frame.data(), 800, 600)) << path;
-  }
-  std::vector<uint32_t> stored;
-  int width = 0, height = 0;
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(Quib::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stored, width, height))
-      << path << ": VELMORA_UPDATE_GOLDEN=1 stores it";
-  ASSERT_EQ(width * height, 800 * 600);
-  int differing = 0;
-  for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x)
-      if ((frame[y * 800 + x] & 0xFFFFFFu) != (stored[y * 800 + x] & 0xFFFFFFu)) ++differing;
-  EXPECT_EQ(differing, 0) << name << ": the mark differs from the stored frame";
+  const std::string path = std::string(TESTDATA_DIR) + "/field_marks/" + name + ".png";
+  const testing::FrameDifference difference =
+      testing::compare_with_stored_frame(driver.frame(), path, area);
+  ASSERT_TRUE(difference.stored) << path << ": VELMORA_UPDATE_GOLDEN=1 stores it";
+  EXPECT_EQ(difference.count, 0) << name << ": the mark differs from the stored frame, first at "
+                                 << difference.first_x << "," << difference.first_y;
 }
 
 // A plant eaten half a second and two and a half seconds before, and one
@@ -181,9 +172,9 @@ TEST_P(FieldMarksLookTest, ALossAndAPlantNearDryingOnTheThirdDayAreMarked) {
   GameDriver& driver = start();
   // The third day.
   enter_farm(driver, 0.0f, [this] {
-    while (game->day() + 1 < 3) game->finish_day();
+    while (game->day_of_play() < 3) game->finish_day();
   });
-  ASSERT_EQ(game->day() + 1, 3);
+  ASSERT_EQ(game->day_of_play(), 3);
   GameSession::instance()->user()->add_shown_hint("water");
   sow("daisy_0");
   driver.move_at(driver.tick() + 1, 790, 590);
@@ -221,7 +212,9 @@ TEST_P(FieldMarksLookTest, ALossAndAPlantNearDryingOnTheThirdDayAreMarked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FieldMarksLookTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThreeD" : "TwoD";
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora
