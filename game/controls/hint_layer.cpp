@@ -8,6 +8,8 @@
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
 #include "game/controls/arrival_map.h"
+#include "game/controls/field_marks.h"
+#include "game/controls/stats_panel.h"
 #include "game/objects/bug.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/helper.h"
@@ -153,9 +155,11 @@ struct FloatingText {
 
 class HintLayer::Impl : public GameEventsListener {
  public:
-  Impl(tandel::Control& layer, Farm* farm)
+  Impl(tandel::Control& layer, Farm* farm, const math::Dimensions2<int>& field)
       : layer_(layer),
         farm_(farm),
+        marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); },
+               marks_bounds(field)),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -164,6 +168,15 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   Game* game() const { return farm_ != nullptr ? farm_->game() : nullptr; }
+
+  // The field above the stats panel: a mark never covers its counts.
+  static Quib::Rect marks_bounds(const math::Dimensions2<int>& field) {
+    int bottom = field.height();
+    if (tandel::Skin* s = skin();
+        s != nullptr && s->value_exist(ItemStatControl::skin_path, "position"))
+      bottom = std::min(bottom, s->position(ItemStatControl::skin_path).y());
+    return Quib::Rect(0, 0, field.width(), bottom);
+  }
 
   // --- texts ---------------------------------------------------------------------
   static void keep_on_screen(tandel::StringSpot& spot) {
@@ -378,6 +391,8 @@ class HintLayer::Impl : public GameEventsListener {
       else
         ++it;
     }
+    marks_.update(dt);
+    update_drying_warnings();
     expire(gather_windows_, gather_streak_, dt);
     expire(pour_windows_, pour_streak_, dt);
     update_gift(dt);
@@ -611,14 +626,34 @@ class HintLayer::Impl : public GameEventsListener {
     pour_windows_[plant] = 1.0f;
   }
 
-  // A word where the plant stands (or stood: the farm clears a dead
-  // plant's bed at once), naming it as it was.
+  static std::wstring plant_words(const Vegetation& plant, const char* event) {
+    tandel::TextReplacements values;
+    values[L"%name%"] = standing_plant_name(plant.name());
+    return formatted(std::string("root/events/@") + event, values);
+  }
+
+  // A mark where the plant stands (or stood: the farm clears a dead
+  // plant's bed at once), naming it as it was. Every loss comes here.
   void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
-    tandel::TextReplacements values;
-    values[L"%name%"] = standing_plant_name(plant->name());
-    show_centred(formatted(std::string("root/events/@") + event, values), color, bonus_font_id,
-                 ridge_position(*plant));
+    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color);
+  }
+
+  // A plant near drying says so under its bed until it is watered or lost,
+  // on every day.
+  void update_drying_warnings() {
+    if (farm_ == nullptr) return;
+    for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
+      if (!ridge) continue;
+      auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
+      const bool drying = plant != nullptr && plant->is_near_drying();
+      const math::Point2<int> at = ridge->position();
+      if (drying == marks_.has_warning(at)) continue;
+      if (drying)
+        marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color);
+      else
+        marks_.drop_warning(at);
+    }
   }
 
   void on_vegetation_died(Vegetation* plant) override {
@@ -633,6 +668,10 @@ class HintLayer::Impl : public GameEventsListener {
   void on_vegetation_killed(Vegetation* plant) override {
     if (plant == nullptr) return;
     tell_plant_lost(plant, plant->is_dead() ? "vegetation_eaten" : "vegetation_bitten", no_room_color);
+  }
+
+  void on_vegetation_robbed(Vegetation* plant) override {
+    tell_plant_lost(plant, "vegetation_robbed", no_room_color);
   }
 
   void on_helper_hungry(Helper* helper) override {
@@ -700,6 +739,7 @@ class HintLayer::Impl : public GameEventsListener {
     plant_bars_.clear();
     plant_hunger_.clear();
     texts_.clear();
+    marks_.clear();
     // A window never outlives its day: tomorrow's plants and flowers may
     // be made where today's stood.
     gather_windows_.clear();
@@ -801,6 +841,8 @@ class HintLayer::Impl : public GameEventsListener {
     for (auto& [plant, bar] : plant_hunger_) bar.indicator->draw(g);
     for (auto& [helper, bar] : helper_hunger_) bar.indicator->draw(g);
     for (FloatingText& text : texts_) text.spot->draw(g);
+    // Over everything else on the field: a loss is never hidden.
+    marks_.draw(g);
   }
 
   tandel::Control& layer_;
@@ -810,6 +852,7 @@ class HintLayer::Impl : public GameEventsListener {
   ArrivalMap<Vegetation, HungerBar> plant_hunger_;
   ArrivalMap<Helper, HungerBar> helper_hunger_;
   std::list<FloatingText> texts_;
+  FieldMarks marks_;
   ArrivalMap<Product, float> gather_windows_;
   ArrivalMap<Vegetation, float> pour_windows_;
   IntervalTimer no_water_timer_;
@@ -830,7 +873,8 @@ class HintLayer::Impl : public GameEventsListener {
 };
 
 HintLayer::HintLayer(tandel::Control& parent, Farm* farm)
-    : tandel::Control(parent, std::string()), impl_(std::make_unique<Impl>(*this, farm)) {
+    : tandel::Control(parent, std::string()),
+      impl_(std::make_unique<Impl>(*this, farm, parent.dimensions())) {
   set_position({0, 0});
   set_dimensions(parent.dimensions());
 }
@@ -856,6 +900,8 @@ std::vector<HintLayer::TextView> HintLayer::texts() const {
                    text.color, text.life});
   return out;
 }
+
+std::vector<FieldMarks::View> HintLayer::marks() const { return impl_->marks_.views(); }
 
 int HintLayer::gather_streak() const { return impl_->gather_streak_; }
 int HintLayer::pour_streak() const { return impl_->pour_streak_; }

@@ -1,6 +1,7 @@
 #pragma once
 // A transparent layer over the farm field that turns game events into short
-// feedback: rising texts and hearts indicators. It also carries out the
+// feedback: rising texts and hearts indicators, and marks that stand where a
+// plant was lost or is near drying (FieldMarks). It also carries out the
 // rules of play tied to those events: experience for gathering, watering,
 // dropped items and the owl (with the fast multipliers), the money and water
 // of dropped items, and the first water gift.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/color.h"
+#include "game/controls/field_marks.h"
 #include "libs/core/point2.h"
 #include "tandel/controls/control.h"
 
@@ -49,6 +51,8 @@ class HintLayer : public tandel::Control {
   void draw(Quib::Graphics& g) override;
 
   std::vector<TextView> texts() const;
+  // The marks of losses and of plants near drying, as they stand.
+  std::vector<FieldMarks::View> marks() const;
   int gather_streak() const;
   int pour_streak() const;
   // Indicators alive: creature, plant health, plant thirst, helper hunger.

@@ -385,9 +385,10 @@ TEST_F(HintLayerTest, TheFirstDryPlantQueuesItsHintAndFillsTheFirstBarrel) {
 }
 
 // A plant lost or set back a stage, by thirst or by pests, is told by a
-// word at its bed naming it as it stood, so nothing on the field is lost
+// mark at its bed naming it as it stood, so nothing on the field is lost
 // unseen: a planted first stage stands as its kind, not as the seeds, bulb
-// or cutting it was bought as. A dead plant leaves its bed at once.
+// or cutting it was bought as. A dead plant leaves its bed at once; a new
+// loss on the bed takes the place of the last one's mark.
 TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
   struct Case {
     const char* plant;
@@ -415,21 +416,21 @@ TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
     ASSERT_NE(plant->ridge(), nullptr);
     plant->set_name(c.plant);
     const math::Point2<int> bed = plant->ridge()->position();
-    const size_t before = layer().texts().size();
     const std::string what = c.what;
     if (what == "dries up") events().on_vegetation_died(plant);
     else if (what == "runs dry") events().on_vegetation_wilted(plant);
     else plant->attack(plant->life() + 1.0f);
-    const std::vector<HintLayer::TextView> texts = layer().texts();
-    ASSERT_EQ(texts.size(), before + 1);
-    const HintLayer::TextView& told = texts.back();
+    const std::vector<FieldMarks::View> marks = layer().marks();
+    ASSERT_EQ(marks.size(), 1u);
+    const FieldMarks::View& told = marks.back();
     EXPECT_NE(told.text.find(c.word), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
     EXPECT_NE(told.text.find(c.name), std::wstring::npos) << "named as it stood";
     EXPECT_EQ(told.text.find(c.unnamed), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
-    // Over the bed, though kept inside the field.
-    EXPECT_LE(told.position.x(), bed.x());
-    EXPECT_GE(told.position.x() + told.width, bed.x());
-    EXPECT_LT(std::abs(told.position.y() - bed.y()), 80);
+    // At the bed, though kept inside the field.
+    EXPECT_EQ(told.bed, bed);
+    EXPECT_LE(told.area.x, bed.x());
+    EXPECT_GE(told.area.x + told.area.width, bed.x());
+    EXPECT_LT(std::abs(told.area.y - bed.y()), 80);
   }
 }
 

@@ -33,7 +33,7 @@ namespace orvan::velmora {
 
 namespace {
 
-constexpr const char* panel_path = "root/game_screen/item_stat";
+constexpr const char* panel_path = ItemStatControl::skin_path;
 constexpr int key_capacity = 67;    // C
 constexpr int key_experience = 69;  // E
 constexpr int key_money = 77;       // M

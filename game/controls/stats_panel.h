@@ -39,6 +39,9 @@ class PropertyImageSpot;
 
 class ItemStatControl : public tandel::Control {
  public:
+  // The panel's skin path: its place and size on the game screen.
+  static constexpr const char* skin_path = "root/game_screen/item_stat";
+
   // An invisible click zone (the experience bar) with the hand cursor.
   class StatViewButton : public tandel::Control {
    public:

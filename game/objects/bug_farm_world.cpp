@@ -51,7 +51,10 @@ bool FarmBugWorld::plant_dead(const Ridge& ridge) const {
 
 void FarmBugWorld::take_all_products(Ridge& ridge) {
   Vegetation* plant = plant_of(ridge);
-  if (plant && plant->products()) plant->products()->clear_products();
+  if (!plant || !plant->products()) return;
+  const bool bore = plant->products()->has_products();
+  plant->products()->clear_products();
+  if (Game* game = farm_.game(); game && bore) game->events().raise_vegetation_robbed(plant);
 }
 
 void FarmBugWorld::on_bug_died(const std::vector<std::string>& items,

@@ -488,7 +488,7 @@ void Vegetation::draw(Quib::Graphics& graphics) {
   if (Quib::Image* picture = image()) {
     graphics.DrawImage(picture, at.x(), at.y());
     if (water_full_ > 0) {
-      float a = 3.0f * (0.25f - water_ / water_full_);
+      float a = 3.0f * (drying_share - water_ / water_full_);
       a = a < 0 ? 0 : (a > 1 ? 1 : a);
       if (a > 0) {
         if (!tint_image_) {

@@ -113,6 +113,11 @@ class Vegetation : public InventoryItem, public VisualObject {
 
   bool is_dead() const { return dead_; }
   bool is_thirsty() const { return thirsty_; }
+  // Below this share of its water a plant reddens: it is near drying.
+  static constexpr float drying_share = 0.25f;
+  bool is_near_drying() const {
+    return !dead_ && thirsty_ && water_full_ > 0 && water_ < water_full_ * drying_share;
+  }
   bool is_degraded() const { return degraded_; }
   float life() const { return life_; }
   float life_max() const { return life_max_; }

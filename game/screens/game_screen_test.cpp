@@ -1,4 +1,5 @@
 #include "game/screens/game_screen.h"
+#include "game/screens/game_screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,77 +29,6 @@ namespace orvan::velmora {
 namespace {
 
 using testing::GameDriver;
-
-// A farm day of location_1 on the game's own data: a profile with a new
-// game, its farm entered and the game screen pushed over the main menu.
-class GameScreenTest : public ::testing::Test {
- protected:
-  GameScreenTest() {
-    entry_parts() = EntryParts();
-    entry_parts().make_first_screen = make_front_end_screen;
-    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
-      return std::make_shared<GameSession>(&app, profiles_folder());
-    };
-    options.data = testing::project_data_menu_first();
-    // The creature kinds load on a worker: each step waits for it, so a
-    // loaded machine cannot make the day start late.
-    options.wait_for_loading = true;
-    // The profile is there before the main menu, which then asks for none.
-    options.after_start_up = [](App&) {
-      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
-    };
-    install_farm_screen_controls();
-  }
-  ~GameScreenTest() override {
-    // The screen and the game (its hints hold screens) die before the
-    // program they were pushed on.
-    screen.reset();
-    farm.reset();
-    game.reset();
-    driver_.reset();
-    entry_parts() = EntryParts();
-  }
-  GameDriver& start() {
-    driver_ = std::make_unique<GameDriver>(options);
-    return *driver_;
-  }
-
-  // The game screen goes up at tick 3; `seconds_left` shortens the day.
-  void enter_farm(GameDriver& driver, float seconds_left = 0.0f,
-                  const std::function<void()>& before_push = {}) {
-    ASSERT_TRUE(driver.run_to_tick(2));
-    GameSession& session = *GameSession::instance();
-    session.saved_slots()->new_game("adventure");
-    game = session.game();
-    ASSERT_NE(game, nullptr);
-    game->set_location("location_1");
-    // As the world map opens a farm day.
-    farm = game->enter_current_farm();
-    ASSERT_NE(farm, nullptr);
-    farm->start_new_day();
-    game->finish_day();
-    if (seconds_left > 0.0f && farm->time_left() > seconds_left)
-      farm->update_field(farm->time_left() - seconds_left);
-    if (before_push) before_push();
-    driver.at(3, [this, &session] {
-      screen = std::make_shared<GameScreen>(session);
-      session.app()->farm_screen_system().push_screen(*screen);
-    });
-    ASSERT_TRUE(driver.run_to_tick(5));
-    // The creature kinds of the waves may load first.
-    for (int i = 0; i < 400 && is_level_loading(); ++i) ASSERT_TRUE(driver.run_ticks(1));
-    ASSERT_FALSE(is_level_loading());
-    ASSERT_TRUE(driver.run_ticks(2));
-  }
-  std::string top(GameDriver& driver) { return driver.stack().back().type; }
-
-  testing::ScopedSoundRecorder sounds;
-  testing::DriverOptions options;
-  std::unique_ptr<GameDriver> driver_;
-  std::shared_ptr<Game> game;
-  std::shared_ptr<Farm> farm;
-  std::shared_ptr<GameScreen> screen;
-};
 
 // The day's gains are saved when the day ends, not only when the next one
 // starts: a program that ends under the continuation keeps them.

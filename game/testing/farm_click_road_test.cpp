@@ -188,10 +188,10 @@ struct EatenWatch : GameEventsListener {
     math::Point2<int> bed;
   };
   explicit EatenWatch(HintLayer& layer) : layer(&layer) {}
-  // Over the bed, though the field keeps the word inside it.
-  static bool near_bed(const HintLayer::TextView& text, const math::Point2<int>& bed) {
-    return std::abs(text.position.x() + text.width / 2 - bed.x()) <= text.width / 2 + 20 &&
-           std::abs(text.position.y() - bed.y()) < 80;
+  // At the bed, though the field keeps the mark inside it.
+  static bool near_bed(const FieldMarks::View& mark, const math::Point2<int>& bed) {
+    return std::abs(mark.area.x + mark.area.width / 2 - bed.x()) <= mark.area.width / 2 + 20 &&
+           std::abs(mark.area.y - bed.y()) < 80;
   }
   void on_vegetation_killed(Vegetation* plant) override {
     if (plant == nullptr || !plant->is_dead() || plant->ridge() == nullptr) return;
@@ -200,11 +200,11 @@ struct EatenWatch : GameEventsListener {
                            "root/item_names/@" + plant->name().substr(0, plant->name().rfind('_'))),
                        plant->ridge()->position()});
   }
-  // The losses whose word the field shows now.
+  // The losses whose mark the field shows now.
   void look() {
     for (auto it = pending.begin(); it != pending.end();) {
       bool shown = false;
-      for (const HintLayer::TextView& text : layer->texts())
+      for (const FieldMarks::View& text : layer->marks())
         shown = shown || (text.text.find(L"eaten by pests") != std::wstring::npos && text.text.find(it->kind) == 0 &&
                           text.text.find(L"seeds") == std::wstring::npos && near_bed(text, it->bed));
       if (!shown) {

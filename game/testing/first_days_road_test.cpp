@@ -220,7 +220,7 @@ struct LossWatch : GameEventsListener {
   void on_vegetation_killed(Vegetation* plant) override {
     note(plant, plant->is_dead() ? "vegetation_eaten" : "vegetation_bitten");
   }
-  // The layer heard the event first: its word is among the texts now,
+  // The layer heard the event first: its word is among the marks now,
   // naming the plant as it stood (a planted first stage as its kind).
   void note(Vegetation* plant, const std::string& event) {
     tandel::TextReplacements values;
@@ -230,7 +230,7 @@ struct LossWatch : GameEventsListener {
         "root/item_names/@" + (first_stage ? name.substr(0, name.size() - 2) : name));
     const std::wstring word = tandel::Skin::instance()->formatted_text("root/events/@" + event, values);
     bool told = false;
-    for (const HintLayer::TextView& text : layer->texts()) told = told || text.text == word;
+    for (const FieldMarks::View& mark : layer->marks()) told = told || mark.text == word;
     ++lost[event];
     if (!told) untold.push_back(event + " " + plant->name());
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/rect.h"
 #include "framework/imagelib_png/png_image.h"
 
 namespace orvan::velmora::testing {
@@ -20,9 +21,10 @@ struct FrameDifference {
   bool stored = false;
 };
 
-// Compares an 800x600 frame with the PNG at `path`, alpha left out;
-// VELMORA_UPDATE_GOLDEN=1 stores the frame there first (opaque).
-inline FrameDifference compare_with_stored_frame(const std::vector<uint32_t>& frame, const std::string& path) {
+// Compares an 800x600 frame with the PNG at `path` inside `area`, alpha left
+// out; VELMORA_UPDATE_GOLDEN=1 stores the whole frame there first (opaque).
+inline FrameDifference compare_with_stored_frame(const std::vector<uint32_t>& frame, const std::string& path,
+                                                 const Quib::Rect& area = Quib::Rect(0, 0, 800, 600)) {
   FrameDifference result;
   if (const char* update = std::getenv("VELMORA_UPDATE_GOLDEN"); update != nullptr && *update) {
     std::vector<uint32_t> opaque = frame;
@@ -38,11 +40,13 @@ inline FrameDifference compare_with_stored_frame(const std::vector<uint32_t>& fr
       width != 800 || height != 600 || stored.size() != frame.size())
     return result;
   result.stored = true;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if ((frame[i] & 0xFFFFFFu) == (stored[i] & 0xFFFFFFu)) continue;
-    if (result.count++ == 0)
-      result.first_x = static_cast<int>(i % 800), result.first_y = static_cast<int>(i / 800);
-  }
+  const Quib::Rect inside = area.Intersect(Quib::Rect(0, 0, 800, 600));
+  for (int y = inside.y; y < inside.y + inside.height; ++y)
+    for (int x = inside.x; x < inside.x + inside.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * 800 + static_cast<size_t>(x);
+      if ((frame[i] & 0xFFFFFFu) == (stored[i] & 0xFFFFFFu)) continue;
+      if (result.count++ == 0) result.first_x = x, result.first_y = y;
+    }
   return result;
 }
 

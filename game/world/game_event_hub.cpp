@@ -114,6 +114,9 @@ void GameEventHub::raise_vegetation_died(Vegetation* vegetation) {
 void GameEventHub::raise_vegetation_wilted(Vegetation* vegetation) {
   broadcast_([&](GameEventsListener& l) { l.on_vegetation_wilted(vegetation); });
 }
+void GameEventHub::raise_vegetation_robbed(Vegetation* vegetation) {
+  broadcast_([&](GameEventsListener& l) { l.on_vegetation_robbed(vegetation); });
+}
 void GameEventHub::raise_vegetation_hungry(Vegetation* vegetation) {
   play_(vegetation_hunger_sound);
   broadcast_([&](GameEventsListener& l) { l.on_vegetation_hungry(vegetation); });

@@ -40,6 +40,8 @@ class GameEventsListener {
   virtual void on_vegetation_died(Vegetation*) {}
   // The plant ran dry and goes back a stage (it keeps its bed).
   virtual void on_vegetation_wilted(Vegetation*) {}
+  // A thief took the flowers the plant bore (the plant stays).
+  virtual void on_vegetation_robbed(Vegetation*) {}
   virtual void on_vegetation_hungry(Vegetation*) {}
   virtual void on_helper_hungry(Helper*) {}
   virtual void on_vegetation_watered(Vegetation*, bool flag) { (void)flag; }
@@ -102,6 +104,7 @@ class GameEventHub {
   void raise_vegetation_killed(Vegetation* vegetation);
   void raise_vegetation_died(Vegetation* vegetation);
   void raise_vegetation_wilted(Vegetation* vegetation);
+  void raise_vegetation_robbed(Vegetation* vegetation);
   void raise_vegetation_hungry(Vegetation* vegetation);
   void raise_helper_hungry(Helper* helper);
   void raise_vegetation_watered(Vegetation* vegetation, bool flag);
