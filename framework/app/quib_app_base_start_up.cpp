@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/registry_store.h"
+#include "platform/start_gate.h"
 #include "platform/user_folders.h"
 #include "platform/window_service.h"
 
@@ -254,7 +255,8 @@ void QuibAppBase::StartUp() {
     BroadcastAppMessage();
   // The one running copy: writes an earlier run did not finish are swept.
   (void)platform::UserRegistry().RemoveLeftovers();
-  SweepDemoLeftovers(GetDataFolder(), demoFileName);
+  // A start still held sweeps once it is accepted.
+  if (!platform::PlayerWritesHeld()) SweepDemoLeftovers(GetDataFolder(), demoFileName);
 
   randomSeed = TimeGetTime();
   SeedGlobalRandom(randomSeed);
