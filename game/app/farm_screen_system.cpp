@@ -7,6 +7,7 @@
 #include "framework/widgets/widget_flags.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/app/custom_cursor.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/game_session.h"
 #include "platform/window_service.h"
 #include "tandel/controls/control.h"
@@ -82,6 +83,18 @@ void FarmScreenSystem::on_screen_pushed(screens::Screen& screen) {
 void FarmScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
   tandel::ScreenSystem::on_modal_screen_pushed(screen);
   cursor_control_->bring_to_top();
+}
+
+static_assert(cursor_none == tandel::pointer_shape_none && cursor_normal == tandel::pointer_shape_arrow &&
+              cursor_select == tandel::pointer_shape_hand);
+
+void FarmScreenSystem::show_pointer_shape(int shape) {
+  CursorManager* kinds = cursor_.kinds();
+  if (kinds == nullptr) {
+    tandel::ScreenSystem::show_pointer_shape(shape);
+    return;
+  }
+  kinds->set_cursor(shape == cursor_none ? cursor_normal : shape);
 }
 
 void FarmScreenSystem::show_system_cursor_(bool show) {

@@ -37,6 +37,8 @@ class FarmScreenSystem : public tandel::ScreenSystem {
   void on_screen_pushed(screens::Screen& screen) override;
   void on_modal_screen_pushed(screens::Screen& screen) override;
   void on_update() override;
+  // The game's cursor kinds are the shapes its controls ask for.
+  void show_pointer_shape(int shape) override;
 
  private:
   void show_system_cursor_(bool show);

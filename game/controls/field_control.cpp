@@ -49,12 +49,6 @@ std::set<const DroppedItem*> dropping_items(Farm& farm) {
   return out;
 }
 
-void set_app_cursor(int kind) {
-  auto* app = dynamic_cast<App*>(Quib::gQuibAppBase);
-  if (app == nullptr) return;
-  if (CursorManager* kinds = app->cursor_manager().kinds()) kinds->set_cursor(kind);
-}
-
 void draw_cell_path(Quib::Graphics& g, const WayMap& grid, const std::deque<WayMap::Cell>& cells) {
   for (size_t i = 1; i < cells.size(); ++i) {
     const math::Point2<int> a = grid.cell_to_point(cells[i - 1].column, cells[i - 1].row);
@@ -203,16 +197,18 @@ tandel::EventInterest FieldControl::accepts_event(const tandel::events::Event& e
          dynamic_cast<const tandel::events::KeyboardEvent*>(&event) != nullptr;
 }
 
+int FieldControl::pointer_shape(math::Point2<int> point) const {
+  if (farm_ == nullptr) return cursor_normal;
+  // What a press here would do: pick, water, hit; the arrow over nothing.
+  const int kind = farm_->cursor_kind_at(point);
+  cursor_kind_ = kind == cursor_none ? cursor_normal : kind;
+  return cursor_kind_;
+}
+
 tandel::EventTaken FieldControl::on_event(const tandel::events::Event& event) {
   if (event.taken_by() != nullptr || farm_ == nullptr) return false;
-  if (const auto* move = dynamic_cast<const tandel::PositionEvent*>(&event)) {
-    int kind = farm_->cursor_kind_at(move->position());
-    if (kind == cursor_none) kind = cursor_normal;
-    if (kind != cursor_kind_) {
-      cursor_kind_ = kind;
-      set_app_cursor(kind);
-    }
-  } else if (const auto* select = dynamic_cast<const tandel::SelectPressEvent*>(&event)) {
+  // A move changes nothing here: the screen system asks for the pointer's shape.
+  if (const auto* select = dynamic_cast<const tandel::SelectPressEvent*>(&event)) {
     farm_->on_select_press(select->position());
     // A press picks, waters or hits at once, also while a hint over the
     // field holds the farm's steps (which mark the field otherwise).

@@ -38,6 +38,7 @@ class FieldControl : public tandel::Control {
 
   tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
   tandel::EventTaken on_event(const tandel::events::Event& event) override;
+  int pointer_shape(math::Point2<int> point) const override;
   void draw(Quib::Graphics& g) override;
 
   // The overlay picture of a weather kind (1 sun, 2 rain), null for others.
@@ -47,7 +48,7 @@ class FieldControl : public tandel::Control {
   HintLayer& hint_layer() const { return *hint_layer_; }
   Quib::MemoryImage* background() const { return background_; }
   Quib::MemoryImage* weather_overlay() const { return weather_overlay_; }
-  // The cursor kind last sent to the cursor manager (0 before any).
+  // The cursor kind the field last asked for (0 before any).
   int cursor_kind() const { return cursor_kind_; }
   bool show_objects() const { return show_objects_; }
   bool show_walk_grid() const { return show_walk_grid_; }
@@ -61,7 +62,7 @@ class FieldControl : public tandel::Control {
   Farm* farm_;
   Quib::MemoryImage* background_ = nullptr;
   Quib::MemoryImage* weather_overlay_ = nullptr;
-  int cursor_kind_ = 0;
+  mutable int cursor_kind_ = 0;
   std::unique_ptr<HintLayer> hint_layer_;
   bool show_objects_ = false;
   bool show_walk_grid_ = false;

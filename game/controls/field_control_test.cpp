@@ -172,12 +172,12 @@ TEST_F(FieldControlTest, AClickTheStatsPanelTakesDoesNotReachTheFarm) {
   EXPECT_LT(on_field->life(), life) << "a click on the field reaches the farm";
 }
 
-TEST_F(FieldControlTest, TheFirstMoveSetsTheCursor) {
+TEST_F(FieldControlTest, TheCursorIsWorkedOutWhenTheScreenOpensAndAfterAMove) {
   testing::use_field_screen(nullptr);
   GameDriver game(options(true));
   ASSERT_TRUE(game.run_to_tick(2));
   FieldScreen& screen = testing::field_screen();
-  EXPECT_EQ(screen.field().cursor_kind(), 0);
+  EXPECT_EQ(screen.field().cursor_kind(), cursor_normal);
   game.move_at(3, 400, 120);
   ASSERT_TRUE(game.run_to_tick(5));
   EXPECT_EQ(screen.field().cursor_kind(), cursor_normal);

@@ -311,10 +311,24 @@ ShopItem* ShopViewControl::find_item_at(const math::Point2<int>& point) const {
   return nullptr;
 }
 
-void ShopViewControl::set_cursor_(int kind) const {
+void ShopViewControl::pointer_follows_(bool popup_opened) {
   GameSession* session = GameSession::instance();
   if (session == nullptr || session->app() == nullptr) return;
-  if (CursorManager* kinds = session->app()->cursor_manager().kinds()) kinds->set_cursor(kind);
+  FarmScreenSystem& screens = session->app()->farm_screen_system();
+  // A popup opens over whatever a tooltip explained, as a screen pushed does.
+  if (popup_opened) screens.hide_tooltip();
+  screens.follow_pointer();
+}
+
+int ShopViewControl::pointer_shape(math::Point2<int> at) const {
+  // The item under the pointer says what a press does (buy, sell), never
+  // through an open popup or plant choice.
+  const math::Point2<int> origin = absolute_position();
+  const math::Point2<int> point(at.x() - origin.x(), at.y() - origin.y());
+  const bool choice_open = vegetation_frame_ && vegetation_frame_->parent() != nullptr;
+  if (hovered_ == nullptr || is_popup_open() || choice_open || !hovered_->hit_test(point))
+    return cursor_normal;
+  return hovered_->cursor_kind();
 }
 
 std::shared_ptr<tandel::Tooltip> ShopViewControl::tooltip() const {
@@ -348,7 +362,6 @@ tandel::EventTaken ShopViewControl::on_event(const tandel::events::Event& event)
     // The pointer went onto a control over the view (an offer's button, the
     // screen's buttons): it left the item it was on, unless it is that item's
     // own offer. However fast it went, no offer stays for an item left.
-    // (The control under the pointer sets its own cursor.)
     if (moved && hovered_ != nullptr && !hovered_->keeps_hover_at(point)) {
       ShopItem* left = hovered_;
       hovered_ = nullptr;
@@ -360,7 +373,6 @@ tandel::EventTaken ShopViewControl::on_event(const tandel::events::Event& event)
   if (moved) {
     ShopItem* item = find_item_at(point);
     if (hovered_ != nullptr && hovered_ != item) {
-      set_cursor_(cursor_normal);
       ShopItem* left = hovered_;
       hovered_ = nullptr;
       left->hover_out();
@@ -371,12 +383,8 @@ tandel::EventTaken ShopViewControl::on_event(const tandel::events::Event& event)
       hovered_ = item;
       mark_dirty();
     }
-    if (hovered_ != nullptr) {
-      hovered_->on_mouse_move(point);
-      if (hovered_->hit_test(point)) set_cursor_(hovered_->cursor_kind());
-    }
+    if (hovered_ != nullptr) hovered_->on_mouse_move(point);
   } else if (dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr) {
-    set_cursor_(cursor_normal);
     if (ShopItem* item = find_item_at(point)) show_buy_popup(item, cursor_);
   }
   return false;
@@ -432,9 +440,13 @@ void ShopViewControl::open_popup(std::shared_ptr<tandel::Control> content,
   popup_->set_visible(false);
   std::weak_ptr<tandel::Tooltip> shown = popup_;
   animate_(false, [shown] {
-    if (std::shared_ptr<tandel::Tooltip> frame = shown.lock()) frame->set_visible(true);
+    if (std::shared_ptr<tandel::Tooltip> frame = shown.lock()) {
+      frame->set_visible(true);
+      pointer_follows_();
+    }
   });
   mark_dirty();
+  pointer_follows_(true);
 }
 
 void ShopViewControl::show_buy_popup(ShopItem* item, const math::Point2<int>& point) {
@@ -478,6 +490,7 @@ void ShopViewControl::close_popup() {
   animate_(true, nullptr);
   popup_->detach();
   mark_dirty();
+  pointer_follows_();
 }
 
 void ShopViewControl::close_popup_of(std::uint64_t generation, const math::Point2<int>& to) {
@@ -562,6 +575,7 @@ std::shared_ptr<VegetationBalloon> ShopViewControl::open_vegetation_balloon(
   const math::Point2<int> origin = absolute_position();
   place_balloon(*vegetation_frame_, point.x() - origin.x(), point.y() - origin.y(), 20);
   mark_dirty();
+  pointer_follows_(true);
   return std::make_shared<ViewVegetationBalloon>(*this, vegetation_frame_, raw);
 }
 
@@ -571,6 +585,7 @@ void ShopViewControl::close_vegetation_balloon() {
   vegetation_frame_->detach();
   closed_frames_.push_back(std::move(vegetation_frame_));
   mark_dirty();
+  pointer_follows_();
 }
 
 std::shared_ptr<ShopItemOnClickControl> ShopViewControl::create_buy_water_control(

@@ -84,6 +84,7 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void draw(Quib::Graphics& g) override;
   // The hovered item's hover text, where the item has one.
   std::shared_ptr<tandel::Tooltip> tooltip() const override;
+  int pointer_shape(math::Point2<int> point) const override;
 
   Farm& farm() const { return *farm_; }
   ItemStatControl& stats_panel() const { return *stats_panel_; }
@@ -130,7 +131,9 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   // on its way), turned about its tail's point, or waits hidden.
   void keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place);
   bool covers_kept_(const Quib::Rect& body) const;
-  void set_cursor_(int kind) const;
+  // Something opened (true) or closed under a still pointer: its shape and
+  // tooltip follow.
+  static void pointer_follows_(bool popup_opened = false);
   bool balloon_anchor_(math::Point2<int>& out) const;
 
   Farm* farm_;

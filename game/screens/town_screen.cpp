@@ -58,11 +58,6 @@ std::wstring town_skin_text(const std::string& path) {
   return skin != nullptr ? skin->text(path) : std::wstring(path.begin(), path.end());
 }
 
-CursorManager* cursor_kinds() {
-  auto* app = dynamic_cast<App*>(Quib::gQuibAppBase);
-  return app != nullptr ? app->cursor_manager().kinds() : nullptr;
-}
-
 std::shared_ptr<tandel::Tooltip> character_tooltip(const std::string& name) {
   return tandel::make_text_tooltip("root/tooltip", town_skin_text("root/characters/@" + name));
 }
@@ -126,13 +121,11 @@ class TalkerBalloon : public tandel::Tooltip {
     if (event.taken_by() != nullptr || !is_visible()) return false;
     const auto* cursor = dynamic_cast<const tandel::CursorEvent*>(&event);
     if (cursor == nullptr || !contains(cursor->position())) return false;
-    if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
-      if (CursorManager* kinds = cursor_kinds()) kinds->set_cursor(cursor_talk);
-      return true;
-    }
+    if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) return true;
     if (on_click_) on_click_();
     return true;
   }
+  int pointer_shape(math::Point2<int>) const override { return cursor_talk; }
 
  private:
   std::function<void()> on_click_;
@@ -260,12 +253,18 @@ tandel::EventTaken TownScreen::QuestHolderControl::on_event(const tandel::events
   const math::Point2<int> origin = absolute_position();
   // Clicks on see-through pixels fall through to what lies below.
   if (is_transparent_at(image_, {at.x() - origin.x(), at.y() - origin.y()})) return false;
-  if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) {
-    if (CursorManager* kinds = cursor_kinds()) kinds->set_cursor(cursor_talk);
-    return true;
-  }
+  if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr) return true;
   if (action_) action_(name_);
   return true;
+}
+
+int TownScreen::QuestHolderControl::pointer_shape(math::Point2<int> at) const {
+  // The talker speaks where it is drawn, as its clicks take.
+  if (image_ == nullptr || alpha_ < 1.0f) return tandel::pointer_shape_none;
+  const math::Point2<int> origin = absolute_position();
+  return is_transparent_at(image_, {at.x() - origin.x(), at.y() - origin.y()})
+             ? tandel::pointer_shape_none
+             : cursor_talk;
 }
 
 void TownScreen::QuestHolderControl::draw(Quib::Graphics& g) {
@@ -298,12 +297,7 @@ tandel::EventInterest TownScreen::InputHandler::accepts_event(const tandel::even
 }
 
 tandel::EventTaken TownScreen::InputHandler::on_event(const tandel::events::Event& event) {
-  if (dynamic_cast<const tandel::PositionEvent*>(&event) == nullptr) return false;
-  if (event.taken_by() == nullptr) {
-    CursorManager* kinds = cursor_kinds();
-    if (kinds != nullptr && kinds->cursor_kind() == cursor_talk) kinds->set_cursor(cursor_normal);
-  }
-  return true;
+  return dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr;
 }
 
 // --- the screen -------------------------------------------------------------------------

@@ -81,6 +81,7 @@ class TownScreen : public tandel::BasicScreen {
 
     tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
     tandel::EventTaken on_event(const tandel::events::Event& event) override;
+    int pointer_shape(math::Point2<int> at) const override;
     void draw(Quib::Graphics& g) override;
 
    protected:

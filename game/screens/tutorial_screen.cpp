@@ -46,10 +46,10 @@ bool acts_through_window(const std::string& hint) { return hint == "flower" || h
 
 // --- TextWithButton ---------------------------------------------------------------
 
-TextWithButton::TextWithButton(Game* game, App* app, const std::string& hint,
+TextWithButton::TextWithButton(Game* game, App* /*app*/, const std::string& hint,
                                const std::wstring& text, std::function<void()> on_close,
                                bool with_button)
-    : game_(game), app_(app), on_close_(std::move(on_close)), hint_(hint) {
+    : game_(game), on_close_(std::move(on_close)), hint_(hint) {
   text_ = std::make_shared<tandel::TextSpot>();
   if (with_button) {
     close_button_ = std::make_unique<tandel::StringButton>(
@@ -96,12 +96,8 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   if (plant == nullptr) return false;
   Ridge* ridge = plant->ridge();
   if (const auto* moved = dynamic_cast<const tandel::PositionEvent*>(&event)) {
-    if (ridge == nullptr) return false;
-    int kind = cursor_kind_over_(*plant, *ridge, moved->position());
-    if (kind == cursor_none) kind = cursor_normal;
-    last_cursor_kind_ = kind;
-    if (app_ != nullptr)
-      if (CursorManager* cursors = app_->cursor_manager().kinds()) cursors->set_cursor(kind);
+    // What a press here would do; the screen shows it as the pointer's shape.
+    (void)hinted_plant_cursor(moved->position());
     return false;
   }
   const auto* press = dynamic_cast<const tandel::SelectPressEvent*>(&event);
@@ -129,8 +125,17 @@ tandel::EventTaken TextWithButton::on_event(const tandel::events::Event& event) 
   return false;
 }
 
+int TextWithButton::hinted_plant_cursor(math::Point2<int> point) const {
+  if (close_button_ || game_ == nullptr) return cursor_none;
+  Vegetation* plant = game_->hint_vegetation();
+  if (plant == nullptr || plant->ridge() == nullptr) return cursor_none;
+  const int kind = cursor_kind_over_(*plant, *plant->ridge(), point);
+  last_cursor_kind_ = kind == cursor_none ? cursor_normal : kind;
+  return last_cursor_kind_;
+}
+
 int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge,
-                                      const math::Point2<int>& point) {
+                                      const math::Point2<int>& point) const {
   InventoryManager& inventory = game_->inventory_for(plant);
   const int kind = plant.cursor_kind_at(point, ridge, inventory);
   // The water hint holds the game till the plant gets water: wherever the
@@ -145,6 +150,10 @@ int TextWithButton::cursor_kind_over_(Vegetation& plant, Ridge& ridge,
 void TextWithButton::draw(Quib::Graphics& g) { text_->draw(g); }
 
 // --- TutorialScreen ------------------------------------------------------------------
+
+int TutorialScreen::pointer_shape(math::Point2<int> point) const {
+  return content_ ? content_->hinted_plant_cursor(point) : cursor_none;
+}
 
 TutorialScreen::TutorialScreen(GameSession& session, const std::string& hint)
     : tandel::BasicScreen(session.app()->farm_screen_system(), std::string()),

@@ -53,18 +53,20 @@ class TextWithButton : public tandel::Control {
   tandel::TextSpot& text() const { return *text_; }
   tandel::StringButton* close_button() const { return close_button_.get(); }
   int last_cursor_kind() const { return last_cursor_kind_; }
+  // The farm's cursor over the hinted plant while the hint listens (none
+  // with a close button; the arrow away from the plant).
+  int hinted_plant_cursor(math::Point2<int> point) const;
 
  private:
   // The cursor the farm shows over the hinted plant; the water hint pours
   // wherever the plant or its bed is drawn.
-  int cursor_kind_over_(Vegetation& plant, Ridge& ridge, const math::Point2<int>& point);
+  int cursor_kind_over_(Vegetation& plant, Ridge& ridge, const math::Point2<int>& point) const;
 
   Game* game_;
-  App* app_;
   std::function<void()> on_close_;
   std::string hint_;
   std::shared_ptr<tandel::TextSpot> text_;
-  int last_cursor_kind_ = 0;
+  mutable int last_cursor_kind_ = 0;
   std::unique_ptr<tandel::StringButton> close_button_;
 };
 
@@ -82,6 +84,7 @@ class TutorialScreen : public tandel::BasicScreen {
   void update() override;
   void draw_overlay(Quib::Graphics& g) override;
   tandel::PushScreenEffect* create_push_effect() override;
+  int pointer_shape(math::Point2<int> point) const override;
 
   const std::string& hint() const { return hint_; }
   float fader_alpha() const { return fader_alpha_; }

@@ -3,7 +3,10 @@
 // power-up offers on their panels and their faded previews on the fence)
 // a tooltip names the control under the pointer, whichever neighbour the
 // pointer slid from; a planted bed's Sell offer goes wherever the pointer
-// leaves the bed for, however fast. Frames land in <build>/game/testing/power_ups.
+// leaves the bed for, however fast; the pointer's shape is the one of the
+// control under it after every move and every screen or popup that opens
+// or closes, and a tooltip goes with a screen pushed over it. Frames land
+// in <build>/game/testing/power_ups.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/shop_ridge_node.h"
 #include "game/economy/shop_view.h"
+#include "game/screens/buy_shop_item_control.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/shop_view_control.h"
@@ -24,9 +29,12 @@
 #include "game/testing/shop_setup.h"
 #include "game/testing/town_visit.h"
 #include "game/world/game.h"
+#include "game/world/cursor_manager.h"
 #include "game/world/ridge.h"
+#include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
+#include "tandel/widgets/basic_button.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
@@ -214,6 +222,202 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
         keep_shot(driver, "sell_offer_left_" + mode());
     }
   }
+}
+
+// The pointer's shape shown now, as the system cursor's id and the custom
+// cursor's picture both show it.
+CursorKind shape_shown(GameDriver& driver) {
+  CursorManager& kinds = *driver.app().cursor_manager().kinds();
+  const CursorKind kind = kinds.cursor_kind();
+  EXPECT_EQ(driver.app().GetCursorId(), cursor_kind_framework_id(kind)) << "the system cursor";
+  if (kinds.is_enabled()) {
+    EXPECT_EQ(kinds.current(), kinds.find(cursor_kind_name(kind))) << "the custom cursor's picture";
+  }
+  return kind;
+}
+
+// The hand over a shown button of the top screen at the point, else the arrow.
+CursorKind button_or_arrow(tandel::Control& screen, math::Point2<int> at) {
+  const tandel::Control* button = find_control(screen, [&](tandel::Control& c) {
+    return dynamic_cast<tandel::BasicButton*>(&c) != nullptr && shown_in_tree(c) && c.contains(at);
+  });
+  return button != nullptr ? cursor_select : cursor_normal;
+}
+
+// Until the screen has faded in and its controls answer.
+void faded_in(ScriptedPlayer& player, const tandel::BasicScreen& screen) {
+  for (int i = 0; i < 60 && screen.push_effect() != nullptr; ++i) ASSERT_TRUE(player.wait(1));
+  ASSERT_EQ(screen.push_effect(), nullptr);
+  ASSERT_TRUE(player.wait(1));
+}
+
+bool inside_of(const tandel::Control& control, const tandel::Control& ancestor) {
+  for (const tandel::Control* c = &control; c != nullptr; c = c->parent())
+    if (c == &ancestor) return true;
+  return false;
+}
+
+TEST_P(ShopHoverTest, ThePointersShapeIsTheOneOfTheControlUnderItAfterEveryMovePushAndPop) {
+  GameDriver driver(shop_options(GetParam()));
+  ScriptedPlayer player(driver);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
+  ASSERT_NE(shop, nullptr);
+  ShopViewControl& view = shop->shop_view();
+  PlantChoice plant;
+  ASSERT_NO_FATAL_FAILURE(open_plant_choice(view, player, plant));
+  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
+  ASSERT_TRUE(player.wait(5));
+  const math::Point2<int> origin = view.absolute_position();
+  const auto on_node = [&](const ShopRidgeNode& node) {
+    return math::Point2<int>(origin.x() + node.anchor().x(), origin.y() + node.anchor().y());
+  };
+  const auto shape_at = [&](math::Point2<int> at) {
+    move_to(driver, at);
+    return shape_shown(driver);
+  };
+
+  // Each bed with the shape a pointer coming from the window's corner finds.
+  struct Bed {
+    math::Point2<int> at;
+    CursorKind kind;
+  };
+  std::vector<Bed> beds;
+  for (const auto& node : plant.ridges->nodes()) {
+    move_to(driver, {5, 5});
+    beds.push_back({on_node(*node), shape_at(on_node(*node))});
+  }
+  const math::Point2<int> on_planted = on_node(*plant.bed);
+  move_to(driver, {5, 5});
+  ASSERT_EQ(shape_at(on_planted), cursor_sell) << "a planted bed sells";
+
+  // Every button of the screen beside the view: Start the Day, To Town, the others.
+  std::vector<const tandel::Control*> buttons;
+  (void)find_control(shop->control(), [&](tandel::Control& c) {
+    if (dynamic_cast<tandel::BasicButton*>(&c) != nullptr && shown_in_tree(c) && !inside_of(c, view))
+      buttons.push_back(&c);
+    return false;
+  });
+  const auto has = [&](const tandel::Control& c) {
+    return std::find(buttons.begin(), buttons.end(), &c) != buttons.end();
+  };
+  ASSERT_TRUE(has(shop->start_day_button()) && has(shop->to_town_button()));
+
+  for (const Bed& bed : beds) {
+    for (const tandel::Control* button : buttons) {
+      SCOPED_TRACE("bed at " + std::to_string(bed.at.x()) + "," + std::to_string(bed.at.y()) +
+                   " and " + button->path());
+      EXPECT_EQ(shape_at(bed.at), bed.kind);
+      EXPECT_EQ(shape_at(middle_of(*button)), cursor_select) << "onto the button";
+      EXPECT_EQ(shape_at(bed.at), bed.kind) << "back on the bed";
+    }
+  }
+
+  // From the planted bed's Sell offer straight onto Start the Day and To Town.
+  const ShopPanel& sell = *plant.ridges->sell_panel();
+  for (const tandel::Control* target : {static_cast<tandel::Control*>(&shop->start_day_button()),
+                                        static_cast<tandel::Control*>(&shop->to_town_button())}) {
+    SCOPED_TRACE("from the Sell offer onto " + target->path());
+    move_to(driver, {5, 5});
+    ASSERT_EQ(shape_at(on_planted), cursor_sell);
+    ASSERT_TRUE(player.wait(3));
+    ASSERT_TRUE(sell.is_visible());
+    const math::Point2<int> target_at = plant.ridges->offer_target(sell);
+    const tandel::Control* offer_button = find_control(view, [&](tandel::Control& c) {
+      const math::Point2<int> p = c.absolute_position();
+      return dynamic_cast<tandel::StringButton*>(&c) != nullptr && shown_in_tree(c) &&
+             p.x() >= origin.x() + target_at.x() && p.y() >= origin.y() + target_at.y() &&
+             p.x() < origin.x() + target_at.x() + sell.width() &&
+             p.y() < origin.y() + target_at.y() + sell.height();
+    });
+    ASSERT_NE(offer_button, nullptr);
+    const math::Point2<int> on_offer = middle_of(*offer_button);
+    const int steps = std::max(1, std::abs(on_offer.y() - on_planted.y()) / 8);
+    for (int i = 1; i < steps; ++i)
+      move_to(driver, {on_planted.x() + (on_offer.x() - on_planted.x()) * i / steps,
+                       on_planted.y() + (on_offer.y() - on_planted.y()) * i / steps});
+    EXPECT_EQ(shape_at(on_offer), cursor_select) << "on the offer's button";
+    EXPECT_EQ(shape_at(middle_of(*target)), cursor_select);
+    if (target == &shop->start_day_button()) keep_shot(driver, "pointer_on_start_day_after_sell_" + mode());
+  }
+
+  // The buy popup opens under a still pointer that rests with a tooltip
+  // shown: the tooltip goes, the shape is the popup's.
+  const tandel::StringButton* owl_button = nullptr;
+  for (const auto& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && offer->kind() == "owl")
+      owl_button = shop_panel_button(view, *offer->panel());
+  ASSERT_NE(owl_button, nullptr);
+  const math::Point2<int> on_owl = middle_of(*owl_button);
+  move_to(driver, {5, 5});
+  move_to(driver, on_owl);
+  ASSERT_FALSE(rest(driver).empty()) << "the owl's button explains itself";
+  player.click(*owl_button, 1);
+  ASSERT_TRUE(view.is_popup_open());
+  EXPECT_TRUE(shown_tooltip_text().empty()) << "the tooltip stays over the popup";
+  ASSERT_TRUE(player.wait(20));
+  auto* popup = dynamic_cast<BuyShopItemControl*>(view.popup()->content().get());
+  ASSERT_NE(popup, nullptr);
+  if (view.popup()->contains(on_owl)) {
+    EXPECT_EQ(shape_shown(driver), button_or_arrow(*view.popup(), on_owl)) << "as the popup opened";
+  }
+  const math::Point2<int> frame_corner(view.popup()->absolute_position().x() + 6,
+                                       view.popup()->absolute_position().y() + 6);
+  EXPECT_EQ(shape_at(frame_corner), cursor_normal) << "on the popup's frame";
+  EXPECT_EQ(shape_at(on_planted),
+            view.popup()->contains(on_planted) ? button_or_arrow(*view.popup(), on_planted) : cursor_normal)
+      << "a bed beside an open popup sells nothing";
+  const math::Point2<int> on_cancel = middle_of(popup->cancel_button());
+  EXPECT_EQ(shape_at(on_cancel), cursor_select) << "on the popup's cancel button";
+  player.click(popup->cancel_button(), 20);
+  ASSERT_FALSE(view.is_popup_open());
+  // Closed under a still pointer: the shape of what is there now, as a
+  // pointer coming to it finds.
+  const CursorKind after_close = shape_shown(driver);
+  move_to(driver, {5, 5});
+  EXPECT_EQ(shape_at(on_cancel), after_close) << "after the popup closed";
+
+  // A notice opens by itself over the pointer on the planted bed, with a
+  // tooltip shown; it closes by its button.
+  move_to(driver, {5, 5});
+  ASSERT_EQ(shape_at(on_planted), cursor_sell);
+  GameSession* session = GameSession::instance();
+  session->add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
+  for (int i = 0; i < 10 && player.top_as<MessageScreen>() == nullptr; ++i) ASSERT_TRUE(player.wait(1));
+  auto* notice = player.top_as<MessageScreen>();
+  ASSERT_NE(notice, nullptr);
+  ASSERT_NO_FATAL_FAILURE(faded_in(player, *notice));
+  EXPECT_EQ(shape_shown(driver), button_or_arrow(notice->control(), on_planted))
+      << "the covered bed's coin stays over the notice";
+  const math::Point2<int> on_ok = middle_of(notice->ok());
+  EXPECT_EQ(shape_at(on_ok), cursor_select);
+  keep_shot(driver, "pointer_on_notice_" + mode());
+  player.click(notice->ok(), 10);
+  ASSERT_EQ(player.top_as<ShopScreenFarm>(), shop) << player.top_type();
+  const CursorKind after_notice = shape_shown(driver);
+  move_to(driver, {5, 5});
+  EXPECT_EQ(shape_at(on_ok), after_notice) << "after the notice closed";
+
+  // With the system cursor the same: from the Sell offer's bed onto Start the Day.
+  driver.app().cursor_manager().set_custom_cursor(false);
+  move_to(driver, {5, 5});
+  EXPECT_EQ(shape_at(on_planted), cursor_sell);
+  EXPECT_EQ(shape_at(middle_of(shop->start_day_button())), cursor_select);
+  EXPECT_EQ(shape_at(on_planted), cursor_sell);
+  driver.app().cursor_manager().set_custom_cursor(true);
+
+  // The game menu opened by Escape over the owl's button, resting with its
+  // tooltip shown: the tooltip goes with the push.
+  move_to(driver, {5, 5});
+  move_to(driver, on_owl);
+  ASSERT_EQ(shape_shown(driver), cursor_select);
+  ASSERT_FALSE(rest(driver).empty());
+  player.key(platform::vk::Escape, 10);
+  tandel::BasicScreen* menu = player.top();
+  ASSERT_NE(menu, shop) << "Escape opens the game menu";
+  ASSERT_NO_FATAL_FAILURE(faded_in(player, *menu));
+  EXPECT_TRUE(shown_tooltip_text().empty()) << "the shop's tooltip stays over the menu";
+  EXPECT_EQ(shape_shown(driver), button_or_arrow(menu->control(), on_owl)) << "under the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShopHoverTest, ::testing::Values(true, false),

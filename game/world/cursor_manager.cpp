@@ -97,10 +97,14 @@ void CursorManager::take_current_() {
 }
 
 void CursorManager::set_cursor(CursorKind kind) {
-  if (kind == kind_ && current_ != nullptr) return;
-  kind_ = kind;
-  take_current_();
-  applied_id_ = cursor_kind_framework_id(kind);
+  const int id = cursor_kind_framework_id(kind);
+  // Asked again after every move: the same kind shown changes nothing.
+  if (kind == kind_ && (current_ != nullptr || !enabled_) && services_.cursor_id() == id) return;
+  if (kind != kind_ || current_ == nullptr) {
+    kind_ = kind;
+    take_current_();
+  }
+  applied_id_ = id;
   services_.set_cursor_id(applied_id_);
 }
 

@@ -164,7 +164,6 @@ void BasicScreen::on_deactivate() {
 }
 
 void BasicScreen::on_enter_top() {
-  screen_system().set_cursor(0);
   if (auto* root = dynamic_cast<ScreenControl*>(impl_->root.get())) root->set_centered(is_modal());
 }
 

@@ -44,6 +44,9 @@ class BasicScreen : public screens::Screen {
   virtual void on_click() {}
   virtual void draw_overlay(Quib::Graphics&) {}
   virtual void on_mouse_move(int, int) {}
+  // The pointer's shape over the screen where none of its controls asks for
+  // one (see Control::pointer_shape); none gives the arrow.
+  virtual int pointer_shape(math::Point2<int>) const { return 0; }
   // Null: no effect. The screen does not delete the effect.
   virtual PushScreenEffect* create_push_effect() { return nullptr; }
   virtual void on_push_effect_finished() {}

@@ -186,6 +186,10 @@ math::Point2<int> Control::absolute_position() const {
   return {p.x, p.y};
 }
 
+int Control::pointer_shape(math::Point2<int>) const {
+  return impl_->doFinger ? pointer_shape_hand : pointer_shape_none;
+}
+
 bool Control::contains(math::Point2<int> point) const {
   const math::Point2<int> origin = absolute_position();
   const int dx = point.x() - origin.x();

@@ -27,6 +27,15 @@ class Control;
 class ControlPropertyHolder;
 class Tooltip;
 
+// The pointer's shapes a control may ask for; an application names more by
+// other numbers. None leaves the shape to what lies beneath the control.
+inline constexpr int pointer_shape_none = 0;
+inline constexpr int pointer_shape_arrow = 1;
+inline constexpr int pointer_shape_hand = 3;
+// Not a shape: a framework widget under the pointer (a list, an edit field)
+// keeps the cursor it set itself.
+inline constexpr int pointer_shape_widgets_own = -1;
+
 // The control's widget. Only the control creates it.
 class Control_Impl_ : public Quib::Widget {
  public:
@@ -39,6 +48,9 @@ class Control_Impl_ : public Quib::Widget {
   void MouseMove(int mx, int my) override;
   void MouseDown(int mx, int my, int button, int clickCount) override;
   void MouseUp(int mx, int my, int button, int clickCount) override;
+  // The screen system shows a control's pointer shape (Control::pointer_shape),
+  // not the widget manager as the pointer crosses the widget's edge.
+  void ShowFinger(bool) override {}
 
   EventInterest accepts_event(const events::Event& event);
   EventTaken on_event(const events::Event& event);
@@ -99,6 +111,10 @@ class Control : public VitalityInformer {
   // is. One whose look never follows the pointer, or that marks what a move
   // changes itself, answers false, so moving over it draws nothing.
   virtual bool look_follows_pointer() const { return true; }
+  // The pointer's shape the control asks for at a screen point inside it;
+  // none leaves it to what lies beneath (the arrow where nothing asks). The
+  // default: the hand where the control shows the hand cursor.
+  virtual int pointer_shape(math::Point2<int> point) const;
 
   // --- tree ---------------------------------------------------------------
   void add_child(Control& child);

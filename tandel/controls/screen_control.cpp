@@ -148,4 +148,8 @@ void ScreenControl::on_mouse_move(int x, int y) {
   if (basic_screen_ != nullptr) basic_screen_->on_mouse_move(x, y);
 }
 
+int ScreenControl::pointer_shape(math::Point2<int> point) const {
+  return basic_screen_ != nullptr ? basic_screen_->pointer_shape(point) : pointer_shape_none;
+}
+
 }  // namespace orvan::tandel

@@ -52,6 +52,8 @@ class ScreenControl : public Control {
   EventTaken on_event(const events::Event& event) override;
   void draw(Quib::Graphics& g) override;
   void on_mouse_move(int x, int y) override;
+  // The screen's own (BasicScreen::pointer_shape).
+  int pointer_shape(math::Point2<int> point) const override;
   // The background and what the screen draws over it stay as they are under
   // a moving pointer; the screen's controls have looks of their own.
   bool look_follows_pointer() const override { return false; }

@@ -31,33 +31,48 @@ ScreenSystem::~ScreenSystem() = default;
 
 void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
   ++top_changes_;
-  auto* basic = dynamic_cast<BasicScreen*>(&screen);
-  if (basic == nullptr) return;
-  basic->before_show();
-  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
-  basic->after_show();
+  if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
+    basic->before_show();
+    if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    basic->after_show();
+  }
+  pointer_follows_screens_ = true;
 }
 
 void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
   ++top_changes_;
-  auto* basic = dynamic_cast<BasicScreen*>(&screen);
-  if (basic == nullptr) return;
-  basic->before_show();
-  if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
-  ++modal_screens_;
-  basic->after_show();
+  if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
+    basic->before_show();
+    if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    ++modal_screens_;
+    basic->after_show();
+  }
+  pointer_follows_screens_ = true;
 }
 
 void ScreenSystem::on_screen_popped() {
   ++top_changes_;
-  auto* basic = dynamic_cast<BasicScreen*>(top_screen());
-  if (basic == nullptr) return;
-  Quib::Widget* root = basic->control().widget();
-  if (widget_manager_ != nullptr && widget_manager_->HasWidget(root))
-    widget_manager_->RemoveWidget(root);
-  basic->before_hide();
-  if (basic->is_modal()) --modal_screens_;
-  basic->after_hide();
+  if (auto* basic = dynamic_cast<BasicScreen*>(top_screen())) {
+    Quib::Widget* root = basic->control().widget();
+    if (widget_manager_ != nullptr && widget_manager_->HasWidget(root))
+      widget_manager_->RemoveWidget(root);
+    basic->before_hide();
+    if (basic->is_modal()) --modal_screens_;
+    basic->after_hide();
+  }
+  pointer_follows_screens_ = true;
+}
+
+void ScreenSystem::on_update() {
+  // Once the step's pushes and pops are done, the top screens placed and
+  // entered, or once the top screen's fade is over and its controls shown:
+  // what is under the pointer now.
+  const bool fading = top_fading_();
+  const bool faded_in = top_was_fading_ && !fading;
+  top_was_fading_ = fading;
+  if (!pointer_follows_screens_ && !faded_in) return;
+  pointer_follows_screens_ = false;
+  follow_pointer();
 }
 
 void ScreenSystem::basic_screen_dying_(BasicScreen& screen) {
@@ -80,6 +95,57 @@ int ScreenSystem::cursor() const {
 void ScreenSystem::set_cursor(int id) {
   if (Quib::gQuibAppBase != nullptr && Quib::gQuibAppBase->GetCursorId() != id)
     Quib::gQuibAppBase->SetCursorId(id);
+}
+
+void ScreenSystem::follow_pointer() {
+  const math::Point2<int> point = input_.position();
+  // Over what came or went, a tooltip stays only while it names the control
+  // under the pointer on the top screen now.
+  if (tooltip_ &&
+      !(tooltip_explains_control_ && tooltip_->contains(point) && tooltip_at_(point) == tooltip_))
+    hide_tooltip();
+  show_pointer_shape_at_(point);
+}
+
+void ScreenSystem::show_pointer_shape_at_(math::Point2<int> point) {
+  const int shape = pointer_shape_at(point);
+  if (shape == pointer_shape_widgets_own) return;
+  pointer_shape_ = shape;
+  show_pointer_shape(shape);
+}
+
+void ScreenSystem::show_pointer_shape(int shape) { set_cursor(shape == pointer_shape_hand ? 1 : 0); }
+
+int ScreenSystem::find_pointer_shape_(Control& control, math::Point2<int> point) {
+  if (!control.is_enabled() || !control.is_visible() || !control.contains(point))
+    return pointer_shape_none;
+  const math::Point2<int> origin = control.absolute_position();
+  const auto& children = control.widget()->widgets;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Control* child = control_of(*it)) {
+      if (const int shape = find_pointer_shape_(*child, point); shape != pointer_shape_none)
+        return shape;
+    } else if ((*it)->visible && !(*it)->disabled && (*it)->mouseVisible &&
+               (*it)->Contains(point.x() - origin.x(), point.y() - origin.y())) {
+      return pointer_shape_widgets_own;
+    }
+  }
+  // A control the mouse does not see (a listener over the window) asks for nothing.
+  return control.widget()->mouseVisible ? control.pointer_shape(point) : pointer_shape_none;
+}
+
+int ScreenSystem::pointer_shape_at(math::Point2<int> point) {
+  if (widget_manager_ == nullptr) return pointer_shape_arrow;
+  const auto& top = widget_manager_->widgets;
+  for (auto it = top.rbegin(); it != top.rend(); ++it) {
+    Control* control = control_of(*it);
+    if (control == nullptr) continue;
+    if (const int shape = find_pointer_shape_(*control, point); shape != pointer_shape_none)
+      return shape;
+    // Screens below the top one ask for no shape.
+    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+  }
+  return pointer_shape_arrow;
 }
 
 void ScreenSystem::show_cursor(bool show) {
@@ -379,6 +445,8 @@ void ScreenSystem::dispatch(events::Event& event) {
 
 void ScreenSystem::tooltip_leave_test_(math::Point2<int> point) {
   if (tooltip_ && !tooltip_stays_at_(point)) hide_tooltip();
+  // What is under the pointer now answers for its shape too.
+  show_pointer_shape_at_(point);
 }
 
 bool ScreenSystem::tooltip_stays_at_(math::Point2<int> point) {

@@ -85,6 +85,18 @@ class ScreenSystem : public screens::ScreenSystem {
   // The popup shown now, or null.
   Control* shown_popup() const;
 
+  // The tooltip and the pointer's shape follow what is under the pointer:
+  // after every move, push and pop, and when the owner asks (something
+  // opened or closed under a still pointer). A tooltip that names no control
+  // under the pointer on the top screen is hidden.
+  void follow_pointer();
+  // The shape the topmost control under the point on the top screen (or
+  // above it) asks for: the arrow where none does, pointer_shape_widgets_own
+  // over a framework widget.
+  int pointer_shape_at(math::Point2<int> point);
+  // The shape shown last (none before any).
+  int pointer_shape() const { return pointer_shape_; }
+
   // Modal screens on the stack now.
   int modal_screen_count() const { return modal_screens_; }
 
@@ -126,6 +138,11 @@ class ScreenSystem : public screens::ScreenSystem {
   void on_screen_pushed(screens::Screen& screen) override;
   void on_modal_screen_pushed(screens::Screen& screen) override;
   void on_screen_popped() override;
+  // After a step that pushed or popped a screen: follow_pointer.
+  void on_update() override;
+  // Shows a pointer shape: the application's hand or arrow cursor; an owner
+  // with more shapes shows its own.
+  virtual void show_pointer_shape(int shape);
 
  private:
   friend class BasicScreen;
@@ -151,8 +168,11 @@ class ScreenSystem : public screens::ScreenSystem {
   // A key's message; false when it is not to be dispatched.
   bool follow_key_(bool down, int key, int32_t lparam);
   void collect_(Control& control, std::vector<Receiver>& out);
-  // Hides the shown tooltip unless it still stands for what is under the point.
+  // Hides the shown tooltip unless it still stands for what is under the
+  // point, and shows the pointer's shape there.
   void tooltip_leave_test_(math::Point2<int> point);
+  void show_pointer_shape_at_(math::Point2<int> point);
+  int find_pointer_shape_(Control& control, math::Point2<int> point);
   bool tooltip_stays_at_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
   std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
@@ -175,6 +195,9 @@ class ScreenSystem : public screens::ScreenSystem {
   VitalityToken popup_alive_;
   int screen_width_ = 800;
   int saved_cursor_ = 0;
+  int pointer_shape_ = 0;
+  bool pointer_follows_screens_ = false;
+  bool top_was_fading_ = false;
   int modal_screens_ = 0;
   // The presses that reached the screens, and those that reached the
   // widget manager's own widgets (a list, an edit field, a slider) as the

@@ -174,6 +174,10 @@ void Tooltip::flip_vertically() {
   if (f.content) lay_out_content();
 }
 
+int Tooltip::pointer_shape(math::Point2<int>) const {
+  return is_shown() ? pointer_shape_none : pointer_shape_arrow;
+}
+
 bool Tooltip::is_shown() const {
   Quib::WidgetManager* manager = widget()->widgetManager;
   return manager != nullptr && manager->popupWidget == widget();

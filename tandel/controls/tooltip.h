@@ -62,6 +62,9 @@ class Tooltip : public Control {
   void place_tail_at(math::Point2<int> anchor, int tail);
 
   void draw(Quib::Graphics& g) override;
+  // A frame (a popup's, a balloon's) covers what lies beneath: the arrow
+  // where its content asks for nothing. A hover tooltip asks for nothing.
+  int pointer_shape(math::Point2<int> point) const override;
 
  protected:
   void lay_out_content();

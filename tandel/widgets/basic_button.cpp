@@ -2,10 +2,8 @@
 
 #include <cstdint>
 
-#include "framework/app/quib_app_base.h"
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
-#include "framework/util/app_instance.h"
 #include "tandel/skin/named_sound.h"
 #include "tandel/skin/skin.h"
 
@@ -19,16 +17,7 @@ struct BasicButton::Record_ {
   std::shared_ptr<Quib::MemoryImage> input_mask;
   std::string sound_template;
   bool own_cursor = false;
-  bool cursor_shown = false;
 };
-
-namespace {
-
-void set_app_cursor(int id) {
-  if (Quib::gQuibAppBase != nullptr) Quib::gQuibAppBase->SetCursorId(id);
-}
-
-}  // namespace
 
 BasicButton::BasicButton() : record_(std::make_unique<Record_>()) {}
 
@@ -58,16 +47,10 @@ EventInterest BasicButton::accepts_event(const events::Event& event) {
   return dynamic_cast<const events::CursorEvent*>(&event) != nullptr;
 }
 
-void BasicButton::follow_cursor_(math::Point2<int> p, bool taken_before) {
-  if (!record_->own_cursor || taken_before) return;
-  const bool hit = hit_test(p);
-  if (hit && !record_->cursor_shown) {
-    set_app_cursor(1);
-    record_->cursor_shown = true;
-  } else if (!hit && record_->cursor_shown) {
-    set_app_cursor(0);
-    record_->cursor_shown = false;
-  }
+int BasicButton::pointer_shape(math::Point2<int> point) const {
+  // A masked button is a hand only over its mask's opaque pixels.
+  if (record_->own_cursor) return hit_test(point) ? pointer_shape_hand : pointer_shape_none;
+  return Control::pointer_shape(point);
 }
 
 EventTaken BasicButton::on_event(const events::Event& event) {
@@ -86,7 +69,6 @@ EventTaken BasicButton::on_event(const events::Event& event) {
       r.hovered = false;
       on_deactivated();
     }
-    follow_cursor_(p, taken_before);
     return taken;
   }
   if (auto* press = dynamic_cast<const SelectPressEvent*>(&event)) {

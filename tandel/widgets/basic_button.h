@@ -28,6 +28,7 @@ class BasicButton : public Control {
   std::shared_ptr<Tooltip> tooltip() const override;
   EventInterest accepts_event(const events::Event& event) override;
   EventTaken on_event(const events::Event& event) override;
+  int pointer_shape(math::Point2<int> point) const override;
 
   virtual void on_selected();
   virtual void on_deselected();
@@ -54,7 +55,6 @@ class BasicButton : public Control {
 
  private:
   struct Record_;
-  void follow_cursor_(math::Point2<int> p, bool taken_before);
   std::unique_ptr<Record_> record_;
 };
 
