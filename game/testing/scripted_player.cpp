@@ -61,6 +61,7 @@
 #include "tandel/spots/text_spot.h"
 #include "game/world/game_session.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/quest_manager.h"
 #include "game/economy/shop_ridge_node.h"
@@ -759,11 +760,18 @@ ScriptedPlayer::BugTarget& ScriptedPlayer::target_of_(const std::shared_ptr<Bug>
   return bug_targets_.back();
 }
 
+bool ScriptedPlayer::pest_lesson_shown_() const {
+  GameSession* session = GameSession::instance();
+  const std::shared_ptr<User> user = session != nullptr ? session->user() : nullptr;
+  return user != nullptr && user->has_shown_hint("bug_0");
+}
+
 bool ScriptedPlayer::hit_bug_(Farm& farm) {
   // A creature that shrugged off this many clicks in a row is left alone for
   // a while (it may have stood under a panel), longer after each further try.
   constexpr int give_up_after = 3;
   constexpr float rest_seconds = 5.0f;
+  if (goals_.pests_after_lesson && !pest_lesson_shown_()) return false;
   for (const std::shared_ptr<Bug>& listed : farm.bugs()) {
     if (listed == nullptr || listed->is_dead() || listed->is_gone() || listed->is_leaving() ||
         !ready_(watch_.bug_ready_at(*listed)))
@@ -782,7 +790,8 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     // The eye lags the creature by a reaction time: the hand goes for where
     // it was a moment before, on the way and as the button goes down.
     const std::weak_ptr<Bug> followed = bug;
-    const uint64_t lag = static_cast<uint64_t>(reading_hint_ ? 0 : watch_.bug_reaction_ms(*bug));
+    const int aim_lag = hand_.pace().aim_lag_ms > 0 ? hand_.pace().aim_lag_ms : watch_.bug_reaction_ms(*bug);
+    const uint64_t lag = static_cast<uint64_t>(reading_hint_ ? 0 : aim_lag);
     click_following(
         [this, followed, lag, last = *seen]() mutable {
           if (const std::shared_ptr<Bug> now = followed.lock())

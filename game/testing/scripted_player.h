@@ -88,6 +88,9 @@ struct PlayerGoals {
   int exit_after_days = 0;
   // The hand's pace and the seed of its scatter.
   HandPace hand;
+  // Creatures are clicked at only once the lesson on them has shown, as
+  // a player who has not been told they can be driven off.
+  bool pests_after_lesson = false;
 
   // The whole game at twelve farm steps a tick: a few days in minutes.
   static PlayerGoals fast_campaign() {
@@ -208,6 +211,7 @@ class ScriptedPlayer {
   // of its water left.
   bool water_(Farm& farm, float below = 1.0f);
   bool hit_bug_(Farm& farm);
+  bool pest_lesson_shown_() const;
   bool use_well_(Farm& farm);
   // Watches the farm until something seen can be acted on, a few ticks at most.
   bool watch_farm_();
