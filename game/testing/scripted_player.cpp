@@ -35,6 +35,7 @@
 #include "game/objects/bouquet_items.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_water_control.h"
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
@@ -60,6 +61,9 @@
 #include "game/world/game.h"
 #include "tandel/spots/text_spot.h"
 #include "game/world/game_session.h"
+#include "framework/graphics/image.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
 #include "game/world/ridge.h"
 #include "game/world/user.h"
 #include "game/economy/quest_log.h"
@@ -1365,10 +1369,37 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
     if (buy_power_up_(view)) return !game_.ended();
     plant_tries_ = 40;
   }
+  if (buy_water_(shop)) return !game_.ended();
   last_action_ = "starts the day";
   ++deeds_.days_started;
   click(shop.start_day_button(), settle);
   return !game_.ended();
+}
+
+bool ScriptedPlayer::buy_water_(ShopScreenFarm& shop) {
+  // Once a day, as the shop warns of it: a day begun with a dry barrel and
+  // no well dries the plants out.
+  if (!goals_.buys_water || water_day_ == deeds_.days_started || !shop.is_water_low()) return false;
+  water_day_ = deeds_.days_started;
+  ShopViewControl& view = shop.shop_view();
+  Farm& farm = view.farm();
+  WaterStorage& storage = farm.water_storage();
+  if (storage.installed_count() <= 0) return false;
+  const std::string& name = storage.level(storage.installed_count() - 1).object;
+  if (!farm.has_dynamic_obstacle(name)) return false;
+  const Obstacle& barrel = *farm.dynamic_obstacle(name);
+  if (barrel.image() == nullptr) return false;
+  // The middle of the barrel's picture opens its offer.
+  const math::Point2<int> corner = barrel.position() + barrel.image_offset();
+  last_action_ = "buys water";
+  click_point(corner.x() + barrel.image()->GetWidth() / 2, corner.y() + barrel.image()->GetHeight() / 2, settle);
+  if (view.popup() == nullptr) return true;
+  if (auto* buy = find_control<BuyWaterControl>(*view.popup())) {
+    if (can_press(buy->buy_all_button())) click(buy->buy_all_button(), settle);
+    if (view.popup() != nullptr && can_press(buy->exit_button())) click(buy->exit_button(), settle);
+  }
+  if (view.popup() != nullptr) view.close_popup();
+  return true;
 }
 
 // --- power-ups --------------------------------------------------------------------------
