@@ -36,10 +36,18 @@ struct HandPace {
   // this long a word (about 200 words a minute).
   int reading_base_ms = 1000;
   int reading_per_word_ms = 300;
+  // How far behind a moving creature the eye is while the hand goes for it
+  // (0: a reaction time, the one drawn when it showed).
+  int aim_lag_ms = 0;
 
   // A hand that acts at once, travels in a step and hits its point: for
   // tests that check a screen's behaviour, not a player's pace.
-  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1, 0, 0}; }
+  static HandPace quick_hand() { return {0, 0, 0, 0, 0, 0.0f, 0.0f, 1, 0, 0, 0}; }
+  // A player new to the game: notices a thing about a second and a half
+  // after it shows, presses twice a second at most, moves the pointer
+  // slowly and lands wider; once it has found a creature its eye follows
+  // it a moment behind.
+  static HandPace new_player() { return {1200, 1800, 500, 150, 150, 5.0f, 0.2f, 1, 1000, 300, 400}; }
 };
 
 // The words of a text, as a reader counts them.

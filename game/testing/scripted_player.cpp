@@ -35,6 +35,7 @@
 #include "game/objects/bouquet_items.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/buy_shop_item_control.h"
+#include "game/screens/buy_water_control.h"
 #include "game/screens/buy_vegetation_control.h"
 #include "game/screens/comics_screen.h"
 #include "game/screens/continue_day_screen.h"
@@ -60,7 +61,11 @@
 #include "game/world/game.h"
 #include "tandel/spots/text_spot.h"
 #include "game/world/game_session.h"
+#include "framework/graphics/image.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
 #include "game/world/ridge.h"
+#include "game/world/user.h"
 #include "game/economy/quest_log.h"
 #include "game/economy/quest_manager.h"
 #include "game/economy/shop_ridge_node.h"
@@ -759,11 +764,18 @@ ScriptedPlayer::BugTarget& ScriptedPlayer::target_of_(const std::shared_ptr<Bug>
   return bug_targets_.back();
 }
 
+bool ScriptedPlayer::pest_lesson_shown_() const {
+  GameSession* session = GameSession::instance();
+  const std::shared_ptr<User> user = session != nullptr ? session->user() : nullptr;
+  return user != nullptr && user->has_shown_hint("bug_0");
+}
+
 bool ScriptedPlayer::hit_bug_(Farm& farm) {
   // A creature that shrugged off this many clicks in a row is left alone for
   // a while (it may have stood under a panel), longer after each further try.
   constexpr int give_up_after = 3;
   constexpr float rest_seconds = 5.0f;
+  if (goals_.pests_after_lesson && !pest_lesson_shown_()) return false;
   for (const std::shared_ptr<Bug>& listed : farm.bugs()) {
     if (listed == nullptr || listed->is_dead() || listed->is_gone() || listed->is_leaving() ||
         !ready_(watch_.bug_ready_at(*listed)))
@@ -782,7 +794,8 @@ bool ScriptedPlayer::hit_bug_(Farm& farm) {
     // The eye lags the creature by a reaction time: the hand goes for where
     // it was a moment before, on the way and as the button goes down.
     const std::weak_ptr<Bug> followed = bug;
-    const uint64_t lag = static_cast<uint64_t>(reading_hint_ ? 0 : watch_.bug_reaction_ms(*bug));
+    const int aim_lag = hand_.pace().aim_lag_ms > 0 ? hand_.pace().aim_lag_ms : watch_.bug_reaction_ms(*bug);
+    const uint64_t lag = static_cast<uint64_t>(reading_hint_ ? 0 : aim_lag);
     click_following(
         [this, followed, lag, last = *seen]() mutable {
           if (const std::shared_ptr<Bug> now = followed.lock())
@@ -1356,10 +1369,37 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
     if (buy_power_up_(view)) return !game_.ended();
     plant_tries_ = 40;
   }
+  if (buy_water_(shop)) return !game_.ended();
   last_action_ = "starts the day";
   ++deeds_.days_started;
   click(shop.start_day_button(), settle);
   return !game_.ended();
+}
+
+bool ScriptedPlayer::buy_water_(ShopScreenFarm& shop) {
+  // Once a day, as the shop warns of it: a day begun with a dry barrel and
+  // no well dries the plants out.
+  if (!goals_.buys_water || water_day_ == deeds_.days_started || !shop.is_water_low()) return false;
+  water_day_ = deeds_.days_started;
+  ShopViewControl& view = shop.shop_view();
+  Farm& farm = view.farm();
+  WaterStorage& storage = farm.water_storage();
+  if (storage.installed_count() <= 0) return false;
+  const std::string& name = storage.level(storage.installed_count() - 1).object;
+  if (!farm.has_dynamic_obstacle(name)) return false;
+  const Obstacle& barrel = *farm.dynamic_obstacle(name);
+  if (barrel.image() == nullptr) return false;
+  // The middle of the barrel's picture opens its offer.
+  const math::Point2<int> corner = barrel.position() + barrel.image_offset();
+  last_action_ = "buys water";
+  click_point(corner.x() + barrel.image()->GetWidth() / 2, corner.y() + barrel.image()->GetHeight() / 2, settle);
+  if (view.popup() == nullptr) return true;
+  if (auto* buy = find_control<BuyWaterControl>(*view.popup())) {
+    if (can_press(buy->buy_all_button())) click(buy->buy_all_button(), settle);
+    if (view.popup() != nullptr && can_press(buy->exit_button())) click(buy->exit_button(), settle);
+  }
+  if (view.popup() != nullptr) view.close_popup();
+  return true;
 }
 
 // --- power-ups --------------------------------------------------------------------------

@@ -88,6 +88,13 @@ struct PlayerGoals {
   int exit_after_days = 0;
   // The hand's pace and the seed of its scatter.
   HandPace hand;
+  // Creatures are clicked at only once the lesson on them has shown, as
+  // a player who has not been told they can be driven off.
+  bool pests_after_lesson = false;
+  // Water bought through the barrel's offer before a day the shop warns is
+  // short of it. Off, the day starts dry, as the campaigns' runs measured
+  // in content/README.md play it.
+  bool buys_water = false;
 
   // The whole game at twelve farm steps a tick: a few days in minutes.
   static PlayerGoals fast_campaign() {
@@ -208,6 +215,7 @@ class ScriptedPlayer {
   // of its water left.
   bool water_(Farm& farm, float below = 1.0f);
   bool hit_bug_(Farm& farm);
+  bool pest_lesson_shown_() const;
   bool use_well_(Farm& farm);
   // Watches the farm until something seen can be acted on, a few ticks at most.
   bool watch_farm_();
@@ -236,6 +244,9 @@ class ScriptedPlayer {
   // The products the open quests ask for and the box keeps, by name.
   std::map<std::string, int> keeps_() const;
   void buy_upgrades_(ShopViewControl& view);
+  // Water bought through the barrel's offer when the shop would warn that
+  // the day starts short of it; false when there was nothing to do.
+  bool buy_water_(ShopScreenFarm& shop);
   // The next level of a power-up on offer, bought through its panel and the
   // buy popup once the purse holds its price beyond what is kept back.
   bool buy_power_up_(ShopViewControl& view);
@@ -287,6 +298,8 @@ class ScriptedPlayer {
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
   int replaced_day_ = -1;
+  // The day water was last looked to.
+  int water_day_ = -1;
   // Flowers asked for and short in the box, by the farm day first seen so.
   std::map<std::string, int> short_since_;
   // The flowers whose plants the shop's plant list offered when last open,
