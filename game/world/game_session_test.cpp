@@ -870,21 +870,42 @@ TEST_F(GameSessionTest, EveryPlayersFileNotAsTheGameWritesItIsKeptAsideOrLeftAlo
 
 // The settings store far larger than one the program writes is refused at
 // the start and moved aside: the player is told, once, that the settings
-// were set back and where the file now lies.
+// were set back and where the file now lies. As a link of the player's to
+// such a file or to a damaged one, the link stays: the file it leads to is
+// kept beside itself, and the next change is written through the link.
 TEST_F(GameSessionTest, ARefusedSettingsStoreIsToldOnce) {
   const std::string store = folder.Path() + "/config/registry.dat";
-  fs::create_directories(fs::path(store).parent_path());
-  { std::ofstream touch(store, std::ios::binary); }
-  fs::resize_file(store, std::uint64_t{4} << 30);
-  platform::SetUserRegistryFile(store);
-  const std::vector<DamageNotice> notices = session->take_damage_notices();
-  const std::vector<DamageNotice> again = session->take_damage_notices();
-  platform::SetUserRegistryFile(std::string());
-  // Moved, not copied: told with the folder it lies in.
-  EXPECT_EQ(notices,
-            (std::vector<DamageNotice>{{"settings_moved", store + ".damaged", {}, 0}}));
-  EXPECT_TRUE(again.empty());
-  EXPECT_EQ(fs::file_size(store + ".damaged"), std::uint64_t{4} << 30);
+  const std::string own = folder.Path() + "/dotfiles/registry.dat";
+  for (const bool link : {false, true}) {
+    for (const std::string& bytes : {std::string(), std::string("RGST damaged store")}) {
+      if (!link && !bytes.empty()) continue;
+      SCOPED_TRACE(std::string(link ? "behind a link, " : "") + (bytes.empty() ? "4 GiB" : bytes));
+      fs::remove_all(folder.Path() + "/config");
+      fs::remove_all(folder.Path() + "/dotfiles");
+      const std::string file = link ? own : store;
+      put_file(file, bytes);
+      if (bytes.empty()) fs::resize_file(file, std::uint64_t{4} << 30);
+      fs::create_directories(fs::path(store).parent_path());
+      if (link) fs::create_symlink(own, store);
+      platform::SetUserRegistryFile(store);
+      const std::vector<DamageNotice> notices = session->take_damage_notices();
+      const std::vector<DamageNotice> again = session->take_damage_notices();
+      const uint32_t one = 1;
+      EXPECT_EQ(platform::UserRegistry().SetValue("K", "V", platform::kRegDword, &one, 4),
+                platform::RegistryStatus::Ok);
+      const std::vector<DamageNotice> after_a_change = session->take_damage_notices();
+      platform::SetUserRegistryFile(std::string());
+      // Moved, not copied: told with the folder it lies in.
+      EXPECT_EQ(notices,
+                (std::vector<DamageNotice>{{"settings_moved", file + ".damaged", {}, 0}}));
+      EXPECT_TRUE(again.empty());
+      EXPECT_TRUE(after_a_change.empty());
+      EXPECT_EQ(fs::file_size(file + ".damaged"),
+                bytes.empty() ? std::uint64_t{4} << 30 : bytes.size());
+      EXPECT_EQ(fs::is_symlink(store), link);
+      EXPECT_LT(fs::file_size(store), 1024u) << "a fresh store";
+    }
+  }
 }
 
 // A settings store that is no file the program made, or that cannot be
