@@ -96,6 +96,30 @@ std::string ReplacedFile(const std::string& path, std::string* why) {
   return resolved;
 }
 
+KeptAside KeepAside(const std::string& path,
+                    const std::function<std::string(const std::string& base, int n)>& named) {
+  struct stat at;
+  if (path.empty() || ::lstat(path.c_str(), &at) != 0) return {};
+  const bool link = S_ISLNK(at.st_mode);
+  // A link leading to no regular file is answered empty by ReplacedFile.
+  const std::string base = link ? ReplacedFile(path) : path;
+  struct stat file;
+  if (base.empty() || ::stat(base.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return {};
+  for (int n = 1; n <= 99; ++n) {
+    const std::string aside = named(base, n);
+    if (aside.empty()) break;
+    struct stat taken;
+    if (::lstat(aside.c_str(), &taken) == 0) {
+      if (link && taken.st_dev == file.st_dev && taken.st_ino == file.st_ino) return {aside, true};
+      continue;
+    }
+    const bool kept = link ? ::link(base.c_str(), aside.c_str()) == 0
+                           : ::rename(path.c_str(), aside.c_str()) == 0;
+    return kept ? KeptAside{aside} : KeptAside{};
+  }
+  return {};
+}
+
 bool WriteFileAtomically(const std::string& named, const void* data, size_t size,
                          std::string* error) {
   std::string ignored;

@@ -31,6 +31,23 @@ std::string NotOwnFile(const std::string& path);
 // Empty, with why in `why`, where NotOwnFile refuses.
 std::string ReplacedFile(const std::string& path, std::string* why = nullptr);
 
+// Where a file kept aside (damaged, unreadable) went: empty when nothing
+// could be kept; `earlier` when that name held this very file already (a
+// link's file kept by an earlier look, told then).
+struct KeptAside {
+  std::string path;
+  bool earlier = false;
+};
+// Keeps the regular file at `path` aside, its bytes whole whatever its size,
+// under the first name `named(base, n)` (n = 1, 2 ... 99; an empty name ends
+// the search) where nothing stands. The file is renamed there, `base` being
+// `path`. A link of the player's to a regular file is never moved: `base` is
+// the file it leads to, which gets the kept name beside it as a second name
+// (a hard link), so the link still leads to it and the next write through it,
+// which replaces that file, loses nothing.
+KeptAside KeepAside(const std::string& path,
+                    const std::function<std::string(const std::string& base, int n)>& named);
+
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 

@@ -102,12 +102,6 @@ class Reader {
   size_t left_;
 };
 
-// Whether anything stands at the path, a link to nothing included.
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::atomic<int> gReadFaults{0};
 
 bool TakeInjectedReadFault() {
@@ -253,9 +247,11 @@ void RegistryStore::Load() const {
   const std::string why = read == ReadResult::TooLarge
                               ? "' is far larger than the program writes and was not read"
                               : "' is damaged";
-  const std::string aside = PutAside(".damaged");
+  const KeptAside kept = PutAside(".damaged");
+  const std::string& aside = kept.path;
   if (!aside.empty()) {
-    damagedCopy_ = aside;
+    // Told once: a link's file kept by an earlier run was told then.
+    if (!kept.earlier) damagedCopy_ = aside;
     Warn("registry file '" + file_ + why + "; kept as '" + aside +
          "', settings start from their defaults");
   } else {
@@ -323,10 +319,10 @@ RegistryStore::ReadResult RegistryStore::Read(Keys& keys) const {
   return ReadResult::Damaged;
 }
 
-std::string RegistryStore::PutAside(const std::string& suffix) const {
-  std::string aside = file_ + suffix;
-  for (int n = 1; FileExists(aside) && n < 100; ++n) aside = file_ + suffix + "." + std::to_string(n);
-  return std::rename(file_.c_str(), aside.c_str()) == 0 ? aside : std::string();
+KeptAside RegistryStore::PutAside(const std::string& suffix) const {
+  return KeepAside(file_, [&suffix](const std::string& base, int n) {
+    return n == 1 ? base + suffix : base + suffix + "." + std::to_string(n - 1);
+  });
 }
 
 bool RegistryStore::Save(const Keys& keys, std::string& error) const {
@@ -375,11 +371,15 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
     case ReadResult::Damaged:
     case ReadResult::TooLarge: {
       const bool damaged = read != ReadResult::Unreadable;
-      const std::string aside = PutAside(damaged ? ".damaged" : ".unreadable");
+      const KeptAside kept = PutAside(damaged ? ".damaged" : ".unreadable");
+      const std::string& aside = kept.path;
       if (aside.empty()) {
         Warn("registry not written: '" + file_ + "' cannot be read nor put aside");
         return RegistryStatus::WriteFailed;
       }
+      // A link's file stays behind the link until the write below replaces
+      // it: kept already (by the load), told already.
+      if (kept.earlier) break;
       if (damaged) damagedCopy_ = aside;
       Warn("registry file '" + file_ + "' cannot be read; kept as '" + aside +
            "', a new one is started");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace platform {
 
 // Value types, numbered as the system's registry numbers them.
@@ -121,9 +123,9 @@ class RegistryStore {
   void Load() const;
   // Reads the file into `keys` (empty unless Ok).
   ReadResult Read(Keys& keys) const;
-  // Renames the file to the first free name of file + suffix (+ ".n"); empty
-  // when it could not.
-  std::string PutAside(const std::string& suffix) const;
+  // Keeps the file aside (KeepAside) as the first free name of file + suffix
+  // (+ ".n"); empty when it could not.
+  KeptAside PutAside(const std::string& suffix) const;
   bool Save(const Keys& keys, std::string& error) const;
   // A change of the keys; sets `changed` when it changed anything. Holds
   // its own copies of what it sets, as a batch keeps it for later.

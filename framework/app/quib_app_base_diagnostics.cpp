@@ -17,7 +17,6 @@
 #include "framework/util/path_utils.h"
 #include "framework/util/string_utils.h"
 #include "framework/util/system_folders.h"
-#include "platform/clock.h"
 #include "platform/file_names.h"
 
 namespace Quib {
@@ -93,8 +92,9 @@ void QuibAppBase::TakeScreenshot() {
 void QuibAppBase::DumpImages() {
   const std::string folder = GetDataFolder() + "_dump";
   (void)DeleteFolderTree(folder);
-  // Made again until the folder is there (the first failure normally means it is).
-  while (platform::CreateFolder(folder)) platform::SleepMs(100);
+  // Made once: the folder is cleared at once, and a wait here would move the
+  // game's clock (a dump taken while a demo plays would change its course).
+  (void)platform::CreateFolder(folder);
 
   ScopedCritLock lock(&imageSetLock);
   const std::vector<MemoryImage*> images(memoryImageSet.begin(), memoryImageSet.end());

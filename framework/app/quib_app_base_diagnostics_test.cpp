@@ -234,8 +234,10 @@ TEST_F(DiagnosticsTest, TheImageDumpListsEveryImageLargestFirstWithTotals) {
 
 // The dump folder, a real one or a link to a folder elsewhere: the dump
 // takes a real folder of its own, and nothing the link led to is deleted.
+// The game's clock does not move while it is taken.
 TEST_F(DiagnosticsTest, DumpImagesReplacesTheDumpFolderAndNothingALinkLeadsTo) {
   namespace fs = std::filesystem;
+  test::ScopedVirtualClock clock(1000);
   const std::string folder = data_ / "_dump";
   const std::string elsewhere = data_ / "elsewhere";
   for (const bool link : {false, true}) {
@@ -253,7 +255,9 @@ TEST_F(DiagnosticsTest, DumpImagesReplacesTheDumpFolderAndNothingALinkLeadsTo) {
     MemoryImage image(&app);
     std::vector<uint32_t> pixels = Pixels(3, 2);
     image.SetBits(pixels.data(), 3, 2);
+    const uint64_t before = platform::TickCountMs();
     app.DumpImages();
+    EXPECT_EQ(platform::TickCountMs(), before);
     EXPECT_FALSE(fs::exists(folder + "/stale.png"));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
     EXPECT_TRUE(fs::exists(folder + "/imagelist.html"));

@@ -4,7 +4,8 @@
 // turn a sparse 4 GiB file, a pipe, a link to a device, a folder and a file
 // it may not read: it never reads one whole nor waits on it, it ends when
 // told to, it replaces nothing it did not make, and the player is told of
-// what it keeps them from.
+// what it keeps them from. As links to the player's own files, all in one
+// run, they are read and written through, the links kept.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "game/app/data_checksums.h"
+#include "game/world/damage_notice.h"
+#include "game/world/record_file.h"
 #include "platform/registry_store.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
@@ -257,6 +261,80 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
       }
       fs::remove_all(run.home.root);
     }
+  }
+  // Each of them as a link to the player's own file of its kind in another
+  // folder (a dotfiles manager's set-up), all in one run: read through the
+  // link and written by replacing the file it leads to, the link kept. The
+  // kept damaged settings lead to a copy equal to the damaged settings file:
+  // taken as the one kept, no other is made.
+  {
+    SCOPED_TRACE("a link to the player's own file");
+    Home home(fs::path(temp.Path()) / "links");
+    const fs::path dotfiles = home.root / "dotfiles";
+    fs::create_directories(home.root / "bin");
+    fs::create_hard_link(home.program, home.root / "bin/velmora");
+    home.program = home.root / "bin/velmora";
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"7";
+    put_text(home.settings, damaged);
+    put_text(dotfiles / "config_user.cfg.xml.damaged", damaged);
+    put_text(dotfiles / "velmora.log.ini", "[*]\n");
+    const std::string key = "SOFTWARE\\Orvanworks\\VelmoraGrand";
+    const uint32_t mine = 5;
+    ASSERT_EQ(platform::RegistryStore((dotfiles / "registry.dat").string())
+                  .SetValue(key, "Mine", platform::kRegDword, &mine, sizeof mine),
+              platform::RegistryStatus::Ok);
+    using orvan::velmora::DamageNotice;
+    const auto notices_in = [&] {
+      std::vector<DamageNotice> notices;
+      const bool read = orvan::velmora::read_record_file(
+          (dotfiles / "notices.dat").string(),
+          [&](orvan::io::IStream& in) { orvan::velmora::read_damage_notices(in, notices); });
+      return read ? notices : std::vector<DamageNotice>{{"unreadable", "", "", 0}};
+    };
+    const DamageNotice earlier{"game", "autosave.game.damaged", {}, 0};
+    ASSERT_TRUE(orvan::velmora::write_record_file(
+        (dotfiles / "notices.dat").string(),
+        [&](orvan::io::OStream& out) { orvan::velmora::write_damage_notices(out, {earlier}); }));
+    const fs::path links[] = {home.store, home.settings.string() + ".damaged",
+                              home.product / "profiles/notices.dat", home.root / "bin/velmora.log.ini"};
+    for (const fs::path& link : links) {
+      fs::create_directories(link.parent_path());
+      fs::create_symlink(dotfiles / link.filename(), link);
+    }
+    const auto dword = [&](const char* name) {
+      platform::RegistryStore read((dotfiles / "registry.dat").string());
+      uint32_t value = 0, size = sizeof value;
+      return read.QueryValue(key, name, nullptr, &value, &size) == platform::RegistryStatus::Ok
+                 ? static_cast<long>(value)
+                 : -1L;
+    };
+    const pid_t pid = home.start();
+    ASSERT_GT(pid, 0);
+    // The notice an earlier run left is told first: read through its link.
+    const std::string told = "the player is told: game \"autosave.game.damaged\"";
+    const bool up = Eventually(
+        [&] { return dword("InProgress") == 1 && home.log().find(told) != std::string::npos; },
+        300);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 60), 0) << text_of(home.output);
+    EXPECT_TRUE(up) << home.log() << text_of(home.output);
+    const std::string log = home.log();
+    EXPECT_EQ(times_in(log, told), 1u) << log;
+    EXPECT_EQ(log.find("left as it is"), std::string::npos) << log;
+    EXPECT_EQ(log.find("log settings"), std::string::npos) << log;
+    for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    // Written through: the store keeps the player's value beside the run's,
+    // the notice told is gone from the notices the link leads to.
+    EXPECT_EQ(dword("Mine"), 5);
+    EXPECT_EQ(dword("InProgress"), 0);
+    const std::vector<DamageNotice> left = notices_in();
+    EXPECT_EQ(std::find(left.begin(), left.end(), earlier), left.end());
+    EXPECT_FALSE(left.size() == 1 && left.front().kind == "unreadable");
+    EXPECT_EQ(text_of(dotfiles / "config_user.cfg.xml.damaged"), damaged);
+    EXPECT_EQ(text_of(dotfiles / "velmora.log.ini"), "[*]\n");
+    for (const auto& entry : fs::directory_iterator(home.settings.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".damaged2"), std::string::npos);
+    fs::remove_all(home.root);
   }
 }
 

@@ -157,12 +157,12 @@ bool ProfileGames::load_file_(const std::string& mode, const std::string& path) 
                                : "Saved game cannot be read: " + result.error;
   report(last_error_);
   if (!result.missing) {
-    damaged_path_ = properties::keep_damaged_copy(path);
-    if (!damaged_path_.empty()) {
-      std::error_code error;
-      fs::remove(path, error);
-      damaged_games_.push_back(damaged_path_);
-    }
+    tell_if_not_a_file_(path);
+    // A link of the player's stays and leads to the game until the next
+    // save there: kept once, told once.
+    const properties::KeptFile kept = properties::put_damaged_aside(path);
+    damaged_path_ = kept.path;
+    if (!damaged_path_.empty() && !kept.earlier) damaged_games_.push_back(damaged_path_);
   }
   return false;
 }
@@ -275,12 +275,18 @@ SavedSlots& ProfileGames::slots(const std::string& mode) {
   return *list;
 }
 
+void ProfileGames::tell_if_not_a_file_(const std::string& path) {
+  if (const std::string standing = platform::NotOwnFile(path); !standing.empty())
+    write_failures_.push_back(write_failure(path, standing));
+}
+
 bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_record) {
   SaveSlotInfo& record = slot_lists_.at(mode)->slot(n);
   const std::string path = slot_path(mode, n);
   std::uint32_t low = 0;
   std::uint32_t high = 0;
   if (!file_exists(path) || !file_time(path, low, high)) {
+    tell_if_not_a_file_(path);
     if (record.is_empty()) return false;
     record = SaveSlotInfo();
     return true;
@@ -303,13 +309,9 @@ bool ProfileGames::follow_slot_file_(const std::string& mode, int n, bool trust_
     // The slot's game cannot be read: kept aside, the player told, the
     // slot empty.
     report("Saved game cannot be read: " + described_read.error);
-    const std::string kept =
-        described_read.missing ? std::string() : properties::keep_damaged_copy(path);
-    if (!kept.empty()) {
-      std::error_code error;
-      fs::remove(path, error);
-      damaged_games_.push_back(kept);
-    }
+    const properties::KeptFile kept =
+        described_read.missing ? properties::KeptFile() : properties::put_damaged_aside(path);
+    if (!kept.path.empty() && !kept.earlier) damaged_games_.push_back(kept.path);
     const bool was_listed = !record.is_empty();
     record = SaveSlotInfo();
     return was_listed;
@@ -446,14 +448,14 @@ GameSession::GameSession(App* app, std::string profiles_folder, std::string old_
       impl_->damage_notices = std::move(kept);
     } else if (!read.missing) {
       report("Notices of the last run cannot be read: " + read.error);
-      // Kept aside, its bytes whole, unless a kept one stands there already.
-      const std::string aside = notices_path_() + ".damaged";
-      bool kept = false;
-      if (!fs::exists(fs::symlink_status(aside, error))) {
-        fs::rename(notices_path_(), aside, error);
-        kept = !error;
-      }
-      if (!kept) fs::remove(notices_path_(), error);
+      // Kept aside, its bytes whole, unless a kept one stands there already;
+      // a link of the player's stays, written through at the next save.
+      const platform::KeptAside kept =
+          platform::KeepAside(notices_path_(), [](const std::string& base, int n) {
+            return n == 1 ? base + ".damaged" : std::string();
+          });
+      if (kept.path.empty() && !fs::is_symlink(notices_path_(), error))
+        fs::remove(notices_path_(), error);
     }
   }
   take_close_marks_();

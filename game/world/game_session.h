@@ -151,6 +151,10 @@ class ProfileGames {
   // changed. An untrusted record is described again even when its time is
   // the file's.
   bool follow_slot_file_(const std::string& mode, int n, bool trust_record);
+  // What the game never makes standing at a saved game's name (a pipe, a
+  // link to a device, a folder) is left as it is and told as a write that
+  // cannot be: no game can be saved there.
+  void tell_if_not_a_file_(const std::string& path);
   bool write_slots_(const std::string& mode);
   // The slot's day and difficulty from its own game.
   RecordRead describe_slot_(const std::string& path, SaveSlotInfo& record) const;

@@ -755,47 +755,112 @@ TEST_F(GameSessionTest, AFailureAtTheCloseThatCannotBeKeptIsSaidOnTheStandardErr
   EXPECT_NE(said.find("the saved game in " + saved_games), std::string::npos) << said;
 }
 
-// Every player's file far larger than the game writes (a sparse 4 GiB
-// file) is refused before it is read: the game goes on, a damaged record
-// is kept aside (moved, not copied), and the process never held it.
-TEST_F(GameSessionTest, AFarTooLargePlayersFileIsRefusedUnread) {
+// Every player's file as what the game never writes there, each in a run
+// of its own: far larger than the game writes (a sparse 4 GiB file), a link
+// of the player's to such a file, a pipe, a link to a device, a folder.
+// Nothing is waited on nor read whole. A file far too large that the game
+// keeps aside is moved (not copied); a link of the player's stays a link,
+// its file kept beside itself. What else stands there is left as it is, and
+// each is told once.
+TEST_F(GameSessionTest, EveryPlayersFileNotAsTheGameWritesItIsKeptAsideOrLeftAlone) {
   games().new_game("adventure");
   ASSERT_TRUE(games().save_autosave());
   session.reset();
   const std::string profile = folder.Path() + "/0";
   const std::string games_folder = profile + "/saved_games/adventure";
+  const std::string own = folder.Path() + "_own";
   const struct {
     std::string path;
-    bool kept_aside;
-  } kinds[] = {{folder.Path() + "/users.id", true},
-               {folder.Path() + "/notices.dat", false},
-               {folder.Path() + "/last_logged_user.dat", false},
-               {profile + "/user.dat", true},
-               {games_folder + "/autosave.game", true},
-               {games_folder + "/slots.dat", true},
-               {games_folder + "/slot_1.game", true}};
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.path);
-    fs::create_directories(fs::path(kind.path).parent_path());
-    { std::ofstream touch(kind.path, std::ios::binary | std::ios::trunc); }
-    fs::resize_file(kind.path, std::uint64_t{4} << 30);
-    {
-      GameSession fresh(nullptr, folder.Path());
-      fresh.set_screens(recording_screens(calls));
-      (void)fresh.user_manager().last_user();
-      std::shared_ptr<User> user = fresh.user_manager().load_user("ann");
-      ASSERT_NE(user, nullptr);
-      fresh.set_user(user);
-      (void)fresh.slots();
-      fresh.start("adventure", false);
+    bool kept_aside;  // and told, when it is far too large
+    bool read;        // and so kept aside when far too large, told or not
+    bool told_left;   // told when it is left alone (this run writes it)
+  } kinds[] = {{folder.Path() + "/users.id", true, true, true},
+               {folder.Path() + "/notices.dat", false, true, true},
+               {folder.Path() + "/last_logged_user.dat", false, false, false},
+               {profile + "/user.dat", true, true, true},
+               {games_folder + "/autosave.game", true, true, true},
+               {games_folder + "/slots.dat", true, true, true},
+               {games_folder + "/slot_1.game", true, true, true}};
+  constexpr std::uint64_t four_gib = std::uint64_t{4} << 30;
+  const auto far_too_large = [](const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    { std::ofstream touch(path, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(path, four_gib);
+  };
+  enum class Form { far_too_large, link_to_far_too_large, pipe, link_to_device, folder };
+  for (const Form form : {Form::far_too_large, Form::link_to_far_too_large, Form::pipe,
+                          Form::link_to_device, Form::folder}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(kind.path + ", as form " + std::to_string(static_cast<int>(form)));
+      fs::create_directories(fs::path(kind.path).parent_path());
+      fs::remove_all(kind.path);
+      const std::string target = own + "/" + fs::path(kind.path).filename().string();
+      switch (form) {
+        case Form::far_too_large: far_too_large(kind.path); break;
+        case Form::link_to_far_too_large:
+          far_too_large(target);
+          fs::create_symlink(target, kind.path);
+          break;
+        case Form::pipe: ASSERT_EQ(::mkfifo(kind.path.c_str(), 0600), 0); break;
+        case Form::link_to_device: fs::create_symlink("/dev/zero", kind.path); break;
+        case Form::folder: fs::create_directories(kind.path + "/inside"); break;
+      }
+      testing_support::CaptureSink log;
+      std::vector<DamageNotice> told;
+      std::vector<DamageNotice> again;
+      {
+        GameSession fresh(nullptr, folder.Path());
+        fresh.set_screens(recording_screens(calls));
+        (void)fresh.user_manager().last_user();
+        std::shared_ptr<User> user = fresh.user_manager().load_user("ann");
+        ASSERT_NE(user, nullptr);
+        fresh.set_user(user);
+        (void)fresh.slots();
+        fresh.start("adventure", false);
+        told = fresh.take_damage_notices();
+        again = fresh.take_damage_notices();
+      }
+      const std::string name = fs::path(kind.path).filename().string();
+      const bool left = form != Form::far_too_large && form != Form::link_to_far_too_large;
+      EXPECT_EQ(told.size(), (left ? kind.told_left : kind.kept_aside) ? 1u : 0u);
+      if (!told.empty()) {
+        if (left)
+          EXPECT_EQ(told.front().reason.rfind("\"" + name + "\" there is ", 0), 0u);
+        else
+          EXPECT_EQ(told.front().file, name + ".damaged");
+      }
+      EXPECT_TRUE(again.empty());
+      const fs::file_status standing = fs::symlink_status(kind.path);
+      std::error_code error;
+      switch (form) {
+        case Form::far_too_large:
+          if (kind.kept_aside) {
+            EXPECT_FALSE(fs::exists(kind.path) && fs::file_size(kind.path) == four_gib);
+            EXPECT_EQ(fs::file_size(kind.path + ".damaged"), four_gib);
+          }
+          break;
+        case Form::link_to_far_too_large:
+          // The link stays and leads where it did; the file it leads to is
+          // kept whole beside itself.
+          EXPECT_TRUE(fs::is_symlink(standing));
+          EXPECT_EQ(fs::read_symlink(kind.path, error), target);
+          EXPECT_EQ(fs::file_size(target + ".damaged", error), kind.read ? four_gib : -1);
+          break;
+        case Form::pipe: EXPECT_TRUE(fs::is_fifo(standing)); break;
+        case Form::link_to_device:
+          EXPECT_TRUE(fs::is_symlink(standing));
+          EXPECT_EQ(fs::read_symlink(kind.path, error), "/dev/zero");
+          break;
+        case Form::folder: EXPECT_TRUE(fs::exists(kind.path + "/inside")); break;
+      }
+      EXPECT_EQ(fs::exists(fs::symlink_status(kind.path + ".damaged")),
+                form == Form::far_too_large && kind.read);
+      fs::remove_all(kind.path);
+      fs::remove_all(kind.path + ".damaged");
+      fs::remove_all(own);
+      for (const char* what : {"profile", "game", "settings"})
+        fs::remove(folder.Path() + "/close_" + what + ".failed");
     }
-    if (kind.kept_aside) {
-      EXPECT_FALSE(fs::exists(kind.path) && fs::file_size(kind.path) > (std::uint64_t{1} << 30));
-      EXPECT_TRUE(fs::exists(kind.path + ".damaged"));
-    }
-    fs::remove(kind.path + ".damaged");
-    if (fs::exists(kind.path) && fs::file_size(kind.path) > (std::uint64_t{1} << 30))
-      fs::remove(kind.path);
   }
   // Reading one of them whole would have taken 4 GiB at least.
   rusage usage{};
@@ -805,21 +870,42 @@ TEST_F(GameSessionTest, AFarTooLargePlayersFileIsRefusedUnread) {
 
 // The settings store far larger than one the program writes is refused at
 // the start and moved aside: the player is told, once, that the settings
-// were set back and where the file now lies.
+// were set back and where the file now lies. As a link of the player's to
+// such a file or to a damaged one, the link stays: the file it leads to is
+// kept beside itself, and the next change is written through the link.
 TEST_F(GameSessionTest, ARefusedSettingsStoreIsToldOnce) {
   const std::string store = folder.Path() + "/config/registry.dat";
-  fs::create_directories(fs::path(store).parent_path());
-  { std::ofstream touch(store, std::ios::binary); }
-  fs::resize_file(store, std::uint64_t{4} << 30);
-  platform::SetUserRegistryFile(store);
-  const std::vector<DamageNotice> notices = session->take_damage_notices();
-  const std::vector<DamageNotice> again = session->take_damage_notices();
-  platform::SetUserRegistryFile(std::string());
-  // Moved, not copied: told with the folder it lies in.
-  EXPECT_EQ(notices,
-            (std::vector<DamageNotice>{{"settings_moved", store + ".damaged", {}, 0}}));
-  EXPECT_TRUE(again.empty());
-  EXPECT_EQ(fs::file_size(store + ".damaged"), std::uint64_t{4} << 30);
+  const std::string own = folder.Path() + "/dotfiles/registry.dat";
+  for (const bool link : {false, true}) {
+    for (const std::string& bytes : {std::string(), std::string("RGST damaged store")}) {
+      if (!link && !bytes.empty()) continue;
+      SCOPED_TRACE(std::string(link ? "behind a link, " : "") + (bytes.empty() ? "4 GiB" : bytes));
+      fs::remove_all(folder.Path() + "/config");
+      fs::remove_all(folder.Path() + "/dotfiles");
+      const std::string file = link ? own : store;
+      put_file(file, bytes);
+      if (bytes.empty()) fs::resize_file(file, std::uint64_t{4} << 30);
+      fs::create_directories(fs::path(store).parent_path());
+      if (link) fs::create_symlink(own, store);
+      platform::SetUserRegistryFile(store);
+      const std::vector<DamageNotice> notices = session->take_damage_notices();
+      const std::vector<DamageNotice> again = session->take_damage_notices();
+      const uint32_t one = 1;
+      EXPECT_EQ(platform::UserRegistry().SetValue("K", "V", platform::kRegDword, &one, 4),
+                platform::RegistryStatus::Ok);
+      const std::vector<DamageNotice> after_a_change = session->take_damage_notices();
+      platform::SetUserRegistryFile(std::string());
+      // Moved, not copied: told with the folder it lies in.
+      EXPECT_EQ(notices,
+                (std::vector<DamageNotice>{{"settings_moved", file + ".damaged", {}, 0}}));
+      EXPECT_TRUE(again.empty());
+      EXPECT_TRUE(after_a_change.empty());
+      EXPECT_EQ(fs::file_size(file + ".damaged"),
+                bytes.empty() ? std::uint64_t{4} << 30 : bytes.size());
+      EXPECT_EQ(fs::is_symlink(store), link);
+      EXPECT_LT(fs::file_size(store), 1024u) << "a fresh store";
+    }
+  }
 }
 
 // A settings store that is no file the program made, or that cannot be

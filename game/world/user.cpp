@@ -382,9 +382,10 @@ std::shared_ptr<User> UserManager::load_user(const std::string& name) {
   platform::OutputDebugText("\nRecreate User: " + name + "\n\n");
   std::error_code error;
   if (fs::exists(path, error)) {
-    // Kept for whoever wants to look at it; the next save writes a new one.
-    damaged_copy_ = properties::keep_damaged_copy(path);
-    if (!damaged_copy_.empty()) fs::remove(path, error);
+    // Kept for whoever wants to look at it; the next save writes a new one
+    // (through a link of the player's, which stays).
+    const properties::KeptFile kept = properties::put_damaged_aside(path);
+    if (!kept.earlier) damaged_copy_ = kept.path;
   }
   user = std::make_shared<User>(name, id);
   user->fill_missing_medals();

@@ -110,10 +110,13 @@ bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_co
 void ConfigFile::note_damaged_(const std::string& path, const properties::KeptFile& kept,
                                const std::string& reason) {
   // Told as it is: a copy beside the file, the file itself moved, or
-  // nothing kept (the file stays at its name).
+  // nothing kept (the file stays at its name). A link's file kept by an
+  // earlier run was told then; one kept beside the file a link leads to is
+  // told with its folder, as a moved one is.
+  if (kept.earlier) return;
   if (kept.path.empty())
     damaged_file_ = {DamagedFile::Kept::nothing, path, reason};
-  else if (kept.moved)
+  else if (kept.moved || kept.path.rfind(platform::ResolveFileName(path) + ".damaged", 0) != 0)
     damaged_file_ = {DamagedFile::Kept::moved, kept.path, {}};
   else
     damaged_file_ = {DamagedFile::Kept::copy, path.substr(path.find_last_of("/\\") + 1), {}};

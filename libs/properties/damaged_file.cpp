@@ -13,6 +13,7 @@
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
 #include "libs/io/file_system.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/whole_file.h"
 
@@ -57,19 +58,17 @@ KeptFile keep_damaged_file(const std::string& path) {
   const std::string source = platform::ResolveFileName(path);
   struct stat info;
   if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  struct stat at;
+  const bool link = ::lstat(source.c_str(), &at) == 0 && S_ISLNK(at.st_mode);
   // A file far larger than any the program writes is moved aside, never
   // read or copied (it is not what was lost); so is one the program may not
-  // read: a move keeps its bytes.
-  if (info.st_size > largest_copied || ::access(source.c_str(), R_OK) != 0) {
-    for (int number = 1; number <= 99; ++number) {
-      const std::string copy =
-          source + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
-      struct stat taken;
-      if (::lstat(copy.c_str(), &taken) == 0) continue;
-      if (::rename(source.c_str(), copy.c_str()) != 0) return {};
-      return {copy, true};
-    }
-    return {};
+  // read: a move keeps its bytes. A link of the player's is never moved.
+  if (link || info.st_size > largest_copied || ::access(source.c_str(), R_OK) != 0) {
+    const platform::KeptAside kept =
+        platform::KeepAside(source, [](const std::string& base, int number) {
+          return base + ".damaged" + (number == 1 ? std::string() : std::to_string(number));
+        });
+    return {kept.path, !link && !kept.path.empty(), kept.earlier};
   }
   std::string bytes;
   if (!read_whole(source, bytes, static_cast<std::uint64_t>(largest_copied))) return {};
@@ -89,6 +88,15 @@ KeptFile keep_damaged_file(const std::string& path) {
     return {};
   }
   return {};
+}
+
+KeptFile put_damaged_aside(const std::string& path) {
+  const KeptFile kept = keep_damaged_file(path);
+  struct stat at;
+  const std::string name = platform::ResolveFileName(path);
+  if (!kept.path.empty() && !kept.moved && ::lstat(name.c_str(), &at) == 0 && S_ISREG(at.st_mode))
+    ::unlink(name.c_str());
+  return kept;
 }
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,

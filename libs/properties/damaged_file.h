@@ -11,20 +11,27 @@ class XMLParser;
 namespace orvan::properties {
 
 // What was kept of a damaged file: where it lies (empty when nothing could
-// be kept) and whether the file itself was moved there, leaving no copy at
-// its name.
+// be kept), whether the file itself was moved there, leaving no copy at its
+// name, and whether it was kept so by an earlier look (told then).
 struct KeptFile {
   std::string path;
   bool moved = false;
+  bool earlier = false;
 };
 
 // Keeps a copy of the file on the disk as "<path>.damaged" (".damaged2" ...
 // when that name holds other bytes already; nothing when an equal copy is
 // there). A file far larger than any the program writes, or one it may not
-// read, is moved there instead.
+// read, is moved there instead. A link of the player's to a file is never
+// moved: the file it leads to is kept beside itself, whatever its size
+// (platform::KeepAside), and the link still leads to it until the next write.
 KeptFile keep_damaged_file(const std::string& path);
 // The kept file's name alone, empty when nothing could be kept.
 std::string keep_damaged_copy(const std::string& path);
+// Keeps the file aside as keep_damaged_file does and clears its name (a copy
+// made, the file is removed), so that it reads as missing; a link of the
+// player's stays, leading to the file until the next write replaces it.
+KeptFile put_damaged_aside(const std::string& path);
 
 // When the parser stopped at a fault or elements were still open at the end,
 // logs an error naming the file, the line and the reason, keeps a copy of
