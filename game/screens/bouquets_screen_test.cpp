@@ -491,10 +491,22 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   EXPECT_EQ(in_basket(), 4);
   EXPECT_EQ(hud(), in_basket());
   EXPECT_EQ(on_board(), in_basket());
+  // A flower that leaves the box by other hands than the screen's (a daisy
+  // taken, a camomile given back) leaves the basket as well.
+  Product daisy;
+  daisy.set_name("daisy");
+  ASSERT_EQ(game->take_items(daisy, 1), 1);
+  Product camomile;
+  camomile.set_name(BouquetsScreen::tutorial_flower);
+  ASSERT_EQ(game->take_items(camomile, 1), 1);
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_EQ(in_basket(), 2);
+  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(on_board(), in_basket());
   // Closed, the camomiles not used go back: the box holds the player's own.
   screen->close();
   ASSERT_TRUE(driver_->run_ticks(3));
-  EXPECT_EQ(owned("daisy") + owned(BouquetsScreen::tutorial_flower), 2);
+  EXPECT_EQ(owned("daisy") + owned(BouquetsScreen::tutorial_flower), 1);
 }
 
 // Wherever the flower to take lies across the basket, the take-a-flower

@@ -20,6 +20,7 @@
 #include "game/controls/place_balloon.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
+#include "game/objects/bouquet_items.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/product.h"
 #include "game/screens/bouquets_screen.h"
@@ -227,9 +228,10 @@ class FirstDaysViewTest : public FirstDaysFixture {
   // The flowers on the stats panel of whichever screen is on top, read at
   // every tick: the panel counts every flower held, the lesson's lent
   // camomiles with the player's own; those of the box are never over its
-  // size, and a change of screen
-  // (into the bouquets screen, where the florist lends the camomiles, and
-  // out of it, where they go back) leaves them as they were.
+  // size, and a change of screen (into the bouquets screen, where the
+  // florist lends the camomiles, and out of it, where they go back) leaves
+  // them as they were. On the bouquets screen the basket shows what the box
+  // holds, and while a hint covers that screen nothing leaves the box.
   void watch_flower_box() {
     Quib::WidgetManager* widgets = driver_->app().widgetManager;
     ASSERT_NE(widgets, nullptr);
@@ -255,6 +257,33 @@ class FirstDaysViewTest : public FirstDaysFixture {
       if (std::stoi(count) != held) fault("held_" + screen, "while " + std::to_string(held) + " are held");
       if (slash != std::string::npos && own > std::stoi(count.substr(slash + 1)))
         fault("over_" + screen, "with " + std::to_string(own) + " of the player's own");
+      // On the bouquets screen the basket shows every flower held and not
+      // yet in an order: the loose ones, the one in hand, those on their way.
+      if (auto* bouquets = player_->top_as<BouquetsScreen>(); bouquets != nullptr && group != nullptr) {
+        int free = 0;
+        for (const auto& [name, items] : group->items())
+          free += static_cast<int>(std::count_if(items.begin(), items.end(),
+                                                 [](const InventoryItemPtr& item) { return item && !item->is_used(); }));
+        const BouquetItems& items = bouquets->basket();
+        const auto& loose = items.loose_items();
+        // The flower in hand lies among the loose ones till it is dropped.
+        const bool apart = items.held_item() != nullptr &&
+                           std::find(loose.begin(), loose.end(), items.held_item()) == loose.end();
+        const int basket = static_cast<int>(loose.size()) + (apart ? 1 : 0);
+        if (basket != free)
+          fault("basket_" + screen, "while the basket shows " + std::to_string(basket) + " of " +
+                                        std::to_string(free) + " free in the box");
+      }
+      // Under a hint the bouquets screen waits: nothing leaves its box then.
+      const std::vector<StackEntry> stack = driver_->stack();
+      const bool covered = screen != "BouquetsScreen" &&
+                           std::any_of(stack.begin(), stack.end(), [](const StackEntry& entry) {
+                             return entry.type.ends_with("::BouquetsScreen");
+                           });
+      if (covered && covered_held_ >= 0 && held < covered_held_)
+        fault("behind_bouquets", "after " + std::to_string(covered_held_) + " under " + screen +
+                                     " over the bouquets screen");
+      covered_held_ = covered ? held : -1;
       if (screen == "BouquetsScreen" && ++bouquets_reads_ == 30) keep_frame(*driver_, frame_name("box_on_bouquets"));
       if (!last_screen_.empty() && screen != last_screen_ && own != last_own_)
         fault("changed_" + last_screen_ + "_" + screen,
@@ -327,6 +356,8 @@ class FirstDaysViewTest : public FirstDaysFixture {
   int bouquets_reads_ = 0;
   std::string last_screen_;
   int last_own_ = 0;
+  // The flowers held while a screen covers the bouquets screen, -1 when none does.
+  int covered_held_ = -1;
 
  private:
   void schedule_() {

@@ -1157,6 +1157,12 @@ void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>
   (void)wait(3);
 }
 
+bool ScriptedPlayer::bouquets_stacked_() const {
+  for (const StackEntry& entry : game_.stack())
+    if (short_type(entry.type) == "BouquetsScreen") return true;
+  return false;
+}
+
 void ScriptedPlayer::sell_spare_products_() {
   // Stands in for the bouquets screen's sell panel: every product the open
   // quests do not ask for is sold at the panel's price.
@@ -1334,7 +1340,9 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
     // The box's bouquets screen: bouquets and sales. Where the game offers
     // no such screen, the sell panel's prices are paid here instead.
     view.show_bouquets_screen();
-    if (!wait(settle) || top_type() == "BouquetsScreen") {
+    // A lesson's hint may stand over the screen: the screen opened all the
+    // same, and what it shows is sold there, never behind its back.
+    if (!wait(settle) || bouquets_stacked_()) {
       last_action_ = "opens the bouquets";
       return !game_.ended();
     }
