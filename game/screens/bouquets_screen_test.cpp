@@ -492,17 +492,22 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   EXPECT_EQ(hud(), in_basket());
   EXPECT_EQ(on_board(), in_basket());
   // A flower that leaves the box by other hands than the screen's (a daisy
-  // taken, a camomile given back) leaves the basket as well.
+  // taken, the camomile the lesson points at used) leaves the basket as
+  // well; the lesson points at the camomile left.
   Product daisy;
   daisy.set_name("daisy");
   ASSERT_EQ(game->take_items(daisy, 1), 1);
-  Product camomile;
-  camomile.set_name(BouquetsScreen::tutorial_flower);
-  ASSERT_EQ(game->take_items(camomile, 1), 1);
+  auto* pointed = dynamic_cast<ProductBouquetItem*>(screen->basket().only_item());
+  ASSERT_TRUE(pointed != nullptr && is_camomile(pointed));
+  pointed->product()->mark_used();
+  game->refresh_inventories();
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(in_basket(), 2);
   EXPECT_EQ(hud(), in_basket());
   EXPECT_EQ(on_board(), in_basket());
+  const BouquetItemPtr left = loose(BouquetsScreen::tutorial_flower);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(screen->basket().only_item(), left.get());
   // Closed, the camomiles not used go back: the box holds the player's own.
   screen->close();
   ASSERT_TRUE(driver_->run_ticks(3));
