@@ -1205,10 +1205,12 @@ void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
   const auto found = game->farms().find(game->current_location());
   if (found == game->farms().end() || !found->second.services) return;
   FarmServices& services = *found->second.services;
-  // Stands in for the storages' buy popups.
+  // Stands in for the storages' buy popups; as a purchase there does, the
+  // storage bought is drawn on the field at once (it may stand over another).
   if (services.has_next_box() && game->money() >= services.next_box_price() + reserve) {
     game->add_money(-services.next_box_price());
     services.add_box();
+    view.mark_dirty();
     ++deeds_.storages_bought;
     last_action_ = "buys a bigger box";
     return;
@@ -1228,6 +1230,7 @@ void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
   if (services.has_next_barrel() && game->money() >= services.next_barrel_price() + 2 * reserve) {
     game->add_money(-services.next_barrel_price());
     services.add_barrel();
+    view.mark_dirty();
     ++deeds_.storages_bought;
     last_action_ = "buys a bigger barrel";
   }
