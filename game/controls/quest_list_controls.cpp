@@ -35,14 +35,19 @@ std::wstring separator() {
 }
 
 // The player's amount of a task's item, or false when it is not counted;
-// money from the purse of the quest's town.
+// what a farm keeps from the farm of the quest's town (none made yet holds
+// nothing), money from the purse of that town.
 bool amount_of(Game& game, const std::string& location, const std::string& item, int& out) {
   if (game.item_creator().has(item)) {
-    if (const InventoryItemPtr prototype = game.item_creator().create(item)) {
+    const InventoryItemPtr prototype = game.item_creator().create(item);
+    if (!prototype) return false;
+    if (!prototype->kept_on_farm() || location.empty() || location == game.current_location())
       out = game.inventory_for(*prototype).count_of(*prototype);
-      return true;
-    }
-    return false;
+    else if (FarmServices* farm = game.has_farm(location) ? game.farm_services(location) : nullptr)
+      out = farm->inventory().count_of(*prototype);
+    else
+      out = 0;
+    return true;
   }
   if (item == "money" || item == "crystal") {
     out = game.money_at(location);

@@ -4,6 +4,7 @@
 
 #include "framework/graphics/graphics.h"
 #include "framework/graphics/image.h"
+#include "framework/graphics/memory_image.h"
 #include "game/objects/vegetation.h"
 #include "game/world/obstacle.h"
 #include "game/world/ridge.h"
@@ -45,10 +46,29 @@ void ShopRidgeNode::draw_ridge(Quib::Graphics& graphics) const {
   if (image == nullptr) return;
   const Quib::Color saved = graphics.GetColor();
   const bool tint = graphics.GetTintImages();
+  const int x = obstacle->position().x() + obstacle->image_offset().x();
+  const int y = obstacle->position().y() + obstacle->image_offset().y();
   graphics.SetColor(Quib::Color(255, 255, 255, 153));
   graphics.SetTintImages(true);
-  graphics.DrawImage(image, obstacle->position().x() + obstacle->image_offset().x(),
-                     obstacle->position().y() + obstacle->image_offset().y());
+  graphics.DrawImage(image, x, y);
+  // Soil shows through soil: the bed is washed white so that it looks pale,
+  // as the lesson on beds for sale says.
+  if (!pale_ || pale_->GetWidth() != image->GetWidth() || pale_->GetHeight() != image->GetHeight()) {
+    pale_ = std::make_shared<Quib::MemoryImage>();
+    pale_->Create(image->GetWidth(), image->GetHeight());
+    pale_->Clear();
+    {
+      // The drawing is in the bits once the graphics have gone.
+      Quib::Graphics copy(pale_.get());
+      copy.DrawImage(image, 0, 0);
+    }
+    std::uint32_t* bits = pale_->GetBits();
+    const long long count = static_cast<long long>(image->GetWidth()) * image->GetHeight();
+    for (long long i = 0; bits != nullptr && i < count; ++i) bits[i] = (bits[i] & 0xFF000000u) | 0xFFFFFFu;
+    pale_->MarkBitsChanged();
+  }
+  graphics.SetColor(Quib::Color(255, 255, 255, 255));
+  graphics.DrawImage(pale_.get(), x, y);
   graphics.SetTintImages(tint);
   graphics.SetColor(saved);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // A ridge as the farm shop shows it: installed ridges as they are, ridges
-// for sale as a translucent preview, each hit within 15 pixels of its
-// picture's centre.
+// for sale as a translucent preview washed pale, each hit within 15 pixels
+// of its picture's centre.
 #include <cstdint>
+#include <memory>
 
 #include "libs/core/point2.h"
 
 namespace Quib {
 class Graphics;
+class MemoryImage;
 }
 
 namespace orvan::velmora {
@@ -39,6 +41,8 @@ class ShopRidgeNode {
   bool highlighted_ = false;
   std::int32_t price_;
   math::Point2<int> anchor_{0, 0};
+  // White wherever the ridge's picture is, with its alpha; made on first use.
+  mutable std::shared_ptr<Quib::MemoryImage> pale_;
 };
 
 }  // namespace orvan::velmora

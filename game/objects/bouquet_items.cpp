@@ -91,7 +91,17 @@ void BouquetItems::remove_product(const Product* product) {
     auto* flower = dynamic_cast<ProductBouquetItem*>(item.get());
     return flower && flower->product().get() == product;
   });
-  if (found != loose_.end()) loose_.erase(found);
+  if (found == loose_.end()) return;
+  const BouquetItemPtr gone = *found;
+  loose_.erase(found);
+  // The lesson's flower gone, another of its kind takes its place, if any.
+  if (only_item_ != gone.get()) return;
+  only_item_ = nullptr;
+  for (const BouquetItemPtr& item : loose_)
+    if (item->same_kind(*gone)) {
+      only_item_ = item.get();
+      break;
+    }
 }
 
 bool BouquetItems::finish_pick() {

@@ -33,6 +33,8 @@ class BouquetItems {
   explicit BouquetItems(Game* game, OrdersSource orders = nullptr);
 
   void add(const BouquetItemPtr& item);
+  // The loose flower of that product leaves; the lesson's flower passes to
+  // another of its kind.
   void remove_product(const Product* product);
   bool pick(const BouquetItemPtr& item);
   bool pick_at(const math::Point2<int>& point);

@@ -464,6 +464,17 @@ void BouquetsScreen::update_page_buttons_() {
 }
 
 void BouquetsScreen::refresh_after_inventory_change_() {
+  // A flower that left the box (taken, sold, given back) leaves the basket
+  // too: the basket never shows a flower the box no longer holds.
+  if (basket_) {
+    std::vector<const Product*> gone;
+    for (const BouquetItemPtr& item : basket_->loose_items())
+      if (auto* flower = dynamic_cast<ProductBouquetItem*>(item.get());
+          flower != nullptr && flower->product() && flower->product()->is_used() && item != basket_->held_item())
+        gone.push_back(flower->product().get());
+    for (const Product* product : gone) basket_->remove_product(product);
+    if (!gone.empty()) control().mark_dirty();
+  }
   sell_panel_.refresh();
   update_page_buttons_();
 }

@@ -459,6 +459,61 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   EXPECT_EQ(screen->stats_panel().product_text(), std::to_wstring(capacity) + L"/" + std::to_wstring(capacity));
 }
 
+// During the lesson the stats panel, the basket and the sell board count the
+// same flowers: the player's own and the camomiles the florist put in the
+// basket, as a flower goes into the order and after the screen has closed.
+TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountTheSameFlowers) {
+  start_at("location_1", true);
+  give("daisy", 2);
+  open_screen();
+  skip_hints();
+  ASSERT_EQ(screen->tutorial_order(), 0);
+  const auto hud = [&] {
+    const std::wstring& text = screen->stats_panel().product_text();
+    return std::stoi(text.substr(0, text.find(L'/')));
+  };
+  const auto on_board = [&] {
+    int count = 0;
+    for (const auto& cell : screen->sell_panel().slots())
+      if (!cell->count_text().empty()) count += std::stoi(cell->count_text());
+    return count;
+  };
+  const auto in_basket = [&] { return static_cast<int>(screen->basket().loose_items().size()); };
+  EXPECT_EQ(in_basket(), 5) << "two daisies and the lesson's three camomiles";
+  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(on_board(), in_basket());
+  keep("lesson_counts.png");
+  BouquetItem* taken = screen->basket().only_item();
+  ASSERT_NE(taken, nullptr);
+  drag(taken->position(), farm->bouquet(0)->flower_point(screen->tutorial_slot()));
+  skip_hints();
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_EQ(in_basket(), 4);
+  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(on_board(), in_basket());
+  // A flower that leaves the box by other hands than the screen's (a daisy
+  // taken, the camomile the lesson points at used) leaves the basket as
+  // well; the lesson points at the camomile left.
+  Product daisy;
+  daisy.set_name("daisy");
+  ASSERT_EQ(game->take_items(daisy, 1), 1);
+  auto* pointed = dynamic_cast<ProductBouquetItem*>(screen->basket().only_item());
+  ASSERT_TRUE(pointed != nullptr && is_camomile(pointed));
+  pointed->product()->mark_used();
+  game->refresh_inventories();
+  ASSERT_TRUE(driver_->run_ticks(2));
+  EXPECT_EQ(in_basket(), 2);
+  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(on_board(), in_basket());
+  const BouquetItemPtr left = loose(BouquetsScreen::tutorial_flower);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(screen->basket().only_item(), left.get());
+  // Closed, the camomiles not used go back: the box holds the player's own.
+  screen->close();
+  ASSERT_TRUE(driver_->run_ticks(3));
+  EXPECT_EQ(owned("daisy") + owned(BouquetsScreen::tutorial_flower), 1);
+}
+
 // Wherever the flower to take lies across the basket, the take-a-flower
 // balloon stays in the window, off the sell cells and left of the panel's
 // buttons, over the flower's column.

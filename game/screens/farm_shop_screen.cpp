@@ -184,14 +184,12 @@ void ShopScreenFarm::update() {
   tandel::BasicScreen::update();
   if (end_game_leave_.update(*this)) return;
   if (shop_view_) shop_view_->update(step_);
-  // Over an open popup the balloon would cover it: it goes while the popup
-  // is open and comes back in its time.
-  const bool popup_open =
-      shop_view_ && (shop_view_->is_popup_open() || shop_view_->vegetation_balloon() != nullptr);
-  if (popup_open && start_day_balloon_) {
-    drop_start_day_balloon_();
-    balloon_countdown_ = balloon_period;
-  }
+  // The balloon is drawn under the view's popups: it waits hidden while one
+  // stands, grows or shrinks, and shows again when it has gone.
+  const bool popup_open = shop_view_ && (shop_view_->is_popup_open() || shop_view_->is_animating() ||
+                                         shop_view_->vegetation_balloon() != nullptr);
+  if (start_day_balloon_ && start_day_balloon_->is_visible() == popup_open)
+    start_day_balloon_->set_visible(!popup_open);
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
@@ -209,15 +207,18 @@ void ShopScreenFarm::update() {
     if (shop_view_) shop_view_->rebuild_items();
   }
   // Ten seconds without a click once the first plant stands, the day's
-  // start is pointed at, whatever beds are still empty.
-  if (!start_day_balloon_ && !popup_open && shop_view_ && shop_view_->first_vegetation_done() &&
-      !shop_view_->has_tutorial_balloon()) {
+  // start is pointed at, whatever beds are still empty and whatever lesson
+  // stands or waits: the lesson's balloon waits while this one shows. An open
+  // popup does not stop the count, only a click does; the balloon waits under it.
+  if (!start_day_balloon_ && shop_view_ && shop_view_->first_vegetation_done()) {
     balloon_countdown_ -= step_;
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;
       show_start_day_balloon();
+      start_day_balloon_->set_visible(!popup_open);
     }
   }
+  if (shop_view_) shop_view_->hold_lesson_balloons(start_day_balloon_ != nullptr);
 }
 
 void ShopScreenFarm::on_enter_top() {
@@ -254,6 +255,8 @@ void ShopScreenFarm::drop_start_day_balloon_() {
   start_day_balloon_holder_.reset();
   if (start_day_balloon_) start_day_balloon_->detach();
   start_day_balloon_.reset();
+  // The lessons' balloons take their places again.
+  if (shop_view_) shop_view_->hold_lesson_balloons(false);
 }
 
 void ShopScreenFarm::show_start_day_balloon() {

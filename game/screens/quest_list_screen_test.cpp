@@ -8,6 +8,7 @@
 #include "game/economy/quest_log.h"
 #include "game/objects/inventory_manager.h"
 #include "game/objects/item_creator.h"
+#include "game/objects/product.h"
 #include "game/screens/in_game_test_support.h"
 #include "platform/virtual_keys.h"
 #include "tandel/spots/image_spot.h"
@@ -129,6 +130,43 @@ TEST_F(QuestListTest, MoneyAskedForShowsTheMoneyAndThePurseOfTheQuestsTown) {
       EXPECT_EQ(task.count->text(), wanted[i].count);
     }
     testing::keep_frame(*driver_, std::string("quest_list_money_") + location);
+    driver_->key_at(driver_->tick() + 1, platform::vk::Escape);
+    ASSERT_TRUE(driver_->run_ticks(12));
+  }
+}
+
+// Flowers asked for are counted from the box of the quest's own town,
+// wherever the log is read (a town, another town, the world map): the
+// first town's daisies from its box, Appleton's from Appleton's; a town
+// whose farm was never made holds none.
+TEST_F(QuestListTest, FlowersAskedForAreCountedFromTheBoxOfTheQuestsTown) {
+  start();
+  const std::string first = QuestLog::key("location_1", "fair");
+  log().add_quest(first, "florist", L"Flowers for the fair", "fair", "location_1");
+  const std::string third = QuestLog::key("location_3", "wedding");
+  log().add_quest(third, "florist", L"The wedding", "wedding", "location_3");
+  const std::string last = QuestLog::key("location_5", "coronation");
+  log().add_quest(last, "steward", L"The coronation garden", "coronation", "location_5");
+  for (const std::string& key : {first, third, last}) log().add_task_count(key, "daisy", 9);
+  // The game knows a flower once one has bloomed.
+  Product daisy;
+  daisy.set_name("daisy");
+  game->item_creator().add_prototype(daisy);
+  const auto give = [&](const std::string& location, const char* item, int count) {
+    game->set_location(location);
+    for (int i = 0; i < count; ++i) game->add_item(game->item_creator().create(item));
+  };
+  give("location_1", "daisy", 2);
+  give("location_3", "daisy", 5);
+  // In key order: location_1, location_3, location_5.
+  const std::wstring daisies[] = {L"2/9", L"5/9", L"0/9"};
+  for (const char* location : {"location_1", "location_3", ""}) {
+    SCOPED_TRACE(location);
+    game->set_location(location);
+    QuestScreen* screen = open_log();
+    const auto& blocks = screen->list()->blocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i]->tasks()[0].count->text(), daisies[i]) << i;
     driver_->key_at(driver_->tick() + 1, platform::vk::Escape);
     ASSERT_TRUE(driver_->run_ticks(12));
   }

@@ -289,8 +289,10 @@ void ShopViewControl::update(float dt) {
     }
   }
   // The offers move as beds are hovered and bought.
-  if (buy_water_balloon_) keep_clear_(*buy_water_balloon_, buy_water_place_);
-  if (sell_prod_balloon_) keep_clear_(*sell_prod_balloon_, sell_prod_place_);
+  if (!lessons_held_) {
+    if (buy_water_balloon_) keep_clear_(*buy_water_balloon_, buy_water_place_);
+    if (sell_prod_balloon_) keep_clear_(*sell_prod_balloon_, sell_prod_place_);
+  }
   if (blink_timer_ > 0.0f && first_vegetation_balloon_) {
     blink_timer_ -= dt;
     if (blink_timer_ <= 0.0f) {
@@ -701,12 +703,16 @@ ShopViewControl::SkinPlace ShopViewControl::place_skin_balloon_(tandel::Tooltip&
   // Hidden until it has a clear place: it never shows over a bed or an offer.
   balloon.set_visible(false);
   add_child(balloon);
-  keep_clear_(balloon, place);
+  if (!lessons_held_) keep_clear_(balloon, place);
   return place;
 }
 
-bool ShopViewControl::has_tutorial_balloon() const {
-  return first_vegetation_balloon_ || sell_prod_balloon_ || buy_water_balloon_;
+void ShopViewControl::hold_lesson_balloons(bool held) {
+  lessons_held_ = held;
+  if (!held) return;
+  // Balloons show alone: while another of the shop's shows, the lessons wait hidden.
+  for (tandel::Tooltip* balloon : {sell_prod_balloon_.get(), buy_water_balloon_.get()})
+    if (balloon != nullptr && balloon->is_visible()) balloon->set_visible(false);
 }
 
 void ShopViewControl::drop_lesson_balloons() {

@@ -53,13 +53,14 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void clear_menu_request();
   bool first_vegetation_done() const;
   void start_balloon_blink();
-  // A tutorial balloon of the view is up.
-  bool has_tutorial_balloon() const;
   // The selling and water balloons go while another screen is on top; the
   // next rebuild brings them back while they still have a point to make.
   void drop_lesson_balloons();
   // Records the selling and water balloons that are up as seen.
   void note_lesson_balloons_seen();
+  // While held, the selling and water balloons wait hidden: another balloon
+  // of the shop shows.
+  void hold_lesson_balloons(bool held);
 
   // What the shop items ask of the view.
   void show_buy_popup(ShopItem* item, const math::Point2<int>& point) override;
@@ -152,6 +153,7 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   std::shared_ptr<tandel::Tooltip> buy_water_balloon_;
   std::shared_ptr<tandel::Tooltip> vegetation_frame_;
   SkinPlace sell_prod_place_;
+  bool lessons_held_ = false;
   SkinPlace buy_water_place_;
   // The offers' panels made on this view.
   std::list<std::weak_ptr<ShopPanel>> panels_;

@@ -20,6 +20,9 @@
 #include "game/controls/place_balloon.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
+#include "game/objects/bouquet_items.h"
+#include "game/objects/inventory_manager.h"
+#include "game/objects/product.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/buy_shop_item_control.h"
 #include "game/screens/buy_vegetation_control.h"
@@ -222,36 +225,71 @@ class FirstDaysViewTest : public FirstDaysFixture {
     });
   }
 
-  // The flower box's count on the stats panel of whichever screen is on
-  // top: it is never over the box's size, and a change of screen (into the
-  // bouquets screen, where the florist lends the lesson's camomiles, and out
-  // of it) leaves it as it was.
+  // The flowers on the stats panel of whichever screen is on top, read at
+  // every tick: the panel counts every flower held, the lesson's lent
+  // camomiles with the player's own; those of the box are never over its
+  // size, and a change of screen (into the bouquets screen, where the
+  // florist lends the camomiles, and out of it, where they go back) leaves
+  // them as they were. On the bouquets screen the basket shows what the box
+  // holds, and while a hint covers that screen nothing leaves the box.
   void watch_flower_box() {
     Quib::WidgetManager* widgets = driver_->app().widgetManager;
     ASSERT_NE(widgets, nullptr);
     every_tick([this, widgets] {
       ItemStatControl* panel = shown_panel(*widgets);
       const std::string screen = player_->top_type();
-      if (panel == nullptr || screen.empty()) return;
+      std::shared_ptr<Game> game = playing();
+      if (panel == nullptr || screen.empty() || game == nullptr) return;
       const std::wstring& text = panel->product_text();
       const std::string count(text.begin(), text.end());
       const std::size_t slash = count.find('/');
       if (count.empty()) return;
-      const std::string day = std::to_string(playing() != nullptr ? playing()->day() + 1 : 0);
-      if (slash != std::string::npos && std::stoi(count.substr(0, slash)) > std::stoi(count.substr(slash + 1)) &&
-          faults_.insert(screen + " over").second) {
-        keep_frame(*driver_, frame_name("box_over_" + screen));
-        ADD_FAILURE() << screen << " says Flowers " << count << " on day " << day;
+      const std::string day = std::to_string(game->day() + 1);
+      Product flower;
+      const InventoryGroup* group = game->inventory_for(flower).find_group("product");
+      const int held = group != nullptr ? group->total_count() : 0;
+      const int own = held - game->lent_products_held();
+      const auto fault = [&](const std::string& key, const std::string& what) {
+        if (!faults_.insert(key).second) return;
+        keep_frame(*driver_, frame_name("box_" + key));
+        ADD_FAILURE() << screen << " says Flowers " << count << " " << what << " on day " << day;
+      };
+      if (std::stoi(count) != held) fault("held_" + screen, "while " + std::to_string(held) + " are held");
+      if (slash != std::string::npos && own > std::stoi(count.substr(slash + 1)))
+        fault("over_" + screen, "with " + std::to_string(own) + " of the player's own");
+      // On the bouquets screen the basket shows every flower held and not
+      // yet in an order: the loose ones, the one in hand, those on their way.
+      if (auto* bouquets = player_->top_as<BouquetsScreen>(); bouquets != nullptr && group != nullptr) {
+        int free = 0;
+        for (const auto& [name, items] : group->items())
+          free += static_cast<int>(std::count_if(items.begin(), items.end(),
+                                                 [](const InventoryItemPtr& item) { return item && !item->is_used(); }));
+        const BouquetItems& items = bouquets->basket();
+        const auto& loose = items.loose_items();
+        // The flower in hand lies among the loose ones till it is dropped.
+        const bool apart = items.held_item() != nullptr &&
+                           std::find(loose.begin(), loose.end(), items.held_item()) == loose.end();
+        const int basket = static_cast<int>(loose.size()) + (apart ? 1 : 0);
+        if (basket != free)
+          fault("basket_" + screen, "while the basket shows " + std::to_string(basket) + " of " +
+                                        std::to_string(free) + " free in the box");
       }
+      // Under a hint the bouquets screen waits: nothing leaves its box then.
+      const std::vector<StackEntry> stack = driver_->stack();
+      const bool covered = screen != "BouquetsScreen" &&
+                           std::any_of(stack.begin(), stack.end(), [](const StackEntry& entry) {
+                             return entry.type.ends_with("::BouquetsScreen");
+                           });
+      if (covered && covered_held_ >= 0 && held < covered_held_)
+        fault("behind_bouquets", "after " + std::to_string(covered_held_) + " under " + screen +
+                                     " over the bouquets screen");
+      covered_held_ = covered ? held : -1;
       if (screen == "BouquetsScreen" && ++bouquets_reads_ == 30) keep_frame(*driver_, frame_name("box_on_bouquets"));
-      if (!last_screen_.empty() && screen != last_screen_ && count != last_count_ &&
-          faults_.insert(last_screen_ + " " + screen).second) {
-        keep_frame(*driver_, frame_name("box_changed_" + screen));
-        ADD_FAILURE() << last_screen_ << " said Flowers " << last_count_ << ", then " << screen << " says " << count
-                      << " on day " << day;
-      }
+      if (!last_screen_.empty() && screen != last_screen_ && own != last_own_)
+        fault("changed_" + last_screen_ + "_" + screen,
+              "of which " + std::to_string(own) + " own, " + std::to_string(last_own_) + " on " + last_screen_);
       last_screen_ = screen;
-      last_count_ = count;
+      last_own_ = own;
     });
   }
 
@@ -317,7 +355,9 @@ class FirstDaysViewTest : public FirstDaysFixture {
   bool portraits_done_ = false;
   int bouquets_reads_ = 0;
   std::string last_screen_;
-  std::string last_count_;
+  int last_own_ = 0;
+  // The flowers held while a screen covers the bouquets screen, -1 when none does.
+  int covered_held_ = -1;
 
  private:
   void schedule_() {

@@ -1170,6 +1170,12 @@ void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>
   (void)wait(3);
 }
 
+bool ScriptedPlayer::bouquets_stacked_() const {
+  for (const StackEntry& entry : game_.stack())
+    if (short_type(entry.type) == "BouquetsScreen") return true;
+  return false;
+}
+
 void ScriptedPlayer::sell_spare_products_() {
   // Stands in for the bouquets screen's sell panel: every product the open
   // quests do not ask for is sold at the panel's price.
@@ -1212,10 +1218,12 @@ void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
   const auto found = game->farms().find(game->current_location());
   if (found == game->farms().end() || !found->second.services) return;
   FarmServices& services = *found->second.services;
-  // Stands in for the storages' buy popups.
+  // Stands in for the storages' buy popups; as a purchase there does, the
+  // storage bought is drawn on the field at once (it may stand over another).
   if (services.has_next_box() && game->money() >= services.next_box_price() + reserve) {
     game->add_money(-services.next_box_price());
     services.add_box();
+    view.mark_dirty();
     ++deeds_.storages_bought;
     last_action_ = "buys a bigger box";
     return;
@@ -1235,6 +1243,7 @@ void ScriptedPlayer::buy_upgrades_(ShopViewControl& view) {
   if (services.has_next_barrel() && game->money() >= services.next_barrel_price() + 2 * reserve) {
     game->add_money(-services.next_barrel_price());
     services.add_barrel();
+    view.mark_dirty();
     ++deeds_.storages_bought;
     last_action_ = "buys a bigger barrel";
   }
@@ -1347,7 +1356,9 @@ bool ScriptedPlayer::on_shop_campaign_(ShopScreenFarm& shop) {
     // The box's bouquets screen: bouquets and sales. Where the game offers
     // no such screen, the sell panel's prices are paid here instead.
     view.show_bouquets_screen();
-    if (!wait(settle) || top_type() == "BouquetsScreen") {
+    // A lesson's hint may stand over the screen: the screen opened all the
+    // same, and what it shows is sold there, never behind its back.
+    if (!wait(settle) || bouquets_stacked_()) {
       last_action_ = "opens the bouquets";
       return !game_.ended();
     }

@@ -240,6 +240,8 @@ class ScriptedPlayer {
   bool plant_bed_(ShopViewControl& view);
   bool replace_plant_(ShopViewControl& view);
   void sell_spare_products_();
+  // The bouquets screen is on the stack, on top or under a hint.
+  bool bouquets_stacked_() const;
   bool on_bouquets_(BouquetsScreen& screen);
   // The products the open quests ask for and the box keeps, by name.
   std::map<std::string, int> keeps_() const;
