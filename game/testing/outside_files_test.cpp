@@ -320,7 +320,7 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
     EXPECT_TRUE(up) << home.log() << text_of(home.output);
     const std::string log = home.log();
     EXPECT_EQ(times_in(log, told), 1u) << log;
-    EXPECT_EQ(log.find("left as it is"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not a file the game made"), std::string::npos) << log;
     EXPECT_EQ(log.find("log settings"), std::string::npos) << log;
     for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
     // Written through: the store keeps the player's value beside the run's,
