@@ -67,7 +67,8 @@ void ShopRidgeNode::draw_ridge(Quib::Graphics& graphics) const {
     for (long long i = 0; bits != nullptr && i < count; ++i) bits[i] = (bits[i] & 0xFF000000u) | 0xFFFFFFu;
     pale_->MarkBitsChanged();
   }
-  graphics.SetColor(Quib::Color(255, 255, 255, 255));
+  // Washed, not blanked: the bed's soil and rim still show through.
+  graphics.SetColor(Quib::Color(255, 255, 255, 160));
   graphics.DrawImage(pale_.get(), x, y);
   graphics.SetTintImages(tint);
   graphics.SetColor(saved);
