@@ -1,3 +1,4 @@
+#include "game/world/game_utilities.h"
 #include "game/economy/shop_ridge_node.h"
 
 #include <cmath>
@@ -54,18 +55,7 @@ void ShopRidgeNode::draw_ridge(Quib::Graphics& graphics) const {
   // Soil shows through soil: the bed is washed white so that it looks pale,
   // as the lesson on beds for sale says.
   if (!pale_ || pale_->GetWidth() != image->GetWidth() || pale_->GetHeight() != image->GetHeight()) {
-    pale_ = std::make_shared<Quib::MemoryImage>();
-    pale_->Create(image->GetWidth(), image->GetHeight());
-    pale_->Clear();
-    {
-      // The drawing is in the bits once the graphics have gone.
-      Quib::Graphics copy(pale_.get());
-      copy.DrawImage(image, 0, 0);
-    }
-    std::uint32_t* bits = pale_->GetBits();
-    const long long count = static_cast<long long>(image->GetWidth()) * image->GetHeight();
-    for (long long i = 0; bits != nullptr && i < count; ++i) bits[i] = (bits[i] & 0xFF000000u) | 0xFFFFFFu;
-    pale_->MarkBitsChanged();
+    pale_ = solid_colour_copy(image, 0xFFFFFF);
   }
   // Washed, not blanked: the bed's soil and rim still show through.
   graphics.SetColor(Quib::Color(255, 255, 255, 160));

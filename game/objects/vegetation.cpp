@@ -493,16 +493,7 @@ void Vegetation::draw(Quib::Graphics& graphics) {
       if (a > 0) {
         if (!tint_image_) {
           // Pure red wherever the plant is, with the plant's own alpha.
-          tint_image_ = std::make_shared<Quib::MemoryImage>();
-          tint_image_->Create(picture->GetWidth(), picture->GetHeight());
-          tint_image_->Clear();
-          Quib::Graphics copy(tint_image_.get());
-          copy.DrawImage(picture, 0, 0);
-          std::uint32_t* bits = tint_image_->GetBits();
-          const long long count =
-              static_cast<long long>(picture->GetWidth()) * picture->GetHeight();
-          for (long long i = 0; bits && i < count; ++i)
-            bits[i] = (bits[i] & 0xFF000000u) | 0xFF0000u;
+          tint_image_ = solid_colour_copy(picture, 0xFF0000);
         }
         graphics.SaveState();
         graphics.SetColor(Quib::Color(255, 255, 255, static_cast<int>(a * 255.0f)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "framework/graphics/graphics.h"
 #include "framework/graphics/memory_image.h"
 #include "platform/random.h"
 
@@ -78,6 +79,23 @@ bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
   return (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->GetWidth()) +
                static_cast<std::size_t>(x)] >>
           24) != 0;
+}
+
+std::shared_ptr<Quib::MemoryImage> solid_colour_copy(Quib::Image* image, std::uint32_t rgb) {
+  auto copy = std::make_shared<Quib::MemoryImage>();
+  copy->Create(image->GetWidth(), image->GetHeight());
+  copy->Clear();
+  {
+    // The drawing is in the bits once the graphics have gone.
+    Quib::Graphics graphics(copy.get());
+    graphics.DrawImage(image, 0, 0);
+  }
+  std::uint32_t* bits = copy->GetBits();
+  const long long count = static_cast<long long>(image->GetWidth()) * image->GetHeight();
+  for (long long i = 0; bits != nullptr && i < count; ++i)
+    bits[i] = (bits[i] & 0xFF000000u) | (rgb & 0xFFFFFFu);
+  copy->MarkBitsChanged();
+  return copy;
 }
 
 }  // namespace orvan::velmora

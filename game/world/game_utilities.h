@@ -3,6 +3,8 @@
 // nodes, the text list parsers of the game data, two angle helpers, a
 // random fraction, a pixel distance and whether a picture covers a point.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 
 namespace Quib {
 class Image;
+class MemoryImage;
 }
 
 namespace orvan::velmora {
@@ -55,5 +58,9 @@ int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b);
 // point: inside it and, where its pixels can be read, not see-through there.
 bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
                     const math::Point2<int>& point);
+
+// The picture in one colour (0xRRGGBB) with its own alpha: drawn tinted, it
+// washes what it covers only where the picture is.
+std::shared_ptr<Quib::MemoryImage> solid_colour_copy(Quib::Image* image, std::uint32_t rgb);
 
 }  // namespace orvan::velmora
