@@ -354,6 +354,10 @@ bool App::MouseButtonActs(int click_code, bool down) {
          impl_->screen_system->widget_button_acts(click_code, down);
 }
 
+bool App::KeyboardInputActs(std::uint32_t m, std::uint32_t wparam, std::int32_t lparam) {
+  return impl_->screen_system == nullptr || impl_->screen_system->widget_input_acts(m, wparam, lparam);
+}
+
 void App::take_input_(uint32_t m, platform::WParam wparam, platform::LParam lparam) {
   platform::WindowService& windows = platform::Windows();
   const int hover_time = config_mouse_hover_time;

@@ -39,6 +39,8 @@ class App : public Quib::QuibAppBase {
   // The framework's own widgets (a list, an edit field, a slider) take a
   // press by the screens' rule: none begun before the top screen changed.
   bool MouseButtonActs(int click_code, bool down) override;
+  // And a key's press, its repeats and the text it types, and the wheel.
+  bool KeyboardInputActs(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam) override;
 
   // --- non-virtual operations ----------------------------------------------
   uint64_t update_step_ms() const;

@@ -644,6 +644,8 @@ class QuibAppBase : public ButtonListener,
   std::condition_variable cursorWake;
   bool cursorMoved = false;  // under cursorWakeMutex
   void DeliverMouseMessage(const platform::WindowMessage& message);
+  // A key's press (or repeat) to the focused widget, if the application lets it act.
+  void DeliverKeyDown(int key, const platform::WindowMessage& message);
   void CheckMouseInWindow();
   std::thread cursorThread;
 

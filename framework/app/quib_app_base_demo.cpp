@@ -193,20 +193,24 @@ void QuibAppBase::PlayDemoInput() {
       }
       case kKeyDown: {
         const int key = demoBuffer.ReadBits(8, false);
-        if (widgetManager != nullptr) widgetManager->KeyDown(key);
+        if (widgetManager != nullptr) DeliverKeyDown(key, {0, wm::KeyDown, static_cast<platform::WParam>(key), 0});
         OnDemoInput(wm::KeyDown, static_cast<platform::WParam>(key), 0);
         break;
       }
       case kKeyUp: {
         const int key = demoBuffer.ReadBits(8, false);
-        if (widgetManager != nullptr) widgetManager->KeyUp(key);
+        if (widgetManager != nullptr) {
+          (void)KeyboardInputActs(wm::KeyUp, static_cast<uint32_t>(key), 0);
+          widgetManager->KeyUp(key);
+        }
         OnDemoInput(wm::KeyUp, static_cast<platform::WParam>(key), 0);
         break;
       }
       case kChar: {
         const bool wide = demoBuffer.ReadBits(1, false) != 0;
         const int ch = demoBuffer.ReadBits(wide ? 16 : 8, false);
-        if (widgetManager != nullptr) widgetManager->KeyChar(static_cast<wchar_t>(ch));
+        if (widgetManager != nullptr && KeyboardInputActs(wm::Char, static_cast<uint32_t>(ch), 0))
+          widgetManager->KeyChar(static_cast<wchar_t>(ch));
         OnDemoInput(wm::Char, static_cast<platform::WParam>(ch), 0);
         break;
       }
@@ -225,8 +229,10 @@ void QuibAppBase::PlayDemoInput() {
         break;
       case kWheel: {
         const int notches = demoBuffer.ReadBits(8, true);
-        if (widgetManager != nullptr) widgetManager->MouseWheel(notches);
         const auto delta = static_cast<uint16_t>(notches * platform::WheelDelta);
+        if (widgetManager != nullptr &&
+            KeyboardInputActs(wm::MouseWheel, static_cast<uint32_t>(delta) << 16, 0))
+          widgetManager->MouseWheel(notches);
         OnDemoInput(wm::MouseWheel, static_cast<platform::WParam>(delta) << 16,
                     platform::MakeLParam(x, y));
         break;

@@ -49,16 +49,19 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
           // The confirming system sound of the design has no file here.
           debugKeysEnabled = !debugKeysEnabled;
         }
-        if (!(debugKeysEnabled && HandleDebugKey(key))) widgetManager->KeyDown(key);
+        if (!(debugKeysEnabled && HandleDebugKey(key))) DeliverKeyDown(key, m);
         break;
       case wm::KeyUp:
       case wm::SysKeyUp:
         lastInputTime = lastActivityTick;
+        (void)KeyboardInputActs(m.message, static_cast<uint32_t>(m.wparam),
+                                static_cast<int32_t>(m.lparam));
         widgetManager->KeyUp(key);
         break;
       case wm::Char:
         lastInputTime = lastActivityTick;
-        widgetManager->KeyChar(static_cast<wchar_t>(m.wparam & 0xFFFF));
+        if (KeyboardInputActs(m.message, static_cast<uint32_t>(m.wparam), static_cast<int32_t>(m.lparam)))
+          widgetManager->KeyChar(static_cast<wchar_t>(m.wparam & 0xFFFF));
         break;
       case wm::Move:
         if (m.window == mainWindow && windowed) {
@@ -112,7 +115,8 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
         }
         break;
       case wm::MouseWheel:
-        widgetManager->MouseWheel(
+        if (KeyboardInputActs(m.message, static_cast<uint32_t>(m.wparam), static_cast<int32_t>(m.lparam)))
+          widgetManager->MouseWheel(
             static_cast<int8_t>(platform::SignedHighWord(static_cast<platform::LParam>(m.wparam)) /
                                 platform::WheelDelta));
         break;
@@ -125,6 +129,15 @@ void QuibAppBase::DeliverDeferredMessage(const platform::WindowMessage& m) {
   if (m.message == wm::Close && (m.window == mainWindow || m.window == invisibleWindow)) {
     closedByWindowMessage = true;
     Shutdown();
+  }
+}
+
+void QuibAppBase::DeliverKeyDown(int key, const platform::WindowMessage& m) {
+  if (KeyboardInputActs(m.message, static_cast<uint32_t>(m.wparam), static_cast<int32_t>(m.lparam))) {
+    widgetManager->KeyDown(key);
+  } else if (key >= 0 && key < WidgetManager::kKeyCount) {
+    // A press turned away reaches no widget, but the key is held all the same.
+    widgetManager->keyDown[key] = true;
   }
 }
 

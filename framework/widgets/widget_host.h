@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace Quib {
@@ -40,6 +41,13 @@ class WidgetHost {
   // press acting: the application may turn away one begun before what is on
   // top of it changed. Told of every press and release, in order.
   virtual bool MouseButtonActs(int /*clickCode*/, bool /*down*/) { return true; }
+  // The same for a key's press or repeat, typed text and a turn of the wheel
+  // (the window message as the window gave it): false when it is to reach no
+  // widget. A key's release is told too, and always reaches them.
+  virtual bool KeyboardInputActs(std::uint32_t /*message*/, std::uint32_t /*wparam*/,
+                                 std::int32_t /*lparam*/) {
+    return true;
+  }
 
  protected:
   ~WidgetHost();

@@ -193,15 +193,19 @@ void ShopScreenFarm::update() {
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
-  if (announce_queued_medal(*session_, *this, medal_screen_)) return;
-  if (shop_view_ && shop_view_->menu_requested()) {
-    shop_view_->clear_menu_request();
-    game_menu_screen_ = std::make_shared<GameMenuScreen>(*session_);
-    screen_system().push_modal_screen(*game_menu_screen_);
-    return;
+  // A medal, the game menu or a hint waits while a popup is open: the
+  // player is in the middle of a choice there.
+  if (!popup_open) {
+    if (announce_queued_medal(*session_, *this, medal_screen_)) return;
+    if (shop_view_ && shop_view_->menu_requested()) {
+      shop_view_->clear_menu_request();
+      game_menu_screen_ = std::make_shared<GameMenuScreen>(*session_);
+      screen_system().push_modal_screen(*game_menu_screen_);
+      return;
+    }
+    // The hints first: the view's balloons come back when they are read.
+    if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
   }
-  // The hints first: the view's balloons come back when they are read.
-  if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
   if (rebuild_pending_) {
     rebuild_pending_ = false;
     if (shop_view_) shop_view_->rebuild_items();

@@ -311,6 +311,12 @@ void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
 }
 
 void ScriptedPlayer::key(int virtual_key, uint64_t ticks) {
+  // A person presses a key on what is shown, not into a screen's fade.
+  for (int i = 0; i < 200; ++i) {
+    const tandel::BasicScreen* screen = top();
+    if (screen == nullptr || screen->takes_presses()) break;
+    if (!wait(1)) return;
+  }
   game_.key_at(game_.tick() + 1, virtual_key);
   (void)wait(ticks);
 }

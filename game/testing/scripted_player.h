@@ -198,6 +198,7 @@ class ScriptedPlayer {
   // The person's clock: milliseconds of the farm's time while a farm day
   // runs (fast-forwarded or not), of the game's ticks elsewhere.
   uint64_t clock_ms() const { return clock_ms_; }
+  // Presses and lets go of the key once the top screen is shown, then waits.
   void key(int virtual_key, uint64_t ticks = 3);
   // Press at `from`, move, release at `to`, at the hand's pace.
   void drag(const math::Point2<int>& from, const math::Point2<int>& to);

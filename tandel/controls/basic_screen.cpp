@@ -22,15 +22,9 @@ struct BasicScreen::Impl {
   float shade_factor = 0.0f;
   PushScreenEffect* push_effect = nullptr;
   std::unique_ptr<PushScreenEffectControl> effect_control;
-  bool by_itself = false;
   // The effect was started in this game step: it steps from the next one.
   bool effect_fresh = false;
-  // Game time left before a screen pushed by itself takes presses.
-  float presses_shut_left = 0.0f;
 };
-
-// How long a screen that opened by itself turns presses away.
-constexpr float press_shut_seconds = 0.5f;
 
 namespace {
 
@@ -85,12 +79,9 @@ BasicScreen::~BasicScreen() {
   impl_->shade.reset();
 }
 
-void BasicScreen::push_modal_by_itself() {
-  impl_->by_itself = true;
-  screen_system().push_modal_screen(*this);
-}
+void BasicScreen::push_modal_by_itself() { screen_system().push_modal_screen(*this); }
 
-bool BasicScreen::takes_presses() const { return impl_->presses_shut_left <= 0.0f; }
+bool BasicScreen::takes_presses() const { return impl_->push_effect == nullptr; }
 
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
@@ -170,7 +161,6 @@ void BasicScreen::on_enter_top() {
 void BasicScreen::update() {
   if (auto* root = dynamic_cast<ScreenControl*>(impl_->root.get()))
     root->update_background(config_dt.get());
-  if (impl_->presses_shut_left > 0.0f) impl_->presses_shut_left -= config_dt.get();
   PushScreenEffect* effect = impl_->push_effect;
   if (effect == nullptr) return;
   // The effect runs on the game's clock, one step per game step however few
@@ -190,7 +180,6 @@ void BasicScreen::before_show() {
 }
 
 void BasicScreen::after_show() {
-  if (impl_->by_itself) impl_->presses_shut_left = press_shut_seconds;
   PushScreenEffect* effect = create_push_effect();
   if (effect == nullptr) return;
   impl_->push_effect = effect;

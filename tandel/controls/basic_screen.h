@@ -52,11 +52,12 @@ class BasicScreen : public screens::Screen {
   virtual void on_push_effect_finished() {}
 
   // Pushes the screen as a modal one that opens at no asking of the
-  // player's (a level gained, a medal, the day's end): in its first half
-  // second it takes no mouse press, so a click meant for the screen below
-  // cannot land on it. Keys, releases and moves come through.
+  // player's (a level gained, a medal, the day's end). Like every screen it
+  // takes input once its fade is over: a click or key meant for the screen
+  // below, begun before it opened or during the fade, acts on nothing.
   void push_modal_by_itself();
-  // False while a screen pushed by itself still turns presses away.
+  // False while the screen is not yet shown (its fade runs): input then
+  // acts on nothing.
   bool takes_presses() const;
 
   ScreenSystem& screen_system() const;

@@ -322,8 +322,8 @@ TEST_F(ScreenTest, ClicksAndKeysReachTheTopScreenOnlyWhenNoControlTookThem) {
   send(message::key_down, 13);  // the edit control takes Enter
   send(message::key_down, 27);
   EXPECT_EQ(log_, (Log{"dialog click", "dialog escape"}));
-  // The lower screen's control sees the events only as taken by the dialogue.
-  EXPECT_EQ(seen, (Log{"taken", "taken", "taken", "taken"}));
+  // The lower screen's control sees only the move, taken by the dialogue.
+  EXPECT_EQ(seen, (Log{"taken"}));
 
   system_.pop_screen();
   system_.tick();

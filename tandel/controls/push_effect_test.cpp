@@ -100,10 +100,11 @@ TEST_F(PushEffectTest, AnEffectStepsOncePerGameStepHoweverFewFramesAreDrawn) {
 }
 
 // While an effect runs it swallows all input, whoever opened the screen:
-// keys reach no control of the hidden screen and no screen hears of them, a
-// press acts on neither screen, and nor does its release after the effect
-// ended, which only lets go of what the press held.
-TEST_F(PushEffectTest, AnEffectSwallowsKeysAndPressesWhoeverOpenedTheScreen) {
+// keys, typed text and the wheel reach no screen, a press acts on neither
+// screen, and nor does its release after the effect ended, which only lets
+// go of what the press held; a key held since the fade repeats onto none.
+// Once the screen is shown a key acts on it, and only on it.
+TEST_F(PushEffectTest, AnEffectSwallowsEveryInputWhoeverOpenedTheScreen) {
   for (const bool by_itself : {false, true}) {
     SCOPED_TRACE(by_itself ? "opened by itself" : "opened by the player");
     test::LoggingScreen lower(system_, "", &log_, "lower");
@@ -126,18 +127,29 @@ TEST_F(PushEffectTest, AnEffectSwallowsKeysAndPressesWhoeverOpenedTheScreen) {
 
     const int32_t at = static_cast<int32_t>(platform::MakeLParam(5, 5));
     system_.on_window_message(message::key_down, 27, 0);
+    system_.on_window_message(message::character, 'a', 0);
+    system_.on_window_message(message::mouse_wheel, 120u << 16, at);
     system_.on_window_message(message::key_up, 27, 0);
-    EXPECT_EQ(log_, (Log{"lower_button key_press taken", "lower_button key_release taken"}));
+    EXPECT_EQ(log_, (Log{"lower_button key_release taken"}));
     log_.clear();
+    system_.on_window_message(message::key_down, 'K', 0);
     system_.on_window_message(message::left_down, 0, at);
     EXPECT_TRUE(log_.empty()) << log_.front();
     EXPECT_NE(screen.push_effect(), nullptr);
     for (int step = 0; step < 20; ++step) system_.tick();
     ASSERT_EQ(screen.push_effect(), nullptr);
     log_.clear();
+    system_.on_window_message(message::key_down, 'K', 1 << 30);
+    system_.on_window_message(message::character, 'k', 1 << 30);
+    EXPECT_TRUE(log_.empty()) << log_.front();
+    system_.on_window_message(message::key_up, 'K', 0);
+    log_.clear();
     system_.on_window_message(message::left_up, 0, at);
     EXPECT_EQ(log_, (Log{"own_button select_release", "lower_button select_release taken"}));
     EXPECT_TRUE(std::find(log_.begin(), log_.end(), "screen click") == log_.end());
+    log_.clear();
+    system_.on_window_message(message::key_down, 27, 0);
+    EXPECT_EQ(log_, (Log{"own_button key_press", "screen escape"}));
     system_.pop_all_screens();
     system_.tick();
     log_.clear();

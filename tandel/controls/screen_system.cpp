@@ -184,14 +184,12 @@ math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
   return {x, y};
 }
 
-bool ScreenSystem::presses_shut_() const {
+bool ScreenSystem::top_shown() const {
+  // Input comes in at the start of a loop turn, after the frame of the turn
+  // before: a screen that came up then has been drawn, unless its fade still
+  // hides it.
   const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
-  return top != nullptr && !top->takes_presses();
-}
-
-bool ScreenSystem::top_fading_() const {
-  const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
-  return top != nullptr && top->push_effect() != nullptr;
+  return top == nullptr || top->push_effect() == nullptr;
 }
 
 bool ScreenSystem::follow_button_(uint32_t msg) {
@@ -226,8 +224,7 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
     default:
       return true;
   }
-  const bool acts =
-      screen_presses_.follow(button, down, second, top_changes_, down && press_swallowed_());
+  const bool acts = screen_presses_.follow(button, down, second, top_changes_, down && !top_shown());
   // A left release that cannot act still ends what its press held.
   return acts || msg == message::left_up;
 }
@@ -235,17 +232,31 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
 bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   const int button = click_code < 0 ? 1 : click_code == 3 ? 2 : 0;
   const bool second = click_code == 2 || click_code == -2;
-  return widget_presses_.follow(button, down, second, top_changes_, down && press_swallowed_());
+  return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown());
 }
 
-bool ScreenSystem::follow_key_(bool down, int key, int32_t lparam) {
-  if (!down || key < 0 || key >= Input::key_count) return true;
-  // A key held since before the screens changed repeats onto none of them.
-  if (!repeat_bit(lparam) || !input_.is_key_down(key)) {
-    keys_began_[static_cast<size_t>(key)] = top_changes_;
-    return true;
+bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wparam, int32_t lparam) {
+  switch (msg) {
+    case message::key_down:
+    case message::sys_key_down:
+    case message::key_up:
+    case message::sys_key_up: {
+      const bool down = msg == message::key_down || msg == message::sys_key_down;
+      return runs.follow_key(static_cast<int>(wparam & 0xFF), down, repeat_bit(lparam), top_changes_,
+                             !top_shown());
+    }
+    case message::character:
+    case message::sys_character:
+      return runs.follow_text(top_changes_, !top_shown());
+    case message::mouse_wheel:
+      return top_shown();
+    default:
+      return true;
   }
-  return keys_began_[static_cast<size_t>(key)] == top_changes_;
+}
+
+bool ScreenSystem::widget_input_acts(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  return follow_keyboard_(widget_presses_, msg, wparam, lparam);
 }
 
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
@@ -254,7 +265,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   const int key = static_cast<int>(wparam);
 
   const bool button_acts = follow_button_(msg);
-  const bool key_acts = follow_key_(key_down, key, lparam);
+  const bool key_acts = follow_keyboard_(screen_presses_, msg, wparam, lparam);
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
     // key-up must not leave a key held, nor a lost move a stale position.
@@ -265,7 +276,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   }
   if (!button_acts) return;
   if (!key_acts) {
-    input_.set_key_down(key, true);
+    if (key_down) input_.set_key_down(key, true);
     return;
   }
   const bool release_cancelled = !screen_presses_.acts(0, top_changes_);
@@ -420,6 +431,9 @@ void ScreenSystem::dispatch(events::Event& event) {
           (receiver.control->contains(now) || receiver.control->contains(before)))
         receiver.control->mark_dirty();
   };
+  // The receivers from `below` on lie under the top screen's root.
+  Control* top_root = nullptr;
+  std::size_t below = SIZE_MAX;
   if (widget_manager_ != nullptr) {
     const auto& top = widget_manager_->widgets;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
@@ -430,17 +444,38 @@ void ScreenSystem::dispatch(events::Event& event) {
         // stays as it is.
         if (move == nullptr) control->mark_dirty();
         collect_(*control, receivers);
+        auto* root = dynamic_cast<ScreenControl*>(control);
+        if (top_root == nullptr && root != nullptr && root->screen_is_top()) {
+          top_root = root;
+          below = receivers.size();
+        }
       }
     }
   }
   if (move != nullptr) mark_moved_over();
   event.set_taken_by(nullptr);
-  for (Receiver& receiver : receivers) {
+  const bool ends_a_hold = ends_a_hold_(event);
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    if (i >= below) {
+      // The top screen takes every event (also while its fade hides it): a
+      // control under it sees one only to end what it held, taken.
+      if (!ends_a_hold) break;
+      if (event.taken_by() == nullptr) event.set_taken_by(top_root);
+    }
+    const Receiver& receiver = receivers[i];
     if (!receiver.token.alive()) continue;
     if (receiver.control->on_event(event) && event.taken_by() == nullptr)
       event.set_taken_by(receiver.control);
   }
   if (move != nullptr) mark_moved_over();
+}
+
+bool ScreenSystem::ends_a_hold_(const events::Event& event) {
+  return dynamic_cast<const PositionEvent*>(&event) != nullptr ||
+         dynamic_cast<const SelectReleaseEvent*>(&event) != nullptr ||
+         dynamic_cast<const ContextReleaseEvent*>(&event) != nullptr ||
+         dynamic_cast<const MiddleReleaseEvent*>(&event) != nullptr ||
+         dynamic_cast<const KeyReleaseEvent*>(&event) != nullptr;
 }
 
 void ScreenSystem::tooltip_leave_test_(math::Point2<int> point) {

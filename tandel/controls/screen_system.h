@@ -131,6 +131,13 @@ class ScreenSystem : public screens::ScreenSystem {
   // widgets; false when it is to act on none, as on the screens: one begun
   // before the top changed, or swallowed by a fade.
   bool widget_button_acts(int click_code, bool down);
+  // The same for a key's press, repeat or release, typed text or a turn of
+  // the wheel (a window message) that the widget manager is about to give
+  // its own widgets (an edit field).
+  bool widget_input_acts(uint32_t message, uint32_t wparam, int32_t lparam);
+  // The top screen is shown: its fade in is over (or it has none). Input
+  // acts only then, and only on it.
+  bool top_shown() const;
 
  protected:
   // A layer screen's shade and root join the widget tree; popping takes
@@ -156,18 +163,15 @@ class ScreenSystem : public screens::ScreenSystem {
     VitalityToken token;
   };
   math::Point2<int> map_point_(int32_t lparam) const;
-  // The top screen opened by itself a moment ago and turns presses away.
-  bool presses_shut_() const;
-  // The top screen is still fading in.
-  bool top_fading_() const;
-  // A press now is swallowed whole (during a fade, or while a screen that
-  // opened by itself turns presses away): its release acts on nothing either.
-  bool press_swallowed_() const { return presses_shut_() || top_fading_(); }
   // A mouse button's message; false when it is not to be dispatched.
   bool follow_button_(uint32_t msg);
-  // A key's message; false when it is not to be dispatched.
-  bool follow_key_(bool down, int key, int32_t lparam);
+  // A key's press, repeat or release, typed text or a turn of the wheel, as
+  // followed in `runs`; false when it is to act on nothing.
+  bool follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wparam, int32_t lparam);
   void collect_(Control& control, std::vector<Receiver>& out);
+  // A release or a move: what a control under the top screen may still see,
+  // to end a press or a hover it held.
+  static bool ends_a_hold_(const events::Event& event);
   // Hides the shown tooltip unless it still stands for what is under the
   // point, and shows the pointer's shape there.
   void tooltip_leave_test_(math::Point2<int> point);
@@ -199,14 +203,12 @@ class ScreenSystem : public screens::ScreenSystem {
   bool pointer_follows_screens_ = false;
   bool top_was_fading_ = false;
   int modal_screens_ = 0;
-  // The presses that reached the screens, and those that reached the
-  // widget manager's own widgets (a list, an edit field, a slider) as the
-  // window gave them, before the screens had them.
+  // The presses and keys that reached the screens, and those that reached
+  // the widget manager's own widgets (a list, an edit field, a slider) as
+  // the window gave them, before the screens had them.
   PressRuns screen_presses_;
   PressRuns widget_presses_;
   std::uint64_t top_changes_ = 0;
-  // Each held key remembers the top change it began at.
-  std::vector<std::uint64_t> keys_began_ = std::vector<std::uint64_t>(Input::key_count, 0);
 };
 
 }  // namespace orvan::tandel

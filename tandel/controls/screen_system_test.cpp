@@ -68,14 +68,24 @@ class DispatchTest : public testing::Test {
   RecordingControl upper_button_{&log_, "upper_button"};
 };
 
-TEST_F(DispatchTest, TheUpperControlTakesThePressAndTheLowerOneSeesWhoTookIt) {
-  // Under a modal screen the lower screen's root does not block.
+// A control under the top screen sees a move or a release, taken, to end a
+// hover or a press it held, and no other event: none can act there.
+TEST_F(DispatchTest, UnderTheTopScreenAControlSeesOnlyMovesAndReleasesTaken) {
   send(message::mouse_move, 0, at(50, 50));
   send(message::left_down);
-  // The modal screen's root takes what its controls leave.
+  send(message::left_up);
+  send(message::right_down);
+  send(message::right_up);
+  send(message::mouse_wheel, 120 << 16);
+  send(message::key_down, 13, 0);
+  send(message::character, 'a', 0);
+  send(message::key_up, 13, 0);
   EXPECT_EQ(buttons(),
             (Log{"upper_button move", "lower_button move taken", "upper_button select_press",
-                 "lower_button select_press taken by upper_button"}));
+                 "upper_button select_release", "lower_button select_release taken",
+                 "upper_button context_press", "upper_button context_release",
+                 "lower_button context_release taken", "upper_button wheel", "upper_button key_press",
+                 "upper_button char", "upper_button key_release", "lower_button key_release taken"}));
 }
 
 TEST_F(DispatchTest, TheTopScreensRootShutsTheScreensBelowOut) {
@@ -87,8 +97,7 @@ TEST_F(DispatchTest, TheTopScreensRootShutsTheScreensBelowOut) {
   system_.push_screen(top);
   system_.tick();
   send(message::left_down);
-  EXPECT_EQ(log_, (Log{"top_button select_press", "upper_button select_press taken",
-                       "lower_button select_press taken"}));
+  EXPECT_EQ(log_, (Log{"top_button select_press"}));
 }
 
 TEST_F(DispatchTest, HiddenOrDisabledSubtreesAreSkipped) {
@@ -96,17 +105,16 @@ TEST_F(DispatchTest, HiddenOrDisabledSubtreesAreSkipped) {
   upper_button_.add_child(inner);
   upper_button_.hide();
   send(message::left_down);
-  EXPECT_EQ(buttons(), (Log{"lower_button select_press taken"}));
+  EXPECT_EQ(buttons(), Log{});
   log_.clear();
   upper_button_.set_visible(true);
   upper_button_.disable();
   send(message::left_down);
-  EXPECT_EQ(buttons(), (Log{"lower_button select_press taken"}));
+  EXPECT_EQ(buttons(), Log{});
   log_.clear();
   upper_button_.set_enabled(true);
   send(message::left_down);
-  EXPECT_EQ(buttons(), (Log{"upper_button_inner select_press", "upper_button select_press",
-                            "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(), (Log{"upper_button_inner select_press", "upper_button select_press"}));
 }
 
 TEST_F(DispatchTest, ASecondEventOfADoubleClickIsDroppedAfterAPushRequest) {
@@ -115,8 +123,7 @@ TEST_F(DispatchTest, ASecondEventOfADoubleClickIsDroppedAfterAPushRequest) {
     if (is_press(e)) system_.push_screen(next);
   };
   send(message::left_double_click);
-  EXPECT_EQ(buttons(),
-            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(), (Log{"upper_button select_press"}));
   system_.tick();
   log_.clear();
   upper_button_.also = nullptr;
@@ -159,8 +166,7 @@ TEST_F(DispatchTest, MessagesDroppedWhileACommandIsPendingStillUpdateTheState) {
 // second press of its double click and a held key's repeats reach no screen.
 // A press begun after the change acts as usual.
 TEST_F(DispatchTest, APressBegunBeforeTheTopChangedActsOnNoScreen) {
-  // "next" comes and goes over the buttons' screens, its root hidden so the
-  // buttons hear what reaches them.
+  // "next" comes and goes over the buttons' screens.
   TestScreen next(system_, nullptr, "next");
   next.root().hide();
   const auto push = [&] {
@@ -190,9 +196,9 @@ TEST_F(DispatchTest, APressBegunBeforeTheTopChangedActsOnNoScreen) {
   send(message::left_down);
   pop();
   send(message::left_up);
-  EXPECT_EQ(buttons(), (Log{"upper_button select_press", "upper_button select_release",
-                            "upper_button select_release", "upper_button key_press",
-                            "upper_button key_release", "upper_button select_press",
+  // While "next" is on top only the releases reach the buttons under it.
+  EXPECT_EQ(buttons(), (Log{"upper_button select_press", "upper_button select_release taken",
+                            "upper_button select_release taken", "upper_button key_release",
                             "upper_button select_release"}));
   EXPECT_EQ(count("cancelled"), 3);
   EXPECT_EQ(count("released"), 0);
@@ -289,11 +295,14 @@ TEST_F(DispatchTest, UnknownMessagesMakeNoEvent) {
 
 TEST_F(DispatchTest, AControlDestroyedDuringTheDispatchIsSkipped) {
   auto doomed = std::make_unique<RecordingControl>(&log_, "doomed");
-  lower_->root().add_child(*doomed);
+  upper_->root().add_child(*doomed);
+  // The button over the doomed one: it is offered the press first.
+  upper_button_.detach();
+  upper_->root().add_child(upper_button_);
   upper_button_.also = [&](const events::Event&) { doomed.reset(); };
   send(message::left_down);
-  EXPECT_EQ(buttons(),
-            (Log{"upper_button select_press", "lower_button select_press taken by upper_button"}));
+  EXPECT_EQ(buttons(), (Log{"upper_button select_press"}));
+  EXPECT_TRUE(std::find(log_.begin(), log_.end(), "doomed select_press taken by upper_button") == log_.end());
   EXPECT_EQ(doomed, nullptr);
 }
 
