@@ -375,6 +375,40 @@ TEST_F(GlobalMapTest, BothEndingsPlayTheirStoriesInOrder) {
 namespace orvan::velmora {
 namespace {
 
+// Enter pressed twice 80 ms apart on the last of the ending pictures: the
+// first closes it and the high-score table fades in; the second, pressed
+// before the table was shown, leaves it for the player to see.
+TEST_F(GlobalMapTest, EnterTwiceOnTheEndingPicturesLandsOnTheHighScoreTable) {
+  reset_score_tables();
+  GameDriver& game = boot();
+  GlobalMapScreen* screen = new_game(game);
+  ASSERT_NE(screen, nullptr);
+  escape(game);
+  game.at(game.tick() + 1, [] {
+    Game& g = *RoadFixture::game();
+    for (const char* mark : {"win", "win_var_1"}) g.set_mark(mark);
+  });
+  ComicsScreen* ending = nullptr;
+  for (int i = 0; i < 100 && (ending == nullptr || !ending->takes_presses()); ++i) {
+    ASSERT_TRUE(game.run_ticks(1));
+    ending = top<ComicsScreen>();
+  }
+  ASSERT_NE(ending, nullptr);
+  ASSERT_EQ(ending->path(), "root/win_var_1_comics");
+  const uint64_t apart = 80 / game.app().update_step_ms();
+  game.key_at(game.tick() + 1, platform::vk::Return);
+  game.key_at(game.tick() + 1 + apart, platform::vk::Return);
+  ASSERT_TRUE(game.run_ticks(apart + 40));
+  auto* table = top<HighScoresScreen>();
+  ASSERT_NE(table, nullptr) << paths().back();
+  EXPECT_TRUE(table->takes_presses());
+  // A single Enter, on the shown table, goes on to the final word.
+  escape(game);
+  ASSERT_NE(top<MessageScreen>(), nullptr);
+  EXPECT_EQ(top<MessageScreen>()->text().text_path(), "root/tutorial/@game_fin");
+  driver.reset();
+}
+
 TEST_F(GlobalMapTest, TheGamesOwnMenuAndHintScreensOpenWithoutStandIns) {
   set_global_map_screens({});
   GameDriver& game = boot();

@@ -339,6 +339,41 @@ TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
   EXPECT_TRUE(clock_over);
 }
 
+// A notice that comes up over the open buy popup takes the keys: Enter
+// closes the notice and buys nothing under it. Once the popup is on top
+// again, Enter there buys.
+TEST_P(PowerUpRoadTest, ANoticeOverAnOpenBuyPopupTakesItsKeysAndBuysNothing) {
+  GameDriver driver(shop_options(GetParam()));
+  ScriptedPlayer player(driver);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
+  ASSERT_NE(shop, nullptr);
+  ASSERT_TRUE(player.wait(3));
+  ShopViewControl& view = shop->shop_view();
+  PowerUpShopItem* owl = offer_of(view, "owl");
+  ASSERT_NE(owl, nullptr);
+  tandel::StringButton* button = offer_button(view, *owl);
+  ASSERT_NE(button, nullptr);
+  const std::shared_ptr<Farm> farm = running_game()->current_farm();
+  ASSERT_NE(farm, nullptr);
+  player.click(*button, 20);
+  ASSERT_TRUE(view.is_popup_open());
+  GameSession& session = *GameSession::instance();
+  driver.at(driver.tick() + 1, [&session] {
+    session.add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
+    session.show_next_notice();
+  });
+  ASSERT_TRUE(player.wait(40));
+  ASSERT_NE(top<MessageScreen>(), nullptr) << player.top_type();
+  player.key(platform::vk::Return, 20);
+  EXPECT_EQ(top<ShopScreenFarm>(), shop) << player.top_type();
+  EXPECT_EQ(running_game()->money(), 100000);
+  EXPECT_EQ(farm->owl().level(), 0);
+  ASSERT_TRUE(view.is_popup_open());
+  player.key(platform::vk::Return, 20);
+  EXPECT_EQ(farm->owl().level(), 1);
+  EXPECT_LT(running_game()->money(), 100000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PowerUpRoadTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
 

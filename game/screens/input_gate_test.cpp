@@ -1,0 +1,511 @@
+// Every kind of input passes one gate, through the program's wiring: it acts
+// only on the top screen, once that screen is shown, and only if it began
+// after the screen appeared. A table of inputs (clicks, the wheel, keys, a
+// held key's repeats, typed text) met at four moments (begun before the
+// screen appeared, during its fade, the second of two 80 ms apart, once it
+// is shown) on the screens that come up during play, in 3-D and 2-D mode.
+// A probe on the top screen hears what a control there could act on; one on
+// every screen under it must hear nothing but moves and releases.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/economy/medal.h"
+#include "game/screens/comics_screen.h"
+#include "game/screens/continue_day_screen.h"
+#include "game/screens/game_menu_screen.h"
+#include "game/screens/in_game_test_support.h"
+#include "game/screens/level_up_screen.h"
+#include "game/screens/medal_gained_screen.h"
+#include "game/screens/new_user_screen.h"
+#include "game/screens/options_screen.h"
+#include "game/world/damage_notice.h"
+#include "platform/headless/headless_window_backend.h"
+#include "platform/virtual_keys.h"
+#include "tandel/widgets/edit_box.h"
+
+namespace orvan::velmora {
+namespace {
+
+enum class GateInput {
+  left_click,
+  right_click,
+  double_click,
+  wheel,
+  enter,
+  escape,
+  space,
+  letter,
+  held_key,
+  text
+};
+constexpr GateInput gate_inputs[] = {GateInput::left_click, GateInput::right_click, GateInput::double_click,
+                                     GateInput::wheel,      GateInput::enter,       GateInput::escape,
+                                     GateInput::space,      GateInput::letter,      GateInput::held_key,
+                                     GateInput::text};
+
+const char* gate_input_name(GateInput input) {
+  switch (input) {
+    case GateInput::left_click: return "a left click";
+    case GateInput::right_click: return "a right click";
+    case GateInput::double_click: return "a double click";
+    case GateInput::wheel: return "a turn of the wheel";
+    case GateInput::enter: return "Enter";
+    case GateInput::escape: return "Escape";
+    case GateInput::space: return "Space";
+    case GateInput::letter: return "a letter";
+    case GateInput::held_key: return "a held key's repeats";
+    case GateInput::text: return "text typed";
+  }
+  return "";
+}
+
+enum class GateMoment { before_it_appeared, during_its_fade, second_of_two, once_shown };
+constexpr GateMoment gate_moments[] = {GateMoment::before_it_appeared, GateMoment::during_its_fade,
+                                       GateMoment::second_of_two, GateMoment::once_shown};
+
+const char* gate_moment_name(GateMoment moment) {
+  switch (moment) {
+    case GateMoment::before_it_appeared: return "begun before it appeared";
+    case GateMoment::during_its_fade: return "during its fade";
+    case GateMoment::second_of_two: return "the second of two 80 ms apart";
+    case GateMoment::once_shown: return "once it is shown";
+  }
+  return "";
+}
+
+// A control that hears every event a control of its screen could act on:
+// not a move, not a key's release, not a release its press no longer holds.
+class GateProbe : public tandel::Control {
+ public:
+  tandel::EventInterest accepts_event(const tandel::events::Event&) override { return true; }
+  tandel::EventTaken on_event(const tandel::events::Event& event) override {
+    if (dynamic_cast<const tandel::PositionEvent*>(&event) != nullptr ||
+        dynamic_cast<const tandel::KeyReleaseEvent*>(&event) != nullptr)
+      return false;
+    if (const auto* release = dynamic_cast<const tandel::SelectReleaseEvent*>(&event))
+      if (release->cancelled()) return false;
+    const auto* key = dynamic_cast<const tandel::KeyPressEvent*>(&event);
+    if (event.taken_by() == nullptr) {
+      ++untaken;
+      if (key != nullptr && key->is_repeat()) ++repeats;
+    }
+    ++heard;
+    if (on_hear && event.taken_by() == nullptr) on_hear();
+    return false;
+  }
+  int heard = 0;
+  int untaken = 0;
+  int repeats = 0;
+  std::function<void()> on_hear;
+};
+
+// A screen that comes up during play: how, and what is under it.
+struct GateScreen {
+  const char* name = "";
+  // A press on the host opens it; else it opens by itself.
+  bool opened_by_press = false;
+  std::function<void()> open;
+  // The screen once it was opened (or first seen on top), else null.
+  std::function<tandel::BasicScreen*()> screen;
+  // Inputs that make no sense on it, with the reason.
+  std::function<const char*(GateInput)> skip;
+  // Typed text lands in its field (the name form).
+  std::function<std::wstring()> field;
+};
+
+class InputGateTest : public testing::InGameTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  InputGateTest() {
+    options.user_files.push_back(testing::acceleration_option(GetParam()));
+    options.check_redraws_every = 0;
+  }
+
+  tandel::ScreenSystem& system() const { return session->app()->farm_screen_system(); }
+  tandel::BasicScreen* top_basic() const { return dynamic_cast<tandel::BasicScreen*>(system().top_screen()); }
+  platform::headless::HeadlessWindowBackend& windows() { return driver_->windows(); }
+
+  void key(uint64_t tick, int vk, bool down) {
+    driver_->at(tick, [this, vk, down] { windows().InjectKey(vk, down); });
+  }
+  void button(uint64_t tick, platform::MouseButton which, bool down, int clicks = 1) {
+    driver_->at(tick, [this, which, down, clicks] { windows().InjectMouseButton(which, down, clicks); });
+  }
+  // The input's start from `tick` on; answers the tick after it.
+  uint64_t begin(GateInput input, uint64_t tick) {
+    switch (input) {
+      case GateInput::left_click:
+        button(tick, platform::MouseButton::Left, true);
+        return tick + 1;
+      case GateInput::right_click:
+        button(tick, platform::MouseButton::Right, true);
+        return tick + 1;
+      case GateInput::double_click:
+        button(tick, platform::MouseButton::Left, true);
+        button(tick + 1, platform::MouseButton::Left, false);
+        button(tick + 2, platform::MouseButton::Left, true, 2);
+        return tick + 3;
+      case GateInput::wheel:
+        driver_->at(tick, [this] { windows().InjectWheel(1); });
+        return tick + 1;
+      case GateInput::enter:
+        key(tick, platform::vk::Return, true);
+        return tick + 1;
+      case GateInput::escape:
+        key(tick, platform::vk::Escape, true);
+        return tick + 1;
+      case GateInput::space:
+        key(tick, platform::vk::Space, true);
+        return tick + 1;
+      case GateInput::letter:
+        key(tick, 'K', true);
+        return tick + 1;
+      case GateInput::held_key:
+        key(tick, platform::vk::Down, true);
+        return tick + 1;
+      case GateInput::text:
+        key(tick, 'B', true);
+        driver_->at(tick, [this] { windows().InjectText(U"b"); });
+        return tick + 1;
+    }
+    return tick;
+  }
+  // The rest of it: a held key repeats (and types again), then everything is let go.
+  uint64_t end(GateInput input, uint64_t tick) {
+    switch (input) {
+      case GateInput::left_click:
+      case GateInput::double_click:
+        button(tick, platform::MouseButton::Left, false);
+        return tick + 1;
+      case GateInput::right_click:
+        button(tick, platform::MouseButton::Right, false);
+        return tick + 1;
+      case GateInput::wheel:
+        return tick;
+      case GateInput::enter:
+        key(tick, platform::vk::Return, false);
+        return tick + 1;
+      case GateInput::escape:
+        key(tick, platform::vk::Escape, false);
+        return tick + 1;
+      case GateInput::space:
+        key(tick, platform::vk::Space, false);
+        return tick + 1;
+      case GateInput::letter:
+        key(tick, 'K', false);
+        return tick + 1;
+      case GateInput::held_key:
+        key(tick, platform::vk::Down, true);
+        key(tick + 1, platform::vk::Down, true);
+        key(tick + 2, platform::vk::Down, false);
+        return tick + 3;
+      case GateInput::text:
+        key(tick, 'B', true);
+        driver_->at(tick, [this] { windows().InjectText(U"b"); });
+        key(tick + 1, 'B', false);
+        return tick + 2;
+    }
+    return tick;
+  }
+  uint64_t whole(GateInput input, uint64_t tick) { return end(input, begin(input, tick)); }
+
+  // Runs to the tick, the top probe put on the row's screen as soon as it is there.
+  bool run_watching(const GateScreen& row, uint64_t tick) {
+    while (driver_->tick() < tick) {
+      if (tandel::BasicScreen* shown = row.screen()) attach_top_probe(*shown);
+      if (!driver_->run_ticks(1)) return false;
+    }
+    if (tandel::BasicScreen* shown = row.screen()) attach_top_probe(*shown);
+    return true;
+  }
+  // Runs until the row's screen is on top and shown.
+  bool run_until_shown(const GateScreen& row) {
+    for (int i = 0; i < 200; ++i) {
+      tandel::BasicScreen* shown = row.screen();
+      if (shown != nullptr) attach_top_probe(*shown);
+      if (shown != nullptr && top_basic() == shown && shown->takes_presses()) return true;
+      if (!driver_->run_ticks(1)) return false;
+    }
+    return false;
+  }
+  void attach_top_probe(tandel::BasicScreen& screen) {
+    if (top_probe_screen == &screen) return;
+    top_probe_screen = &screen;
+    top_probe = std::make_unique<GateProbe>();
+    screen.control().add_child(*top_probe);
+  }
+
+  // A screen under the ones a row opens (the day's end closes two).
+  std::shared_ptr<testing::PlayHostScreen> filler;
+  GateProbe host_probe;
+  GateProbe filler_probe;
+  std::unique_ptr<GateProbe> top_probe;
+  tandel::BasicScreen* top_probe_screen = nullptr;
+};
+
+TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
+  testing::GameDriver& driver = start();
+  App& app = *session->app();
+  tandel::ScreenSystem& screens = system();
+  SessionScreens session_screens = session->screens();
+  install_notice_screen(session_screens);
+  session->set_screens(std::move(session_screens));
+  host->control().add_child(host_probe);
+  filler = std::make_shared<testing::PlayHostScreen>(app);
+  filler->control().add_child(filler_probe);
+  // A point to spend: the level-up opens (and, never spent, stays due).
+  game->add_experience(game->experience_levels().at(0));
+  ASSERT_EQ(game->points(), 1);
+  const uint64_t apart = 80 / app.update_step_ms();
+  ASSERT_GE(apart, 2u);
+
+  const auto no_text = [](GateInput input) -> const char* {
+    return input == GateInput::text ? "no field there takes text" : nullptr;
+  };
+  // Every input meets the name form and the day's end; the other screens,
+  // behind the same gate, meet the presses that act on them, so the table
+  // stays short.
+  const auto acting_inputs = [](GateInput input) -> const char* {
+    switch (input) {
+      case GateInput::left_click:
+      case GateInput::double_click:
+      case GateInput::enter:
+      case GateInput::escape:
+      case GateInput::held_key:
+        return nullptr;
+      default:
+        return "met on the name form and the day's end";
+    }
+  };
+  const auto screen_opened = [this] { return opened.get(); };
+  std::vector<GateScreen> rows;
+  {
+    GateScreen menu;
+    menu.name = "a menu opened by a press";
+    menu.opened_by_press = true;
+    menu.open = [&] {
+      opened = std::make_shared<OptionsScreen>(app);
+      screens.push_modal_screen(*opened);
+    };
+    menu.screen = screen_opened;
+    menu.skip = acting_inputs;
+    rows.push_back(menu);
+  }
+  {
+    GateScreen form;
+    form.name = "the name form opened by a press";
+    form.opened_by_press = true;
+    form.open = [&] {
+      opened = std::make_shared<NewUserScreen>(screens, *session, false);
+      screens.push_modal_screen(*opened);
+    };
+    form.screen = screen_opened;
+    form.skip = [](GateInput) -> const char* { return nullptr; };
+    form.field = [&] { return dynamic_cast<NewUserScreen&>(*opened).edit().text(); };
+    rows.push_back(form);
+  }
+  {
+    GateScreen dialog;
+    dialog.name = "a dialog opened by itself";
+    dialog.open = [&] {
+      session->user()->fill_missing_medals();
+      opened = std::make_shared<GainMedalScreen>(*session,
+                                                 find_medal(session->user()->medals(), "gather_product"));
+      opened->push_modal_by_itself();
+    };
+    dialog.screen = screen_opened;
+    dialog.skip = acting_inputs;
+    rows.push_back(dialog);
+  }
+  {
+    GateScreen notice;
+    notice.name = "a notice";
+    notice.open = [&] {
+      session->add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
+      session->show_next_notice();
+    };
+    // The session holds the notice; the test keeps it from its first sight.
+    notice.screen = [&] {
+      if (!opened && top_basic() != host.get() && top_basic() != nullptr)
+        opened = std::shared_ptr<tandel::BasicScreen>(std::shared_ptr<void>(), top_basic());
+      return opened.get();
+    };
+    notice.skip = acting_inputs;
+    rows.push_back(notice);
+  }
+  {
+    GateScreen level;
+    level.name = "the level-up";
+    level.open = [&] {
+      ASSERT_TRUE(open_level_up_if_due(*session, *host, opened));
+    };
+    level.screen = screen_opened;
+    level.skip = acting_inputs;
+    rows.push_back(level);
+  }
+  {
+    GateScreen day_end;
+    day_end.name = "the day's end";
+    // Over a day's screen: it closes that one too.
+    day_end.open = [&] {
+      screens.push_screen(*filler);
+      opened = std::make_shared<ContinueDayScreen>(*session);
+      opened->push_modal_by_itself();
+    };
+    day_end.screen = screen_opened;
+    day_end.skip = no_text;
+    rows.push_back(day_end);
+  }
+  {
+    GateScreen ending;
+    ending.name = "the ending pictures";
+    ending.open = [&] {
+      opened = std::make_shared<ComicsScreen>(app, "win_var_1_comics");
+      screens.push_screen(*opened);
+    };
+    ending.screen = screen_opened;
+    ending.skip = acting_inputs;
+    rows.push_back(ending);
+  }
+  {
+    GateScreen menu;
+    menu.name = "the game menu opened by a press";
+    menu.opened_by_press = true;
+    menu.open = [&] {
+      opened = std::make_shared<GameMenuScreen>(*session);
+      screens.push_modal_screen(*opened);
+    };
+    menu.screen = screen_opened;
+    menu.skip = acting_inputs;
+    rows.push_back(menu);
+  }
+
+  for (const GateScreen& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const GateInput input : gate_inputs) {
+      if (row.skip(input) != nullptr) continue;
+      SCOPED_TRACE(gate_input_name(input));
+      for (const GateMoment moment : gate_moments) {
+        SCOPED_TRACE(gate_moment_name(moment));
+        // A held key has one press, so no second one; text has nothing
+        // left of it once typed unless its key is held.
+        if (moment == GateMoment::second_of_two && input == GateInput::held_key) continue;
+        ASSERT_EQ(top_basic(), host.get());
+        host_probe.heard = filler_probe.heard = 0;
+        top_probe.reset();
+        top_probe_screen = nullptr;
+        // The host opens a screen opened by a press on the first input it
+        // hears; what a screen under the top one hears is counted.
+        bool armed = row.opened_by_press;
+        int heard_under = 0;
+        host_probe.on_hear = [&] {
+          if (top_basic() != host.get()) ++heard_under;
+          if (armed && top_basic() == host.get()) {
+            armed = false;
+            row.open();
+          }
+        };
+        filler_probe.on_hear = [&] {
+          if (top_basic() != filler.get()) ++heard_under;
+        };
+        driver.move_at(driver.tick() + 1, 30, 30);
+        const uint64_t t = driver.tick() + 2;
+        // The opening press for the moments where the input itself does not open it.
+        const auto bring_up = [&](uint64_t at) {
+          if (row.opened_by_press) {
+            button(at, platform::MouseButton::Left, true);
+            button(at + 1, platform::MouseButton::Left, false);
+          } else {
+            driver.at(at, [&] { row.open(); });
+          }
+        };
+        uint64_t until = t + 4;
+        switch (moment) {
+          case GateMoment::before_it_appeared:
+            if (row.opened_by_press) {
+              (void)begin(input, t);  // it opens the screen
+            } else {
+              (void)begin(input, t);
+              bring_up(t + 2);
+            }
+            break;
+          case GateMoment::during_its_fade:
+            bring_up(t);
+            break;
+          case GateMoment::second_of_two: {
+            const uint64_t after = whole(input, t);
+            if (!row.opened_by_press) bring_up(after);
+            (void)whole(input, t + apart);
+            until = t + apart + 4;
+            break;
+          }
+          case GateMoment::once_shown:
+            bring_up(t);
+            break;
+        }
+        ASSERT_TRUE(run_watching(row, until));
+        if (moment == GateMoment::during_its_fade) {
+          tandel::BasicScreen* fading = row.screen();
+          ASSERT_NE(fading, nullptr);
+          attach_top_probe(*fading);
+          ASSERT_NE(fading->push_effect(), nullptr) << "no fade to press in";
+          const uint64_t after = begin(input, driver.tick() + 1);
+          // The fade still runs as the input's last message comes in.
+          bool fading_then = false;
+          driver.at(after - 1, [&] { fading_then = fading->push_effect() != nullptr; });
+          ASSERT_TRUE(run_watching(row, after));
+          ASSERT_TRUE(fading_then) << "the input came after the fade";
+        }
+        ASSERT_TRUE(run_until_shown(row)) << "never shown; on top: " << driver.stack().back().type;
+        const std::wstring field_before = row.field ? row.field() : std::wstring();
+        uint64_t done = driver.tick() + 1;
+        switch (moment) {
+          case GateMoment::before_it_appeared:
+          case GateMoment::during_its_fade:
+            done = end(input, done);
+            break;
+          case GateMoment::second_of_two:
+            break;
+          case GateMoment::once_shown:
+            done = whole(input, done);
+            break;
+        }
+        ASSERT_TRUE(run_watching(row, done + 3));
+        const bool acts = moment == GateMoment::once_shown;
+        if (input == GateInput::held_key) {
+          EXPECT_EQ(top_probe->repeats > 0, acts) << "its repeats";
+        }
+        EXPECT_EQ(top_probe->untaken > 0, acts) << top_probe->untaken << " events acted";
+        if (row.field && input == GateInput::text) {
+          const std::wstring now = row.field();
+          EXPECT_EQ(now != field_before, acts) << "the field holds \"" << std::string(now.begin(), now.end()) << "\"";
+        }
+        EXPECT_EQ(heard_under, 0) << "a screen under the top one heard it";
+        host_probe.on_hear = nullptr;
+        filler_probe.on_hear = nullptr;
+        top_probe.reset();
+        top_probe_screen = nullptr;
+        // Back to the host for the next cell.
+        for (int i = 0; i < 8 && top_basic() != host.get(); ++i) {
+          driver.at(driver.tick() + 1, [&] {
+            if (top_basic() != host.get() && screens.no_queued_commands()) screens.pop_screen();
+          });
+          ASSERT_TRUE(driver.run_ticks(2));
+        }
+        opened.reset();
+        ASSERT_EQ(top_basic(), host.get()) << driver.stack().back().type;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, InputGateTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
+
+}  // namespace
+}  // namespace orvan::velmora
