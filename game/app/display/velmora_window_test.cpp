@@ -354,6 +354,59 @@ TEST_F(VelmoraWindowTest, ADoubleClickOnOptionsChangesNoOption) {
   EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
 }
 
+// A busy loop beside the program, as a loaded machine has: started with the
+// test and ended by its id.
+class BusyLoop {
+ public:
+  BusyLoop() : pid_(platform::test_support::SpawnProgram("/bin/sh", {"-c", "while :; do :; done"}, {}, {},
+                                                          "/dev/null")) {}
+  ~BusyLoop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    WaitForEnd(pid_, 30);
+  }
+  BusyLoop(const BusyLoop&) = delete;
+  BusyLoop& operator=(const BusyLoop&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+// A first start whose list of players cannot be read tells so in a notice,
+// and the name form follows it. Enter pressed twice 80 ms apart on the shown
+// notice closes it once: the name form follows and stays, no player made.
+// Beside a busy loop.
+TEST_F(VelmoraWindowTest, EnterTwiceOnANoticeClosesOnlyTheNotice) {
+  const WindowReading window{user_.Path()};
+  const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
+  // The name form: its field white where the notice's paper is cream, and
+  // paper under the field where the list of players is white.
+  const auto white = [&](int x, int y) {
+    const Rgb p = rgb_at(user_.Path(), x, y);
+    return p.r >= 240 && p.g >= 240 && p.b >= 230;
+  };
+  const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
+  {
+    fs::remove_all(profiles);
+    fs::create_directories(profiles);
+    std::ofstream(profiles / "users.id", std::ios::binary) << "not a list of players\x01\x02";
+    BusyLoop busy;
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+    ASSERT_TRUE(Eventually([&] { return window.paper() && !name_field(); }, 120)) << "no notice";
+    XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/notice_at_start.png");
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 Return Return");
+    ASSERT_TRUE(Eventually(name_field, 30)) << "no name form after the notice";
+    EXPECT_FALSE(Eventually([&] { return !name_field(); }, 3)) << "the second press acted on the name form";
+    EXPECT_FALSE(window.menu());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+    EXPECT_FALSE(fs::exists(profiles / "0")) << "a player was made";
+  }
+}
+
 // The player's autosaves under the product folder, and files beside them
 // that a write left behind.
 void find_autosaves(const fs::path& folder, std::vector<fs::path>& autosaves,
