@@ -85,7 +85,12 @@ void App_Impl_::tick() {
     std::fesetenv(FE_DFL_ENV);
     accumulator -= tick_step;
     deliver_queued_input();
-    if (screen_system != nullptr) screen_system->tick();
+    if (screen_system != nullptr) {
+      screen_system->tick();
+      // A demo meets its screens at the ticks it was made at, whatever frames
+      // the machine drew: there each tick counts as a frame seen.
+      if (owner->recording || owner->playing) screen_system->frame_presented();
+    }
   }
   if (owner->is_finished()) owner->Shutdown();
 }
@@ -343,6 +348,10 @@ platform::LResult App::window_proc(platform::WindowHandle window, uint32_t m,
   if (playing && is_queued_input(m) && m < message::application) return result;
   take_input_(m, wparam, lparam);
   return result;
+}
+
+void App::OnScreenCurrent() {
+  if (impl_->screen_system != nullptr && !recording && !playing) impl_->screen_system->frame_presented();
 }
 
 void App::OnDemoInput(uint32_t m, platform::WParam wparam, platform::LParam lparam) {

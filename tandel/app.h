@@ -29,6 +29,9 @@ class App : public Quib::QuibAppBase {
   void LoopUntilShutdown() override;
   // The framework's updates, then the game tick, then the inactivity sleep.
   bool RunUpdates() override;
+  // The window shows the screens as they stand: their top counts as seen
+  // from then on (a demo's ticks stand in for frames, see tick).
+  void OnScreenCurrent() override;
   // Asked after every tick call; true ends the program.
   virtual bool is_finished() = 0;
   virtual ScreenSystem* screen_system() = 0;

@@ -166,6 +166,9 @@ class QuibAppBase : public ButtonListener,
   virtual void AddCrashReportFields(std::map<std::string, std::string>& /*fields*/) {}
   virtual bool ReservedQuery(int, int) { return false; }
   virtual bool DrawFrame();
+  // The window shows the widgets as they stand now: a frame of them was
+  // presented, or nothing has changed since the last one that was.
+  virtual void OnScreenCurrent() {}
   // Presents the screen image (all of it for null).
   virtual void Redraw(const Rect* rect);
   virtual void BeforeReadSettings() {}
@@ -421,6 +424,8 @@ class QuibAppBase : public ButtonListener,
   int updatePeriod = 10;
   bool drawingNow = false;
   bool lastDrawSkipped = false;
+  // A frame was drawn but its presentation put off: the window is behind.
+  bool drawnNotPresented = false;
   bool hasPendingDraw = true;
   double fractionalUpdates = 0.0;
   double updateTimeAccumulator = 0.0;

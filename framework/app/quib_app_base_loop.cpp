@@ -507,10 +507,13 @@ bool QuibAppBase::DrawFrame() {
   const bool drew = widgetManager != nullptr && widgetManager->DrawScreen();
   drawingNow = false;
   if (drew) lastScreenChange = now;
-  if ((!drew && now - lastDrawTime < 1000 && !forceRedraw) ||
+  // A frame drawn whose presentation was put off is still owed.
+  if ((!drew && !drawnNotPresented && now - lastDrawTime < 1000 && !forceRedraw) ||
       static_cast<int32_t>(now - nextDrawTime) < 0) {
     hasPendingDraw = false;
     lastDrawSkipped = true;
+    if (drew) drawnNotPresented = true;
+    else if (!drawnNotPresented) OnScreenCurrent();
     return false;
   }
   lastDrawSkipped = false;
@@ -527,10 +530,12 @@ bool QuibAppBase::DrawFrame() {
   // A window shows only what was repainted; a flip chain and the overlays
   // need the whole picture.
   Rect repainted;
-  const bool part = drew && windowIsWindowedNow && !showFPS && widgetManager != nullptr &&
+  const bool part = drew && !drawnNotPresented && windowIsWindowedNow && !showFPS && widgetManager != nullptr &&
                     widgetManager->drawnArea != Rect(0, 0, width, height);
   if (part) repainted = widgetManager->drawnArea;
   Redraw(part ? &repainted : nullptr);
+  drawnNotPresented = presentFailed;
+  if (!presentFailed) OnScreenCurrent();
   AccumulateUpdateTime();
   const uint32_t end = TimeGetTime();
   lastPresentTime = static_cast<int>(end - presentStart);

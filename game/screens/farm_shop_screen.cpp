@@ -193,8 +193,8 @@ void ShopScreenFarm::update() {
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
-  // A medal, the game menu or a hint waits while a popup is open: the
-  // player is in the middle of a choice there.
+  // A medal, the game menu, a hint or new offers wait while a popup is
+  // open: the player is in the middle of a choice there.
   if (!popup_open) {
     if (announce_queued_medal(*session_, *this, medal_screen_)) return;
     if (shop_view_ && shop_view_->menu_requested()) {
@@ -205,10 +205,11 @@ void ShopScreenFarm::update() {
     }
     // The hints first: the view's balloons come back when they are read.
     if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
-  }
-  if (rebuild_pending_) {
-    rebuild_pending_ = false;
-    if (shop_view_) shop_view_->rebuild_items();
+    // The offers are built again once no popup stands on one of them.
+    if (rebuild_pending_) {
+      rebuild_pending_ = false;
+      if (shop_view_) shop_view_->rebuild_items();
+    }
   }
   // Ten seconds without a click once the first plant stands, the day's
   // start is pointed at, whatever beds are still empty and whatever lesson

@@ -41,10 +41,11 @@ TEST_F(LevelUpTest, WithAPointTheChooseModeOpensAndItsButtonSpendsItOnTheChosenS
   game->add_experience(game->experience_levels().at(0));
   ASSERT_EQ(game->points(), 1);
   open_when_due();
-  ASSERT_TRUE(driver.run_ticks(12));
+  for (int i = 0; i < 12 && openings == 0; ++i) ASSERT_TRUE(driver.run_ticks(1));
   ASSERT_EQ(openings, 1);
+  ASSERT_TRUE(driver.run_ticks(1));
   EXPECT_EQ(top(), "orvan::velmora::LevelUpScreen");
-  // Opened by itself, it takes presses once settled.
+  // Opened by itself, it takes presses once its fade is over.
   EXPECT_FALSE(screen().takes_presses());
   for (int i = 0; i < 20 && !screen().takes_presses(); ++i) ASSERT_TRUE(driver.run_ticks(1));
   ASSERT_TRUE(screen().takes_presses());

@@ -386,17 +386,25 @@ TEST_P(FirstDaysRoadTest, ALevelUpThatOpensInTheMiddleOfAClickRaisesNothing) {
   const math::Point2<int> button(raise.absolute_position().x() + raise.dimensions().width() / 2,
                                  raise.absolute_position().y() + raise.dimensions().height() / 2);
   // The press that began on the field ends over Level Up; the burst goes on
-  // over it, a click every 100 ms, as a hand does before it sees the screen.
+  // over it, a click every other tick while it fades in, as a hand does
+  // before it sees the screen.
   driver.at(driver.tick() + 1, [&] {
     windows.InjectMouseMove(button.x(), button.y());
     windows.InjectMouseButton(platform::MouseButton::Left, false);
   });
   ASSERT_TRUE(player.wait(2));
   keep_frame(driver, frame_name("9_level_up_mid_click"));
-  for (int burst = 0; burst < 3; ++burst) {
-    driver.click_at(driver.tick() + 1, button.x(), button.y());
-    ASSERT_TRUE(player.wait(3));
+  int burst = 0;
+  for (int i = 0; i < 40 && !level_up->takes_presses(); ++i) {
+    if (i % 2 == 0)
+      driver.at(driver.tick() + 1, [&] {
+        if (level_up->takes_presses()) return;
+        windows.InjectClick(button.x(), button.y());
+        ++burst;
+      });
+    ASSERT_TRUE(player.wait(1));
   }
+  EXPECT_GT(burst, 0) << "no click met the fade";
   ASSERT_EQ(player.top(), level_up) << "the level-up stays";
   EXPECT_FALSE(choice.is_done());
   EXPECT_EQ(game->points(), points + 1) << "no point spent";

@@ -127,6 +127,8 @@ TEST_F(MenuFirstPressTest, OnASlowMachineTheFirstPressOnAShownButtonActs) {
     game.run_ticks(4);
     auto* menu = dynamic_cast<MainMenuScreen*>(main_menu_holder().get());
     ASSERT_NE(menu, nullptr);
+    // The person sees the menu once a frame has shown it.
+    ASSERT_TRUE(run_until(game, [&] { return menu->takes_presses(); }, 200));
     const auto [ax, ay] = middle_of(menu->adventure());
     w.InjectMouseMove(ax, ay);
     game.run_ticks(5);
@@ -145,6 +147,7 @@ TEST_F(MenuFirstPressTest, OnASlowMachineTheFirstPressOnAShownButtonActs) {
     const uint64_t fade_steps = 250 / game.app().update_step_ms() + 2;
     EXPECT_TRUE(run_until(game, [&] { return question->push_effect() == nullptr; }, fade_steps))
         << "the fade outlasted its time";
+    ASSERT_TRUE(run_until(game, [&] { return question->takes_presses(); }, 200));
     const auto [cx, cy] = middle_of(question->continue_button());
     w.InjectMouseMove(cx, cy);
     game.run_ticks(5);

@@ -176,16 +176,16 @@ TEST_F(ProgramRoadTest, ThePortraitOpensTheLevelUpScreenToBrowse) {
       EXPECT_NE(text->text().find(L"skill"), std::wstring::npos);
     }
     // Closed as a person would (its first showing explains it in a balloon).
-    EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 5))
+    EXPECT_TRUE(player.play_until([&] { return player.top_type() == screen; }, 40))
         << where(driver, player);
   }
 }
 
 // The level-up screen opens by itself during a burst of clicks on the
-// field: it takes none of them, neither the presses of its first half
-// second nor the release of a press that began before it opened, and the
-// skill it chose on opening stays chosen; a press after that chooses the
-// skill pressed. In 3-D and 2-D mode.
+// field: it takes none of them while it fades in, nor the release of a
+// press that began before it opened, and the skill it chose on opening
+// stays chosen; once shown, the burst's next press chooses the skill
+// pressed. In 3-D and 2-D mode.
 TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
   for (const bool three_d : {true, false}) {
     std::pair<int, int> skill_at{-1, -1};
@@ -212,13 +212,13 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
       }
       return middle;
     };
-    // Runs until the screen has been open for the ticks given; a burst
-    // clicks every other tick where a skill it did not choose stands.
-    const auto run_open = [&](uint64_t ticks, bool burst) {
-      uint64_t opened = 0;
-      for (int i = 0; i < 200 && (opened == 0 || driver.tick() < opened + ticks); ++i) {
-        if (opened == 0 && level_up() != nullptr) {
-          opened = driver.tick();
+    // Runs until `done` once the screen is open; a burst clicks every other
+    // tick where a skill it did not choose stands.
+    const auto run_open = [&](const std::function<bool()>& done, bool burst) {
+      bool opened = false;
+      for (int i = 0; i < 200 && !(opened && done()); ++i) {
+        if (!opened && level_up() != nullptr) {
+          opened = true;
           opening_pick = level_up()->level_up().selected();
           if (burst) skill_at = unchosen_skill();
           driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
@@ -228,6 +228,7 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
       }
       return level_up() != nullptr;
     };
+    const auto shown = [&] { return level_up()->takes_presses(); };
 
     gain_level();
     ASSERT_TRUE(player.play_until([&] { return level_up() != nullptr && level_up()->takes_presses(); }, 200))
@@ -237,33 +238,30 @@ TEST_F(ProgramRoadTest, ALevelUpThatOpensDuringABurstOfFieldClicksTakesNone) {
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
 
-    // Clicks every other tick until the screen has been open for twelve
-    // ticks (0.38 s).
+    // Clicks every other tick until the screen is shown: none chose.
     driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
     gain_level();
-    ASSERT_TRUE(run_open(12, true)) << where(driver, player);
+    ASSERT_TRUE(run_open(shown, true)) << where(driver, player);
     keep_frame(driver, three_d ? "level_up_after_burst_3d" : "level_up_after_burst_2d");
     ASSERT_NE(opening_pick, nullptr);
     ASSERT_GE(skill_at.first, 0) << "no other skill to choose";
-    EXPECT_EQ(level_up()->level_up().selected(), opening_pick) << "a click of the burst chose a skill";
-    // Settled (17 ticks, 0.54 s), it takes a press.
-    ASSERT_TRUE(driver.run_ticks(5));
-    driver.windows().InjectMouseMove(skill_at.first, skill_at.second);
-    driver.windows().InjectClick(skill_at.first, skill_at.second);
-    ASSERT_TRUE(driver.run_ticks(1));
+    EXPECT_EQ(level_up()->level_up().selected(), opening_pick) << "a click of the burst chose a skill unseen";
+    // Shown, it takes the burst's next press.
+    const uint64_t shown_at = driver.tick();
+    ASSERT_TRUE(run_open([&] { return driver.tick() >= shown_at + 3; }, true)) << where(driver, player);
     LevelUpControl::SkillSelecter* chosen = level_up()->level_up().selected();
     ASSERT_NE(chosen, nullptr);
-    EXPECT_TRUE(chosen->contains({skill_at.first, skill_at.second})) << "a press after the half second was lost";
+    EXPECT_TRUE(chosen->contains({skill_at.first, skill_at.second})) << "a press on the shown screen was lost";
     ASSERT_TRUE(player.play_until([&] { return player.top_type() == "GameScreen"; }, 200))
         << where(driver, player);
 
     // A press that began on the field before the screen opened and is let
-    // go over a skill after its first half second (20 ticks, 0.64 s).
+    // go over a skill once it is shown.
     driver.windows().InjectMouseMove(field_at.first, field_at.second);
     driver.windows().InjectMouseButton(platform::MouseButton::Left, true);
     ASSERT_TRUE(driver.run_ticks(1));
     gain_level();
-    ASSERT_TRUE(run_open(20, false)) << where(driver, player);
+    ASSERT_TRUE(run_open(shown, false)) << where(driver, player);
     ASSERT_FALSE(level_up()->level_up().is_browsing());
     EXPECT_TRUE(level_up()->takes_presses());
     driver.windows().InjectMouseButton(platform::MouseButton::Left, false);
@@ -694,7 +692,7 @@ TEST_F(ProgramRoadTest, TheFirstPlantAboutToRunDryIsRescuedWithItsHint) {
   EXPECT_TRUE(user.has_shown_hint("first_vegetation_dead"));
   // The plant it points at still stands, watered.
   GameScreen* day = nullptr;
-  ASSERT_TRUE(player.play_until([&] { return (day = player.top_as<GameScreen>()) != nullptr; }, 5))
+  ASSERT_TRUE(player.play_until([&] { return (day = player.top_as<GameScreen>()) != nullptr; }, 40))
       << where(driver, player);
   for (const auto& ridge : day->farm().ridges())
     if (auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());

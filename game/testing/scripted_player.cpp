@@ -256,6 +256,7 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
   // pointer rests over the point for a tick before it goes down (what it
   // points at is known to the screen only after an update).
   bool over = false;
+  int unseen_waits = 0;
   for (;;) {
     const uint64_t per_tick = fast_farm_() != nullptr ? static_cast<uint64_t>(goals_.fast_forward) : 1;
     const uint64_t due = press_at > clock_ms_ ? (press_at - clock_ms_ + step_ms - 1) / step_ms : 0;
@@ -263,6 +264,13 @@ void ScriptedPlayer::click_following(const std::function<math::Point2<int>()>& w
       game_.move_at(game_.tick() + 1, press);
       if (!tick_(0)) return;
       over = true;
+      continue;
+    }
+    // A person presses on what is shown: a screen still fading in, or not
+    // yet drawn, is waited for.
+    if (due < per_tick && unseen_waits < 200 && top() != nullptr && !top()->takes_presses()) {
+      ++unseen_waits;
+      if (!tick_(0)) return;
       continue;
     }
     if (due < per_tick) {

@@ -81,7 +81,11 @@ BasicScreen::~BasicScreen() {
 
 void BasicScreen::push_modal_by_itself() { screen_system().push_modal_screen(*this); }
 
-bool BasicScreen::takes_presses() const { return impl_->push_effect == nullptr; }
+bool BasicScreen::takes_presses() const {
+  if (impl_->push_effect != nullptr) return false;
+  const ScreenSystem& system = screen_system();
+  return system.top_screen() != this || system.top_shown();
+}
 
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 

@@ -56,8 +56,8 @@ class BasicScreen : public screens::Screen {
   // takes input once its fade is over: a click or key meant for the screen
   // below, begun before it opened or during the fade, acts on nothing.
   void push_modal_by_itself();
-  // False while the screen is not yet shown (its fade runs): input then
-  // acts on nothing.
+  // False while the screen is not yet shown (its fade runs, or no frame has
+  // shown it on top yet): input then acts on nothing.
   bool takes_presses() const;
 
   ScreenSystem& screen_system() const;

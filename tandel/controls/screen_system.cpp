@@ -184,12 +184,17 @@ math::Point2<int> ScreenSystem::map_point_(int32_t lparam) const {
   return {x, y};
 }
 
-bool ScreenSystem::top_shown() const {
-  // Input comes in at the start of a loop turn, after the frame of the turn
-  // before: a screen that came up then has been drawn, unless its fade still
-  // hides it.
+bool ScreenSystem::top_fading_() const {
   const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
-  return top == nullptr || top->push_effect() == nullptr;
+  return top != nullptr && top->push_effect() != nullptr;
+}
+
+bool ScreenSystem::top_shown() const {
+  // Input comes in at the start of a loop turn; the frames of the turns
+  // before may not have shown a screen that came up since (several steps run
+  // to a frame on a busy machine, and frames are spaced while data loads).
+  if (top_fading_()) return false;
+  return !presented_once_ || presented_changes_ == top_changes_;
 }
 
 bool ScreenSystem::follow_button_(uint32_t msg) {

@@ -135,9 +135,14 @@ class ScreenSystem : public screens::ScreenSystem {
   // the wheel (a window message) that the widget manager is about to give
   // its own widgets (an edit field).
   bool widget_input_acts(uint32_t message, uint32_t wparam, int32_t lparam);
-  // The top screen is shown: its fade in is over (or it has none). Input
-  // acts only then, and only on it.
+  // The top screen is shown: its fade in is over (or it has none) and a
+  // frame showing it has been presented. Input acts only then, and only on it.
   bool top_shown() const;
+  // A frame of the screens as they stand now has reached the player.
+  void frame_presented() {
+    presented_changes_ = top_changes_;
+    presented_once_ = true;
+  }
 
  protected:
   // A layer screen's shade and root join the widget tree; popping takes
@@ -169,6 +174,8 @@ class ScreenSystem : public screens::ScreenSystem {
   // followed in `runs`; false when it is to act on nothing.
   bool follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wparam, int32_t lparam);
   void collect_(Control& control, std::vector<Receiver>& out);
+  // The top screen is still fading in.
+  bool top_fading_() const;
   // A release or a move: what a control under the top screen may still see,
   // to end a press or a hover it held.
   static bool ends_a_hold_(const events::Event& event);
@@ -209,6 +216,10 @@ class ScreenSystem : public screens::ScreenSystem {
   PressRuns screen_presses_;
   PressRuns widget_presses_;
   std::uint64_t top_changes_ = 0;
+  // The top change the latest presented frame showed; a system never drawn
+  // (driven alone) counts each top as shown once it is placed.
+  std::uint64_t presented_changes_ = 0;
+  bool presented_once_ = false;
 };
 
 }  // namespace orvan::tandel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/widgets/widget_manager.h"
+#include "platform/virtual_keys.h"
 #include "platform/window_messages.h"
 #include "tandel/controls/dispatch_test_support.h"
 #include "tandel/controls/tooltip.h"
@@ -212,6 +213,38 @@ TEST_F(DispatchTest, APressBegunBeforeTheTopChangedActsOnNoScreen) {
                             "upper_button select_press", "upper_button open",
                             "upper_button key_press", "upper_button key_press"}));
   EXPECT_EQ(count("released"), 1);
+}
+
+// Once frames are presented, a screen counts as shown only when one has
+// shown it on top: a press, a key or typed text that comes between its
+// arrival and that frame (a busy machine runs several steps to a frame)
+// acts on nothing, and one begun after the frame acts.
+TEST_F(DispatchTest, ATopScreenNoFrameHasShownYetTakesNoInput) {
+  system_.frame_presented();
+  TestScreen next(system_, nullptr, "next");
+  RecordingControl next_button{&log_, "next_button"};
+  next_button.set_dimensions({100, 100});
+  next.root().add_child(next_button);
+  system_.push_modal_screen(next);
+  system_.tick();
+  EXPECT_FALSE(system_.top_shown());
+  send(message::left_down);
+  send(message::left_up);
+  send(message::key_down, platform::vk::Escape, 0);
+  send(message::key_up, platform::vk::Escape, 0);
+  send(message::character, 'a', 0);
+  send(message::mouse_wheel, 120u << 16, 0);
+  const Log unseen = log_;
+  system_.frame_presented();
+  EXPECT_TRUE(system_.top_shown());
+  send(message::left_down);
+  send(message::key_down, platform::vk::Escape, 0);
+  for (const std::string& line : unseen)
+    EXPECT_TRUE(line.find("release") != std::string::npos || line.find("move") != std::string::npos) << line;
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "next_button select_press"), log_.end());
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "next_button key_press"), log_.end());
+  system_.pop_screen();
+  system_.tick();
 }
 
 TEST_F(DispatchTest, KeysShowTheirPreviousStateDuringTheirOwnDispatch) {
