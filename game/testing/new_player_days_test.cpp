@@ -2,10 +2,10 @@
 // scripted player's game with a new player's hand (about a second and a
 // half to notice a thing, two presses a second at most, creatures left
 // alone until the lesson on them has shown) keeps three plants in four on
-// each day, water bought when the shop warns the barrel is short. Farm
-// days run at twelve farm steps a tick, as the campaigns do; the hand
-// keeps its pace on the farm's own clock. The figures of each day are
-// printed for content/README.md.
+// each day, whether it buys water when the shop warns the barrel is short
+// or never buys any. Farm days run at twelve farm steps a tick, as the
+// campaigns do; the hand keeps its pace on the farm's own clock. The
+// figures of each day are printed for content/README.md.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -89,15 +89,18 @@ class PlantLosses : public GameEventsListener {
   std::map<int, DayPlants> days_;
 };
 
-class NewPlayerDaysTest : public FirstDaysFixture {};
+class NewPlayerDaysTest : public FirstDaysFixture {
+ protected:
+  void keeps_three_plants_in_four(bool buys_water);
+};
 
-TEST_P(NewPlayerDaysTest, ANewPlayersHandKeepsThreePlantsInFourOnEachOfTheFirstThreeDays) {
+void NewPlayerDaysTest::keeps_three_plants_in_four(bool buys_water) {
   GameDriver driver(road_options());
   ASSERT_EQ(driver.app().Is3DMode(), GetParam());
   PlayerGoals goals = PlayerGoals::fast_campaign();
   goals.hand = HandPace::new_player();
   goals.pests_after_lesson = true;
-  goals.buys_water = true;
+  goals.buys_water = buys_water;
   ScriptedPlayer player(driver, goals);
   const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
   ASSERT_TRUE(player.play_until([&] { return new_player_game() != nullptr; }, 300)) << where();
@@ -110,13 +113,24 @@ TEST_P(NewPlayerDaysTest, ANewPlayersHandKeepsThreePlantsInFourOnEachOfTheFirstT
       },
       40000))
       << where() << ";" << losses.report();
-  std::cout << "a new player's first days:" << losses.report() << "\n";
+  std::cout << "a new player's first days, water " << (buys_water ? "bought" : "not bought") << ":"
+            << losses.report() << "\n";
   ASSERT_EQ(losses.days().size(), static_cast<size_t>(days)) << losses.report();
   for (const auto& [day, plants] : losses.days()) {
     EXPECT_GT(plants.standing, 0) << "day " << day;
     EXPECT_LE(plants.lost * 4, plants.standing) << "day " << day << ":" << losses.report();
   }
   EXPECT_GE(player.deeds().shortest_gap_ms, HandPace::new_player().press_gap_ms);
+}
+
+TEST_P(NewPlayerDaysTest, ANewPlayersHandKeepsThreePlantsInFourADayBuyingWaterWhenTheShopWarns) {
+  keeps_three_plants_in_four(true);
+}
+
+// The barrel is empty after the first day: a player who lets the shop's
+// warning pass still has water for the second day's plants.
+TEST_P(NewPlayerDaysTest, ANewPlayersHandKeepsThreePlantsInFourADayNeverBuyingWater) {
+  keeps_three_plants_in_four(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NewPlayerDaysTest, ::testing::Values(true, false),
