@@ -187,6 +187,9 @@ GameRun::GameRun(const RunOptions& options) {
   hold_main_log();
   tandel::set_static_text_property_mode(true);
   app_ = std::make_unique<App>();
+  // The loading screens' workers read pictures through what the shut-down
+  // lets go (the picture codec among them): they end before it.
+  app_->add_shutdown_listener(stop_loading_work);
   // Damage told before this run (an earlier run in the same process) is not its own.
   (void)Quib::TakeDamagedDataFile();
   // A failing start-up step ends the run through the error report, as a

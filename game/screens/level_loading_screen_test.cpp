@@ -85,6 +85,32 @@ TEST_F(LevelLoadingTest, AClickJumpsTheBarToTheLoadersProgress) {
   EXPECT_FALSE(is_level_loading());
 }
 
+// A shut-down while the kinds load (the player closes the game then) lets
+// go of what the worker reads pictures through: the worker has ended by
+// the time the shut-down's listeners run.
+TEST_F(LevelLoadingTest, AShutDownWhileTheKindsLoadEndsTheLoadFirst) {
+  options.wait_for_loading = false;
+  GameDriver driver(options);
+  ASSERT_TRUE(driver.run_to_tick(2));
+  GameSession& session = *GameSession::instance();
+  session.saved_slots()->new_game("adventure");
+  session.game()->set_location("location_1");
+  ASSERT_NE(session.game()->enter_current_farm(), nullptr);
+  bool heard = false;
+  bool ended = false;
+  driver.app().add_shutdown_listener([&] {
+    heard = true;
+    ended = screen().work().ended;
+  });
+  driver.at(3, [&] {
+    show_bugs_loading_screen(session, {"snail", "caterpillar"});
+    driver.app().Shutdown();
+  });
+  (void)driver.run_to_tick(4);
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(ended);
+}
+
 TEST(LoadBugKinds, AFailureIsKeptWithItsTextAndEndsTheLoad) {
   BugsLoadingWork work;
   work.kinds = {"snail"};
