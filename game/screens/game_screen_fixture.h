@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of tests of a farm day on the game screen: the real program on
-// the game's own data, a profile with a new game of "location_1" whose farm
-// is entered and whose game screen goes up over the main menu.
+// The fixtures of tests of a farm day: the real program on the game's own
+// data with a profile before the main menu; a new game of "location_1" whose
+// farm is entered and whose game screen goes up over the menu.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@ namespace orvan::velmora {
 
 using testing::GameDriver;
 
-// A farm day of location_1 on the game's own data: a profile with a new
-// game, its farm entered and the game screen pushed over the main menu.
-class GameScreenTest : public ::testing::Test {
+// The program's entry with a game session on the game's own data, the main
+// menu first and Ann's profile there before it.
+class ProfileBeforeMenuTest : public ::testing::Test {
  protected:
-  GameScreenTest() {
+  ProfileBeforeMenuTest() {
     entry_parts() = EntryParts();
     entry_parts().make_first_screen = make_front_end_screen;
     entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
@@ -41,14 +41,23 @@ class GameScreenTest : public ::testing::Test {
     };
     options.data = testing::project_data_menu_first();
     // The creature kinds load on a worker: each step waits for it, so a
-    // loaded machine cannot make the day start late.
+    // loaded machine sees the same ticks.
     options.wait_for_loading = true;
     // The profile is there before the main menu, which then asks for none.
     options.after_start_up = [](App&) {
       GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
     };
-    install_farm_screen_controls();
   }
+  ~ProfileBeforeMenuTest() override { entry_parts() = EntryParts(); }
+
+  testing::DriverOptions options;
+};
+
+// A farm day of location_1: a new game, its farm entered and the game
+// screen pushed over the main menu.
+class GameScreenTest : public ProfileBeforeMenuTest {
+ protected:
+  GameScreenTest() { install_farm_screen_controls(); }
   ~GameScreenTest() override {
     // The screen and the game (its hints hold screens) die before the
     // program they were pushed on.
@@ -56,7 +65,6 @@ class GameScreenTest : public ::testing::Test {
     farm.reset();
     game.reset();
     driver_.reset();
-    entry_parts() = EntryParts();
   }
   GameDriver& start() {
     driver_ = std::make_unique<GameDriver>(options);
@@ -93,7 +101,6 @@ class GameScreenTest : public ::testing::Test {
   std::string top(GameDriver& driver) { return driver.stack().back().type; }
 
   testing::ScopedSoundRecorder sounds;
-  testing::DriverOptions options;
   std::unique_ptr<GameDriver> driver_;
   std::shared_ptr<Game> game;
   std::shared_ptr<Farm> farm;

@@ -2,41 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "game/app/app.h"
-#include "game/app/data_paths.h"
-#include "game/app/game_main.h"
+#include <set>
+#include <string>
+
 #include "game/app/static_objects.h"
-#include "game/screens/front_end_test_support.h"
-#include "game/screens/main_menu_screen.h"
+#include "game/screens/game_screen_fixture.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
-#include "game/world/user.h"
 
 namespace orvan::velmora {
 namespace {
 
 using testing::GameDriver;
 
-class LevelLoadingTest : public ::testing::Test {
+class LevelLoadingTest : public ProfileBeforeMenuTest {
  protected:
-  LevelLoadingTest() {
-    entry_parts() = EntryParts();
-    entry_parts().make_first_screen = make_front_end_screen;
-    entry_parts().make_session = [](App& app) -> std::shared_ptr<void> {
-      return std::make_shared<GameSession>(&app, profiles_folder());
-    };
-    options.data = testing::project_data_menu_first();
-    // The kinds load beside the loop on real time: the driver waits for them
-    // after every turn, so a loaded machine sees the same ticks.
-    options.wait_for_loading = true;
-    // The profile is there before the main menu, which then asks for none.
-    options.after_start_up = [](App&) {
-      GameSession::instance()->set_user(std::make_shared<User>("Ann", "ann"));
-    };
-  }
-  ~LevelLoadingTest() override { entry_parts() = EntryParts(); }
-
   // The loading screen for the kinds goes up over the menu at tick 3.
   void show(GameDriver& driver, std::set<std::string> kinds) {
     ASSERT_TRUE(driver.run_to_tick(2));
@@ -51,8 +32,6 @@ class LevelLoadingTest : public ::testing::Test {
   BugsLoadingScreen& screen() {
     return dynamic_cast<BugsLoadingScreen&>(*level_loading_screen_holder());
   }
-
-  testing::DriverOptions options;
 };
 
 TEST_F(LevelLoadingTest, TheBarNeedsFiveSecondsAndTheScreenPopsOnceItIsFull) {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -62,11 +63,12 @@ class PlantLosses : public GameEventsListener {
   void on_vegetation_died(Vegetation*) override { ++days_[game_->day()].lost; }
   void on_vegetation_wilted(Vegetation*) override { ++days_[game_->day()].wilted; }
 
-  // A farm day on top that was not counted yet: its plants as it begins.
+  // A farm day on top that was not counted yet: its plants as it begins. A
+  // day is told by its number, not by its screen: the next day's screen may
+  // be made where the last one's was.
   void note(const ScriptedPlayer& player) {
     auto* screen = player.top_as<GameScreen>();
-    if (screen == nullptr || screen == counted_) return;
-    counted_ = screen;
+    if (screen == nullptr || !counted_.insert(game_->day()).second) return;
     int standing = 0;
     for (const std::shared_ptr<Ridge>& ridge : screen->farm().ridges())
       if (ridge->vegetation() != nullptr) ++standing;
@@ -85,7 +87,7 @@ class PlantLosses : public GameEventsListener {
 
  private:
   std::shared_ptr<Game> game_;
-  const GameScreen* counted_ = nullptr;
+  std::set<int> counted_;
   std::map<int, DayPlants> days_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,12 +89,63 @@ std::vector<Explained> explained_controls(ShopScreenFarm& shop) {
   return found;
 }
 
+// The owl power-up's buy button on its panel, or null.
+const tandel::StringButton* owl_buy_button(ShopViewControl& view) {
+  const tandel::StringButton* button = nullptr;
+  for (const auto& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && offer->kind() == "owl")
+      button = shop_panel_button(view, *offer->panel());
+  return button;
+}
+
+// The button of a bed's Sell offer where the offer stands now, or null.
+const tandel::Control* sell_offer_button(ShopViewControl& view, const RidgesShopItem& ridges,
+                                         const ShopPanel& sell) {
+  const math::Point2<int> origin = view.absolute_position();
+  const math::Point2<int> target = ridges.offer_target(sell);
+  return find_control(view, [&](tandel::Control& c) {
+    const math::Point2<int> p = c.absolute_position();
+    return dynamic_cast<tandel::StringButton*>(&c) != nullptr && shown_in_tree(c) &&
+           p.x() >= origin.x() + target.x() && p.y() >= origin.y() + target.y() &&
+           p.x() < origin.x() + target.x() + sell.width() &&
+           p.y() < origin.y() + target.y() + sell.height();
+  });
+}
+
+// The moves of a hand from a bed down to its offer's button: 8 pixels of
+// height a move.
+int moves_down(const math::Point2<int>& from, const math::Point2<int>& to) {
+  return std::max(1, std::abs(to.y() - from.y()) / 8);
+}
+
 class ShopHoverTest : public ShopModeTest {
  protected:
   // One move at the next tick, then that tick: a hand on its way.
   static void move_to(GameDriver& driver, const math::Point2<int>& at) {
     driver.move_at(driver.tick() + 1, at.x(), at.y());
     ASSERT_TRUE(driver.run_ticks(1));
+  }
+  // The pointer slides from `from` to `to` in that many moves, a tick each;
+  // `after_move` looks after each (its number from 1), and a fatal failure
+  // ends the slide.
+  static void slide(GameDriver& driver, const math::Point2<int>& from, const math::Point2<int>& to,
+                    int moves, const std::function<void(int)>& after_move = {}) {
+    for (int i = 1; i <= moves; ++i) {
+      move_to(driver, {from.x() + (to.x() - from.x()) * i / moves,
+                       from.y() + (to.y() - from.y()) * i / moves});
+      if (after_move) after_move(i);
+      if (HasFatalFailure()) return;
+    }
+  }
+  // The last town's shop with a plant bought onto an empty bed, as the
+  // player does.
+  static void open_shop_and_plant(GameDriver& driver, ScriptedPlayer& player, ShopScreenFarm*& shop,
+                                  PlantChoice& plant) {
+    shop = open_last_town_shop(driver, player, 1);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_plant_choice(shop->shop_view(), player, plant));
+    ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
   }
   // The pointer rests until a tooltip shows (at most twice the hover time).
   static std::wstring rest(GameDriver& driver) {
@@ -133,14 +185,13 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
       move_to(driver, {5, 5});
       move_to(driver, from.at);
       ASSERT_EQ(plain(rest(driver)), plain(from.says));
-      const int dx = to.at.x() - from.at.x(), dy = to.at.y() - from.at.y();
-      const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 12);
-      for (int i = 1; i <= steps; ++i) {
-        move_to(driver, {from.at.x() + dx * i / steps, from.at.y() + dy * i / steps});
+      const int moves = std::max(
+          1, std::max(std::abs(to.at.x() - from.at.x()), std::abs(to.at.y() - from.at.y())) / 12);
+      ASSERT_NO_FATAL_FAILURE(slide(driver, from.at, to.at, moves, [&](int i) {
         const std::wstring now = shown_tooltip_text();
         // On the way only the first one's, or none.
         EXPECT_TRUE(now.empty() || now == from.says) << "step " << i << ": " << plain(now);
-      }
+      }));
       // On the neighbour, before the pointer rests: the first one's is gone.
       EXPECT_NE(plain(shown_tooltip_text()), plain(from.says)) << "still shown on the neighbour";
       EXPECT_EQ(plain(rest(driver)), plain(to.says)) << "after a rest on the neighbour";
@@ -156,13 +207,10 @@ TEST_P(ShopHoverTest, ATooltipNamesTheControlUnderThePointerWhicheverNeighbourIt
 TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
-  ASSERT_NE(shop, nullptr);
-  ShopViewControl& view = shop->shop_view();
-  // A plant bought onto an empty bed, as the player does.
+  ShopScreenFarm* shop = nullptr;
   PlantChoice plant;
-  ASSERT_NO_FATAL_FAILURE(open_plant_choice(view, player, plant));
-  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
+  ASSERT_NO_FATAL_FAILURE(open_shop_and_plant(driver, player, shop, plant));
+  ShopViewControl& view = shop->shop_view();
   RidgesShopItem* ridges = plant.ridges;
   const std::shared_ptr<ShopRidgeNode>& bed = plant.bed;
 
@@ -171,11 +219,7 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
   const ShopPanel& sell = *ridges->sell_panel();
   // Where the pointer goes: onto controls over the view that take it, off
   // the picture into a band of a scaled full screen.
-  const tandel::StringButton* owl_button = nullptr;
-  for (const auto& item : view.items())
-    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
-        offer != nullptr && offer->kind() == "owl")
-      owl_button = shop_panel_button(view, *offer->panel());
+  const tandel::StringButton* owl_button = owl_buy_button(view);
   ASSERT_NE(owl_button, nullptr);
   const struct {
     const char* name;
@@ -197,22 +241,13 @@ TEST_P(ShopHoverTest, ABedsSellOfferGoesWhereverThePointerLeavesTheBedFor) {
       ASSERT_EQ(ridges->offer_bed(sell), bed->ridge());
       if (from_offer) {
         // Down to its button: the offer stays for the pointer on its way.
-        const math::Point2<int> target = ridges->offer_target(sell);
-        const tandel::Control* button = find_control(view, [&](tandel::Control& c) {
-          const math::Point2<int> p = c.absolute_position();
-          return dynamic_cast<tandel::StringButton*>(&c) != nullptr && shown_in_tree(c) &&
-                 p.x() >= origin.x() + target.x() && p.y() >= origin.y() + target.y() &&
-                 p.x() < origin.x() + target.x() + sell.width() &&
-                 p.y() < origin.y() + target.y() + sell.height();
-        });
+        const tandel::Control* button = sell_offer_button(view, *ridges, sell);
         ASSERT_NE(button, nullptr);
         const math::Point2<int> on_button = middle_of(*button);
-        const int steps = std::max(1, std::abs(on_button.y() - on_bed.y()) / 8);
-        for (int i = 1; i <= steps; ++i) {
-          move_to(driver, {on_bed.x() + (on_button.x() - on_bed.x()) * i / steps,
-                           on_bed.y() + (on_button.y() - on_bed.y()) * i / steps});
-          ASSERT_TRUE(sell.is_visible()) << "step " << i << " of the way to the offer's button";
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            slide(driver, on_bed, on_button, moves_down(on_bed, on_button), [&](int i) {
+              ASSERT_TRUE(sell.is_visible()) << "step " << i << " of the way to the offer's button";
+            }));
       }
       // In one jump, as a quick hand moves.
       move_to(driver, way.at);
@@ -260,12 +295,10 @@ bool inside_of(const tandel::Control& control, const tandel::Control& ancestor) 
 TEST_P(ShopHoverTest, ThePointersShapeIsTheOneOfTheControlUnderItAfterEveryMovePushAndPop) {
   GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
-  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
-  ASSERT_NE(shop, nullptr);
-  ShopViewControl& view = shop->shop_view();
+  ShopScreenFarm* shop = nullptr;
   PlantChoice plant;
-  ASSERT_NO_FATAL_FAILURE(open_plant_choice(view, player, plant));
-  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
+  ASSERT_NO_FATAL_FAILURE(open_shop_and_plant(driver, player, shop, plant));
+  ShopViewControl& view = shop->shop_view();
   ASSERT_TRUE(player.wait(5));
   const math::Point2<int> origin = view.absolute_position();
   const auto on_node = [&](const ShopRidgeNode& node) {
@@ -321,32 +354,18 @@ TEST_P(ShopHoverTest, ThePointersShapeIsTheOneOfTheControlUnderItAfterEveryMoveP
     ASSERT_EQ(shape_at(on_planted), cursor_sell);
     ASSERT_TRUE(player.wait(3));
     ASSERT_TRUE(sell.is_visible());
-    const math::Point2<int> target_at = plant.ridges->offer_target(sell);
-    const tandel::Control* offer_button = find_control(view, [&](tandel::Control& c) {
-      const math::Point2<int> p = c.absolute_position();
-      return dynamic_cast<tandel::StringButton*>(&c) != nullptr && shown_in_tree(c) &&
-             p.x() >= origin.x() + target_at.x() && p.y() >= origin.y() + target_at.y() &&
-             p.x() < origin.x() + target_at.x() + sell.width() &&
-             p.y() < origin.y() + target_at.y() + sell.height();
-    });
+    const tandel::Control* offer_button = sell_offer_button(view, *plant.ridges, sell);
     ASSERT_NE(offer_button, nullptr);
     const math::Point2<int> on_offer = middle_of(*offer_button);
-    const int steps = std::max(1, std::abs(on_offer.y() - on_planted.y()) / 8);
-    for (int i = 1; i < steps; ++i)
-      move_to(driver, {on_planted.x() + (on_offer.x() - on_planted.x()) * i / steps,
-                       on_planted.y() + (on_offer.y() - on_planted.y()) * i / steps});
-    EXPECT_EQ(shape_at(on_offer), cursor_select) << "on the offer's button";
+    ASSERT_NO_FATAL_FAILURE(slide(driver, on_planted, on_offer, moves_down(on_planted, on_offer)));
+    EXPECT_EQ(shape_shown(driver), cursor_select) << "on the offer's button";
     EXPECT_EQ(shape_at(middle_of(*target)), cursor_select);
     if (target == &shop->start_day_button()) keep_shot(driver, "pointer_on_start_day_after_sell_" + mode());
   }
 
   // The buy popup opens under a still pointer that rests with a tooltip
   // shown: the tooltip goes, the shape is the popup's.
-  const tandel::StringButton* owl_button = nullptr;
-  for (const auto& item : view.items())
-    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
-        offer != nullptr && offer->kind() == "owl")
-      owl_button = shop_panel_button(view, *offer->panel());
+  const tandel::StringButton* owl_button = owl_buy_button(view);
   ASSERT_NE(owl_button, nullptr);
   const math::Point2<int> on_owl = middle_of(*owl_button);
   move_to(driver, {5, 5});

@@ -149,26 +149,9 @@ TEST_P(StartDayBalloonTest, AfterOneSeedTheDaysStartIsPointedAtWhateverLessonWai
 
   for (const Lesson& lesson : first_days_lessons()) {
     SCOPED_TRACE(lesson.name);
-    auto* shop = player.top_as<ShopScreenFarm>();
-    ASSERT_NE(shop, nullptr) << where();
-    player.click(shop->to_town_button(), 30);
-    auto* town = player.top_as<TownScreen>();
-    ASSERT_NE(town, nullptr) << where();
-    driver.at(driver.tick() + 1, [&] { lesson.set_up(*game); });
-    ASSERT_TRUE(player.wait(2));
-    player.click(town->shop_screen_farm(), 30);
-    // The hints the shop brings are read and closed as a player does.
-    for (int quiet = 0, i = 0; i < 600 && quiet < 20; ++i) {
-      if (player.top_as<TutorialScreen>() != nullptr) {
-        quiet = 0;
-        ASSERT_TRUE(player.act()) << where();
-      } else {
-        ++quiet;
-        ASSERT_TRUE(player.wait(1));
-      }
-    }
-    shop = player.top_as<ShopScreenFarm>();
-    ASSERT_NE(shop, nullptr) << where();
+    ShopScreenFarm* shop = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shop_again_through_town(
+        driver, player, [&] { lesson.set_up(*game); }, 20, 600, shop));
     ShopViewControl& view = shop->shop_view();
     tandel::Tooltip* waiting = lesson.balloon ? lesson.balloon(view) : nullptr;
     if (lesson.balloon) {

@@ -175,29 +175,14 @@ TEST_P(StillScreensTest, ABalloonWithNoClearPlaceWaitsWithoutDrawing) {
     return shop != nullptr ? shop->shop_view().buy_water_balloon() : nullptr;
   };
   ASSERT_TRUE(player.play_until([&] { return shown(barrel_balloon()); }, 12000)) << where();
-  auto* shop = player.top_as<ShopScreenFarm>();
-  player.click(shop->to_town_button(), 30);
-  auto* town = player.top_as<TownScreen>();
-  ASSERT_NE(town, nullptr) << where();
-  driver.at(driver.tick() + 1, [&] {
+  ShopScreenFarm* shop = nullptr;
+  const auto more_for_sale = [] {
     for (const char* mark : {"shop_ridges", "shop_vegetation", "shop_barrel"})
       game_now()->set_mark(mark);
     game_now()->add_money(500);
-  });
-  ASSERT_TRUE(player.wait(2));
-  player.click(town->shop_screen_farm(), 30);
-  // The hints the shop brings are read and closed.
-  for (int quiet = 0, i = 0; i < 3000 && quiet < settle_updates; ++i) {
-    if (player.top_as<TutorialScreen>() != nullptr) {
-      quiet = 0;
-      ASSERT_TRUE(player.act()) << where();
-    } else {
-      ++quiet;
-      ASSERT_TRUE(player.wait(1));
-    }
-  }
-  shop = player.top_as<ShopScreenFarm>();
-  ASSERT_NE(shop, nullptr) << where();
+  };
+  ASSERT_NO_FATAL_FAILURE(
+      shop_again_through_town(driver, player, more_for_sale, settle_updates, 3000, shop));
   ASSERT_TRUE(shown(barrel_balloon())) << "the barrel is not full: its balloon stays";
   int hidden = 0;
   frames_ = "no_clear_place_";
