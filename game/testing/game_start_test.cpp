@@ -281,8 +281,9 @@ TEST_F(GameStartTest, ShutDownListenersRunOnceEachInIdOrder) {
   };
   DriverOptions options;
   options.after_start_up = [&calls](App& app) {
-    for (int i = 0; i < 4; ++i) app.add_shutdown_listener([&calls, i] { calls.push_back(i); });
-    app.remove_shutdown_listener(2);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(app.add_shutdown_listener([&calls, i] { calls.push_back(i); }));
+    app.remove_shutdown_listener(ids[2]);
   };
   GameDriver game(options);
   EXPECT_FALSE(game.run_to_tick(10));

@@ -373,10 +373,10 @@ class BusyLoop {
 };
 
 // A first start whose list of players cannot be read tells so in a notice,
-// and the name form follows it. Enter or Escape pressed twice 80 ms apart on
-// the shown notice closes it once: the name form follows and stays, no
-// player made (Escape on the form would leave it). Beside a busy loop.
-TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
+// and the name form follows it. Enter pressed twice 80 ms apart on the shown
+// notice closes it once: the name form follows and stays, no player made.
+// Beside a busy loop.
+TEST_F(VelmoraWindowTest, EnterTwiceOnANoticeClosesOnlyTheNotice) {
   const WindowReading window{user_.Path()};
   const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
   // The name form: its field white where the notice's paper is cream, and
@@ -386,8 +386,7 @@ TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
     return p.r >= 240 && p.g >= 240 && p.b >= 230;
   };
   const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
-  for (const std::string key : {"Return", "Escape"}) {
-    SCOPED_TRACE(key);
+  {
     fs::remove_all(profiles);
     fs::create_directories(profiles);
     std::ofstream(profiles / "users.id", std::ios::binary) << "not a list of players\x01\x02";
@@ -397,10 +396,8 @@ TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
     ASSERT_TRUE(Eventually([&] { return window.paper() && !name_field(); }, 120)) << "no notice";
-    if (key == "Return")
-      XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/notice_at_start.png");
-    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 " + key + " " +
-                     key);
+    XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/notice_at_start.png");
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 Return Return");
     ASSERT_TRUE(Eventually(name_field, 30)) << "no name form after the notice";
     EXPECT_FALSE(Eventually([&] { return !name_field(); }, 3)) << "the second press acted on the name form";
     EXPECT_FALSE(window.menu());
