@@ -411,6 +411,8 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         filler_probe.on_hear = [&] {
           if (top_basic() != filler.get()) ++heard_under;
         };
+        // A cell's presses are new ones, not the second of the last cell's.
+        ASSERT_TRUE(driver.run_ticks(20));
         driver.move_at(driver.tick() + 1, 30, 30);
         const uint64_t t = driver.tick() + 2;
         // The opening press for the moments where the input itself does not open it.
@@ -499,6 +501,38 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         ASSERT_EQ(top_basic(), host.get()) << driver.stack().back().type;
       }
     }
+  }
+}
+
+// Enter or Escape pressed twice 80 ms apart on the shown day's end closes
+// it once: the screen it reveals takes nothing of the second press.
+TEST_P(InputGateTest, AKeyPressedTwiceOnTheDaysEndActsOnceNotOnWhatItReveals) {
+  testing::GameDriver& driver = start();
+  tandel::ScreenSystem& screens = system();
+  host->control().add_child(host_probe);
+  filler = std::make_shared<testing::PlayHostScreen>(*session->app());
+  const uint64_t apart = 80 / session->app()->update_step_ms();
+  for (const int key_code : {platform::vk::Escape, platform::vk::Return}) {
+    SCOPED_TRACE(key_code == platform::vk::Escape ? "Escape" : "Enter");
+    host_probe.heard = host_probe.untaken = 0;
+    screens.push_screen(*filler);
+    opened = std::make_shared<ContinueDayScreen>(*session);
+    opened->push_modal_by_itself();
+    GateScreen row;
+    row.screen = [&] { return opened.get(); };
+    ASSERT_TRUE(run_until_shown(row));
+    const uint64_t t = driver.tick() + 1;
+    key(t, key_code, true);
+    key(t + 1, key_code, false);
+    key(t + apart, key_code, true);
+    key(t + apart + 1, key_code, false);
+    ASSERT_TRUE(driver.run_ticks(apart + 4));
+    EXPECT_EQ(top_basic(), host.get()) << driver.stack().back().type;
+    EXPECT_EQ(host_probe.untaken, 0) << "the second press acted on the screen the first revealed";
+    opened.reset();
+    top_probe.reset();
+    top_probe_screen = nullptr;
+    ASSERT_TRUE(driver.run_ticks(20));
   }
 }
 

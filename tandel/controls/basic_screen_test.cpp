@@ -325,8 +325,9 @@ TEST_F(ScreenTest, ClicksAndKeysReachTheTopScreenOnlyWhenNoControlTookThem) {
   // The lower screen's control sees only the move, taken by the dialogue.
   EXPECT_EQ(seen, (Log{"taken"}));
 
+  // Past a double press's time: Enter and Escape come anew.
   system_.pop_screen();
-  system_.tick();
+  for (int i = 0; i < 20; ++i) system_.tick();
   log_.clear();
   send(message::key_down, 13);
   lower_button.take = [](const events::Event&) { return true; };

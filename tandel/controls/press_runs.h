@@ -29,17 +29,30 @@ class PressRuns {
     return buttons_[button].acts(top_changes);
   }
 
-  // A key going down (a first press, or a repeat while it is held) or up.
-  // A repeat belongs to its key's press; a release always comes through, as
-  // it only ends what the press held.
-  bool follow_key(int key, bool down, bool repeat, std::uint64_t top_changes, bool shut) {
+  // A key going down (a first press, or a repeat while it is held) or up,
+  // at step `now`. A repeat belongs to its key's press; a release always
+  // comes through, as it only ends what the press held. A second press
+  // within `double_press` steps of the first belongs to the first's run, as
+  // a double click's second press does: Enter or Escape pressed twice fast
+  // acts once, not on a screen the first one opened or revealed.
+  bool follow_key(int key, bool down, bool repeat, std::uint64_t top_changes, bool shut, std::uint64_t now,
+                  std::uint64_t double_press) {
     if (key < 0 || key >= key_count) return !down || !shut;
     Press& press = keys_[static_cast<std::size_t>(key)];
     if (!down) {
       press.held = false;
       return true;
     }
-    if (!repeat || !press.held) press = {top_changes, shut, true, true};
+    if (!repeat || !press.held) {
+      const bool second = !repeat && press.seen && now - press.at < double_press;
+      if (second) {
+        press.held = true;
+        if (shut) press.void_ = true;
+      } else {
+        press = {top_changes, shut, true, true};
+      }
+      press.at = now;
+    }
     last_key_ = key;
     return press.acts(top_changes);
   }
@@ -57,6 +70,7 @@ class PressRuns {
     bool void_ = false;
     bool seen = false;
     bool held = false;
+    std::uint64_t at = 0;
     bool acts(std::uint64_t top_changes) const {
       return !seen || (!void_ && began_at == top_changes);
     }

@@ -1,8 +1,11 @@
 #include "tandel/controls/screen_system.h"
 
+#include <cmath>
+
 #include "framework/app/quib_app_base.h"
 #include "framework/util/app_instance.h"
 #include "framework/widgets/widget_manager.h"
+#include "libs/config/config_value.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/control.h"
 #include "tandel/controls/screen_control.h"
@@ -64,6 +67,7 @@ void ScreenSystem::on_screen_popped() {
 }
 
 void ScreenSystem::on_update() {
+  ++steps_;
   // Once the step's pushes and pops are done, the top screens placed and
   // entered, or once the top screen's fade is over and its controls shown:
   // what is under the pointer now.
@@ -240,6 +244,12 @@ bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown());
 }
 
+std::uint64_t ScreenSystem::double_press_steps_() {
+  // Half a second of the game's clock, counted in its steps.
+  const float step = config_dt.get();
+  return step > 0.0f ? static_cast<std::uint64_t>(std::ceil(0.5f / step)) : 16;
+}
+
 bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wparam, int32_t lparam) {
   switch (msg) {
     case message::key_down:
@@ -248,7 +258,7 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
     case message::sys_key_up: {
       const bool down = msg == message::key_down || msg == message::sys_key_down;
       return runs.follow_key(static_cast<int>(wparam & 0xFF), down, repeat_bit(lparam), top_changes_,
-                             !top_shown());
+                             !top_shown(), steps_, double_press_steps_());
     }
     case message::character:
     case message::sys_character:

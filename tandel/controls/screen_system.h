@@ -176,6 +176,8 @@ class ScreenSystem : public screens::ScreenSystem {
   void collect_(Control& control, std::vector<Receiver>& out);
   // The top screen is still fading in.
   bool top_fading_() const;
+  // The steps within which a key's second press is one with its first.
+  static std::uint64_t double_press_steps_();
   // A release or a move: what a control under the top screen may still see,
   // to end a press or a hover it held.
   static bool ends_a_hold_(const events::Event& event);
@@ -219,6 +221,9 @@ class ScreenSystem : public screens::ScreenSystem {
   // The top change the latest presented frame showed; a system never drawn
   // (driven alone) counts each top as shown once it is placed.
   std::uint64_t presented_changes_ = 0;
+  // The steps taken: a key's second press is told by them, the same in a
+  // replay.
+  std::uint64_t steps_ = 0;
   bool presented_once_ = false;
 };
 

@@ -203,6 +203,8 @@ TEST_F(DispatchTest, APressBegunBeforeTheTopChangedActsOnNoScreen) {
                             "upper_button select_release"}));
   EXPECT_EQ(count("cancelled"), 3);
   EXPECT_EQ(count("released"), 0);
+  // Past a double press's time, the key's press is a new one.
+  for (int i = 0; i < 20; ++i) system_.tick();
   log_.clear();
   send(message::left_down);
   send(message::left_up);
@@ -235,6 +237,7 @@ TEST_F(DispatchTest, ATopScreenNoFrameHasShownYetTakesNoInput) {
   send(message::character, 'a', 0);
   send(message::mouse_wheel, 120u << 16, 0);
   const Log unseen = log_;
+  for (int i = 0; i < 20; ++i) system_.tick();
   system_.frame_presented();
   EXPECT_TRUE(system_.top_shown());
   send(message::left_down);
@@ -245,6 +248,39 @@ TEST_F(DispatchTest, ATopScreenNoFrameHasShownYetTakesNoInput) {
   EXPECT_NE(std::find(log_.begin(), log_.end(), "next_button key_press"), log_.end());
   system_.pop_screen();
   system_.tick();
+}
+
+// A key pressed twice fast is one double press, as two clicks are one
+// double click: when its first press closes the top screen, the second acts
+// on nothing, not on the screen the first revealed. Pressed again after the
+// double press's time, it acts there.
+TEST_F(DispatchTest, AKeyPressedTwiceFastActsOnceNotOnTheScreenItsFirstPressRevealed) {
+  // "next" closes on the first press, revealing the buttons' screens.
+  TestScreen next(system_, nullptr, "next");
+  RecordingControl next_button{&log_, "next_button"};
+  next_button.set_dimensions({100, 100});
+  next.root().add_child(next_button);
+  system_.push_modal_screen(next);
+  system_.tick();
+  system_.frame_presented();
+  const auto escape = [&] {
+    send(message::key_down, platform::vk::Escape, 0);
+    send(message::key_up, platform::vk::Escape, 0);
+  };
+  const auto presses_of = [&](const char* button) {
+    return std::count(log_.begin(), log_.end(), std::string(button) + " key_press");
+  };
+  escape();
+  EXPECT_EQ(presses_of("next_button"), 1);
+  system_.pop_screen();
+  system_.tick();
+  next.root().hide();
+  system_.frame_presented();
+  escape();
+  EXPECT_EQ(presses_of("upper_button"), 0) << "the second press acted on the screen the first revealed";
+  for (int i = 0; i < 20; ++i) system_.tick();
+  escape();
+  EXPECT_EQ(presses_of("upper_button"), 1);
 }
 
 TEST_F(DispatchTest, KeysShowTheirPreviousStateDuringTheirOwnDispatch) {
