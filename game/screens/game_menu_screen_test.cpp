@@ -48,7 +48,8 @@ TEST_F(GameMenuTest, OptionsAndLoadOpenOverTheMenuAndReturnToIt) {
   };
   for (const auto& [button, type] : cases) {
     click(driver.tick() + 1, *button(menu()));
-    ASSERT_TRUE(driver.run_ticks(12));
+    // Past a double press's time since the last Escape.
+    ASSERT_TRUE(driver.run_ticks(20));
     EXPECT_EQ(top(), type);
     driver.key_at(driver.tick() + 1, platform::vk::Escape);
     ASSERT_TRUE(driver.run_ticks(3));

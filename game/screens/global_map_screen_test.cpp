@@ -50,7 +50,9 @@ class GlobalMapTest : public ::testing::Test, public testing::RoadFixture {
     return map();
   }
   // Closes the screen on top with Escape; the map's update ran after it.
-  void escape(GameDriver& game, uint64_t ticks = 14) {
+  // Escape, then the ticks a person's next press takes at least: past a
+  // double press's time.
+  void escape(GameDriver& game, uint64_t ticks = 20) {
     game.key_at(game.tick() + 1, platform::vk::Escape);
     ASSERT_TRUE(game.run_ticks(ticks));
   }
@@ -415,7 +417,7 @@ TEST_F(GlobalMapTest, TheGamesOwnMenuAndHintScreensOpenWithoutStandIns) {
   ASSERT_NE(new_game(game), nullptr);
   escape(game);
   game.key_at(game.tick() + 1, platform::vk::Escape);
-  ASSERT_TRUE(game.run_ticks(14));
+  ASSERT_TRUE(game.run_ticks(20));
   EXPECT_EQ(game.stack().back().type, "orvan::velmora::GameMenuScreen");
   escape(game);
   EXPECT_EQ(paths(), (std::vector<std::string>{"root/main_menu", ""}));
@@ -435,7 +437,7 @@ TEST_F(GlobalMapTest, TheGameMenusWayOutEndsTheGame) {
   ASSERT_NE(new_game(game), nullptr);
   escape(game);
   game.key_at(game.tick() + 1, platform::vk::Escape);
-  ASSERT_TRUE(game.run_ticks(14));
+  ASSERT_TRUE(game.run_ticks(20));
   auto* menu = top<GameMenuScreen>();
   ASSERT_NE(menu, nullptr);
   click(game, menu->exit());

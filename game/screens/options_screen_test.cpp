@@ -164,8 +164,9 @@ TEST_F(OptionsScreenTest, TheCreditsOpenOverTheOptionsAndEscapeLeadsBack) {
   ASSERT_EQ(game.stack().size(), 2u);
   EXPECT_EQ(game.stack()[1].type, "orvan::velmora::OptionsScreen");
   EXPECT_EQ(credits_screen_holder(), nullptr);
-  game.key_at(30, platform::vk::Escape);
-  ASSERT_TRUE(game.run_to_tick(33));
+  // A second press comes past a double press's time, as a person's does.
+  game.key_at(46, platform::vk::Escape);
+  ASSERT_TRUE(game.run_to_tick(49));
   EXPECT_EQ(game.stack().size(), 1u);
 }
 

@@ -112,9 +112,10 @@ TEST_F(SelectUserScreenTest, AnUnwritableFolderIsSaidOnceAndItsProfilePlaysForTh
     game.key_at(14, platform::vk::Return);
     ASSERT_TRUE(game.run_to_tick(25));
     ASSERT_NE(top<NewUserScreen>(), nullptr);
-    game.at(26, [&game] { game.windows().InjectText(U"Anna"); });
-    game.key_at(28, platform::vk::Return);
-    ASSERT_TRUE(game.run_to_tick(40));
+    // Past a double press's time since the notice's Enter.
+    game.at(30, [&game] { game.windows().InjectText(U"Anna"); });
+    game.key_at(32, platform::vk::Return);
+    ASSERT_TRUE(game.run_to_tick(44));
     ASSERT_EQ(testing::stack_types(game), std::vector<std::string>{select_user_menu_type});
     ASSERT_TRUE(session().has_user());
     EXPECT_EQ(session().user()->name(), "Anna");
