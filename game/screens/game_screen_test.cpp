@@ -248,7 +248,8 @@ TEST_F(GameScreenTest, TheGameMenuOpensOnEscapeAndTheFarmWaitsUnderIt) {
   ASSERT_TRUE(driver.run_ticks(3));
   EXPECT_EQ(top(driver), "orvan::velmora::GameMenuScreen");
   const float frozen = farm->time_left();
-  ASSERT_TRUE(driver.run_ticks(10));
+  // Past a double press's time, so that the second Escape is a press anew.
+  ASSERT_TRUE(driver.run_ticks(20));
   EXPECT_EQ(farm->time_left(), frozen);
   driver.key_at(driver.tick() + 1, platform::vk::Escape);
   ASSERT_TRUE(driver.run_ticks(4));

@@ -29,6 +29,7 @@
 #include "game/objects/vegetation_products.h"
 #include "game/objects/product.h"
 #include "game/world/product_on_vegetation.h"
+#include "tandel/controls/screen_system.h"
 #include "game/controls/sell_products_control.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
@@ -319,6 +320,14 @@ void ScriptedPlayer::click(const tandel::Control& control, uint64_t ticks) {
 }
 
 void ScriptedPlayer::key(int virtual_key, uint64_t ticks) {
+  // The same key pressed again within a double press's time acts only
+  // where the first press did: a person who means a second press on what
+  // the first one brought up presses it after that.
+  if (virtual_key == last_key_) {
+    const uint64_t apart = tandel::ScreenSystem::double_press_steps() + 2;
+    const uint64_t next = game_.tick() + 1;
+    if (next < last_key_tick_ + apart && !wait(last_key_tick_ + apart - next)) return;
+  }
   // A person presses a key on what is shown, not into a screen's fade.
   for (int i = 0; i < 200; ++i) {
     const tandel::BasicScreen* screen = top();
@@ -326,6 +335,8 @@ void ScriptedPlayer::key(int virtual_key, uint64_t ticks) {
     if (!wait(1)) return;
   }
   game_.key_at(game_.tick() + 1, virtual_key);
+  last_key_ = virtual_key;
+  last_key_tick_ = game_.tick() + 1;
   (void)wait(ticks);
 }
 

@@ -329,6 +329,9 @@ class ScriptedPlayer {
   // The last press anywhere, on the clock.
   bool any_press_ = false;
   uint64_t last_press_ms_ = 0;
+  // The last key pressed and the tick it went down.
+  int last_key_ = -1;
+  uint64_t last_key_tick_ = 0;
   // A hint names what to do: the player has read it, the thing is seen.
   bool reading_hint_ = false;
   // The lesson being read and the clock when it was first seen.

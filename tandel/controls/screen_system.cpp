@@ -244,7 +244,7 @@ bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown());
 }
 
-std::uint64_t ScreenSystem::double_press_steps_() {
+std::uint64_t ScreenSystem::double_press_steps() {
   // Half a second of the game's clock, counted in its steps.
   const float step = config_dt.get();
   return step > 0.0f ? static_cast<std::uint64_t>(std::ceil(0.5f / step)) : 16;
@@ -258,7 +258,7 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
     case message::sys_key_up: {
       const bool down = msg == message::key_down || msg == message::sys_key_down;
       return runs.follow_key(static_cast<int>(wparam & 0xFF), down, repeat_bit(lparam), top_changes_,
-                             !top_shown(), steps_, double_press_steps_());
+                             !top_shown(), steps_, double_press_steps());
     }
     case message::character:
     case message::sys_character:

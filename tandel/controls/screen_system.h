@@ -51,6 +51,8 @@ constexpr uint32_t application = 0x8000;
 
 class ScreenSystem : public screens::ScreenSystem {
  public:
+  // The steps within which a key's second press is one with its first.
+  static std::uint64_t double_press_steps();
   // The manager is the root of the widget tree; neither is owned and either
   // may be null. The program gives its manager here; the setter is for tests.
   explicit ScreenSystem(Quib::WidgetManager* widget_manager,
@@ -176,8 +178,6 @@ class ScreenSystem : public screens::ScreenSystem {
   void collect_(Control& control, std::vector<Receiver>& out);
   // The top screen is still fading in.
   bool top_fading_() const;
-  // The steps within which a key's second press is one with its first.
-  static std::uint64_t double_press_steps_();
   // A release or a move: what a control under the top screen may still see,
   // to end a press or a hover it held.
   static bool ends_a_hold_(const events::Event& event);

@@ -373,10 +373,10 @@ class BusyLoop {
 };
 
 // A first start whose list of players cannot be read tells so in a notice,
-// and the name form follows it. Enter pressed twice 80 ms apart on the shown
-// notice closes it once: the name form follows and stays, no player made.
-// Beside a busy loop.
-TEST_F(VelmoraWindowTest, EnterTwiceOnANoticeClosesOnlyTheNotice) {
+// and the name form follows it. Enter or Escape pressed twice 80 ms apart on
+// the shown notice closes it once: the name form follows and stays, no
+// player made. Beside a busy loop.
+TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
   const WindowReading window{user_.Path()};
   const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
   // The name form: its field white where the notice's paper is cream, and
@@ -386,7 +386,8 @@ TEST_F(VelmoraWindowTest, EnterTwiceOnANoticeClosesOnlyTheNotice) {
     return p.r >= 240 && p.g >= 240 && p.b >= 230;
   };
   const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
-  {
+  for (const std::string key : {"Return", "Escape"}) {
+    SCOPED_TRACE(key);
     fs::remove_all(profiles);
     fs::create_directories(profiles);
     std::ofstream(profiles / "users.id", std::ios::binary) << "not a list of players\x01\x02";
@@ -397,7 +398,8 @@ TEST_F(VelmoraWindowTest, EnterTwiceOnANoticeClosesOnlyTheNotice) {
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
     ASSERT_TRUE(Eventually([&] { return window.paper() && !name_field(); }, 120)) << "no notice";
     XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/notice_at_start.png");
-    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 Return Return");
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 " + key + " " +
+                     key);
     ASSERT_TRUE(Eventually(name_field, 30)) << "no name form after the notice";
     EXPECT_FALSE(Eventually([&] { return !name_field(); }, 3)) << "the second press acted on the name form";
     EXPECT_FALSE(window.menu());
