@@ -186,30 +186,27 @@ void ShopScreenFarm::update() {
   if (shop_view_) shop_view_->update(step_);
   // The balloon is drawn under the view's popups: it waits hidden while one
   // stands, grows or shrinks, and shows again when it has gone.
-  const bool popup_open = shop_view_ && (shop_view_->is_popup_open() || shop_view_->is_animating() ||
-                                         shop_view_->vegetation_balloon() != nullptr);
+  const bool popup_open = holds_popup();
   if (start_day_balloon_ && start_day_balloon_->is_visible() == popup_open)
     start_day_balloon_->set_visible(!popup_open);
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
-  // A medal, the game menu, a hint or new offers wait while a popup is
-  // open: the player is in the middle of a choice there.
-  if (!popup_open) {
-    if (announce_queued_medal(*session_, *this, medal_screen_)) return;
-    if (shop_view_ && shop_view_->menu_requested()) {
-      shop_view_->clear_menu_request();
-      game_menu_screen_ = std::make_shared<GameMenuScreen>(*session_);
-      screen_system().push_modal_screen(*game_menu_screen_);
-      return;
-    }
-    // The hints first: the view's balloons come back when they are read.
-    if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
-    // The offers are built again once no popup stands on one of them.
-    if (rebuild_pending_) {
-      rebuild_pending_ = false;
-      if (shop_view_) shop_view_->rebuild_items();
-    }
+  // A medal and a hint wait while a popup stands (may_open_by_itself), and
+  // so do the game menu and new offers: the player is in the middle of a
+  // choice there, and offers built again would close it.
+  if (announce_queued_medal(*session_, *this, medal_screen_)) return;
+  if (!popup_open && shop_view_ && shop_view_->menu_requested()) {
+    shop_view_->clear_menu_request();
+    game_menu_screen_ = std::make_shared<GameMenuScreen>(*session_);
+    screen_system().push_modal_screen(*game_menu_screen_);
+    return;
+  }
+  // The hints first: the view's balloons come back when they are read.
+  if (show_pending_hints(*session_, *this, "shop_" + game->current_location())) return;
+  if (!popup_open && rebuild_pending_) {
+    rebuild_pending_ = false;
+    if (shop_view_) shop_view_->rebuild_items();
   }
   // Ten seconds without a click once the first plant stands, the day's
   // start is pointed at, whatever beds are still empty and whatever lesson
@@ -224,6 +221,11 @@ void ShopScreenFarm::update() {
     }
   }
   if (shop_view_) shop_view_->hold_lesson_balloons(start_day_balloon_ != nullptr);
+}
+
+bool ShopScreenFarm::holds_popup() const {
+  return shop_view_ && (shop_view_->is_popup_open() || shop_view_->is_animating() ||
+                        shop_view_->vegetation_balloon() != nullptr);
 }
 
 void ShopScreenFarm::on_enter_top() {

@@ -49,6 +49,8 @@ class ShopScreenFarm : public tandel::BasicScreen {
   void on_enter_top() override;
   void on_leave_top() override;
   void update() override;
+  // A popup of the view, or the plant choice, stands, grows or shrinks.
+  bool holds_popup() const override;
   void on_escape() override { on_to_town(); }
   tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
 

@@ -13,16 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/medal.h"
-#include "game/screens/comics_screen.h"
-#include "game/screens/continue_day_screen.h"
-#include "game/screens/game_menu_screen.h"
-#include "game/screens/in_game_test_support.h"
-#include "game/screens/level_up_screen.h"
-#include "game/screens/medal_gained_screen.h"
-#include "game/screens/new_user_screen.h"
-#include "game/screens/options_screen.h"
-#include "game/world/damage_notice.h"
+#include "game/screens/play_screens_test_support.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/widgets/edit_box.h"
@@ -103,21 +94,16 @@ class GateProbe : public tandel::Control {
   std::function<void()> on_hear;
 };
 
-// A screen that comes up during play: how, and what is under it.
+// A screen that comes up during play, with the inputs met on it.
 struct GateScreen {
-  const char* name = "";
-  // A press on the host opens it; else it opens by itself.
-  bool opened_by_press = false;
-  std::function<void()> open;
-  // The screen once it was opened (or first seen on top), else null.
-  std::function<tandel::BasicScreen*()> screen;
+  testing::PlayScreen up;
   // Inputs that make no sense on it, with the reason.
   std::function<const char*(GateInput)> skip;
   // Typed text lands in its field (the name form).
   std::function<std::wstring()> field;
 };
 
-class InputGateTest : public testing::InGameTest, public ::testing::WithParamInterface<bool> {
+class InputGateTest : public testing::PlayScreensTest, public ::testing::WithParamInterface<bool> {
  protected:
   InputGateTest() {
     options.user_files.push_back(testing::acceleration_option(GetParam()));
@@ -125,7 +111,6 @@ class InputGateTest : public testing::InGameTest, public ::testing::WithParamInt
   }
 
   tandel::ScreenSystem& system() const { return session->app()->farm_screen_system(); }
-  tandel::BasicScreen* top_basic() const { return dynamic_cast<tandel::BasicScreen*>(system().top_screen()); }
   platform::headless::HeadlessWindowBackend& windows() { return driver_->windows(); }
 
   void key(uint64_t tick, int vk, bool down) {
@@ -215,16 +200,16 @@ class InputGateTest : public testing::InGameTest, public ::testing::WithParamInt
   // Runs to the tick, the top probe put on the row's screen as soon as it is there.
   bool run_watching(const GateScreen& row, uint64_t tick) {
     while (driver_->tick() < tick) {
-      if (tandel::BasicScreen* shown = row.screen()) attach_top_probe(*shown);
+      if (tandel::BasicScreen* shown = row.up.screen()) attach_top_probe(*shown);
       if (!driver_->run_ticks(1)) return false;
     }
-    if (tandel::BasicScreen* shown = row.screen()) attach_top_probe(*shown);
+    if (tandel::BasicScreen* shown = row.up.screen()) attach_top_probe(*shown);
     return true;
   }
   // Runs until the row's screen is on top and shown.
   bool run_until_shown(const GateScreen& row) {
     for (int i = 0; i < 200; ++i) {
-      tandel::BasicScreen* shown = row.screen();
+      tandel::BasicScreen* shown = row.up.screen();
       if (shown != nullptr) attach_top_probe(*shown);
       if (shown != nullptr && top_basic() == shown && shown->takes_presses()) return true;
       if (!driver_->run_ticks(1)) return false;
@@ -238,8 +223,6 @@ class InputGateTest : public testing::InGameTest, public ::testing::WithParamInt
     screen.control().add_child(*top_probe);
   }
 
-  // A screen under the ones a row opens (the day's end closes two).
-  std::shared_ptr<testing::PlayHostScreen> filler;
   GateProbe host_probe;
   GateProbe filler_probe;
   std::unique_ptr<GateProbe> top_probe;
@@ -247,18 +230,11 @@ class InputGateTest : public testing::InGameTest, public ::testing::WithParamInt
 };
 
 TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
-  testing::GameDriver& driver = start();
+  testing::GameDriver& driver = start_play();
   App& app = *session->app();
   tandel::ScreenSystem& screens = system();
-  SessionScreens session_screens = session->screens();
-  install_notice_screen(session_screens);
-  session->set_screens(std::move(session_screens));
   host->control().add_child(host_probe);
-  filler = std::make_shared<testing::PlayHostScreen>(app);
-  filler->control().add_child(filler_probe);
-  // A point to spend: the level-up opens (and, never spent, stays due).
-  game->add_experience(game->experience_levels().at(0));
-  ASSERT_EQ(game->points(), 1);
+  day_screen->control().add_child(filler_probe);
   const uint64_t apart = 80 / app.update_step_ms();
   ASSERT_GE(apart, 2u);
 
@@ -280,111 +256,25 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         return "met on the name form and the day's end";
     }
   };
-  const auto screen_opened = [this] { return opened.get(); };
   std::vector<GateScreen> rows;
-  {
-    GateScreen menu;
-    menu.name = "a menu opened by a press";
-    menu.opened_by_press = true;
-    menu.open = [&] {
-      opened = std::make_shared<OptionsScreen>(app);
-      screens.push_modal_screen(*opened);
-    };
-    menu.screen = screen_opened;
-    menu.skip = acting_inputs;
-    rows.push_back(menu);
-  }
-  {
-    GateScreen form;
-    form.name = "the name form opened by a press";
-    form.opened_by_press = true;
-    form.open = [&] {
-      opened = std::make_shared<NewUserScreen>(screens, *session, false);
-      screens.push_modal_screen(*opened);
-    };
-    form.screen = screen_opened;
-    form.skip = [](GateInput) -> const char* { return nullptr; };
-    form.field = [&] { return dynamic_cast<NewUserScreen&>(*opened).edit().text(); };
-    rows.push_back(form);
-  }
-  {
-    GateScreen dialog;
-    dialog.name = "a dialog opened by itself";
-    dialog.open = [&] {
-      session->user()->fill_missing_medals();
-      opened = std::make_shared<GainMedalScreen>(*session,
-                                                 find_medal(session->user()->medals(), "gather_product"));
-      opened->push_modal_by_itself();
-    };
-    dialog.screen = screen_opened;
-    dialog.skip = acting_inputs;
-    rows.push_back(dialog);
-  }
-  {
-    GateScreen notice;
-    notice.name = "a notice";
-    notice.open = [&] {
-      session->add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
-      session->show_next_notice();
-    };
-    // The session holds the notice; the test keeps it from its first sight.
-    notice.screen = [&] {
-      if (!opened && top_basic() != host.get() && top_basic() != nullptr)
-        opened = std::shared_ptr<tandel::BasicScreen>(std::shared_ptr<void>(), top_basic());
-      return opened.get();
-    };
-    notice.skip = acting_inputs;
-    rows.push_back(notice);
-  }
-  {
-    GateScreen level;
-    level.name = "the level-up";
-    level.open = [&] {
-      ASSERT_TRUE(open_level_up_if_due(*session, *host, opened));
-    };
-    level.screen = screen_opened;
-    level.skip = acting_inputs;
-    rows.push_back(level);
-  }
-  {
-    GateScreen day_end;
-    day_end.name = "the day's end";
-    // Over a day's screen: it closes that one too.
-    day_end.open = [&] {
-      screens.push_screen(*filler);
-      opened = std::make_shared<ContinueDayScreen>(*session);
-      opened->push_modal_by_itself();
-    };
-    day_end.screen = screen_opened;
-    day_end.skip = no_text;
-    rows.push_back(day_end);
-  }
-  {
-    GateScreen ending;
-    ending.name = "the ending pictures";
-    ending.open = [&] {
-      opened = std::make_shared<ComicsScreen>(app, "win_var_1_comics");
-      screens.push_screen(*opened);
-    };
-    ending.screen = screen_opened;
-    ending.skip = acting_inputs;
-    rows.push_back(ending);
-  }
-  {
-    GateScreen menu;
-    menu.name = "the game menu opened by a press";
-    menu.opened_by_press = true;
-    menu.open = [&] {
-      opened = std::make_shared<GameMenuScreen>(*session);
-      screens.push_modal_screen(*opened);
-    };
-    menu.screen = screen_opened;
-    menu.skip = acting_inputs;
-    rows.push_back(menu);
+  for (testing::PlayScreen& up : play_screens()) {
+    // The press timing's test meets a hint's presses; the lessons pass the same gate.
+    if (std::string(up.name) == "a hint") continue;
+    GateScreen row;
+    row.up = up;
+    row.skip = acting_inputs;
+    const std::string name = up.name;
+    if (name == "the name form opened by a press") {
+      row.skip = [](GateInput) -> const char* { return nullptr; };
+      row.field = [&] { return dynamic_cast<NewUserScreen&>(*opened).edit().text(); };
+    } else if (name == "the day's end") {
+      row.skip = no_text;
+    }
+    rows.push_back(std::move(row));
   }
 
   for (const GateScreen& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.up.name);
     for (const GateInput input : gate_inputs) {
       if (row.skip(input) != nullptr) continue;
       SCOPED_TRACE(gate_input_name(input));
@@ -399,17 +289,17 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         top_probe_screen = nullptr;
         // The host opens a screen opened by a press on the first input it
         // hears; what a screen under the top one hears is counted.
-        bool armed = row.opened_by_press;
+        bool armed = row.up.opened_by_press;
         int heard_under = 0;
         host_probe.on_hear = [&] {
           if (top_basic() != host.get()) ++heard_under;
           if (armed && top_basic() == host.get()) {
             armed = false;
-            row.open();
+            row.up.open();
           }
         };
         filler_probe.on_hear = [&] {
-          if (top_basic() != filler.get()) ++heard_under;
+          if (top_basic() != day_screen.get()) ++heard_under;
         };
         // A cell's presses are new ones, not the second of the last cell's.
         ASSERT_TRUE(driver.run_ticks(20));
@@ -417,17 +307,17 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         const uint64_t t = driver.tick() + 2;
         // The opening press for the moments where the input itself does not open it.
         const auto bring_up = [&](uint64_t at) {
-          if (row.opened_by_press) {
+          if (row.up.opened_by_press) {
             button(at, platform::MouseButton::Left, true);
             button(at + 1, platform::MouseButton::Left, false);
           } else {
-            driver.at(at, [&] { row.open(); });
+            driver.at(at, [&] { row.up.open(); });
           }
         };
         uint64_t until = t + 4;
         switch (moment) {
           case GateMoment::before_it_appeared:
-            if (row.opened_by_press) {
+            if (row.up.opened_by_press) {
               (void)begin(input, t);  // it opens the screen
             } else {
               (void)begin(input, t);
@@ -439,7 +329,7 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
             break;
           case GateMoment::second_of_two: {
             const uint64_t after = whole(input, t);
-            if (!row.opened_by_press) bring_up(after);
+            if (!row.up.opened_by_press) bring_up(after);
             (void)whole(input, t + apart);
             until = t + apart + 4;
             break;
@@ -450,7 +340,7 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
         }
         ASSERT_TRUE(run_watching(row, until));
         if (moment == GateMoment::during_its_fade) {
-          tandel::BasicScreen* fading = row.screen();
+          tandel::BasicScreen* fading = row.up.screen();
           ASSERT_NE(fading, nullptr);
           attach_top_probe(*fading);
           ASSERT_NE(fading->push_effect(), nullptr) << "no fade to press in";

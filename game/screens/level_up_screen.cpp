@@ -92,7 +92,7 @@ void LevelUpScreen::on_enter() {
 
 tandel::PushScreenEffect* LevelUpScreen::create_push_effect() { return fade_.get(); }
 
-bool open_level_up_if_due(GameSession& session, tandel::BasicScreen&,
+bool open_level_up_if_due(GameSession& session, tandel::BasicScreen& host,
                           std::shared_ptr<tandel::BasicScreen>& holder) {
   const std::shared_ptr<Game> game = session.game();
   if (!game || game->points() <= 0) return false;
@@ -100,6 +100,7 @@ bool open_level_up_if_due(GameSession& session, tandel::BasicScreen&,
     game->spend_points(1);
     return false;
   }
+  if (!host.may_open_by_itself()) return false;
   holder = std::make_shared<LevelUpScreen>(session, false);
   holder->push_modal_by_itself();
   return true;

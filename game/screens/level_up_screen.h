@@ -49,7 +49,8 @@ class LevelUpScreen : public tandel::BasicScreen {
 // The game screen's level-up step: with level-up points and a skill that
 // can still rise, opens the level-up screen in choose mode (kept in
 // `holder`) and answers true; with points that no skill can use, spends one
-// point (they drain one per call) and answers false.
+// point (they drain one per call) and answers false. The screen waits
+// while `host` may not open one by itself (BasicScreen::may_open_by_itself).
 bool open_level_up_if_due(GameSession& session, tandel::BasicScreen& host,
                           std::shared_ptr<tandel::BasicScreen>& holder);
 

@@ -153,8 +153,7 @@ bool announce_queued_medal(GameSession& session, tandel::BasicScreen& host,
                            std::shared_ptr<tandel::BasicScreen>& holder) {
   const std::shared_ptr<Game> game = session.game();
   if (!game || !game->has_queued_medal()) return false;
-  if (host.screen_system().top_screen() != &host || !host.screen_system().no_queued_commands())
-    return false;
+  if (!host.may_open_by_itself()) return false;
   const std::string name = game->pop_queued_medal();
   const std::shared_ptr<User>& user = session.user();
   if (!user) return false;

@@ -70,8 +70,8 @@ class GainMedalScreen : public tandel::BasicScreen {
   std::unique_ptr<FaderPushScreenEffect> fade_;
 };
 
-// For the screens on which medals are earned: when `host` is the top screen
-// and the game has a queued medal, takes the oldest name, raises that medal
+// For the screens on which medals are earned: when `host` may open a screen
+// by itself (on top, holding no popup) and the game has a queued medal, takes the oldest name, raises that medal
 // of the profile one level and pushes its announcement modally. The
 // announcement is kept in `holder` (replacing the one held); true when one
 // was pushed. A queued name the profile has no medal for, or a medal at

@@ -16,14 +16,8 @@
 #include "framework/widgets/slider.h"
 #include "game/controls/level_up_control.h"
 #include "game/controls/list_box_control.h"
-#include "game/economy/medal.h"
-#include "game/screens/in_game_test_support.h"
-#include "game/screens/level_up_screen.h"
-#include "game/screens/medal_gained_screen.h"
-#include "game/screens/options_screen.h"
+#include "game/screens/play_screens_test_support.h"
 #include "game/screens/select_user_screen.h"
-#include "game/screens/tutorial_screen.h"
-#include "game/world/damage_notice.h"
 #include "platform/headless/headless_window_backend.h"
 #include "tandel/widgets/basic_button.h"
 #include "tandel/widgets/image_check_button.h"
@@ -59,11 +53,7 @@ const char* moment_name(PressMoment moment) {
 // A kind of screen: how it comes up, the control a press aims at, and
 // whether the press acted on it.
 struct ScreenKind {
-  const char* name = "";
-  // The host's button opens it (on release, as a menu button does).
-  bool opened_by_press = false;
-  std::function<void()> open;
-  std::function<tandel::BasicScreen*()> screen;
+  testing::PlayScreen up;
   std::function<const tandel::Control&()> target;
   // Where a press aims at a widget of the framework's own (a list, a
   // slider), which is no control; then `target` is not asked.
@@ -75,16 +65,13 @@ struct ScreenKind {
   std::function<bool()> acted;
 };
 
-class PressTimingTest : public testing::InGameTest, public ::testing::WithParamInterface<bool> {
+class PressTimingTest : public testing::PlayScreensTest, public ::testing::WithParamInterface<bool> {
  protected:
   PressTimingTest() {
     options.user_files.push_back(testing::acceleration_option(GetParam()));
     options.check_redraws_every = 0;
   }
 
-  tandel::BasicScreen* top_basic() const {
-    return dynamic_cast<tandel::BasicScreen*>(session->app()->farm_screen_system().top_screen());
-  }
   bool host_on_top() const { return top_basic() == host.get(); }
 
   platform::headless::HeadlessWindowBackend& windows() { return driver_->windows(); }
@@ -97,7 +84,7 @@ class PressTimingTest : public testing::InGameTest, public ::testing::WithParamI
   // its target shown (the medal's button waits for the medal to land).
   void run_until_shown(const ScreenKind& kind) {
     for (int i = 0; i < 200; ++i) {
-      tandel::BasicScreen* shown = kind.screen();
+      tandel::BasicScreen* shown = kind.up.screen();
       if (shown != nullptr && top_basic() == shown && shown->push_effect() == nullptr &&
           shown->takes_presses() && (kind.aim || kind.target().is_visible()))
         return;
@@ -114,7 +101,7 @@ class PressTimingTest : public testing::InGameTest, public ::testing::WithParamI
 };
 
 TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenUnderIt) {
-  testing::GameDriver& driver = start();
+  testing::GameDriver& driver = start_play();
   host->control().add_child(probe);
   probe.set_position({0, 0});
   probe.set_dimensions({800, 600});
@@ -124,11 +111,6 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   });
   App& app = *session->app();
   tandel::ScreenSystem& system = app.farm_screen_system();
-  SessionScreens screens = session->screens();
-  install_notice_screen(screens);
-  session->set_screens(std::move(screens));
-  game->add_experience(game->experience_levels().at(0));
-  ASSERT_EQ(game->points(), 1);
 
   bool warnings = false;
   int music = 0;
@@ -137,91 +119,52 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   const LevelUpControl::SkillSelecter* chosen = nullptr;
   const auto options_screen = [&] { return dynamic_cast<OptionsScreen*>(opened.get()); };
   const auto level_up = [&] { return dynamic_cast<LevelUpScreen*>(opened.get()); };
+  const auto closed = [&] { return !system.contains(*opened); };
+  // The screens of play a press aims at a target on; the name form, the
+  // day's end, the ending pictures and the game menu meet the input gate's
+  // test.
   std::vector<ScreenKind> kinds;
-  {
-    ScreenKind menu;
-    menu.name = "a menu opened by a press";
-    menu.opened_by_press = true;
-    menu.open = [&] {
-      opened = std::make_shared<OptionsScreen>(app);
-      system.push_modal_screen(*opened);
-    };
-    menu.screen = [&] { return opened.get(); };
-    menu.target = [&]() -> const tandel::Control& { return options_screen()->game_warnings_box(); };
-    menu.note = [&] { warnings = options_screen()->game_warnings_box().is_checked(); };
-    menu.acted = [&] { return options_screen()->game_warnings_box().is_checked() != warnings; };
-    kinds.push_back(menu);
-  }
-  {
-    ScreenKind dialog;
-    dialog.name = "a dialog opened by itself";
-    dialog.open = [&] {
-      session->user()->fill_missing_medals();
-      opened = std::make_shared<GainMedalScreen>(*session,
-                                                 find_medal(session->user()->medals(), "gather_product"));
-      opened->push_modal_by_itself();
-    };
-    dialog.screen = [&] { return opened.get(); };
-    dialog.target = [&]() -> const tandel::Control& {
-      return dynamic_cast<GainMedalScreen&>(*opened).back();
-    };
-    dialog.acted = [&] { return !system.contains(*opened); };
-    kinds.push_back(dialog);
-  }
-  {
-    ScreenKind notice;
-    notice.name = "a notice";
-    notice.open = [&] {
-      session->add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
-      session->show_next_notice();
-    };
-    // The session holds the notice; the test keeps it from its first sight.
-    notice.screen = [&] {
-      if (!opened && top_basic() != host.get() && top_basic() != nullptr)
-        opened = std::shared_ptr<tandel::BasicScreen>(std::shared_ptr<void>(), top_basic());
-      return opened.get();
-    };
-    notice.target = [&]() -> const tandel::Control& { return dynamic_cast<MessageScreen&>(*opened).ok(); };
-    notice.acted = [&] { return !system.contains(*opened); };
-    kinds.push_back(notice);
-  }
-  {
-    ScreenKind hint;
-    hint.name = "a hint";
-    hint.open = [&] {
-      opened = std::make_shared<TutorialScreen>(*session, "level_up");
-      system.push_modal_screen(*opened);
-    };
-    hint.screen = [&] { return opened.get(); };
-    hint.target = [&]() -> const tandel::Control& {
-      return *dynamic_cast<TutorialScreen&>(*opened).content().close_button();
-    };
-    hint.acted = [&] { return !system.contains(*opened); };
-    kinds.push_back(hint);
-  }
-  {
-    ScreenKind level;
-    level.name = "the level-up";
-    level.open = [&] { ASSERT_TRUE(open_level_up_if_due(*session, *host, opened)); };
-    level.screen = [&] { return opened.get(); };
-    // A skill beside the one chosen when it opened.
-    level.target = [&]() -> const tandel::Control& {
-      LevelUpControl& control = level_up()->level_up();
-      LevelUpControl::SkillSelecter* gardening = control.selecter("gardening");
-      return chosen == gardening ? *control.selecter("trade") : *gardening;
-    };
-    level.note = [&] { chosen = level_up()->level_up().selected(); };
-    level.acted = [&] { return level_up()->level_up().selected() != chosen; };
-    kinds.push_back(level);
+  testing::PlayScreen options_up;
+  for (testing::PlayScreen& up : play_screens()) {
+    ScreenKind kind;
+    kind.up = up;
+    const std::string name = up.name;
+    if (name == "a menu opened by a press") {
+      options_up = up;
+      kind.target = [&]() -> const tandel::Control& { return options_screen()->game_warnings_box(); };
+      kind.note = [&] { warnings = options_screen()->game_warnings_box().is_checked(); };
+      kind.acted = [&] { return options_screen()->game_warnings_box().is_checked() != warnings; };
+    } else if (name == "a dialog opened by itself") {
+      kind.target = [&]() -> const tandel::Control& { return dynamic_cast<GainMedalScreen&>(*opened).back(); };
+      kind.acted = closed;
+    } else if (name == "a notice") {
+      kind.target = [&]() -> const tandel::Control& { return dynamic_cast<MessageScreen&>(*opened).ok(); };
+      kind.acted = closed;
+    } else if (name == "a hint") {
+      kind.target = [&]() -> const tandel::Control& {
+        return *dynamic_cast<TutorialScreen&>(*opened).content().close_button();
+      };
+      kind.acted = closed;
+    } else if (name == "the level-up") {
+      // A skill beside the one chosen when it opened.
+      kind.target = [&]() -> const tandel::Control& {
+        LevelUpControl& control = level_up()->level_up();
+        LevelUpControl::SkillSelecter* gardening = control.selecter("gardening");
+        return chosen == gardening ? *control.selecter("trade") : *gardening;
+      };
+      kind.note = [&] { chosen = level_up()->level_up().selected(); };
+      kind.acted = [&] { return level_up()->level_up().selected() != chosen; };
+    } else {
+      continue;
+    }
+    kinds.push_back(std::move(kind));
   }
 
   {
     // The framework's own widgets take presses by the same rule.
     ScreenKind slider;
-    slider.name = "a menu's slider, a widget of the framework";
-    slider.opened_by_press = true;
-    slider.open = kinds.front().open;
-    slider.screen = [&] { return opened.get(); };
+    slider.up = options_up;
+    slider.up.name = "a menu's slider, a widget of the framework";
     slider.aim = [&] {
       // The music slider, pressed on its track away from its thumb.
       const Quib::Slider& widget = first_widget<Quib::Slider>(*opened);
@@ -235,10 +178,10 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   }
   {
     ScreenKind players;
-    players.name = "the players' list, a widget of the framework";
-    players.opened_by_press = true;
+    players.up.name = "the players' list, a widget of the framework";
+    players.up.opened_by_press = true;
     players.fades = false;
-    players.open = [&] {
+    players.up.open = [&] {
       // Two players, the last one chosen selected when it opens.
       for (const char* name : {"Bob", "Cora"})
         if (session->user_manager().names().count(name) == 0)
@@ -250,7 +193,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       opened = std::make_shared<SelectUserScreen>(*session, false);
       system.push_modal_screen(*opened);
     };
-    players.screen = [&] { return opened.get(); };
+    players.up.screen = [&] { return opened.get(); };
     const auto list = [&]() -> ListBoxControl& {
       return dynamic_cast<SelectUserScreen&>(*opened).list();
     };
@@ -272,7 +215,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
   }
 
   for (const ScreenKind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
+    SCOPED_TRACE(kind.up.name);
     math::Point2<int> aim{400, 300};
     // The first moment opens the screen before the press: it learns where the target stands.
     for (const PressMoment moment : {PressMoment::after_it_is_shown, PressMoment::before_it_appeared,
@@ -282,14 +225,14 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       ASSERT_TRUE(host_on_top());
       probe_actions = 0;
       chosen = nullptr;
-      on_probe = kind.opened_by_press ? kind.open : nullptr;
+      on_probe = kind.up.opened_by_press ? kind.up.open : nullptr;
       // The host's button opens a menu; the others open on their own.
       const auto bring_up = [&](uint64_t tick) {
-        if (kind.opened_by_press) {
+        if (kind.up.opened_by_press) {
           button_at(tick, true);
           button_at(tick, false);
         } else {
-          driver.at(tick, kind.open);
+          driver.at(tick, kind.up.open);
         }
       };
       // A hand moves a pixel between the presses of a double click.
@@ -301,7 +244,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
           bring_up(t);
           break;
         case PressMoment::before_it_appeared:
-          if (kind.opened_by_press) {
+          if (kind.up.opened_by_press) {
             // Pressed again before the menu the first click opens appeared.
             bring_up(t);
             button_at(t, true);
@@ -316,15 +259,15 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
         case PressMoment::second_of_a_double_click:
           button_at(t, true);
           button_at(t + 1, false);
-          if (!kind.opened_by_press) bring_up(t + 3);
+          if (!kind.up.opened_by_press) bring_up(t + 3);
           break;
       }
       ASSERT_TRUE(driver.run_to_tick(t + 4));
       if (moment == PressMoment::during_its_fade) {
-        ASSERT_NE(kind.screen(), nullptr);
-        ASSERT_NE(kind.screen()->push_effect(), nullptr) << "no fade to press in";
+        ASSERT_NE(kind.up.screen(), nullptr);
+        ASSERT_NE(kind.up.screen()->push_effect(), nullptr) << "no fade to press in";
         bool fading = false;
-        driver.at(driver.tick() + 1, [&] { fading = kind.screen()->push_effect() != nullptr; });
+        driver.at(driver.tick() + 1, [&] { fading = kind.up.screen()->push_effect() != nullptr; });
         button_at(driver.tick() + 1, true);
         ASSERT_TRUE(driver.run_ticks(2));
         ASSERT_TRUE(fading) << "the press came after the fade";
@@ -351,10 +294,10 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       }
       ASSERT_TRUE(driver.run_ticks(6));
       EXPECT_EQ(kind.acted(), moment == PressMoment::after_it_is_shown);
-      const bool probe_pressed = kind.opened_by_press || moment == PressMoment::second_of_a_double_click;
+      const bool probe_pressed = kind.up.opened_by_press || moment == PressMoment::second_of_a_double_click;
       EXPECT_EQ(probe_actions, probe_pressed ? 1 : 0) << "the screen under it acted";
       // Back to the host for the next press.
-      if (system.contains(*kind.screen())) driver.at(driver.tick() + 1, [&] { system.pop_screen(); });
+      if (system.contains(*kind.up.screen())) driver.at(driver.tick() + 1, [&] { system.pop_screen(); });
       ASSERT_TRUE(driver.run_ticks(3));
       opened.reset();
       if (player) session->set_user(std::move(player));

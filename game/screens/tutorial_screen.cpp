@@ -346,8 +346,7 @@ bool show_pending_hints(GameSession& session, tandel::BasicScreen& host, const s
   const std::shared_ptr<User>& user = session.user();
   if (!game || !user) return false;
   // A hint screen is released here; never while it is still on the stack.
-  if (host.screen_system().top_screen() != &host || !host.screen_system().no_queued_commands())
-    return false;
+  if (!host.may_open_by_itself()) return false;
   if (hint_asked_pending(*game, key, host.screen_system())) return false;
   GameSession* owner = &session;
   Game* played = game.get();

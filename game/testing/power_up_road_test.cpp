@@ -41,9 +41,11 @@
 #include "game/screens/front_end_test_support.h"
 #include "game/screens/game_screen.h"
 #include "game/screens/global_map_screen.h"
+#include "game/screens/medal_gained_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
+#include "game/screens/tutorial_screen.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/scripted_player.h"
 #include "game/testing/shop_setup.h"
@@ -51,6 +53,7 @@
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
+#include "game/world/user.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
@@ -339,39 +342,80 @@ TEST_P(PowerUpRoadTest, EveryPowerUpOfTheLastTownIsBoughtAndDoesItsWork) {
   EXPECT_TRUE(clock_over);
 }
 
-// A notice that comes up over the open buy popup takes the keys: Enter
-// closes the notice and buys nothing under it. Once the popup is on top
-// again, Enter there buys.
-TEST_P(PowerUpRoadTest, ANoticeOverAnOpenBuyPopupTakesItsKeysAndBuysNothing) {
+// What comes up by itself while a buy popup is open. A notice of the
+// player's files is told over it and takes the keys: Enter closes the notice
+// and buys nothing under it. A medal and a hint wait: the shop stays on top
+// with the popup, Enter there buys, and what waited comes once it has gone.
+TEST_P(PowerUpRoadTest, WhatComesByItselfOverAnOpenBuyPopupLeavesThePlayersChoice) {
   GameDriver driver(shop_options(GetParam()));
   ScriptedPlayer player(driver);
   ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
   ASSERT_NE(shop, nullptr);
   ASSERT_TRUE(player.wait(3));
   ShopViewControl& view = shop->shop_view();
-  PowerUpShopItem* owl = offer_of(view, "owl");
-  ASSERT_NE(owl, nullptr);
-  tandel::StringButton* button = offer_button(view, *owl);
-  ASSERT_NE(button, nullptr);
+  GameSession& session = *GameSession::instance();
   const std::shared_ptr<Farm> farm = running_game()->current_farm();
   ASSERT_NE(farm, nullptr);
-  player.click(*button, 20);
-  ASSERT_TRUE(view.is_popup_open());
-  GameSession& session = *GameSession::instance();
-  driver.at(driver.tick() + 1, [&session] {
-    session.add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
-    session.show_next_notice();
-  });
-  ASSERT_TRUE(player.wait(40));
-  ASSERT_NE(top<MessageScreen>(), nullptr) << player.top_type();
-  player.key(platform::vk::Return, 20);
-  EXPECT_EQ(top<ShopScreenFarm>(), shop) << player.top_type();
-  EXPECT_EQ(running_game()->money(), 100000);
-  EXPECT_EQ(farm->owl().level(), 0);
-  ASSERT_TRUE(view.is_popup_open());
-  player.key(platform::vk::Return, 20);
-  EXPECT_EQ(farm->owl().level(), 1);
-  EXPECT_LT(running_game()->money(), 100000);
+  const std::string hints_key = std::string("shop_") + location;
+  ASSERT_TRUE(session.user() && !session.user()->has_shown_hint("well"));
+  session.user()->fill_missing_medals();
+
+  struct Arrival {
+    const char* name;
+    const char* kind;  // the offer whose popup is open
+    std::function<void()> bring;
+    // It comes over the popup; else it waits for the popup to go.
+    bool comes_over;
+    std::function<bool()> shown;
+  };
+  const std::vector<Arrival> arrivals = {
+      {"a notice", "owl",
+       [&session] {
+         session.add_notice({"write_settings", "/nowhere/config_user.cfg.xml", "No space left on device"});
+         session.show_next_notice();
+       },
+       true, [] { return top<MessageScreen>() != nullptr; }},
+      {"a medal", "altar", [] { running_game()->queue_medal("gather_product"); }, false,
+       [] { return top<GainMedalScreen>() != nullptr; }},
+      {"a hint", "neptun",
+       [&hints_key] {
+         running_game()->hint_queue().set_enabled(true);
+         ASSERT_TRUE(running_game()->hint_queue().enqueue(hints_key, "well"));
+       },
+       false, [] { return top<TutorialScreen>() != nullptr; }},
+  };
+  const auto level_of = [&farm](const std::string& kind) {
+    return kind == "owl" ? farm->owl().level() : kind == "altar" ? farm->altar().level() : farm->neptun().level();
+  };
+  for (const Arrival& arrival : arrivals) {
+    SCOPED_TRACE(arrival.name);
+    PowerUpShopItem* offer = offer_of(view, arrival.kind);
+    ASSERT_NE(offer, nullptr);
+    tandel::StringButton* button = offer_button(view, *offer);
+    ASSERT_NE(button, nullptr);
+    const int money = running_game()->money();
+    player.click(*button, 20);
+    ASSERT_TRUE(view.is_popup_open());
+    driver.at(driver.tick() + 1, arrival.bring);
+    ASSERT_TRUE(player.wait(40));
+    if (arrival.comes_over) {
+      ASSERT_TRUE(arrival.shown()) << player.top_type();
+      player.key(platform::vk::Return, 20);
+      EXPECT_EQ(running_game()->money(), money);
+      EXPECT_EQ(level_of(arrival.kind), 0);
+    }
+    EXPECT_EQ(top<ShopScreenFarm>(), shop) << player.top_type();
+    ASSERT_TRUE(view.is_popup_open());
+    player.key(platform::vk::Return, 20);
+    EXPECT_EQ(level_of(arrival.kind), 1);
+    EXPECT_LT(running_game()->money(), money);
+    if (arrival.comes_over) continue;
+    // What waited comes once the popup has gone, and is read.
+    ASSERT_TRUE(player.play_until(arrival.shown, 5)) << player.top_type();
+    ASSERT_TRUE(player.play_until([shop] { return top<ShopScreenFarm>() == shop; }, 5)) << player.top_type();
+    running_game()->hint_queue().set_enabled(false);
+    ASSERT_TRUE(player.wait(10));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PowerUpRoadTest, ::testing::Values(true, false),

@@ -87,6 +87,11 @@ bool BasicScreen::takes_presses() const {
   return system.top_screen() != this || system.top_shown();
 }
 
+bool BasicScreen::may_open_by_itself() const {
+  const ScreenSystem& system = screen_system();
+  return system.top_screen() == this && system.no_queued_commands() && !holds_popup();
+}
+
 ScreenSystem& BasicScreen::screen_system() const { return static_cast<ScreenSystem&>(*system()); }
 
 Control& BasicScreen::control() const {

@@ -59,6 +59,13 @@ class BasicScreen : public screens::Screen {
   // False while the screen is not yet shown (its fade runs, or no frame has
   // shown it on top yet): input then acts on nothing.
   bool takes_presses() const;
+  // True while a popup of the screen's own stands (open, growing or
+  // shrinking): the player is in the middle of a choice there.
+  virtual bool holds_popup() const { return false; }
+  // The screen is on top, no change of screens is queued and it holds no
+  // popup: what opens over it by itself (a medal, a hint, the level-up) or
+  // would close the popup comes now, else it waits and comes once this holds.
+  bool may_open_by_itself() const;
 
   ScreenSystem& screen_system() const;
   // Raises "There is no control installed." without a root.
