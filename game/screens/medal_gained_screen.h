@@ -71,10 +71,10 @@ class GainMedalScreen : public tandel::BasicScreen {
 };
 
 // For the screens on which medals are earned: when `host` may open a screen
-// by itself (on top, holding no popup) and the game has a queued medal, takes the oldest name, raises that medal
-// of the profile one level and pushes its announcement modally. The
-// announcement is kept in `holder` (replacing the one held); true when one
-// was pushed. A queued name the profile has no medal for, or a medal at
+// by itself (on top, holding no popup) and the game has a queued medal,
+// takes the oldest name, raises that medal of the profile one level and
+// pushes its announcement modally. The announcement is kept in `holder`
+// (replacing the one held); true when one was pushed. A queued name the profile has no medal for, or a medal at
 // its last level, is dropped without an announcement.
 bool announce_queued_medal(GameSession& session, tandel::BasicScreen& host,
                            std::shared_ptr<tandel::BasicScreen>& holder);

@@ -131,8 +131,9 @@ void fill_fader(Quib::MemoryImage& fader, float alpha);
 void cut_unfade_window(Quib::MemoryImage& fader, math::Point2<int> at, Quib::MemoryImage& window);
 
 // For the screens that show hints, once per update: when `host` may open a
-// screen by itself (on top, holding no popup), shows the first hint queued under `key` that the profile has not
-// seen (a `TutorialScreen`, pushed modally). True when one was shown.
+// screen by itself (on top, holding no popup), shows the first hint queued
+// under `key` that the profile has not seen (a `TutorialScreen`, pushed
+// modally). True when one was shown.
 bool show_pending_hints(GameSession& session, tandel::BasicScreen& host, const std::string& key);
 
 }  // namespace orvan::velmora
