@@ -397,19 +397,18 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
 // Enter or Escape pressed twice 80 ms apart on the shown day's end closes
 // it once: the screen it reveals takes nothing of the second press.
 TEST_P(InputGateTest, AKeyPressedTwiceOnTheDaysEndActsOnceNotOnWhatItReveals) {
-  testing::GameDriver& driver = start();
+  testing::GameDriver& driver = start_play();
   tandel::ScreenSystem& screens = system();
   host->control().add_child(host_probe);
-  filler = std::make_shared<testing::PlayHostScreen>(*session->app());
   const uint64_t apart = 80 / session->app()->update_step_ms();
   for (const int key_code : {platform::vk::Escape, platform::vk::Return}) {
     SCOPED_TRACE(key_code == platform::vk::Escape ? "Escape" : "Enter");
     host_probe.heard = host_probe.untaken = 0;
-    screens.push_screen(*filler);
+    screens.push_screen(*day_screen);
     opened = std::make_shared<ContinueDayScreen>(*session);
     opened->push_modal_by_itself();
     GateScreen row;
-    row.screen = [&] { return opened.get(); };
+    row.up.screen = [&] { return opened.get(); };
     ASSERT_TRUE(run_until_shown(row));
     const uint64_t t = driver.tick() + 1;
     key(t, key_code, true);
