@@ -71,8 +71,9 @@ std::string frame_line(Walk& walk, std::size_t index) {
   return line;
 }
 
+// Names the frames after the heading the caller wrote.
 void run_walk(const std::shared_ptr<Walk>& walk) {
-  if (emit(*walk, "\n") && emit(*walk, "CallStack:\n") && emit(*walk, "\n")) {
+  {
     for (std::size_t i = 0; i < walk->frames.size(); ++i) {
       if (!walk->frames[i]) continue;
       if (!emit(*walk, frame_line(*walk, i))) break;
@@ -140,6 +141,9 @@ std::ostream& CallStack(SymbolHandler& handler, std::ostream& stream, int timeou
       walk->frames.push_back(frames[i]);
   }
 
+  // The heading is written here, so that a report whose worker is late to
+  // start on a busy machine still has it before the timeout line.
+  emit(*walk, "\nCallStack:\n\n");
   bool started = false;
   try {
     platform::StartThread(run_walk, walk).detach();
