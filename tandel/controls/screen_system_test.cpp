@@ -52,6 +52,13 @@ class DispatchTest : public testing::Test {
   void send(uint32_t message, uint32_t wparam = 0, int32_t lparam = 0) {
     system_.on_window_message(message, wparam, lparam);
   }
+  // Pushes `next` modally with `button` covering its corner, and steps once.
+  void push_with_button(TestScreen& next, RecordingControl& button) {
+    button.set_dimensions({100, 100});
+    next.root().add_child(button);
+    system_.push_modal_screen(next);
+    system_.tick();
+  }
   // The events of the buttons only.
   Log buttons() const {
     Log out;
@@ -225,10 +232,7 @@ TEST_F(DispatchTest, ATopScreenNoFrameHasShownYetTakesNoInput) {
   system_.frame_presented();
   TestScreen next(system_, nullptr, "next");
   RecordingControl next_button{&log_, "next_button"};
-  next_button.set_dimensions({100, 100});
-  next.root().add_child(next_button);
-  system_.push_modal_screen(next);
-  system_.tick();
+  push_with_button(next, next_button);
   EXPECT_FALSE(system_.top_shown());
   send(message::left_down);
   send(message::left_up);
@@ -258,10 +262,7 @@ TEST_F(DispatchTest, AKeyPressedTwiceFastActsOnceNotOnTheScreenItsFirstPressReve
   // "next" closes on the first press, revealing the buttons' screens.
   TestScreen next(system_, nullptr, "next");
   RecordingControl next_button{&log_, "next_button"};
-  next_button.set_dimensions({100, 100});
-  next.root().add_child(next_button);
-  system_.push_modal_screen(next);
-  system_.tick();
+  push_with_button(next, next_button);
   system_.frame_presented();
   const auto escape = [&] {
     send(message::key_down, platform::vk::Escape, 0);
