@@ -223,9 +223,11 @@ void App::StartUp() {
 
   ConfigFile& user_file = user_config();
   const std::string user_path = user_config_path();
-  // While held, a damaged file is left where it is: kept aside once released.
+  // While held, a damaged file is left where it is and not told: it is read
+  // again, kept aside and told once the start is accepted.
   impl_->user_config_read_held = platform::PlayerWritesHeld();
-  if (!user_file.load(user_path.c_str(), !impl_->user_config_read_held)) {
+  const bool final_read = !impl_->user_config_read_held;
+  if (!user_file.load(user_path.c_str(), final_read, final_read)) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str(), false)) {
       if (path_exists(user_path.c_str()))

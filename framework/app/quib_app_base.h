@@ -494,6 +494,8 @@ class QuibAppBase : public ButtonListener,
   std::atomic<bool> playing{false};  // read by the cursor thread
   std::string demoPrefix = "quibapp";
   std::string demoFileName = "quibapp.dmo";
+  // The oldest demo -recnum keeps no more: deleted once this one is written.
+  std::string demoToReplace;
   int demoLength = 0;
 
   // --- registry settings (quib_app_base_registry.cpp) ---------------------
@@ -676,10 +678,10 @@ void SweepDemoLeftovers(const std::string& folder, const std::string& demo);
 
 // Lists the files named prefix, a number and ".dmo" in the folder (a name
 // ending in a separator; empty: the current folder) and answers the highest
-// number (0 when none). With deleteOldest and at least
-// `keep` numbers found, deletes the file of the lowest number.
+// number (0 when none). With `oldest` and at least `keep` numbers found,
+// names there the file of the lowest number (deleting it is the caller's).
 int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
-                   bool deleteOldest);
+                   std::string* oldest);
 
 // Notes the per-user data folder, where a crash report goes when the
 // program's folder takes no files (read when nothing else may run).

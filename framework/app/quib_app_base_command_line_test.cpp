@@ -77,12 +77,17 @@ TEST(CommandLine, RecordingAndPlaybackNumbers) {
   {
     QuibAppBase app;
     app.HandleCommandLineParam("-recnum", "3");
-    EXPECT_FALSE(std::filesystem::exists(data + "quibapp4.dmo"));  // three kept: the oldest goes
-    EXPECT_TRUE(std::filesystem::exists(data + "quibapp7.dmo"));
-    EXPECT_TRUE(std::filesystem::exists("quibapp50.dmo"));
+    // Three kept: the oldest goes, but only once the new demo is written.
+    EXPECT_TRUE(std::filesystem::exists(data + "quibapp4.dmo"));
     EXPECT_EQ(app.demoFileName, data + "quibapp10.dmo");
     EXPECT_TRUE(app.recording);
     EXPECT_FALSE(app.playing);
+    app.WriteDemoFile();
+    EXPECT_TRUE(std::filesystem::exists(data + "quibapp10.dmo"));
+    EXPECT_FALSE(std::filesystem::exists(data + "quibapp4.dmo"));
+    EXPECT_TRUE(std::filesystem::exists(data + "quibapp7.dmo"));
+    EXPECT_TRUE(std::filesystem::exists("quibapp50.dmo"));
+    std::filesystem::remove(data + "quibapp10.dmo");
 
     app.HandleCommandLineParam("-playnum", "2");  // 1 is the newest, 2 the one before
     EXPECT_EQ(app.demoFileName, data + "quibapp8.dmo");
@@ -120,21 +125,24 @@ TEST(CommandLine, RecordingAndPlaybackNumbers) {
 TEST(CommandLine, FindDemoNumber) {
   platform::test_support::TempFolder folder("numbers");
   platform::test_support::ScopedCurrentFolder in_folder(folder.Path());
-  EXPECT_EQ(FindDemoNumber("", "quibapp", 1, true), 0);
+  std::string oldest;
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 1, &oldest), 0);
+  EXPECT_EQ(oldest, "");
   for (const char* name : {"quibapp2.dmo", "QUIBAPP5.DMO", "quibapp-1.dmo"}) TouchFile(name);
-  EXPECT_EQ(FindDemoNumber("", "quibapp", 9, true), 2);  // fewer than 9: nothing deleted
-  EXPECT_TRUE(std::filesystem::exists("quibapp-1.dmo"));
-  EXPECT_EQ(FindDemoNumber("", "quibapp", 2, true), 2);
-  EXPECT_FALSE(std::filesystem::exists("quibapp-1.dmo"));
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 9, &oldest), 2);  // fewer than 9: none to drop
+  EXPECT_EQ(oldest, "");
+  EXPECT_EQ(FindDemoNumber("", "quibapp", 2, &oldest), 2);
+  EXPECT_EQ(oldest, "quibapp-1.dmo");
+  EXPECT_TRUE(std::filesystem::exists("quibapp-1.dmo"));  // named, not deleted
   // In another folder, named with it.
   TouchFile("sub-quibapp3.dmo");
   std::filesystem::create_directory("sub");
   TouchFile("sub/quibapp6.dmo");
-  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
+  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, nullptr), 6);
   // A number no recording gets is another file's: the next one stays an int.
   TouchFile("sub/quibapp2147483647.dmo");
   TouchFile("sub/quibapp99999999999999.dmo");
-  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, false), 6);
+  EXPECT_EQ(FindDemoNumber(folder.Path() + "/sub/", "quibapp", 9, nullptr), 6);
 }
 
 // What demo writes an earlier run cut short left is swept, beside the demos

@@ -470,8 +470,15 @@ void QuibAppBase::WriteDemoFile() {
   // that still cannot be written is reported, never lost in silence.
   std::string error;
   if (!platform::WriteFileAtomically(platform::DiskName(demoFileName), bytes.data(), bytes.size(),
-                                     &error))
+                                     &error)) {
     platform::Warn("demo: \"" + demoFileName + "\" was not written: " + error);
+    return;
+  }
+  // The oldest demo goes only once the new one is on disk: a start that is
+  // refused, or a demo that cannot be written, leaves every demo kept.
+  if (!demoToReplace.empty() && demoToReplace != demoFileName)
+    platform::RemoveFile(demoToReplace);
+  demoToReplace.clear();
 }
 
 bool QuibAppBase::ReadDemoFile(std::string& error) {
@@ -506,7 +513,8 @@ bool QuibAppBase::ReadDemoBytes(const uint8_t* data, size_t size, std::string& e
     at += 4;
     return true;
   };
-  const std::string invalid = "Invalid demo file.";
+  // Each refusal names the file: the player may have several demos.
+  const std::string invalid = "Invalid demo file: " + demoFileName + ".";
   uint32_t signature = 0;
   if (!read32(signature) || signature != kDemoSignature) {
     error = invalid;
@@ -541,7 +549,7 @@ bool QuibAppBase::ReadDemoBytes(const uint8_t* data, size_t size, std::string& e
   const std::string recordedVersion(reinterpret_cast<const char*>(data + at), length);
   at += length;
   if (recordedVersion != productVersion) {
-    error = "This demo file appears to be for '" + recordedVersion + "'";
+    error = "The demo file " + demoFileName + " appears to be for '" + recordedVersion + "'";
     return false;
   }
   demoMarkers.clear();

@@ -341,18 +341,20 @@ TEST_F(DemoTest, BadFilesAreRefusedWithTheirTexts) {
   std::vector<uint8_t> longBlock = Header(2, Bytes({0, 0, 0, 0}), 1);
   longBlock[17] = 40;  // longer than the rest of the file
   const std::vector<uint8_t> noEvents = Header(2, Bytes({0, 0, 0, 0}), 1);
+  app_.demoFileName = folder_ / "old.dmo";
+  const std::string invalid = "Invalid demo file: " + app_.demoFileName + ".";
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     std::string text;
   } cases[] = {
-      {"signature", wrongSignature, "Invalid demo file."},
-      {"version", foreign, "This demo file appears to be for '1.1'"},
-      {"markers", truncatedMarkers, "Invalid demo file."},
-      {"block", longBlock, "Invalid demo file."},
-      {"no events", noEvents, "Invalid demo file."},
-      {"empty", {}, "Invalid demo file."},
-      {"header only", Bytes({0x78, 0xEF, 0xBE, 0x42, 2, 0}), "Invalid demo file."},
+      {"signature", wrongSignature, invalid},
+      {"version", foreign, "The demo file " + app_.demoFileName + " appears to be for '1.1'"},
+      {"markers", truncatedMarkers, invalid},
+      {"block", longBlock, invalid},
+      {"no events", noEvents, invalid},
+      {"empty", {}, invalid},
+      {"header only", Bytes({0x78, 0xEF, 0xBE, 0x42, 2, 0}), invalid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,7 +386,7 @@ TEST_F(DemoTest, ABadDemoEndsTheStartWithExitCodeOne) {
         app.commandLine = "game -play -demofile=" + path;
         app.StartUp();
       },
-      testing::ExitedWithCode(1), "Invalid demo file.");
+      testing::ExitedWithCode(1), "Invalid demo file: .*bad\\.dmo");
 }
 
 TEST_F(DemoTest, RecordedDataReplaysInsteadOfTheMachine) {

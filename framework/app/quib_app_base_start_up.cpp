@@ -92,7 +92,7 @@ void SweepDemoLeftovers(const std::string& folder, const std::string& demo) {
 }
 
 int FindDemoNumber(const std::string& folder, const std::string& prefix, int keep,
-                   bool deleteOldest) {
+                   std::string* oldest) {
   std::vector<std::pair<long long, std::string>> found;
   platform::FindData data;
   platform::FileSearch* search = platform::FindFirst(folder + prefix + "*.dmo", data);
@@ -119,7 +119,7 @@ int FindDemoNumber(const std::string& folder, const std::string& prefix, int kee
     if (it->first < lowest->first) lowest = it;
     if (it->first > highest->first) highest = it;
   }
-  if (deleteOldest && static_cast<int>(found.size()) >= keep) platform::RemoveFile(lowest->second);
+  if (oldest != nullptr && static_cast<int>(found.size()) >= keep) *oldest = lowest->second;
   return static_cast<int>(highest->first);
 }
 
@@ -174,9 +174,11 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
       RefuseOption(*this, name, value, "a count of demos to keep from 0 to " +
                                     std::to_string(kDemoCountLimit));
     if (keep < 1) keep = 5;
-    // Counted where the demo is written: the data folder.
+    // Counted where the demo is written: the data folder. The oldest is
+    // deleted when the new demo is written, not by a start that may be refused.
+    demoToReplace.clear();
     const int number =
-        FindDemoNumber(GetDataFolder(), demoPrefix, static_cast<int>(keep), true) + 1;
+        FindDemoNumber(GetDataFolder(), demoPrefix, static_cast<int>(keep), &demoToReplace) + 1;
     demoFileName = UnderDataFolder(demoPrefix + std::to_string(number) + ".dmo");
     recording = true;
     playing = false;
@@ -187,7 +189,7 @@ void QuibAppBase::HandleCommandLineParam(const std::string& name, const std::str
       RefuseOption(*this, name, value, "how far back the demo lies, from 0 to " +
                                     std::to_string(kDemoCountLimit));
     back = std::max(back - 1, 0LL);
-    const int newest = FindDemoNumber(GetDataFolder(), demoPrefix, 0, false);
+    const int newest = FindDemoNumber(GetDataFolder(), demoPrefix, 0, nullptr);
     demoFileName = UnderDataFolder(demoPrefix + std::to_string(newest - back) + ".dmo");
     playing = true;
     recording = false;

@@ -32,6 +32,7 @@
 #include "platform/headless/headless_audio_output.h"
 #include "platform/headless/headless_display_window.h"
 #include "platform/headless/headless_window_backend.h"
+#include "platform/registry_store.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 #include "tandel/controls/basic_screen.h"
@@ -166,6 +167,10 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   tandel::reset_paths();
   reset_data_paths();
   reset_start_files();
+  // The settings store is the driver's player's own, read from its folder: a
+  // driver before it in the same process neither lends it values nor has its
+  // folder written again.
+  platform::SetUserRegistryFile(std::string());
   if (options.window_backend != nullptr)
     s.headless_backend = platform::Windows().InstallBackend(options.window_backend);
   // A desktop of the game's size: full screen presents the picture as it
@@ -244,6 +249,8 @@ GameDriver::~GameDriver() {
   tandel::reset_paths();
   reset_data_paths();
   reset_start_files();
+  // Its folder goes with the driver.
+  platform::UserRegistry().Reopen(std::string());
 }
 
 App& GameDriver::app() { return impl_->run->app(); }

@@ -320,6 +320,8 @@ TEST(OutsideFilesTest, NoFileFromOutsideIsReadWholeWaitedOnOrReplaced) {
     EXPECT_TRUE(up) << home.log() << text_of(home.output);
     const std::string log = home.log();
     EXPECT_EQ(times_in(log, told), 1u) << log;
+    // Read while the start was held and again once accepted: told once.
+    EXPECT_EQ(times_in(log, "config_user.cfg.xml\" is damaged"), 1u) << log;
     EXPECT_EQ(log.find("not a file the game made"), std::string::npos) << log;
     EXPECT_EQ(log.find("log settings"), std::string::npos) << log;
     for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;

@@ -506,6 +506,7 @@ TEST_F(ProgramStartTest, AStartOnFarTooLargePlayersFilesNeverReadsThemWhole) {
   }
   EXPECT_NE(log().find("registry.dat' is far larger than the program writes"), std::string::npos)
       << log();
+  EXPECT_EQ(count_of(log(), "config_user.cfg.xml\" is damaged"), 1u) << log();
 
   // A demo to play as large: the start ends at once, saying why.
   const fs::path demo = fs::path(user_.Path()) / "far_too_large.dmo";
@@ -622,21 +623,27 @@ TEST_F(ProgramStartTest, ARefusedStartLeavesThePlayersFilesAsTheyWere) {
     std::function<void(ProgramStartTest&)> make;
     std::vector<std::string> arguments;
     bool headless;
-    const char* told;
+    std::string told;
   };
   const fs::path not_a_demo = fs::path(user_.Path()) / "not_a_demo.dmo";
   write_text(not_a_demo, "no demo at all");
+  // Recording with one demo kept would replace the oldest of these.
+  const auto two_demos = [](ProgramStartTest& t) {
+    for (const char* demo : {"quibapp3.dmo", "quibapp4.dmo"}) write_text(t.product_ / demo, demo);
+  };
   const Case cases[] = {
       {"a damaged archive entry", damage_an_entry, {}, true, "\"data/"},
       {"no data folder", [](ProgramStartTest& t) { fs::remove_all(t.data_); }, {}, true,
        "cannot be entered"},
       {"an unknown option", nullptr, {"-nosuchoption"}, true, "-nosuchoption"},
+      {"an unknown option after one to record", two_demos, {"-recnum=1", "-nosuchoption"}, true,
+       "-nosuchoption"},
       {"an unknown option, the settings store damaged",
        [](ProgramStartTest& t) { write_text(t.registry_, "no settings store at all"); },
        {"-nosuchoption"}, true, "-nosuchoption"},
       {"a refused option value", nullptr, {"-playnum=two"}, true, "is refused"},
       {"no demo to play", nullptr, {"-play", "-demofile=" + not_a_demo.string()}, true,
-       "Invalid demo file"},
+       "Invalid demo file: " + not_a_demo.string()},
       {"no display", nullptr, {}, false, "no display can be opened"},
   };
   for (const Case& c : cases) {

@@ -46,12 +46,12 @@ bool split_config_key(const std::string& key, std::string& element_path, std::st
   return true;
 }
 
-bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
+bool ConfigFile::load(const char* path, bool keep_damaged_copy, bool tell_damage) {
   // What a write of the file loaded before failed to keep is not this file's.
   write_failure_ = {};
   elements_.clear();
   values_loaded_ = false;
-  if (path && refuse_if_far_too_large_(path, keep_damaged_copy)) return true;
+  if (path && refuse_if_far_too_large_(path, keep_damaged_copy, tell_damage)) return true;
   Quib::XMLParser parser;
   if (!path || !parser.Open(path)) return false;
   Quib::XmlItem item;
@@ -71,13 +71,13 @@ bool ConfigFile::load(const char* path, bool keep_damaged_copy) {
   }
   properties::KeptFile kept;
   if (properties::report_if_damaged("configuration file", path, parser, open_elements > 0,
-                                    keep_damaged_copy, &kept) &&
+                                    keep_damaged_copy, &kept, tell_damage) &&
       keep_damaged_copy)
     note_damaged_(path, kept, "damaged at line " + std::to_string(parser.GetLineNumber()));
   return true;
 }
 
-bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_copy) {
+bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_copy, bool tell) {
   // The size is learnt before a byte is read: a settings file is a few
   // kilobytes, one far larger is damaged and read as if empty.
   const std::string resolved = platform::ResolveFileName(path);
@@ -92,14 +92,16 @@ bool ConfigFile::refuse_if_far_too_large_(const char* path, bool keep_damaged_co
   const properties::KeptFile kept =
       keep_damaged_copy ? properties::keep_damaged_file(path) : properties::KeptFile();
   const std::string& copy = kept.path;
-  LogEntry entry = default_error_channel.open_entry();
-  entry << "configuration file \"" << path << "\" ";
-  if (unreadable)
-    entry << "cannot be read; it was not read";
-  else
-    entry << "is damaged: " << info.st_size << " bytes, far larger than the game writes; it was not read";
-  if (!copy.empty()) entry << ", the file was kept aside as " << copy;
-  entry << std::endl;
+  if (tell) {
+    LogEntry entry = default_error_channel.open_entry();
+    entry << "configuration file \"" << path << "\" ";
+    if (unreadable)
+      entry << "cannot be read; it was not read";
+    else
+      entry << "is damaged: " << info.st_size << " bytes, far larger than the game writes; it was not read";
+    if (!copy.empty()) entry << ", the file was kept aside as " << copy;
+    entry << std::endl;
+  }
   if (keep_damaged_copy)
     note_damaged_(path, kept,
                   unreadable ? std::string(std::strerror(read_error))

@@ -47,8 +47,9 @@ class ConfigFile {
   // Replaces the elements by the file's attributes (registered values stay).
   // False when the file cannot be opened; a parse error keeps what was read,
   // and a copy of the damaged file beside it when `keep_damaged_copy` (a
-  // file that will be saved over; not one the program only reads).
-  bool load(const char* path, bool keep_damaged_copy = true);
+  // file that will be saved over; not one the program only reads). Without
+  // `tell_damage` a damaged file is not logged: it is loaded again and told then.
+  bool load(const char* path, bool keep_damaged_copy = true, bool tell_damage = true);
   // The file a load found damaged, then forgotten; an empty `file` when
   // none since the last call.
   DamagedFile take_damaged_file();
@@ -110,7 +111,7 @@ class ConfigFile {
 
   // Reports and refuses (true) a file far larger than `largest_file`, or
   // one the program may not read.
-  bool refuse_if_far_too_large_(const char* path, bool keep_damaged_copy);
+  bool refuse_if_far_too_large_(const char* path, bool keep_damaged_copy, bool tell);
   // Notes what became of the damaged file at `path`; `reason` says why it
   // was not read whole, for when nothing was kept.
   void note_damaged_(const std::string& path, const properties::KeptFile& kept,

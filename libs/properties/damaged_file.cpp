@@ -100,7 +100,7 @@ KeptFile put_damaged_aside(const std::string& path) {
 }
 
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open, bool keep_copy, KeptFile* kept) {
+                       bool elements_open, bool keep_copy, KeptFile* kept, bool tell) {
   if (!parser.Failed() && !elements_open) {
     // Read whole again (mended meanwhile): a save over it needs no copy.
     std::lock_guard<std::mutex> lock(damaged_left_lock());
@@ -116,6 +116,7 @@ bool report_if_damaged(const char* what, const std::string& path, const Quib::XM
     std::lock_guard<std::mutex> lock(damaged_left_lock());
     damaged_left().insert(platform::ResolveFileName(path));
   }
+  if (!tell) return true;
   LogEntry entry = default_error_channel.open_entry();
   entry << what << " \"" << path << "\" is damaged at line " << parser.GetLineNumber() << ": "
         << reason << "; only what comes before was read";

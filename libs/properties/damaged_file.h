@@ -38,9 +38,11 @@ KeptFile put_damaged_aside(const std::string& path);
 // the file (unless `keep_copy` is false: the program's own data is never
 // written to while it is read, and nothing is written beside it) and
 // answers true. `what` names the kind of file in the message; `kept` (when
-// given) learns what was kept.
+// given) learns what was kept. Without `tell` nothing is logged: the file is
+// read again later, and told then.
 bool report_if_damaged(const char* what, const std::string& path, const Quib::XMLParser& parser,
-                       bool elements_open, bool keep_copy = true, KeptFile* kept = nullptr);
+                       bool elements_open, bool keep_copy = true, KeptFile* kept = nullptr,
+                       bool tell = true);
 
 // As report_if_damaged for a file of the program's own data (never copied):
 // a damaged one is also told as damaged data, which ends the run between two

@@ -55,13 +55,31 @@ class VelmoraProgramTest : public testing::Test {
   // environment and `drop` names variables taken out of it.
   pid_t start(std::vector<std::string> extra = {}, std::vector<std::string> drop = {},
               std::vector<std::string> arguments = {}) {
+    // SDL's use of the system's message bus library leaves a block of it to
+    // the end on some machines: not the program's.
+    const std::string leaks = user_.Path() + "/leaks.supp";
+    std::ofstream(leaks) << "leak:libdbus-1.so\n";
     // The first of two entries of one name counts: `extra` goes first.
     std::vector<std::string> env = std::move(extra);
     env.insert(env.end(), {"XDG_DATA_HOME=" + user_.Path(), "XDG_RUNTIME_DIR=" + user_.Path(),
-                           "SDL_AUDIODRIVER=dummy", "SDL_FRAMEBUFFER_ACCELERATION=0"});
-    drop.insert(drop.end(),
-                {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER"});
-    return platform::test_support::SpawnProgram(VELMORA_PROGRAM, arguments, env, drop, output_);
+                           "SDL_AUDIODRIVER=dummy", "SDL_FRAMEBUFFER_ACCELERATION=0",
+                           "LSAN_OPTIONS=print_suppressions=0:suppressions=" + leaks});
+    drop.insert(drop.end(), {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS", "SDL_AUDIODRIVER",
+                             "LSAN_OPTIONS"});
+    const pid_t pid = platform::test_support::SpawnProgram(VELMORA_PROGRAM, arguments, env, drop, output_);
+    if (pid > 0) started_.push_back(pid);
+    return pid;
+  }
+
+  // A program a failed check left running would take the next test's keys
+  // and clicks on the same display.
+  void TearDown() override {
+    for (const pid_t pid : started_) {
+      // Only a child not yet waited for: an id waited for may be another's now.
+      if (waitpid(pid, nullptr, WNOHANG) != 0) continue;
+      kill(pid, SIGKILL);
+      WaitForEnd(pid, 30);
+    }
   }
 
   // The window shows something other than black (its first screen was drawn).
@@ -88,6 +106,7 @@ class VelmoraProgramTest : public testing::Test {
 
   platform::test_support::TempFolder user_{"velmora-window"};
   std::string output_ = user_.Path() + "/output.txt";
+  std::vector<pid_t> started_;
 };
 
 TEST_F(VelmoraProgramTest, WithoutADisplayItSaysSoAndStartsNothing) {
@@ -183,10 +202,6 @@ TEST_F(VelmoraWindowTest, EndsCleanlyOnSigtermAndSaysNothing) {
 // account of the failure goes to the log).
 TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   const std::string nowhere = user_.Path() + "/no-sound-server";
-  // SDL's use of the system's message bus library leaves a block of it to
-  // the end now and then: not the program's.
-  const std::string leaks = user_.Path() + "/leaks.supp";
-  std::ofstream(leaks) << "leak:libdbus-1.so\n";
   struct Case {
     const char* name;
     std::vector<std::string> env;
@@ -201,10 +216,7 @@ TEST_F(VelmoraWindowTest, WithoutASoundDeviceThePlayerIsToldOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> env = c.env;
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + leaks);
-    const pid_t pid =
-        start(env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE", "LSAN_OPTIONS"});
+    const pid_t pid = start(c.env, {"ALSA_CARD", "PULSE_SERVER", "PIPEWIRE_REMOTE"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
     EXPECT_TRUE(Eventually(window_drawn, 300));
@@ -273,6 +285,14 @@ struct WindowReading {
     return p.r > 220 && p.g > 200 && p.b > 150 && p.b < p.g;
   }
   bool past_the_logos() const { return menu() || paper() || (sky() && !title_flower()); }
+  // The paper stands still: its fade is over. A person presses once they
+  // see it; a press during the fade acts on nothing.
+  bool paper_shown() const {
+    if (!paper()) return false;
+    const std::string before = window_pixel(folder, 160, 330);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return paper() && window_pixel(folder, 160, 330) == before;
+  }
 };
 
 // From the start to the main menu as a player goes: a key (the first start)
@@ -309,7 +329,7 @@ TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs
     // Each logo alone takes six seconds.
     EXPECT_TRUE(Eventually([&] { return window.past_the_logos(); }, 5)) << "the logos stayed";
     if (run.new_player) {
-      ASSERT_TRUE(Eventually([&] { return window.paper(); }, 120)) << "no name form";
+      ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 120)) << "no name form";
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
     }
@@ -332,7 +352,7 @@ TEST_F(VelmoraWindowTest, ADoubleClickOnOptionsChangesNoOption) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
-  ASSERT_TRUE(Eventually([&] { return window.paper(); }, 120)) << "no name form";
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 120)) << "no name form";
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
   ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
@@ -346,7 +366,7 @@ TEST_F(VelmoraWindowTest, ADoubleClickOnOptionsChangesNoOption) {
   // The button covers 290..510 x 312..364, the box 410..442 x 320..352.
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 426 336 sleep 0.15 "
                    "click --repeat 2 --delay 120 1");
-  ASSERT_TRUE(Eventually([&] { return !window.menu(); }, 10)) << "no options";
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 10)) << "no options";
   XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
   ASSERT_TRUE(Eventually([&] { return window.menu(); }, 30)) << "the options stayed";
   EXPECT_TRUE(warnings_on()) << read_file(options);
@@ -396,7 +416,7 @@ TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
-    ASSERT_TRUE(Eventually([&] { return window.paper() && !name_field(); }, 120)) << "no notice";
+    ASSERT_TRUE(Eventually([&] { return window.paper_shown() && !name_field(); }, 120)) << "no notice";
     XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/notice_at_start.png");
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 80 " + key + " " +
                      key);
