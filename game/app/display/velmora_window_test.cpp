@@ -285,6 +285,21 @@ struct WindowReading {
     return p.r > 220 && p.g > 200 && p.b > 150 && p.b < p.g;
   }
   bool past_the_logos() const { return menu() || paper() || (sky() && !title_flower()); }
+  // The day's end: "On to day 2" in green on its paper.
+  bool days_end() const {
+    const Rgb p = rgb_at(folder, 400, 437);
+    return p.g > p.r + 25 && p.g > p.b + 25;
+  }
+  // The farm shop's soil, dimmed or not, where the town has cobbles.
+  bool farm_shop() const {
+    const Rgb p = rgb_at(folder, 700, 470);
+    return p.r > 0 && p.g * 10 < p.r * 8 && p.b * 10 < p.r * 5;
+  }
+  // A medal gained: the green of "Back to Game" under it.
+  bool medal() const {
+    const Rgb p = rgb_at(folder, 310, 470);
+    return p.g > p.r + 25 && p.g > p.b + 25;
+  }
   // The paper stands still: its fade is over. A person presses once they
   // see it; a press during the fade acts on nothing.
   bool paper_shown() const {
@@ -318,8 +333,9 @@ TEST_F(VelmoraWindowTest, AKeyOrAClickSkipsTheLogosAndTheFirstPressOnTheMenuActs
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
-    ASSERT_TRUE(Eventually([&] { return window.logo() || window.past_the_logos(); }, 300));
-    ASSERT_TRUE(window.logo()) << "the logos ended before the test could read one";
+    // The studio's logo fades in from black, its green mark where the menu
+    // has "Adventure": wait for a logo itself.
+    ASSERT_TRUE(Eventually([&] { return window.logo(); }, 300)) << "no logo was read";
     if (run.new_player) {
       XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
     } else {
@@ -445,7 +461,11 @@ void find_autosaves(const fs::path& folder, std::vector<fs::path>& autosaves,
 // In the middle of a farm day (the first day's kept demo, replayed by the
 // program) SIGTERM ends the program cleanly, and the day is in its
 // autosave: written again at the end, whole (its trailer's sum matches).
-TEST_F(VelmoraWindowTest, SigtermInAFarmDayEndsCleanlyWithTheDayAutosaved) {
+// The next run continues the day from it, beside a busy loop, to its end:
+// Escape pressed twice 100 ms apart on the day's end closes it once, and the
+// medal that comes up by itself over the farm shop keeps the second press
+// from acting on it; a press once the medal is shown closes it.
+TEST_F(VelmoraWindowTest, SigtermInAFarmDayAutosavesItAndEscapeTwiceOnItsEndActsOnce) {
   const fs::path product = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand";
   fs::copy_file(VELMORA_FIRST_DAY_DEMO, product / "first_day.dmo");
   // A picture at a tick well into the day says the day is there.
@@ -468,6 +488,33 @@ TEST_F(VelmoraWindowTest, SigtermInAFarmDayEndsCleanlyWithTheDayAutosaved) {
   std::string bytes = read_file(autosaves[0].string());
   EXPECT_NE(bytes, before) << "the day was not saved at the end";
   EXPECT_EQ(orvan::velmora::take_record_trailer(bytes), orvan::velmora::RecordTrailer::good);
+
+  const WindowReading window{user_.Path()};
+  const std::string shots = VELMORA_SHOT_DIR;
+  BusyLoop busy;
+  const pid_t next = start();
+  ASSERT_GT(next, 0);
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  // The logos pass by themselves; Adventure, then Continue on the question
+  // that follows.
+  ASSERT_TRUE(Eventually([&] { return window.menu(); }, 300)) << "no menu";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 400 274 sleep 0.15 click 1");
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 30)) << "no question to continue";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 400 261 sleep 0.15 click 1");
+  ASSERT_TRUE(Eventually([&] { return !window.paper(); }, 60)) << "the day was not continued";
+  // The farm's own clock runs the rest of the day.
+  const bool day_ended = Eventually([&] { return window.paper_shown() && window.days_end(); }, 600);
+  XvfbDisplay::Run("import -window root " + shots + "/day_continued.png");
+  ASSERT_TRUE(day_ended) << "no day's end: see day_continued.png";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key --delay 100 Escape Escape");
+  ASSERT_TRUE(Eventually([&] { return window.medal(); }, 60)) << "no medal after the day's end";
+  EXPECT_FALSE(Eventually([&] { return !window.medal(); }, 3)) << "the second Escape acted on the medal";
+  XvfbDisplay::Run("import -window root " + shots + "/days_end_escaped_twice.png");
+  EXPECT_TRUE(window.farm_shop()) << "the second Escape left the farm shop: see days_end_escaped_twice.png";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Escape");
+  EXPECT_TRUE(Eventually([&] { return !window.medal(); }, 30)) << "Escape on the shown medal did nothing";
+  kill(next, SIGTERM);
+  EXPECT_EQ(WaitForEnd(next, 300), 0) << read_file(output_);
 }
 
 }  // namespace
