@@ -6,12 +6,15 @@
 #include "game/objects/item_resources.h"
 #include "game/objects/neptun.h"
 #include "game/objects/owl.h"
+#include "game/objects/product.h"
 #include "game/objects/quest_item.h"
 #include "game/objects/storage_items.h"
 #include "game/objects/water.h"
 #include "game/objects/weapon.h"
 #include "libs/core/exception.h"
 #include "libs/io/factory.h"
+#include "libs/properties/property_manager.h"
+#include "libs/properties/property_manager_registry.h"
 
 namespace orvan::velmora {
 
@@ -60,6 +63,23 @@ void add_children(ItemCreator& creator, const char* path, Loader load) {
   }
 }
 
+// Every flower kind the data defines ("root/products/<kind>"): a kind is
+// counted (0 held) from the first day, not only once it first blooms.
+void add_products(ItemCreator& creator) {
+  const properties::PropertyManager* manager = properties::property_manager(true);
+  if (manager == nullptr) return;
+  const std::string prefix = "root/products/";
+  for (const auto& [group, properties] : manager->groups()) {
+    (void)properties;
+    if (group.size() <= prefix.size() || group.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string kind = group.substr(prefix.size());
+    if (kind.find('/') != std::string::npos || creator.has(kind)) continue;
+    Product product;
+    product.set_name(kind);
+    creator.add_prototype(product);
+  }
+}
+
 }  // namespace
 
 void ItemCreator::add_prototype(const InventoryItem& item) {
@@ -87,6 +107,7 @@ void ItemCreator::load(const std::shared_ptr<GameHolder>& holder) {
   add_children<UpgradeFarmItem>(
       *this, "items/upgrade_farm_items",
       [](UpgradeFarmItem& upgrade, const std::string& name) { upgrade.load(name); });
+  add_products(*this);
 }
 
 }  // namespace orvan::velmora

@@ -23,7 +23,7 @@ class ItemCreator {
 
   // The prototypes defined by the items document: weapons, water, the two
   // storage upgrades (priced through the holder's game), wells and farm
-  // upgrades.
+  // upgrades, and every flower kind the data defines.
   void load(const std::shared_ptr<GameHolder>& holder);
 
   const std::map<std::string, InventoryItemPtr>& prototypes() const { return prototypes_; }

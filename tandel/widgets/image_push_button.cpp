@@ -28,8 +28,7 @@ ImagePushButton::ImagePushButton(Control& parent, const std::string& path)
 ImagePushButton::~ImagePushButton() = default;
 
 void ImagePushButton::draw(Quib::Graphics& g) {
-  Quib::MemoryImage* image = record_->current;
-  if (!is_enabled() && record_->disabled != nullptr) image = record_->disabled;
+  Quib::MemoryImage* image = shown_image();
   if (image == nullptr) return;
   const math::Dimensions2<int> size = dimensions();
   g.DrawImage(image, 0, 0, size.width(), size.height());
@@ -68,5 +67,11 @@ void ImagePushButton::set_active_image(Quib::MemoryImage* image) { record_->acti
 void ImagePushButton::set_selected_image(Quib::MemoryImage* image) { record_->selected = image; }
 void ImagePushButton::set_disabled_image(Quib::MemoryImage* image) { record_->disabled = image; }
 Quib::MemoryImage* ImagePushButton::current_image() const { return record_->current; }
+Quib::MemoryImage* ImagePushButton::disabled_image() const { return record_->disabled; }
+
+Quib::MemoryImage* ImagePushButton::shown_image() const {
+  if (!is_enabled() && record_->disabled != nullptr) return record_->disabled;
+  return record_->current;
+}
 
 }  // namespace orvan::tandel

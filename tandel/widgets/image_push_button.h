@@ -28,6 +28,9 @@ class ImagePushButton : public BasicButton {
   void set_selected_image(Quib::MemoryImage* image);
   void set_disabled_image(Quib::MemoryImage* image);
   Quib::MemoryImage* current_image() const;
+  Quib::MemoryImage* disabled_image() const;
+  // What a draw shows now: the disabled image while disabled, if there is one.
+  Quib::MemoryImage* shown_image() const;
 
  private:
   struct Record_;

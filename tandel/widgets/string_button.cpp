@@ -259,6 +259,12 @@ void StringButton::set_text(const std::wstring& text) {
 
 const std::wstring& StringButton::text() const { return label_->spot.text(); }
 
+math::Point2<int> StringButton::label_offset() const { return label_->back_offset; }
+
+int StringButton::label_width() const {
+  return label_->normal_font != nullptr ? label_->normal_font->StringWidth(label_->spot.text()) : 0;
+}
+
 void StringButton::update_layout() { render_(); }
 
 void StringButton::disable_size_property() { label_->store_size = false; }

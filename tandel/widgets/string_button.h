@@ -70,6 +70,9 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
   // Renders at once.
   void set_text(const std::wstring& text);
   const std::wstring& text() const;
+  // Where the label is drawn on the button, and its width in the normal font.
+  math::Point2<int> label_offset() const;
+  int label_width() const;
   void update_layout();
   // Rendering resizes the control but leaves the "dimensions" property.
   void disable_size_property();
