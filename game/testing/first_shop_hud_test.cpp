@@ -31,12 +31,12 @@
 namespace orvan::velmora::testing {
 namespace {
 
-std::shared_ptr<Game> game_now() {
+std::shared_ptr<Game> shop_game() {
   GameSession* session = GameSession::instance();
   return session != nullptr ? session->game() : nullptr;
 }
 
-bool asks_for(Game& game, const std::string& item) {
+bool log_asks_for(Game& game, const std::string& item) {
   for (const auto& [key, quest] : game.quest_log().entries())
     for (const QuestLogTask& task : quest.tasks)
       if (task.item == item && task.with_count) return true;
@@ -49,8 +49,8 @@ class FirstShopHudTest : public FirstDaysFixture {
   // grown yet.
   ShopScreenFarm* first_shop(ScriptedPlayer& player) {
     const auto ready = [&] {
-      std::shared_ptr<Game> game = game_now();
-      return player.top_as<ShopScreenFarm>() != nullptr && game != nullptr && asks_for(*game, "daisy");
+      std::shared_ptr<Game> game = shop_game();
+      return player.top_as<ShopScreenFarm>() != nullptr && game != nullptr && log_asks_for(*game, "daisy");
     };
     EXPECT_TRUE(player.play_until(ready, 2000)) << player.top_type() << " after " << player.last_action();
     if (!ready()) return nullptr;
@@ -64,7 +64,7 @@ TEST_P(FirstShopHudTest, OnDayOneTheQuestLogCountsTheDaisiesFromZeroOnOnePageWit
   ScriptedPlayer player(driver);
   ShopScreenFarm* shop = first_shop(player);
   ASSERT_NE(shop, nullptr);
-  std::shared_ptr<Game> game = game_now();
+  std::shared_ptr<Game> game = shop_game();
   ASSERT_EQ(game->day(), 0) << "the first day";
   std::shared_ptr<Farm> farm = game->current_farm();
   ASSERT_NE(farm, nullptr);

@@ -47,17 +47,17 @@
 namespace orvan::velmora::testing {
 namespace {
 
-std::shared_ptr<Game> game_now() {
+std::shared_ptr<Game> lesson_game() {
   GameSession* session = GameSession::instance();
   return session != nullptr ? session->game() : nullptr;
 }
 
-int water_held(Game& game) {
+int barrel_water(Game& game) {
   const Water water;
   return game.inventory_for(water).count_of(water);
 }
 
-int flowers_held(Game& game) {
+int box_flowers(Game& game) {
   std::shared_ptr<Farm> farm = game.current_farm();
   return farm ? farm->product_storage().box_fill(0) : 0;
 }
@@ -68,11 +68,6 @@ std::wstring balloon_words(const tandel::Tooltip& balloon) {
 }
 
 std::wstring lesson_words(const TutorialScreen& hint) { return hint.content().text().text(); }
-
-math::Point2<int> centre(const tandel::Control& control) {
-  const math::Point2<int> at = control.absolute_position();
-  return {at.x() + control.dimensions().width() / 2, at.y() + control.dimensions().height() / 2};
-}
 
 // What a lesson said and whether the click it asks for did what it says.
 struct Followed {
@@ -116,7 +111,7 @@ TEST_P(LessonClicksTest, EachClickALessonAsksForDoesWhatTheLessonSays) {
   };
 
   for (int i = 0; i < 12000 && !done() && player.deeds().days_ended < 4; ++i) {
-    std::shared_ptr<Game> game = game_now();
+    std::shared_ptr<Game> game = lesson_game();
     // The map: "Click on it to go there" (the village).
     if (auto* map = player.top_as<GlobalMapScreen>();
         map != nullptr && !met("first_town") && map->first_town_balloon() != nullptr &&
@@ -168,9 +163,9 @@ TEST_P(LessonClicksTest, EachClickALessonAsksForDoesWhatTheLessonSays) {
         ASSERT_TRUE(bloom.has_value());
         ASSERT_TRUE(player.wait(10));
         Followed& f = follow("flower", lesson_words(*hint));
-        const int before = flowers_held(*game);
+        const int before = box_flowers(*game);
         player.click_point(bloom->x(), bloom->y(), 10);
-        f.worked = flowers_held(*game) == before + 1 && player.top() != hint;
+        f.worked = box_flowers(*game) == before + 1 && player.top() != hint;
         continue;
       }
       // The shop: "You have a well now. On a farm day, click the well on
@@ -198,9 +193,9 @@ TEST_P(LessonClicksTest, EachClickALessonAsksForDoesWhatTheLessonSays) {
         for (int x = well->dimensions().width() / 4; x < well->dimensions().width() && !pail; x += 4)
           if (well->contains({at.x() + x, at.y() + y})) pail = math::Point2<int>(at.x() + x, at.y() + y);
       ASSERT_TRUE(pail.has_value());
-      const int before = water_held(*game);
+      const int before = barrel_water(*game);
       player.click_point(pail->x(), pail->y(), 60);
-      f.worked = water_held(*game) > before;
+      f.worked = barrel_water(*game) > before;
       // The shop's well lesson named the same click.
       if (met("well")) lessons["well"].worked = f.worked;
       continue;

@@ -1,5 +1,6 @@
 // The screens a new player rests on in the first days (the farm shop, the
-// town, the bouquets screen; the map's sparkles move on their own), played by the scripted player
+// town, the bouquets screen; the map's sparkles move on their own) and after
+// the ending (the map, the trophy room), played by the scripted player
 // on the game's own data in 3-D and 2-D mode. Wherever one comes up with a tutorial balloon, the
 // player rests: once where the pointer was, and on the shop once on every bed, whose offers then
 // show beside the balloons' places, so each balloon takes each place it can (its own, turned,
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/widgets/widget_manager.h"
@@ -21,6 +23,8 @@
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
+#include "game/screens/global_map_screen.h"
+#include "game/screens/main_menu_screen.h"
 #include "game/screens/shop_view_control.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
@@ -30,6 +34,8 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "tandel/controls/tooltip.h"
+#include "tandel/widgets/image_push_button.h"
+#include "tandel/widgets/static_particles.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
@@ -191,6 +197,65 @@ TEST_P(StillScreensTest, ABalloonWithNoClearPlaceWaitsWithoutDrawing) {
   });
   EXPECT_GT(rests_, 0);
   EXPECT_GT(hidden, 0) << "the barrel's balloon found a clear place at every rest";
+}
+
+// After the ending the player rests on the map, then opens the trophy room
+// from the main menu. The map's sparkles go on moving and mark their area at
+// each step; the trophy room, its new medals' sparkles over, draws nothing.
+TEST_P(StillScreensTest, AfterTheEndingTheMapSparklesAndTheTrophyRoomRests) {
+  GameDriver driver(road_options());
+  ScriptedPlayer player(driver, whole_game_goals());
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  const auto on_map = [&] { return player.top_as<GlobalMapScreen>(); };
+  ASSERT_TRUE(player.play_until([&] { return on_map() != nullptr && game_now() != nullptr; }, 400)) << where();
+  // The last giver's ending chosen: its story, the high scores, the final
+  // word and the medals come, each closed as a player does.
+  driver.at(driver.tick() + 1, [] {
+    for (const char* mark : {"win_var_1", "win"}) game_now()->set_mark(mark);
+  });
+  ASSERT_TRUE(player.wait(2));
+  const auto ended = [&] {
+    GlobalMapScreen* map = on_map();
+    return map != nullptr && game_now()->has_mark("highscored") && game_now()->has_mark("win_var_1_comics") &&
+           !game_now()->has_queued_medal() && map->medal_screen() == nullptr && map->final_message() == nullptr;
+  };
+  ASSERT_TRUE(player.play_until(ended, 200)) << where();
+  GlobalMapScreen& map = *on_map();
+  ASSERT_TRUE(player.wait(settle_updates));
+  ASSERT_EQ(on_map(), &map) << where();
+  // The sparkles of the open town, moving while the map stands still.
+  tandel::StaticParticles& sparkles = map.particles();
+  ASSERT_TRUE(sparkles.manager().has_emitters()) << "the open town sparkles";
+  Quib::WidgetManager* widgets = driver.app().widgetManager;
+  int marked = 0, changed = 0;
+  std::vector<uint32_t> last, now;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(player.wait(1));
+    driver.raw_frame(now);
+    if (!last.empty() && now != last) ++changed;
+    std::swap(last, now);
+    const Quib::Rect& drawn = widgets->drawnArea;
+    const tandel::Control& town = *map.towns().front()->button;
+    const math::Point2<int> at = town.absolute_position();
+    if (!drawn.IsEmpty() && drawn.x <= at.x() + town.dimensions().width() && at.x() <= drawn.x + drawn.width &&
+        drawn.y <= at.y() + town.dimensions().height() && at.y() <= drawn.y + drawn.height)
+      ++marked;
+  }
+  keep_frame(driver, frame_name("after_the_end_map"));
+  EXPECT_GT(changed, 20) << "the sparkles stood still after the ending";
+  EXPECT_GT(marked, 20) << "the sparkles' steps marked no area over the town";
+
+  // The main menu's trophy room, its new medals sparkling for a while.
+  ASSERT_TRUE(player.open_game_menu()) << where();
+  ASSERT_TRUE(player.choose_main_menu()) << where();
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "MainMenuScreen"; }, 40)) << where();
+  auto* menu = player.top_as<MainMenuScreen>();
+  ASSERT_NE(menu, nullptr);
+  player.click(menu->trophy_room(), 30);
+  ASSERT_EQ(player.top_type(), "TrophyRoomScreen") << where();
+  ASSERT_TRUE(player.wait(200)) << "the new medals' sparkles end";
+  frames_ = "after_the_end_trophy_room_";
+  EXPECT_TRUE(rest(driver, player, "the pointer where it was", nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StillScreensTest, ::testing::Values(true, false),
