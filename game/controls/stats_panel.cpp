@@ -155,8 +155,9 @@ ItemStatControl::ItemStatControl(tandel::Control& parent, Game& game)
                                                                path + "/money_count", false, lang);
 
   particles_ = std::make_unique<tandel::StaticParticles>(*this);
+  // Its own small letters: the label keeps inside the button's rounded face.
   menu_button_ = std::make_unique<tandel::StringButton>(*this, path + "/menu",
-                                                        "root/button_styles/menu_small", nullptr);
+                                                        "root/button_styles/hud_menu", nullptr);
   quest_button_ = std::make_unique<tandel::StringButton>(*this, path + "/quest_button",
                                                          "root/button_styles/quest_small", nullptr);
 

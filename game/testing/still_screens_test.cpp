@@ -9,6 +9,7 @@
 // rest land there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -207,9 +208,10 @@ TEST_P(StillScreensTest, AfterTheEndingTheMapSparklesAndTheTrophyRoomRests) {
   ScriptedPlayer player(driver, whole_game_goals());
   const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
   const auto on_map = [&] { return player.top_as<GlobalMapScreen>(); };
-  ASSERT_TRUE(player.play_until([&] { return on_map() != nullptr && game_now() != nullptr; }, 400)) << where();
-  // The last giver's ending chosen: its story, the high scores, the final
-  // word and the medals come, each closed as a player does.
+  // The ending is chosen in a giver's dialog in town: it is closed as a
+  // player does, the town leaves for the map, and the ending's story, the
+  // high scores, the final word and the medals come, each closed in turn.
+  ASSERT_TRUE(player.play_until([&] { return player.top_type() == "QuestDialogScreen"; }, 400)) << where();
   driver.at(driver.tick() + 1, [] {
     for (const char* mark : {"win_var_1", "win"}) game_now()->set_mark(mark);
   });
@@ -223,27 +225,34 @@ TEST_P(StillScreensTest, AfterTheEndingTheMapSparklesAndTheTrophyRoomRests) {
   GlobalMapScreen& map = *on_map();
   ASSERT_TRUE(player.wait(settle_updates));
   ASSERT_EQ(on_map(), &map) << where();
-  // The sparkles of the open town, moving while the map stands still.
-  tandel::StaticParticles& sparkles = map.particles();
-  ASSERT_TRUE(sparkles.manager().has_emitters()) << "the open town sparkles";
-  Quib::WidgetManager* widgets = driver.app().widgetManager;
-  int marked = 0, changed = 0;
+  // The open town's sparkles move: a frame is drawn from the marked areas
+  // alone, so the pixels by the town change only where their steps marked.
+  ASSERT_TRUE(map.particles().manager().has_emitters()) << "the open town sparkles";
+  const tandel::Control& town = *map.towns().front()->button;
+  const math::Point2<int> at = town.absolute_position();
+  const int left = std::max(0, at.x() - 40), top = std::max(0, at.y() - 40);
+  const int right = std::min(800, at.x() + town.dimensions().width() + 40);
+  const int bottom = std::min(600, at.y() + town.dimensions().height() + 40);
+  ASSERT_EQ(driver.frame_width(), 800);
+  int changed = 0;
   std::vector<uint32_t> last, now;
-  for (int i = 0; i < 30; ++i) {
-    ASSERT_TRUE(player.wait(1));
+  std::function<void()> look;
+  const uint64_t end = driver.tick() + 30;
+  look = [&] {
     driver.raw_frame(now);
-    if (!last.empty() && now != last) ++changed;
+    bool differs = false;
+    for (int y = top; y < bottom && !last.empty() && !differs; ++y)
+      for (int x = left; x < right && !differs; ++x)
+        differs = now[static_cast<std::size_t>(y) * 800 + static_cast<std::size_t>(x)] !=
+                  last[static_cast<std::size_t>(y) * 800 + static_cast<std::size_t>(x)];
+    changed += differs ? 1 : 0;
     std::swap(last, now);
-    const Quib::Rect& drawn = widgets->drawnArea;
-    const tandel::Control& town = *map.towns().front()->button;
-    const math::Point2<int> at = town.absolute_position();
-    if (!drawn.IsEmpty() && drawn.x <= at.x() + town.dimensions().width() && at.x() <= drawn.x + drawn.width &&
-        drawn.y <= at.y() + town.dimensions().height() && at.y() <= drawn.y + drawn.height)
-      ++marked;
-  }
+    if (driver.tick() < end) driver.at(driver.tick() + 1, look);
+  };
+  driver.at(driver.tick() + 1, look);
+  ASSERT_TRUE(driver.run_to_tick(end + 1));
   keep_frame(driver, frame_name("after_the_end_map"));
-  EXPECT_GT(changed, 20) << "the sparkles stood still after the ending";
-  EXPECT_GT(marked, 20) << "the sparkles' steps marked no area over the town";
+  EXPECT_GT(changed, 20) << "the sparkles by the town stood still after the ending";
 
   // The main menu's trophy room, its new medals sparkling for a while.
   ASSERT_TRUE(player.open_game_menu()) << where();

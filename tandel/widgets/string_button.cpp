@@ -261,9 +261,13 @@ const std::wstring& StringButton::text() const { return label_->spot.text(); }
 
 math::Point2<int> StringButton::label_offset() const { return label_->back_offset; }
 
-int StringButton::label_width() const {
-  return label_->normal_font != nullptr ? label_->normal_font->StringWidth(label_->spot.text()) : 0;
+math::Dimensions2<int> StringButton::label_size() const {
+  Quib::Font* font = label_->normal_font;
+  if (font == nullptr) return {0, 0};
+  return {font->StringWidth(label_->spot.text()), font->GetHeight()};
 }
+
+Quib::Image* StringButton::back_image() const { return label_->back_image.get(); }
 
 void StringButton::update_layout() { render_(); }
 

@@ -13,6 +13,7 @@
 
 namespace Quib {
 class Font;
+class Image;
 class MemoryImage;
 }  // namespace Quib
 
@@ -70,9 +71,11 @@ class StringButton : public BasicButton, public RectanglePropertyHolder {
   // Renders at once.
   void set_text(const std::wstring& text);
   const std::wstring& text() const;
-  // Where the label is drawn on the button, and its width in the normal font.
+  // Where the label is drawn on the button, its size in the normal font
+  // (one line), and the picture it is drawn over (null: none).
   math::Point2<int> label_offset() const;
-  int label_width() const;
+  math::Dimensions2<int> label_size() const;
+  Quib::Image* back_image() const;
   void update_layout();
   // Rendering resizes the control but leaves the "dimensions" property.
   void disable_size_property();

@@ -578,7 +578,7 @@ def checkbox(w, h, arg):
 
 def round_button(w, h, arg):
     """A round icon button: arg is the icon (home, menu, tools, back, close), optionally
-    followed by ",over" (lit) or ",disabled" (greyed)."""
+    followed by ",over" (lit) or ",disabled" (greyed and faded)."""
     arg, _, state = (arg or "").partition(",")
     r = min(w, h) / 2 - 3
     cx, cy = w / 2, h / 2
@@ -594,9 +594,12 @@ def round_button(w, h, arg):
         "close": "M-7 -7 L7 7 M7 -7 L-7 7",
         "forward": "M-6 -9 L5 0 L-6 9",
     }.get(arg or "menu")
-    ink = "#f4f1ea" if state == "disabled" else "#ffffff"
+    ink = "#b9b2a4" if state == "disabled" else "#ffffff"
     body += (f'<path transform="translate({cx},{cy}) scale({s})" d="{icon}" fill="none" stroke="{ink}" '
              f'stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"/>')
+    if state == "disabled":
+        # Faded, its icon sunk into the face: nothing to press.
+        body = f'<g opacity="0.45">{body}</g>'
     return _svg(w, h, body)
 
 
