@@ -112,10 +112,11 @@ TEST_P(LessonClicksTest, EachClickALessonAsksForDoesWhatTheLessonSays) {
   // each that comes is followed too (the barrel's click is also followed on
   // hint_road_test's road, where it always comes).
   const std::vector<std::string> all = {"first_town", "town_talker", "flower", "well"};
+  // Done when each has come and the well, read in the shop, was clicked on the farm.
   const auto done = [&] {
     for (const std::string& name : all)
       if (!met(name)) return false;
-    return true;
+    return lessons["well"].worked;
   };
 
   for (int i = 0; i < 12000 && !done() && player.deeds().days_ended < 4; ++i) {
