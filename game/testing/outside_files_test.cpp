@@ -432,8 +432,11 @@ TEST(OutsideFilesTest, ALockHeldElsewhereNeverKeepsTheProgramFromEnding) {
       ::usleep(200 * 1000);
     }
     kill(pid, SIGTERM);
-    // Still held here: a program that waited for it would not end.
-    EXPECT_EQ(WaitForEnd(pid, 120), 0) << text_of(home.output);
+    // Still held here: a program that waited for it would not end. Early,
+    // the signal may come before the program heeds it, and ends it itself.
+    const int status = WaitForEnd(pid, 120);
+    EXPECT_TRUE(status == 0 || (!wait_until_up && status == 128 + SIGTERM)) << status << "\n"
+                                                                            << text_of(home.output);
     EXPECT_LE(times_in(text_of(home.output), "\"" + lock + "\""), 1u) << text_of(home.output);
     if (wait_until_up) {
       EXPECT_EQ(times_in(text_of(home.output), "\"" + lock + "\" is held by another program"), 1u)
