@@ -4,12 +4,17 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_names.h"
 
 namespace platform {
 namespace {
@@ -120,47 +125,90 @@ KeptAside KeepAside(const std::string& path,
   return {};
 }
 
-bool WriteFileAtomically(const std::string& named, const void* data, size_t size,
-                         std::string* error) {
-  std::string ignored;
-  std::string& why = error != nullptr ? *error : ignored;
-  if (named.empty()) {
-    why = "empty file name";
-    return false;
+namespace {
+
+constexpr std::size_t kMarkSize = sizeof(kTemporaryMark) - 1;
+constexpr std::size_t kUniqueSize = 6;
+
+bool IsLetterOrDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Six letters or digits no other writer is likely to pick: from the
+// system's random source, never from the game's own draws.
+std::string UniquePart() {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static std::atomic<unsigned> counter{0};
+  unsigned char bytes[kUniqueSize] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned long mix = static_cast<unsigned long>(::getpid()) * 2654435761u + counter++;
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005ul + 1442695040888963407ul;
+      b = static_cast<unsigned char>(mix >> 33);
+    }
   }
+  std::string part;
+  for (const unsigned char b : bytes) part += kDigits[b % (sizeof kDigits - 1)];
+  return part;
+}
+
+}  // namespace
+
+int CreateTemporaryBeside(const std::string& file, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = file + kTemporaryMark + UniquePart();
+    // An exclusive creation: nothing that stands there, a link included, is met.
+    const int fd = OpenRegularFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool ReplaceFileContents(const std::string& named, const void* data, size_t size,
+                         ReplaceFailure* failure,
+                         const std::function<void(const std::string& replaced)>& before_rename) {
+  ReplaceFailure ignored;
+  ReplaceFailure& result = failure != nullptr ? *failure : ignored;
+  result = ReplaceFailure();
+  const auto fail = [&result](ReplaceFailure::Stage stage, std::string text) {
+    result.stage = stage;
+    result.text = std::move(text);
+    return false;
+  };
+  if (named.empty()) return fail(ReplaceFailure::create, "empty file name");
   std::string standing;
   const std::string path = ReplacedFile(named, &standing);
-  if (path.empty()) {
-    why = "cannot replace '" + named + "': " + standing;
-    return false;
-  }
+  if (path.empty())
+    return fail(ReplaceFailure::replace, "cannot replace '" + named + "': " + standing);
   const std::string folder = ParentOf(path);
   MakeFolders(folder);
   // A unique name: two writers never share a temporary file.
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    why = Describe("cannot create a file beside", path, errno);
-    return false;
-  }
-  // mkstemp makes the file private; a replaced file is readable as before.
-  int failure = 0;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  if (!ok) {
-    failure = errno;
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(path, temporary);
+  if (fd < 0)
+    return fail(ReplaceFailure::create, Describe("cannot create a file beside", path, errno));
+  // The file replaced keeps its mode (a private one stays private); a new
+  // one has the umask's from its creation.
+  int error = 0;
+  struct stat had;
+  bool ok = true;
+  if (::stat(path.c_str(), &had) == 0 && S_ISREG(had.st_mode) &&
+      ::fchmod(fd, had.st_mode & 07777) != 0) {
+    ok = false;
+    error = errno;
     ::close(fd);
-  } else {
-    ok = WriteSyncAndClose(fd, data, size, failure);
   }
+  if (ok) ok = WriteSyncAndClose(fd, data, size, error);
   if (!ok) {
-    why = Describe("cannot write", temporary, failure);
     ::unlink(temporary.c_str());
-    return false;
+    return fail(ReplaceFailure::write, Describe("cannot write", temporary, error));
   }
+  if (before_rename) before_rename(path);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    why = Describe("cannot replace", path, errno);
+    const int why = errno;
     ::unlink(temporary.c_str());
-    return false;
+    return fail(ReplaceFailure::replace, Describe("cannot replace", path, why));
   }
   // The rename itself reaches the disk with the folder's entry.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -171,53 +219,50 @@ bool WriteFileAtomically(const std::string& named, const void* data, size_t size
   return true;
 }
 
+bool WriteFileAtomically(const std::string& named, const void* data, size_t size,
+                         std::string* error) {
+  ReplaceFailure failure;
+  if (ReplaceFileContents(named, data, size, &failure)) return true;
+  if (error != nullptr) *error = failure.text;
+  return false;
+}
+
 namespace fs = std::filesystem;
 
 bool IsTemporaryLeftover(const std::string& name, const std::string& base) {
-  if (base.empty() || name.size() <= base.size() || name.compare(0, base.size(), base) != 0 ||
-      name[base.size()] != '.')
+  if (base.empty() || name.size() != base.size() + kMarkSize + kUniqueSize ||
+      name.compare(0, base.size(), base) != 0 ||
+      name.compare(base.size(), kMarkSize, kTemporaryMark) != 0)
     return false;
-  // The fixed name older runs wrote beside the file.
-  if (name.compare(base.size(), std::string::npos, ".tmp") == 0) return true;
-  constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp chose
-  if (name.size() != base.size() + suffix) return false;
-  for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
+  return std::all_of(name.end() - kUniqueSize, name.end(), IsLetterOrDigit);
 }
 
 int RemoveTemporaryLeftovers(const std::string& folder,
                              const std::function<bool(const std::string& base)>& is_own) {
-  std::vector<fs::path> leftovers;
+  std::vector<std::string> leftovers;
   std::vector<std::string> led_to;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
+    const std::string path = it->path().string();
     const std::string name = it->path().filename().string();
+    struct stat at;
+    if (::lstat(path.c_str(), &at) != 0) continue;
     // A link of the player's to one of the files: its replacements were
     // written beside the file it leads to.
-    if (it->is_symlink(ignored)) {
-      if (is_own(name)) led_to.push_back(ReplacedFile(it->path().string()));
+    if (S_ISLNK(at.st_mode)) {
+      if (is_own(name)) led_to.push_back(ReplacedFile(path));
       continue;
     }
-    if (!it->is_regular_file(ignored)) continue;
-    // Each form a temporary name takes: ".XXXXXX" and ".tmp".
-    for (const std::size_t suffix : {std::size_t{7}, std::size_t{4}}) {
-      if (name.size() <= suffix) continue;
-      const std::string base = name.substr(0, name.size() - suffix);
-      if (IsTemporaryLeftover(name, base) && is_own(base)) {
-        leftovers.push_back(it->path());
-        break;
-      }
-    }
+    if (!S_ISREG(at.st_mode) || name.size() <= kMarkSize + kUniqueSize) continue;
+    const std::string base = name.substr(0, name.size() - kMarkSize - kUniqueSize);
+    if (IsTemporaryLeftover(name, base) && is_own(base)) leftovers.push_back(path);
   }
   int removed = 0;
-  for (const fs::path& path : leftovers) {
-    std::error_code ignored;
-    if (fs::remove(path, ignored)) ++removed;
+  for (const std::string& path : leftovers) {
+    // Looked at again: only a regular file goes, whatever came in between.
+    struct stat at;
+    if (::lstat(path.c_str(), &at) == 0 && S_ISREG(at.st_mode) && ::unlink(path.c_str()) == 0)
+      ++removed;
   }
   for (const std::string& target : led_to) {
     if (target.empty()) continue;

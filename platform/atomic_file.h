@@ -13,7 +13,8 @@ namespace platform {
 // that leads to a regular file (the player's own set-up) stays: the file it leads
 // to is replaced, in its own folder. What else the program did not make (a link
 // to anything else, a pipe, a device, a folder) is never replaced: the write
-// fails, saying so.
+// fails, saying so. A replaced file keeps the mode it had; a new one takes
+// the umask's.
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                                        std::string* error = nullptr);
 // Writes every byte to the open descriptor, flushes it to the disk and closes it
@@ -51,14 +52,38 @@ KeptAside KeepAside(const std::string& path,
 // Makes the folder and the folders above it; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
 
+// The one form of the program's temporary files: the name of the file they
+// replace, this mark and six letters or digits ("registry.dat.velmora-tmp-
+// a1B2c3"). No player names a file so by habit: only this form is swept.
+inline constexpr char kTemporaryMark[] = ".velmora-tmp-";
+// Makes a new empty file of that form beside `file` (in its folder), never
+// through a link nor over anything that stands there; its mode is the
+// umask's. The open descriptor, with its name in `temporary`; -1 with errno.
+int CreateTemporaryBeside(const std::string& file, std::string& temporary);
+
+// Why a replacement failed: at making the temporary file (nothing was
+// written at all), at writing it, or at putting it in place.
+struct ReplaceFailure {
+  enum Stage { none, create, write, replace };
+  Stage stage = none;
+  std::string text;  // the file's name and the system's reason
+};
+// The steps of every replacement of a file's contents, shared by its
+// writers: what WriteFileAtomically does, saying at which step it failed.
+// `before_rename`, when given, runs once the new contents are complete and
+// before they replace the file, with the file they will replace.
+bool ReplaceFileContents(
+    const std::string& path, const void* data, size_t size, ReplaceFailure* failure = nullptr,
+    const std::function<void(const std::string& replaced)>& before_rename = {});
+
 // Whether the name is that of a temporary file a write of `base` left behind
-// when it was cut short: `base` followed by "." and the six letters or digits
-// WriteFileAtomically chose, or by the fixed ".tmp" older runs used.
+// when it was cut short: `base`, kTemporaryMark and six letters or digits.
 bool IsTemporaryLeftover(const std::string& name, const std::string& base);
 // Removes the regular files in `folder` that are temporary leftovers of a
 // file `is_own` accepts the name of (only names this program makes), and for
-// a link of the player's to such a file those beside the file it leads to;
-// answers how many went. No link is followed to remove anything.
+// a link of the player's to such a file those beside the file it leads to
+// (where its writes go); answers how many went. No link is removed nor
+// followed to remove anything, and no name of another form is touched.
 int RemoveTemporaryLeftovers(const std::string& folder,
                              const std::function<bool(const std::string& base)>& is_own);
 // Removes the temporary leftovers of writes of the one file at `path`, beside

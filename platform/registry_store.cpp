@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <set>
 
 #include "platform/atomic_file.h"
+#include "platform/file_names.h"
 #include "platform/start_gate.h"
 #include "platform/user_folders.h"
 #include "platform/warning.h"
@@ -111,28 +114,63 @@ bool TakeInjectedReadFault() {
   return left > 0;
 }
 
+// How long a change waits for another program to let go of the lock: tries
+// this many times, this far apart, heeding a stop asked meanwhile.
+constexpr int kLockTries = 100;
+constexpr long kLockTryNs = 10'000'000;
+// Lock files another program held past the wait, told once each.
+std::mutex gLockToldMutex;
+std::set<std::string> gLockTold;
+
 // An exclusive lock between processes on a file beside the store, held while
 // alive. The store itself is replaced by rename, so it cannot carry the lock.
-// Without a lock file (no folder, no rights) the change goes on unlocked.
+// Opened through the one opener (nothing is made through a link leading
+// nowhere) and waited for a bounded time: without the lock (no folder, no
+// rights, another program holding it past the wait, a stop asked) the
+// caller decides whether to go on unlocked.
 class FileLock {
  public:
   explicit FileLock(const std::string& file) {
     if (file.empty()) return;
     const size_t slash = file.find_last_of('/');
     if (slash != std::string::npos && slash > 0) (void)MakeFolders(file.substr(0, slash));
-    fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string name = file + ".lock";
+    fd_ = OpenRegularFile(name.c_str(), O_RDWR | O_CREAT);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // Once waited for in vain, the lock is only tried: the game does not
+    // stall at every change while that program holds it.
+    int tries_left = kLockTries;
+    {
+      std::lock_guard<std::mutex> told(gLockToldMutex);
+      if (gLockTold.count(name) != 0) tries_left = 0;
     }
+    for (int tries = 0;; ++tries) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if ((errno != EWOULDBLOCK && errno != EINTR) || StopRequested()) return;
+      if (tries >= tries_left) break;
+      const struct timespec pause = {0, kLockTryNs};
+      (void)::nanosleep(&pause, nullptr);
+    }
+    std::lock_guard<std::mutex> told(gLockToldMutex);
+    if (gLockTold.insert(name).second)
+      WarnPlayer("the settings' lock \"" + name +
+                 "\" is held by another program (another copy of the game?) and was not let go "
+                 "within a second: the settings are written without it, and that program's "
+                 "changes to them may be lost");
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return held_; }
 
  private:
   int fd_ = -1;
+  bool held_ = false;
 };
 
 }  // namespace
@@ -172,7 +210,10 @@ std::string RegistryStore::File() const {
 int RegistryStore::RemoveLeftovers() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_.empty() || PlayerWritesHeld()) return 0;
+  // Without the lock a write of another program's may be under way: its
+  // file is left for a later start.
   FileLock changes(file_);
+  if (!changes.Held()) return 0;
   return RemoveLeftoversOf(file_);
 }
 

@@ -170,7 +170,7 @@ TEST_F(RegistryStoreTest, DamagedFilesGiveDefaultsAndAreKeptAside) {
 // and the damaged file is kept aside; dropped, they are forgotten.
 TEST_F(RegistryStoreTest, HeldWritesReachTheFileOnlyOnceReleased) {
   const uint32_t value = 7;
-  const std::string leftover = file_ + ".a1b2c3";
+  const std::string leftover = file_ + kTemporaryMark + "a1b2c3";
   for (const bool released : {true, false}) {
     SCOPED_TRACE(released ? "released" : "dropped");
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
@@ -350,8 +350,9 @@ TEST_F(RegistryStoreTest, ALinkToThePlayersOwnFileIsReadAndWrittenThrough) {
   ASSERT_EQ(RegistryStore(own).SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
   std::filesystem::create_directories(folder_ / "config/velmora");
   std::filesystem::create_symlink(own, file_);
-  WriteAll(dotfiles + "/registry.dat.q1W2e3", "cut");
-  WriteAll(dotfiles + "/registry.dat.tmp", "cut");
+  WriteAll(dotfiles + "/registry.dat" + kTemporaryMark + "q1W2e3", "cut");
+  WriteAll(dotfiles + "/registry.dat" + kTemporaryMark + "000tmp", "cut");
+  WriteAll(dotfiles + "/registry.dat.q1W2e3", "the player's");
   RegistryStore store(file_);
   EXPECT_EQ(store.RemoveLeftovers(), 2);
   EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
@@ -364,7 +365,9 @@ TEST_F(RegistryStoreTest, ALinkToThePlayersOwnFileIsReadAndWrittenThrough) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"registry.dat", "registry.dat.lock"})) << folder;
+    std::vector<std::string> expected = {"registry.dat", "registry.dat.lock"};
+    if (folder == dotfiles) expected.push_back("registry.dat.q1W2e3");
+    EXPECT_EQ(names, expected) << folder;
   }
 }
 
@@ -496,11 +499,22 @@ TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
   const uint32_t one = 1;
   ASSERT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
   const std::string folder = folder_ / "config/velmora";
-  const std::vector<std::string> leftovers = {"registry.dat.a1B2c3", "registry.dat.ZZZZZZ",
-                                              "registry.dat.tmp"};
-  const std::vector<std::string> others = {"registry.dat.lock", "registry.dat.damaged",
-                                           "registry.dat.abc",  "other.dat.a1B2c3",
-                                           "registry.dat.a1B2c3x"};
+  const std::string mark = kTemporaryMark;
+  const std::vector<std::string> leftovers = {"registry.dat" + mark + "a1B2c3",
+                                              "registry.dat" + mark + "ZZZZZZ",
+                                              "registry.dat" + mark + "000000"};
+  // The player's copies, and what older runs' forms may have been: no name
+  // the program cannot prove it made goes.
+  const std::vector<std::string> others = {"registry.dat.lock",
+                                           "registry.dat.damaged",
+                                           "registry.dat.abc",
+                                           "registry.dat.a1B2c3",
+                                           "registry.dat.ZZZZZZ",
+                                           "registry.dat.tmp",
+                                           "registry.dat.backup",
+                                           "registry.dat~",
+                                           "other.dat" + mark + "a1B2c3",
+                                           "registry.dat" + mark + "a1B2c3x"};
   for (const std::string& name : leftovers) WriteAll(folder + "/" + name, "cut");
   for (const std::string& name : others) WriteAll(folder + "/" + name, "kept");
 
@@ -513,11 +527,12 @@ TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
     ::close(pipe_fds[0]);
     const int fd = ::open((file_ + ".lock").c_str(), O_RDWR);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(3);
-    WriteAll(folder + "/registry.dat.Wr1tng", "in progress");
+    WriteAll(folder + "/registry.dat" + kTemporaryMark + "Wr1tng", "in progress");
     const char held = 'h';
     if (::write(pipe_fds[1], &held, 1) != 1) ::_exit(4);
     ::usleep(300 * 1000);
-    ::unlink((folder + "/registry.dat.Wr1tng").c_str());  // renamed into place, as a write does
+    ::unlink((folder + "/registry.dat" + kTemporaryMark + "Wr1tng")
+                 .c_str());  // renamed into place, as a write does
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
@@ -531,6 +546,54 @@ TEST_F(RegistryStoreTest, LeftoversOfCutWritesAreSweptUnderTheLock) {
   for (const std::string& name : leftovers) EXPECT_FALSE(Exists(folder + "/" + name)) << name;
   for (const std::string& name : others) EXPECT_TRUE(Exists(folder + "/" + name)) << name;
   EXPECT_EQ(DwordOf(store, "K", "V"), 1u);
+}
+
+// Another program holding the lock past the wait (a copy of the game that
+// was suspended mid-change) keeps no change waiting for long: each is
+// written without it, which is told once, naming the lock file; nothing is
+// swept without it. Once let go, the lock is taken again.
+TEST_F(RegistryStoreTest, ALockHeldElsewhereIsWaitedForOnlyAWhile) {
+  const std::string lock = file_ + ".lock";
+  const std::string leftover = file_ + kTemporaryMark + "a1B2c3";
+  std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+  WriteAll(leftover, "cut");
+  // A lock of its own description: held against this process's as well.
+  const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  test_support::CapturedWarnings warnings;
+  RegistryStore store(file_);
+  for (const uint32_t value : {1u, 2u})
+    EXPECT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+  EXPECT_EQ(store.RemoveLeftovers(), 0);
+  EXPECT_TRUE(Exists(leftover));
+  EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "V"), 2u);
+  const std::vector<std::string> told = warnings.Texts();
+  EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                          [&](const std::string& text) {
+                            return text.find("\"" + lock + "\"") != std::string::npos &&
+                                   text.find("written without it") != std::string::npos;
+                          }),
+            1)
+      << testing::PrintToString(told);
+  ::close(holder);
+  EXPECT_EQ(store.RemoveLeftovers(), 1);
+  EXPECT_FALSE(Exists(leftover));
+}
+
+// A link at the lock's name that leads nowhere is not followed: no file is
+// made where it points, and the change is written all the same.
+TEST_F(RegistryStoreTest, ALockLinkLeadingNowhereMakesNoFile) {
+  const std::string elsewhere = folder_ / "elsewhere/made.lock";
+  std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+  std::filesystem::create_directories(folder_ / "elsewhere");
+  std::filesystem::create_symlink(elsewhere, file_ + ".lock");
+  RegistryStore store(file_);
+  const uint32_t one = 1;
+  EXPECT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
+  EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "V"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(elsewhere)));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_ + ".lock"));
 }
 
 TEST_F(RegistryStoreTest, TheUserRegistryLivesInTheConfigurationFolder) {

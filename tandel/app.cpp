@@ -1,5 +1,7 @@
 #include "tandel/app.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -230,11 +232,16 @@ void App::StartUp() {
   if (!user_file.load(user_path.c_str(), final_read, final_read)) {
     const std::string fallback = fallback_user_config_path();
     if (!user_file.load(fallback.c_str(), false)) {
-      if (path_exists(user_path.c_str()))
-        default_warning_channel.open_entry()
-            << "settings file \"" << user_path
-            << "\" cannot be read; the settings take their defaults" << std::endl;
-      else
+      struct stat standing;
+      if (::lstat(platform::ResolveFileName(user_path).c_str(), &standing) == 0) {
+        // Something stands there: a file that cannot be read says so; what
+        // is no file of the program's (a link leading nowhere) was told by
+        // the load.
+        if (path_exists(user_path.c_str()))
+          default_warning_channel.open_entry()
+              << "settings file \"" << user_path
+              << "\" cannot be read; the settings take their defaults" << std::endl;
+      } else
         default_information_channel.open_entry()
             << "first start: the settings are written to \"" << user_path << "\"" << std::endl;
     }

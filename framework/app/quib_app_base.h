@@ -672,8 +672,10 @@ class QuibAppBase : public ButtonListener,
   platform::ModalDialogPresenter previousModalDialogPresenter;
 };
 
-// Removes what demo writes an earlier run cut short left: beside every demo
-// of `folder` and beside `demo`.
+// Removes what demo writes an earlier run cut short left (the program's own
+// temporary form only): beside every demo of `folder` and beside `demo`, the
+// demo being recorded (empty when none is: a demo played is only read, and
+// its folder is the player's).
 void SweepDemoLeftovers(const std::string& folder, const std::string& demo);
 
 // Lists the files named prefix, a number and ".dmo" in the folder (a name

@@ -9,6 +9,7 @@
 #include "framework/app/app_test_support.h"
 #include "framework/app/quib_app_base.h"
 #include "framework/util/system_folders.h"
+#include "platform/atomic_file.h"
 
 namespace Quib {
 namespace {
@@ -153,13 +154,23 @@ TEST(CommandLine, DemoLeftoversAreSwept) {
   const std::string other = folder.Path() + "/other/";
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(other);
-  const std::vector<std::string> swept = {data + "quibapp3.dmo.a1B2c3", data + "mine.DMO.tmp",
-                                          other + "played.dmo.Zz9Yy8"};
-  const std::vector<std::string> kept = {data + "quibapp3.dmo", data + "notes.txt.a1B2c3",
-                                         data + "quibapp3.dmo.damaged", other + "x.dmo.a1B2c3"};
+  const std::string mark = platform::kTemporaryMark;
+  const std::vector<std::string> swept = {data + "quibapp3.dmo" + mark + "a1B2c3",
+                                          data + "mine.DMO" + mark + "000000",
+                                          other + "recorded.dmo" + mark + "Zz9Yy8"};
+  // The player's names, and what the program cannot prove it made.
+  const std::vector<std::string> kept = {data + "quibapp3.dmo",
+                                         data + "notes.txt" + mark + "a1B2c3",
+                                         data + "quibapp3.dmo.damaged",
+                                         data + "quibapp3.dmo.a1B2c3",
+                                         data + "mine.DMO.tmp",
+                                         data + "quibapp3.dmo.backup",
+                                         other + "x.dmo" + mark + "a1B2c3",
+                                         other + "recorded.dmo.backup",
+                                         other + "recorded.dmo.Zz9Yy8"};
   for (const std::string& name : swept) TouchFile(name);
   for (const std::string& name : kept) TouchFile(name);
-  SweepDemoLeftovers(data, other + "played.dmo");
+  SweepDemoLeftovers(data, other + "recorded.dmo");
   for (const std::string& name : swept) EXPECT_FALSE(std::filesystem::exists(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(name)) << name;
 }

@@ -258,7 +258,8 @@ void QuibAppBase::StartUp() {
   // The one running copy: writes an earlier run did not finish are swept.
   (void)platform::UserRegistry().RemoveLeftovers();
   // A start still held sweeps once it is accepted.
-  if (!platform::PlayerWritesHeld()) SweepDemoLeftovers(GetDataFolder(), demoFileName);
+  if (!platform::PlayerWritesHeld())
+    SweepDemoLeftovers(GetDataFolder(), recording ? demoFileName : std::string());
 
   randomSeed = TimeGetTime();
   SeedGlobalRandom(randomSeed);

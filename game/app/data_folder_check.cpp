@@ -14,6 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string standing_there_kind(const fs::file_status& at) {
+  if (fs::is_directory(at)) return "a folder";
+  if (fs::is_fifo(at)) return "a pipe";
+  if (fs::is_socket(at)) return "a socket";
+  if (fs::is_character_file(at) || fs::is_block_file(at)) return "a device";
+  return "a file";
+}
+
 // A folder stands in for its archive only with something in it: an empty
 // one (left by an unpacking that failed) is no data.
 bool holds_a_file(const std::string& folder) {
@@ -27,6 +35,20 @@ bool holds_a_file(const std::string& folder) {
   return false;
 }
 
+// What stands at a name where a file belongs and is none: "a pipe", "a
+// folder"...; empty when nothing stands there.
+std::string standing_there(const std::string& name) {
+  std::error_code error;
+  const fs::file_status at = fs::symlink_status(name, error);
+  if (error || !fs::exists(at)) return {};
+  if (fs::is_symlink(at)) {
+    const fs::file_status led = fs::status(name, error);
+    if (error || !fs::exists(led)) return "a link that leads nowhere";
+    return "a link to " + standing_there_kind(led);
+  }
+  return standing_there_kind(at);
+}
+
 // What is wrong with one archive and the folder that may stand in for it.
 std::string archive_fault(const std::string& archive, const std::string& folder) {
   std::error_code error;
@@ -35,6 +57,8 @@ std::string archive_fault(const std::string& archive, const std::string& folder)
     return fault.empty() ? std::string() : archive + " is damaged: the archive " + fault;
   }
   if (holds_a_file(folder)) return {};
+  const std::string standing = standing_there(archive);
+  if (!standing.empty()) return archive + " is " + standing + ", not an archive";
   return archive + " is missing (and there is no folder \"" + folder + "\" in its place)";
 }
 

@@ -293,7 +293,7 @@ void GameRun::accept_start_() {
   app.write_user_config_at_start();
   platform::RegistryStore& registry = platform::UserRegistry();
   (void)registry.RemoveLeftovers();
-  Quib::SweepDemoLeftovers(Quib::GetDataFolder(), app.demoFileName);
+  Quib::SweepDemoLeftovers(Quib::GetDataFolder(), app.recording ? app.demoFileName : std::string());
   (void)registry.WriteHeld();
 }
 

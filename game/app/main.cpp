@@ -48,15 +48,14 @@
 
 namespace {
 
-std::atomic<Quib::QuibAppBase*> running_app{nullptr};
 std::atomic<bool> counts_asked{false};
 pthread_t main_thread;
 
 extern "C" void on_stop_signal(int signal) {
-  // Kept for the start, whose long steps look at it between their units of
-  // work, and for an application not made yet.
+  // Only a flag that lives as long as the process: the start's long steps
+  // look at it between their units of work, and the loop at every step
+  // (the application may be closing and freed by the time this runs).
   platform::RequestStop();
-  if (Quib::QuibAppBase* app = running_app.load()) app->shutdownRequestedElsewhere = true;
   // The loop waits on the main thread; a signal that another thread took
   // is passed on, so that the wait ends now rather than when it times out.
   if (!pthread_equal(pthread_self(), main_thread)) (void)pthread_kill(main_thread, signal);
@@ -157,9 +156,10 @@ int main(int argc, char** argv) {
   options.program_folder = platform::ProgramFolder();
   options.before_start_up = [&passed, &frames, sdl](orvan::velmora::App& app) {
     app.commandLine = "velmora" + passed;
-    running_app = &app;
     if (platform::StopRequested()) app.shutdownRequestedElsewhere = true;
     app.set_loop_step_hook([&app, &frames, sdl] {
+      // A stop asked by a signal ends the loop as a window close does.
+      if (platform::StopRequested() && !app.shutDown) app.shutdownRequestedElsewhere = true;
       print_counts_when_asked(app);
       if (!frames.empty())
         frames.take(app.farm_screen_system().ticks(),
@@ -173,7 +173,6 @@ int main(int argc, char** argv) {
     orvan::velmora::GameRun run(options);
     if (run.begin()) (void)run.run();
     run.end();
-    running_app = nullptr;
     // A start that could not work, or a run a failure ended, was reported.
     if (run.failed()) result = 1;
   }

@@ -193,6 +193,7 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
     write_file(user_folder() + file.path, file.content);
   for (const auto& [path, time] : options.user_file_times)
     fs::last_write_time(user_folder() + path, time);
+  if (options.before_start) options.before_start(s.user.Path());
   if (options.read_only_user_folder) {
     const fs::path config = s.user.Path() + "/config";
     fs::create_directories(config);

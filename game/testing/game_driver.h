@@ -66,6 +66,10 @@ struct DriverOptions {
   // Last-write times of some of `user_files`, by their path (the others
   // carry the time they were written).
   std::map<std::string, std::filesystem::file_time_type> user_file_times;
+  // Runs once the user files are written, before anything starts, with the
+  // folder the XDG folders are in (the user folder is "Orvanworks/
+  // VelmoraGrand/" there): lays what files cannot say (links, folders).
+  std::function<void(const std::string& home)> before_start;
   // Runs after start-up, before the first screen is queued.
   std::function<void(App&)> after_start_up;
   // False: nothing is queued (a test pushes its own screens).

@@ -23,6 +23,7 @@
 #include "libs/core/log_capture_test_support.h"
 #include "libs/log/main_log.h"
 #include "libs/properties/tandel_property_holder.h"
+#include "platform/atomic_file.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/registry_store.h"
 #include "tandel/controls/basic_screen.h"
@@ -233,16 +234,21 @@ TEST_F(GameStartTest, TheEndOfARunWritesTheRegistryOnceAndNotAgainUnchanged) {
 }
 
 // A settings file's replacement cut off before its rename is swept at the
-// next start; the settings themselves are read as they were.
+// next start; the settings themselves are read as they were, and the
+// player's own copy beside them stays.
 TEST_F(GameStartTest, AnInterruptedWriteOfTheSettingsLeavesNothingAfterTheNextStart) {
   const std::string settings =
       "<?xml version=\"1.0\"?>\n<root>\n  <options music_volume=\"70\"/>\n</root>\n";
+  const std::string cut =
+      std::string("config/config_user.cfg.xml") + platform::kTemporaryMark + "a1B2c3";
   DriverOptions options;
   options.user_files.push_back({"config/config_user.cfg.xml", settings});
-  options.user_files.push_back({"config/config_user.cfg.xml.tmp", settings.substr(0, 30)});
+  options.user_files.push_back({cut, settings.substr(0, 30)});
+  options.user_files.push_back({"config/config_user.cfg.xml.tmp", "the player's"});
   GameDriver game(options);
   EXPECT_EQ(option_music_volume(), 70);
-  EXPECT_FALSE(std::filesystem::exists(game.user_folder() + "config/config_user.cfg.xml.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(game.user_folder() + cut));
+  EXPECT_TRUE(std::filesystem::exists(game.user_folder() + "config/config_user.cfg.xml.tmp"));
 }
 
 TEST_F(GameStartTest, AGarbledUserFileStartsWithDefaultsAndIsWrittenAgain) {

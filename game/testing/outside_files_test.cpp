@@ -6,7 +6,9 @@
 // told to, it replaces nothing it did not make, and the player is told of
 // what it keeps them from. As links to the player's own files, all in one
 // run, they are read and written through, the links kept.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -368,6 +370,8 @@ TEST(OutsideFilesTest, SettingsAsLinksToThePlayersOwnFilesAreKept) {
     fs::create_directories(link.parent_path());
     fs::create_symlink(dotfiles / link.filename(), link);
   }
+  // Private files stay private.
+  for (const fs::path& file : {settings, store}) ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   const pid_t pid = home.start();
   ASSERT_GT(pid, 0);
   // Up once the start has written through both links.
@@ -382,6 +386,11 @@ TEST(OutsideFilesTest, SettingsAsLinksToThePlayersOwnFilesAreKept) {
   EXPECT_NE(text_of(settings).find("music_volume=\"37\""), std::string::npos) << text_of(settings);
   EXPECT_EQ(dword("MusicVolume"), 37);
   EXPECT_EQ(dword("InProgress"), 0) << "the end of the run wrote through the link";
+  for (const fs::path& file : {settings, store}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << file;
+  }
   EXPECT_EQ(home.log().find("left as it is"), std::string::npos) << home.log();
   for (const fs::path& folder : {dotfiles, home.settings.parent_path(), home.store.parent_path()})
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -390,6 +399,58 @@ TEST(OutsideFilesTest, SettingsAsLinksToThePlayersOwnFilesAreKept) {
                   name == "registry.dat.lock")
           << entry.path();
     }
+}
+
+// Another program holds the settings store's lock (a copy of the game that
+// was suspended mid-change, sharing the settings): the program ends on
+// SIGTERM whatever that program holds, early in the start or once up, and
+// is not kept from starting: past a short wait it writes without the lock,
+// telling so once, naming the lock. Let go, a start says nothing of it.
+TEST(OutsideFilesTest, ALockHeldElsewhereNeverKeepsTheProgramFromEnding) {
+  platform::test_support::TempFolder temp("velmora-outside-lock");
+  Home home(fs::path(temp.Path()) / "run");
+  const std::string lock = home.store.string() + ".lock";
+  const auto up = [&] {
+    platform::RegistryStore read(home.store.string());
+    uint32_t value = 0, size = sizeof value;
+    return read.QueryValue("SOFTWARE\\Orvanworks\\VelmoraGrand", "InProgress", nullptr, &value,
+                           &size) == platform::RegistryStatus::Ok &&
+           value == 1;
+  };
+  fs::create_directories(home.store.parent_path());
+  const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  for (const bool wait_until_up : {false, true}) {
+    SCOPED_TRACE(wait_until_up ? "once up" : "early in the start");
+    fs::remove(home.store);
+    const pid_t pid = home.start();
+    ASSERT_GT(pid, 0);
+    if (wait_until_up) {
+      EXPECT_TRUE(Eventually(up, 300)) << text_of(home.output);
+    } else {
+      ::usleep(200 * 1000);
+    }
+    kill(pid, SIGTERM);
+    // Still held here: a program that waited for it would not end. Early,
+    // the signal may come before the program heeds it, and ends it itself.
+    const int status = WaitForEnd(pid, 120);
+    EXPECT_TRUE(status == 0 || (!wait_until_up && status == 128 + SIGTERM)) << status << "\n"
+                                                                            << text_of(home.output);
+    EXPECT_LE(times_in(text_of(home.output), "\"" + lock + "\""), 1u) << text_of(home.output);
+    if (wait_until_up) {
+      EXPECT_EQ(times_in(text_of(home.output), "\"" + lock + "\" is held by another program"), 1u)
+          << text_of(home.output);
+    }
+  }
+  ::close(holder);
+  const pid_t pid = home.start();
+  ASSERT_GT(pid, 0);
+  const bool started = Eventually(up, 300);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 120), 0) << text_of(home.output);
+  EXPECT_TRUE(started) << text_of(home.output);
+  EXPECT_EQ(text_of(home.output).find("lock"), std::string::npos) << text_of(home.output);
 }
 
 // A demo to play that is other than its header says, whichever way it came

@@ -274,6 +274,27 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
        [](ProgramStartTest& t) { t.link_archive("main.pak"); },
        {"xml.pak is missing (and there is no folder \"xml\" in its place)"},
        {"main.pak"}},
+      {"a pipe in the place of the pictures",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         ASSERT_EQ(::mkfifo((t.data_ / "main.pak").c_str(), 0600), 0);
+       },
+       {"main.pak is a pipe, not an archive"},
+       {"missing", "xml.pak"}},
+      {"a folder in the place of the XML archive",
+       [](ProgramStartTest& t) {
+         t.link_archive("main.pak");
+         fs::create_directories(t.data_ / "xml.pak");
+       },
+       {"xml.pak is a folder, not an archive"},
+       {"missing", "main.pak"}},
+      {"a device in the place of the pictures",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         fs::create_symlink("/dev/zero", t.data_ / "main.pak");
+       },
+       {"main.pak is a link to a device, not an archive"},
+       {"missing", "xml.pak"}},
       {"not an archive",
        [](ProgramStartTest& t) {
          t.link_archive("main.pak");

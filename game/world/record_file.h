@@ -89,8 +89,8 @@ bool read_file_bytes(const std::string& path, std::string& bytes, std::uint64_t 
 bool file_holds(const std::string& path, const std::string& bytes);
 
 // Whether the name is that of a temporary file a write of `base` left
-// behind when it was cut short: `base` followed by "." and six letters or
-// digits.
+// behind when it was cut short: `base` in the program's own temporary form
+// (platform::IsTemporaryLeftover).
 bool is_temporary_leftover(const std::string& name, const std::string& base);
 // Removes the regular files in `folder` that are temporary leftovers of a
 // file `is_own` accepts the name of; answers how many went.

@@ -13,6 +13,7 @@
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
+#include "platform/atomic_file.h"
 #include "platform/testing/temp_folder.h"
 
 namespace orvan::velmora {
@@ -115,19 +116,21 @@ TEST(RecordFile, AReadersRefusalNamesTheRecordAndTheFile) {
 
 TEST(RecordFile, LeftoversOfInterruptedWritesAreTold) {
   struct Case {
-    const char* name;
+    std::string name;
     const char* base;
     bool leftover;
   };
+  const std::string mark = platform::kTemporaryMark;
   const Case cases[] = {
-      {"autosave.game.a1B2c3", "autosave.game", true},
-      {"slot_0.game.XyZ123", "slot_0.game", true},
+      {"autosave.game" + mark + "a1B2c3", "autosave.game", true},
+      {"slot_0.game" + mark + "XyZ123", "slot_0.game", true},
       {"autosave.game", "autosave.game", false},
-      {"autosave.game.a1B2c", "autosave.game", false},    // five characters
-      {"autosave.game.a1B2c34", "autosave.game", false},  // seven
-      {"autosave.game.a1-2c3", "autosave.game", false},   // not a letter or digit
-      {"autosave.game_a1B2c3", "autosave.game", false},   // no dot
-      {"autosave.gamex.a1B2c3", "autosave.game", false},  // another name
+      {"autosave.game" + mark + "a1B2c", "autosave.game", false},    // five characters
+      {"autosave.game" + mark + "a1B2c34", "autosave.game", false},  // seven
+      {"autosave.game" + mark + "a1-2c3", "autosave.game", false},   // not a letter or digit
+      {"autosave.gamex" + mark + "a1B2c3", "autosave.game", false},  // another name
+      {"autosave.game.a1B2c3", "autosave.game", false},  // the player's, or an older form
+      {"autosave.game.tmp", "autosave.game", false},
       {"autosave.game.damaged", "autosave.game", false},  // the kept copy
   };
   for (const Case& c : cases)
@@ -136,12 +139,15 @@ TEST(RecordFile, LeftoversOfInterruptedWritesAreTold) {
 
 TEST(RecordFile, OnlyTheGamesOwnLeftoversAreRemoved) {
   platform::test_support::TempFolder folder;
-  const std::string leftovers[] = {"autosave.game.Ab12Cd", "slot_3.game.000000"};
-  const std::string kept[] = {"autosave.game", "notes.txt.Ab12Cd", "autosave.game.damaged",
-                              "slot_3.game"};
+  const std::string mark = platform::kTemporaryMark;
+  const std::string leftovers[] = {"autosave.game" + mark + "Ab12Cd",
+                                   "slot_3.game" + mark + "000000"};
+  const std::string kept[] = {"autosave.game",         "notes.txt" + mark + "Ab12Cd",
+                              "autosave.game.damaged", "slot_3.game",
+                              "autosave.game.Ab12Cd",  "slot_3.game.backup"};
   for (const std::string& name : leftovers) std::ofstream(folder / name) << "x";
   for (const std::string& name : kept) std::ofstream(folder / name) << "x";
-  fs::create_directories(folder / "slot_4.game.Ab12Cd");  // a folder is never removed
+  fs::create_directories(folder / ("slot_4.game" + mark + "Ab12Cd"));  // a folder is never removed
 
   const int removed = remove_temporary_leftovers(folder.Path(), [](const std::string& base) {
     return base == "autosave.game" || base == "slot_3.game" || base == "slot_4.game";
@@ -149,7 +155,7 @@ TEST(RecordFile, OnlyTheGamesOwnLeftoversAreRemoved) {
   EXPECT_EQ(removed, 2);
   for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
-  EXPECT_TRUE(fs::is_directory(folder / "slot_4.game.Ab12Cd"));
+  EXPECT_TRUE(fs::is_directory(folder / ("slot_4.game" + mark + "Ab12Cd")));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "libs/io/ostream.h"
 #include "libs/io/stream_primitives.h"
 #include "libs/properties/damaged_file.h"
+#include "platform/atomic_file.h"
 #include "platform/debugger.h"
 
 namespace orvan::velmora {
@@ -411,8 +412,8 @@ std::string UserManager::write_fault() const {
   if (error) return error.message();
   // A file made where the list's next copy would be, so that one a kill
   // leaves behind is swept at the next start.
-  std::string probe = users_id_path() + ".XXXXXX";
-  const int fd = ::mkstemp(probe.data());
+  std::string probe;
+  const int fd = platform::CreateTemporaryBeside(users_id_path(), probe);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   ::unlink(probe.c_str());

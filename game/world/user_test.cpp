@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/world/record_file.h"
+#include "libs/io/container_io.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
-#include "libs/io/container_io.h"
 #include "libs/io/stream_primitives.h"
+#include "platform/atomic_file.h"
 #include "platform/testing/temp_folder.h"
 
 namespace orvan::velmora {
@@ -372,20 +374,27 @@ TEST_F(Profiles, ARegistryThatCannotBeWrittenKeepsTheProfileForTheRunOnly) {
   EXPECT_TRUE(UserManager(root).names().empty());
 }
 
+// Only the program's own temporary form goes, beside its own files: the
+// player's copies of those files (or an older run's names the program cannot
+// prove it made) stay.
 TEST_F(Profiles, LeftoversOfInterruptedWritesGoAtStartAndNothingElse) {
   const std::string root = profiles();
   const std::string games = root + "/0/saved_games/adventure/";
-  const std::string leftovers[] = {root + "/users.id.Ab12Cd",
-                                   root + "/last_logged_user.dat.000000",
-                                   root + "/notices.dat.9zY8xW",
-                                   root + "/adventure_casual.hs.q1W2e3",
-                                   root + "/0/user.dat.zzzzzz",
-                                   games + "autosave.game.a1B2c3",
-                                   games + "slot_0.game.XXXXXX",
-                                   games + "slots.dat.abcdef"};
-  const std::string kept[] = {root + "/notes.txt.Ab12Cd", games + "autosave.game",
-                              games + "autosave.game.damaged", games + "slot_x.game.abcdef",
-                              games + "mine.game.abcdef"};
+  const std::vector<std::string> files = {root + "/users.id",    root + "/last_logged_user.dat",
+                                          root + "/notices.dat", root + "/adventure_casual.hs",
+                                          root + "/0/user.dat",  games + "autosave.game",
+                                          games + "slot_0.game", games + "slots.dat"};
+  std::vector<std::string> leftovers,
+      kept = {root + "/notes.txt" + platform::kTemporaryMark + "Ab12Cd",
+              games + "autosave.game.damaged",
+              games + "slot_x.game" + platform::kTemporaryMark + "abcdef",
+              games + "mine.game" + platform::kTemporaryMark + "abcdef"};
+  for (const std::string& file : files) {
+    leftovers.push_back(file + platform::kTemporaryMark + "a1B2c3");
+    for (const char* suffix :
+         {".backup", ".before", ".oldone", ".orig", ".1", "~", ".Ab12Cd", ".tmp"})
+      kept.push_back(file + suffix);
+  }
   for (const std::string& path : leftovers) put_bytes(path, "x");
   for (const std::string& path : kept) put_bytes(path, "x");
   UserManager users(root);

@@ -17,6 +17,7 @@
 #include "libs/core/xml_escape.h"
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/whole_file.h"
 
@@ -183,12 +184,15 @@ bool ConfigFile::save(const char* path) const {
   if (path && holds_bytes(path, out)) return true;
   properties::FileReplaceFailure failure;
   if (!path || !properties::replace_file_contents(path, out, {}, &failure)) {
-    default_error_channel.open_entry()
-        << "configuration file not saved: " << (path ? failure.text : std::string("no file name"))
-        << std::endl;
+    const std::string text = path ? failure.text : std::string("no file name");
+    if (text != logged_failure_)
+      default_error_channel.open_entry() << "configuration file not saved: " << text << std::endl;
+    logged_failure_ = text;
     if (path) {
-      // "<step> '<file>': <the system's reason>"
-      const std::string name = path;
+      // "<step> '<file>': <the system's reason>". The folder is the one
+      // written: where a link of the player's leads, the file's own.
+      const std::string replaced = platform::ReplacedFile(platform::ResolveFileName(path));
+      const std::string name = replaced.empty() ? std::string(path) : replaced;
       const std::size_t slash = name.find_last_of("/\\");
       const std::size_t quote = failure.text.rfind("': ");
       write_failure_ = {slash == std::string::npos ? std::string(".") : name.substr(0, slash),
@@ -196,6 +200,7 @@ bool ConfigFile::save(const char* path) const {
     }
     return false;
   }
+  logged_failure_.clear();
   return true;
 }
 

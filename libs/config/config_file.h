@@ -108,6 +108,9 @@ class ConfigFile {
   bool values_loaded_ = false;
   DamagedFile damaged_file_;
   mutable std::pair<std::string, std::string> write_failure_;
+  // The last failed write's words in the log: the same failure again (each
+  // later save meets it) is not logged again.
+  mutable std::string logged_failure_;
 
   // Reports and refuses (true) a file far larger than `largest_file`, or
   // one the program may not read.

@@ -58,20 +58,11 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
     return false;
   }
   std::string target = replaced;
-  if (overwrite) {
-    target += ".XXXXXX";
-    const int temporary = ::mkstemp(target.data());
-    if (temporary < 0) {
-      ::close(from);
-      return false;
-    }
-    ::close(temporary);
-  }
-  const int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
-  int to = platform::OpenRegularFile(target.c_str(), flags, nullptr, src.st_mode & 07777);
+  const int to = overwrite ? platform::CreateTemporaryBeside(replaced, target)
+                           : platform::OpenRegularFile(target.c_str(), O_WRONLY | O_CREAT | O_EXCL,
+                                                       nullptr, src.st_mode & 07777);
   if (to < 0) {
     ::close(from);
-    if (overwrite) ::unlink(target.c_str());
     return false;
   }
   bool ok = copy_contents(from, to);

@@ -1,7 +1,8 @@
 #pragma once
 // Writing a whole file so that a failure never loses the last good copy: the
-// content goes to a new file of a name of its own beside it ("<path>." and
-// six letters or digits), which then replaces the file in one rename. What
+// content goes to a new file of the program's own form beside it
+// (platform::kTemporaryMark), which then replaces the file in one rename,
+// keeping the mode the file had. What
 // the program did not make (a link, a pipe, a device, a folder) standing at
 // the path is never replaced.
 
@@ -17,6 +18,7 @@ struct FileReplaceOptions {
 
 // Why a replacement failed.
 struct FileReplaceFailure {
+  // As platform::ReplaceFailure's stages.
   enum Stage { none, create, write, replace };
   Stage stage = none;  // create: nothing was written at all
   std::string text;    // the file's name and the system's reason

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/testing/temp_folder.h"
 
@@ -25,8 +27,8 @@ void write_text(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// What stands at the file's name or at the older fixed temporary name that
-// the program did not make (a link to a device or to nothing, a pipe, a
+// What stands at the file's name or at "<file>.tmp" that the program did
+// not make (a link to a device or to nothing, a pipe, a
 // folder) is neither replaced, written through nor removed. A link of the
 // player's to a regular file at the name is the exception: the file it leads
 // to is replaced, in its own folder, and the link stays.
@@ -52,9 +54,9 @@ TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAloneALinkToAFileFollowed) {
        false},
       {"a folder", target, [](const std::string& at) { fs::create_directories(at + "/inside"); },
        false},
-      {"a link at the old temporary name", target + ".tmp",
+      {"a link at <file>.tmp", target + ".tmp",
        [&](const std::string& at) { fs::create_symlink(other, at); }, true},
-      {"a pipe at the old temporary name", target + ".tmp",
+      {"a pipe at <file>.tmp", target + ".tmp",
        [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true},
   };
   for (const Case& c : cases) {
@@ -82,21 +84,38 @@ TEST(FileReplaceTest, WhatTheProgramDidNotMakeIsLeftAloneALinkToAFileFollowed) {
   }
 }
 
-// A temporary file an older run left (a regular file at the fixed name) is
-// swept; the write leaves no other file beside its target.
-TEST(FileReplaceTest, AnOlderTemporaryFileIsSweptAndNoneIsLeft) {
+// A write leaves nothing of its own beside the file and touches no other
+// name there: the player's copies stay, ".tmp" among them (only a property
+// file's save takes that name for its own). The file keeps its mode, and so
+// does its backup.
+TEST(FileReplaceTest, AWriteLeavesOnlyTheFileAndKeepsItsMode) {
   platform::test_support::TempFolder folder("file-replace");
   const std::string target = folder / "settings.xml";
-  write_text(target + ".tmp", "cut sh");
-  ASSERT_TRUE(replace_file_contents(target, "whole"));
+  write_text(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  const std::vector<std::string> players = {target + ".tmp", target + ".backup", target + ".a1B2c3",
+                                            target + "~"};
+  for (const std::string& name : players) write_text(name, "the player's");
+  FileReplaceOptions backup;
+  backup.keep_backup = true;
+  ASSERT_TRUE(replace_file_contents(target, "whole", backup));
   ASSERT_TRUE(replace_file_contents(target, "whole again"));
   EXPECT_EQ(replaced_text(target), "whole again");
-  int entries = 0;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) {
-    (void)entry;
-    ++entries;
+  EXPECT_EQ(replaced_text(target + ".bak"), "old");
+  for (const std::string& name : {target, target + ".bak"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
   }
-  EXPECT_EQ(entries, 1);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path());
+  std::vector<std::string> expected = players;
+  expected.push_back(target);
+  expected.push_back(target + ".bak");
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (const std::string& name : players) EXPECT_EQ(replaced_text(name), "the player's") << name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "libs/properties/property_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "libs/properties/damaged_file.h"
 #include "libs/properties/file_replace.h"
 #include "libs/properties/value_text.h"
+#include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/message_box.h"
 
@@ -231,6 +233,12 @@ bool TandelPropertyManager::save(const char* path) {
   }
   // The backup lasts one save: the bytes past a fault are kept for good.
   properties::keep_damaged_before_saving_over(path);
+  // "<file>.tmp" beside a property file is this save's own temporary name,
+  // as an older save left it: a regular file there goes (a link never does).
+  const std::string older = platform::ReplacedFile(target) + ".tmp";
+  struct stat left;
+  if (older != ".tmp" && ::lstat(older.c_str(), &left) == 0 && S_ISREG(left.st_mode))
+    ::unlink(older.c_str());
   properties::FileReplaceOptions options;
   options.keep_backup = true;
   if (failure.stage == properties::FileReplaceFailure::none &&

@@ -22,7 +22,8 @@ class TandelPropertyManager : public properties::PropertyManager {
   // False when the file could not be opened.
   bool load(const char* path) override;
   // Writes every group with properties. The file is replaced by one rename
-  // of a complete "<path>.tmp"; the previous content stays as "<path>.bak".
+  // of a complete temporary file (a "<path>.tmp" an older save left goes);
+  // the previous content stays as "<path>.bak".
   // On failure the file is untouched, the failure is logged (and shown when
   // writing failed) and the answer is false.
   bool save(const char* path) override;

@@ -206,12 +206,17 @@ TEST_F(PropertyFile, SaveReplacesTheFileAndKeepsTheOldContentAsBackup) {
   manager.find_group("root/a")->find_own_property("v")->set_value("new");
   ASSERT_TRUE(manager.modified());
   ::chmod(file.c_str(), 0444);  // a read-only file is saved all the same
+  // A save an older run cut short left its "<file>.tmp": it goes, and no
+  // other name beside the file does.
+  write_bytes(file + ".tmp", "cut sh");
+  write_bytes(file + ".backup", "the player's");
   manager.save_if_modified();
   EXPECT_FALSE(manager.modified());
 
   EXPECT_EQ(read_bytes(file + ".bak"), old_bytes);
   EXPECT_NE(read_bytes(file).find("v=\"new\""), std::string::npos);
   EXPECT_FALSE(fs::exists(file + ".tmp"));
+  EXPECT_EQ(read_bytes(file + ".backup"), "the player's");
   EXPECT_EQ(file_well_formed_error(file), "");
 }
 
