@@ -37,6 +37,7 @@ void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
   if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
     basic->before_show();
     if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    leave_focus_to_(*basic);
     basic->after_show();
   }
   pointer_follows_screens_ = true;
@@ -47,10 +48,21 @@ void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
   if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
     basic->before_show();
     if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    leave_focus_to_(*basic);
     ++modal_screens_;
     basic->after_show();
   }
   pointer_follows_screens_ = true;
+}
+
+void ScreenSystem::leave_focus_to_(BasicScreen& top) {
+  if (widget_manager_ == nullptr || widget_manager_->focusWidget == nullptr) return;
+  const Quib::WidgetContainer* root = top.control().widget();
+  for (const Quib::WidgetContainer* at = widget_manager_->focusWidget; at != nullptr; at = at->parent)
+    if (at == root) return;
+  // A screen that comes up takes the keys from a field under it; the field's
+  // screen gives it the focus again when it is back on top.
+  widget_manager_->SetFocus(nullptr);
 }
 
 void ScreenSystem::on_screen_popped() {
@@ -233,7 +245,8 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
     default:
       return true;
   }
-  const bool acts = screen_presses_.follow(button, down, second, top_changes_, down && !top_shown());
+  const bool acts = screen_presses_.follow(button, down, second, top_changes_, down && !top_shown(), steps_,
+                                          double_press_steps());
   // A left release that cannot act still ends what its press held.
   return acts || msg == message::left_up;
 }
@@ -241,7 +254,8 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
 bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   const int button = click_code < 0 ? 1 : click_code == 3 ? 2 : 0;
   const bool second = click_code == 2 || click_code == -2;
-  return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown());
+  return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown(), steps_,
+                                double_press_steps());
 }
 
 std::uint64_t ScreenSystem::double_press_steps() {
@@ -262,7 +276,8 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
     }
     case message::character:
     case message::sys_character:
-      return runs.follow_text(top_changes_, !top_shown());
+      // Text follows no key's run: a letter typed twice lands twice.
+      return text_is_own_(wparam, &runs == &widget_presses_) && top_ready_();
     case message::mouse_wheel:
       return top_shown();
     default:
@@ -271,7 +286,64 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
 }
 
 bool ScreenSystem::widget_input_acts(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  if (msg == message::character || msg == message::sys_character) text_waiting_ = false;
   return follow_keyboard_(widget_presses_, msg, wparam, lparam);
+}
+
+bool ScreenSystem::widget_text_waits(uint32_t wparam) {
+  if (top_ready_() || !text_is_own_(wparam, false)) {
+    text_waiting_ = false;
+    return false;
+  }
+  if (!text_waiting_) {
+    text_waiting_ = true;
+    text_waits_since_ = steps_;
+  }
+  // A screen that never shows itself keeps no text for long.
+  return steps_ - text_waits_since_ < 6 * double_press_steps();
+}
+
+bool ScreenSystem::note_text_(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  const int key = static_cast<int>(wparam & 0xFF);
+  switch (msg) {
+    case message::key_down:
+    case message::sys_key_down:
+      if (!repeat_bit(lparam) || !key_held_[static_cast<std::size_t>(key)]) {
+        key_queued_at_[static_cast<std::size_t>(key)] = commands_queued();
+        key_held_[static_cast<std::size_t>(key)] = true;
+        text_key_ = key;
+      }
+      return true;
+    case message::key_up:
+    case message::sys_key_up:
+      key_held_[static_cast<std::size_t>(key)] = false;
+      return true;
+    case message::character:
+    case message::sys_character: {
+      const bool own = text_key_ < 0 || !key_held_[static_cast<std::size_t>(text_key_)] ||
+                       key_queued_at_[static_cast<std::size_t>(text_key_)] == commands_queued();
+      // Bounded: text the widget manager never takes is forgotten in time.
+      if (text_verdicts_.size() >= 256) text_verdicts_.pop_front();
+      text_verdicts_.push_back({wparam, own});
+      return own;
+    }
+    default:
+      return true;
+  }
+}
+
+bool ScreenSystem::text_is_own_(uint32_t wparam, bool take) {
+  if (!take) {
+    for (const TextVerdict& verdict : text_verdicts_)
+      if (verdict.ch == wparam) return verdict.own;
+    return true;
+  }
+  while (!text_verdicts_.empty()) {
+    const TextVerdict verdict = text_verdicts_.front();
+    text_verdicts_.pop_front();
+    if (verdict.ch == wparam) return verdict.own;
+  }
+  return true;
 }
 
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
@@ -280,7 +352,10 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   const int key = static_cast<int>(wparam);
 
   const bool button_acts = follow_button_(msg);
-  const bool key_acts = follow_keyboard_(screen_presses_, msg, wparam, lparam);
+  const bool text_own = note_text_(msg, wparam, lparam);
+  const bool key_acts = (msg == message::character || msg == message::sys_character)
+                          ? text_own && top_ready_()
+                          : follow_keyboard_(screen_presses_, msg, wparam, lparam);
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
     // key-up must not leave a key held, nor a lost move a stale position.
