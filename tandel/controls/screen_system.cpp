@@ -86,10 +86,34 @@ void ScreenSystem::on_update() {
   const bool fading = top_fading_();
   const bool faded_in = top_was_fading_ && !fading;
   top_was_fading_ = fading;
-  if (!pointer_follows_screens_ && !faded_in) return;
+  Control* const modal_popup = top_modal_popup_();
+  const bool popup_changed = modal_popup != modal_popup_seen_;
+  modal_popup_seen_ = modal_popup;
+  if ((popup_changed || pointer_follows_screens_) && pointer_seen_ && no_queued_commands()) {
+    // What a screen or a popup covers lets go of the pointer at once, and
+    // what it reveals takes it: a move where the pointer stands tells them.
+    PositionEvent still(input_, {0, 0});
+    dispatch(still);
+  }
+  if (!pointer_follows_screens_ && !faded_in && !popup_changed) return;
   pointer_follows_screens_ = false;
   follow_pointer();
 }
+
+Control* ScreenSystem::top_modal_popup_() const {
+  const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
+  return top != nullptr ? top->modal_popup() : nullptr;
+}
+
+namespace {
+
+bool within(const Control* control, const Control* part) {
+  for (; control != nullptr; control = control->parent())
+    if (control == part) return true;
+  return false;
+}
+
+}  // namespace
 
 void ScreenSystem::basic_screen_dying_(BasicScreen& screen) {
   if (!contains(screen)) return;
@@ -156,6 +180,8 @@ int ScreenSystem::pointer_shape_at(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    // While the top screen's modal popup is open, it alone asks.
+    if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (const int shape = find_pointer_shape_(*control, point); shape != pointer_shape_none)
       return shape;
     // Screens below the top one ask for no shape.
@@ -359,7 +385,10 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
     // key-up must not leave a key held, nor a lost move a stale position.
-    if (msg == message::mouse_move) input_.set_position(map_point_(lparam));
+    if (msg == message::mouse_move) {
+      input_.set_position(map_point_(lparam));
+      pointer_seen_ = true;
+    }
     if (key_down) input_.set_key_down(key, true);
     if (key_up) input_.set_key_down(key, false);
     return;
@@ -394,6 +423,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::mouse_move: {
+      pointer_seen_ = true;
       const math::Point2<int> point = map_point_(lparam);
       const math::Point2<int> previous = input_.position();
       input_.set_position(point);
@@ -545,6 +575,7 @@ void ScreenSystem::dispatch(events::Event& event) {
   if (move != nullptr) mark_moved_over();
   event.set_taken_by(nullptr);
   const bool ends_a_hold = ends_a_hold_(event);
+  Control* const modal_popup = top_modal_popup_();
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     if (i >= below) {
       // The top screen takes every event (also while its fade hides it): a
@@ -554,6 +585,13 @@ void ScreenSystem::dispatch(events::Event& event) {
     }
     const Receiver& receiver = receivers[i];
     if (!receiver.token.alive()) continue;
+    // Under the top screen's modal popup, its screen's other controls (the
+    // popup's holders too) fare as those under the top screen.
+    if (modal_popup != nullptr && i < below && !within(receiver.control, modal_popup) &&
+        within(receiver.control, top_root)) {
+      if (!ends_a_hold) continue;
+      if (event.taken_by() == nullptr) event.set_taken_by(modal_popup);
+    }
     if (receiver.control->on_event(event) && event.taken_by() == nullptr)
       event.set_taken_by(receiver.control);
   }
@@ -603,6 +641,7 @@ std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (auto found = find_tooltip_(*control, point)) return found;
     // Screens below the top one never show tooltips.
     if (dynamic_cast<ScreenControl*>(control) != nullptr) break;

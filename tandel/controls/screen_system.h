@@ -201,6 +201,8 @@ class ScreenSystem : public screens::ScreenSystem {
   // above it), else null.
   std::shared_ptr<Tooltip> tooltip_at_(math::Point2<int> point);
   void popup_press_test_();
+  // The top screen's modal popup, else null.
+  Control* top_modal_popup_() const;
   // Notes a key's press or release, or typed text, as the window gives it:
   // text belongs to the key held that typed it, and is the top's own unless
   // that key's press began before a screen command was queued (text pasted
@@ -230,6 +232,11 @@ class ScreenSystem : public screens::ScreenSystem {
   int pointer_shape_ = 0;
   bool pointer_follows_screens_ = false;
   bool top_was_fading_ = false;
+  // The top screen's modal popup at the last step: one that opens or closes
+  // under a still pointer changes what it is over.
+  Control* modal_popup_seen_ = nullptr;
+  // A move has told where the pointer is.
+  bool pointer_seen_ = false;
   int modal_screens_ = 0;
   // The presses and keys that reached the screens, and those that reached
   // the widget manager's own widgets (a list, an edit field, a slider) as
