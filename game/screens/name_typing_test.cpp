@@ -3,19 +3,23 @@
 // after the click's release, at 60, 120 and 200 ms a key, on a machine that
 // draws each step and on one that draws a frame every few steps (the click
 // and the first letters then come in the same turn of the loop), in 3-D and
-// 2-D mode. The name saved is read back.
+// 2-D mode. The name saved is read back. And letters typed on a notice over
+// the form stay off its field.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 
 #include "game/screens/main_menu_screen.h"
+#include "game/screens/message_screen.h"
 #include "game/screens/new_user_screen.h"
 #include "game/screens/profile_screens_test_support.h"
 #include "game/screens/select_user_screen.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
+#include "tandel/widgets/edit_box.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora {
@@ -57,26 +61,41 @@ class NameTypingTest : public ::testing::TestWithParam<bool> {
     return static_cast<int>(letter >= U'a' ? letter - U'a' + U'A' : letter);
   }
 
-  // From the main menu: the players' list, New Player, the name typed as
-  // the timing says, then Enter once the form is shown. The name saved.
-  std::string type_a_new_player(GameDriver& game, const Timing& timing, const std::u32string& name) {
+  // A letter typed as a hand does: its key pressed, the letter, the key let go.
+  static void type_at(GameDriver& game, uint64_t tick, char32_t letter) {
+    const int vk = virtual_key(letter);
+    const std::u32string text(1, letter);
+    game.at(tick, [&game, vk, text] {
+      game.windows().InjectKey(vk, true);
+      game.windows().InjectText(text);
+    });
+    game.at(tick + 1, [&game, vk] { game.windows().InjectKey(vk, false); });
+  }
+  // Typed from the next tick on, four ticks a letter; runs past the last.
+  static void type(GameDriver& game, const std::u32string& text) {
+    const uint64_t first = game.tick() + 1;
+    for (std::size_t i = 0; i < text.size(); ++i) type_at(game, first + 4 * i, text[i]);
+    EXPECT_TRUE(game.run_to_tick(first + 4 * text.size() + 1));
+  }
+  // From the main menu to the shown form New Player opens; its click's tick.
+  static uint64_t open_the_form(GameDriver& game) {
     EXPECT_TRUE(run_until(game, [] { return shown_on_top<MainMenuScreen>(); }));
     testing::click_centre(game, game.tick() + 1, testing::menu().change_user());
     EXPECT_TRUE(run_until(game, [] { return shown_on_top<SelectUserScreen>(); }));
-    const auto& select = *top<SelectUserScreen>();
     const uint64_t click = game.tick() + 1;
-    testing::click_centre(game, click, select.new_user());
+    testing::click_centre(game, click, top<SelectUserScreen>()->new_user());
+    return click;
+  }
+
+  // From the main menu: the players' list, New Player, the name typed as
+  // the timing says, then Enter once the form is shown. The name saved.
+  std::string type_a_new_player(GameDriver& game, const Timing& timing, const std::u32string& name) {
+    const uint64_t click = open_the_form(game);
     const uint64_t step = game.app().update_step_ms();
     uint64_t last = click;
     for (std::size_t i = 0; i < name.size(); ++i) {
       const uint64_t at = click + (timing.start_ms + i * timing.key_ms + step - 1) / step;
-      const int vk = virtual_key(name[i]);
-      const std::u32string letter(1, name[i]);
-      game.at(at, [&game, vk, letter] {
-        game.windows().InjectKey(vk, true);
-        game.windows().InjectText(letter);
-      });
-      game.at(at + 1, [&game, vk] { game.windows().InjectKey(vk, false); });
+      type_at(game, at, name[i]);
       last = at + 1;
     }
     EXPECT_TRUE(game.run_to_tick(last + 1));
@@ -106,6 +125,29 @@ TEST_P(NameTypingTest, ANameTypedAsTheFormOpensIsSavedWhole) {
           if (HasFailure()) return;
         }
       }
+}
+
+// Only the top screen holds the keys: letters typed on a notice over the
+// form reach neither the notice nor the field under it, and the field takes
+// them again once the notice is closed.
+TEST_P(NameTypingTest, LettersTypedOnANoticeOverTheFormStayOffItsField) {
+  GameDriver game(testing::with_profiles(options, {"Bert"}, "Bert"));
+  (void)open_the_form(game);
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<NewUserScreen>(); }));
+  NewUserScreen& form = *top<NewUserScreen>();
+  type(game, U"An");
+  auto notice = std::make_shared<MessageScreen>(game.app(), MessageScreen::ok_button, std::string("root/app/@title"));
+  game.at(game.tick() + 1, [&] { game.app().farm_screen_system().push_modal_screen(*notice); });
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<MessageScreen>(); }));
+  type(game, U"xy");
+  EXPECT_EQ(form.edit().text(), L"An") << "letters typed on the notice reached the field under it";
+  testing::click_centre(game, game.tick() + 1, notice->ok());
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<NewUserScreen>(); }));
+  type(game, U"na");
+  EXPECT_EQ(form.edit().text(), L"Anna");
+  game.key_at(game.tick() + 1, platform::vk::Return);
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<MainMenuScreen>(); }));
+  EXPECT_EQ(session().user()->name(), "Anna");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, NameTypingTest, ::testing::Values(true, false),
