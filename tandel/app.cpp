@@ -370,8 +370,9 @@ bool App::KeyboardInputActs(std::uint32_t m, std::uint32_t wparam, std::int32_t 
 }
 
 bool App::KeyboardInputWaits(std::uint32_t m, std::uint32_t wparam, std::int32_t) {
+  // The editor's fields take text the screens never see.
   return impl_->screen_system != nullptr && m == message::character &&
-         impl_->screen_system->widget_text_waits(wparam);
+         !TandelVisualHoldersManager::is_editing() && impl_->screen_system->widget_text_waits(wparam);
 }
 
 void App::take_input_(uint32_t m, platform::WParam wparam, platform::LParam lparam) {

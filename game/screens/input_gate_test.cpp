@@ -403,7 +403,6 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
 // takes nothing of the second press.
 TEST_P(InputGateTest, AKeyPressedTwiceOnAClosingScreenActsOnceNotOnWhatItReveals) {
   testing::GameDriver& driver = start_play();
-  tandel::ScreenSystem& screens = system();
   host->control().add_child(host_probe);
   const uint64_t step = session->app()->update_step_ms();
   for (testing::PlayScreen& up : play_screens()) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/game_menu_screen.h"
 #include "game/screens/game_screen.h"
@@ -16,6 +18,7 @@
 #include "game/testing/game_driver.h"
 #include "game/testing/scripted_player.h"
 #include "game/testing/town_visit.h"
+#include "game/world/game_session.h"
 #include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/screen_system.h"

@@ -303,7 +303,7 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
     case message::character:
     case message::sys_character:
       // Text follows no key's run: a letter typed twice lands twice.
-      return text_is_own_(wparam, &runs == &widget_presses_) && top_ready_();
+      return text_is_own_(wparam) && top_ready_();
     case message::mouse_wheel:
       return top_shown();
     default:
@@ -317,7 +317,10 @@ bool ScreenSystem::widget_input_acts(uint32_t msg, uint32_t wparam, int32_t lpar
 }
 
 bool ScreenSystem::widget_text_waits(uint32_t wparam) {
-  if (top_ready_() || !text_is_own_(wparam, false)) {
+  // The screens take the window's input at their next step, the widget
+  // manager at once: text waits until the screens have told whose it is.
+  const TextVerdict* verdict = text_verdict_(wparam);
+  if (verdict != nullptr && (!verdict->own || top_ready_())) {
     text_waiting_ = false;
     return false;
   }
@@ -358,12 +361,13 @@ bool ScreenSystem::note_text_(uint32_t msg, uint32_t wparam, int32_t lparam) {
   }
 }
 
-bool ScreenSystem::text_is_own_(uint32_t wparam, bool take) {
-  if (!take) {
-    for (const TextVerdict& verdict : text_verdicts_)
-      if (verdict.ch == wparam) return verdict.own;
-    return true;
-  }
+const ScreenSystem::TextVerdict* ScreenSystem::text_verdict_(uint32_t wparam) const {
+  for (const TextVerdict& verdict : text_verdicts_)
+    if (verdict.ch == wparam) return &verdict;
+  return nullptr;
+}
+
+bool ScreenSystem::text_is_own_(uint32_t wparam) {
   while (!text_verdicts_.empty()) {
     const TextVerdict verdict = text_verdicts_.front();
     text_verdicts_.pop_front();

@@ -209,9 +209,9 @@ class ScreenSystem : public screens::ScreenSystem {
   // or composed, typed by no key held, is always its own). Answers for text
   // whether it is the top's own.
   bool note_text_(uint32_t msg, uint32_t wparam, int32_t lparam);
-  // The verdict of the text `wparam` as the window gave it, taken (or only
-  // read); text the window never gave is the top's own.
-  bool text_is_own_(uint32_t wparam, bool take);
+  // The verdict of the text `wparam` as the window gave it, taken; text the
+  // window never gave the screens is the top's own.
+  bool text_is_own_(uint32_t wparam);
   // Input may act on the top now: it is shown and no command is queued.
   bool top_ready_() const { return no_queued_commands() && top_shown(); }
 
@@ -262,6 +262,8 @@ class ScreenSystem : public screens::ScreenSystem {
     bool own;
   };
   std::deque<TextVerdict> text_verdicts_;
+  // The first verdict of the text `wparam` not taken yet, else null.
+  const TextVerdict* text_verdict_(uint32_t wparam) const;
   // The step the first text now waiting began to wait at.
   bool text_waiting_ = false;
   std::uint64_t text_waits_since_ = 0;
