@@ -75,8 +75,8 @@ TEST_P(EscapeTapsTest, EveryTapPastItsRunsDoublePressTimeOpensOrClosesTheGameMen
       player.click(town->shop_screen_farm(), 30);
       auto* shop = player.top_as<ShopScreenFarm>();
       ASSERT_NE(shop, nullptr) << player.top_type();
-      player.click(shop->start_day_button(), 30);
-      for (int i = 0; i < 600 && top<GameScreen>() == nullptr; ++i) ASSERT_TRUE(driver.run_ticks(1));
+      // The player plants a bed and starts the day, as a person does.
+      for (int i = 0; i < 100 && top<GameScreen>() == nullptr; ++i) ASSERT_TRUE(player.act()) << player.last_action();
       ASSERT_NE(top<GameScreen>(), nullptr) << player.top_type();
       ASSERT_TRUE(driver.run_ticks(30));
     }

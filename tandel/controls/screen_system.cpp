@@ -180,12 +180,13 @@ int ScreenSystem::pointer_shape_at(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    const bool screen = dynamic_cast<ScreenControl*>(control) != nullptr;
     // While the top screen's modal popup is open, it alone asks.
     if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (const int shape = find_pointer_shape_(*control, point); shape != pointer_shape_none)
       return shape;
     // Screens below the top one ask for no shape.
-    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+    if (screen) break;
   }
   return pointer_shape_arrow;
 }
@@ -645,10 +646,11 @@ std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    const bool screen = dynamic_cast<ScreenControl*>(control) != nullptr;
     if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (auto found = find_tooltip_(*control, point)) return found;
     // Screens below the top one never show tooltips.
-    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+    if (screen) break;
   }
   return nullptr;
 }
