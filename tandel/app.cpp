@@ -376,6 +376,12 @@ bool App::KeyboardInputActs(std::uint32_t m, std::uint32_t wparam, std::int32_t 
   return impl_->screen_system == nullptr || impl_->screen_system->widget_input_acts(m, wparam, lparam);
 }
 
+bool App::KeyboardInputWaits(std::uint32_t m, std::uint32_t wparam, std::int32_t) {
+  // The editor's fields take text the screens never see.
+  return impl_->screen_system != nullptr && m == message::character &&
+         !TandelVisualHoldersManager::is_editing() && impl_->screen_system->widget_text_waits(wparam);
+}
+
 void App::take_input_(uint32_t m, platform::WParam wparam, platform::LParam lparam) {
   platform::WindowService& windows = platform::Windows();
   const int hover_time = config_mouse_hover_time;

@@ -44,6 +44,8 @@ class App : public Quib::QuibAppBase {
   bool MouseButtonActs(int click_code, bool down) override;
   // And a key's press, its repeats and the text it types, and the wheel.
   bool KeyboardInputActs(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam) override;
+  // Text typed for a screen that is not shown yet waits for it.
+  bool KeyboardInputWaits(std::uint32_t message, std::uint32_t wparam, std::int32_t lparam) override;
 
   // --- non-virtual operations ----------------------------------------------
   uint64_t update_step_ms() const;

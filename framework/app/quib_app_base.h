@@ -268,7 +268,8 @@ class QuibAppBase : public ButtonListener,
   // The window procedure of the main and the invisible window.
   platform::LResult WindowProc(platform::WindowHandle window, uint32_t message,
                                platform::WParam wparam, platform::LParam lparam);
-  // Delivers the first deferred message (or all); true while messages remain.
+  // Delivers the first deferred message (or all); true while messages remain
+  // to deliver now (false also when the first waits for a later turn).
   bool ProcessDeferredMessage(bool oneOnly);
   bool IsScreenSaver() const { return screenSaverMode; }
   bool IsShutDown() const { return shutDown.load(); }

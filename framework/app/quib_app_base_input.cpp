@@ -22,6 +22,11 @@ namespace vk = platform::vk;
 bool QuibAppBase::ProcessDeferredMessage(bool oneOnly) {
   while (!deferredMessages.empty()) {
     const platform::WindowMessage message = deferredMessages.front();
+    // Text may wait for its field; what came after it waits behind it, in order.
+    if (!playing && message.message == wm::Char &&
+        KeyboardInputWaits(message.message, static_cast<uint32_t>(message.wparam),
+                           static_cast<int32_t>(message.lparam)))
+      return false;
     deferredMessages.pop_front();
     DeliverDeferredMessage(message);
     if (oneOnly) break;

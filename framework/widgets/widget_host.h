@@ -48,6 +48,12 @@ class WidgetHost {
                                  std::int32_t /*lparam*/) {
     return true;
   }
+  // Whether the message waits, with all that came after it, for a later
+  // turn of the loop: typed text for a field that is not shown yet.
+  virtual bool KeyboardInputWaits(std::uint32_t /*message*/, std::uint32_t /*wparam*/,
+                                  std::int32_t /*lparam*/) {
+    return false;
+  }
 
  protected:
   ~WidgetHost();

@@ -12,6 +12,7 @@
 #include "game/screens/medal_gained_screen.h"
 #include "game/screens/message_screen.h"
 #include "game/screens/shop_view_control.h"
+#include "tandel/controls/tooltip.h"
 #include "game/screens/town_screen.h"
 #include "game/screens/tutorial_screen.h"
 #include "game/world/farm.h"
@@ -226,6 +227,10 @@ void ShopScreenFarm::update() {
 bool ShopScreenFarm::holds_popup() const {
   return shop_view_ && (shop_view_->is_popup_open() || shop_view_->is_animating() ||
                         shop_view_->vegetation_balloon() != nullptr);
+}
+
+tandel::Control* ShopScreenFarm::modal_popup() const {
+  return shop_view_ && shop_view_->is_popup_open() ? shop_view_->popup() : nullptr;
 }
 
 void ShopScreenFarm::on_enter_top() {

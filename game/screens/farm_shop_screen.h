@@ -51,6 +51,8 @@ class ShopScreenFarm : public tandel::BasicScreen {
   void update() override;
   // A popup of the view, or the plant choice, stands, grows or shrinks.
   bool holds_popup() const override;
+  // The view's buy or sell popup while it stands.
+  tandel::Control* modal_popup() const override;
   void on_escape() override { on_to_town(); }
   tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
 

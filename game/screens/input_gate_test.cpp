@@ -3,7 +3,8 @@
 // after the screen appeared. A table of inputs (clicks, the wheel, keys, a
 // held key's repeats, typed text) met at four moments (begun before the
 // screen appeared, during its fade, the second of two 80 ms apart, once it
-// is shown) on the screens that come up during play, in 3-D and 2-D mode.
+// is shown) on the screens that come up during play, in 3-D and 2-D mode;
+// text typed for a screen as it comes up waits until it is shown.
 // A probe on the top screen hears what a control there could act on; one on
 // every screen under it must hear nothing but moves and releases.
 #include <gtest/gtest.h>
@@ -352,7 +353,6 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
           ASSERT_TRUE(fading_then) << "the input came after the fade";
         }
         ASSERT_TRUE(run_until_shown(row)) << "never shown; on top: " << driver.stack().back().type;
-        const std::wstring field_before = row.field ? row.field() : std::wstring();
         uint64_t done = driver.tick() + 1;
         switch (moment) {
           case GateMoment::before_it_appeared:
@@ -366,14 +366,18 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
             break;
         }
         ASSERT_TRUE(run_watching(row, done + 3));
-        const bool acts = moment == GateMoment::once_shown;
+        // Typed text is never lost: text typed for the screen as it comes up
+        // lands once it is shown, but none that the press opening it typed.
+        const bool text = input == GateInput::text;
+        const bool acts = moment == GateMoment::once_shown || (text && moment == GateMoment::during_its_fade);
         if (input == GateInput::held_key) {
           EXPECT_EQ(top_probe->repeats > 0, acts) << "its repeats";
         }
         EXPECT_EQ(top_probe->untaken > 0, acts) << top_probe->untaken << " events acted";
-        if (row.field && input == GateInput::text) {
+        if (row.field && text) {
           const std::wstring now = row.field();
-          EXPECT_EQ(now != field_before, acts) << "the field holds \"" << std::string(now.begin(), now.end()) << "\"";
+          EXPECT_EQ(now, moment == GateMoment::before_it_appeared ? L"" : L"bb")
+              << "the field holds \"" << std::string(now.begin(), now.end()) << "\"";
         }
         EXPECT_EQ(heard_under, 0) << "a screen under the top one heard it";
         host_probe.on_hear = nullptr;
@@ -394,34 +398,42 @@ TEST_P(InputGateTest, AnInputActsOnlyOnTheShownTopScreenItBeganOn) {
   }
 }
 
-// Enter or Escape pressed twice 80 ms apart on the shown day's end closes
-// it once: the screen it reveals takes nothing of the second press.
-TEST_P(InputGateTest, AKeyPressedTwiceOnTheDaysEndActsOnceNotOnWhatItReveals) {
+// Enter or Escape pressed twice 80 or 100 ms apart on the shown day's end,
+// a notice or the ending pictures closes it once: the screen it reveals
+// takes nothing of the second press.
+TEST_P(InputGateTest, AKeyPressedTwiceOnAClosingScreenActsOnceNotOnWhatItReveals) {
   testing::GameDriver& driver = start_play();
-  tandel::ScreenSystem& screens = system();
   host->control().add_child(host_probe);
-  const uint64_t apart = 80 / session->app()->update_step_ms();
-  for (const int key_code : {platform::vk::Escape, platform::vk::Return}) {
-    SCOPED_TRACE(key_code == platform::vk::Escape ? "Escape" : "Enter");
-    host_probe.heard = host_probe.untaken = 0;
-    screens.push_screen(*day_screen);
-    opened = std::make_shared<ContinueDayScreen>(*session);
-    opened->push_modal_by_itself();
-    GateScreen row;
-    row.up.screen = [&] { return opened.get(); };
-    ASSERT_TRUE(run_until_shown(row));
-    const uint64_t t = driver.tick() + 1;
-    key(t, key_code, true);
-    key(t + 1, key_code, false);
-    key(t + apart, key_code, true);
-    key(t + apart + 1, key_code, false);
-    ASSERT_TRUE(driver.run_ticks(apart + 4));
-    EXPECT_EQ(top_basic(), host.get()) << driver.stack().back().type;
-    EXPECT_EQ(host_probe.untaken, 0) << "the second press acted on the screen the first revealed";
-    opened.reset();
-    top_probe.reset();
-    top_probe_screen = nullptr;
-    ASSERT_TRUE(driver.run_ticks(20));
+  const uint64_t step = session->app()->update_step_ms();
+  for (testing::PlayScreen& up : play_screens()) {
+    const std::string name = up.name;
+    if (name != "the day's end" && name != "a notice" && name != "the ending pictures") continue;
+    SCOPED_TRACE(name);
+    for (const int key_code : {platform::vk::Escape, platform::vk::Return}) {
+      SCOPED_TRACE(key_code == platform::vk::Escape ? "Escape" : "Enter");
+      for (const uint64_t apart_ms : {80, 100}) {
+        SCOPED_TRACE(std::to_string(apart_ms) + " ms apart");
+        const uint64_t apart = (apart_ms + step / 2) / step;
+        ASSERT_EQ(top_basic(), host.get()) << driver.stack().back().type;
+        host_probe.heard = host_probe.untaken = 0;
+        GateScreen row;
+        row.up = up;
+        driver.at(driver.tick() + 1, [&] { up.open(); });
+        ASSERT_TRUE(run_until_shown(row));
+        const uint64_t t = driver.tick() + 1;
+        key(t, key_code, true);
+        key(t + 1, key_code, false);
+        key(t + apart, key_code, true);
+        key(t + apart + 1, key_code, false);
+        ASSERT_TRUE(driver.run_ticks(apart + 4));
+        EXPECT_EQ(top_basic(), host.get()) << driver.stack().back().type;
+        EXPECT_EQ(host_probe.untaken, 0) << "the second press acted on the screen the first revealed";
+        opened.reset();
+        top_probe.reset();
+        top_probe_screen = nullptr;
+        ASSERT_TRUE(driver.run_ticks(20));
+      }
+    }
   }
 }
 

@@ -2,8 +2,10 @@
 // menu opened by a press, a dialog that opened by itself, a notice, a hint
 // and the level-up, each met by a press begun before it appeared, one during
 // its fade, the second press of a double click and one after it is shown, in
-// 3-D and 2-D mode. Only the last acts on the screen, and none acts on the
-// screen under it: a button there spans the whole window.
+// 3-D and 2-D mode. Only the last acts on the screen (and a double click's
+// second press that comes past the double-press time of its first, a press
+// of its own), and none acts on the screen under it: a button there spans
+// the whole window.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -278,6 +280,10 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
       aim = kind.aim ? kind.aim() : InGameTest::centre(kind.target());
       // The pointer is over the target; the press (or its end) comes now.
       driver.move_at(driver.tick() + 1, aim.x(), aim.y());
+      // A second press past the double-press time of its run's first press
+      // (a dialog whose fade is longer) is one of its own, on a shown screen.
+      const bool past_its_run = moment == PressMoment::second_of_a_double_click &&
+                                driver.tick() + 2 - t >= tandel::ScreenSystem::double_press_steps();
       switch (moment) {
         case PressMoment::after_it_is_shown:
           button_at(driver.tick() + 2, true);
@@ -293,7 +299,7 @@ TEST_P(PressTimingTest, OnlyAPressBegunOnAShownScreenActsOnItAndNoneOnTheScreenU
           break;
       }
       ASSERT_TRUE(driver.run_ticks(6));
-      EXPECT_EQ(kind.acted(), moment == PressMoment::after_it_is_shown);
+      EXPECT_EQ(kind.acted(), moment == PressMoment::after_it_is_shown || past_its_run);
       const bool probe_pressed = kind.up.opened_by_press || moment == PressMoment::second_of_a_double_click;
       EXPECT_EQ(probe_actions, probe_pressed ? 1 : 0) << "the screen under it acted";
       // Back to the host for the next press.

@@ -5,7 +5,8 @@
 // pointer slid from; a planted bed's Sell offer goes wherever the pointer
 // leaves the bed for, however fast; the pointer's shape is the one of the
 // control under it after every move and every screen or popup that opens
-// or closes, and a tooltip goes with a screen pushed over it. Frames land
+// or closes, a button under an open popup lights up for no pointer, and a
+// tooltip goes with a screen or a popup opened over it. Frames land
 // in <build>/game/testing/power_ups.
 #include <gtest/gtest.h>
 
@@ -379,6 +380,18 @@ TEST_P(ShopHoverTest, ThePointersShapeIsTheOneOfTheControlUnderItAfterEveryMoveP
   ASSERT_NE(popup, nullptr);
   if (view.popup()->contains(on_owl)) {
     EXPECT_EQ(shape_shown(driver), button_or_arrow(*view.popup(), on_owl)) << "as the popup opened";
+  } else {
+    EXPECT_FALSE(owl_button->is_hovered()) << "the owl's button stays lit as the popup opened";
+  }
+  // Under the popup the screen's other buttons answer no pointer: unlit,
+  // with the arrow and without a tooltip.
+  for (const tandel::Control* button : buttons) {
+    const math::Point2<int> on_button = middle_of(*button);
+    if (view.popup()->contains(on_button)) continue;
+    SCOPED_TRACE("under the popup, " + button->path());
+    EXPECT_EQ(shape_at(on_button), cursor_normal);
+    EXPECT_FALSE(dynamic_cast<const tandel::BasicButton&>(*button).is_hovered()) << "it lights up";
+    EXPECT_TRUE(rest(driver).empty()) << "it explains itself";
   }
   const math::Point2<int> frame_corner(view.popup()->absolute_position().x() + 6,
                                        view.popup()->absolute_position().y() + 6);

@@ -62,6 +62,10 @@ class BasicScreen : public screens::Screen {
   // True while a popup of the screen's own stands (open, growing or
   // shrinking): the player is in the middle of a choice there.
   virtual bool holds_popup() const { return false; }
+  // A modal popup of the screen's own while it is open, else null: then its
+  // controls alone light up, shape the pointer and show tooltips, and the
+  // screen's others see only what ends a press or a hover they held.
+  virtual Control* modal_popup() const { return nullptr; }
   // The screen is on top, no change of screens is queued and it holds no
   // popup: what opens over it by itself (a medal, a hint, the level-up) or
   // would close the popup comes now, else it waits and comes once this holds.

@@ -102,8 +102,10 @@ TEST_F(PushEffectTest, AnEffectStepsOncePerGameStepHoweverFewFramesAreDrawn) {
 // While an effect runs it swallows all input, whoever opened the screen:
 // keys, typed text and the wheel reach no screen, a press acts on neither
 // screen, and nor does its release after the effect ended, which only lets
-// go of what the press held; a key held since the fade repeats onto none.
-// Once the screen is shown a key acts on it, and only on it.
+// go of what the press held; a key held since the fade repeats onto none,
+// but the letters it types once the screen is shown land there (typed for
+// the screen as it came up, they are never lost). Once the screen is shown
+// a key acts on it, and only on it.
 TEST_F(PushEffectTest, AnEffectSwallowsEveryInputWhoeverOpenedTheScreen) {
   for (const bool by_itself : {false, true}) {
     SCOPED_TRACE(by_itself ? "opened by itself" : "opened by the player");
@@ -141,7 +143,7 @@ TEST_F(PushEffectTest, AnEffectSwallowsEveryInputWhoeverOpenedTheScreen) {
     log_.clear();
     system_.on_window_message(message::key_down, 'K', 1 << 30);
     system_.on_window_message(message::character, 'k', 1 << 30);
-    EXPECT_TRUE(log_.empty()) << log_.front();
+    EXPECT_EQ(log_, (Log{"own_button char"}));
     system_.on_window_message(message::key_up, 'K', 0);
     log_.clear();
     system_.on_window_message(message::left_up, 0, at);

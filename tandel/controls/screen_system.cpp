@@ -37,6 +37,7 @@ void ScreenSystem::on_screen_pushed(screens::Screen& screen) {
   if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
     basic->before_show();
     if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    leave_focus_to_(*basic);
     basic->after_show();
   }
   pointer_follows_screens_ = true;
@@ -47,10 +48,21 @@ void ScreenSystem::on_modal_screen_pushed(screens::Screen& screen) {
   if (auto* basic = dynamic_cast<BasicScreen*>(&screen)) {
     basic->before_show();
     if (widget_manager_ != nullptr) widget_manager_->AddWidget(basic->control().widget());
+    leave_focus_to_(*basic);
     ++modal_screens_;
     basic->after_show();
   }
   pointer_follows_screens_ = true;
+}
+
+void ScreenSystem::leave_focus_to_(BasicScreen& top) {
+  if (widget_manager_ == nullptr || widget_manager_->focusWidget == nullptr) return;
+  const Quib::WidgetContainer* root = top.control().widget();
+  for (const Quib::WidgetContainer* at = widget_manager_->focusWidget; at != nullptr; at = at->parent)
+    if (at == root) return;
+  // A screen that comes up takes the keys from a field under it; the field's
+  // screen gives it the focus again when it is back on top.
+  widget_manager_->SetFocus(nullptr);
 }
 
 void ScreenSystem::on_screen_popped() {
@@ -74,10 +86,34 @@ void ScreenSystem::on_update() {
   const bool fading = top_fading_();
   const bool faded_in = top_was_fading_ && !fading;
   top_was_fading_ = fading;
-  if (!pointer_follows_screens_ && !faded_in) return;
+  Control* const modal_popup = top_modal_popup_();
+  const bool popup_changed = modal_popup != modal_popup_seen_;
+  modal_popup_seen_ = modal_popup;
+  if ((popup_changed || pointer_follows_screens_) && pointer_seen_ && no_queued_commands()) {
+    // What a screen or a popup covers lets go of the pointer at once, and
+    // what it reveals takes it: a move where the pointer stands tells them.
+    PositionEvent still(input_, {0, 0});
+    dispatch(still);
+  }
+  if (!pointer_follows_screens_ && !faded_in && !popup_changed) return;
   pointer_follows_screens_ = false;
   follow_pointer();
 }
+
+Control* ScreenSystem::top_modal_popup_() const {
+  const auto* top = dynamic_cast<const BasicScreen*>(top_screen());
+  return top != nullptr ? top->modal_popup() : nullptr;
+}
+
+namespace {
+
+bool within(const Control* control, const Control* part) {
+  for (; control != nullptr; control = control->parent())
+    if (control == part) return true;
+  return false;
+}
+
+}  // namespace
 
 void ScreenSystem::basic_screen_dying_(BasicScreen& screen) {
   if (!contains(screen)) return;
@@ -144,10 +180,13 @@ int ScreenSystem::pointer_shape_at(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    const bool screen = dynamic_cast<ScreenControl*>(control) != nullptr;
+    // While the top screen's modal popup is open, it alone asks.
+    if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (const int shape = find_pointer_shape_(*control, point); shape != pointer_shape_none)
       return shape;
     // Screens below the top one ask for no shape.
-    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+    if (screen) break;
   }
   return pointer_shape_arrow;
 }
@@ -233,7 +272,8 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
     default:
       return true;
   }
-  const bool acts = screen_presses_.follow(button, down, second, top_changes_, down && !top_shown());
+  const bool acts = screen_presses_.follow(button, down, second, top_changes_, down && !top_shown(), steps_,
+                                          double_press_steps());
   // A left release that cannot act still ends what its press held.
   return acts || msg == message::left_up;
 }
@@ -241,7 +281,8 @@ bool ScreenSystem::follow_button_(uint32_t msg) {
 bool ScreenSystem::widget_button_acts(int click_code, bool down) {
   const int button = click_code < 0 ? 1 : click_code == 3 ? 2 : 0;
   const bool second = click_code == 2 || click_code == -2;
-  return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown());
+  return widget_presses_.follow(button, down, second, top_changes_, down && !top_shown(), steps_,
+                                double_press_steps());
 }
 
 std::uint64_t ScreenSystem::double_press_steps() {
@@ -262,7 +303,8 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
     }
     case message::character:
     case message::sys_character:
-      return runs.follow_text(top_changes_, !top_shown());
+      // Text follows no key's run: a letter typed twice lands twice.
+      return text_is_own_(wparam) && top_ready_();
     case message::mouse_wheel:
       return top_shown();
     default:
@@ -271,7 +313,68 @@ bool ScreenSystem::follow_keyboard_(PressRuns& runs, uint32_t msg, uint32_t wpar
 }
 
 bool ScreenSystem::widget_input_acts(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  if (msg == message::character || msg == message::sys_character) text_waiting_ = false;
   return follow_keyboard_(widget_presses_, msg, wparam, lparam);
+}
+
+bool ScreenSystem::widget_text_waits(uint32_t wparam) {
+  // The screens take the window's input at their next step, the widget
+  // manager at once: text waits until the screens have told whose it is.
+  const TextVerdict* verdict = text_verdict_(wparam);
+  if (verdict != nullptr && (!verdict->own || top_ready_())) {
+    text_waiting_ = false;
+    return false;
+  }
+  if (!text_waiting_) {
+    text_waiting_ = true;
+    text_waits_since_ = steps_;
+  }
+  // A screen that never shows itself keeps no text for long.
+  return steps_ - text_waits_since_ < 6 * double_press_steps();
+}
+
+bool ScreenSystem::note_text_(uint32_t msg, uint32_t wparam, int32_t lparam) {
+  const int key = static_cast<int>(wparam & 0xFF);
+  switch (msg) {
+    case message::key_down:
+    case message::sys_key_down:
+      if (!repeat_bit(lparam) || !key_held_[static_cast<std::size_t>(key)]) {
+        key_queued_at_[static_cast<std::size_t>(key)] = commands_queued();
+        key_held_[static_cast<std::size_t>(key)] = true;
+        text_key_ = key;
+      }
+      return true;
+    case message::key_up:
+    case message::sys_key_up:
+      key_held_[static_cast<std::size_t>(key)] = false;
+      return true;
+    case message::character:
+    case message::sys_character: {
+      const bool own = text_key_ < 0 || !key_held_[static_cast<std::size_t>(text_key_)] ||
+                       key_queued_at_[static_cast<std::size_t>(text_key_)] == commands_queued();
+      // Bounded: text the widget manager never takes is forgotten in time.
+      if (text_verdicts_.size() >= 256) text_verdicts_.pop_front();
+      text_verdicts_.push_back({wparam, own});
+      return own;
+    }
+    default:
+      return true;
+  }
+}
+
+const ScreenSystem::TextVerdict* ScreenSystem::text_verdict_(uint32_t wparam) const {
+  for (const TextVerdict& verdict : text_verdicts_)
+    if (verdict.ch == wparam) return &verdict;
+  return nullptr;
+}
+
+bool ScreenSystem::text_is_own_(uint32_t wparam) {
+  while (!text_verdicts_.empty()) {
+    const TextVerdict verdict = text_verdicts_.front();
+    text_verdicts_.pop_front();
+    if (verdict.ch == wparam) return verdict.own;
+  }
+  return true;
 }
 
 void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lparam) {
@@ -280,11 +383,17 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   const int key = static_cast<int>(wparam);
 
   const bool button_acts = follow_button_(msg);
-  const bool key_acts = follow_keyboard_(screen_presses_, msg, wparam, lparam);
+  const bool text_own = note_text_(msg, wparam, lparam);
+  const bool key_acts = (msg == message::character || msg == message::sys_character)
+                          ? text_own && top_ready_()
+                          : follow_keyboard_(screen_presses_, msg, wparam, lparam);
   if (!no_queued_commands()) {
     // The message makes no event, but the state it reports stays true: a lost
     // key-up must not leave a key held, nor a lost move a stale position.
-    if (msg == message::mouse_move) input_.set_position(map_point_(lparam));
+    if (msg == message::mouse_move) {
+      input_.set_position(map_point_(lparam));
+      pointer_seen_ = true;
+    }
     if (key_down) input_.set_key_down(key, true);
     if (key_up) input_.set_key_down(key, false);
     return;
@@ -319,6 +428,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
       break;
     }
     case message::mouse_move: {
+      pointer_seen_ = true;
       const math::Point2<int> point = map_point_(lparam);
       const math::Point2<int> previous = input_.position();
       input_.set_position(point);
@@ -470,6 +580,7 @@ void ScreenSystem::dispatch(events::Event& event) {
   if (move != nullptr) mark_moved_over();
   event.set_taken_by(nullptr);
   const bool ends_a_hold = ends_a_hold_(event);
+  Control* const modal_popup = top_modal_popup_();
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     if (i >= below) {
       // The top screen takes every event (also while its fade hides it): a
@@ -479,6 +590,13 @@ void ScreenSystem::dispatch(events::Event& event) {
     }
     const Receiver& receiver = receivers[i];
     if (!receiver.token.alive()) continue;
+    // Under the top screen's modal popup, its screen's other controls (the
+    // popup's holders too) fare as those under the top screen.
+    if (modal_popup != nullptr && i < below && !within(receiver.control, modal_popup) &&
+        within(receiver.control, top_root)) {
+      if (!ends_a_hold) continue;
+      if (event.taken_by() == nullptr) event.set_taken_by(modal_popup);
+    }
     if (receiver.control->on_event(event) && event.taken_by() == nullptr)
       event.set_taken_by(receiver.control);
   }
@@ -528,9 +646,11 @@ std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
     Control* control = control_of(*it);
     if (control == nullptr) continue;
+    const bool screen = dynamic_cast<ScreenControl*>(control) != nullptr;
+    if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
     if (auto found = find_tooltip_(*control, point)) return found;
     // Screens below the top one never show tooltips.
-    if (dynamic_cast<ScreenControl*>(control) != nullptr) break;
+    if (screen) break;
   }
   return nullptr;
 }

@@ -3,7 +3,9 @@
 // with the input translator, which turns window messages into events and
 // offers each event to the interested controls of every stacked screen.
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -137,6 +139,10 @@ class ScreenSystem : public screens::ScreenSystem {
   // the wheel (a window message) that the widget manager is about to give
   // its own widgets (an edit field).
   bool widget_input_acts(uint32_t message, uint32_t wparam, int32_t lparam);
+  // Typed text (a character message) that the widget manager is about to
+  // give its own widgets waits, as it came, while the screen it was typed
+  // for is not shown yet: letters typed into a form as it opens are kept.
+  bool widget_text_waits(uint32_t wparam);
   // The top screen is shown: its fade in is over (or it has none) and a
   // frame showing it has been presented. Input acts only then, and only on it.
   bool top_shown() const;
@@ -164,6 +170,8 @@ class ScreenSystem : public screens::ScreenSystem {
   // pop that meets the hole later cannot tell what it held, so the screen's
   // own hide steps and the modal count are settled now.
   void basic_screen_dying_(BasicScreen& screen);
+  // Only the top screen's widgets hold the widget manager's keyboard focus.
+  void leave_focus_to_(BasicScreen& top);
 
   struct Receiver {
     Control* control;
@@ -193,6 +201,19 @@ class ScreenSystem : public screens::ScreenSystem {
   // above it), else null.
   std::shared_ptr<Tooltip> tooltip_at_(math::Point2<int> point);
   void popup_press_test_();
+  // The top screen's modal popup, else null.
+  Control* top_modal_popup_() const;
+  // Notes a key's press or release, or typed text, as the window gives it:
+  // text belongs to the key held that typed it, and is the top's own unless
+  // that key's press began before a screen command was queued (text pasted
+  // or composed, typed by no key held, is always its own). Answers for text
+  // whether it is the top's own.
+  bool note_text_(uint32_t msg, uint32_t wparam, int32_t lparam);
+  // The verdict of the text `wparam` as the window gave it, taken; text the
+  // window never gave the screens is the top's own.
+  bool text_is_own_(uint32_t wparam);
+  // Input may act on the top now: it is shown and no command is queued.
+  bool top_ready_() const { return no_queued_commands() && top_shown(); }
 
   Quib::WidgetManager* widget_manager_;
   ResourceManager* resource_manager_;
@@ -211,6 +232,11 @@ class ScreenSystem : public screens::ScreenSystem {
   int pointer_shape_ = 0;
   bool pointer_follows_screens_ = false;
   bool top_was_fading_ = false;
+  // The top screen's modal popup at the last step: one that opens or closes
+  // under a still pointer changes what it is over.
+  Control* modal_popup_seen_ = nullptr;
+  // A move has told where the pointer is.
+  bool pointer_seen_ = false;
   int modal_screens_ = 0;
   // The presses and keys that reached the screens, and those that reached
   // the widget manager's own widgets (a list, an edit field, a slider) as
@@ -225,6 +251,22 @@ class ScreenSystem : public screens::ScreenSystem {
   // replay.
   std::uint64_t steps_ = 0;
   bool presented_once_ = false;
+  // Each key's press: the commands queued when it began, and whether it is held.
+  std::array<std::uint64_t, PressRuns::key_count> key_queued_at_{};
+  std::array<bool, PressRuns::key_count> key_held_{};
+  int text_key_ = -1;
+  // The text the window gave, in order, with whether it is the top's own,
+  // until the widget manager has it.
+  struct TextVerdict {
+    uint32_t ch;
+    bool own;
+  };
+  std::deque<TextVerdict> text_verdicts_;
+  // The first verdict of the text `wparam` not taken yet, else null.
+  const TextVerdict* text_verdict_(uint32_t wparam) const;
+  // The step the first text now waiting began to wait at.
+  bool text_waiting_ = false;
+  std::uint64_t text_waits_since_ = 0;
 };
 
 }  // namespace orvan::tandel

@@ -44,6 +44,7 @@ ScreenSystem::~ScreenSystem() = default;
 void ScreenSystem::queue_(ScreenCommand command) {
   impl_->queue.push_back(command);
   commands_pending_ = true;
+  ++commands_queued_;
 }
 
 void ScreenSystem::notify_top_of_queued_(bool with_command_queued) {

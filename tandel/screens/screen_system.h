@@ -79,6 +79,9 @@ class ScreenSystem {
   bool no_queued_commands() const;
   bool is_empty() const;
   bool commands_pending() const { return commands_pending_; }
+  // The commands queued so far: what began before one was queued began
+  // before the top it makes.
+  std::uint64_t commands_queued() const { return commands_queued_; }
   // The stack as it stands (holes are null), bottom first.
   const std::vector<Screen*>& stack() const;
   const std::vector<ScreenCommand>& queued_commands() const;
@@ -112,6 +115,7 @@ class ScreenSystem {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool commands_pending_ = false;
+  std::uint64_t commands_queued_ = 0;
 };
 
 }  // namespace orvan::screens

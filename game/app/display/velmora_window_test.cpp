@@ -445,6 +445,44 @@ TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
   }
 }
 
+// A second player named as a person types, beside a busy loop: New Player
+// clicked on the players' list and "Otto" typed 150 ms after the click at
+// 120 ms a key, as the form fades in; Enter once it is shown saves "Otto".
+TEST_F(VelmoraWindowTest, ANameTypedAsTheFormOpensIsSavedWhole) {
+  const WindowReading window{user_.Path()};
+  const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
+  const auto white = [&](int x, int y) {
+    const Rgb p = rgb_at(user_.Path(), x, y);
+    return p.r >= 240 && p.g >= 240 && p.b >= 230;
+  };
+  // The name form's field, and the players' list where the form has paper.
+  const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
+  const auto players_list = [&] { return white(400, 300) && white(300, 262); };
+  const pid_t pid = start();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown() && name_field(); }, 120)) << "no name form";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 120 Anna");
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+  ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
+  BusyLoop busy;
+  // "Welcome, Anna! Not you? Click here." at the foot of the menu.
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 100 575 sleep 0.15 click 1");
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown() && players_list(); }, 60)) << "no list of players";
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync mousemove --window %1 400 430 "
+                   "sleep 0.15 click 1 sleep 0.15 type --delay 120 Otto");
+  ASSERT_TRUE(Eventually([&] { return window.paper_shown() && name_field(); }, 60)) << "no name form";
+  XvfbDisplay::Run("import -window root " + std::string(VELMORA_SHOT_DIR) + "/otto_typed.png");
+  XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+  ASSERT_TRUE(Eventually([&] { return window.menu(); }, 60)) << "the name was refused: see otto_typed.png";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_file(output_);
+  const std::string players = read_file((profiles / "users.id").string());
+  EXPECT_NE(players.find("Anna"), std::string::npos) << players;
+  EXPECT_NE(players.find("Otto"), std::string::npos) << "the name saved lost letters: " << players;
+}
+
 // The player's autosaves under the product folder, and files beside them
 // that a write left behind.
 void find_autosaves(const fs::path& folder, std::vector<fs::path>& autosaves,
