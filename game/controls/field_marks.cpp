@@ -40,6 +40,7 @@ FieldMarks::~FieldMarks() = default;
 
 bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
   if (!within(area, bounds_)) return false;
+  if (!ground.region.IsEmpty() && !within(area, ground.region)) return false;
   for (const Quib::Rect& kept : ground.kept)
     if (!area.Intersect(kept).IsEmpty()) return false;
   for (const Mark& other : marks_)
@@ -47,14 +48,36 @@ bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& 
   return true;
 }
 
+int FieldMarks::hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
+  int covered = 0;
+  const auto add = [&](const Quib::Rect& other) {
+    const Quib::Rect common = area.Intersect(other);
+    if (!common.IsEmpty()) covered += common.width * common.height;
+  };
+  for (const Quib::Rect& kept : ground.kept) add(kept);
+  for (const Mark& other : marks_)
+    if (&other != &mark && !other.hidden) add(other.area);
+  return covered;
+}
+
 void FieldMarks::place_(Mark& mark) {
   const Ground ground = ground_ ? ground_(mark.bed) : Ground{};
-  if (!mark.hidden && clear_(mark, mark.area, ground)) return;
+  if (!mark.hidden && (mark.hurting ? hurt_(mark, mark.area, ground) == 0 : clear_(mark, mark.area, ground))) {
+    mark.hurting = false;
+    return;
+  }
+  // A loss that hurts where it stands looks for a clear place again.
   Quib::Rect own = ground.own;
   if (own.IsEmpty()) own = Quib::Rect(mark.bed.x() - bare_bed, mark.bed.y() - bare_bed, 2 * bare_bed, 2 * bare_bed);
   const int bed_x = mark.bed.x();
   const int bed_y = mark.bed.y();
+  Quib::Rect region = bounds_;
+  if (!ground.region.IsEmpty()) region = region.Intersect(ground.region);
   std::optional<Quib::Rect> found;
+  int found_wrap = 0;
+  std::optional<Quib::Rect> least;
+  int least_wrap = 0;
+  int least_hurt = 0;
   // Small first: two lines that read well, then one line.
   for (const int wrap : {narrow_wrap, one_line_wrap}) {
     mark.plate->set_wrap_width(wrap);
@@ -68,23 +91,53 @@ void FieldMarks::place_(Mark& mark) {
         {own.x + own.width, bed_y - h / 2, w, h},
         {own.x - w, own.y - h / 2, w, h},
         {own.x + own.width, own.y - h / 2, w, h},
+        {own.x - w + own.width / 2, bed_y + plate_drop, w, h},
+        {own.x + own.width / 2, bed_y + plate_drop, w, h},
+        {own.x - w + own.width / 2, own.y - h, w, h},
+        {own.x + own.width / 2, own.y - h, w, h},
     };
-    for (const Quib::Rect& place : places)
+    for (const Quib::Rect& place : places) {
       if (clear_(mark, place, ground)) {
         found = place;
+        found_wrap = wrap;
         break;
       }
+      if (!within(place, region)) continue;
+      const int hurt = hurt_(mark, place, ground);
+      if (!least || hurt < least_hurt) {
+        least = place;
+        least_wrap = wrap;
+        least_hurt = hurt;
+      }
+    }
     if (found) break;
   }
+  bool hurting = false;
+  if (!found && !mark.warning && least) {
+    // A loss is never left unseen: with no clear place it stands where it
+    // hurts least, and moves once a clear one comes.
+    found = least;
+    found_wrap = least_wrap;
+    hurting = true;
+  }
   if (!found) {
-    // Nowhere clear: it waits hidden.
+    // A warning waits hidden; the bed's own thirst sign still shows.
     if (!mark.hidden) mark_area_(mark.area);
     mark.hidden = true;
+    return;
+  }
+  if (found_wrap != one_line_wrap) {
+    mark.plate->set_wrap_width(found_wrap);
+    wrap_to_read(*mark.plate, one_line_wrap);
+  }
+  if (!mark.hidden && mark.area == *found) {
+    mark.hurting = hurting;
     return;
   }
   if (!mark.hidden) mark_area_(mark.area);
   mark.area = *found;
   mark.hidden = false;
+  mark.hurting = hurting;
   mark_area_(mark.area);
 }
 
@@ -175,8 +228,8 @@ std::vector<FieldMarks::View> FieldMarks::views() const {
     int fewest = 0;
     if (auto* words = dynamic_cast<tandel::StaticText*>(mark.plate->content().get()))
       fewest = fewest_words_a_line(*words);
-    out.push_back(
-        {mark.text, mark.color, mark.bed, mark.area, mark.hidden, fewest, mark.seconds_left, mark.warning});
+    out.push_back({mark.text, mark.color, mark.bed, mark.area, mark.hidden, mark.hurting, fewest,
+                   mark.seconds_left, mark.warning});
   }
   return out;
 }

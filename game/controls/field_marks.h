@@ -6,7 +6,8 @@
 // plate, reads at least three words a line, and touches the bed it names;
 // it takes the first clear place of below, above, left and right of the
 // bed, on one line or on two, and with none it waits hidden, as long as it
-// lasts. A loss stands for seconds of the farm's clock while it shows,
+// lasts, but a loss, never left unseen, stands where it covers least until a
+// clear place comes. A loss stands for seconds of the farm's clock while it shows,
 // which stops while a lesson holds the farm; a warning stands while its
 // cause lasts. A mark stands still while its place stays clear: its area is
 // marked when it appears, moves and goes, never in between.
@@ -43,6 +44,8 @@ class FieldMarks {
     Quib::Rect area;
     // Waiting for a clear place: not drawn.
     bool hidden = false;
+    // A loss with no clear place, where it covers least.
+    bool hurting = false;
     // Its fewest words on a line.
     int fewest_words = 0;
     // A warning has no end of its own: 0.
@@ -55,6 +58,9 @@ class FieldMarks {
   struct Ground {
     Quib::Rect own;
     std::vector<Quib::Rect> kept;
+    // Where plates may stand (empty: anywhere inside the bounds): the beds'
+    // ground, off what stands round it (the barrel, the box, the fence).
+    Quib::Rect region;
   };
   using GroundAt = std::function<Ground(math::Point2<int> bed)>;
 
@@ -87,7 +93,10 @@ class FieldMarks {
     std::shared_ptr<tandel::TextTooltip> plate;
     Quib::Rect area;
     bool hidden = true;
+    bool hurting = false;
   };
+  // What the plate would cover at `area`, in pixels.
+  int hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
   // Takes the first clear place for the mark; true when its area changed.
   void place_(Mark& mark);
   bool clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;

@@ -48,6 +48,8 @@ constexpr const char* bonus_font_id = "root/bonus_events_white/font";
 constexpr std::uint64_t warning_interval_ms = 2999;
 // The least half size of a creature's square kept in view.
 constexpr int creature_reach = 16;
+// How far round the beds a plate may stand.
+constexpr int ground_margin = 40;
 
 tandel::Skin* skin() { return tandel::Skin::instance(); }
 
@@ -198,6 +200,16 @@ class HintLayer::Impl : public GameEventsListener {
       else
         ground.kept.push_back(rect);
     }
+    // The ground of every bed, bought or for sale, and a margin round it.
+    for (const auto* beds : {&farm_->ridges(), &farm_->uninstalled_ridges()})
+      for (const std::shared_ptr<Ridge>& ridge : *beds)
+        if (ridge) {
+          const math::Point2<int> corner = ridge->top_left();
+          const Quib::Rect bed(corner.x() - ground_margin, corner.y() - ground_margin,
+                               ridge->dimensions().width() + 2 * ground_margin,
+                               ridge->dimensions().height() + 2 * ground_margin);
+          ground.region = ground.region.IsEmpty() ? bed : ground.region.Union(bed);
+        }
     for (const std::shared_ptr<Bug>& bug : farm_->bugs()) {
       if (!bug) continue;
       const int r = std::max(bug->click_radius(), creature_reach);

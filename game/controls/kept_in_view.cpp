@@ -42,7 +42,7 @@ std::string kind_of(const tandel::Control& control) {
   if (auto* text = dynamic_cast<const tandel::StaticText*>(&control))
     return text->text().empty() ? std::string() : "a text";
   // What explains itself when pointed at is there to be pointed at.
-  if (control.tooltip() != nullptr) return "a control";
+  if (control.tooltip() != nullptr) return explaining_control;
   return {};
 }
 
@@ -110,7 +110,9 @@ void place_tooltips_clear(tandel::ScreenSystem& system) {
       int covered = 0;
       for (const KeptArea& each : kept) {
         const Quib::Rect common = body.Intersect(each.rect);
-        if (!common.IsEmpty()) covered += common.width * common.height;
+        // Where nothing is clear, a neighbour that explains itself is
+        // touched before a title, a count or a button.
+        if (!common.IsEmpty()) covered += common.width * common.height * (each.what == explaining_control ? 1 : 100);
       }
       return covered;
     };

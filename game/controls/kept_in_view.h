@@ -20,6 +20,9 @@ class Tooltip;
 
 namespace orvan::velmora {
 
+// The kind of a control kept only because it explains itself when pointed at.
+inline constexpr const char* explaining_control = "a control that explains itself";
+
 struct KeptArea {
   std::string what;
   Quib::Rect rect;  // on the window

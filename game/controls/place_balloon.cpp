@@ -16,6 +16,8 @@ namespace {
 // How far, and in which steps, a balloon is raised off what it must not cover.
 constexpr int lift_step = 4;
 constexpr int most_lift = 60;
+// How far off what it names a tooltip may stand.
+constexpr int most_apart = 120;
 
 // The frame's corner for the tail on the point, by the side it points out of.
 math::Point2<int> corner_for(int x, int y, int tail, int w, int h, bool horizontal, bool vertical) {
@@ -170,10 +172,17 @@ void wrap_to_read(tandel::Tooltip& balloon, int widest) {
   }
   auto* text = dynamic_cast<tandel::StaticText*>(balloon.content().get());
   if (text == nullptr) return;
-  for (int width = text->dimensions().width() + 10; width <= widest; width += 10) {
+  // Narrower first (more lines, as wide as before at most), then wider.
+  const int from = text->dimensions().width();
+  for (int width = from - 10; width >= from / 2; width -= 10) {
     rewrap(balloon, *text, width);
     if (reads_well(balloon)) return;
   }
+  for (int width = from + 10; width <= widest; width += 10) {
+    rewrap(balloon, *text, width);
+    if (reads_well(balloon)) return;
+  }
+  rewrap(balloon, *text, from);
 }
 
 bool place_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
@@ -217,46 +226,84 @@ int first_clear(const std::vector<Quib::Rect>& places, const Quib::Rect& bounds,
 
 void place_tooltip_clear(tandel::Tooltip& tooltip, math::Point2<int> pointer, const Quib::Rect& named,
                          const BalloonCovers& covers, const std::function<int(const Quib::Rect&)>& cover_area) {
-  wrap_to_read(tooltip);
-  const int w = tooltip.dimensions().width();
-  const int h = tooltip.dimensions().height();
   const math::Point2<int> at = tooltip.absolute_position();
+  const math::Point2<int> offset = tooltip.position() - at;
   // Past the pointer's picture below it.
   constexpr int pointer_size = 24;
   constexpr int gap = 2;
-  const int centred = std::max(0, std::min(pointer.x() - w / 2, balloon_window_width - w));
-  const int beside_y = std::max(0, std::min(named.y + named.height / 2 - h / 2, balloon_window_height - h));
-  std::vector<Quib::Rect> places = {
-      {at.x(), at.y(), w, h},
-      {centred, named.y - h - gap, w, h},
-      {centred, std::max(named.y + named.height, pointer.y() + pointer_size) + gap, w, h},
-      {named.x - w - gap, beside_y, w, h},
-      {named.x + named.width + gap, beside_y, w, h},
+  const auto places_for = [&](int w, int h, bool as_shown) {
+    const int centred = std::max(0, std::min(pointer.x() - w / 2, balloon_window_width - w));
+    const int beside_y = std::max(0, std::min(named.y + named.height / 2 - h / 2, balloon_window_height - h));
+    std::vector<Quib::Rect> places;
+    if (as_shown) places.emplace_back(at.x(), at.y(), w, h);
+    places.insert(places.end(), {{centred, named.y - h - gap, w, h},
+                                 {centred, std::max(named.y + named.height, pointer.y() + pointer_size) + gap, w, h},
+                                 {named.x - w - gap, beside_y, w, h},
+                                 {named.x + named.width + gap, beside_y, w, h}});
+    // Along the named control's top and bottom edges, a step at a time.
+    for (int shift = 16; shift <= 320; shift += 16)
+      for (const int x : {centred - shift, centred + shift})
+        for (const int y : {named.y - h - gap, named.y + named.height + gap}) places.emplace_back(x, y, w, h);
+    return places;
   };
-  // Along the named control's top and bottom edges, a step at a time.
-  for (int shift = 16; shift <= 320; shift += 16)
-    for (const int x : {centred - shift, centred + shift})
-      for (const int y : {named.y - h - gap, named.y + named.height + gap}) places.emplace_back(x, y, w, h);
-  int chosen = first_clear(places, window_rect, covers);
-  if (chosen < 0) {
-    // Nowhere clear: where it hurts least.
-    int least = -1;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      if (!within(places[i], window_rect)) continue;
-      const int area = cover_area(places[i]);
-      if (least < 0 || area < least) {
-        least = area;
-        chosen = static_cast<int>(i);
-      }
+  const auto put = [&](const Quib::Rect& place) { tooltip.set_position({place.x + offset.x(), place.y + offset.y()}); };
+  // As shown, then on one line, then narrower: the first wrap that reads
+  // well and has a clear place.
+  auto* text = dynamic_cast<tandel::TextTooltip*>(&tooltip);
+  const std::vector<int> wraps = text != nullptr ? std::vector<int>{0, 400, 200, 160} : std::vector<int>{0};
+  for (const int wrap : wraps) {
+    if (text != nullptr) text->set_wrap_width(wrap);
+    wrap_to_read(tooltip);
+    if (!reads_well(tooltip)) continue;
+    const std::vector<Quib::Rect> places =
+        places_for(tooltip.dimensions().width(), tooltip.dimensions().height(), wrap == 0);
+    const int chosen = first_clear(places, window_rect, covers);
+    if (chosen >= 0) {
+      put(places[static_cast<std::size_t>(chosen)]);
+      return;
     }
   }
-  if (chosen <= 0) return;
-  const math::Point2<int> offset = tooltip.position() - at;
-  tooltip.set_position({places[static_cast<std::size_t>(chosen)].x + offset.x(),
-                        places[static_cast<std::size_t>(chosen)].y + offset.y()});
+  // Nothing clear at its edges: the nearest clear place a little further off.
+  for (const int wrap : wraps) {
+    if (text != nullptr) text->set_wrap_width(wrap);
+    wrap_to_read(tooltip);
+    if (!reads_well(tooltip)) continue;
+    const int w = tooltip.dimensions().width();
+    const int h = tooltip.dimensions().height();
+    std::vector<std::pair<int, Quib::Rect>> near;
+    for (int y = 0; y + h <= balloon_window_height; y += 8)
+      for (int x = 0; x + w <= balloon_window_width; x += 8) {
+        const int dx = std::max({0, named.x - (x + w), x - (named.x + named.width)});
+        const int dy = std::max({0, named.y - (y + h), y - (named.y + named.height)});
+        if (dx + dy <= most_apart) near.emplace_back(dx + dy, Quib::Rect(x, y, w, h));
+      }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [apart, place] : near)
+      if (!covers(place)) {
+        put(place);
+        return;
+      }
+  }
+  // Nowhere clear: as first shown, where it hurts least.
+  if (text != nullptr) text->set_wrap_width(0);
+  wrap_to_read(tooltip);
+  const std::vector<Quib::Rect> places = places_for(tooltip.dimensions().width(), tooltip.dimensions().height(), true);
+  int least = -1;
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (!within(places[i], window_rect)) continue;
+    const int area = cover_area(places[i]);
+    if (least < 0 || area < least) {
+      least = area;
+      chosen = i;
+    }
+  }
+  put(places[chosen]);
 }
 
 void place_balloon(tandel::Tooltip& balloon, int x, int y, int tail) {
+  wrap_to_read(balloon);
   const bool horizontal = balloon.is_flipped_horizontally();
   const bool vertical = balloon.is_flipped_vertically();
   const Spot spot = spot_for(balloon, x, y, tail, horizontal, vertical);
@@ -272,6 +319,7 @@ Quib::Rect balloon_body(const tandel::Tooltip& balloon) {
 }
 
 bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, const BalloonCovers& covers) {
+  wrap_to_read(balloon);
   const std::optional<Spot> spot = clear_spot(balloon, x, y, tail, balloon.is_flipped_horizontally(),
                                               balloon.is_flipped_vertically(), covers);
   if (spot) {
@@ -284,6 +332,7 @@ bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, co
 
 bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool right, bool down,
                         const BalloonCovers& covers) {
+  wrap_to_read(balloon);
   const std::optional<Spot> spot = clear_spot(balloon, x, y, tail, right, down, covers);
   if (!spot) {
     // It waits where it stands; the next clear place shows it again.

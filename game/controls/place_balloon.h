@@ -1,4 +1,5 @@
 #pragma once
+// Every placement first wraps the balloon's text to read well (wrap_to_read).
 // Puts a tutorial balloon next to a point: its tail (bottom right of an
 // unflipped frame, `tail` pixels from the edge) on the point, flipped to the
 // other side when the frame would leave the top or the left of the window.
