@@ -206,6 +206,7 @@ void RegistryStore::Reopen(const std::string& file) {
   keys_.clear();
   damagedCopy_.clear();
   writeFault_.clear();
+  toldWriteFault_.clear();
   readFault_.clear();
 }
 
@@ -272,7 +273,10 @@ void RegistryStore::Load() const {
       // Left alone: never read, written nor moved.
       const std::string standing = NotOwnFile(file_);
       writeFault_ = standing.empty() ? "it is not a file; it is left as it is" : standing;
-      Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
+      // Told here once; the writes that then fail for it say nothing more.
+      toldWriteFault_ = writeFault_;
+      Warn("registry file '" + file_ + "' is not a file (" + writeFault_ +
+           "); settings start from their defaults and are not kept");
       return;
     }
     case ReadResult::Unreadable: {
@@ -441,9 +445,11 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
   if (status != RegistryStatus::Ok || !changed) return status;
   std::string error;
   if (!Save(keys, error)) {
-    Warn("registry not written: " + error);
     const size_t quote = error.rfind("': ");
     writeFault_ = quote == std::string::npos ? error : error.substr(quote + 3);
+    // The same fault of every later write was told with the first.
+    if (writeFault_ != toldWriteFault_) Warn("registry not written: " + error);
+    toldWriteFault_ = writeFault_;
     return RegistryStatus::WriteFailed;
   }
   ++writes_;
