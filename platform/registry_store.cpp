@@ -118,9 +118,16 @@ bool TakeInjectedReadFault() {
 // this many times, this far apart, heeding a stop asked meanwhile.
 constexpr int kLockTries = 100;
 constexpr long kLockTryNs = 10'000'000;
-// Lock files another program held past the wait, told once each.
-std::mutex gLockToldMutex;
-std::set<std::string> gLockTold;
+// Lock files another program held past the wait, told once each. Never
+// destroyed: a change at the process's end may still look.
+std::mutex& LockToldMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::set<std::string>& LockTold() {
+  static auto* told = new std::set<std::string>;
+  return *told;
+}
 
 // An exclusive lock between processes on a file beside the store, held while
 // alive. The store itself is replaced by rename, so it cannot carry the lock.
@@ -141,8 +148,8 @@ class FileLock {
     // stall at every change while that program holds it.
     int tries_left = kLockTries;
     {
-      std::lock_guard<std::mutex> told(gLockToldMutex);
-      if (gLockTold.count(name) != 0) tries_left = 0;
+      std::lock_guard<std::mutex> told(LockToldMutex());
+      if (LockTold().count(name) != 0) tries_left = 0;
     }
     for (int tries = 0;; ++tries) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -154,8 +161,8 @@ class FileLock {
       const struct timespec pause = {0, kLockTryNs};
       (void)::nanosleep(&pause, nullptr);
     }
-    std::lock_guard<std::mutex> told(gLockToldMutex);
-    if (gLockTold.insert(name).second)
+    std::lock_guard<std::mutex> told(LockToldMutex());
+    if (LockTold().insert(name).second)
       WarnPlayer("the settings' lock \"" + name +
                  "\" is held by another program (another copy of the game?) and was not let go "
                  "within a second: the settings are written without it, and that program's "
@@ -199,6 +206,7 @@ void RegistryStore::Reopen(const std::string& file) {
   keys_.clear();
   damagedCopy_.clear();
   writeFault_.clear();
+  toldWriteFault_.clear();
   readFault_.clear();
 }
 
@@ -265,7 +273,10 @@ void RegistryStore::Load() const {
       // Left alone: never read, written nor moved.
       const std::string standing = NotOwnFile(file_);
       writeFault_ = standing.empty() ? "it is not a file; it is left as it is" : standing;
-      Warn("registry file '" + file_ + "' is not a file; settings start from their defaults");
+      // Told here once; the writes that then fail for it say nothing more.
+      toldWriteFault_ = writeFault_;
+      Warn("registry file '" + file_ + "' is not a file (" + writeFault_ +
+           "); settings start from their defaults and are not kept");
       return;
     }
     case ReadResult::Unreadable: {
@@ -434,9 +445,11 @@ RegistryStatus RegistryStore::Change(const Edit& edit) {
   if (status != RegistryStatus::Ok || !changed) return status;
   std::string error;
   if (!Save(keys, error)) {
-    Warn("registry not written: " + error);
     const size_t quote = error.rfind("': ");
     writeFault_ = quote == std::string::npos ? error : error.substr(quote + 3);
+    // The same fault of every later write was told with the first.
+    if (writeFault_ != toldWriteFault_) Warn("registry not written: " + error);
+    toldWriteFault_ = writeFault_;
     return RegistryStatus::WriteFailed;
   }
   ++writes_;

@@ -144,6 +144,8 @@ class RegistryStore {
   mutable Keys keys_;
   mutable std::string damagedCopy_;
   mutable std::string writeFault_;
+  // The write fault last told, not told again.
+  mutable std::string toldWriteFault_;
   mutable std::string readFault_;
   // A damaged file met while writes were held, to be put aside once they are not.
   mutable bool asideWhenReleased_ = false;

@@ -244,7 +244,10 @@ TEST_F(RegistryStoreTest, AFailedWriteChangesNothing) {
   RegistryStore other(blocked);
   test_support::CapturedWarnings warnings;
   EXPECT_EQ(other.SetValue("K", "V", kRegDword, &two, 4), RegistryStatus::WriteFailed);
-  EXPECT_TRUE(warnings.Contains("registry not written"));
+  // Told once, with what stands there: the settings are not kept.
+  ASSERT_EQ(warnings.Texts().size(), 1u);
+  EXPECT_TRUE(warnings.Contains("is a folder")) << warnings.Texts().front();
+  EXPECT_TRUE(warnings.Contains("are not kept"));
   uint32_t size = 4;
   EXPECT_EQ(other.QueryValue("K", "V", nullptr, nullptr, &size), RegistryStatus::KeyNotFound);
   EXPECT_EQ(DwordOf(store, "K", "V"), 1u);

@@ -346,7 +346,8 @@ bool GameRun::guarded_(const std::function<void()>& part) {
 
 void GameRun::refuse_(const std::string& fault, const char* title) {
   failed_ = true;
-  default_error_channel.open_entry() << fault << std::endl;
+  // The box is written on stderr too; so is a log kept or on stderr.
+  if (main_log_reaches_only_its_file()) default_error_channel.open_entry() << fault << std::endl;
   (void)report_error(fault.c_str(), title, 0);
   // The shut-down listeners still get their turn.
   app_->Shutdown();

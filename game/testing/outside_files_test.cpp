@@ -401,6 +401,31 @@ TEST(OutsideFilesTest, SettingsAsLinksToThePlayersOwnFilesAreKept) {
     }
 }
 
+// The settings file and the settings store as links leading nowhere (the
+// player's dotfiles not yet there): nothing is written through them, no
+// first start is claimed, and each is told once in the run.
+TEST(OutsideFilesTest, SettingsAsLinksLeadingNowhereAreToldOnce) {
+  platform::test_support::TempFolder temp("velmora-outside");
+  Home home(fs::path(temp.Path()) / "nowhere");
+  for (const fs::path& link : {home.settings, home.store}) {
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(home.root / "dotfiles" / link.filename(), link);
+  }
+  const pid_t pid = home.start();
+  ASSERT_GT(pid, 0);
+  const bool up = Eventually(
+      [&] { return home.log().find("configuration file not saved") != std::string::npos; }, 300);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForEnd(pid, 60), 0) << text_of(home.output);
+  EXPECT_TRUE(up) << home.log() << text_of(home.output);
+  const std::string log = home.log();
+  EXPECT_EQ(log.find("first start"), std::string::npos) << log;
+  for (const char* link : {"config_user.cfg.xml", "registry.dat"})
+    EXPECT_EQ(times_in(log, std::string("\"") + link + "\" there is a link"), 1u) << log;
+  for (const fs::path& link : {home.settings, home.store}) EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(home.root / "dotfiles"));
+}
+
 // Another program holds the settings store's lock (a copy of the game that
 // was suspended mid-change, sharing the settings): the program ends on
 // SIGTERM whatever that program holds, early in the start or once up, and

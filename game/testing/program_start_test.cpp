@@ -236,14 +236,14 @@ class ProgramStartTest : public testing::Test {
 };
 
 // Each data folder a start cannot work with: the program ends with status
-// 1 and names each missing or damaged file, on the standard error (where
-// the box is written too), in the log and in the box, and writes nothing
-// into the data folder.
+// 1 and names each missing or damaged file in the box, which is written on
+// the standard error too, once there, and writes nothing into the data
+// folder.
 TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
   struct Case {
     const char* name;
     std::function<void(ProgramStartTest&)> make;
-    std::vector<std::string> told;      // in the box and the log
+    std::vector<std::string> told;      // in the box
     std::vector<std::string> not_told;  // what is there and whole
   };
   const Case cases[] = {
@@ -344,15 +344,16 @@ TEST_F(ProgramStartTest, AStartThatCannotWorkFailsAndSaysWhy) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitForEnd(pid, 300), 1) << output();
     const std::string said = output();
-    const std::string logged = refused_log();
     EXPECT_FALSE(fs::exists(product_ / "velmora.log"));
-    const std::size_t box = said.find("message box \"Velmora cannot start\" [OK]:\n");
+    const std::string opening = "message box \"Velmora cannot start\" [OK]:\n";
+    const std::size_t box = said.find(opening);
     ASSERT_NE(box, std::string::npos) << said;
     const std::string box_text = said.substr(box, said.find("\nRecent log entries", box) - box);
-    for (const std::string& part : c.told) {
+    for (const std::string& part : c.told)
       EXPECT_NE(box_text.find(part), std::string::npos) << part << " in\n" << said;
-      EXPECT_NE(logged.find(part), std::string::npos) << part << " in\n" << logged;
-    }
+    const std::size_t from = box + opening.size();
+    const std::string refusal = said.substr(from, said.find('\n', from) - from);
+    EXPECT_EQ(count_of(said, refusal), 1u) << refusal << " in\n" << said;
     for (const std::string& part : c.not_told)
       EXPECT_EQ(box_text.find(part), std::string::npos) << part << " in\n" << box_text;
     EXPECT_EQ(listing(data_), before);
@@ -372,6 +373,50 @@ TEST_F(ProgramStartTest, AStartWithoutADisplayFailsAndSaysWhyOnTheStandardError)
   EXPECT_NE(file_text(errors_).find("no display can be opened"), std::string::npos)
       << file_text(errors_);
   EXPECT_EQ(output(), "");
+}
+
+// Each way a start is refused is told once on the standard error, where the
+// refusal's box is written and the log kept until then follows.
+TEST_F(ProgramStartTest, ARefusalIsToldOnceOnTheStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(ProgramStartTest&)> make;
+    std::vector<std::string> arguments;
+    bool headless;
+    std::string told;
+  };
+  const auto whole = [](ProgramStartTest& t) {
+    t.link_archive("main.pak");
+    t.link_archive("xml.pak");
+  };
+  const Case cases[] = {
+      {"no display", whole, {}, false, "no display can be opened"},
+      {"an unknown option", whole, {"--bogus"}, true, "Invalid command line parameter: --bogus"},
+      {"an option out of its range", whole, {"-playnum=two"}, true, "-playnum=two is refused"},
+      {"main.pak missing",
+       [](ProgramStartTest& t) { t.link_archive("xml.pak"); },
+       {},
+       true,
+       "main.pak is missing"},
+      {"damaged data",
+       [](ProgramStartTest& t) {
+         t.link_archive("xml.pak");
+         t.cut_copy(built_paks / "main.pak", t.data_ / "main.pak", 0.5);
+       },
+       {},
+       true,
+       "main.pak is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(user_.Path());
+    fs::create_directories(data_);
+    c.make(*this);
+    const pid_t pid = start_apart(c.arguments, c.headless);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid, 300), 1) << file_text(errors_);
+    EXPECT_EQ(count_of(file_text(errors_), c.told), 1u) << file_text(errors_);
+  }
 }
 
 // How far back -playnum reaches: the refusal names the range the option
@@ -464,8 +509,7 @@ TEST_F(ProgramStartTest, ADamagedDataFileIsToldOnceAndNothingIsWrittenBesideIt) 
           packed ? std::string("xml.pak is damaged: its entry \"") + file + "\" cannot be read"
                  : std::string("the folder \"xml\" in the place of xml.pak holds \"") + file +
                        "\" damaged";
-      EXPECT_NE(output().find("The game cannot start: " + told + "."), std::string::npos)
-          << output();
+      EXPECT_EQ(count_of(output(), "The game cannot start: " + told + "."), 1u) << output();
       EXPECT_EQ(count_of(output(), "message box \""), 1u) << output();
       const std::string logged = refused_log();
       EXPECT_EQ(count_of(logged, std::string(file) + "\" is damaged at line "), 1u) << logged;

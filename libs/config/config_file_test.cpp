@@ -228,6 +228,24 @@ TEST_F(ConfigFiles, LoadAndSaveFailuresAreReported) {
   EXPECT_EQ(read_bytes(path("a_file")), "x");
 }
 
+// The same failure met by every save (a link of the player's that leads
+// nowhere stands at the name) is logged once; nothing is made through it.
+TEST_F(ConfigFiles, TheSameFailedSaveIsLoggedOnce) {
+  const std::string at = path("config.xml");
+  std::filesystem::create_symlink(path("nowhere/config.xml"), at);
+  ConfigFile file;
+  CapturingLogSink log;
+  for (const int value : {1, 2, 3}) {
+    file.set<int>("a/@b", value);
+    EXPECT_FALSE(file.save(at.c_str()));
+  }
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].find("configuration file not saved"), std::string::npos)
+      << log.entries[0];
+  EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
+  EXPECT_TRUE(std::filesystem::is_symlink(at));
+}
+
 TEST_F(ConfigFiles, ADamagedFileIsReportedAndKeptWhenSavedOver) {
   // A player's options file cut short by a crash while it was written.
   const std::string file = path("config_user.cfg.xml");

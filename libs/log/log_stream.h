@@ -41,6 +41,8 @@ class LogFileBuf : public std::streambuf {
   int entry_value() const { return entry_value_; }
 
   bool copies_to_stderr() const { return copies_to_stderr_; }
+  // The file could not be opened: the log goes on on stderr.
+  bool on_stderr() const { return on_stderr_; }
 
   // Held: what is flushed is kept in memory and no file is opened or
   // written (a start not yet accepted writes nothing of the player's).

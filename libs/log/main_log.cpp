@@ -197,6 +197,15 @@ void drop_main_log() {
   if (LogStream* stream = main_log_stream()) stream->rdbuf()->drop_held();
 }
 
+bool main_log_reaches_only_its_file() {
+  platform::LockGuard guard(global_log_lock());
+  if (log_held) return false;
+  const LogStream* stream = main_log_stream();
+  const LogFileBuf* buf = stream ? stream->rdbuf() : nullptr;
+  return buf && !buf->held() && !buf->on_stderr() && !buf->copies_to_stderr() &&
+         !buf->file_name().empty();
+}
+
 bool information_channel_knows_stream() { return information_stream_known.load(); }
 
 void install_main_log() {

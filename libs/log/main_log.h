@@ -51,6 +51,9 @@ void release_main_log();
 // A start stopped from outside before it was accepted: what was kept is
 // forgotten, and the file is left as it was.
 void drop_main_log();
+// Whether an error entry made now reaches the log's file alone: neither
+// kept (a refused start's kept entries end on stderr) nor on stderr.
+bool main_log_reaches_only_its_file();
 
 // Makes the main log the destination of every channel. Idempotent.
 void install_main_log();
