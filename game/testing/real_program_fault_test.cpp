@@ -63,6 +63,7 @@
 #include "libs/io/directory_listing.h"
 #include "libs/io/istream.h"
 #include "libs/io/ostream.h"
+#include "platform/atomic_file.h"
 #include "platform/random.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
@@ -881,11 +882,10 @@ std::vector<Killed> kill_at(const DriverOptions& options, const std::vector<Mome
 }
 
 // A file being written beside its target: "autosave.game.Ab12Cd".
+// A temporary file of the program's one form, named from the file it replaces.
 bool is_temporary(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.size() - dot != 7) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  const size_t mark = name.rfind(platform::kTemporaryMark);
+  return mark != std::string::npos && platform::IsTemporaryLeftover(name, name.substr(0, mark));
 }
 
 const std::string* file_ending(const std::map<std::string, std::string>& files,
