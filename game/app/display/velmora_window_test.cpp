@@ -255,6 +255,18 @@ Rgb rgb_at(const std::string& folder, int x, int y) {
           std::stoi(hex.substr(5, 2), nullptr, 16)};
 }
 
+// White as the name form's field and the players' list are (the notice's
+// paper is cream).
+bool white_at(const std::string& folder, int x, int y) {
+  const Rgb p = rgb_at(folder, x, y);
+  return p.r >= 240 && p.g >= 240 && p.b >= 230;
+}
+// The name form: its field white, and paper under the field where the list
+// of players is white.
+bool name_field_shown(const std::string& folder) {
+  return white_at(folder, 300, 262) && white_at(folder, 480, 262) && !white_at(folder, 400, 300);
+}
+
 // What the 800x600 window shows, read from a few pixels. The title logo
 // stands on the same sky as the loading screen and the menu: its sunflower
 // tells it apart.
@@ -415,13 +427,7 @@ class BusyLoop {
 TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
   const WindowReading window{user_.Path()};
   const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
-  // The name form: its field white where the notice's paper is cream, and
-  // paper under the field where the list of players is white.
-  const auto white = [&](int x, int y) {
-    const Rgb p = rgb_at(user_.Path(), x, y);
-    return p.r >= 240 && p.g >= 240 && p.b >= 230;
-  };
-  const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
+  const auto name_field = [&] { return name_field_shown(user_.Path()); };
   for (const std::string key : {"Return", "Escape"}) {
     SCOPED_TRACE(key);
     fs::remove_all(profiles);
@@ -451,13 +457,9 @@ TEST_F(VelmoraWindowTest, AKeyPressedTwiceOnANoticeClosesOnlyTheNotice) {
 TEST_F(VelmoraWindowTest, ANameTypedAsTheFormOpensIsSavedWhole) {
   const WindowReading window{user_.Path()};
   const fs::path profiles = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/profiles";
-  const auto white = [&](int x, int y) {
-    const Rgb p = rgb_at(user_.Path(), x, y);
-    return p.r >= 240 && p.g >= 240 && p.b >= 230;
-  };
-  // The name form's field, and the players' list where the form has paper.
-  const auto name_field = [&] { return white(300, 262) && white(480, 262) && !white(400, 300); };
-  const auto players_list = [&] { return white(400, 300) && white(300, 262); };
+  const auto name_field = [&] { return name_field_shown(user_.Path()); };
+  // The players' list, white where the form has paper.
+  const auto players_list = [&] { return white_at(user_.Path(), 400, 300) && white_at(user_.Path(), 300, 262); };
   const pid_t pid = start();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(Eventually(window_shown, 300)) << read_file(output_);
