@@ -1,5 +1,6 @@
 #include "tandel/controls/screen_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/app/quib_app_base.h"
@@ -581,6 +582,12 @@ void ScreenSystem::dispatch(events::Event& event) {
   event.set_taken_by(nullptr);
   const bool ends_a_hold = ends_a_hold_(event);
   Control* const modal_popup = top_modal_popup_();
+  // A modal popup stands over all of its screen, whatever is drawn above
+  // it: its own controls have the event first, before the rest of the
+  // screen sees it taken.
+  if (modal_popup != nullptr && below != SIZE_MAX)
+    std::stable_partition(receivers.begin(), receivers.begin() + static_cast<std::ptrdiff_t>(below),
+                          [&](const Receiver& r) { return within(r.control, modal_popup); });
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     if (i >= below) {
       // The top screen takes every event (also while its fade hides it): a
