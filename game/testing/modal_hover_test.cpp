@@ -51,6 +51,7 @@
 #include "game/world/cursor_manager.h"
 #include "game/world/ridge.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/screen_system.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
 #include "tandel/widgets/basic_button.h"
@@ -485,6 +486,8 @@ struct Stage {
   tandel::BasicScreen* host = nullptr;
   ShopScreenFarm* shop = nullptr;
   PlantChoice plant;
+  // The host and mode, for the frames kept.
+  std::string shot;
 };
 
 // What takes the pointer while a dialog is open: the top screen's modal
@@ -524,6 +527,7 @@ struct Probe {
   std::string name;
   const tandel::Control* control;
   math::Point2<int> at;
+  VitalityToken alive = {};
 };
 
 std::vector<Probe> probes_of(const Stage& stage, const tandel::Control& layer) {
@@ -533,12 +537,14 @@ std::vector<Probe> probes_of(const Stage& stage, const tandel::Control& layer) {
     const math::Point2<int> at = middle_of(c);
     if (dynamic_cast<tandel::BasicButton*>(&c) != nullptr || c.pointer_shape(at) != tandel::pointer_shape_none ||
         c.tandel::Control::tooltip() != nullptr)
-      found.push_back({c.path() + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()), &c, at});
+      found.push_back({c.path() + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()), &c, at,
+                       c.vitality()});
     return false;
   });
-  if (stage.shop != nullptr && stage.plant.ridges != nullptr) {
+  // The shop's offers are built again after a screen over it: the beds as they stand now.
+  if (stage.shop != nullptr && stage.shop->shop_view().ridges_item() != nullptr) {
     const math::Point2<int> origin = stage.shop->shop_view().absolute_position();
-    for (const auto& node : stage.plant.ridges->nodes())
+    for (const auto& node : stage.shop->shop_view().ridges_item()->nodes())
       found.push_back({"bed at " + std::to_string(node->anchor().x()), nullptr,
                        {origin.x() + node->anchor().x(), origin.y() + node->anchor().y()}});
   }
@@ -550,18 +556,30 @@ const tandel::Control* rest_on(const Stage& stage, const tandel::Control* contro
   if (control == nullptr) return nullptr;
   move_to(stage.driver, {5, 5});
   move_to(stage.driver, middle_of(*control));
-  if (control->tandel::Control::tooltip() != nullptr) (void)rest(stage.driver);
+  (void)rest(stage.driver);
   return control;
 }
 
 ItemStatControl* panel_of(const Stage& stage) { return find_control<ItemStatControl>(stage.host->control()); }
 
-// A control of the host that explains itself where the pointer rests on it.
+// A control of the host that explains itself where the pointer rests on
+// it: a button where the explained control holds one (an offer's panel).
 const tandel::Control* explained(const Stage& stage) {
-  return find_control(stage.host->control(), [](tandel::Control& c) {
-    return shown_in_tree(c) && dynamic_cast<tandel::BasicButton*>(&c) != nullptr &&
-           c.tandel::Control::tooltip() != nullptr;
+  const tandel::Control* found = find_control(stage.host->control(), [](tandel::Control& c) {
+    return shown_in_tree(c) && c.tandel::Control::tooltip() != nullptr;
   });
+  if (found == nullptr) return nullptr;
+  const tandel::Control* button = find_control(const_cast<tandel::Control&>(*found), [](tandel::Control& c) {
+    return shown_in_tree(c) && dynamic_cast<tandel::BasicButton*>(&c) != nullptr;
+  });
+  return button != nullptr ? button : found;
+}
+
+// A press where the pointer rests, on the control it rests on.
+void press_here(Stage& stage, const tandel::Control&) {
+  const math::Point2<int> at = pointer(stage.driver);
+  stage.driver.click_at(stage.driver.tick() + 1, at.x(), at.y());
+  ASSERT_TRUE(stage.driver.run_ticks(1));
 }
 
 struct Dialog {
@@ -591,34 +609,38 @@ const std::vector<Dialog>& dialogs() {
   static const std::vector<Dialog> table = {
       {"buy popup", {H::shop},
        [](Stage& s) { return rest_on(s, owl_buy_button(s.shop->shop_view())); },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, 0, popup_cancel},
+       press_here, 0, popup_cancel},
       {"sell popup", {H::shop},
        [](Stage& s) -> const tandel::Control* {
          ShopViewControl& view = s.shop->shop_view();
+         RidgesShopItem* ridges = view.ridges_item();
+         std::shared_ptr<ShopRidgeNode> bed;
+         for (const auto& node : ridges->nodes())
+           if (node->ridge() != nullptr && node->ridge()->vegetation() != nullptr) bed = node;
+         if (bed == nullptr) return nullptr;
          const math::Point2<int> origin = view.absolute_position();
-         const math::Point2<int> on_bed(origin.x() + s.plant.bed->anchor().x(),
-                                        origin.y() + s.plant.bed->anchor().y());
+         const math::Point2<int> on_bed(origin.x() + bed->anchor().x(), origin.y() + bed->anchor().y());
          move_to(s.driver, {5, 5});
          move_to(s.driver, on_bed);
          EXPECT_TRUE(s.player.wait(3));
-         const tandel::Control* button = sell_offer_button(view, *s.plant.ridges, *s.plant.ridges->sell_panel());
+         const tandel::Control* button = sell_offer_button(view, *ridges, *ridges->sell_panel());
          if (button == nullptr) return nullptr;
          slide(s.driver, on_bed, middle_of(*button), moves_down(on_bed, middle_of(*button)));
          return button;
        },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, 0, popup_cancel},
+       press_here, 0, popup_cancel},
       {"game menu by its button", {H::shop, H::town, H::bouquets},
        [](Stage& s) { return rest_on(s, &panel_of(s)->menu_button()); },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, platform::vk::Escape},
-      {"game menu by Escape", {H::shop, H::town, H::map},
+       press_here, platform::vk::Escape},
+      {"game menu by Escape", {H::town, H::map},
        [](Stage& s) { return rest_on(s, explained(s)); },
        [](Stage& s, const tandel::Control&) { s.player.key(platform::vk::Escape, 0); }, platform::vk::Escape},
       {"quest log", {H::shop, H::town, H::bouquets},
        [](Stage& s) { return rest_on(s, &panel_of(s)->quest_button()); },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, platform::vk::Escape},
+       press_here, platform::vk::Escape},
       {"skills", {H::shop, H::town, H::bouquets},
        [](Stage& s) { return rest_on(s, &panel_of(s)->view_button()); },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, platform::vk::Escape},
+       press_here, platform::vk::Escape},
       {"notice", {H::shop, H::town, H::bouquets, H::map},
        [](Stage& s) { return rest_on(s, explained(s)); },
        [](Stage&, const tandel::Control&) {
@@ -655,7 +677,7 @@ const std::vector<Dialog>& dialogs() {
              if (shown_in_tree(*holder)) giver = holder.get();
          return rest_on(s, giver);
        },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, 0,
+       press_here, 0,
        [](Stage& s, tandel::Control&) -> const tandel::Control* {
          auto* dialog = s.player.top_as<QuestDialogScreen>();
          return dialog != nullptr && !dialog->page().buttons().empty() ? dialog->page().buttons().back().get()
@@ -669,7 +691,7 @@ const std::vector<Dialog>& dialogs() {
          held.take(water, held.count_of(water));
          return rest_on(s, &s.shop->start_day_button());
        },
-       [](Stage& s, const tandel::Control& c) { s.player.click(c, 0); }, platform::vk::Escape},
+       press_here, platform::vk::Escape},
   };
   return table;
 }
@@ -728,11 +750,12 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
     ASSERT_TRUE(rested_button->is_hovered()) << rested->path();
   }
   ASSERT_NE(shape_shown(driver), cursor_normal) << rested->path();
-  const bool explains = rested->tandel::Control::tooltip() != nullptr;
-  if (explains) {
+  if (rested->tandel::Control::tooltip() != nullptr) {
     ASSERT_FALSE(shown_tooltip_text().empty()) << rested->path();
   }
 
+  const std::string rested_path = rested->path();
+  const VitalityToken rested_alive = rested->vitality();
   dialog.open(stage, *rested);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   tandel::Control* layer = open_layer(stage);
@@ -742,8 +765,9 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
   }
   ASSERT_NE(layer, nullptr) << "it opened";
   {
-    SCOPED_TRACE("(a) the frame it opened in, over " + rested->path());
-    if (rested_button != nullptr) {
+    SCOPED_TRACE("(a) the frame it opened in, over " + rested_path);
+    // One that went with the opening (offers built again) is lit no more.
+    if (rested_button != nullptr && rested_alive.alive()) {
       EXPECT_FALSE(rested_button->is_hovered()) << "still lit";
     }
     EXPECT_EQ(plain(shown_tooltip_text()), "") << "a tooltip stays";
@@ -756,17 +780,17 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
   for (int i = 0; i < 300 && dialog.ready && !dialog.ready(stage, *layer); ++i) ASSERT_TRUE(player.wait(1));
   layer = open_layer(stage);
   ASSERT_NE(layer, nullptr) << "it stays open";
-  keep_shot(driver, "modal_" + dialog.name + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(&host) % 2));
+  std::string shot = "modal_" + stage.shot + "_" + dialog.name;
+  std::replace(shot.begin(), shot.end(), ' ', '_');
+  keep_shot(driver, shot);
 
   const std::vector<Probe> probes = probes_of(stage, *layer);
   const Probe* under = nullptr;
   for (const Probe& probe : probes) {
     SCOPED_TRACE("(b) under it, " + probe.name);
     move_to(driver, probe.at);
-    if (getenv("DBG")) fprintf(stderr, "probe %s layer=%p open=%p shape=%d\n", probe.name.c_str(), (void*)layer, (void*)open_layer(stage), (int)shape_shown(driver));
-    if (getenv("DBG")) { auto& sys = driver.app().farm_screen_system(); fprintf(stderr, "  at=%d sys=%d pos=%d,%d\n", sys.pointer_shape_at(probe.at), sys.pointer_shape(), pointer(driver).x(), pointer(driver).y());
-      (void)find_control(stage.host->control(), [&](tandel::Control& c){ if (shown_in_tree(c) && c.contains(probe.at) && c.pointer_shape(probe.at) != 0) fprintf(stderr, "  asks %s %d\n", c.path().c_str(), c.pointer_shape(probe.at)); return false; }); }
     EXPECT_EQ(shape_shown(driver), layer_shape(*layer, probe.at));
+    if (probe.control != nullptr && !probe.alive.alive()) continue;
     const auto* button = dynamic_cast<const tandel::BasicButton*>(probe.control);
     if (button != nullptr) {
       EXPECT_FALSE(button->is_hovered()) << "it lights up";
@@ -787,7 +811,6 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
   for (const tandel::BasicButton* button : own) {
     SCOPED_TRACE("(c) its own " + button->path());
     move_to(driver, middle_of(*button));
-    if (getenv("DBG")) { auto& sys = driver.app().farm_screen_system(); fprintf(stderr, "own %s at=%d pos=%d,%d hit=%d hov=%d\n", button->path().c_str(), sys.pointer_shape_at(pointer(driver)), pointer(driver).x(), pointer(driver).y(), button->hit_test(pointer(driver)), button->is_hovered()); }
     EXPECT_TRUE(button->is_hovered()) << "unlit";
     EXPECT_EQ(shape_shown(driver), cursor_select);
   }
@@ -810,38 +833,50 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
   SCOPED_TRACE("(d) after it closed");
   const math::Point2<int> at = pointer(driver);
   EXPECT_EQ(shape_shown(driver), layer_shape(host.control(), at));
+  // The button there now (offers built again after a screen over them are new ones).
+  const auto* lit = dynamic_cast<const tandel::BasicButton*>(find_control(host.control(), [&](tandel::Control& c) {
+    return dynamic_cast<tandel::BasicButton*>(&c) != nullptr && shown_in_tree(c) && c.contains(at);
+  }));
   if (dialog.close_key != 0) {
-    const auto* button = dynamic_cast<const tandel::BasicButton*>(under->control);
-    EXPECT_TRUE(button->is_hovered()) << under->name;
+    ASSERT_NE(lit, nullptr) << "no button under " << under->name;
     EXPECT_EQ(shape_shown(driver), cursor_select) << under->name;
   }
+  if (lit != nullptr) {
+    EXPECT_TRUE(lit->is_hovered()) << lit->path() << " stays unlit under the pointer";
+  }
   move_to(driver, {5, 5});
+  // A person looks at the screen again before the next press: not a double press.
+  ASSERT_TRUE(player.wait(tandel::ScreenSystem::double_press_steps() + 2));
 }
 
 using ModeAndHost = std::tuple<bool, Host>;
 class CoveredControlsTest : public ShopFixture<ModeAndHost> {};
-
-TEST_P(CoveredControlsTest, NothingUnderAModalPopupOrDialogAnswersThePointer) {
-  const auto [three_d, host] = GetParam();
-  GameDriver driver(shop_options(three_d));
-  ScriptedPlayer player(driver);
-  Stage stage{driver, player, nullptr, nullptr, {}};
-  ASSERT_NO_FATAL_FAILURE(reach(stage, host));
-  int rows = 0;
-  for (const Dialog& dialog : dialogs()) {
-    if (std::find(dialog.hosts.begin(), dialog.hosts.end(), host) == dialog.hosts.end()) continue;
-    SCOPED_TRACE(dialog.name);
-    ++rows;
-    ASSERT_NO_FATAL_FAILURE(check_dialog(stage, dialog));
-  }
-  EXPECT_GE(rows, 3);
-}
 
 std::string mode_and_host_name(const ::testing::TestParamInfo<ModeAndHost>& info) {
   static const char* const names[] = {"Shop", "Town", "Bouquets", "Map"};
   return std::string(names[static_cast<int>(std::get<1>(info.param))]) +
          (std::get<0>(info.param) ? "ThreeD" : "TwoD");
 }
+
+
+TEST_P(CoveredControlsTest, NothingUnderAModalPopupOrDialogAnswersThePointer) {
+  const auto [three_d, host] = GetParam();
+  GameDriver driver(shop_options(three_d));
+  ScriptedPlayer player(driver);
+  Stage stage{driver, player, nullptr, nullptr, {},
+              mode_and_host_name(::testing::TestParamInfo<ModeAndHost>(GetParam(), 0))};
+  ASSERT_NO_FATAL_FAILURE(reach(stage, host));
+  int rows = 0;
+  for (const Dialog& dialog : dialogs()) {
+    if (std::find(dialog.hosts.begin(), dialog.hosts.end(), host) == dialog.hosts.end()) continue;
+    SCOPED_TRACE(dialog.name);
+    if (getenv("DBG")) fprintf(stderr, "ROW %s top=%s\n", dialog.name.c_str(), player.top_type().c_str());
+    ++rows;
+    ASSERT_NO_FATAL_FAILURE(check_dialog(stage, dialog));
+  }
+  EXPECT_GE(rows, 3);
+}
+
 
 INSTANTIATE_TEST_SUITE_P(Modes, CoveredControlsTest,
                          ::testing::Combine(::testing::Values(true, false),

@@ -90,13 +90,19 @@ void ScreenSystem::on_update() {
   Control* const modal_popup = top_modal_popup_();
   const bool popup_changed = modal_popup != modal_popup_seen_;
   modal_popup_seen_ = modal_popup;
-  if ((popup_changed || pointer_follows_screens_) && pointer_seen_ && no_queued_commands()) {
+  const bool changed = (popup_changed || pointer_follows_screens_) && pointer_seen_ && no_queued_commands();
+  // The screens' updates of the step that changed them may build controls
+  // again under the still pointer (a shop's offers, back on top): told once
+  // more at the next step, those take it too.
+  const bool again = tell_again_ && pointer_seen_ && no_queued_commands();
+  tell_again_ = changed;
+  if (changed || again) {
     // What a screen or a popup covers lets go of the pointer at once, and
     // what it reveals takes it: a move where the pointer stands tells them.
     PositionEvent still(input_, {0, 0});
     dispatch(still);
   }
-  if (!pointer_follows_screens_ && !faded_in && !popup_changed) return;
+  if (!pointer_follows_screens_ && !faded_in && !popup_changed && !again) return;
   pointer_follows_screens_ = false;
   follow_pointer();
 }

@@ -237,6 +237,8 @@ class ScreenSystem : public screens::ScreenSystem {
   Control* modal_popup_seen_ = nullptr;
   // A move has told where the pointer is.
   bool pointer_seen_ = false;
+  // The last step told the still pointer of a change: the next tells it again.
+  bool tell_again_ = false;
   int modal_screens_ = 0;
   // The presses and keys that reached the screens, and those that reached
   // the widget manager's own widgets (a list, an edit field, a slider) as
