@@ -562,17 +562,25 @@ const tandel::Control* rest_on(const Stage& stage, const tandel::Control* contro
 
 ItemStatControl* panel_of(const Stage& stage) { return find_control<ItemStatControl>(stage.host->control()); }
 
-// A control of the host that explains itself where the pointer rests on
-// it: a button where the explained control holds one (an offer's panel).
+// A control of the host that takes the hand and explains itself where the
+// pointer rests on it (a button where it holds one, as an offer's panel),
+// else its first button.
 const tandel::Control* explained(const Stage& stage) {
-  const tandel::Control* found = find_control(stage.host->control(), [](tandel::Control& c) {
-    return shown_in_tree(c) && c.tandel::Control::tooltip() != nullptr;
+  tandel::Control& root = stage.host->control();
+  const auto button_in = [](tandel::Control& c) -> tandel::Control* {
+    return find_control(c, [](tandel::Control& b) {
+      return shown_in_tree(b) && dynamic_cast<tandel::BasicButton*>(&b) != nullptr;
+    });
+  };
+  const tandel::Control* found = nullptr;
+  (void)find_control(root, [&](tandel::Control& c) {
+    if (!shown_in_tree(c) || c.tandel::Control::tooltip() == nullptr) return false;
+    tandel::Control* target = button_in(c) != nullptr ? button_in(c) : &c;
+    if (layer_shape(root, middle_of(*target)) != cursor_select) return false;
+    found = target;
+    return true;
   });
-  if (found == nullptr) return nullptr;
-  const tandel::Control* button = find_control(const_cast<tandel::Control&>(*found), [](tandel::Control& c) {
-    return shown_in_tree(c) && dynamic_cast<tandel::BasicButton*>(&c) != nullptr;
-  });
-  return button != nullptr ? button : found;
+  return found != nullptr ? found : button_in(root);
 }
 
 // A press where the pointer rests, on the control it rests on.
@@ -679,9 +687,16 @@ const std::vector<Dialog>& dialogs() {
        },
        press_here, 0,
        [](Stage& s, tandel::Control&) -> const tandel::Control* {
+         // Its pages in turn, then its last answer.
          auto* dialog = s.player.top_as<QuestDialogScreen>();
-         return dialog != nullptr && !dialog->page().buttons().empty() ? dialog->page().buttons().back().get()
-                                                                        : nullptr;
+         if (dialog == nullptr) return nullptr;
+         QuestDialogScreen::DialogPage* page = &dialog->page();
+         while (page->child() != nullptr) page = page->child();
+         if (shown_in_tree(page->next_button())) return &page->next_button();
+         const tandel::Control* answer = nullptr;
+         for (const auto& button : page->buttons())
+           if (shown_in_tree(*button)) answer = button.get();
+         return answer;
        }},
       {"start warning", {H::shop},
        [](Stage& s) {
@@ -821,9 +836,12 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
     move_to(driver, under->at);
     player.key(dialog.close_key, 0);
   } else {
-    const tandel::Control* close = dialog.close_button(stage, *layer);
-    ASSERT_NE(close, nullptr);
-    player.click(*close, 0);
+    // A dialog of pages closes on its last.
+    for (int i = 0; i < 10 && open_layer(stage) != nullptr; ++i) {
+      const tandel::Control* close = dialog.close_button(stage, *layer);
+      ASSERT_NE(close, nullptr);
+      player.click(*close, tandel::ScreenSystem::double_press_steps() + 2);
+    }
   }
   for (int i = 0; i < 200 && (player.top() != &host || host.modal_popup() != nullptr); ++i)
     ASSERT_TRUE(player.wait(1));
@@ -870,7 +888,6 @@ TEST_P(CoveredControlsTest, NothingUnderAModalPopupOrDialogAnswersThePointer) {
   for (const Dialog& dialog : dialogs()) {
     if (std::find(dialog.hosts.begin(), dialog.hosts.end(), host) == dialog.hosts.end()) continue;
     SCOPED_TRACE(dialog.name);
-    if (getenv("DBG")) fprintf(stderr, "ROW %s top=%s\n", dialog.name.c_str(), player.top_type().c_str());
     ++rows;
     ASSERT_NO_FATAL_FAILURE(check_dialog(stage, dialog));
   }
