@@ -795,9 +795,6 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
   for (int i = 0; i < 300 && dialog.ready && !dialog.ready(stage, *layer); ++i) ASSERT_TRUE(player.wait(1));
   layer = open_layer(stage);
   ASSERT_NE(layer, nullptr) << "it stays open";
-  std::string shot = "modal_" + stage.shot + "_" + dialog.name;
-  std::replace(shot.begin(), shot.end(), ' ', '_');
-  keep_shot(driver, shot);
 
   const std::vector<Probe> probes = probes_of(stage, *layer);
   const Probe* under = nullptr;
@@ -830,10 +827,17 @@ void check_dialog(Stage& stage, const Dialog& dialog) {
     EXPECT_EQ(shape_shown(driver), cursor_select);
   }
 
-  if (dialog.close_key != 0) {
-    ASSERT_NE(under, nullptr) << "a covered button to close the dialog over";
+  // The frame kept shows the pointer on a covered button, where one is.
+  if (under != nullptr) {
     move_to(driver, {5, 5});
     move_to(driver, under->at);
+    ASSERT_TRUE(driver.run_ticks(1));
+  }
+  std::string shot = "modal_" + stage.shot + "_" + dialog.name;
+  std::replace(shot.begin(), shot.end(), ' ', '_');
+  keep_shot(driver, shot);
+  if (dialog.close_key != 0) {
+    ASSERT_NE(under, nullptr) << "a covered button to close the dialog over";
     player.key(dialog.close_key, 0);
   } else {
     // A dialog of pages closes on its last.
