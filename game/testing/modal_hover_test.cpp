@@ -1,13 +1,16 @@
-// What the farm shop shows for the pointer, in 3-D and in 2-D mode, played
-// through the driver on the game's own data: in Glimmerdale's shop (the
-// power-up offers on their panels and their faded previews on the fence)
-// a tooltip names the control under the pointer, whichever neighbour the
-// pointer slid from; a planted bed's Sell offer goes wherever the pointer
-// leaves the bed for, however fast; the pointer's shape is the one of the
-// control under it after every move and every screen or popup that opens
-// or closes, a button under an open popup lights up for no pointer, and a
-// tooltip goes with a screen or a popup opened over it. Frames land
-// in <build>/game/testing/power_ups.
+// What answers the pointer, in 3-D and in 2-D mode, played through the
+// driver on the game's own data. In Glimmerdale's farm shop (the power-up
+// offers on their panels and their faded previews on the fence) a tooltip
+// names the control under the pointer, whichever neighbour the pointer slid
+// from; a planted bed's Sell offer goes wherever the pointer leaves the bed
+// for, however fast; the pointer's shape is the one of the control under it
+// after every move and every screen or popup that opens or closes. And over
+// every modal popup and dialog a player opens over the farm shop, the town,
+// the bouquets and the map (one table): the control the pointer rested on
+// is unlit, without its tooltip and with the dialog's shape in the frame it
+// opens in; no control under it lights up, takes the hand or explains itself;
+// its own buttons do; once it closes, the button under the still pointer
+// lights again. Frames land in <build>/game/testing/power_ups.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +58,7 @@
 #include "tandel/controls/tooltip.h"
 #include "tandel/spots/animation_spot.h"
 #include "tandel/widgets/basic_button.h"
+#include "tandel/widgets/image_push_button.h"
 #include "tandel/widgets/string_button.h"
 
 namespace orvan::velmora::testing {
@@ -296,6 +300,18 @@ CursorKind button_or_arrow(tandel::Control& screen, math::Point2<int> at) {
   return button != nullptr ? cursor_select : cursor_normal;
 }
 
+// The shape the layer's own controls ask for at the point: the deepest
+// that asks for one, the arrow where none does.
+CursorKind layer_shape(tandel::Control& layer, math::Point2<int> at) {
+  CursorKind shape = cursor_normal;
+  (void)find_control(layer, [&](tandel::Control& c) {
+    if (shown_in_tree(c) && c.contains(at) && c.pointer_shape(at) != tandel::pointer_shape_none)
+      shape = c.pointer_shape(at);
+    return false;
+  });
+  return shape;
+}
+
 // Until the screen has faded in and its controls answer.
 void faded_in(ScriptedPlayer& player, const tandel::BasicScreen& screen) {
   for (int i = 0; i < 60 && screen.push_effect() != nullptr; ++i) ASSERT_TRUE(player.wait(1));
@@ -454,18 +470,18 @@ TEST_P(ShopHoverTest, ThePointersShapeIsTheOneOfTheControlUnderItAfterEveryMoveP
   EXPECT_EQ(shape_at(on_planted), cursor_sell);
   driver.app().cursor_manager().set_custom_cursor(true);
 
-  // The game menu opened by Escape over the owl's button, resting with its
-  // tooltip shown: the tooltip goes with the push.
+  // Escape leaves the shop for its town over the owl's button, resting with
+  // its tooltip shown: the tooltip goes with the push.
   move_to(driver, {5, 5});
   move_to(driver, on_owl);
   ASSERT_EQ(shape_shown(driver), cursor_select);
   ASSERT_FALSE(rest(driver).empty());
   player.key(platform::vk::Escape, 10);
-  tandel::BasicScreen* menu = player.top();
-  ASSERT_NE(menu, shop) << "Escape opens the game menu";
-  ASSERT_NO_FATAL_FAILURE(faded_in(player, *menu));
-  EXPECT_TRUE(shown_tooltip_text().empty()) << "the shop's tooltip stays over the menu";
-  EXPECT_EQ(shape_shown(driver), button_or_arrow(menu->control(), on_owl)) << "under the menu";
+  tandel::BasicScreen* town = player.top();
+  ASSERT_NE(dynamic_cast<TownScreen*>(town), nullptr) << "Escape leads to the town: " << player.top_type();
+  ASSERT_NO_FATAL_FAILURE(faded_in(player, *town));
+  EXPECT_TRUE(shown_tooltip_text().empty()) << "the shop's tooltip stays over the town";
+  EXPECT_EQ(shape_shown(driver), layer_shape(town->control(), on_owl)) << "over the town";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShopHoverTest, ::testing::Values(true, false),
@@ -497,18 +513,6 @@ tandel::Control* open_layer(const Stage& stage) {
   if (top == nullptr) return nullptr;
   if (tandel::Control* popup = top->modal_popup()) return popup;
   return top == stage.host ? nullptr : &top->control();
-}
-
-// The shape the layer's own controls ask for at the point: the deepest
-// that asks for one, the arrow where none does.
-CursorKind layer_shape(tandel::Control& layer, math::Point2<int> at) {
-  CursorKind shape = cursor_normal;
-  (void)find_control(layer, [&](tandel::Control& c) {
-    if (shown_in_tree(c) && c.contains(at) && c.pointer_shape(at) != tandel::pointer_shape_none)
-      shape = c.pointer_shape(at);
-    return false;
-  });
-  return shape;
 }
 
 bool layer_explains(tandel::Control& layer, const tandel::Tooltip* shown) {
