@@ -565,6 +565,7 @@ void ScreenSystem::dispatch(events::Event& event) {
   };
   // The receivers from `below` on lie under the top screen's root.
   Control* top_root = nullptr;
+  std::size_t top_first = 0;
   std::size_t below = SIZE_MAX;
   if (widget_manager_ != nullptr) {
     const auto& top = widget_manager_->widgets;
@@ -575,10 +576,12 @@ void ScreenSystem::dispatch(events::Event& event) {
         // the screens are drawn again after it. A screen that gets no input
         // stays as it is.
         if (move == nullptr) control->mark_dirty();
+        const std::size_t first = receivers.size();
         collect_(*control, receivers);
         auto* root = dynamic_cast<ScreenControl*>(control);
         if (top_root == nullptr && root != nullptr && root->screen_is_top()) {
           top_root = root;
+          top_first = first;
           below = receivers.size();
         }
       }
@@ -588,11 +591,12 @@ void ScreenSystem::dispatch(events::Event& event) {
   event.set_taken_by(nullptr);
   const bool ends_a_hold = ends_a_hold_(event);
   Control* const modal_popup = top_modal_popup_();
-  // A modal popup stands over all of its screen, whatever is drawn above
-  // it: its own controls have the event first, before the rest of the
-  // screen sees it taken.
+  // A modal popup stands over all of its screen, whatever of the screen is
+  // drawn above it: its own controls have the event first, before the rest
+  // of the screen sees it taken.
   if (modal_popup != nullptr && below != SIZE_MAX)
-    std::stable_partition(receivers.begin(), receivers.begin() + static_cast<std::ptrdiff_t>(below),
+    std::stable_partition(receivers.begin() + static_cast<std::ptrdiff_t>(top_first),
+                          receivers.begin() + static_cast<std::ptrdiff_t>(below),
                           [&](const Receiver& r) { return within(r.control, modal_popup); });
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     if (i >= below) {
