@@ -158,7 +158,9 @@ class ScreenSystem : public screens::ScreenSystem {
   void on_screen_pushed(screens::Screen& screen) override;
   void on_modal_screen_pushed(screens::Screen& screen) override;
   void on_screen_popped() override;
-  // After a step that pushed or popped a screen: follow_pointer.
+  // After a step that pushed or popped a screen or opened or closed a modal
+  // popup, and once more at the next step: a move where the pointer stands,
+  // then follow_pointer.
   void on_update() override;
   // Shows a pointer shape: the application's hand or arrow cursor; an owner
   // with more shapes shows its own.
