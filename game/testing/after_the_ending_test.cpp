@@ -121,6 +121,11 @@ class AfterTheEndingTest : public FirstDaysFixture {
     *presents = driver.app().drawCount.load() - presented;
     return drawn;
   }
+
+  // A still screen presents once a second: the most in the still updates.
+  static int resting_presents(GameDriver& driver) {
+    return static_cast<int>(still_updates * driver.app().update_step_ms() / 1000) + 1;
+  }
 };
 
 TEST_P(AfterTheEndingTest, TheMapsSparklesMoveThenTheMapAndTheTrophyRoomRest) {
@@ -191,7 +196,8 @@ TEST_P(AfterTheEndingTest, TheMapsSparklesMoveThenTheMapAndTheTrophyRoomRest) {
   int presents = 0;
   EXPECT_EQ(drawn_while_still(driver, player, &presents), 0) << "the map after its sparkles";
   keep_frame(driver, frame_name("after_the_end_map_rest"));
-  EXPECT_LE(presents, 2) << "presents of the resting map in " << still_updates << " updates";
+  EXPECT_LE(presents, resting_presents(driver))
+      << "presents of the resting map in " << still_updates << " updates";
 
   // The trophy room from the main menu, its new medals' sparkles over.
   ASSERT_TRUE(player.open_game_menu()) << where();
@@ -207,7 +213,8 @@ TEST_P(AfterTheEndingTest, TheMapsSparklesMoveThenTheMapAndTheTrophyRoomRest) {
   ASSERT_EQ(player.top_as<TrophyRoomScreen>(), room) << where();
   EXPECT_EQ(drawn_while_still(driver, player, &presents), 0) << "the trophy room after the ending";
   keep_frame(driver, frame_name("after_the_end_trophy_room"));
-  EXPECT_LE(presents, 2) << "presents of the resting trophy room in " << still_updates << " updates";
+  EXPECT_LE(presents, resting_presents(driver))
+      << "presents of the resting trophy room in " << still_updates << " updates";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AfterTheEndingTest, ::testing::Values(true, false),
