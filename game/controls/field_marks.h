@@ -1,10 +1,16 @@
 #pragma once
 // Marks over the field where a plant was lost or set back (eaten, bitten,
 // dried, wilted, robbed) and where one is near drying: a short word on a
-// tooltip plate hung under its bed. A loss stands for seconds of the farm's clock,
+// tooltip plate beside its bed. A plate keeps to the rule of every balloon:
+// it covers no other bed's plant, no creature, no control and no other
+// plate, reads at least three words a line, and touches the bed it names;
+// it takes the first clear place of below, above, left and right of the
+// bed, on one line or on two, and with none it waits hidden, as long as it
+// lasts, but a loss, never left unseen, stands where it covers least until a
+// clear place comes. A loss stands for seconds of the farm's clock while it shows,
 // which stops while a lesson holds the farm; a warning stands while its
-// cause lasts. A mark stands still: its area is marked when it appears and
-// when it goes, never in between.
+// cause lasts. A mark stands still while its place stays clear: its area is
+// marked when it appears, moves and goes, never in between.
 
 #include <functional>
 #include <memory>
@@ -36,14 +42,31 @@ class FieldMarks {
     Quib::Color color;
     math::Point2<int> bed;
     Quib::Rect area;
+    // Waiting for a clear place: not drawn.
+    bool hidden = false;
+    // A loss with no clear place, where it covers least.
+    bool hurting = false;
+    // Its fewest words on a line.
+    int fewest_words = 0;
     // A warning has no end of its own: 0.
     float seconds_left = 0;
     bool warning = false;
   };
 
+  // What lies around a bed: what stands on it (the plate touches it) and
+  // what the plate must leave in view.
+  struct Ground {
+    Quib::Rect own;
+    std::vector<Quib::Rect> kept;
+    // Where plates may stand (empty: anywhere inside the bounds): the beds'
+    // ground, off what stands round it (the barrel, the box, the fence).
+    Quib::Rect region;
+  };
+  using GroundAt = std::function<Ground(math::Point2<int> bed)>;
+
   // `mark_area` is told each area to draw again; `bounds` keeps the plates
-  // inside (a plate with no room under its bed rises over it).
-  FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds);
+  // inside; `ground` tells what lies around a bed (none: nothing).
+  FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds, GroundAt ground = {});
   ~FieldMarks();
 
   // A loss where the plant of the bed centred on `bed` stood; it takes the
@@ -53,7 +76,7 @@ class FieldMarks {
   void show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color);
   bool has_warning(math::Point2<int> bed) const;
   void drop_warning(math::Point2<int> bed);
-  // The losses' clock.
+  // The losses' clock; each plate whose place is no longer clear moves or waits.
   void update(float dt);
   void clear();
 
@@ -69,13 +92,21 @@ class FieldMarks {
     float seconds_left = 0;
     std::shared_ptr<tandel::TextTooltip> plate;
     Quib::Rect area;
+    bool hidden = true;
+    bool hurting = false;
   };
+  // What the plate would cover at `area`, in pixels.
+  int hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
+  // Takes the first clear place for the mark; true when its area changed.
+  void place_(Mark& mark);
+  bool clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
   void add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
             bool warning);
   void erase_(std::vector<Mark>::iterator at);
 
   std::function<void(const Quib::Rect&)> mark_area_;
   Quib::Rect bounds_;
+  GroundAt ground_;
   std::vector<Mark> marks_;
 };
 

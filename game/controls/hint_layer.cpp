@@ -7,6 +7,7 @@
 
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/image.h"
 #include "game/controls/arrival_map.h"
 #include "game/controls/field_marks.h"
 #include "game/controls/stats_panel.h"
@@ -45,6 +46,10 @@ const Quib::Color plain_color(255, 255, 255, 255);
 constexpr const char* plain_font_id = "root/float_points/font";
 constexpr const char* bonus_font_id = "root/bonus_events_white/font";
 constexpr std::uint64_t warning_interval_ms = 2999;
+// The least half size of a creature's square kept in view.
+constexpr int creature_reach = 16;
+// How far round the beds a plate may stand.
+constexpr int ground_margin = 40;
 
 tandel::Skin* skin() { return tandel::Skin::instance(); }
 
@@ -158,8 +163,8 @@ class HintLayer::Impl : public GameEventsListener {
   Impl(tandel::Control& layer, Farm* farm, const math::Dimensions2<int>& field)
       : layer_(layer),
         farm_(farm),
-        marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); },
-               marks_bounds(field)),
+        marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); }, marks_bounds(field),
+               [this](math::Point2<int> bed) { return ground_at(bed); }),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -176,6 +181,42 @@ class HintLayer::Impl : public GameEventsListener {
         s != nullptr && s->value_exist(ItemStatControl::skin_path, "position"))
       bottom = std::min(bottom, s->position(ItemStatControl::skin_path).y());
     return Quib::Rect(0, 0, field.width(), bottom);
+  }
+
+  // What stands on the bed at `bed`, and what a plate there must leave in
+  // view: every other bed's plant and every creature.
+  FieldMarks::Ground ground_at(math::Point2<int> bed) const {
+    FieldMarks::Ground ground;
+    if (farm_ == nullptr) return ground;
+    for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
+      auto* plant = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
+      Quib::Image* picture = plant != nullptr ? plant->image() : nullptr;
+      if (picture == nullptr) continue;
+      const math::Point2<int> at = plant->position();
+      // Drawn with its corner there.
+      const Quib::Rect rect(at.x(), at.y(), picture->GetWidth(), picture->GetHeight());
+      if (ridge->position() == bed)
+        ground.own = rect;
+      else
+        ground.kept.push_back(rect);
+    }
+    // The ground of every bed, bought or for sale, and a margin round it.
+    for (const auto* beds : {&farm_->ridges(), &farm_->uninstalled_ridges()})
+      for (const std::shared_ptr<Ridge>& ridge : *beds)
+        if (ridge) {
+          const math::Point2<int> corner = ridge->top_left();
+          const Quib::Rect bed(corner.x() - ground_margin, corner.y() - ground_margin,
+                               ridge->dimensions().width() + 2 * ground_margin,
+                               ridge->dimensions().height() + 2 * ground_margin);
+          ground.region = ground.region.IsEmpty() ? bed : ground.region.Union(bed);
+        }
+    for (const std::shared_ptr<Bug>& bug : farm_->bugs()) {
+      if (!bug) continue;
+      const int r = std::max(bug->click_radius(), creature_reach);
+      const math::Point2<int> at = rounded(bug->position());
+      ground.kept.emplace_back(at.x() - r, at.y() - r, 2 * r, 2 * r);
+    }
+    return ground;
   }
 
   // --- texts ---------------------------------------------------------------------

@@ -624,13 +624,15 @@ TEST_P(BouquetLessonTest, TheTailPointsAtAFlowerTheLessonTakesAndADaisyTriedSays
   EXPECT_GE(box.first().y(), 0);
   EXPECT_LE(box.second().x(), 800);
   EXPECT_LE(box.second().y(), 600);
-  // The tail (bottom left) ends above the cells' panel, over it.
+  // The tail ends inside the cells' panel: it points at the board it names.
   const math::Point2<int> panel = screen->sell_panel().absolute_position();
-  EXPECT_FALSE(sell->is_flipped_vertically());
-  EXPECT_LE(box.second().y(), panel.y());
-  EXPECT_TRUE(sell->is_flipped_horizontally());
-  EXPECT_GE(box.first().x(), panel.x());
-  EXPECT_LT(box.first().x() + 40, panel.x() + screen->sell_panel().dimensions().width());
+  const math::Dimensions2<int> panel_size = screen->sell_panel().dimensions();
+  const int tip_x = sell->is_flipped_horizontally() ? box.first().x() + 20 : box.second().x() - 20;
+  const int tip_y = sell->is_flipped_vertically() ? box.first().y() : box.second().y();
+  EXPECT_GE(tip_x, panel.x());
+  EXPECT_LT(tip_x, panel.x() + panel_size.width());
+  EXPECT_GE(tip_y, panel.y());
+  EXPECT_LT(tip_y, panel.y() + panel_size.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BouquetLessonTest, ::testing::Values(true, false),

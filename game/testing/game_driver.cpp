@@ -175,7 +175,7 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
     s.headless_backend = platform::Windows().InstallBackend(options.window_backend);
   // A desktop of the game's size: full screen presents the picture as it
   // is drawn (a larger desktop would scale it), and a window covers it.
-  s.windows.backend().SetDesktop(800, 600);
+  s.windows.backend().SetDesktop(options.desktop_width, options.desktop_height);
   // The surfaces see the same desktop as the windows, as in the program.
   platform::DisplayMachine machine;
   const platform::WindowRect desktop = platform::Windows().DesktopRect();

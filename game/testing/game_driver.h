@@ -88,6 +88,10 @@ struct DriverOptions {
   // Virtual milliseconds per loop turn. Larger values stand for a machine
   // that draws slowly: several updates then fall due between two frames.
   uint64_t loop_turn_ms = 1;
+  // The desktop's size: the game's own (800 x 600) leaves no room for a
+  // window, so the game runs full screen; a larger one lets it keep a window.
+  int desktop_width = 800;
+  int desktop_height = 600;
   // Set: the windows go to this back end (a real window) instead of the
   // headless one, whose input and frames then stay unused.
   platform::WindowBackend* window_backend = nullptr;
