@@ -130,7 +130,7 @@ std::optional<Spot> spot_around(const tandel::Tooltip& balloon, const Quib::Rect
   if (const tandel::Control* parent = balloon.parent()) origin = parent->absolute_position();
   const int w = balloon.dimensions().width();
   const int h = balloon.dimensions().height();
-  const int inset_y = std::min(6, named.height / 2);
+  const int inset_y = std::min(3, named.height / 2);
   const int inset_x = std::min(4, named.width / 2);
   const int middle = named.x + named.width / 2;
   constexpr int step = 8;
