@@ -41,8 +41,9 @@ FieldMarks::~FieldMarks() = default;
 bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
   if (!within(area, bounds_)) return false;
   if (!ground.region.IsEmpty() && !within(area, ground.region)) return false;
-  for (const Quib::Rect& kept : ground.kept)
-    if (!area.Intersect(kept).IsEmpty()) return false;
+  for (const auto* rects : {&ground.kept, &ground.walking})
+    for (const Quib::Rect& kept : *rects)
+      if (!area.Intersect(kept).IsEmpty()) return false;
   for (const Mark& other : marks_)
     if (&other != &mark && !other.hidden && !area.Intersect(other.area).IsEmpty()) return false;
   return true;
@@ -50,14 +51,26 @@ bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& 
 
 int FieldMarks::hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
   int covered = 0;
-  const auto add = [&](const Quib::Rect& other) {
+  const auto add = [&](const Quib::Rect& other, int weight) {
     const Quib::Rect common = area.Intersect(other);
-    if (!common.IsEmpty()) covered += common.width * common.height;
+    if (!common.IsEmpty()) covered += common.width * common.height * weight;
   };
-  for (const Quib::Rect& kept : ground.kept) add(kept);
+  // A plant or a plate hidden weighs far more than a creature passing by.
+  constexpr int standing = 100;
+  for (const Quib::Rect& kept : ground.kept) add(kept, standing);
+  for (const Quib::Rect& walker : ground.walking) add(walker, 1);
   for (const Mark& other : marks_)
-    if (&other != &mark && !other.hidden) add(other.area);
+    if (&other != &mark && !other.hidden) add(other.area, standing);
   return covered;
+}
+
+void FieldMarks::shape_(Mark& mark, bool briefly, int wrap) const {
+  if (mark.briefly != briefly) {
+    mark.plate->set_text(briefly ? mark.brief : mark.text);
+    mark.briefly = briefly;
+  }
+  mark.plate->set_wrap_width(wrap);
+  if (wrap == narrow_wrap) wrap_to_read(*mark.plate, one_line_wrap);
 }
 
 void FieldMarks::place_(Mark& mark) {
@@ -66,70 +79,84 @@ void FieldMarks::place_(Mark& mark) {
     mark.hurting = false;
     return;
   }
-  // A loss that hurts where it stands looks for a clear place again.
+  // Where it hurts, it looks for a clear place again.
   Quib::Rect own = ground.own;
   if (own.IsEmpty()) own = Quib::Rect(mark.bed.x() - bare_bed, mark.bed.y() - bare_bed, 2 * bare_bed, 2 * bare_bed);
   const int bed_x = mark.bed.x();
   const int bed_y = mark.bed.y();
   Quib::Rect region = bounds_;
   if (!ground.region.IsEmpty()) region = region.Intersect(ground.region);
+  struct Try {
+    bool briefly;
+    int wrap;
+    bool over_own;
+  };
+  std::vector<Try> tries = {{false, narrow_wrap, false}, {false, one_line_wrap, false}};
+  if (!mark.brief.empty())
+    tries.insert(tries.end(), {{true, narrow_wrap, false}, {true, one_line_wrap, false}, {true, one_line_wrap, true}});
+  else
+    tries.push_back({false, narrow_wrap, true});
   std::optional<Quib::Rect> found;
-  int found_wrap = 0;
+  std::optional<Try> found_try;
   std::optional<Quib::Rect> least;
-  int least_wrap = 0;
+  std::optional<Try> least_try;
   int least_hurt = 0;
-  // Small first: two lines that read well, then one line.
-  for (const int wrap : {narrow_wrap, one_line_wrap}) {
-    mark.plate->set_wrap_width(wrap);
-    if (wrap == narrow_wrap) wrap_to_read(*mark.plate, one_line_wrap);
+  for (const Try& each : tries) {
+    shape_(mark, each.briefly, each.wrap);
     const int w = mark.plate->dimensions().width();
     const int h = mark.plate->dimensions().height();
-    const Quib::Rect places[] = {
-        {bed_x - w / 2, bed_y + plate_drop, w, h},
-        {bed_x - w / 2, own.y - h, w, h},
-        {own.x - w, bed_y - h / 2, w, h},
-        {own.x + own.width, bed_y - h / 2, w, h},
-        {own.x - w, own.y - h / 2, w, h},
-        {own.x + own.width, own.y - h / 2, w, h},
-        {own.x - w + own.width / 2, bed_y + plate_drop, w, h},
-        {own.x + own.width / 2, bed_y + plate_drop, w, h},
-        {own.x - w + own.width / 2, own.y - h, w, h},
-        {own.x + own.width / 2, own.y - h, w, h},
-    };
+    std::vector<Quib::Rect> places;
+    if (each.over_own) {
+      // Over its own plant, clear of the rows above and below.
+      const int middle = own.y + own.height / 2;
+      for (const int y : {middle - h / 2, bed_y - h / 2, own.y, own.y + own.height - h, middle - h, middle})
+        places.emplace_back(bed_x - w / 2, y, w, h);
+    } else {
+      places = {
+          {bed_x - w / 2, bed_y + plate_drop, w, h},
+          {bed_x - w / 2, own.y - h, w, h},
+          {own.x - w, bed_y - h / 2, w, h},
+          {own.x + own.width, bed_y - h / 2, w, h},
+          {own.x - w, own.y - h / 2, w, h},
+          {own.x + own.width, own.y - h / 2, w, h},
+          {own.x - w + own.width / 2, bed_y + plate_drop, w, h},
+          {own.x + own.width / 2, bed_y + plate_drop, w, h},
+          {own.x - w + own.width / 2, own.y - h, w, h},
+          {own.x + own.width / 2, own.y - h, w, h},
+      };
+    }
     for (const Quib::Rect& place : places) {
       if (clear_(mark, place, ground)) {
         found = place;
-        found_wrap = wrap;
+        found_try = each;
         break;
       }
-      if (!within(place, region)) continue;
+      // Where nothing is clear it stays on its own bed, over what walks there.
+      if (!each.over_own || !within(place, region)) continue;
       const int hurt = hurt_(mark, place, ground);
       if (!least || hurt < least_hurt) {
         least = place;
-        least_wrap = wrap;
+        least_try = each;
         least_hurt = hurt;
       }
     }
     if (found) break;
   }
   bool hurting = false;
-  if (!found && !mark.warning && least) {
-    // A loss is never left unseen: with no clear place it stands where it
-    // hurts least, and moves once a clear one comes.
+  if (!found && least) {
+    // Never left unseen: with no clear place it stands where it hurts
+    // least, and moves once a clear one comes.
     found = least;
-    found_wrap = least_wrap;
+    found_try = least_try;
     hurting = true;
   }
   if (!found) {
-    // A warning waits hidden; the bed's own thirst sign still shows.
+    // Nowhere on the field at all (a plate wider than the beds' ground).
     if (!mark.hidden) mark_area_(mark.area);
     mark.hidden = true;
     return;
   }
-  if (found_wrap != one_line_wrap) {
-    mark.plate->set_wrap_width(found_wrap);
-    wrap_to_read(*mark.plate, one_line_wrap);
-  }
+  shape_(mark, found_try->briefly, found_try->wrap);
   if (!mark.hidden && mark.area == *found) {
     mark.hurting = hurting;
     return;
@@ -141,11 +168,12 @@ void FieldMarks::place_(Mark& mark) {
   mark_area_(mark.area);
 }
 
-void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
-                      bool warning) {
+void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const std::wstring& brief,
+                      const Quib::Color& color, bool warning) {
   Mark mark;
   mark.bed = bed;
   mark.text = text;
+  mark.brief = brief;
   mark.color = color;
   mark.warning = warning;
   mark.seconds_left = warning ? 0.0f : loss_seconds;
@@ -161,21 +189,21 @@ void FieldMarks::erase_(std::vector<Mark>::iterator at) {
   marks_.erase(at);
 }
 
-void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text,
-                           const Quib::Color& color) {
+void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                           const std::wstring& brief) {
   if (text.empty()) return;
   auto same_bed =
       std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; });
   if (same_bed != marks_.end()) erase_(same_bed);
-  add_(bed, text, color, false);
+  add_(bed, text, brief, color, false);
 }
 
-void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text,
-                              const Quib::Color& color) {
+void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                              const std::wstring& brief) {
   if (text.empty()) return;
   if (std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; }))
     return;
-  add_(bed, text, color, true);
+  add_(bed, text, brief, color, true);
 }
 
 bool FieldMarks::has_warning(math::Point2<int> bed) const {
@@ -228,8 +256,8 @@ std::vector<FieldMarks::View> FieldMarks::views() const {
     int fewest = 0;
     if (auto* words = dynamic_cast<tandel::StaticText*>(mark.plate->content().get()))
       fewest = fewest_words_a_line(*words);
-    out.push_back({mark.text, mark.color, mark.bed, mark.area, mark.hidden, mark.hurting, fewest,
-                   mark.seconds_left, mark.warning});
+    out.push_back({mark.text, mark.briefly ? mark.brief : mark.text, mark.color, mark.bed, mark.area,
+                   mark.hidden, mark.hurting, fewest, mark.seconds_left, mark.warning});
   }
   return out;
 }

@@ -3,14 +3,16 @@
 // dried, wilted, robbed) and where one is near drying: a short word on a
 // tooltip plate beside its bed. A plate keeps to the rule of every balloon:
 // it covers no other bed's plant, no creature, no control and no other
-// plate, reads at least three words a line, and touches the bed it names;
-// it takes the first clear place of below, above, left and right of the
-// bed, on one line or on two, and with none it waits hidden, as long as it
-// lasts, but a loss, never left unseen, stands where it covers least until a
-// clear place comes. A loss stands for seconds of the farm's clock while it shows,
-// which stops while a lesson holds the farm; a warning stands while its
-// cause lasts. A mark stands still while its place stays clear: its area is
-// marked when it appears, moves and goes, never in between.
+// plate, reads at least three words a line, and touches the bed it names.
+// It takes the first clear place of below, above, left and right of the
+// bed, on two lines or one, then in its short words, then in its short
+// words over its own bed (a full field leaves no room between the beds);
+// with none clear it shows where it covers least, as long as it lasts, and
+// moves once a clear place comes. A loss stands for seconds of the farm's
+// clock while it shows, which stops while a lesson holds the farm; a
+// warning stands while its cause lasts. A mark stands still while its
+// place stays clear: its area is marked when it appears, moves and goes,
+// never in between.
 
 #include <functional>
 #include <memory>
@@ -39,12 +41,14 @@ class FieldMarks {
 
   struct View {
     std::wstring text;
+    // The words on the plate now: its text, or its short words.
+    std::wstring shown;
     Quib::Color color;
     math::Point2<int> bed;
     Quib::Rect area;
     // Waiting for a clear place: not drawn.
     bool hidden = false;
-    // A loss with no clear place, where it covers least.
+    // With no clear place, where it covers least.
     bool hurting = false;
     // Its fewest words on a line.
     int fewest_words = 0;
@@ -58,6 +62,9 @@ class FieldMarks {
   struct Ground {
     Quib::Rect own;
     std::vector<Quib::Rect> kept;
+    // What walks about: kept in view too, but where nothing is clear a
+    // plate covers it before a plant or another plate.
+    std::vector<Quib::Rect> walking;
     // Where plates may stand (empty: anywhere inside the bounds): the beds'
     // ground, off what stands round it (the barrel, the box, the fence).
     Quib::Rect region;
@@ -70,10 +77,13 @@ class FieldMarks {
   ~FieldMarks();
 
   // A loss where the plant of the bed centred on `bed` stood; it takes the
-  // place of any mark of that bed.
-  void show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color);
+  // place of any mark of that bed. `brief` says it in fewer words where
+  // the whole text finds no room (empty: the text only).
+  void show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                 const std::wstring& brief = {});
   // A warning under the bed, unless a loss stands there.
-  void show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color);
+  void show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                    const std::wstring& brief = {});
   bool has_warning(math::Point2<int> bed) const;
   void drop_warning(math::Point2<int> bed);
   // The losses' clock; each plate whose place is no longer clear moves or waits.
@@ -87,10 +97,13 @@ class FieldMarks {
   struct Mark {
     math::Point2<int> bed;
     std::wstring text;
+    std::wstring brief;
     Quib::Color color;
     bool warning = false;
     float seconds_left = 0;
     std::shared_ptr<tandel::TextTooltip> plate;
+    // The plate shows the brief words.
+    bool briefly = false;
     Quib::Rect area;
     bool hidden = true;
     bool hurting = false;
@@ -100,8 +113,10 @@ class FieldMarks {
   // Takes the first clear place for the mark; true when its area changed.
   void place_(Mark& mark);
   bool clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
-  void add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
-            bool warning);
+  void add_(math::Point2<int> bed, const std::wstring& text, const std::wstring& brief,
+            const Quib::Color& color, bool warning);
+  // The plate's words and wrap for a try.
+  void shape_(Mark& mark, bool briefly, int wrap) const;
   void erase_(std::vector<Mark>::iterator at);
 
   std::function<void(const Quib::Rect&)> mark_area_;

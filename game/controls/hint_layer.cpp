@@ -48,6 +48,7 @@ constexpr const char* bonus_font_id = "root/bonus_events_white/font";
 constexpr std::uint64_t warning_interval_ms = 2999;
 // The least half size of a creature's square kept in view.
 constexpr int creature_reach = 16;
+constexpr int creature_step = 4;
 // How far round the beds a plate may stand.
 constexpr int ground_margin = 40;
 
@@ -190,11 +191,10 @@ class HintLayer::Impl : public GameEventsListener {
     if (farm_ == nullptr) return ground;
     for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
       auto* plant = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
-      Quib::Image* picture = plant != nullptr ? plant->image() : nullptr;
-      if (picture == nullptr) continue;
-      const math::Point2<int> at = plant->position();
-      // Drawn with its corner there.
-      const Quib::Rect rect(at.x(), at.y(), picture->GetWidth(), picture->GetHeight());
+      if (plant == nullptr) continue;
+      // What the player sees of it, not its picture's see-through frame.
+      const Quib::Rect rect = plant->shown_area();
+      if (rect.IsEmpty()) continue;
       if (ridge->position() == bed)
         ground.own = rect;
       else
@@ -212,9 +212,10 @@ class HintLayer::Impl : public GameEventsListener {
         }
     for (const std::shared_ptr<Bug>& bug : farm_->bugs()) {
       if (!bug) continue;
-      const int r = std::max(bug->click_radius(), creature_reach);
+      // Plates are placed before the creatures step: a step's slack round each.
+      const int r = std::max(bug->click_radius(), creature_reach) + creature_step;
       const math::Point2<int> at = rounded(bug->position());
-      ground.kept.emplace_back(at.x() - r, at.y() - r, 2 * r, 2 * r);
+      ground.walking.emplace_back(at.x() - r, at.y() - r, 2 * r, 2 * r);
     }
     return ground;
   }
@@ -673,11 +674,18 @@ class HintLayer::Impl : public GameEventsListener {
     return formatted(std::string("root/events/@") + event, values);
   }
 
+  // The same in fewer words, for a plate with no room for the whole.
+  static std::wstring brief_words(const char* event) {
+    const std::string path = std::string("root/events/@") + event + "_brief";
+    tandel::Skin* s = skin();
+    return s != nullptr && s->text_exists(path) ? s->text(path) : std::wstring();
+  }
+
   // A mark where the plant stands (or stood: the farm clears a dead
   // plant's bed at once), naming it as it was. Every loss comes here.
   void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
-    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color);
+    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color, brief_words(event));
   }
 
   // A plant near drying says so under its bed until it is watered or lost,
@@ -691,7 +699,8 @@ class HintLayer::Impl : public GameEventsListener {
       const math::Point2<int> at = ridge->position();
       if (drying == marks_.has_warning(at)) continue;
       if (drying)
-        marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color);
+        marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color,
+                            brief_words("vegetation_drying"));
       else
         marks_.drop_warning(at);
     }

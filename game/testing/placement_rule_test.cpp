@@ -264,12 +264,13 @@ class PlacementChecker {
     std::vector<Thing> things;
     for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {
       auto* plant = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
-      Quib::Image* picture = plant != nullptr ? plant->image() : nullptr;
-      if (picture == nullptr) continue;
-      const math::Point2<int> at = plant->position();
-      things.push_back({"the plant " + plant->name(),
-                        {at.x() + origin.x(), at.y() + origin.y(), picture->GetWidth(), picture->GetHeight()},
-                        ridge->position()});
+      if (plant == nullptr) continue;
+      // What a player sees of it: its picture's drawn part, its thirst sign.
+      Quib::Rect shown = plant->shown_area();
+      if (shown.IsEmpty()) continue;
+      shown.x += origin.x();
+      shown.y += origin.y();
+      things.push_back({"the plant " + plant->name(), shown, ridge->position()});
     }
     for (const std::shared_ptr<Bug>& bug : farm->bugs()) {
       if (!bug) continue;
@@ -291,14 +292,15 @@ class PlacementChecker {
       // A loss with no clear place near its bed stands where it covers
       // least (it is never left unseen) and says so.
       if (mark.hurting) ++hurting_plates_;
-      if (mark.hurting && mark.warning) fault(name + " is a warning shown where it hurts: it waits", moment);
+      // With no clear place it stays over its own bed and covers only what
+      // walks there, never another bed's plant.
       for (const Thing& thing : things)
-        if (!mark.hurting && thing.bed != mark.bed && overlaps(area, thing.rect))
+        if (thing.bed != mark.bed && overlaps(area, thing.rect) && !(mark.hurting && thing.what == "a creature"))
           fault(name + " " + str(area) + " covers " + thing.what + " " + str(thing.rect), moment);
       for (const Needed& other : needed)
         if (overlaps(area, other.rect)) fault(name + " " + str(area) + " covers " + other.what, moment);
       for (std::size_t j = 0; j < marks.size(); ++j)
-        if (j != i && !mark.hurting && !marks[j].hidden && overlaps(mark.area, marks[j].area))
+        if (j != i && !marks[j].hidden && overlaps(mark.area, marks[j].area))
           fault(name + " covers another plate", moment);
       if (mark.fewest_words < std::min(3, word_count(mark.text)))
         fault(name + " has fewer than three words on a line", moment);
@@ -541,11 +543,12 @@ TEST_P(BusyLateDayTest, PlatesOnAFullFieldCoverNoOtherBedNorCreature) {
     checker.check(driver, "late_day_after_" + std::to_string(t));
   }
   EXPECT_GT(checker.plates_, 0);
-  // On a full field no place near a bed is clear of every other plant: a
-  // loss then shows where it covers least (never left unseen), a warning
-  // waits hidden (its bed shows its thirst).
-  std::cout << checker.hurting_plates_ << " of " << checker.plates_ << " plates shown where they hurt least, "
-            << checker.waiting_plates_ << " waiting\n";
+  // Every plate shows. Where a creature walks over a bed and round it, no
+  // place near that bed is clear: its plate then stays over its own bed,
+  // over the creature, and moves once it has gone.
+  EXPECT_EQ(checker.waiting_plates_, 0);
+  std::cout << checker.hurting_plates_ << " of " << checker.plates_
+            << " plates shown over a creature at their own bed\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BusyLateDayTest,
