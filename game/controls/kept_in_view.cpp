@@ -78,7 +78,7 @@ std::vector<KeptArea> kept_in_view(const tandel::BasicScreen& screen, const tand
   for (Quib::Rect area : screen.kept_areas()) {
     area.x += origin.x();
     area.y += origin.y();
-    kept.push_back({"what the screen shows", area, nullptr});
+    kept.push_back({screen_picture, area, nullptr});
   }
   return kept;
 }
@@ -95,6 +95,18 @@ bool covers_any(const Quib::Rect& body, const std::vector<KeptArea>& kept) {
                      [&](const KeptArea& area) { return !body.Intersect(area.rect).IsEmpty(); });
 }
 
+int picture_first(const KeptArea& area) { return area.what == screen_picture ? 1 : 100; }
+
+int covered_area(const Quib::Rect& body, const std::vector<KeptArea>& kept,
+                 const std::function<int(const KeptArea&)>& weight) {
+  int covered = 0;
+  for (const KeptArea& each : kept) {
+    const Quib::Rect common = body.Intersect(each.rect);
+    if (!common.IsEmpty()) covered += common.width * common.height * weight(each);
+  }
+  return covered;
+}
+
 const tandel::BasicScreen* top_screen(const tandel::ScreenSystem& system) {
   const auto& stack = system.stack();
   return stack.empty() ? nullptr : dynamic_cast<const tandel::BasicScreen*>(stack.back());
@@ -106,15 +118,10 @@ void place_tooltips_clear(tandel::ScreenSystem& system) {
     const tandel::BasicScreen* top = top_screen(system);
     if (top == nullptr) return;
     const std::vector<KeptArea> kept = kept_in_view(*top, &tooltip, &named);
+    // Where nothing is clear, a neighbour that explains itself is touched
+    // before a title, a count or a button.
     const auto area = [&](const Quib::Rect& body) {
-      int covered = 0;
-      for (const KeptArea& each : kept) {
-        const Quib::Rect common = body.Intersect(each.rect);
-        // Where nothing is clear, a neighbour that explains itself is
-        // touched before a title, a count or a button.
-        if (!common.IsEmpty()) covered += common.width * common.height * (each.what == explaining_control ? 1 : 100);
-      }
-      return covered;
+      return covered_area(body, kept, [](const KeptArea& each) { return each.what == explaining_control ? 1 : 100; });
     };
     place_tooltip_clear(tooltip, pointer, rect_of(named),
                         [&](const Quib::Rect& body) { return covers_any(body, kept); }, area);

@@ -5,6 +5,7 @@
 // other balloon or plate, and what the screen's own picture shows
 // (tandel::BasicScreen::kept_areas). One list serves every placement.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace orvan::velmora {
 
 // The kind of a control kept only because it explains itself when pointed at.
 inline constexpr const char* explaining_control = "a control that explains itself";
+
+// The kind of what the screen's own picture shows.
+inline constexpr const char* screen_picture = "what the screen shows";
 
 struct KeptArea {
   std::string what;
@@ -41,6 +45,15 @@ std::vector<KeptArea> kept_in_view(const tandel::Control& root, const tandel::Co
 
 // Whether `body` overlaps any of `kept`.
 bool covers_any(const Quib::Rect& body, const std::vector<KeptArea>& kept);
+
+// The weight of a kept area for a balloon that must show where nothing is
+// clear: the screen's own pictures (an order's flowers, a shelf) before a
+// control, an offer, a price, a title or a count.
+int picture_first(const KeptArea& area);
+
+// The pixels of `kept` that `body` covers, each area's weighed by `weight`.
+int covered_area(const Quib::Rect& body, const std::vector<KeptArea>& kept,
+                 const std::function<int(const KeptArea&)>& weight);
 
 // The fewest words on a line of the text as laid out (a text of fewer than
 // three words counts as three when it keeps to one line).

@@ -123,9 +123,14 @@ bool within(const Quib::Rect& inner, const Quib::Rect& outer) {
 
 // The spots around `named` (window coordinates) in the order the rule
 // tries them, each with its tail's tip inside `named` and not pushed aside
-// by the window's edge.
+// by the window's edge: the first clear one, or with `hurt` and none clear,
+// the one that hurts least.
 std::optional<Spot> spot_around(const tandel::Tooltip& balloon, const Quib::Rect& named, int tail,
-                                const BalloonCovers& covers) {
+                                const BalloonCovers& covers, const BalloonHurt& hurt = {},
+                                bool* hurting = nullptr) {
+  if (hurting != nullptr) *hurting = false;
+  std::optional<Spot> least;
+  int least_hurt = 0;
   math::Point2<int> origin(0, 0);
   if (const tandel::Control* parent = balloon.parent()) origin = parent->absolute_position();
   const int w = balloon.dimensions().width();
@@ -143,12 +148,21 @@ std::optional<Spot> spot_around(const tandel::Tooltip& balloon, const Quib::Rect
           const math::Point2<int> corner = corner_for(x - origin.x(), y, tail, w, h, right, down);
           const Spot spot{corner, right, down};
           const Quib::Rect frame(corner.x() + origin.x(), corner.y() + origin.y(), w, h);
-          if (within(frame, window_rect) && !covers(body_at(balloon, spot))) return spot;
+          if (!within(frame, window_rect)) continue;
+          const Quib::Rect body = body_at(balloon, spot);
+          if (!covers(body)) return spot;
+          if (!hurt) continue;
+          const int h = hurt(body);
+          if (!least || h < least_hurt) {
+            least = spot;
+            least_hurt = h;
+          }
         }
         if (shift == 0) break;
       }
   }
-  return std::nullopt;
+  if (least && hurting != nullptr) *hurting = true;
+  return least;
 }
 
 // A static text wrapped at `width`; the balloon takes its new size.
@@ -186,15 +200,15 @@ void wrap_to_read(tandel::Tooltip& balloon, int widest) {
 }
 
 bool place_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
-                  int widest) {
+                  int widest, const BalloonHurt& hurt, bool* hurting) {
   wrap_to_read(balloon, widest);
-  const std::optional<Spot> spot = spot_around(balloon, named, tail, covers);
+  const std::optional<Spot> spot = spot_around(balloon, named, tail, covers, hurt, hurting);
   if (spot) put_at(balloon, *spot);
   return spot.has_value();
 }
 
 bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
-                 int widest) {
+                 int widest, const BalloonHurt& hurt) {
   wrap_to_read(balloon, widest);
   const Spot now{balloon.position(), balloon.is_flipped_horizontally(), balloon.is_flipped_vertically()};
   // Where it stands clear, it stays.
@@ -205,7 +219,7 @@ bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, co
                            balloon.dimensions().height());
     if (within(frame, window_rect) && !named.Intersect(frame).IsEmpty()) return false;
   }
-  const std::optional<Spot> spot = spot_around(balloon, named, tail, covers);
+  const std::optional<Spot> spot = spot_around(balloon, named, tail, covers, hurt);
   if (!spot) {
     if (!balloon.is_visible()) return false;
     balloon.set_visible(false);

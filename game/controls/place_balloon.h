@@ -56,13 +56,21 @@ bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool r
 // below from the middle of its bottom edge, each opening either way. The
 // first whose body stays inside the window and covers nothing `covers` names
 // is taken; answers whether one was (else the balloon stays where it was).
+//
+// How much a body would hide, weighed by what it covers (see covered_area).
+using BalloonHurt = std::function<int(const Quib::Rect& body)>;
+// With `hurt` given and no clear place, a balloon the player must see takes
+// the place around `named` that hurts least and answers true; `hurting`, if
+// given, says whether it did.
 bool place_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
-                  int widest = 360);
+                  int widest = 360, const BalloonHurt& hurt = {}, bool* hurting = nullptr);
 // As place_around for a balloon that stays while what it must not cover
 // comes and goes: moved only when its place changes; with no clear place it
 // waits hidden. Answers whether it was moved, shown or hidden.
+// With `hurt` given it never waits hidden: with no clear place it stands
+// where it hurts least until one comes.
 bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
-                 int widest = 360);
+                 int widest = 360, const BalloonHurt& hurt = {});
 
 // Wraps a balloon's text (a static text's, or a text tooltip's) at the
 // narrowest width from its own up to `widest` that reads well.

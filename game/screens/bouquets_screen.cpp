@@ -773,14 +773,34 @@ bool BouquetsScreen::place_sell_balloon_() { return place_near_(*sell_balloon_, 
 bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control& named) {
   const math::Point2<int> at = named.absolute_position();
   const Quib::Rect rect(at.x(), at.y(), named.dimensions().width(), named.dimensions().height());
-  return place_around(balloon, rect, balloon_tail,
-                      [&](const Quib::Rect& body) { return covers_kept_(balloon, body); });
+  // A lesson the player must see: with no clear place, where it hides
+  // least of the orders' pictures, never over a control or a price.
+  const std::vector<KeptArea> kept = kept_in_view(*this, &balloon);
+  std::vector<KeptArea> titles;
+  const math::Point2<int> origin = control().absolute_position();
+  for (Quib::Rect area : caption_areas())
+    titles.push_back({"a title", {area.x + origin.x(), area.y + origin.y(), area.width, area.height}, nullptr});
+  return place_around(
+      balloon, rect, balloon_tail, [&](const Quib::Rect& body) { return covers_any(body, kept); }, 360,
+      [&](const Quib::Rect& body) {
+        return covered_area(body, kept, picture_first) + covered_area(body, titles, picture_first);
+      });
+}
+
+std::vector<Quib::Rect> BouquetsScreen::caption_areas() const {
+  std::vector<Quib::Rect> areas;
+  for (const auto& caption : captions_) {
+    const tandel::TextSpot& spot = caption->spot();
+    areas.emplace_back(spot.position().x(), spot.position().y(), spot.dimensions().width(),
+                       spot.dimensions().height());
+  }
+  return areas;
 }
 
 std::vector<Quib::Rect> BouquetsScreen::kept_areas() const {
-  // Every order's cone and flowers, the price tags and the basket's loose
-  // flowers: drawn with the screen's own picture.
-  std::vector<Quib::Rect> kept;
+  // The titles, every order's cone and flowers, the price tags and the
+  // basket's loose flowers: drawn with the screen's own picture.
+  std::vector<Quib::Rect> kept = caption_areas();
   if (farm_)
     for (const auto& order : farm_->bouquets()) {
       if (!order) continue;

@@ -93,6 +93,8 @@ class BouquetsScreen : public tandel::BasicScreen {
   void on_escape() override;
   void draw_overlay(Quib::Graphics& g) override;
   std::vector<Quib::Rect> kept_areas() const override;
+  // The screen's titles ("Flower Shop", "Orders", ...), on the screen.
+  std::vector<Quib::Rect> caption_areas() const;
   tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
 
   void submit_bouquet(Farm::BouquetData* order);

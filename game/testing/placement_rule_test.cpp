@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <list>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -188,10 +189,13 @@ class PlacementChecker {
     std::vector<const tandel::Tooltip*> tips;
     collect(*top->control().widget(), needed, tips);
     const math::Point2<int> origin = top->control().absolute_position();
+    std::vector<Quib::Rect> titles;
+    if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) titles = bouquets->caption_areas();
     for (Quib::Rect area : top->kept_areas()) {
+      const bool title = std::find(titles.begin(), titles.end(), area) != titles.end();
       area.x += origin.x();
       area.y += origin.y();
-      needed.push_back({"what the screen's picture shows " + str(area), area, nullptr});
+      needed.push_back({(title ? "the title " : "what the screen's picture shows ") + str(area), area, nullptr});
     }
     std::string seen;
     const auto against = [&](const std::string& name, const Quib::Rect& body, const tandel::Control* self,
@@ -221,13 +225,23 @@ class PlacementChecker {
       if (!contains(rect_of(named), tail_tip(*balloon, tail)))
         fault("the tail of \"" + text_of(*balloon) + "\" ends outside " + str(rect_of(named)), moment);
     };
+    // A lesson's balloon is never left waiting hidden: the player needs it.
+    const auto shown = [&](const tandel::Tooltip* balloon, const std::string& what) {
+      if (balloon != nullptr && balloon->parent() != nullptr && !balloon->is_visible()) {
+        fault(what + " waits hidden", moment);
+        seen += what + " hidden";
+      }
+    };
     if (auto* shop = dynamic_cast<const ShopScreenFarm*>(top)) {
+      shown(shop->start_day_balloon(), "the start-day balloon");
       if (const tandel::Tooltip* balloon = shop->start_day_balloon())
         for (const Needed& n : needed)
           if (n.what.find("/start_day") != std::string::npos) tail_in(balloon, *n.control, 20);
     }
     if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) {
       auto& screen = const_cast<BouquetsScreen&>(*bouquets);
+      shown(screen.sell_balloon(), "the sell balloon");
+      shown(screen.back_balloon(), "the back balloon");
       tail_in(screen.sell_balloon(), screen.sell_panel(), 20);
       tail_in(screen.back_balloon(), screen.exit_button(), 20);
     }
@@ -245,7 +259,10 @@ class PlacementChecker {
     }
     // The field's plates.
     if (auto* game_screen = dynamic_cast<const GameScreen*>(top)) check_field(*game_screen, needed, moment, seen);
-    if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second) keep(driver, moment);
+    // Kept at the next check: what appears in a step is drawn in the next.
+    if (!pending_shot_.empty()) keep(driver, pending_shot_);
+    pending_shot_.clear();
+    if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second) pending_shot_ = moment;
   }
 
   void check_field(const GameScreen&, const std::vector<Needed>& needed, const std::string& moment,
@@ -342,6 +359,7 @@ class PlacementChecker {
   std::string mode_;
   std::set<std::string> faults_;
   std::set<std::string> shot_;
+  std::string pending_shot_;
   int shots_ = 0;
 };
 
@@ -388,16 +406,39 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
   PlacementChecker checker(mode_name(GetParam()) + "_days");
+  // A lesson with no clear place shows where it hides least of the
+  // screen's own pictures (the orders' flowers below the Back button),
+  // never over a control, an offer, a price, a title or a count.
+  checker.hurts_least = [](const Needed& covered, const Quib::Rect&) {
+    return covered.what.rfind("what the screen's picture shows", 0) == 0;
+  };
   const auto day = [] {
     std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
     return game ? game->day_of_play() : 0;
   };
   const auto done = [&] { return player.deeds().days_ended >= 5 && player.top_type() == "ShopScreenFarm"; };
   int offers_day = -1;
+  // A player who rests on the shop or on the bouquets: the balloons that
+  // come after ten seconds without a click (the day's start, the way back).
+  std::map<std::string, int> rested;
+  std::string last_top;
+  // On the bouquets the way back is pointed at ten seconds after the sell board.
+  const uint64_t rest_ticks = 25 * 1000 / driver.app().update_step_ms();
   for (int i = 0; i < 9000 && !done(); ++i) {
     ASSERT_TRUE(player.act()) << player.last_action();
     const std::string moment = player.top_type() + "_day" + std::to_string(day());
     checker.check(driver, moment);
+    // Rested on as each comes on top, a few times a day.
+    const bool came = player.top_type() != last_top;
+    last_top = player.top_type();
+    if ((player.top_as<ShopScreenFarm>() != nullptr || player.top_as<BouquetsScreen>() != nullptr) && came &&
+        ++rested[moment] <= 3) {
+      driver.move_at(driver.tick() + 1, 790, 590);
+      for (uint64_t t = 0; t < rest_ticks; ++t) {
+        ASSERT_TRUE(driver.run_ticks(1));
+        checker.check(driver, moment + "_resting");
+      }
+    }
     if (player.top_as<ShopScreenFarm>() != nullptr && offers_day != day()) {
       offers_day = day();
       point_at_offers(driver, player, checker, moment);
