@@ -41,8 +41,10 @@ std::string kind_of(const tandel::Control& control) {
   if (dynamic_cast<const tandel::Tooltip*>(&control) != nullptr) return "a balloon";
   if (auto* text = dynamic_cast<const tandel::StaticText*>(&control))
     return text->text().empty() ? std::string() : "a text";
-  // What explains itself when pointed at is there to be pointed at.
-  if (control.tooltip() != nullptr) return explaining_control;
+  // What explains itself when pointed at is there to be pointed at; a
+  // container that speaks for the parts under the pointer (a shop's view)
+  // is kept by those parts.
+  if (control.tooltip() != nullptr && control.widget()->widgets.empty()) return explaining_control;
   return {};
 }
 
@@ -95,16 +97,19 @@ bool covers_any(const Quib::Rect& body, const std::vector<KeptArea>& kept) {
                      [&](const KeptArea& area) { return !body.Intersect(area.rect).IsEmpty(); });
 }
 
-int picture_first(const KeptArea& area) { return area.what == screen_picture ? 1 : 100; }
+int picture_first(const KeptArea& area) { return area.what == screen_picture ? 1 : -1; }
 
 int covered_area(const Quib::Rect& body, const std::vector<KeptArea>& kept,
                  const std::function<int(const KeptArea&)>& weight) {
   int covered = 0;
   for (const KeptArea& each : kept) {
     const Quib::Rect common = body.Intersect(each.rect);
-    if (!common.IsEmpty()) covered += common.width * common.height * weight(each);
+    if (common.IsEmpty()) continue;
+    const int w = weight(each);
+    if (w < 0) return never_covered;
+    covered += common.width * common.height * w;
   }
-  return covered;
+  return std::min(covered, never_covered - 1);
 }
 
 const tandel::BasicScreen* top_screen(const tandel::ScreenSystem& system) {

@@ -46,12 +46,16 @@ std::vector<KeptArea> kept_in_view(const tandel::Control& root, const tandel::Co
 // Whether `body` overlaps any of `kept`.
 bool covers_any(const Quib::Rect& body, const std::vector<KeptArea>& kept);
 
-// The weight of a kept area for a balloon that must show where nothing is
-// clear: the screen's own pictures (an order's flowers, a shelf) before a
-// control, an offer, a price, a title or a count.
+// A cover that is never taken, however little else is free.
+inline constexpr int never_covered = 1 << 30;
+
+// The weight of a kept area for a lesson's balloon where nothing is clear:
+// it may hide a little of the screen's own pictures (an order's flowers),
+// never a control, an offer, a price, a title or a count (-1).
 int picture_first(const KeptArea& area);
 
-// The pixels of `kept` that `body` covers, each area's weighed by `weight`.
+// The pixels of `kept` that `body` covers, each area's weighed by `weight`;
+// never_covered where it covers an area of a negative weight.
 int covered_area(const Quib::Rect& body, const std::vector<KeptArea>& kept,
                  const std::function<int(const KeptArea&)>& weight);
 

@@ -153,6 +153,7 @@ std::optional<Spot> spot_around(const tandel::Tooltip& balloon, const Quib::Rect
           if (!covers(body)) return spot;
           if (!hurt) continue;
           const int h = hurt(body);
+          if (h >= never_covered) continue;
           if (!least || h < least_hurt) {
             least = spot;
             least_hurt = h;

@@ -57,7 +57,8 @@ bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool r
 // first whose body stays inside the window and covers nothing `covers` names
 // is taken; answers whether one was (else the balloon stays where it was).
 //
-// How much a body would hide, weighed by what it covers (see covered_area).
+// How much a body would hide, weighed by what it covers (see covered_area);
+// never_covered: a place not to take.
 using BalloonHurt = std::function<int(const Quib::Rect& body)>;
 // With `hurt` given and no clear place, a balloon the player must see takes
 // the place around `named` that hurts least and answers true; `hurting`, if

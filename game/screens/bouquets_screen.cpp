@@ -783,7 +783,7 @@ bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control
   return place_around(
       balloon, rect, balloon_tail, [&](const Quib::Rect& body) { return covers_any(body, kept); }, 360,
       [&](const Quib::Rect& body) {
-        return covered_area(body, kept, picture_first) + covered_area(body, titles, picture_first);
+        return std::max(covered_area(body, kept, picture_first), covered_area(body, titles, picture_first));
       });
 }
 

@@ -275,8 +275,9 @@ void ShopScreenFarm::keep_start_day_balloon_clear_(bool popup_open) {
   const math::Point2<int> at = start_day_button_->absolute_position();
   const Quib::Rect button(at.x(), at.y(), start_day_button_->dimensions().width(),
                           start_day_button_->dimensions().height());
-  // The lesson of the day's start never waits hidden: with no clear place
-  // it hides the least it can, the shop's own pictures before an offer.
+  // With no clear place the lesson of the day's start hides the least it
+  // can of the shop's own pictures, never an offer, a bed or a button; with
+  // none such it waits hidden.
   keep_around(
       *start_day_balloon_, button, 20,
       [&](const Quib::Rect& body) {
@@ -284,9 +285,8 @@ void ShopScreenFarm::keep_start_day_balloon_clear_(bool popup_open) {
       },
       360,
       [&](const Quib::Rect& body) {
-        constexpr int offer_or_bed = 1000000;
-        return covered_area(body, kept, picture_first) +
-               (shop_view_ && shop_view_->covers_offer_or_bed(body) ? offer_or_bed : 0);
+        if (shop_view_ && shop_view_->covers_offer_or_bed(body)) return never_covered;
+        return covered_area(body, kept, picture_first);
       });
 }
 

@@ -47,6 +47,7 @@
 #include "game/objects/vegetation_products.h"
 #include "game/economy/medal.h"
 #include "game/economy/medal_static_image.h"
+#include "game/economy/power_up_shop_item.h"
 #include "game/screens/bouquets_screen.h"
 #include "game/screens/farm_shop_screen.h"
 #include "game/screens/front_end_test_support.h"
@@ -57,11 +58,13 @@
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
 #include "game/world/farm.h"
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/hint_queue.h"
 #include "game/world/ridge.h"
+#include "tandel/spots/animation_spot.h"
 #include "tandel/controls/basic_screen.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
@@ -150,7 +153,7 @@ void collect(Quib::WidgetContainer& widget, std::vector<Needed>& needed, std::ve
       return;
     } else if (auto* text = dynamic_cast<tandel::StaticText*>(control); text != nullptr && !text->text().empty())
       what = "the text \"" + narrow(text->text()) + "\"";
-    else if (control->tooltip() != nullptr)
+    else if (control->tooltip() != nullptr && widget.widgets.empty())
       what = "a control that explains itself";
     if (!what.empty()) needed.push_back({what, rect_of(*control), control});
     if (auto* panel = dynamic_cast<ItemStatControl*>(control))
@@ -227,7 +230,7 @@ class PlacementChecker {
     };
     // A lesson's balloon is never left waiting hidden: the player needs it.
     const auto shown = [&](const tandel::Tooltip* balloon, const std::string& what) {
-      if (balloon != nullptr && balloon->parent() != nullptr && !balloon->is_visible()) {
+      if (lessons_show && balloon != nullptr && balloon->parent() != nullptr && !balloon->is_visible()) {
         fault(what + " waits hidden", moment);
         seen += what + " hidden";
       }
@@ -346,6 +349,8 @@ class PlacementChecker {
     if (faults_.insert(what).second) ADD_FAILURE() << what << " at " << moment;
   }
 
+  // Whether a lesson's balloon must find a place (else it may wait hidden).
+  bool lessons_show = false;
   // What the test lets a tooltip touch where no clear place is near.
   std::function<bool(const Needed& covered, const Quib::Rect& common)> hurts_least;
   int hurt_least_ = 0;
@@ -369,29 +374,6 @@ class PlacementRuleTest : public ::testing::TestWithParam<Mode> {
   ~PlacementRuleTest() override { entry_parts() = EntryParts(); }
 };
 
-// Every offer of the shop pointed at in turn, the rule checked over each tooltip.
-void point_at_offers(GameDriver& driver, ScriptedPlayer& player, PlacementChecker& checker, const std::string& moment) {
-  auto* shop = player.top_as<ShopScreenFarm>();
-  if (shop == nullptr) return;
-  std::vector<math::Point2<int>> offers;
-  std::vector<Needed> needed;
-  std::vector<const tandel::Tooltip*> tips;
-  collect(*shop->control().widget(), needed, tips);
-  for (const Needed& n : needed)
-    if (n.what == "an offer" || n.what == "a control that explains itself")
-      offers.emplace_back(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2);
-  FarmScreenSystem& system = driver.app().farm_screen_system();
-  for (const math::Point2<int>& at : offers) {
-    driver.move_at(driver.tick() + 1, at.x(), at.y());
-    for (int i = 0; i < 40 && !system.shown_tooltip(); ++i) ASSERT_TRUE(driver.run_ticks(1));
-    // Drawn on the next frame.
-    ASSERT_TRUE(driver.run_ticks(2));
-    checker.check(driver, moment + "_offer_" + std::to_string(at.x()) + "_" + std::to_string(at.y()));
-  }
-  driver.move_at(driver.tick() + 1, 790, 590);
-  ASSERT_TRUE(player.wait(2));
-}
-
 TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) {
   DriverOptions options;
   options.data = project_data_menu_first();
@@ -406,6 +388,7 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
   goals.farm_ticks = 300;
   ScriptedPlayer player(driver, goals);
   PlacementChecker checker(mode_name(GetParam()) + "_days");
+  checker.lessons_show = true;
   // A lesson with no clear place shows where it hides least of the
   // screen's own pictures (the orders' flowers below the Back button),
   // never over a control, an offer, a price, a title or a count.
@@ -417,7 +400,6 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
     return game ? game->day_of_play() : 0;
   };
   const auto done = [&] { return player.deeds().days_ended >= 5 && player.top_type() == "ShopScreenFarm"; };
-  int offers_day = -1;
   // A player who rests on the shop or on the bouquets: the balloons that
   // come after ten seconds without a click (the day's start, the way back).
   std::map<std::string, int> rested;
@@ -439,13 +421,56 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
         checker.check(driver, moment + "_resting");
       }
     }
-    if (player.top_as<ShopScreenFarm>() != nullptr && offers_day != day()) {
-      offers_day = day();
-      point_at_offers(driver, player, checker, moment);
-    }
   }
   EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
   EXPECT_GT(checker.checks_, 0);
+}
+
+// The last town's shop with every power-up on offer: the pointer rests on
+// each offer and each control that explains itself, and its tooltip keeps
+// off the neighbours' prices, buttons and titles.
+TEST_P(PlacementRuleTest, EveryOffersTooltipKeepsOffItsNeighbours) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {mode_options(GetParam())};
+  with_desktop(options, GetParam());
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
+  ASSERT_NE(shop, nullptr);
+  PlacementChecker checker(mode_name(GetParam()) + "_offers");
+  std::vector<std::pair<std::string, math::Point2<int>>> pointed;
+  std::vector<Needed> needed;
+  std::vector<const tandel::Tooltip*> tips;
+  collect(*shop->control().widget(), needed, tips);
+  for (const Needed& n : needed)
+    if (n.what == "an offer" || n.what == "a control that explains itself")
+      pointed.emplace_back(n.what, math::Point2<int>(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2));
+  // The power-ups' pictures speak while pointed at.
+  ShopViewControl& view = shop->shop_view();
+  const math::Point2<int> origin = view.absolute_position();
+  for (const auto& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && !offer->hover_text().empty() && offer->preview() != nullptr) {
+      const tandel::AnimationSpot& preview = *offer->preview();
+      pointed.emplace_back(offer->kind(), math::Point2<int>(origin.x() + preview.position().x() + preview.dimensions().width() / 2,
+                                                            origin.y() + preview.position().y() + preview.dimensions().height() / 2));
+    }
+  ASSERT_GE(pointed.size(), std::size(shop_power_ups));
+  FarmScreenSystem& system = driver.app().farm_screen_system();
+  int shown = 0;
+  for (const auto& [what, at] : pointed) {
+    driver.move_at(driver.tick() + 1, at.x(), at.y());
+    for (int i = 0; i < 40 && !system.shown_tooltip(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+    if (system.shown_tooltip()) ++shown;
+    // Drawn on the next frame.
+    ASSERT_TRUE(driver.run_ticks(2));
+    checker.check(driver, "offer_" + what + "_" + std::to_string(at.x()) + "_" + std::to_string(at.y()));
+    driver.move_at(driver.tick() + 1, 790, 300);
+    ASSERT_TRUE(driver.run_ticks(2));
+  }
+  EXPECT_GE(shown, static_cast<int>(std::size(shop_power_ups)));
+  EXPECT_EQ(checker.tooltips_, shown);
 }
 
 // Full screen only: in a window the scripted player stays stuck at the
