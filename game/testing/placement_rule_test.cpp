@@ -262,10 +262,8 @@ class PlacementChecker {
     }
     // The field's plates.
     if (auto* game_screen = dynamic_cast<const GameScreen*>(top)) check_field(*game_screen, needed, moment, seen);
-    // Kept at the next check: what appears in a step is drawn in the next.
-    if (!pending_shot_.empty()) keep(driver, pending_shot_);
-    pending_shot_.clear();
-    if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second) pending_shot_ = moment;
+    // What appears in a step is drawn in the next: kept after one more.
+    if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second && driver.run_ticks(1)) keep(driver, moment);
   }
 
   void check_field(const GameScreen&, const std::vector<Needed>& needed, const std::string& moment,
@@ -364,7 +362,6 @@ class PlacementChecker {
   std::string mode_;
   std::set<std::string> faults_;
   std::set<std::string> shot_;
-  std::string pending_shot_;
   int shots_ = 0;
 };
 
