@@ -762,7 +762,10 @@ TEST_F(BouquetsScreenTest, WithoutTheLessonAnOrderOfCamomilesIsReplaced) {
 // after 10 s without a click, only where it covers no order: under the Back
 // button four orders' flowers and tags leave it no clear place, so it
 // waits (and says nothing over them), also after a click.
-TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSecondsAndForAClearPlace) {
+// Over four orders no place by the Back button is clear: the way back is
+// pointed at where it hides least of the orders' pictures, never over a
+// title, a price or a control, its tail in the button.
+TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSecondsAndHidesNoTitleNorPrice) {
   start_at("location_2", false);
   open_screen();
   ASSERT_TRUE(driver_->run_ticks(2));
@@ -771,7 +774,22 @@ TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSecondsAndForAClearPlace) 
   ASSERT_TRUE(driver_->run_ticks(280));
   EXPECT_EQ(screen->back_balloon(), nullptr);
   ASSERT_TRUE(driver_->run_ticks(40));
-  EXPECT_EQ(screen->back_balloon(), nullptr) << "no clear place by the Back button over four orders";
+  const tandel::Tooltip* balloon = screen->back_balloon();
+  ASSERT_NE(balloon, nullptr);
+  const Quib::Rect body = balloon_body(*balloon);
+  for (const Quib::Rect& title : screen->caption_areas())
+    EXPECT_TRUE(body.Intersect(title).IsEmpty()) << "over a title";
+  const math::Point2<int> exit = screen->exit_button().absolute_position();
+  const Quib::Rect button(exit.x(), exit.y(), screen->exit_button().dimensions().width(),
+                          screen->exit_button().dimensions().height());
+  EXPECT_TRUE(body.Intersect(button).IsEmpty()) << "over the button";
+  const math::Point2<int> frame = balloon->absolute_position();
+  const int tip_x = balloon->is_flipped_horizontally() ? frame.x() + 20 : frame.x() + balloon->dimensions().width() - 20;
+  const int tip_y = balloon->is_flipped_vertically() ? frame.y() : frame.y() + balloon->dimensions().height();
+  EXPECT_TRUE(tip_x >= button.x && tip_x < button.x + button.width && tip_y >= button.y &&
+              tip_y < button.y + button.height)
+      << "the tail ends at " << tip_x << "," << tip_y;
+  // A click goes on with the work: the balloon goes.
   driver_->click_at(driver_->tick() + 1, 460, 380);
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(screen->back_balloon(), nullptr);
