@@ -90,7 +90,7 @@ TEST_P(WindowedPlayTest, AClickInTheWindowLandsOnItsButtonAndOneBesideItReachesN
   ASSERT_LT(x, driver.picture_left()) << "beside the window";
   const FarmScreenSystem& screens = driver.app().farm_screen_system();
   const auto clicks = screens.clicks();
-  ASSERT_TRUE(driver.app().active);
+  EXPECT_TRUE(driver.app().active) << "the shown window has the focus";
   driver.desktop_move_at(driver.tick() + 1, x, y);
   driver.desktop_click_at(driver.tick() + 4, x, y);
   ASSERT_TRUE(player.wait(30));
