@@ -164,7 +164,9 @@ struct GameDriver::Impl {
 
   // What a hand does at a place.
   enum class Reach { move, click };
-  bool windowed() const { return run && run->app().windowIsWindowedNow; }
+  // A window of the player's own: a replayed demo takes its input and focus
+  // from the demo, whatever window it plays in.
+  bool windowed() const { return run && run->app().windowIsWindowedNow && !run->app().playing; }
   platform::WindowRect client_on_desktop();
   void give_focus(bool active);
   // The hand at the point of the desktop.
