@@ -18,14 +18,13 @@
 // and updates. Drawing happens in the loop as in a real run; `frame` reads
 // the last presented 800x600 picture. Message boxes (error reports) are
 // answered with OK and kept. The headless desktop is 800x600 unless the
-// options give a larger one: the game then fills it as in full screen,
-// whatever the options say. On a larger desktop a game whose options ask
-// for a window keeps one, and the pointer's places stay in the game's
-// picture: they are taken where that picture stands on the desktop, and
-// the window gets what a window system hands it (see `desktop_click_at`).
-// Screens a
-// test makes itself must die before the driver (or be owned by a screen
-// the game holds). One driver at a time: it changes the current folder and
+// options say otherwise; there the game fills it as in full screen,
+// whatever its own options say. On a larger desktop a game whose options
+// ask for a window keeps one: the pointer's places stay in the game's
+// picture, taken where the window shows it, and the window gets the focus
+// a window system hands it (see `desktop_click_at`). Screens a test makes
+// itself must die before the driver (or be owned by a screen the game
+// holds). One driver at a time: it changes the current folder and
 // process-wide settings for its lifetime and restores them.
 
 #include <cstdint>

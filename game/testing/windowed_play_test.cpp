@@ -2,10 +2,10 @@
 // program's own wiring in 3-D and 2-D mode: the scripted player's hand,
 // aimed at the picture as everywhere else, reaches the window where it
 // stands, so a new player's first day is played past the first lesson to
-// its end as in full screen; a click on a button of the window lands on
-// it, and a click beside the window, even where the button would stand in
-// a picture at the desktop's corner, reaches nothing of the game. With
-// VELMORA_FRAME_DIR set, the last frames land there.
+// its end as in full screen; a click on a link of the window lands on it,
+// and a click beside the window, at the desktop's place that the link has
+// in the picture, reaches nothing of the game. With VELMORA_FRAME_DIR set,
+// the last frames land there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "game/testing/game_driver.h"
 #include "game/testing/scripted_player.h"
 #include "game/world/game_session.h"
+#include "platform/headless/headless_window_backend.h"
 
 namespace orvan::velmora::testing {
 namespace {
@@ -88,6 +89,13 @@ TEST_P(WindowedPlayTest, AClickInTheWindowLandsOnItsButtonAndOneBesideItReachesN
   const int x = at.x() + link.dimensions().width() / 4;
   const int y = at.y() + link.dimensions().height() / 2;
   ASSERT_LT(x, driver.picture_left()) << "beside the window";
+  // The display holds the whole desktop; the frame read back is the window's.
+  const auto* window = driver.windows().Find(driver.app().mainWindow);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->display->FrameWidth(), 1280);
+  EXPECT_EQ(driver.frame_width(), 800);
+  EXPECT_EQ(driver.pixel(x, y),
+            driver.rgb_of_raw(window->display->Pixel(driver.picture_left() + x, driver.picture_top() + y)));
   const FarmScreenSystem& screens = driver.app().farm_screen_system();
   const auto clicks = screens.clicks();
   EXPECT_TRUE(driver.app().active) << "the shown window has the focus";
