@@ -470,10 +470,9 @@ TEST_P(PlacementRuleTest, EveryOffersTooltipKeepsOffItsNeighbours) {
   EXPECT_EQ(checker.tooltips_, shown);
 }
 
-// Full screen only: in a window the scripted player stays stuck at the
-// first lesson (its clicks are not yet mapped into a window on a larger
-// desktop); the trophy room and the late day run in both.
-INSTANTIATE_TEST_SUITE_P(Modes, PlacementRuleTest, ::testing::Values(Mode{true, true}, Mode{false, true}),
+INSTANTIATE_TEST_SUITE_P(Modes, PlacementRuleTest,
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
+                                           Mode{false, true}),
                          [](const ::testing::TestParamInfo<Mode>& info) { return mode_name(info.param); });
 
 // The trophy room of every medal won: each medal's tooltip keeps off the
