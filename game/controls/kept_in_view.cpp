@@ -42,9 +42,10 @@ std::string kind_of(const tandel::Control& control) {
   if (auto* text = dynamic_cast<const tandel::StaticText*>(&control))
     return text->text().empty() ? std::string() : "a text";
   // What explains itself when pointed at is there to be pointed at; a
-  // container that speaks for the parts under the pointer (a shop's view)
-  // is kept by those parts.
-  if (control.tooltip() != nullptr && control.widget()->widgets.empty()) return explaining_control;
+  // container that speaks for the part under the pointer (a shop's view,
+  // whose asking binds its offers to that part) is kept by its parts and
+  // never asked.
+  if (control.widget()->widgets.empty() && control.tooltip() != nullptr) return explaining_control;
   return {};
 }
 

@@ -153,7 +153,7 @@ void collect(Quib::WidgetContainer& widget, std::vector<Needed>& needed, std::ve
       return;
     } else if (auto* text = dynamic_cast<tandel::StaticText*>(control); text != nullptr && !text->text().empty())
       what = "the text \"" + narrow(text->text()) + "\"";
-    else if (control->tooltip() != nullptr && widget.widgets.empty())
+    else if (widget.widgets.empty() && control->tooltip() != nullptr)
       what = "a control that explains itself";
     if (!what.empty()) needed.push_back({what, rect_of(*control), control});
     if (auto* panel = dynamic_cast<ItemStatControl*>(control))
