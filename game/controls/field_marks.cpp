@@ -1,9 +1,12 @@
 #include "game/controls/field_marks.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "framework/graphics/graphics.h"
+#include "game/controls/kept_in_view.h"
+#include "game/controls/place_balloon.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 
@@ -13,61 +16,194 @@ namespace {
 
 // The tooltips' own frame and font: a plate that reads over soil and grass.
 constexpr const char* plate_path = "root/tooltip";
-// Narrow enough that the plates of two neighbouring beds stay apart.
-constexpr int wrap_width = 120;
-// A plate hangs this far below its bed's centre, leaving what stands on the
-// bed in view: a plant set back, the creature still at it.
+// The narrowest wrap tried; a plate that reads badly there grows wider.
+constexpr int narrow_wrap = 120;
+// Wide enough for one line of any mark.
+constexpr int one_line_wrap = 400;
+// Below its bed a plate hangs this far under the bed's centre, leaving
+// what stands on the bed in view.
 constexpr int plate_drop = 14;
+// A bed with nothing standing on it: the square around its centre.
+constexpr int bare_bed = 20;
+
+bool within(const Quib::Rect& inner, const Quib::Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
 
 }  // namespace
 
-FieldMarks::FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds)
-    : mark_area_(std::move(mark_area)), bounds_(bounds) {}
+FieldMarks::FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds, GroundAt ground)
+    : mark_area_(std::move(mark_area)), bounds_(bounds), ground_(std::move(ground)) {}
 
 FieldMarks::~FieldMarks() = default;
 
-void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
-                      bool warning) {
+bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
+  if (!within(area, bounds_)) return false;
+  if (!ground.region.IsEmpty() && !within(area, ground.region)) return false;
+  for (const auto* rects : {&ground.kept, &ground.walking})
+    for (const Quib::Rect& kept : *rects)
+      if (!area.Intersect(kept).IsEmpty()) return false;
+  for (const Mark& other : marks_)
+    if (&other != &mark && !other.hidden && !area.Intersect(other.area).IsEmpty()) return false;
+  return true;
+}
+
+int FieldMarks::hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
+  int covered = 0;
+  const auto add = [&](const Quib::Rect& other, int weight) {
+    const Quib::Rect common = area.Intersect(other);
+    if (!common.IsEmpty()) covered += common.width * common.height * weight;
+  };
+  // A plant or a plate hidden weighs far more than a creature passing by.
+  constexpr int standing = 100;
+  for (const Quib::Rect& kept : ground.kept) add(kept, standing);
+  for (const Quib::Rect& walker : ground.walking) add(walker, 1);
+  for (const Mark& other : marks_)
+    if (&other != &mark && !other.hidden) add(other.area, standing);
+  return covered;
+}
+
+void FieldMarks::shape_(Mark& mark, bool briefly, int wrap) const {
+  if (mark.briefly != briefly) {
+    mark.plate->set_text(briefly ? mark.brief : mark.text);
+    mark.briefly = briefly;
+  }
+  mark.plate->set_wrap_width(wrap);
+  if (wrap == narrow_wrap) wrap_to_read(*mark.plate, one_line_wrap);
+}
+
+void FieldMarks::place_(Mark& mark) {
+  const Ground ground = ground_ ? ground_(mark.bed) : Ground{};
+  if (!mark.hidden && (mark.hurting ? hurt_(mark, mark.area, ground) == 0 : clear_(mark, mark.area, ground))) {
+    mark.hurting = false;
+    return;
+  }
+  // Where it hurts, it looks for a clear place again.
+  Quib::Rect own = ground.own;
+  if (own.IsEmpty()) own = Quib::Rect(mark.bed.x() - bare_bed, mark.bed.y() - bare_bed, 2 * bare_bed, 2 * bare_bed);
+  const int bed_x = mark.bed.x();
+  const int bed_y = mark.bed.y();
+  Quib::Rect region = bounds_;
+  if (!ground.region.IsEmpty()) region = region.Intersect(ground.region);
+  struct Try {
+    bool briefly;
+    int wrap;
+    bool over_own;
+  };
+  std::vector<Try> tries = {{false, narrow_wrap, false}, {false, one_line_wrap, false}};
+  if (!mark.brief.empty())
+    tries.insert(tries.end(), {{true, narrow_wrap, false}, {true, one_line_wrap, false}, {true, one_line_wrap, true}});
+  else
+    tries.push_back({false, narrow_wrap, true});
+  std::optional<Quib::Rect> found;
+  std::optional<Try> found_try;
+  std::optional<Quib::Rect> least;
+  std::optional<Try> least_try;
+  int least_hurt = 0;
+  for (const Try& each : tries) {
+    shape_(mark, each.briefly, each.wrap);
+    const int w = mark.plate->dimensions().width();
+    const int h = mark.plate->dimensions().height();
+    std::vector<Quib::Rect> places;
+    if (each.over_own) {
+      // Over its own plant, clear of the rows above and below.
+      const int middle = own.y + own.height / 2;
+      for (const int y : {middle - h / 2, bed_y - h / 2, own.y, own.y + own.height - h, middle - h, middle})
+        places.emplace_back(bed_x - w / 2, y, w, h);
+    } else {
+      places = {
+          {bed_x - w / 2, bed_y + plate_drop, w, h},
+          {bed_x - w / 2, own.y - h, w, h},
+          {own.x - w, bed_y - h / 2, w, h},
+          {own.x + own.width, bed_y - h / 2, w, h},
+          {own.x - w, own.y - h / 2, w, h},
+          {own.x + own.width, own.y - h / 2, w, h},
+          {own.x - w + own.width / 2, bed_y + plate_drop, w, h},
+          {own.x + own.width / 2, bed_y + plate_drop, w, h},
+          {own.x - w + own.width / 2, own.y - h, w, h},
+          {own.x + own.width / 2, own.y - h, w, h},
+      };
+    }
+    for (const Quib::Rect& place : places) {
+      if (clear_(mark, place, ground)) {
+        found = place;
+        found_try = each;
+        break;
+      }
+      // Where nothing is clear it stays on its own bed, over what walks there.
+      if (!each.over_own || !within(place, region)) continue;
+      const int hurt = hurt_(mark, place, ground);
+      if (!least || hurt < least_hurt) {
+        least = place;
+        least_try = each;
+        least_hurt = hurt;
+      }
+    }
+    if (found) break;
+  }
+  bool hurting = false;
+  if (!found && least) {
+    // Never left unseen: with no clear place it stands where it hurts
+    // least, and moves once a clear one comes.
+    found = least;
+    found_try = least_try;
+    hurting = true;
+  }
+  if (!found) {
+    // Nowhere on the field at all (a plate wider than the beds' ground).
+    if (!mark.hidden) mark_area_(mark.area);
+    mark.hidden = true;
+    return;
+  }
+  shape_(mark, found_try->briefly, found_try->wrap);
+  if (!mark.hidden && mark.area == *found) {
+    mark.hurting = hurting;
+    return;
+  }
+  if (!mark.hidden) mark_area_(mark.area);
+  mark.area = *found;
+  mark.hidden = false;
+  mark.hurting = hurting;
+  mark_area_(mark.area);
+}
+
+void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const std::wstring& brief,
+                      const Quib::Color& color, bool warning) {
   Mark mark;
   mark.bed = bed;
   mark.text = text;
+  mark.brief = brief;
   mark.color = color;
   mark.warning = warning;
   mark.seconds_left = warning ? 0.0f : loss_seconds;
   mark.plate = std::make_shared<tandel::TextTooltip>(plate_path, text);
-  mark.plate->set_wrap_width(wrap_width);
   if (auto* words = dynamic_cast<tandel::StaticText*>(mark.plate->content().get()))
     words->set_color(color);
-  const math::Dimensions2<int> size = mark.plate->dimensions();
-  int x = bed.x() - size.width() / 2;
-  int y = bed.y() + plate_drop;
-  x = std::max(bounds_.x, std::min(x, bounds_.x + bounds_.width - size.width()));
-  y = std::max(bounds_.y, std::min(y, bounds_.y + bounds_.height - size.height()));
-  mark.area = Quib::Rect(x, y, size.width(), size.height());
-  mark_area_(mark.area);
   marks_.push_back(std::move(mark));
+  place_(marks_.back());
 }
 
 void FieldMarks::erase_(std::vector<Mark>::iterator at) {
-  mark_area_(at->area);
+  if (!at->hidden) mark_area_(at->area);
   marks_.erase(at);
 }
 
-void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text,
-                           const Quib::Color& color) {
+void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                           const std::wstring& brief) {
   if (text.empty()) return;
   auto same_bed =
       std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; });
   if (same_bed != marks_.end()) erase_(same_bed);
-  add_(bed, text, color, false);
+  add_(bed, text, brief, color, false);
 }
 
-void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text,
-                              const Quib::Color& color) {
+void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
+                              const std::wstring& brief) {
   if (text.empty()) return;
   if (std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; }))
     return;
-  add_(bed, text, color, true);
+  add_(bed, text, brief, color, true);
 }
 
 bool FieldMarks::has_warning(math::Point2<int> bed) const {
@@ -83,27 +219,30 @@ void FieldMarks::drop_warning(math::Point2<int> bed) {
 
 void FieldMarks::update(float dt) {
   for (auto it = marks_.begin(); it != marks_.end();) {
-    if (it->warning) {
-      ++it;
-      continue;
+    // A loss counts its seconds while it shows: none is lost unseen.
+    if (!it->warning && !it->hidden) {
+      it->seconds_left -= dt;
+      if (it->seconds_left <= 0) {
+        mark_area_(it->area);
+        it = marks_.erase(it);
+        continue;
+      }
     }
-    it->seconds_left -= dt;
-    if (it->seconds_left <= 0) {
-      mark_area_(it->area);
-      it = marks_.erase(it);
-    } else {
-      ++it;
-    }
+    ++it;
   }
+  // What walks and grows about a plate may come under it: it moves or waits.
+  for (Mark& mark : marks_) place_(mark);
 }
 
 void FieldMarks::clear() {
-  for (const Mark& mark : marks_) mark_area_(mark.area);
+  for (const Mark& mark : marks_)
+    if (!mark.hidden) mark_area_(mark.area);
   marks_.clear();
 }
 
 void FieldMarks::draw(Quib::Graphics& g) {
   for (Mark& mark : marks_) {
+    if (mark.hidden) continue;
     // A copy each: a plate clips its drawing to itself.
     Quib::Graphics plate(g);
     mark.plate->draw_to(plate, static_cast<int>(g.transX) + mark.area.x,
@@ -113,8 +252,13 @@ void FieldMarks::draw(Quib::Graphics& g) {
 
 std::vector<FieldMarks::View> FieldMarks::views() const {
   std::vector<View> out;
-  for (const Mark& mark : marks_)
-    out.push_back({mark.text, mark.color, mark.bed, mark.area, mark.seconds_left, mark.warning});
+  for (const Mark& mark : marks_) {
+    int fewest = 0;
+    if (auto* words = dynamic_cast<tandel::StaticText*>(mark.plate->content().get()))
+      fewest = fewest_words_a_line(*words);
+    out.push_back({mark.text, mark.briefly ? mark.brief : mark.text, mark.color, mark.bed, mark.area,
+                   mark.hidden, mark.hurting, fewest, mark.seconds_left, mark.warning});
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "framework/fonts/font.h"
 #include "framework/graphics/graphics.h"
+#include "framework/graphics/image.h"
 #include "game/controls/arrival_map.h"
 #include "game/controls/field_marks.h"
 #include "game/controls/stats_panel.h"
@@ -45,6 +46,11 @@ const Quib::Color plain_color(255, 255, 255, 255);
 constexpr const char* plain_font_id = "root/float_points/font";
 constexpr const char* bonus_font_id = "root/bonus_events_white/font";
 constexpr std::uint64_t warning_interval_ms = 2999;
+// The least half size of a creature's square kept in view.
+constexpr int creature_reach = 16;
+constexpr int creature_step = 4;
+// How far round the beds a plate may stand.
+constexpr int ground_margin = 40;
 
 tandel::Skin* skin() { return tandel::Skin::instance(); }
 
@@ -158,8 +164,8 @@ class HintLayer::Impl : public GameEventsListener {
   Impl(tandel::Control& layer, Farm* farm, const math::Dimensions2<int>& field)
       : layer_(layer),
         farm_(farm),
-        marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); },
-               marks_bounds(field)),
+        marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); }, marks_bounds(field),
+               [this](math::Point2<int> bed) { return ground_at(bed); }),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -176,6 +182,42 @@ class HintLayer::Impl : public GameEventsListener {
         s != nullptr && s->value_exist(ItemStatControl::skin_path, "position"))
       bottom = std::min(bottom, s->position(ItemStatControl::skin_path).y());
     return Quib::Rect(0, 0, field.width(), bottom);
+  }
+
+  // What stands on the bed at `bed`, and what a plate there must leave in
+  // view: every other bed's plant and every creature.
+  FieldMarks::Ground ground_at(math::Point2<int> bed) const {
+    FieldMarks::Ground ground;
+    if (farm_ == nullptr) return ground;
+    for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
+      auto* plant = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
+      if (plant == nullptr) continue;
+      // What the player sees of it, not its picture's see-through frame.
+      const Quib::Rect rect = plant->shown_area();
+      if (rect.IsEmpty()) continue;
+      if (ridge->position() == bed)
+        ground.own = rect;
+      else
+        ground.kept.push_back(rect);
+    }
+    // The ground of every bed, bought or for sale, and a margin round it.
+    for (const auto* beds : {&farm_->ridges(), &farm_->uninstalled_ridges()})
+      for (const std::shared_ptr<Ridge>& ridge : *beds)
+        if (ridge) {
+          const math::Point2<int> corner = ridge->top_left();
+          const Quib::Rect bed(corner.x() - ground_margin, corner.y() - ground_margin,
+                               ridge->dimensions().width() + 2 * ground_margin,
+                               ridge->dimensions().height() + 2 * ground_margin);
+          ground.region = ground.region.IsEmpty() ? bed : ground.region.Union(bed);
+        }
+    for (const std::shared_ptr<Bug>& bug : farm_->bugs()) {
+      if (!bug) continue;
+      // Plates are placed before the creatures step: a step's slack round each.
+      const int r = std::max(bug->click_radius(), creature_reach) + creature_step;
+      const math::Point2<int> at = rounded(bug->position());
+      ground.walking.emplace_back(at.x() - r, at.y() - r, 2 * r, 2 * r);
+    }
+    return ground;
   }
 
   // --- texts ---------------------------------------------------------------------
@@ -632,11 +674,18 @@ class HintLayer::Impl : public GameEventsListener {
     return formatted(std::string("root/events/@") + event, values);
   }
 
+  // The same in fewer words, for a plate with no room for the whole.
+  static std::wstring brief_words(const char* event) {
+    const std::string path = std::string("root/events/@") + event + "_brief";
+    tandel::Skin* s = skin();
+    return s != nullptr && s->text_exists(path) ? s->text(path) : std::wstring();
+  }
+
   // A mark where the plant stands (or stood: the farm clears a dead
   // plant's bed at once), naming it as it was. Every loss comes here.
   void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
-    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color);
+    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color, brief_words(event));
   }
 
   // A plant near drying says so under its bed until it is watered or lost,
@@ -650,7 +699,8 @@ class HintLayer::Impl : public GameEventsListener {
       const math::Point2<int> at = ridge->position();
       if (drying == marks_.has_warning(at)) continue;
       if (drying)
-        marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color);
+        marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color,
+                            brief_words("vegetation_drying"));
       else
         marks_.drop_warning(at);
     }

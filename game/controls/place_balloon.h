@@ -1,4 +1,5 @@
 #pragma once
+// Every placement first wraps the balloon's text to read well (wrap_to_read).
 // Puts a tutorial balloon next to a point: its tail (bottom right of an
 // unflipped frame, `tail` pixels from the edge) on the point, flipped to the
 // other side when the frame would leave the top or the left of the window.
@@ -7,8 +8,10 @@
 // near the point.
 
 #include <functional>
+#include <vector>
 
 #include "framework/graphics/rect.h"
+#include "libs/core/point2.h"
 
 namespace orvan::tandel {
 class Tooltip;
@@ -45,5 +48,44 @@ bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, co
 // when its place, turn or visibility changes; answers whether one did.
 bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool right, bool down,
                         const BalloonCovers& covers);
+
+// The one rule for a balloon that speaks of `named` (a rectangle on the
+// window): its text is first wrapped to read well (see reads_well), no wider
+// than `widest`; then the places around `named` are tried in turn, the
+// tail's tip inside it: above, from the middle of its top edge outward, then
+// below from the middle of its bottom edge, each opening either way. The
+// first whose body stays inside the window and covers nothing `covers` names
+// is taken; answers whether one was (else the balloon stays where it was).
+//
+// How much a body would hide, weighed by what it covers (see covered_area);
+// never_covered: a place not to take.
+using BalloonHurt = std::function<int(const Quib::Rect& body)>;
+// With `hurt` given and no clear place, a balloon the player must see takes
+// the place around `named` that hurts least and answers true; `hurting`, if
+// given, says whether it did.
+bool place_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
+                  int widest = 360, const BalloonHurt& hurt = {}, bool* hurting = nullptr);
+// As place_around for a balloon that stays while what it must not cover
+// comes and goes: moved only when its place changes; with no clear place it
+// waits hidden. Answers whether it was moved, shown or hidden.
+// With `hurt` given it never waits hidden: with no clear place it stands
+// where it hurts least until one comes.
+bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
+                 int widest = 360, const BalloonHurt& hurt = {});
+
+// Wraps a balloon's text (a static text's, or a text tooltip's) at the
+// narrowest width from its own up to `widest` that reads well.
+void wrap_to_read(tandel::Tooltip& balloon, int widest = 360);
+
+// The rule for a hover tooltip that names the control at `named`, the
+// pointer at `pointer`: where it stands (over the pointer) if that covers
+// nothing, else above, below, left or right of the named control; with none
+// clear, the place that covers least.
+void place_tooltip_clear(tandel::Tooltip& tooltip, math::Point2<int> pointer, const Quib::Rect& named,
+                         const BalloonCovers& covers, const std::function<int(const Quib::Rect&)>& cover_area);
+
+// Of the rectangles proposed in order, the first that stays inside `bounds`
+// and covers nothing; none: -1.
+int first_clear(const std::vector<Quib::Rect>& places, const Quib::Rect& bounds, const BalloonCovers& covers);
 
 }  // namespace orvan::velmora

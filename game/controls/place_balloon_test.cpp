@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/graphics/memory_image.h"
 #include "tandel/controls/tooltip.h"
@@ -96,6 +97,64 @@ TEST(PlaceBalloon, EveryWidthAndAnchorStaysInsideTheWindow) {
       }
     }
   }
+}
+
+// The rule around a named rectangle: above it where that is clear, else
+// below, else along its edges; the tail's tip always inside it; nowhere
+// clear, it answers so and a kept balloon waits hidden.
+TEST(PlaceAround, TheFirstClearPlaceAroundWhatItNamesWithTheTailInside) {
+  Quib::MemoryImage frame;
+  frame.Create(60, 60);
+  const Quib::Rect named(300, 300, 200, 40);
+  struct Around {
+    const char* what;
+    std::vector<Quib::Rect> kept;
+    bool placed;
+    bool below;
+  };
+  const Around cases[] = {
+      {"nothing kept: above", {}, true, false},
+      {"a count above: below", {{250, 200, 300, 90}}, true, true},
+      {"above on the left only kept: above, on the right", {{200, 200, 180, 90}}, true, false},
+      {"kept all round: nowhere", {{0, 0, 800, 295}, {0, 345, 800, 255}}, false, false},
+  };
+  for (const Around& c : cases) {
+    tandel::Tooltip balloon("");
+    balloon.set_frame_image(&frame);
+    balloon.set_dimensions({100, 60});
+    const auto covers = [&](const Quib::Rect& body) {
+      for (const Quib::Rect& kept : c.kept)
+        if (!body.Intersect(kept).IsEmpty()) return true;
+      return false;
+    };
+    const Quib::Point before = {balloon.position().x(), balloon.position().y()};
+    EXPECT_EQ(place_around(balloon, named, 20, covers), c.placed) << c.what;
+    if (!c.placed) {
+      EXPECT_EQ(balloon.position().x(), before.x) << c.what;
+      balloon.set_visible(true);
+      EXPECT_TRUE(keep_around(balloon, named, 20, covers)) << c.what;
+      EXPECT_FALSE(balloon.is_visible()) << c.what << ": it waits hidden";
+      continue;
+    }
+    EXPECT_FALSE(covers(balloon_body(balloon))) << c.what;
+    EXPECT_EQ(balloon.is_flipped_vertically(), c.below) << c.what;
+    const int left = balloon.position().x(), top = balloon.position().y();
+    const int tip_x = balloon.is_flipped_horizontally() ? left + 20 : left + 100 - 20;
+    const int tip_y = balloon.is_flipped_vertically() ? top : top + 60;
+    EXPECT_TRUE(tip_x >= named.x && tip_x < named.x + named.width && tip_y >= named.y &&
+                tip_y < named.y + named.height)
+        << c.what << ": the tail at " << tip_x << "," << tip_y;
+    // Kept where it stands while that stays clear.
+    EXPECT_FALSE(keep_around(balloon, named, 20, covers)) << c.what;
+  }
+}
+
+TEST(FirstClear, TheFirstPlaceInsideTheBoundsThatCoversNothing) {
+  const Quib::Rect bounds(0, 0, 800, 600);
+  const auto covers = [](const Quib::Rect& r) { return !r.Intersect(Quib::Rect(100, 100, 50, 50)).IsEmpty(); };
+  EXPECT_EQ(first_clear({{90, 90, 20, 20}, {-5, 0, 20, 20}, {200, 200, 20, 20}}, bounds, covers), 2);
+  EXPECT_EQ(first_clear({{0, 0, 20, 20}}, bounds, covers), 0);
+  EXPECT_EQ(first_clear({{120, 120, 5, 5}, {790, 590, 20, 20}}, bounds, covers), -1);
 }
 
 }  // namespace

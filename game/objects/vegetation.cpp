@@ -462,6 +462,25 @@ Quib::Image* Vegetation::image() {
   return image_;
 }
 
+Quib::Rect Vegetation::shown_area() {
+  Quib::Image* picture = image();
+  if (picture != visible_for_) {
+    visible_for_ = picture;
+    visible_ = visible_part(picture);
+  }
+  const math::Point2<int> at = position();
+  Quib::Rect shown = visible_;
+  shown.x += at.x();
+  shown.y += at.y();
+  if (thirsty_ && ridge_)
+    if (Quib::Image* can = watering_can_()) {
+      const math::Point2<int> corner = watering_can_corner_();
+      const Quib::Rect pot(corner.x(), corner.y(), can->GetWidth(), can->GetHeight());
+      shown = shown.IsEmpty() ? pot : shown.Union(pot);
+    }
+  return shown;
+}
+
 std::shared_ptr<tandel::AnimationSpot> Vegetation::make_spot() const {
   return item_spot("root/shop_items/" + name_);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/graphics/rect.h"
 #include "game/objects/inventory_item.h"
 #include "game/objects/vegetation_products.h"
 #include "game/world/visual_object.h"
@@ -142,6 +143,9 @@ class Vegetation : public InventoryItem, public VisualObject {
   bool has_products() const { return products_ && products_->has_products(); }
   bool has_plain_product() const { return products_ && products_->has_storable_product(); }
   Quib::Image* image();
+  // What a player sees of the plant on the field: its picture's drawn part
+  // and, while it is thirsty, the watering can over its bed.
+  Quib::Rect shown_area();
 
   // The current time until the next product and length of a watering,
   // drawn between the skill- and weather-scaled bounds.
@@ -205,6 +209,9 @@ class Vegetation : public InventoryItem, public VisualObject {
   Quib::Image* image_ = nullptr;
   bool image_loaded_ = false;
   Quib::Image* pot_image_ = nullptr;
+  // The drawn part of the picture it was found for.
+  Quib::Image* visible_for_ = nullptr;
+  Quib::Rect visible_;
   bool pot_loaded_ = false;
   float product_timer_ = 0;
   float water_ = 0;

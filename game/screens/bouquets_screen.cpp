@@ -11,6 +11,7 @@
 #include "framework/graphics/memory_image.h"
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
+#include "game/controls/kept_in_view.h"
 #include "game/controls/place_balloon.h"
 #include "game/controls/stats_panel.h"
 #include "game/economy/medal.h"
@@ -765,41 +766,45 @@ void BouquetsScreen::show_back_balloon() {
   if (!place_back_balloon_()) drop_balloon_(back_balloon_);
 }
 
-bool BouquetsScreen::place_back_balloon_() {
-  const math::Point2<int> at = exit_->absolute_position();
-  const int width = exit_->dimensions().width();
-  // Above the button where there is room, else hanging below it: never
-  // over its label; its tail on the button, from the middle outward.
-  const bool above = at.y() >= back_balloon_->dimensions().height();
-  if (!above && !back_balloon_->is_flipped_vertically()) back_balloon_->flip_vertically();
-  const int y = above ? at.y() : at.y() + exit_->dimensions().height();
-  const int middle = at.x() + width / 2;
-  return place_clear_(*back_balloon_, middle, at.x() + balloon_tail, y) ||
-         place_clear_(*back_balloon_, middle, at.x() + width - balloon_tail, y);
+bool BouquetsScreen::place_back_balloon_() { return place_near_(*back_balloon_, *exit_); }
+
+bool BouquetsScreen::place_sell_balloon_() { return place_near_(*sell_balloon_, sell_panel_); }
+
+bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control& named) {
+  const math::Point2<int> at = named.absolute_position();
+  const Quib::Rect rect(at.x(), at.y(), named.dimensions().width(), named.dimensions().height());
+  // A lesson the player must see: with no clear place, where it hides
+  // least of the orders' pictures, never over a control or a price.
+  const std::vector<KeptArea> kept = kept_in_view(*this, &balloon);
+  std::vector<KeptArea> titles;
+  const math::Point2<int> origin = control().absolute_position();
+  for (Quib::Rect area : caption_areas())
+    titles.push_back({"a title", {area.x + origin.x(), area.y + origin.y(), area.width, area.height}, nullptr});
+  return place_around(
+      balloon, rect, balloon_tail, [&](const Quib::Rect& body) { return covers_any(body, kept); }, 360,
+      [&](const Quib::Rect& body) {
+        return std::max(covered_area(body, kept, picture_first), covered_area(body, titles, picture_first));
+      });
 }
 
-bool BouquetsScreen::place_sell_balloon_() {
-  // Below the sell cells lies the panel's portrait, level and experience
-  // bar, all one click zone; beside them the basket. It stands between the
-  // orders, its tail down at the cells' heading, ending above the orders'
-  // price tags.
-  if (!sell_balloon_->is_flipped_horizontally()) sell_balloon_->flip_horizontally();
-  const math::Point2<int> panel = sell_panel_.absolute_position();
-  int y = panel.y();
-  const math::Point2<int> origin = control().absolute_position();
-  for (const auto& tag : price_labels_)
-    if (tag) y = std::min(y, origin.y() + tag->position().y());
-  return place_clear_(*sell_balloon_, panel.x() + 2 * balloon_tail,
-                      panel.x() + sell_panel_.dimensions().width() - balloon_tail, y);
+std::vector<Quib::Rect> BouquetsScreen::caption_areas() const {
+  std::vector<Quib::Rect> areas;
+  for (const auto& caption : captions_) {
+    const tandel::TextSpot& spot = caption->spot();
+    areas.emplace_back(spot.position().x(), spot.position().y(), spot.dimensions().width(),
+                       spot.dimensions().height());
+  }
+  return areas;
 }
 
-std::vector<Quib::Rect> BouquetsScreen::kept_in_view_() const {
-  std::vector<Quib::Rect> kept;
-  const math::Point2<int> origin = control().absolute_position();
+std::vector<Quib::Rect> BouquetsScreen::kept_areas() const {
+  // The titles, every order's cone and flowers, the price tags and the
+  // basket's loose flowers: drawn with the screen's own picture.
+  std::vector<Quib::Rect> kept = caption_areas();
   if (farm_)
     for (const auto& order : farm_->bouquets()) {
       if (!order) continue;
-      const math::Point2<int> at = origin + order->position();
+      const math::Point2<int> at = order->position();
       if (order->flower_count() > 3 && order->image() != nullptr)
         kept.emplace_back(at.x() + order->image_offset().x(), at.y() + order->image_offset().y(),
                           order->image()->GetWidth(), order->image()->GetHeight());
@@ -807,38 +812,37 @@ std::vector<Quib::Rect> BouquetsScreen::kept_in_view_() const {
         const BouquetItemPtr flower = order->flower_at(i);
         Quib::Image* picture = flower ? flower->image() : nullptr;
         if (picture == nullptr) continue;
-        const math::Point2<int> p = origin + order->flower_point(i);
+        const math::Point2<int> p = order->flower_point(i);
         kept.emplace_back(p.x() - picture->GetWidth() / 2, p.y() - picture->GetHeight() / 2, picture->GetWidth(),
                           picture->GetHeight());
       }
     }
   for (const auto& tag : price_labels_)
-    if (tag)
-      kept.emplace_back(origin.x() + tag->position().x(), origin.y() + tag->position().y(), tag->dimensions().width(),
-                        tag->dimensions().height());
+    if (tag) kept.emplace_back(tag->position().x(), tag->position().y(), tag->dimensions().width(),
+                               tag->dimensions().height());
+  if (basket_ && input_handler_) {
+    const math::Point2<int> origin = input_handler_->absolute_position() - control().absolute_position();
+    for (const BouquetItemPtr& item : basket_->loose_items()) {
+      Quib::Image* picture = item ? item->image() : nullptr;
+      if (picture == nullptr) continue;
+      kept.emplace_back(origin.x() + item->position().x() - picture->GetWidth() / 2,
+                        origin.y() + item->position().y() - picture->GetHeight() / 2, picture->GetWidth(),
+                        picture->GetHeight());
+    }
+  }
   return kept;
 }
 
-bool BouquetsScreen::covers_kept_(const tandel::Tooltip& balloon) const {
-  const Quib::Rect body = balloon_body(balloon);
-  for (const Quib::Rect& kept : kept_in_view_())
-    if (!body.Intersect(kept).IsEmpty()) return true;
-  return false;
-}
-
-bool BouquetsScreen::place_clear_(tandel::Tooltip& balloon, int from, int to, int y) {
-  const int step = from <= to ? 4 : -4;
-  for (int x = from; step > 0 ? x <= to : x >= to; x += step) {
-    place_balloon(balloon, x, y, balloon_tail);
-    if (!covers_kept_(balloon)) return true;
-  }
-  return false;
+bool BouquetsScreen::covers_kept_(const tandel::Tooltip& balloon, const Quib::Rect& body) const {
+  return covers_any(body, kept_in_view(*this, &balloon));
 }
 
 void BouquetsScreen::keep_balloons_clear_() {
   // Orders come and go while a balloon shows.
-  if (sell_balloon_ && covers_kept_(*sell_balloon_) && !place_sell_balloon_()) drop_balloon_(sell_balloon_);
-  if (back_balloon_ && covers_kept_(*back_balloon_) && !place_back_balloon_()) drop_balloon_(back_balloon_);
+  if (sell_balloon_ && covers_kept_(*sell_balloon_, balloon_body(*sell_balloon_)) && !place_sell_balloon_())
+    drop_balloon_(sell_balloon_);
+  if (back_balloon_ && covers_kept_(*back_balloon_, balloon_body(*back_balloon_)) && !place_back_balloon_())
+    drop_balloon_(back_balloon_);
 }
 
 void BouquetsScreen::open_game_menu_() {

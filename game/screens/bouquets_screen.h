@@ -92,6 +92,9 @@ class BouquetsScreen : public tandel::BasicScreen {
   void update() override;
   void on_escape() override;
   void draw_overlay(Quib::Graphics& g) override;
+  std::vector<Quib::Rect> kept_areas() const override;
+  // The screen's titles ("Flower Shop", "Orders", ...), on the screen.
+  std::vector<Quib::Rect> caption_areas() const;
   tandel::PushScreenEffect* create_push_effect() override { return &fade_; }
 
   void submit_bouquet(Farm::BouquetData* order);
@@ -146,13 +149,9 @@ class BouquetsScreen : public tandel::BasicScreen {
   // False when no place leaves the orders and their price tags in view.
   bool place_sell_balloon_();
   bool place_back_balloon_();
-  // What a balloon that waits for nothing leaves in view, on the window:
-  // every order's cone and flowers, and the price tags.
-  std::vector<Quib::Rect> kept_in_view_() const;
-  bool covers_kept_(const tandel::Tooltip& balloon) const;
-  // The tail at the height given, at the first point from `from` toward
-  // `to` where the body covers nothing kept; false when there is none.
-  bool place_clear_(tandel::Tooltip& balloon, int from, int to, int y);
+  // Whether the balloon's body covers what the screen keeps in view.
+  bool covers_kept_(const tandel::Tooltip& balloon, const Quib::Rect& body) const;
+  bool place_near_(tandel::Tooltip& balloon, const tandel::Control& named);
   // A balloon that an order came under moves away, or goes.
   void keep_balloons_clear_();
   // The loose flower of the basket nearest a point of the window.

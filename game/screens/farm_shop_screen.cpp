@@ -3,6 +3,8 @@
 #include "game/app/app.h"
 #include "game/app/config_values.h"
 #include "game/app/farm_screen_system.h"
+#include "game/controls/kept_in_view.h"
+#include "game/controls/place_balloon.h"
 #include "game/economy/ridges_shop_item.h"
 #include "game/economy/medal.h"
 #include "game/objects/inventory_manager.h"
@@ -188,8 +190,7 @@ void ShopScreenFarm::update() {
   // The balloon is drawn under the view's popups: it waits hidden while one
   // stands, grows or shrinks, and shows again when it has gone.
   const bool popup_open = holds_popup();
-  if (start_day_balloon_ && start_day_balloon_->is_visible() == popup_open)
-    start_day_balloon_->set_visible(!popup_open);
+  keep_start_day_balloon_clear_(popup_open);
   if (medal_screen_ || !is_top_()) return;
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return;
@@ -218,7 +219,7 @@ void ShopScreenFarm::update() {
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;
       show_start_day_balloon();
-      start_day_balloon_->set_visible(!popup_open);
+      keep_start_day_balloon_clear_(popup_open);
     }
   }
   if (shop_view_) shop_view_->hold_lesson_balloons(start_day_balloon_ != nullptr);
@@ -263,6 +264,32 @@ void ShopScreenFarm::on_leave_top() {
   set_shop_on_top(false);
 }
 
+void ShopScreenFarm::keep_start_day_balloon_clear_(bool popup_open) {
+  if (!start_day_balloon_) return;
+  if (popup_open) {
+    if (start_day_balloon_->is_visible()) start_day_balloon_->set_visible(false);
+    return;
+  }
+  // Its tail in the button; clear of every offer (the well's too), price and bed.
+  const std::vector<KeptArea> kept = kept_in_view(*this, start_day_balloon_.get());
+  const math::Point2<int> at = start_day_button_->absolute_position();
+  const Quib::Rect button(at.x(), at.y(), start_day_button_->dimensions().width(),
+                          start_day_button_->dimensions().height());
+  // With no clear place the lesson of the day's start hides the least it
+  // can of the shop's own pictures, never an offer, a bed or a button; with
+  // none such it waits hidden.
+  keep_around(
+      *start_day_balloon_, button, 20,
+      [&](const Quib::Rect& body) {
+        return covers_any(body, kept) || (shop_view_ && shop_view_->covers_offer_or_bed(body));
+      },
+      360,
+      [&](const Quib::Rect& body) {
+        if (shop_view_ && shop_view_->covers_offer_or_bed(body)) return never_covered;
+        return covered_area(body, kept, picture_first);
+      });
+}
+
 void ShopScreenFarm::drop_start_day_balloon_() {
   start_day_balloon_holder_.reset();
   if (start_day_balloon_) start_day_balloon_->detach();
@@ -285,7 +312,6 @@ void ShopScreenFarm::show_start_day_balloon() {
   text->set_text(farm_shop_skin_text("root/tutorial/@start_day_baloon"));
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
-  start_day_balloon_->flip_vertically();
   start_day_balloon_->set_content(text);
   start_day_balloon_->set_dimensions(start_day_balloon_->dimensions());
   tandel::set_mouse_transparent(*start_day_balloon_, true);

@@ -79,6 +79,8 @@ class ShopScreenFarm : public tandel::BasicScreen {
   bool is_top_() const;
   void show_start_day_balloon();
   void drop_start_day_balloon_();
+  // Hidden under a popup; else in the first clear place by the day's start.
+  void keep_start_day_balloon_clear_(bool popup_open);
   int products_held_() const;
 
   GameSession* session_;

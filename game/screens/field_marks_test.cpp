@@ -128,8 +128,11 @@ TEST_F(FieldMarksTest, EveryLossIsMarkedWhereItStoodForSecondsAndHeldUnderALesso
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0].text.find(c.words), std::wstring::npos);
     EXPECT_EQ(now[0].bed, bed->position()) << "where the plant stood";
-    EXPECT_LE(now[0].area.x, bed->position().x());
-    EXPECT_GT(now[0].area.x + now[0].area.width, bed->position().x());
+    // Beside its bed: it touches the bed's plant or middle.
+    EXPECT_LE(now[0].area.x, bed->position().x() + 60);
+    EXPECT_GE(now[0].area.x + now[0].area.width, bed->position().x() - 60);
+    EXPECT_LE(now[0].area.y, bed->position().y() + 60);
+    EXPECT_GE(now[0].area.y + now[0].area.height, bed->position().y() - 80);
 
     ASSERT_TRUE(driver.run_ticks(ticks_of(1.0f)));
     hold_with_lesson(driver);

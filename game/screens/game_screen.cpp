@@ -5,6 +5,7 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/farm_screen_controls.h"
+#include "game/controls/kept_in_view.h"
 #include "game/controls/place_balloon.h"
 #include "game/controls/skill_up_control.h"
 #include "game/controls/storage_full_sign_control.h"
@@ -327,9 +328,9 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   balloon->set_content(text);
   tandel::TandelPropertyHolder own(offset_group, false);
   const math::Vector2<int> offset = own.value_offset("offset", default_offset);
-  place_balloon_clear_of(
-      *balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
-      [this](const Quib::Rect& body) { return covers_power_up_(body); });
+  const std::vector<KeptArea> kept = kept_in_view(*this, balloon.get());
+  place_balloon_clear_of(*balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
+                         [&](const Quib::Rect& body) { return covers_power_up_(body) || covers_any(body, kept); });
   control().add_child(*balloon);
   return balloon;
 }

@@ -8,6 +8,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
 #include "game/app/static_objects.h"
+#include "game/controls/kept_in_view.h"
 #include "game/economy/medal.h"
 #include "game/screens/continue_day_screen.h"
 #include "game/screens/credits_screen.h"
@@ -221,6 +222,8 @@ void show_main_menu(App& app) {
 }
 
 std::shared_ptr<tandel::BasicScreen> make_front_end_screen(App& app, bool show_load_progress) {
+  // Every hover tooltip of the game keeps clear of what the player needs.
+  place_tooltips_clear(app.farm_screen_system());
   if (show_load_progress) return std::make_shared<LogoScreen>(app);
   return std::make_shared<MainMenuScreen>(app);
 }

@@ -9,6 +9,7 @@
 #include "game/app/farm_screen_system.h"
 #include "game/app/data_paths.h"
 #include "game/app/resource_manager.h"
+#include "game/controls/kept_in_view.h"
 #include "game/controls/place_balloon.h"
 #include "game/controls/shop_button_ctrl.h"
 #include "game/controls/stats_panel.h"
@@ -543,8 +544,12 @@ bool ShopViewControl::covers_kept_(const Quib::Rect& body) const {
 }
 
 void ShopViewControl::keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place) {
+  // Clear of what the whole screen shows too: its counts, titles and buttons.
+  const tandel::Control* root = this;
+  while (root->parent() != nullptr) root = root->parent();
+  const std::vector<KeptArea> kept = kept_in_view(*root, &balloon);
   keep_balloon_clear(balloon, place.tail.x(), place.tail.y(), 20, place.right, place.down,
-                     [this](const Quib::Rect& body) { return covers_kept_(body); });
+                     [&](const Quib::Rect& body) { return covers_kept_(body) || covers_any(body, kept); });
 }
 
 std::shared_ptr<ShopPopup> ShopViewControl::open_buy_item_popup(const BuyItemPopupContent& content,

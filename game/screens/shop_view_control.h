@@ -132,6 +132,13 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   // on its way), turned about its tail's point, or waits hidden.
   void keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place);
   bool covers_kept_(const Quib::Rect& body) const;
+
+ public:
+  // Whether a body on the window covers an offer (where it stands or is
+  // going) or a bed.
+  bool covers_offer_or_bed(const Quib::Rect& body) const { return covers_kept_(body); }
+
+ private:
   // Something opened (true) or closed under a still pointer: its shape and
   // tooltip follow.
   static void pointer_follows_(bool popup_opened = false);

@@ -105,6 +105,11 @@ void TrophyRoomScreen::draw_overlay(Quib::Graphics& g) {
   if (background_ != nullptr) g.DrawImage(background_, 0, 0);
 }
 
+std::vector<Quib::Rect> TrophyRoomScreen::kept_areas() const {
+  // "Trophy Room" is written over the top shelf, centred, with its room.
+  return {Quib::Rect(280, 64, 240, 44)};
+}
+
 tandel::PushScreenEffect* TrophyRoomScreen::create_push_effect() { return fade_.get(); }
 
 }  // namespace orvan::velmora

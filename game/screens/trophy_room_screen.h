@@ -47,6 +47,8 @@ class TrophyRoomScreen : public tandel::BasicScreen {
   void on_escape() override;
   void on_enter() override;
   void draw_overlay(Quib::Graphics& g) override;
+  // The room's title, drawn with the background.
+  std::vector<Quib::Rect> kept_areas() const override;
   tandel::PushScreenEffect* create_push_effect() override;
 
   const std::vector<std::shared_ptr<MedalData>>& medals() const { return medals_; }

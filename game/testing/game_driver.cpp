@@ -35,6 +35,7 @@
 #include "platform/registry_store.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
+#include "platform/window_service.h"
 #include "tandel/controls/basic_screen.h"
 
 namespace orvan::velmora::testing {
@@ -160,7 +161,79 @@ struct GameDriver::Impl {
   std::unique_ptr<CourseLog> course = CourseLog::from_environment();
   std::string frames_outside;
   std::function<bool()> frames_outside_shown;
+
+  // What a hand does at a place.
+  enum class Reach { move, click };
+  // A window of the player's own: a replayed demo takes its input and focus
+  // from the demo, whatever window it plays in.
+  bool windowed() const { return run && run->app().windowIsWindowedNow && !run->app().playing; }
+  platform::WindowRect client_on_desktop();
+  void give_focus(bool active);
+  // The hand at the point of the desktop.
+  void reach(int x, int y, Reach what);
+  // A point of the game's picture, where the picture stands on the desktop.
+  void reach_picture(int x, int y, Reach what);
 };
+
+platform::WindowRect GameDriver::Impl::client_on_desktop() {
+  App& app = run->app();
+  if (const auto* window = windows.backend().Find(app.mainWindow)) return window->spec.rect;
+  return {0, 0, app.width, app.height};
+}
+
+void GameDriver::Impl::give_focus(bool active) {
+  // The back end sends no activation of its own, as a window system does.
+  windows.backend().InjectFor(run->app().mainWindow, [active](platform::WindowService& service,
+                                                              platform::WindowHandle window) {
+    service.InputActivate(window, active);
+  });
+}
+
+void GameDriver::Impl::reach(int x, int y, Reach what) {
+  platform::headless::HeadlessWindowBackend& backend = windows.backend();
+  if (!windowed()) {
+    // Full screen the window covers the desktop: its points are the picture's.
+    const std::pair<int, int> to{x, y};
+    if (what == Reach::click) {
+      mouse = to;
+      backend.InjectClick(x, y);
+    } else if (mouse != to) {
+      // A window sends no move for a mouse that stays put.
+      mouse = to;
+      backend.InjectMouseMove(x, y);
+    }
+    return;
+  }
+  const platform::WindowRect client = client_on_desktop();
+  const std::pair<int, int> to{x - client.x, y - client.y};
+  const bool inside = to.first >= 0 && to.second >= 0 && to.first < client.width && to.second < client.height;
+  // A window that holds the mouse gets its moves wherever they go.
+  if (!inside && !backend.MouseCaptured()) {
+    if (mouse) {
+      mouse.reset();
+      backend.InjectMouseLeave();
+    }
+    // A press beside the window is the desktop's, which takes the focus.
+    if (what == Reach::click && run->app().active) give_focus(false);
+    return;
+  }
+  if (what == Reach::move) {
+    if (mouse == to) return;
+    mouse = to;
+    backend.InjectMouseMove(to.first, to.second);
+    return;
+  }
+  // A press gives a window without the focus the focus first.
+  if (!run->app().active) give_focus(true);
+  mouse = to;
+  backend.InjectClick(to.first, to.second);
+}
+
+void GameDriver::Impl::reach_picture(int x, int y, Reach what) {
+  if (!windowed()) return reach(x, y, what);
+  const platform::WindowRect client = client_on_desktop();
+  reach(client.x + x, client.y + y, what);
+}
 
 GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
@@ -173,9 +246,10 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   platform::SetUserRegistryFile(std::string());
   if (options.window_backend != nullptr)
     s.headless_backend = platform::Windows().InstallBackend(options.window_backend);
-  // A desktop of the game's size: full screen presents the picture as it
-  // is drawn (a larger desktop would scale it), and a window covers it.
-  s.windows.backend().SetDesktop(800, 600);
+  // A desktop of the game's size by default: full screen presents the
+  // picture as it is drawn (a larger desktop would scale it), and a window
+  // covers it.
+  s.windows.backend().SetDesktop(options.desktop_width, options.desktop_height);
   // The surfaces see the same desktop as the windows, as in the program.
   platform::DisplayMachine machine;
   const platform::WindowRect desktop = platform::Windows().DesktopRect();
@@ -232,6 +306,8 @@ GameDriver::GameDriver(DriverOptions options) : impl_(std::make_unique<Impl>()) 
   App& app = s.run->app();
   platform::Windows().ShowWindow(app.mainWindow, platform::ShowCommand::Show);
   platform::Windows().SetForegroundWindow(app.mainWindow);
+  // A window system hands the focus to the window it shows and raises.
+  if (s.windowed() && !app.active) s.give_focus(true);
 }
 
 GameDriver::~GameDriver() {
@@ -279,19 +355,23 @@ void GameDriver::move_at(uint64_t tick, int x, int y) {
 void GameDriver::click_at(uint64_t tick, Aim where) {
   at(tick, [this, where = std::move(where)] {
     const std::pair<int, int> to = where();
-    impl_->mouse = to;
-    windows().InjectClick(to.first, to.second);
+    impl_->reach_picture(to.first, to.second, Impl::Reach::click);
   });
 }
 
 void GameDriver::move_at(uint64_t tick, Aim where) {
-  // A window sends no move for a mouse that stays put.
   at(tick, [this, where = std::move(where)] {
     const std::pair<int, int> to = where();
-    if (impl_->mouse == to) return;
-    impl_->mouse = to;
-    windows().InjectMouseMove(to.first, to.second);
+    impl_->reach_picture(to.first, to.second, Impl::Reach::move);
   });
+}
+
+void GameDriver::desktop_click_at(uint64_t tick, int x, int y) {
+  at(tick, [this, x, y] { impl_->reach(x, y, Impl::Reach::click); });
+}
+
+void GameDriver::desktop_move_at(uint64_t tick, int x, int y) {
+  at(tick, [this, x, y] { impl_->reach(x, y, Impl::Reach::move); });
 }
 
 void GameDriver::leave_at(uint64_t tick) {
@@ -300,6 +380,30 @@ void GameDriver::leave_at(uint64_t tick) {
     windows().InjectMouseLeave();
   });
 }
+
+void GameDriver::button_at(uint64_t tick, bool down) {
+  at(tick, [this, down] {
+    Impl& s = *impl_;
+    if (s.windowed() && !s.mouse && !windows().MouseCaptured()) {
+      // The pointer is beside the window: the desktop takes the press.
+      if (down && s.run->app().active) s.give_focus(false);
+      return;
+    }
+    if (s.windowed() && down && !s.run->app().active) s.give_focus(true);
+    windows().InjectMouseButton(platform::MouseButton::Left, down);
+  });
+}
+
+void GameDriver::wheel_at(uint64_t tick, int notches) {
+  at(tick, [this, notches] {
+    // Beside a window the wheel turns what lies there.
+    if (impl_->windowed() && !impl_->mouse) return;
+    windows().InjectWheel(notches);
+  });
+}
+
+int GameDriver::picture_left() const { return impl_->run ? impl_->client_on_desktop().x : 0; }
+int GameDriver::picture_top() const { return impl_->run ? impl_->client_on_desktop().y : 0; }
 
 uint64_t GameDriver::tick() const { return impl_->run->app().farm_screen_system().ticks(); }
 

@@ -17,10 +17,14 @@
 // screens at the start of tick N, before the tick's queued screen commands
 // and updates. Drawing happens in the loop as in a real run; `frame` reads
 // the last presented 800x600 picture. Message boxes (error reports) are
-// answered with OK and kept. The headless desktop is 800x600, so the game
-// always fills it as in full screen, whatever the options say. Screens a
-// test makes itself must die before the driver (or be owned by a screen
-// the game holds). One driver at a time: it changes the current folder and
+// answered with OK and kept. The headless desktop is 800x600 unless the
+// options say otherwise; there the game fills it as in full screen,
+// whatever its own options say. On a larger desktop a game whose options
+// ask for a window keeps one: the pointer's places stay in the game's
+// picture, taken where the window shows it, and the window gets the focus
+// a window system hands it (see `desktop_click_at`). Screens a test makes
+// itself must die before the driver (or be owned by a screen the game
+// holds). One driver at a time: it changes the current folder and
 // process-wide settings for its lifetime and restores them.
 
 #include <cstdint>
@@ -88,6 +92,10 @@ struct DriverOptions {
   // Virtual milliseconds per loop turn. Larger values stand for a machine
   // that draws slowly: several updates then fall due between two frames.
   uint64_t loop_turn_ms = 1;
+  // The desktop's size: the game's own (800 x 600) leaves no room for a
+  // window, so the game runs full screen; a larger one lets it keep a window.
+  int desktop_width = 800;
+  int desktop_height = 600;
   // Set: the windows go to this back end (a real window) instead of the
   // headless one, whose input and frames then stay unused.
   platform::WindowBackend* window_backend = nullptr;
@@ -140,6 +148,20 @@ class GameDriver {
   void click_at(uint64_t tick, Aim where);
   void move_at(uint64_t tick, Aim where);
   void leave_at(uint64_t tick);
+  // The left button alone, where the pointer is (a drag's press and release).
+  void button_at(uint64_t tick, bool down);
+  // The wheel turned where the pointer is, `notches` away from the player.
+  void wheel_at(uint64_t tick, int notches);
+  // A person's hand anywhere on the desktop: what lies in the game's window
+  // reaches it at that place of its picture, with the focus a press there
+  // gives a window that has not got it; beside a window, a move takes the
+  // pointer off it and a press goes to the desktop, which takes the focus.
+  // Full screen, the desktop is the game's picture.
+  void desktop_click_at(uint64_t tick, int x, int y);
+  void desktop_move_at(uint64_t tick, int x, int y);
+  // Where the game's picture stands on the desktop now.
+  int picture_left() const;
+  int picture_top() const;
   // Anything else, run just before that tick.
   void at(uint64_t tick, std::function<void()> action);
 

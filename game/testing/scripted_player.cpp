@@ -1187,9 +1187,9 @@ void ScriptedPlayer::drag(const math::Point2<int>& from, const math::Point2<int>
     return tick_(0);
   };
   if (!glide(from, 40)) return;
-  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, true); });
+  game_.button_at(game_.tick() + 1, true);
   if (!tick_(0) || !glide(to, 60)) return;
-  game_.at(game_.tick() + 1, [this] { game_.windows().InjectMouseButton(platform::MouseButton::Left, false); });
+  game_.button_at(game_.tick() + 1, false);
   any_press_ = true;
   last_press_ms_ = clock_ms_;
   (void)wait(3);

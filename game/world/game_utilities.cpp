@@ -1,5 +1,6 @@
 #include "game/world/game_utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,29 @@ bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
   return (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->GetWidth()) +
                static_cast<std::size_t>(x)] >>
           24) != 0;
+}
+
+Quib::Rect visible_part(Quib::Image* picture) {
+  if (picture == nullptr) return {};
+  const int w = picture->GetWidth();
+  const int h = picture->GetHeight();
+  auto* pixels = dynamic_cast<Quib::MemoryImage*>(picture);
+  const std::uint32_t* bits = pixels != nullptr ? pixels->GetBits() : nullptr;
+  if (bits == nullptr) return {0, 0, w, h};
+  // Soft shadows and anti-aliased edges hide nothing.
+  constexpr std::uint32_t faint = 64;
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] >> 24) >
+          faint) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 std::shared_ptr<Quib::MemoryImage> solid_colour_copy(Quib::Image* image, std::uint32_t rgb) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/graphics/rect.h"
 #include "game/world/way_map.h"
 #include "libs/core/point2.h"
 #include "libs/core/vector2.h"
@@ -58,6 +59,11 @@ int pixel_distance(const math::Point2<int>& a, const math::Point2<int>& b);
 // point: inside it and, where its pixels can be read, not see-through there.
 bool picture_covers(Quib::Image* picture, const math::Point2<int>& at,
                     const math::Point2<int>& point);
+
+// The part of the picture a player sees: the box round its pixels that are
+// more than faintly drawn, from its top-left corner. Where its pixels cannot
+// be read, the whole picture.
+Quib::Rect visible_part(Quib::Image* picture);
 
 // The picture in one colour (0xRRGGBB) with its own alpha: drawn tinted, it
 // washes what it covers only where the picture is.

@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "framework/graphics/rect.h"
 #include "libs/core/point2.h"
 #include "tandel/screens/screen_system.h"
 
@@ -47,6 +49,10 @@ class BasicScreen : public screens::Screen {
   // The pointer's shape over the screen where none of its controls asks for
   // one (see Control::pointer_shape); none gives the arrow.
   virtual int pointer_shape(math::Point2<int>) const { return 0; }
+  // What the screen's own picture shows that no balloon, plate or tooltip
+  // may cover (a title or a price drawn with the background), relative to
+  // the screen's control; its controls speak for themselves.
+  virtual std::vector<Quib::Rect> kept_areas() const { return {}; }
   // Null: no effect. The screen does not delete the effect.
   virtual PushScreenEffect* create_push_effect() { return nullptr; }
   virtual void on_push_effect_finished() {}

@@ -638,7 +638,8 @@ bool ScreenSystem::tooltip_stays_at_(math::Point2<int> point) {
   const bool inside = tooltip_->contains(point);
   // One that takes clicks is reached through its box, over other controls.
   if (inside && tooltip_->takes_clicks()) return true;
-  if (!inside) return false;
+  // One placed aside of the pointer stays while what it names is under it.
+  if (!inside && !(tooltip_place_ && tooltip_explains_control_)) return false;
   // One placed by its caller explains nothing known here: its box decides.
   if (!tooltip_explains_control_) return true;
   // A tooltip names the control under the pointer, and it only: the box of a
@@ -646,18 +647,20 @@ bool ScreenSystem::tooltip_stays_at_(math::Point2<int> point) {
   return tooltip_at_(point) == tooltip_;
 }
 
-std::shared_ptr<Tooltip> ScreenSystem::find_tooltip_(Control& control, math::Point2<int> point) {
+std::shared_ptr<Tooltip> ScreenSystem::find_tooltip_(Control& control, math::Point2<int> point, Control** named) {
   if (!control.is_enabled() || !control.is_visible() || !control.contains(point)) return nullptr;
   const auto& children = control.widget()->widgets;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     if (Control* child = control_of(*it)) {
-      if (auto found = find_tooltip_(*child, point)) return found;
+      if (auto found = find_tooltip_(*child, point, named)) return found;
     }
   }
-  return control.tooltip();
+  std::shared_ptr<Tooltip> own = control.tooltip();
+  if (own && named != nullptr) *named = &control;
+  return own;
 }
 
-std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
+std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point, Control** named) {
   if (widget_manager_ == nullptr) return nullptr;
   const auto& top = widget_manager_->widgets;
   for (auto it = top.rbegin(); it != top.rend(); ++it) {
@@ -665,7 +668,7 @@ std::shared_ptr<Tooltip> ScreenSystem::tooltip_at_(math::Point2<int> point) {
     if (control == nullptr) continue;
     const bool screen = dynamic_cast<ScreenControl*>(control) != nullptr;
     if (Control* popup = top_modal_popup_(); popup != nullptr && within(popup, control)) control = popup;
-    if (auto found = find_tooltip_(*control, point)) return found;
+    if (auto found = find_tooltip_(*control, point, named)) return found;
     // Screens below the top one never show tooltips.
     if (screen) break;
   }
@@ -677,12 +680,14 @@ void ScreenSystem::tooltip_hover_(int32_t lparam) {
     tooltip_.reset();  // the manager dropped its popup on a click outside it
   const math::Point2<int> point = map_point_(lparam);
   if (tooltip_ && tooltip_stays_at_(point)) return;
-  std::shared_ptr<Tooltip> found = tooltip_at_(point);
+  Control* named = nullptr;
+  std::shared_ptr<Tooltip> found = tooltip_at_(point, &named);
   if (!found) {
     hide_tooltip();
     return;
   }
   show_tooltip(found, point.x(), point.y());
+  if (tooltip_place_ && named != nullptr) tooltip_place_(*found, point, *named);
   tooltip_explains_control_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,11 @@ class ScreenSystem : public screens::ScreenSystem {
   void dispatch(events::Event& event);
 
   void show_tooltip(std::shared_ptr<Tooltip> tooltip, int x, int y);
+  // Places a tooltip shown for the control it names, the pointer at
+  // `pointer`, after show_tooltip has put it over the pointer; none keeps
+  // that place.
+  using TooltipPlace = std::function<void(Tooltip& tooltip, math::Point2<int> pointer, const Control& named)>;
+  void set_tooltip_place(TooltipPlace place) { tooltip_place_ = std::move(place); }
   void set_tooltip(std::shared_ptr<Tooltip> tooltip);
   void hide_tooltip();
   const std::shared_ptr<Tooltip>& shown_tooltip() const { return tooltip_; }
@@ -198,10 +204,10 @@ class ScreenSystem : public screens::ScreenSystem {
   int find_pointer_shape_(Control& control, math::Point2<int> point);
   bool tooltip_stays_at_(math::Point2<int> point);
   void tooltip_hover_(int32_t lparam);
-  std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point);
+  std::shared_ptr<Tooltip> find_tooltip_(Control& control, math::Point2<int> point, Control** named = nullptr);
   // The tooltip of the deepest control at the point on the top screen (or
   // above it), else null.
-  std::shared_ptr<Tooltip> tooltip_at_(math::Point2<int> point);
+  std::shared_ptr<Tooltip> tooltip_at_(math::Point2<int> point, Control** named = nullptr);
   void popup_press_test_();
   // The top screen's modal popup, else null.
   Control* top_modal_popup_() const;
@@ -225,6 +231,7 @@ class ScreenSystem : public screens::ScreenSystem {
   std::vector<Receiver> receivers_;
   events::Event* current_event_ = nullptr;
   std::shared_ptr<Tooltip> tooltip_;
+  TooltipPlace tooltip_place_;
   // Shown on a rest of the pointer for the control under it (not by a caller).
   bool tooltip_explains_control_ = false;
   Control* popup_ = nullptr;

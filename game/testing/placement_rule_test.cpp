@@ -1,0 +1,622 @@
+// One rule places every plate, balloon and tooltip, and this test holds the
+// game to it through its own wiring, in 3-D and 2-D mode, windowed and full
+// screen: the scripted player walks the first five days of a new game (every
+// lesson and hint of them, each day's every offer pointed at in the farm
+// shop), and a busy late day runs on a field of grown plants with thirst,
+// pests, thieves and losses. At every step, on the screen that takes the
+// input: no balloon, plate or tooltip overlaps a control, an offer, a sign, a
+// sell cell, a text (a title, a count, a price), a heading of the stats
+// panel, what the screen's picture shows (its title, its price tags, the
+// orders and the basket's flowers), another balloon or plate, nor, on the
+// field, a plant of another bed or a creature; every text reads at least
+// three words a line where it has three; the tails of the start-day and
+// bouquet balloons end inside what they name, and a plate touches its bed.
+// Each new set of what is shown lands as a PNG in <build>/game/testing/placement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <list>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "framework/graphics/image.h"
+#include "framework/imagelib_png/png_image.h"
+#include "framework/widgets/widget_manager.h"
+#include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
+#include "game/controls/farm_screen_controls.h"
+#include "game/controls/field_control.h"
+#include "game/controls/hint_layer.h"
+#include "game/controls/kept_in_view.h"
+#include "game/controls/place_balloon.h"
+#include "game/controls/sell_products_control.h"
+#include "game/controls/shop_button_ctrl.h"
+#include "game/controls/stats_panel.h"
+#include "game/controls/storage_full_sign_control.h"
+#include "game/objects/bug.h"
+#include "game/objects/bug_farm_world.h"
+#include "game/objects/vegetation.h"
+#include "game/objects/vegetation_products.h"
+#include "game/economy/medal.h"
+#include "game/economy/medal_static_image.h"
+#include "game/economy/power_up_shop_item.h"
+#include "game/screens/bouquets_screen.h"
+#include "game/screens/farm_shop_screen.h"
+#include "game/screens/front_end_test_support.h"
+#include "game/screens/game_screen.h"
+#include "game/screens/game_screen_fixture.h"
+#include "game/screens/main_menu_screen.h"
+#include "game/screens/trophy_room_screen.h"
+#include "game/testing/game_driver.h"
+#include "game/testing/program_entry.h"
+#include "game/testing/scripted_player.h"
+#include "game/testing/shop_setup.h"
+#include "game/world/farm.h"
+#include "game/world/game.h"
+#include "game/world/game_session.h"
+#include "game/world/hint_queue.h"
+#include "game/world/ridge.h"
+#include "tandel/spots/animation_spot.h"
+#include "tandel/controls/basic_screen.h"
+#include "tandel/controls/static_text.h"
+#include "tandel/controls/tooltip.h"
+#include "tandel/widgets/basic_button.h"
+#include "tandel/widgets/string_button.h"
+
+namespace orvan::velmora::testing {
+namespace {
+
+struct Mode {
+  bool three_d;
+  bool full_screen;
+};
+
+std::string mode_name(const Mode& mode) {
+  return std::string(mode.three_d ? "ThreeD" : "TwoD") + (mode.full_screen ? "FullScreen" : "Windowed");
+}
+
+DataFile mode_options(const Mode& mode) {
+  return {"config/config_user.cfg.xml", std::string("<?xml version=\"1.0\"?>\n<root><options acceleration=\"") +
+                                            (mode.three_d ? "true" : "false") + "\" full_screen=\"" +
+                                            (mode.full_screen ? "true" : "false") + "\"/></root>\n"};
+}
+
+// A window needs a desktop larger than the game.
+void with_desktop(DriverOptions& options, const Mode& mode) {
+  if (mode.full_screen) return;
+  options.desktop_width = 1280;
+  options.desktop_height = 1024;
+}
+
+std::string str(const Quib::Rect& r) {
+  std::ostringstream out;
+  out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+  return out.str();
+}
+
+bool overlaps(const Quib::Rect& a, const Quib::Rect& b) { return !a.Intersect(b).IsEmpty(); }
+
+Quib::Rect rect_of(const tandel::Control& control) {
+  const math::Point2<int> at = control.absolute_position();
+  return {at.x(), at.y(), control.dimensions().width(), control.dimensions().height()};
+}
+
+bool within(const tandel::Control* control, const tandel::Control* ancestor) {
+  for (; control != nullptr; control = control->parent())
+    if (control == ancestor) return true;
+  return false;
+}
+
+std::string narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()).substr(0, 40); }
+
+std::string text_of(const tandel::Tooltip& tip) {
+  auto* text = dynamic_cast<tandel::StaticText*>(tip.content().get());
+  return text != nullptr ? narrow(text->text()) : "?";
+}
+
+// What the player needs on a screen, found by the test itself.
+struct Needed {
+  std::string what;
+  Quib::Rect rect;
+  const tandel::Control* control = nullptr;
+};
+
+void collect(Quib::WidgetContainer& widget, std::vector<Needed>& needed, std::vector<const tandel::Tooltip*>& tips) {
+  tandel::Control* control = tandel::control_of(&widget);
+  if (control != nullptr) {
+    if (!control->is_visible()) return;
+    std::string what;
+    if (auto* button = dynamic_cast<tandel::BasicButton*>(control))
+      what = button->is_enabled() ? "the control " + button->path() : "";
+    else if (dynamic_cast<ShopButtonCtrl*>(control) != nullptr)
+      what = "an offer";
+    else if (dynamic_cast<StorageFullSignControl*>(control) != nullptr)
+      what = "a sign";
+    else if (dynamic_cast<SellProductsControl::Slot*>(control) != nullptr)
+      what = "a sell cell";
+    else if (auto* tip = dynamic_cast<tandel::Tooltip*>(control)) {
+      // A choice the player opened is no hint: hints keep off it.
+      if (tip->frame_path() == "root/buy_shop_item_screen/rubber_back") {
+        needed.push_back({"a popup", rect_of(*control), control});
+        return;
+      }
+      tips.push_back(tip);
+      needed.push_back({"the balloon \"" + text_of(*tip) + "\"", balloon_body(*tip), control});
+      return;
+    } else if (auto* text = dynamic_cast<tandel::StaticText*>(control); text != nullptr && !text->text().empty())
+      what = "the text \"" + narrow(text->text()) + "\"";
+    else if (widget.widgets.empty() && control->tooltip() != nullptr)
+      what = "a control that explains itself";
+    if (!what.empty()) needed.push_back({what, rect_of(*control), control});
+    if (auto* panel = dynamic_cast<ItemStatControl*>(control))
+      for (const math::Rect2& title : panel->title_rects())
+        needed.push_back({"a heading of the panel",
+                          {title.first().x(), title.first().y(), title.second().x() - title.first().x(),
+                           title.second().y() - title.first().y()},
+                          nullptr});
+  }
+  for (Quib::Widget* child : widget.widgets)
+    if (child != nullptr) collect(*child, needed, tips);
+}
+
+// The tail's tip of a balloon frame on the window.
+math::Point2<int> tail_tip(const tandel::Tooltip& balloon, int tail) {
+  const Quib::Rect r = rect_of(balloon);
+  return {balloon.is_flipped_horizontally() ? r.x + tail : r.x + r.width - tail,
+          balloon.is_flipped_vertically() ? r.y : r.y + r.height};
+}
+
+bool contains(const Quib::Rect& r, math::Point2<int> p) {
+  return p.x() >= r.x && p.x() < r.x + r.width && p.y() >= r.y && p.y() < r.y + r.height;
+}
+
+class PlacementChecker {
+ public:
+  explicit PlacementChecker(std::string mode) : mode_(std::move(mode)) {}
+
+  // Checks the rule on the screen that takes the input now; each fault once.
+  void check(GameDriver& driver, const std::string& moment) {
+    FarmScreenSystem& system = driver.app().farm_screen_system();
+    const tandel::BasicScreen* top = top_screen(system);
+    if (top == nullptr) return;
+    ++checks_;
+    std::vector<Needed> needed;
+    std::vector<const tandel::Tooltip*> tips;
+    collect(*top->control().widget(), needed, tips);
+    const math::Point2<int> origin = top->control().absolute_position();
+    std::vector<Quib::Rect> titles;
+    if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) titles = bouquets->caption_areas();
+    for (Quib::Rect area : top->kept_areas()) {
+      const bool title = std::find(titles.begin(), titles.end(), area) != titles.end();
+      area.x += origin.x();
+      area.y += origin.y();
+      needed.push_back({(title ? "the title " : "what the screen's picture shows ") + str(area), area, nullptr});
+    }
+    std::string seen;
+    const auto against = [&](const std::string& name, const Quib::Rect& body, const tandel::Control* self,
+                             const tandel::Control* named) {
+      for (const Needed& other : needed) {
+        if (other.control != nullptr && (within(other.control, self) || within(self, other.control) ||
+                                         (named != nullptr && within(named, other.control))))
+          continue;
+        if (!overlaps(body, other.rect)) continue;
+        if (hurts_least && hurts_least(other, body.Intersect(other.rect))) {
+          ++hurt_least_;
+          continue;
+        }
+        fault(name + " " + str(body) + " covers " + other.what + " " + str(other.rect), moment);
+      }
+    };
+    // Balloons and plates on the screen.
+    for (const tandel::Tooltip* tip : tips) {
+      const std::string name = "\"" + text_of(*tip) + "\"";
+      seen += name + str(balloon_body(*tip));
+      against(name, balloon_body(*tip), tip, nullptr);
+      if (!reads_well(*tip)) fault(name + " has fewer than three words on a line", moment);
+    }
+    // The tails of the balloons that name one thing.
+    const auto tail_in = [&](const tandel::Tooltip* balloon, const tandel::Control& named, int tail) {
+      if (balloon == nullptr || !balloon->is_visible() || balloon->parent() == nullptr) return;
+      if (!contains(rect_of(named), tail_tip(*balloon, tail)))
+        fault("the tail of \"" + text_of(*balloon) + "\" ends outside " + str(rect_of(named)), moment);
+    };
+    // A lesson's balloon is never left waiting hidden: the player needs it.
+    const auto shown = [&](const tandel::Tooltip* balloon, const std::string& what) {
+      if (lessons_show && balloon != nullptr && balloon->parent() != nullptr && !balloon->is_visible()) {
+        fault(what + " waits hidden", moment);
+        seen += what + " hidden";
+      }
+    };
+    if (auto* shop = dynamic_cast<const ShopScreenFarm*>(top)) {
+      shown(shop->start_day_balloon(), "the start-day balloon");
+      if (const tandel::Tooltip* balloon = shop->start_day_balloon())
+        for (const Needed& n : needed)
+          if (n.what.find("/start_day") != std::string::npos) tail_in(balloon, *n.control, 20);
+    }
+    if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top)) {
+      auto& screen = const_cast<BouquetsScreen&>(*bouquets);
+      shown(screen.sell_balloon(), "the sell balloon");
+      shown(screen.back_balloon(), "the back balloon");
+      tail_in(screen.sell_balloon(), screen.sell_panel(), 20);
+      tail_in(screen.back_balloon(), screen.exit_button(), 20);
+    }
+    // The hover tooltip: beside what it names.
+    if (const std::shared_ptr<tandel::Tooltip>& tooltip = system.shown_tooltip();
+        tooltip && tooltip->is_visible() && tooltip->is_shown()) {
+      const tandel::Control* named = nullptr;
+      for (const Needed& n : needed)
+        if (n.control != nullptr && n.control->tooltip() == tooltip) named = n.control;
+      const std::string name = "the tooltip \"" + text_of(*tooltip) + "\"";
+      seen += name + str(rect_of(*tooltip));
+      ++tooltips_;
+      against(name, rect_of(*tooltip), tooltip.get(), named);
+      if (!reads_well(*tooltip)) fault(name + " has fewer than three words on a line", moment);
+    }
+    // The field's plates.
+    if (auto* game_screen = dynamic_cast<const GameScreen*>(top)) check_field(*game_screen, needed, moment, seen);
+    // What appears in a step is drawn in the next: kept after one more.
+    if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second && driver.run_ticks(1)) keep(driver, moment);
+  }
+
+  void check_field(const GameScreen&, const std::vector<Needed>& needed, const std::string& moment,
+                   std::string& seen) {
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
+    auto* controls = farm ? dynamic_cast<FarmScreenControls*>(farm->hud()) : nullptr;
+    if (controls == nullptr) return;
+    HintLayer& layer = controls->field().hint_layer();
+    const math::Point2<int> origin = layer.absolute_position();
+    struct Thing {
+      std::string what;
+      Quib::Rect rect;
+      math::Point2<int> bed;
+    };
+    std::vector<Thing> things;
+    for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {
+      auto* plant = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
+      if (plant == nullptr) continue;
+      // What a player sees of it: its picture's drawn part, its thirst sign.
+      Quib::Rect shown = plant->shown_area();
+      if (shown.IsEmpty()) continue;
+      shown.x += origin.x();
+      shown.y += origin.y();
+      things.push_back({"the plant " + plant->name(), shown, ridge->position()});
+    }
+    for (const std::shared_ptr<Bug>& bug : farm->bugs()) {
+      if (!bug) continue;
+      const int r = bug->click_radius();
+      const int x = static_cast<int>(bug->position().x()), y = static_cast<int>(bug->position().y());
+      things.push_back({"a creature", {x - r + origin.x(), y - r + origin.y(), 2 * r, 2 * r}, {-1000, -1000}});
+    }
+    const std::vector<FieldMarks::View> marks = layer.marks();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const FieldMarks::View& mark = marks[i];
+      if (mark.hidden) {
+        ++waiting_plates_;
+        continue;
+      }
+      ++plates_;
+      const Quib::Rect area(mark.area.x + origin.x(), mark.area.y + origin.y(), mark.area.width, mark.area.height);
+      const std::string name = "the plate \"" + narrow(mark.text) + "\"";
+      seen += name + str(area);
+      // A loss with no clear place near its bed stands where it covers
+      // least (it is never left unseen) and says so.
+      if (mark.hurting) ++hurting_plates_;
+      // With no clear place it stays over its own bed and covers only what
+      // walks there, never another bed's plant.
+      for (const Thing& thing : things)
+        if (thing.bed != mark.bed && overlaps(area, thing.rect) && !(mark.hurting && thing.what == "a creature"))
+          fault(name + " " + str(area) + " covers " + thing.what + " " + str(thing.rect), moment);
+      for (const Needed& other : needed)
+        if (overlaps(area, other.rect)) fault(name + " " + str(area) + " covers " + other.what, moment);
+      for (std::size_t j = 0; j < marks.size(); ++j)
+        if (j != i && !marks[j].hidden && overlaps(mark.area, marks[j].area))
+          fault(name + " covers another plate", moment);
+      if (mark.fewest_words < std::min(3, word_count(mark.text)))
+        fault(name + " has fewer than three words on a line", moment);
+      // It touches what stands on its bed (or the bed's middle).
+      Quib::Rect own(mark.bed.x() - 20 + origin.x(), mark.bed.y() - 20 + origin.y(), 40, 40);
+      for (const Thing& thing : things)
+        if (thing.bed == mark.bed) own = thing.rect;
+      const Quib::Rect near(area.x - 2, area.y - 2, area.width + 4, area.height + 4);
+      if (!overlaps(near, own)) fault(name + " " + str(area) + " stands apart from its bed " + str(own), moment);
+    }
+  }
+
+  void keep(const GameDriver& driver, const std::string& moment) {
+    if (shots_ >= 400) return;
+    std::vector<uint32_t> pixels = driver.frame();
+    if (pixels.empty()) return;
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    const std::filesystem::path folder = std::filesystem::path(VELMORA_SHOT_DIR) / mode_;
+    std::filesystem::create_directories(folder);
+    char name[160];
+    std::snprintf(name, sizeof name, "%03d_%s.png", shots_++, moment.c_str());
+    (void)Quib::WritePngFile((folder / name).string(), pixels.data(), driver.frame_width(), driver.frame_height());
+  }
+
+  void fault(const std::string& what, const std::string& moment) {
+    if (faults_.insert(what).second) ADD_FAILURE() << what << " at " << moment;
+  }
+
+  // Whether a lesson's balloon must find a place (else it may wait hidden).
+  bool lessons_show = false;
+  // What the test lets a tooltip touch where no clear place is near.
+  std::function<bool(const Needed& covered, const Quib::Rect& common)> hurts_least;
+  int hurt_least_ = 0;
+  int checks_ = 0;
+  int tooltips_ = 0;
+  int plates_ = 0;
+  int waiting_plates_ = 0;
+  int hurting_plates_ = 0;
+
+ private:
+  std::string mode_;
+  std::set<std::string> faults_;
+  std::set<std::string> shot_;
+  int shots_ = 0;
+};
+
+class PlacementRuleTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  PlacementRuleTest() { entry_parts() = program_entry_parts(); }
+  ~PlacementRuleTest() override { entry_parts() = EntryParts(); }
+};
+
+TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {mode_options(GetParam())};
+  with_desktop(options, GetParam());
+  GameDriver driver(options);
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam().three_d);
+  ASSERT_TRUE(driver.run_to_tick(3));
+  ASSERT_EQ(driver.app().windowIsWindowedNow, !GetParam().full_screen);
+  PlayerGoals goals;
+  goals.campaign = true;
+  goals.farm_ticks = 300;
+  ScriptedPlayer player(driver, goals);
+  PlacementChecker checker(mode_name(GetParam()) + "_days");
+  checker.lessons_show = true;
+  // A lesson with no clear place shows where it hides least of the
+  // screen's own pictures (the orders' flowers below the Back button),
+  // never over a control, an offer, a price, a title or a count.
+  checker.hurts_least = [](const Needed& covered, const Quib::Rect&) {
+    return covered.what.rfind("what the screen's picture shows", 0) == 0;
+  };
+  const auto day = [] {
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    return game ? game->day_of_play() : 0;
+  };
+  const auto done = [&] { return player.deeds().days_ended >= 5 && player.top_type() == "ShopScreenFarm"; };
+  // A player who rests on the shop or on the bouquets: the balloons that
+  // come after ten seconds without a click (the day's start, the way back).
+  std::map<std::string, int> rested;
+  std::string last_top;
+  // On the bouquets the way back is pointed at ten seconds after the sell board.
+  const uint64_t rest_ticks = 25 * 1000 / driver.app().update_step_ms();
+  for (int i = 0; i < 9000 && !done(); ++i) {
+    ASSERT_TRUE(player.act()) << player.last_action();
+    const std::string moment = player.top_type() + "_day" + std::to_string(day());
+    checker.check(driver, moment);
+    // Rested on as each comes on top, a few times a day.
+    const bool came = player.top_type() != last_top;
+    last_top = player.top_type();
+    if ((player.top_as<ShopScreenFarm>() != nullptr || player.top_as<BouquetsScreen>() != nullptr) && came &&
+        ++rested[moment] <= 3) {
+      driver.move_at(driver.tick() + 1, 790, 590);
+      for (uint64_t t = 0; t < rest_ticks; ++t) {
+        ASSERT_TRUE(driver.run_ticks(1));
+        checker.check(driver, moment + "_resting");
+      }
+    }
+  }
+  EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
+  EXPECT_GT(checker.checks_, 0);
+}
+
+// The last town's shop with every power-up on offer: the pointer rests on
+// each offer and each control that explains itself, and its tooltip keeps
+// off the neighbours' prices, buttons and titles.
+TEST_P(PlacementRuleTest, EveryOffersTooltipKeepsOffItsNeighbours) {
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {mode_options(GetParam())};
+  with_desktop(options, GetParam());
+  GameDriver driver(options);
+  ScriptedPlayer player(driver);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
+  ASSERT_NE(shop, nullptr);
+  PlacementChecker checker(mode_name(GetParam()) + "_offers");
+  std::vector<std::pair<std::string, math::Point2<int>>> pointed;
+  std::vector<Needed> needed;
+  std::vector<const tandel::Tooltip*> tips;
+  collect(*shop->control().widget(), needed, tips);
+  for (const Needed& n : needed)
+    if (n.what == "an offer" || n.what == "a control that explains itself")
+      pointed.emplace_back(n.what, math::Point2<int>(n.rect.x + n.rect.width / 2, n.rect.y + n.rect.height / 2));
+  // The power-ups' pictures speak while pointed at.
+  ShopViewControl& view = shop->shop_view();
+  const math::Point2<int> origin = view.absolute_position();
+  for (const auto& item : view.items())
+    if (auto* offer = dynamic_cast<PowerUpShopItem*>(item.get());
+        offer != nullptr && !offer->hover_text().empty() && offer->preview() != nullptr) {
+      const tandel::AnimationSpot& preview = *offer->preview();
+      pointed.emplace_back(offer->kind(), math::Point2<int>(origin.x() + preview.position().x() + preview.dimensions().width() / 2,
+                                                            origin.y() + preview.position().y() + preview.dimensions().height() / 2));
+    }
+  ASSERT_GE(pointed.size(), std::size(shop_power_ups));
+  FarmScreenSystem& system = driver.app().farm_screen_system();
+  int shown = 0;
+  for (const auto& [what, at] : pointed) {
+    driver.move_at(driver.tick() + 1, at.x(), at.y());
+    for (int i = 0; i < 40 && !system.shown_tooltip(); ++i) ASSERT_TRUE(driver.run_ticks(1));
+    if (system.shown_tooltip()) ++shown;
+    // Drawn on the next frame.
+    ASSERT_TRUE(driver.run_ticks(2));
+    checker.check(driver, "offer_" + what + "_" + std::to_string(at.x()) + "_" + std::to_string(at.y()));
+    driver.move_at(driver.tick() + 1, 790, 300);
+    ASSERT_TRUE(driver.run_ticks(2));
+  }
+  EXPECT_GE(shown, static_cast<int>(std::size(shop_power_ups)));
+  EXPECT_EQ(checker.tooltips_, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlacementRuleTest,
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
+                                           Mode{false, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) { return mode_name(info.param); });
+
+// The trophy room of every medal won: each medal's tooltip keeps off the
+// room's title, the other medals and the back button.
+class TrophyRoomPlacementTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  TrophyRoomPlacementTest() {
+    entry_parts() = EntryParts();
+    entry_parts().make_first_screen = make_front_end_screen;
+  }
+  ~TrophyRoomPlacementTest() override { entry_parts() = EntryParts(); }
+};
+
+TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
+  MedalList medals;
+  fill_missing_medals(medals);
+  for (const std::shared_ptr<Medal>& medal : medals) medal->level_up();
+  DriverOptions options;
+  options.data = project_data_menu_first();
+  options.user_files = {mode_options(GetParam())};
+  with_desktop(options, GetParam());
+  GameDriver game(options);
+  std::unique_ptr<TrophyRoomScreen> room;
+  const uint64_t at = game.tick() + 1;
+  game.at(at, [&] {
+    room = std::make_unique<TrophyRoomScreen>(game.app(), medals);
+    game.app().farm_screen_system().push_modal_screen(*room);
+  });
+  ASSERT_TRUE(game.run_to_tick(at + 12));
+  ASSERT_FALSE(room->medals().empty());
+  PlacementChecker checker(mode_name(GetParam()) + "_trophies");
+  // The shelves stand 48 px apart and a tooltip's frame is 51 px tall: a
+  // medal with medals all round has no clear place near it, and its tooltip
+  // then takes the place that hurts least, over the bottom edge of a
+  // neighbour's box by a few pixels, never over the title or a button.
+  checker.hurts_least = [](const Needed& covered, const Quib::Rect& common) {
+    return covered.what == "a control that explains itself" && std::min(common.width, common.height) <= 8;
+  };
+  for (const auto& data : room->medals()) {
+    const Quib::Rect medal = rect_of(*data->picture);
+    game.move_at(game.tick() + 1, medal.x + medal.width / 2, medal.y + medal.height / 2);
+    const auto shown = [&] {
+      const std::shared_ptr<tandel::Tooltip>& tip = game.app().farm_screen_system().shown_tooltip();
+      return tip && tip == data->picture->tooltip();
+    };
+    for (int i = 0; i < 40 && !shown(); ++i) ASSERT_TRUE(game.run_ticks(1));
+    ASSERT_TRUE(shown()) << data->medal->name();
+    // Drawn on the next frame.
+    ASSERT_TRUE(game.run_ticks(2));
+    checker.check(game, "medal_" + data->medal->name());
+  }
+  EXPECT_EQ(checker.tooltips_, static_cast<int>(room->medals().size()));
+  EXPECT_LE(checker.hurt_least_, 3);
+  game.move_at(game.tick() + 1, 790, 590);
+  ASSERT_TRUE(game.run_ticks(2));
+  game.at(game.tick() + 1, [&] { game.app().farm_screen_system().pop_screen(); });
+  ASSERT_TRUE(game.run_ticks(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TrophyRoomPlacementTest,
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
+                                           Mode{false, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) { return mode_name(info.param); });
+
+// A late day on a full field: every bed sown with a grown plant, some near
+// drying, pests and thieves at them and losses one after another; the
+// plates keep to the rule at every tick.
+class BusyLateDayTest : public GameScreenTest, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(BusyLateDayTest, PlatesOnAFullFieldCoverNoOtherBedNorCreature) {
+  options.data.push_back(mode_options(GetParam()));
+  with_desktop(options, GetParam());
+  GameDriver& driver = start();
+  enter_farm(driver, 0.0f, [this] {
+    while (game->day_of_play() < 31) game->finish_day();
+    // Every bed bought, as a late player has them.
+    const std::list<std::shared_ptr<Ridge>> for_sale = farm->uninstalled_ridges();
+    for (const std::shared_ptr<Ridge>& ridge : for_sale) farm->install_ridge(ridge);
+  });
+  ASSERT_GE(game->day_of_play(), 31);
+  game->hint_queue().set_enabled(false);
+  const char* kinds[] = {"daisy_3", "daisy_2", "daisy_3", "daisy_2"};
+  std::vector<Ridge*> beds;
+  int sown = 0;
+  for (const std::shared_ptr<Ridge>& ridge : farm->ridges()) {
+    if (!ridge) continue;
+    ridge->clear_vegetation();
+  }
+  for (int i = 0; i < 40; ++i) {
+    InventoryItemPtr item = make_plant_item(kinds[sown % 4]);
+    ASSERT_NE(item, nullptr);
+    game->add_item(item);
+    if (!farm->add_vegetation(item)) break;
+    ++sown;
+  }
+  for (const std::shared_ptr<Ridge>& ridge : farm->ridges())
+    if (ridge && ridge->vegetation()) beds.push_back(ridge.get());
+  ASSERT_GE(beds.size(), 4u) << "beds sown";
+  ASSERT_TRUE(driver.run_ticks(2));
+  PlacementChecker checker(mode_name(GetParam()) + "_late_day");
+  const auto plant_of = [](Ridge* bed) { return dynamic_cast<Vegetation*>(bed->vegetation().get()); };
+  // Thirst on every other bed, then losses of every kind, one every second.
+  for (std::size_t i = 0; i < beds.size(); i += 2)
+    if (Vegetation* plant = plant_of(beds[i]); plant != nullptr && plant->water_full() > 0)
+      plant->advance(plant->water_left() - plant->water_full() * 0.15f);
+  const uint64_t second = static_cast<uint64_t>(1.0f / screen->step() + 0.5f);
+  for (std::size_t i = 1; i < beds.size(); ++i) {
+    Vegetation* plant = plant_of(beds[i]);
+    if (plant != nullptr) {
+      switch (i % 3) {
+        case 0:
+          farm->bug_world().attack_plant(*beds[i], 1000.0f);
+          break;
+        case 1:
+          for (int k = 0; k < 50 && !plant->has_products(); ++k) plant->products()->grow("");
+          farm->bug_world().take_all_products(*beds[i]);
+          break;
+        default:
+          plant->advance(plant->water_left() + 0.5f);
+          break;
+      }
+    }
+    for (uint64_t t = 0; t < second; ++t) {
+      ASSERT_TRUE(driver.run_ticks(1));
+      checker.check(driver, "late_day_" + std::to_string(i) + "_" + std::to_string(t));
+    }
+  }
+  for (uint64_t t = 0; t < 4 * second; ++t) {
+    ASSERT_TRUE(driver.run_ticks(1));
+    checker.check(driver, "late_day_after_" + std::to_string(t));
+  }
+  EXPECT_GT(checker.plates_, 0);
+  // Every plate shows. Where a creature walks over a bed and round it, no
+  // place near that bed is clear: its plate then stays over its own bed,
+  // over the creature, and moves once it has gone.
+  EXPECT_EQ(checker.waiting_plates_, 0);
+  std::cout << checker.hurting_plates_ << " of " << checker.plates_
+            << " plates shown over a creature at their own bed\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BusyLateDayTest,
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
+                                           Mode{false, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) { return mode_name(info.param); });
+
+}  // namespace
+}  // namespace orvan::velmora::testing
