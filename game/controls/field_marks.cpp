@@ -125,6 +125,14 @@ void FieldMarks::place_(Mark& mark) {
           {own.x + own.width / 2, own.y - h, w, h},
       };
     }
+    // A place past the edge of the beds' ground slides back inside it, as
+    // long as it still touches its bed.
+    for (Quib::Rect& place : places) {
+      Quib::Rect slid = place;
+      slid.x = std::max(region.x, std::min(slid.x, region.x + region.width - slid.width));
+      const Quib::Rect near(own.x - 2, own.y - 2, own.width + 4, own.height + 4);
+      if (!slid.Intersect(near).IsEmpty()) place = slid;
+    }
     for (const Quib::Rect& place : places) {
       if (clear_(mark, place, ground)) {
         found = place;

@@ -219,6 +219,8 @@ void ShopScreenFarm::update() {
     if (balloon_countdown_ <= 0.0f && game->day() < 3) {
       balloon_countdown_ = balloon_period;
       show_start_day_balloon();
+      // Balloons show alone: the lessons give way before it looks for its place.
+      if (shop_view_) shop_view_->hold_lesson_balloons(true);
       keep_start_day_balloon_clear_(popup_open);
     }
   }
