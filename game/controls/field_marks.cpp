@@ -26,11 +26,6 @@ constexpr int plate_drop = 14;
 // A bed with nothing standing on it: the square around its centre.
 constexpr int bare_bed = 20;
 
-bool within(const Quib::Rect& inner, const Quib::Rect& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-         inner.y + inner.height <= outer.y + outer.height;
-}
-
 }  // namespace
 
 FieldMarks::FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::Rect bounds, GroundAt ground)
@@ -39,8 +34,8 @@ FieldMarks::FieldMarks(std::function<void(const Quib::Rect&)> mark_area, Quib::R
 FieldMarks::~FieldMarks() = default;
 
 bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
-  if (!within(area, bounds_)) return false;
-  if (!ground.region.IsEmpty() && !within(area, ground.region)) return false;
+  if (!lies_within(area, bounds_)) return false;
+  if (!ground.region.IsEmpty() && !lies_within(area, ground.region)) return false;
   for (const auto* rects : {&ground.kept, &ground.walking})
     for (const Quib::Rect& kept : *rects)
       if (!area.Intersect(kept).IsEmpty()) return false;
@@ -140,7 +135,7 @@ void FieldMarks::place_(Mark& mark) {
         break;
       }
       // Where nothing is clear it stays on its own bed, over what walks there.
-      if (!each.over_own || !within(place, region)) continue;
+      if (!each.over_own || !lies_within(place, region)) continue;
       const int hurt = hurt_(mark, place, ground);
       if (!least || hurt < least_hurt) {
         least = place;

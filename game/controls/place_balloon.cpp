@@ -116,10 +116,6 @@ void put_at(tandel::Tooltip& balloon, const Spot& spot) {
 // The window's rectangle.
 const Quib::Rect window_rect(0, 0, balloon_window_width, balloon_window_height);
 
-bool within(const Quib::Rect& inner, const Quib::Rect& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-         inner.y + inner.height <= outer.y + outer.height;
-}
 
 // The spots around `named` (window coordinates) in the order the rule
 // tries them, each with its tail's tip inside `named` and not pushed aside
@@ -148,7 +144,7 @@ std::optional<Spot> spot_around(const tandel::Tooltip& balloon, const Quib::Rect
           const math::Point2<int> corner = corner_for(x - origin.x(), y, tail, w, h, right, down);
           const Spot spot{corner, right, down};
           const Quib::Rect frame(corner.x() + origin.x(), corner.y() + origin.y(), w, h);
-          if (!within(frame, window_rect)) continue;
+          if (!lies_within(frame, window_rect)) continue;
           const Quib::Rect body = body_at(balloon, spot);
           if (!covers(body)) return spot;
           if (!hurt) continue;
@@ -174,6 +170,11 @@ void rewrap(tandel::Tooltip& balloon, tandel::StaticText& text, int width) {
 }
 
 }  // namespace
+
+bool lies_within(const Quib::Rect& inner, const Quib::Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
 
 void wrap_to_read(tandel::Tooltip& balloon, int widest) {
   if (reads_well(balloon)) return;
@@ -218,7 +219,7 @@ bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, co
     if (const tandel::Control* parent = balloon.parent()) origin = parent->absolute_position();
     const Quib::Rect frame(now.at.x() + origin.x(), now.at.y() + origin.y(), balloon.dimensions().width(),
                            balloon.dimensions().height());
-    if (within(frame, window_rect) && !named.Intersect(frame).IsEmpty()) return false;
+    if (lies_within(frame, window_rect) && !named.Intersect(frame).IsEmpty()) return false;
   }
   const std::optional<Spot> spot = spot_around(balloon, named, tail, covers, hurt);
   if (!spot) {
@@ -235,7 +236,7 @@ bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, co
 
 int first_clear(const std::vector<Quib::Rect>& places, const Quib::Rect& bounds, const BalloonCovers& covers) {
   for (std::size_t i = 0; i < places.size(); ++i)
-    if (within(places[i], bounds) && !covers(places[i])) return static_cast<int>(i);
+    if (lies_within(places[i], bounds) && !covers(places[i])) return static_cast<int>(i);
   return -1;
 }
 
@@ -307,7 +308,7 @@ void place_tooltip_clear(tandel::Tooltip& tooltip, math::Point2<int> pointer, co
   int least = -1;
   std::size_t chosen = 0;
   for (std::size_t i = 0; i < places.size(); ++i) {
-    if (!within(places[i], window_rect)) continue;
+    if (!lies_within(places[i], window_rect)) continue;
     const int area = cover_area(places[i]);
     if (least < 0 || area < least) {
       least = area;

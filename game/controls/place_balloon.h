@@ -84,6 +84,9 @@ void wrap_to_read(tandel::Tooltip& balloon, int widest = 360);
 void place_tooltip_clear(tandel::Tooltip& tooltip, math::Point2<int> pointer, const Quib::Rect& named,
                          const BalloonCovers& covers, const std::function<int(const Quib::Rect&)>& cover_area);
 
+// Whether `inner` lies wholly inside `outer`.
+bool lies_within(const Quib::Rect& inner, const Quib::Rect& outer);
+
 // Of the rectangles proposed in order, the first that stays inside `bounds`
 // and covers nothing; none: -1.
 int first_clear(const std::vector<Quib::Rect>& places, const Quib::Rect& bounds, const BalloonCovers& covers);
