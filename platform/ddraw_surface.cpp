@@ -293,8 +293,30 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface*, uint32_t) {
   if ((caps_ & kCapsPrimarySurface) == 0 || backBuffer_ == nullptr) return dderr::kNotFlippable;
   if (lost_ || backBuffer_->lost_) return dderr::kSurfaceLost;
   if (locked_ || backBuffer_->locked_) return dderr::kSurfaceBusy;
-  pixels_.swap(backBuffer_->pixels_);
-  Present({0, 0, width_, height_});
+  // The back buffer's picture is copied to the screen where either of the
+  // two was written since the last flip, and the back buffer keeps it: a
+  // picture redrawn in part stays whole in it, and a large screen mode whose
+  // frames change a little presents a little.
+  SurfaceRect area = backBuffer_->written_;
+  const SurfaceRect& front = written_;
+  if (front.left < front.right && front.top < front.bottom) {
+    if (area.left >= area.right || area.top >= area.bottom) {
+      area = front;
+    } else {
+      area = {std::min(area.left, front.left), std::min(area.top, front.top),
+              std::max(area.right, front.right), std::max(area.bottom, front.bottom)};
+    }
+  }
+  area = Cut(area, {0, 0, width_, height_});
+  backBuffer_->written_ = written_ = {0, 0, 0, 0};
+  if (area.left < area.right && area.top < area.bottom) {
+    const size_t bytes = static_cast<size_t>(area.Width()) * format_.BytesPerPixel();
+    const size_t offset = static_cast<size_t>(area.left) * format_.BytesPerPixel();
+    for (int y = area.top; y < area.bottom; ++y)
+      std::memcpy(Row(y) + offset, backBuffer_->Row(y) + offset, bytes);
+    Present(area);
+    written_ = {0, 0, 0, 0};
+  }
   // A page flip shows the new frame at the display's next refresh and returns
   // then: a loop that flips every frame is paced by the refresh.
   unsigned hz = DisplaySystem::Get().Machine().monitorFrequency;
@@ -347,6 +369,13 @@ HResult DirectDrawSurface::Restore() {
 }
 
 void DirectDrawSurface::Present(const SurfaceRect& rect) {
+  if ((caps_ & (kCapsPrimarySurface | kCapsBackBuffer)) != 0) {
+    SurfaceRect& w = written_;
+    w = w.left >= w.right || w.top >= w.bottom
+            ? rect
+            : SurfaceRect{std::min(w.left, rect.left), std::min(w.top, rect.top),
+                          std::max(w.right, rect.right), std::max(w.bottom, rect.bottom)};
+  }
   if (presentWindow_ == nullptr || (caps_ & kCapsPrimarySurface) == 0) return;
   if (format_.bitCount != 16 && format_.bitCount != 32) return;
   PresentedPixels out;

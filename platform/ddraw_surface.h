@@ -85,6 +85,8 @@ class DirectDrawSurface {
   DirectDrawSurface* backBuffer_ = nullptr;  // one reference owned
   DirectDrawClipper* clipper_ = nullptr;     // one reference owned
   DisplayWindow* presentWindow_ = nullptr;   // not owned
+  // What was written to a flip chain's surface since its last flip.
+  SurfaceRect written_{0, 0, 0, 0};
 };
 
 // Limits what a blit to a surface may touch: the surface itself, narrowed to a

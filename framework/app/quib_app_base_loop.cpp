@@ -527,11 +527,13 @@ bool QuibAppBase::DrawFrame() {
   }
   lastDrawTime = TimeGetTime();
   const uint32_t presentStart = lastDrawTime;
-  // A window shows only what was repainted; a flip chain and the overlays
-  // need the whole picture.
+  // A window shows only what was repainted, and so does a picture scaled
+  // into part of a larger screen (its back buffer keeps the rest); a flip
+  // chain of the picture's own size and the overlays need the whole picture.
   Rect repainted;
-  const bool part = drew && !drawnNotPresented && windowIsWindowedNow && !showFPS && widgetManager != nullptr &&
-                    widgetManager->drawnArea != Rect(0, 0, width, height);
+  const bool scaledPart = ddInterface != nullptr && ddInterface->aspectCorrected;
+  const bool part = drew && !drawnNotPresented && (windowIsWindowedNow || scaledPart) && !showFPS &&
+                    widgetManager != nullptr && widgetManager->drawnArea != Rect(0, 0, width, height);
   if (part) repainted = widgetManager->drawnArea;
   Redraw(part ? &repainted : nullptr);
   drawnNotPresented = presentFailed;

@@ -145,9 +145,14 @@ int QuibAppBase::ResetDisplay() {
   const int result = ddInterface->Init(target, windowIsWindowedNow);
   SyncRefreshRate();
   if (result != 0) return result;
-  screenRect =
-      Rect((width - ddInterface->displayWidth) / 2, (height - ddInterface->displayHeight) / 2,
-           ddInterface->displayWidth, ddInterface->displayHeight);
+  // A picture scaled into part of a larger screen maps that part onto the
+  // application's own area: centring the screen's size on it would put the
+  // widgets' drawing and the pointer off the picture by the bands' width.
+  screenRect = ddInterface->aspectCorrected
+                   ? Rect(0, 0, width, height)
+                   : Rect((width - ddInterface->displayWidth) / 2,
+                          (height - ddInterface->displayHeight) / 2, ddInterface->displayWidth,
+                          ddInterface->displayHeight);
   if (widgetManager != nullptr)
     widgetManager->SetMouseRemap(screenRect, ddInterface->presentationRect);
   OnDisplayResetEnd();

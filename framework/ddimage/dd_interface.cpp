@@ -88,6 +88,8 @@ void DDInterface::Cleanup() {
   ReleaseSurface(drawSurface);
   ReleaseSurface(backSurface);
   ReleaseSurface(primarySurface);
+  if (backClipper != nullptr) backClipper->Release();
+  backClipper = nullptr;
   cursorOnScreen = false;
   if (directDraw != nullptr) {
     (void)directDraw->SetCooperativeLevel(window, kCoopNormal);
@@ -207,9 +209,17 @@ int DDInterface::InitFullScreen() {
   if (CheckDDResult(primarySurface->GetAttachedSurface(kCapsBackBuffer, &backSurface),
                     "GetAttachedSurface"))
     return RESULT_SURFACE_FAIL;
+  backBufferWhole = false;
+  backCursorArea = Rect();
   if (aspectCorrected) {
     ClearSurface(primarySurface);
     ClearSurface(backSurface);
+    // Cuts the back buffer's blits to what a frame changed.
+    if (!Failed(directDraw->CreateClipper(0, &backClipper)) &&
+        Failed(backSurface->SetClipper(backClipper))) {
+      backClipper->Release();
+      backClipper = nullptr;
+    }
   }
 
   if (!CreateDrawSurface("CreateSurface FullScreen DrawSurface")) return RESULT_SURFACE_FAIL;
@@ -417,10 +427,15 @@ bool DDInterface::Redraw(const Rect* rect) {
     failed = CheckDDResult(primarySurface->Blt(&dst, drawSurface, &src, kBltWait, nullptr),
                            "Redraw FullScreen Blt");
   } else {
-    if (!videoDraw) (void)backSurface->Blt(&dst, drawSurface, &src, kBltWait, nullptr);
+    if (!videoDraw) StretchToBack(rect, dst, src);
     drawnCursorX = requested.x;
     drawnCursorY = requested.y;
     DrawCursor(backSurface, true);
+    backCursorArea = Rect();
+    if (cursorOnScreen) {
+      backCursorArea = CursorRect(drawnCursorX, drawnCursorY).Intersect(presentationRect);
+      ToScreen(backCursorArea);
+    }
     failed = CheckDDResult(primarySurface->Flip(nullptr, kFlipWait), "Redraw FullScreen Flip");
   }
   presenting = false;
@@ -438,6 +453,36 @@ bool DDInterface::Redraw(const Rect* rect) {
     }
   }
   return !failed;
+}
+
+void DDInterface::StretchToBack(const Rect* rect, const SurfaceRect& dst, const SurfaceRect& src) {
+  DirectDrawClipper* clipper = backClipper;
+  if (aspectCorrected && rect != nullptr && backBufferWhole && clipper != nullptr) {
+    // The screen columns and rows that show the changed part, a pixel wider
+    // on each side for the scaling's rounding, and the cursor's old place:
+    // the blit keeps the whole picture's scaling and is cut to them.
+    const Rect& p = presentationRect;
+    const auto low = [](int at, int size, int drawn) {
+      return static_cast<int>(static_cast<long long>(at) * size / drawn) - 1;
+    };
+    const auto high = [](int at, int size, int drawn) {
+      return static_cast<int>((static_cast<long long>(at) * size + drawn - 1) / drawn) + 1;
+    };
+    const int x0 = p.x + low(rect->x, p.width, drawWidth);
+    const int x1 = p.x + high(rect->x + rect->width, p.width, drawWidth);
+    const int y0 = p.y + low(rect->y, p.height, drawHeight);
+    const int y1 = p.y + high(rect->y + rect->height, p.height, drawHeight);
+    Rect area(x0, y0, x1 - x0, y1 - y0);
+    ToScreen(area);
+    if (backCursorArea.width > 0 && backCursorArea.height > 0) area = area.Union(backCursorArea);
+    const SurfaceRect cut = ToSurfaceRect(area);
+    (void)clipper->SetClipRect(&cut);
+    (void)backSurface->Blt(&dst, drawSurface, &src, kBltWait, nullptr);
+    (void)clipper->SetClipRect(nullptr);
+    return;
+  }
+  (void)backSurface->Blt(&dst, drawSurface, &src, kBltWait, nullptr);
+  backBufferWhole = true;
 }
 
 Point DDInterface::RequestedCursor() const {

@@ -82,6 +82,8 @@ class DDInterface : public NativeDisplay {
   bool RunHardwareTest(platform::DisplayWindow* window);
   void ClearSurface(DDSurface* surface);
   void DrawCursor(DDSurface* target, bool toScreen);
+  void StretchToBack(const Rect* rect, const platform::SurfaceRect& dst,
+                     const platform::SurfaceRect& src);
   void RestoreCursorArea(DDSurface* target, bool toScreen);
   void MoveCursorOnScreen(DDSurface* target, bool toScreen, int x, int y);
   Point RequestedCursor() const;
@@ -103,6 +105,12 @@ class DDInterface : public NativeDisplay {
   int desktopWidth = 0, desktopHeight = 0;
   Ratio desktopRatio;
   bool aspectCorrected = false;
+  // Scaled into part of the screen, the back buffer keeps the whole picture
+  // once drawn; a frame scales again only what changed and where the
+  // cursor stood in it (in screen coordinates; empty: none).
+  bool backBufferWhole = false;
+  Rect backCursorArea;
+  platform::DirectDrawClipper* backClipper = nullptr;
   int displayWidth = 0, displayHeight = 0;
   Ratio displayRatio;
   Rect presentationRect;

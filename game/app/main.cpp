@@ -78,10 +78,9 @@ bool read_presented(const orvan::velmora::App& app, platform::sdl::SdlWindowBack
                     std::vector<uint32_t>& pixels, int& width, int& height) {
   if (sdl == nullptr) return false;
   platform::sdl::SdlDisplayWindow* window = sdl->Display(app.mainWindow);
-  if (window == nullptr || !window->ReadBack(pixels)) return false;
-  width = app.width;
-  height = app.height;
-  return true;
+  // Full screen on a desktop of another shape the picture is the whole
+  // screen, the game's picture scaled into part of it.
+  return window != nullptr && window->ReadBack(pixels, &width, &height);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "platform/warning.h"
@@ -38,68 +39,91 @@ struct Channel {
   }
 };
 
-// Copies a row of the usual 32-bit picture, opaque; nonzero when it differs
-// from what the row held. The optimised build does not widen such a loop by
-// itself, and a still screen's whole picture comes through here once a second.
-uint32_t CopyOpaqueRow(uint32_t* out, const uint32_t* from, int count) {
-  uint32_t differ = 0;
+// The first and last pixel of a row that differ from what the frame held.
+struct RowChange {
+  int first = -1;
+  int last = -1;
+  void Note(int i) {
+    if (first < 0) first = i;
+    last = i;
+  }
+};
+
+// Copies a row of the usual 32-bit picture, opaque, and notes which pixels
+// changed. The optimised build does not widen such a loop by itself, and a
+// full-screen flip hands the whole picture over each frame.
+RowChange CopyOpaqueRow(uint32_t* out, const uint32_t* from, int count) {
+  RowChange change;
   int i = 0;
 #ifdef __SSE2__
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i bits = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
     const __m128i pixels =
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), alpha);
     __m128i* to = reinterpret_cast<__m128i*>(out + i);
-    bits = _mm_or_si128(bits, _mm_xor_si128(_mm_loadu_si128(to), pixels));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(to), pixels));
+    if (same == 0xFFFF) continue;
     _mm_storeu_si128(to, pixels);
+    // Which of the four differ: a block's first and last changed pixel.
+    for (int k = 0; k < 4; ++k)
+      if (((same >> (4 * k)) & 0xF) != 0xF) change.Note(i + k);
   }
-  differ = _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF;
 #endif
   for (; i < count; ++i) {
     const uint32_t pixel = from[i] | 0xFF000000u;
-    differ |= out[i] ^ pixel;
+    if (out[i] == pixel) continue;
     out[i] = pixel;
+    change.Note(i);
   }
-  return differ;
+  return change;
 }
+
+// Floor of a / b for b > 0, a of either sign.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-SdlDisplayWindow::SdlDisplayWindow(SDL_Window* window, int width, int height)
+SdlDisplayWindow::SdlDisplayWindow(SDL_Window* window, int width, int height, bool fullScreen)
     : window_(window),
       width_(std::max(width, 1)),
       height_(std::max(height, 1)),
+      fullScreen_(fullScreen),
       owner_(std::this_thread::get_id()),
-      frame_(static_cast<size_t>(width_) * height_, 0xFF000000u) {
-  // The frame is drawn in memory already: SDL's software renderer only copies
-  // it out, and it loads no graphics driver.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    Warn(std::string("the window has no SDL renderer: ") + SDL_GetError());
+      frame_(static_cast<size_t>(width_) * height_, 0xFF000000u),
+      frameWidth_(width_),
+      frameHeight_(height_) {
+  // The frame is drawn in memory already: the window's own surface takes the
+  // scaled picture, and no renderer or graphics driver is loaded.
+  surface_ = SDL_GetWindowSurface(window_);
+  if (surface_ == nullptr) {
+    Warn(std::string("the window has no surface to show the picture on: ") + SDL_GetError());
     return;
   }
-  // Full screen shows the surface scaled with its aspect kept.
-  SDL_RenderSetLogicalSize(renderer_, width_, height_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               width_, height_);
-  if (texture_ == nullptr) Warn(std::string("the window has no SDL texture: ") + SDL_GetError());
-}
-
-SdlDisplayWindow::~SdlDisplayWindow() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  usable_ = true;
 }
 
 void SdlDisplayWindow::Present(const PresentedPixels& in) {
   {
     std::lock_guard lock(mutex_);
     ++presents_;
+    // Full screen shows the whole screen mode, which may be the desktop's
+    // size rather than the application's (a picture scaled into part of it).
+    int w = width_;
+    int h = height_;
+    if (fullScreen_ && in.surfaceWidth > 0 && in.surfaceHeight > 0) {
+      w = in.surfaceWidth;
+      h = in.surfaceHeight;
+    }
+    if (w != frameWidth_ || h != frameHeight_) {
+      frameWidth_ = w;
+      frameHeight_ = h;
+      frame_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+      whole_ = true;
+    }
     const int x0 = std::max(in.x, 0);
     const int y0 = std::max(in.y, 0);
-    const int x1 = std::min(in.x + in.width, width_);
-    const int y1 = std::min(in.y + in.height, height_);
+    const int x1 = std::min(in.x + in.width, frameWidth_);
+    const int y1 = std::min(in.y + in.height, frameHeight_);
     const auto* rows = static_cast<const uint8_t*>(in.pixels);
     const bool rgb32 = in.format.bitCount == 32 && in.format.redMask == 0xFF0000 &&
                        in.format.greenMask == 0xFF00 && in.format.blueMask == 0xFF;
@@ -111,23 +135,24 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
     };
     // A busy farm day presents most of the picture thirty times a second:
     // the kind of pixel is chosen once per row, and a row of the usual
-    // 32-bit picture is a plain copy the compiler can widen. A row the same
-    // as what the frame holds is not changed: a still screen presents its
-    // unchanged picture once a second, and the window keeps what it shows.
-    if (!pending_) changed_top_ = changed_bottom_ = 0;
+    // 32-bit picture is a plain copy the compiler can widen. What is the
+    // same as the frame holds is not shown again: a still screen presents
+    // its unchanged picture once a second, and the window keeps it.
+    if (!pending_) changedX0_ = changedY0_ = changedX1_ = changedY1_ = 0;
     const int count = x1 - x0;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = rows + static_cast<ptrdiff_t>(y - in.y) * in.pitch;
-      uint32_t* out = frame_.data() + static_cast<size_t>(y) * width_ + x0;
-      uint32_t differ = 0;
+      uint32_t* out = frame_.data() + static_cast<size_t>(y) * frameWidth_ + x0;
+      RowChange change;
       const auto put = [&](int i, uint32_t pixel) {
-        differ |= out[i] ^ pixel;
+        if (out[i] == pixel) return;
         out[i] = pixel;
+        change.Note(i);
       };
       if (in.format.bitCount == 32) {
         const uint32_t* from = reinterpret_cast<const uint32_t*>(row) + (x0 - in.x);
         if (rgb32) {
-          differ = CopyOpaqueRow(out, from, count);
+          change = CopyOpaqueRow(out, from, count);
         } else {
           for (int i = 0; i < count; ++i) put(i, widen(from[i]));
         }
@@ -135,45 +160,140 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
         const uint16_t* from = reinterpret_cast<const uint16_t*>(row) + (x0 - in.x);
         for (int i = 0; i < count; ++i) put(i, widen(from[i]));
       }
-      // The texture takes only the rows changed since the last flush.
-      if (differ == 0) continue;
-      const bool none = changed_top_ >= changed_bottom_;
-      changed_top_ = none ? y : std::min(changed_top_, y);
-      changed_bottom_ = none ? y + 1 : std::max(changed_bottom_, y + 1);
+      if (change.first < 0) continue;
+      const bool none = changedX0_ >= changedX1_;
+      changedX0_ = none ? x0 + change.first : std::min(changedX0_, x0 + change.first);
+      changedX1_ = none ? x0 + change.last + 1 : std::max(changedX1_, x0 + change.last + 1);
+      changedY0_ = none ? y : std::min(changedY0_, y);
+      changedY1_ = none ? y + 1 : std::max(changedY1_, y + 1);
     }
     pending_ = true;
   }
   if (std::this_thread::get_id() == owner_) Flush();
 }
 
-void SdlDisplayWindow::Flush() {
-  if (std::this_thread::get_id() != owner_ || texture_ == nullptr) return;
-  {
-    std::lock_guard lock(mutex_);
-    if (!pending_) return;
-    pending_ = false;
-    // The first flush fills the whole texture: what it held before is not known.
-    if (!texture_filled_) changed_top_ = 0, changed_bottom_ = height_;
-    texture_filled_ = true;
-    const SDL_Rect rows{0, changed_top_, width_, changed_bottom_ - changed_top_};
-    // Nothing changed since the window was last shown, at the same size, and
-    // nothing came over it: it shows the frame already.
-    int w = 0;
-    int h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const uint32_t flags = SDL_GetWindowFlags(window_);
-    if (rows.h <= 0 && !stale_.exchange(false) && w == shown_width_ && h == shown_height_ &&
-        flags == shown_flags_)
-      return;
-    shown_width_ = w;
-    shown_height_ = h;
-    shown_flags_ = flags;
-    if (rows.h > 0)
-      SDL_UpdateTexture(texture_, &rows, frame_.data() + static_cast<size_t>(changed_top_) * width_,
-                        width_ * 4);
+void SdlDisplayWindow::Place(int windowWidth, int windowHeight) {
+  Placement& p = placed_;
+  p.windowWidth = windowWidth;
+  p.windowHeight = windowHeight;
+  const int64_t lw = frameWidth_;
+  const int64_t lh = frameHeight_;
+  // The picture's aspect kept: as wide as the window, or as high.
+  if (int64_t{windowWidth} * lh <= int64_t{windowHeight} * lw) {
+    p.width = windowWidth;
+    p.height = static_cast<int>(std::max<int64_t>(1, lh * windowWidth / lw));
+  } else {
+    p.height = windowHeight;
+    p.width = static_cast<int>(std::max<int64_t>(1, lw * windowHeight / lh));
   }
-  Show();
-  SDL_RenderPresent(renderer_);
+  p.x = (windowWidth - p.width) / 2;
+  p.y = (windowHeight - p.height) / 2;
+  p.columns.resize(static_cast<size_t>(p.width));
+  for (int x = 0; x < p.width; ++x)
+    p.columns[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * lw / p.width);
+  p.rows.resize(static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y)
+    p.rows[static_cast<size_t>(y)] = static_cast<int>(int64_t{y} * lh / p.height);
+}
+
+void SdlDisplayWindow::Clear() {
+  (void)SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+}
+
+bool SdlDisplayWindow::Scale(int x0, int y0, int x1, int y1, int rect[4]) {
+  const Placement& p = placed_;
+  const int64_t lw = frameWidth_;
+  const int64_t lh = frameHeight_;
+  // The window columns whose picture column lies in [x0, x1): the first
+  // with x * lw / width >= x0, up to the first at x1.
+  const auto first = [](int64_t at, int64_t size, int64_t picture) {
+    return static_cast<int>((at * size + picture - 1) / picture);
+  };
+  const int dx0 = first(x0, p.width, lw);
+  const int dx1 = std::min(first(x1, p.width, lw), p.width);
+  const int dy0 = first(y0, p.height, lh);
+  const int dy1 = std::min(first(y1, p.height, lh), p.height);
+  if (dx0 >= dx1 || dy0 >= dy1) return false;
+  const int count = dx1 - dx0;
+  const uint32_t format = surface_->format->format;
+  const bool direct = surface_->format->BytesPerPixel == 4 && surface_->format->Rmask == 0xFF0000 &&
+                      surface_->format->Gmask == 0xFF00 && surface_->format->Bmask == 0xFF;
+  const int bytes = surface_->format->BytesPerPixel;
+  const bool locked = SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) == 0;
+  auto* base = static_cast<uint8_t*>(surface_->pixels);
+  const auto at = [&](int y) {
+    return base + static_cast<ptrdiff_t>(p.y + y) * surface_->pitch +
+           static_cast<ptrdiff_t>(p.x + dx0) * bytes;
+  };
+  if (!direct) row_.resize(static_cast<size_t>(count));
+  const bool oneToOne = p.width == frameWidth_;
+  for (int y = dy0; y < dy1; ++y) {
+    const int sy = p.rows[static_cast<size_t>(y)];
+    // A window row that shows the same picture row as the one above is a copy.
+    if (y > dy0 && sy == p.rows[static_cast<size_t>(y - 1)]) {
+      std::memcpy(at(y), at(y - 1), static_cast<size_t>(count) * bytes);
+      continue;
+    }
+    const uint32_t* from = frame_.data() + static_cast<size_t>(sy) * frameWidth_;
+    uint32_t* out = direct ? reinterpret_cast<uint32_t*>(at(y)) : row_.data();
+    if (oneToOne) {
+      std::memcpy(out, from + dx0, static_cast<size_t>(count) * 4);
+    } else {
+      const int* columns = p.columns.data() + dx0;
+      for (int i = 0; i < count; ++i) out[i] = from[columns[i]];
+    }
+    if (!direct)
+      (void)SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, row_.data(), count * 4, format,
+                              at(y), surface_->pitch);
+  }
+  if (locked) SDL_UnlockSurface(surface_);
+  rect[0] = p.x + dx0;
+  rect[1] = p.y + dy0;
+  rect[2] = count;
+  rect[3] = dy1 - dy0;
+  return true;
+}
+
+void SdlDisplayWindow::Flush() {
+  if (std::this_thread::get_id() != owner_ || !usable_) return;
+  std::lock_guard lock(mutex_);
+  if (!pending_) return;
+  pending_ = false;
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const uint32_t flags = SDL_GetWindowFlags(window_);
+  // Something came over the window, it changed its size or state, or the
+  // picture changed its size: everything is drawn again.
+  if (stale_.exchange(false) || w != placed_.windowWidth || h != placed_.windowHeight ||
+      flags != shownFlags_)
+    whole_ = true;
+  if (!whole_ && changedX0_ >= changedX1_) return;
+  if (whole_) {
+    // The window's surface goes with its size.
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) {
+      usable_ = false;
+      Warn(std::string("the window lost its surface: ") + SDL_GetError());
+      return;
+    }
+    Place(surface_->w, surface_->h);
+    Clear();
+    int rect[4];
+    (void)Scale(0, 0, frameWidth_, frameHeight_, rect);
+    (void)SDL_UpdateWindowSurface(window_);
+    shownPixels_ += static_cast<long long>(surface_->w) * surface_->h;
+    whole_ = false;
+  } else {
+    int rect[4];
+    if (Scale(changedX0_, changedY0_, changedX1_, changedY1_, rect)) {
+      const SDL_Rect area{rect[0], rect[1], rect[2], rect[3]};
+      (void)SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+      shownPixels_ += static_cast<long long>(rect[2]) * rect[3];
+    }
+  }
+  shownFlags_ = flags;
+  changedX0_ = changedY0_ = changedX1_ = changedY1_ = 0;
   ++shows_;
 }
 
@@ -184,10 +304,9 @@ int SdlDisplayWindow::ShowCount() const {
   return shows_;
 }
 
-void SdlDisplayWindow::Show() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+long long SdlDisplayWindow::ShownPixels() const {
+  std::lock_guard lock(mutex_);
+  return shownPixels_;
 }
 
 std::vector<uint32_t> SdlDisplayWindow::Frame() const {
@@ -195,42 +314,64 @@ std::vector<uint32_t> SdlDisplayWindow::Frame() const {
   return frame_;
 }
 
+int SdlDisplayWindow::FrameWidth() const {
+  std::lock_guard lock(mutex_);
+  return frameWidth_;
+}
+
+int SdlDisplayWindow::FrameHeight() const {
+  std::lock_guard lock(mutex_);
+  return frameHeight_;
+}
+
 int SdlDisplayWindow::PresentCount() const {
   std::lock_guard lock(mutex_);
   return presents_;
 }
 
-bool SdlDisplayWindow::ReadBack(std::vector<uint32_t>& pixels) {
-  if (std::this_thread::get_id() != owner_ || texture_ == nullptr) return false;
-  Flush();
-  int w = 0;
-  int h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  // The picture is drawn again and read before it is shown.
-  Show();
-  std::vector<uint32_t> all(static_cast<size_t>(w) * h);
-  const bool read =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4) == 0;
-  SDL_RenderPresent(renderer_);
-  if (!read) return false;
-  if (w == width_ && h == height_) {
-    pixels = std::move(all);
-  } else {
-    // A scaled window: the logical picture's pixels at their centres.
-    SDL_Rect view;
-    SDL_RenderGetViewport(renderer_, &view);
-    float sx = 1;
-    float sy = 1;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    pixels.assign(static_cast<size_t>(width_) * height_, 0);
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) {
-        const int px = std::clamp(static_cast<int>((view.x + x + 0.5f) * sx), 0, w - 1);
-        const int py = std::clamp(static_cast<int>((view.y + y + 0.5f) * sy), 0, h - 1);
-        pixels[static_cast<size_t>(y) * width_ + x] = all[static_cast<size_t>(py) * w + px];
-      }
+void SdlDisplayWindow::ToPicture(int& x, int& y) const {
+  std::lock_guard lock(mutex_);
+  const Placement& p = placed_;
+  if (p.width <= 0 || p.height <= 0) return;
+  x = static_cast<int>(FloorDiv(int64_t{x - p.x} * frameWidth_, p.width));
+  y = static_cast<int>(FloorDiv(int64_t{y - p.y} * frameHeight_, p.height));
+}
+
+bool SdlDisplayWindow::ReadBack(std::vector<uint32_t>& pixels, int* width, int* height) {
+  if (std::this_thread::get_id() != owner_ || !usable_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    // Drawn now, even when nothing is pending.
+    pending_ = true;
   }
-  for (uint32_t& p : pixels) p |= 0xFF000000u;
+  Flush();
+  std::lock_guard lock(mutex_);
+  if (!usable_ || surface_ == nullptr || placed_.width <= 0) return false;
+  const Placement& p = placed_;
+  const bool locked = SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) == 0;
+  const auto* base = static_cast<const uint8_t*>(surface_->pixels);
+  const int bytes = surface_->format->BytesPerPixel;
+  pixels.assign(static_cast<size_t>(frameWidth_) * frameHeight_, 0);
+  // Each picture pixel at a window pixel that shows it (its centre's).
+  for (int y = 0; y < frameHeight_; ++y) {
+    const int wy = p.y + static_cast<int>((int64_t{2 * y + 1} * p.height) / (2 * frameHeight_));
+    for (int x = 0; x < frameWidth_; ++x) {
+      const int wx = p.x + static_cast<int>((int64_t{2 * x + 1} * p.width) / (2 * frameWidth_));
+      const uint8_t* at = base + static_cast<ptrdiff_t>(wy) * surface_->pitch +
+                          static_cast<ptrdiff_t>(wx) * bytes;
+      uint32_t value = 0;
+      std::memcpy(&value, at, static_cast<size_t>(std::min(bytes, 4)));
+      uint8_t r = 0;
+      uint8_t g = 0;
+      uint8_t b = 0;
+      SDL_GetRGB(value, surface_->format, &r, &g, &b);
+      pixels[static_cast<size_t>(y) * frameWidth_ + x] =
+          0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    }
+  }
+  if (locked) SDL_UnlockSurface(surface_);
+  if (width != nullptr) *width = frameWidth_;
+  if (height != nullptr) *height = frameHeight_;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -111,7 +112,9 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
   // A full-screen window is made as large as the desktop: without a window
   // manager to honour the full-screen request, SDL still renders for the
   // desktop's size, and a smaller window would show the picture cropped.
-  const WindowRect placed = spec.fullScreen ? DesktopRect() : spec.rect;
+  // A window larger than the desktop's work area is made smaller, with the
+  // picture scaled into it, rather than standing past the screen's edges.
+  const WindowRect placed = spec.fullScreen ? DesktopRect() : FittedRect(spec.rect);
   SDL_Window* native = SDL_CreateWindow(Utf8(spec.title).c_str(), placed.x, placed.y, placed.width,
                                         placed.height, flags);
   if (native == nullptr) {
@@ -121,8 +124,16 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowSpec&
   windows_[window] = native;
   if (gate_ == nullptr) gate_ = X11EventGate::For(native);
   // The client shows the application's area; full screen scales it.
-  displays_[window] = std::make_unique<SdlDisplayWindow>(native, spec.rect.width, spec.rect.height);
+  displays_[window] = std::make_unique<SdlDisplayWindow>(native, spec.rect.width, spec.rect.height,
+                                                         spec.fullScreen);
   return true;
+}
+
+void SdlWindowBackend::Picture(WindowHandle window, int x, int y) {
+  // The window shows the picture scaled: positions are the picture's.
+  if (const SdlDisplayWindow* display = Display(window)) display->ToPicture(x, y);
+  mouseX_ = x;
+  mouseY_ = y;
 }
 
 SdlDisplayWindow* SdlWindowBackend::Display(WindowHandle window) const {
@@ -230,8 +241,9 @@ void SdlWindowBackend::SetNativeTitle(WindowHandle window, const std::wstring& t
 
 void SdlWindowBackend::MoveNativeWindow(WindowHandle window, const WindowRect& rect) {
   if (SDL_Window* native = NativeWindow(window)) {
-    SDL_SetWindowPosition(native, rect.x, rect.y);
-    SDL_SetWindowSize(native, rect.width, rect.height);
+    const WindowRect fitted = FittedRect(rect);
+    SDL_SetWindowPosition(native, fitted.x, fitted.y);
+    SDL_SetWindowSize(native, fitted.width, fitted.height);
   }
 }
 
@@ -248,6 +260,22 @@ WindowRect SdlWindowBackend::DesktopRect() {
   if (video_ && SDL_GetDisplayBounds(0, &bounds) == 0)
     return {bounds.x, bounds.y, bounds.w, bounds.h};
   return {0, 0, 1024, 768};
+}
+
+WindowRect SdlWindowBackend::FittedRect(const WindowRect& rect) {
+  const WindowRect work = WorkArea();
+  if (rect.width <= work.width && rect.height <= work.height) return rect;
+  WindowRect fitted = rect;
+  if (int64_t{rect.width} * work.height <= int64_t{rect.height} * work.width) {
+    fitted.height = work.height;
+    fitted.width = std::max(1, static_cast<int>(int64_t{rect.width} * work.height / rect.height));
+  } else {
+    fitted.width = work.width;
+    fitted.height = std::max(1, static_cast<int>(int64_t{rect.height} * work.width / rect.width));
+  }
+  fitted.x = work.x + (work.width - fitted.width) / 2;
+  fitted.y = work.y + (work.height - fitted.height) / 2;
+  return fitted;
 }
 
 WindowRect SdlWindowBackend::WorkArea() {
@@ -308,8 +336,7 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
     case SDL_MOUSEMOTION: {
       const WindowHandle w = HandleOf(event.motion.windowID);
       if (w == 0) return;
-      mouseX_ = event.motion.x;
-      mouseY_ = event.motion.y;
+      Picture(w, event.motion.x, event.motion.y);
       service.InputMouseMove(w, mouseX_, mouseY_);
       return;
     }
@@ -331,8 +358,7 @@ void SdlWindowBackend::Translate(WindowService& service, const SDL_Event& event)
         default:
           return;
       }
-      mouseX_ = event.button.x;
-      mouseY_ = event.button.y;
+      Picture(w, event.button.x, event.button.y);
       // A third click of a run counts as the first of a new pair.
       const int clicks = event.button.clicks % 2 == 0 ? 2 : 1;
       service.InputMouseButton(w, mouseX_, mouseY_, button, event.type == SDL_MOUSEBUTTONDOWN,

@@ -54,6 +54,10 @@ class SdlWindowBackend : public WindowBackend {
 
  private:
   WindowHandle HandleOf(uint32_t sdlWindowId) const;
+  // A window's place and size, made to fit the work area with its aspect kept.
+  WindowRect FittedRect(const WindowRect& rect);
+  // Takes a position in a window's pixels as the pointer's, in its picture.
+  void Picture(WindowHandle window, int x, int y);
   // SDL's pump is due: something came in, or it has not run for a while (it
   // also does SDL's own timed work, such as keeping the screen saver off).
   bool PumpDue();
