@@ -1,0 +1,274 @@
+// The program on the desktops players have, each a private Xvfb of its own
+// size: in 3-D and 2-D mode, full screen and in a window, the picture is
+// drawn where it stands (scaled with its aspect kept, bands beside or above
+// it), the logos are drawn as they fade rather than once a second, and a
+// click through the scale on the main menu's "Adventure" acts. One entry a
+// desktop (the test's argument names it); the modes run one after another.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/spawned_program.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/xvfb_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::test_support::Eventually;
+using platform::test_support::WaitForEnd;
+using platform::test_support::XvfbDisplay;
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Where the game's 800x600 picture stands in its window, in the window's
+// pixels: as large as fits, its aspect kept, centred.
+struct Placed {
+  int x = 0, y = 0, width = 800, height = 600;
+  int at_x(int px) const { return x + static_cast<int>((2LL * px + 1) * width / 1600); }
+  int at_y(int py) const { return y + static_cast<int>((2LL * py + 1) * height / 1200); }
+};
+
+Placed place_in(int window_width, int window_height) {
+  Placed p;
+  if (static_cast<long long>(window_width) * 600 <= static_cast<long long>(window_height) * 800) {
+    p.width = window_width;
+    p.height = static_cast<int>(600LL * window_width / 800);
+  } else {
+    p.height = window_height;
+    p.width = static_cast<int>(800LL * window_height / 600);
+  }
+  p.x = (window_width - p.width) / 2;
+  p.y = (window_height - p.height) / 2;
+  return p;
+}
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// Reads the game window's pixels at the picture's places.
+class Reading {
+ public:
+  explicit Reading(std::string folder) : folder_(std::move(folder)) {}
+
+  // The window's size as the X server has it; false while there is none.
+  bool measure() {
+    const std::string out = folder_ + "/geometry.txt";
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora getwindowgeometry --shell %1 > " + out +
+                     " 2>/dev/null");
+    const std::string text = read_all(out);
+    const size_t w = text.find("WIDTH=");
+    const size_t h = text.find("HEIGHT=");
+    if (w == std::string::npos || h == std::string::npos) return false;
+    window_width_ = std::atoi(text.c_str() + w + 6);
+    window_height_ = std::atoi(text.c_str() + h + 7);
+    placed_ = place_in(window_width_, window_height_);
+    return window_width_ > 0 && window_height_ > 0;
+  }
+
+  const Placed& placed() const { return placed_; }
+
+  // The colour at a place of the window (not of the picture).
+  Rgb window_rgb(int x, int y) const {
+    const std::string out = folder_ + "/pixel.txt";
+    XvfbDisplay::Run("id=$(xdotool search --onlyvisible --name Velmora | head -1); : > " + out +
+                     "; [ -n \"$id\" ] && timeout 60 import -window \"$id\" -crop 1x1+" + std::to_string(x) +
+                     "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1 > " + out);
+    const std::string line = read_all(out);
+    const size_t at = line.find('#');
+    if (at == std::string::npos || line.size() < at + 7) return {};
+    const std::string hex = line.substr(at, 7);
+    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+            std::stoi(hex.substr(5, 2), nullptr, 16)};
+  }
+  Rgb rgb(int px, int py) const { return window_rgb(placed_.at_x(px), placed_.at_y(py)); }
+
+  // The studio's logo (white, grey as it fades) or the title's sunflower on its sky.
+  bool logo() const {
+    const Rgb top = rgb(400, 60);
+    const bool studio = top.r > 40 && std::abs(top.r - top.b) < 20 && std::abs(top.r - top.g) < 20;
+    const Rgb flower = rgb(230, 140);
+    return studio || (top.b > top.r + 40 && flower.r > flower.b + 10);
+  }
+  // "Adventure" on the menu.
+  bool menu() const {
+    const Rgb p = rgb(400, 261);
+    return p.g > p.r + 25 && p.g > p.b + 25;
+  }
+  // The paper of the name form and of the difficulty choice, standing still.
+  bool paper() const {
+    const Rgb p = rgb(160, 330);
+    return p.r > 220 && p.g > 200 && p.b > 150 && p.b < p.g;
+  }
+  bool paper_shown() const {
+    if (!paper()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return paper();
+  }
+  // A band beside or above the picture is black.
+  bool bands_black() const {
+    if (placed_.x > 0) {
+      const Rgb p = window_rgb(placed_.x / 2, window_height_ / 2);
+      return p.r == 0 && p.g == 0 && p.b == 0;
+    }
+    if (placed_.y > 0) {
+      const Rgb p = window_rgb(window_width_ / 2, placed_.y / 2);
+      return p.r == 0 && p.g == 0 && p.b == 0;
+    }
+    return true;
+  }
+
+ private:
+  std::string folder_;
+  int window_width_ = 0;
+  int window_height_ = 0;
+  Placed placed_;
+};
+
+// The counts the program prints on SIGUSR1: updates and frames so far.
+struct Counts {
+  long updates = -1;
+  long frames = -1;
+};
+
+Counts counts_of(pid_t pid, const std::string& output) {
+  const auto said = [&] {
+    std::istringstream lines(read_all(output));
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) n += line.find(" updates, ") != std::string::npos;
+    return n;
+  };
+  const int before = said();
+  kill(pid, SIGUSR1);
+  Counts c;
+  if (!Eventually([&] { return said() > before; }, 30)) return c;
+  std::istringstream lines(read_all(output));
+  std::string line;
+  while (std::getline(lines, line)) {
+    double seconds = 0;
+    long updates = 0;
+    long frames = 0;
+    if (std::sscanf(line.c_str(), "velmora: %lf s, %ld updates, %ld frames", &seconds, &updates, &frames) == 3)
+      c = {updates, frames};
+  }
+  return c;
+}
+
+struct Mode {
+  const char* name;
+  bool three_d;
+  bool full_screen;
+};
+
+class DesktopsTest : public testing::Test {
+ protected:
+  pid_t start(const Mode& mode, const std::string& output) {
+    const fs::path config = fs::path(user_.Path()) / "Orvanworks/VelmoraGrand/config";
+    fs::remove_all(fs::path(user_.Path()) / "Orvanworks");
+    fs::create_directories(config);
+    std::ofstream(config / "config_user.cfg.xml")
+        << "<?xml version=\"1.0\"?>\n<root><options full_screen=\"" << (mode.full_screen ? "true" : "false")
+        << "\" acceleration=\"" << (mode.three_d ? "true" : "false")
+        << "\" music_volume=\"0\" sound_volume=\"0\"/></root>\n";
+    const std::string leaks = user_.Path() + "/leaks.supp";
+    std::ofstream(leaks) << "leak:libdbus-1.so\n";
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + user_.Path(), "XDG_RUNTIME_DIR=" + user_.Path(),
+                                          "SDL_AUDIODRIVER=dummy",
+                                          "LSAN_OPTIONS=print_suppressions=0:suppressions=" + leaks};
+    const std::vector<std::string> drop = {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VELMORA_HEADLESS",
+                                           "SDL_AUDIODRIVER", "LSAN_OPTIONS"};
+    pid_ = platform::test_support::SpawnProgram(VELMORA_PROGRAM, {}, env, drop, output);
+    return pid_;
+  }
+  void TearDown() override {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      WaitForEnd(pid_, 30);
+    }
+  }
+
+  void run_desktop(const std::string& screen);
+
+  platform::test_support::TempFolder user_{"velmora-desktops"};
+  pid_t pid_ = -1;
+};
+
+void DesktopsTest::run_desktop(const std::string& screen) {
+  XvfbDisplay xvfb(screen + "x24");
+  if (xvfb.Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb.Reason();
+  if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  for (const Mode& mode : {Mode{"3-D, full screen", true, true}, Mode{"2-D, full screen", false, true},
+                           Mode{"3-D, windowed", true, false}, Mode{"2-D, windowed", false, false}}) {
+    SCOPED_TRACE(screen + ", " + mode.name);
+    const std::string output = user_.Path() + "/output.txt";
+    XvfbDisplay::Run("xdotool mousemove 1 1");
+    const pid_t pid = start(mode, output);
+    ASSERT_GT(pid, 0);
+    Reading window(user_.Path());
+    ASSERT_TRUE(Eventually([&] { return window.measure(); }, 300)) << read_all(output);
+    // The first logo, where the picture stands: not a black window.
+    ASSERT_TRUE(Eventually([&] { return window.measure() && window.logo(); }, 300))
+        << "no logo in the picture at " << window.placed().x << "," << window.placed().y << " "
+        << window.placed().width << "x" << window.placed().height;
+    EXPECT_TRUE(window.bands_black());
+    // The logos fade on: frames are drawn as they change, not once a second
+    // as a picture that draws nothing would be presented.
+    const Counts first = counts_of(pid, output);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Counts later = counts_of(pid, output);
+    ASSERT_GE(first.frames, 0) << read_all(output);
+    ASSERT_GE(later.frames, 0) << read_all(output);
+    EXPECT_GT((later.frames - first.frames) * 20, later.updates - first.updates)
+        << (later.frames - first.frames) << " frames in " << (later.updates - first.updates) << " updates";
+    // A new player: a key skips the logos, a name, and the menu.
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+    ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 120)) << "no name form";
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+    ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
+    // "Adventure", through the scale: the choice of difficulty opens.
+    const Placed& p = window.placed();
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 " +
+                     std::to_string(p.at_x(400)) + " " + std::to_string(p.at_y(274)) + " sleep 0.15 click 1");
+    EXPECT_TRUE(Eventually([&] { return window.paper(); }, 30)) << "the click on Adventure did nothing";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_all(output);
+    pid_ = -1;
+  }
+}
+
+// The desktop is the test's argument ("WIDTHxHEIGHT"), one CTest entry each.
+std::string desktop_argument;
+
+TEST_F(DesktopsTest, EveryModeDrawsItsPictureAndTakesAClickThroughTheScale) {
+  ASSERT_FALSE(desktop_argument.empty()) << "give the desktop, e.g. 2560x1440";
+  run_desktop(desktop_argument);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) desktop_argument = argv[1];
+  return RUN_ALL_TESTS();
+}
