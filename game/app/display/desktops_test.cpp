@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/xvfb_display.h"
@@ -68,7 +71,7 @@ struct Rgb {
 // Reads the game window's pixels at the picture's places.
 class Reading {
  public:
-  explicit Reading(std::string folder) : folder_(std::move(folder)) {}
+  explicit Reading(std::string folder) : folder_(std::move(folder)), x_(XOpenDisplay(nullptr), XCloseDisplay) {}
 
   // The window's size as the X server has it; false while there is none.
   bool measure() {
@@ -79,26 +82,36 @@ class Reading {
     const size_t w = text.find("WIDTH=");
     const size_t h = text.find("HEIGHT=");
     if (w == std::string::npos || h == std::string::npos) return false;
+    const size_t x = text.find("X=");
+    const size_t y = text.find("Y=");
     window_width_ = std::atoi(text.c_str() + w + 6);
     window_height_ = std::atoi(text.c_str() + h + 7);
+    window_x_ = x == std::string::npos ? 0 : std::atoi(text.c_str() + x + 2);
+    window_y_ = y == std::string::npos ? 0 : std::atoi(text.c_str() + y + 2);
     placed_ = place_in(window_width_, window_height_);
     return window_width_ > 0 && window_height_ > 0;
   }
 
   const Placed& placed() const { return placed_; }
 
-  // The colour at a place of the window (not of the picture).
+  // The colour at a place of the window (not of the picture), read from the
+  // screen: a whole window's grab per pixel would take seconds on the largest.
   Rgb window_rgb(int x, int y) const {
-    const std::string out = folder_ + "/pixel.txt";
-    XvfbDisplay::Run("id=$(xdotool search --onlyvisible --name Velmora | head -1); : > " + out +
-                     "; [ -n \"$id\" ] && timeout 60 import -window \"$id\" -crop 1x1+" + std::to_string(x) +
-                     "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -1 > " + out);
-    const std::string line = read_all(out);
-    const size_t at = line.find('#');
-    if (at == std::string::npos || line.size() < at + 7) return {};
-    const std::string hex = line.substr(at, 7);
-    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
-            std::stoi(hex.substr(5, 2), nullptr, 16)};
+    if (x_ == nullptr) return {};
+    XImage* image = XGetImage(x_.get(), DefaultRootWindow(x_.get()), window_x_ + x, window_y_ + y, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const Visual* visual = DefaultVisual(x_.get(), DefaultScreen(x_.get()));
+    const auto channel = [&](unsigned long mask) {
+      if (mask == 0) return 0;
+      int shift = 0;
+      while (((mask >> shift) & 1) == 0) ++shift;
+      const unsigned long max = mask >> shift;
+      return static_cast<int>((((pixel & mask) >> shift) * 255 + max / 2) / max);
+    };
+    return {channel(visual->red_mask), channel(visual->green_mask), channel(visual->blue_mask)};
   }
   Rgb rgb(int px, int py) const { return window_rgb(placed_.at_x(px), placed_.at_y(py)); }
 
@@ -139,6 +152,9 @@ class Reading {
 
  private:
   std::string folder_;
+  std::unique_ptr<::Display, int (*)(::Display*)> x_;
+  int window_x_ = 0;
+  int window_y_ = 0;
   int window_width_ = 0;
   int window_height_ = 0;
   Placed placed_;
