@@ -7,7 +7,8 @@
 //  - the first farm's day with a flower planted (reached by clicks along the
 //    first day's route, so that the day plays on the player's pace, not a
 //    demo's), measured for ten seconds, then ended by SIGTERM;
-//  - a busy farm day: the fourth day's farm, its creatures moving;
+//  - a busy farm day: the fourth day's farm, its creatures moving, on this
+//    screen and on a 3840x2160 one ("/3840x2160");
 // each in 3-D and 2-D mode, windowed and full screen; the other screens a
 // player rests on, still, 3-D windowed ("Still/..."): the profiles, the
 // trophy room, the high scores, the map, the quest log, the town, the
@@ -78,7 +79,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double measured_seconds = 10.0;
 // 5:4: a full-screen 800x600 picture is 1280x960 with a band of 32 pixels
 // above and below it.
-constexpr const char* screen_size = "1280x1024x24";
+constexpr const char* screen_size = "1280x1024";
 // The program's updates (a hundred a second) until the first player's form
 // shows over the menu.
 constexpr long menu_updates = 4000;
@@ -94,24 +95,36 @@ void sleep_seconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// One private display for the whole run; the reason when there is none.
+// One private display of each size for the whole run; the reason when
+// there is none. The cases on a larger screen (the busy day on 3840x2160)
+// name it.
 struct Display {
-  Display() {
+  explicit Display(const std::string& size) {
     ::setenv("VELMORA_OWN_XVFB", "1", 1);
-    xvfb = std::make_unique<XvfbDisplay>(screen_size);
+    xvfb = std::make_unique<XvfbDisplay>(size + "x24");
     if (xvfb->Display().empty()) {
       reason = "needs Xvfb: " + xvfb->Reason();
     } else if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) {
       reason = "needs xdotool to drive the program";
     }
+    std::sscanf(size.c_str(), "%dx%d", &width, &height);
   }
   std::unique_ptr<XvfbDisplay> xvfb;
   std::string reason;
+  int width = 0;
+  int height = 0;
 };
 
+// The screen the cases use from here on (1280x1024 unless a case says).
+std::string screen_in_use = screen_size;
+
 Display& display() {
-  static Display d;
-  return d;
+  static std::map<std::string, std::unique_ptr<Display>> displays;
+  std::unique_ptr<Display>& d = displays[screen_in_use];
+  if (d == nullptr) d = std::make_unique<Display>(screen_in_use);
+  // What the commands run here and the programs started reach.
+  if (!d->xvfb->Display().empty()) ::setenv("DISPLAY", d->xvfb->Display().c_str(), 1);
+  return *d;
 }
 
 // The program's counts so far, printed when it gets SIGUSR1.
@@ -511,7 +524,7 @@ bool rest_pointer(Pointer where) {
   int y = p->y + p->window_y(20);
   if (where == Pointer::above) y = p->y + p->window_y(0) - 16;
   if (where == Pointer::below) y = p->y + p->window_y(600) + 16;
-  if (y < 0 || y >= 1024) return false;
+  if (y < 0 || y >= display().height) return false;
   return XvfbDisplay::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)) == 0;
 }
 
@@ -672,7 +685,7 @@ bool barrel_balloon_seen() {
   const std::string rgb = read_text(raw);
   std::error_code ignored;
   fs::remove(raw, ignored);
-  const auto [width, height] = std::pair{1280, 1024};
+  const auto [width, height] = std::pair{display().width, display().height};
   if (rgb.size() != static_cast<size_t>(width) * height * 3) return false;
   long filled = 0;
   for (int y = p->y + p->window_y(180); y < p->y + p->window_y(420) && y < height; ++y)
@@ -863,12 +876,19 @@ void register_cases() {
       acts.push_back({300, 438, 6});
       busy.push_back({three_d, full_screen, busy_day, {{"", acts}}});
     }
-  for (const Tour& tour : busy) {
-    const std::string name = std::string("BusyFarmDay/") + (tour.three_d ? "3D" : "2D") + "/" +
-                             (tour.full_screen ? "FullScreen" : "Windowed");
-    register_case(name,
-                  [=, &tour](benchmark::State& state) { run_tour_case(state, name, tour, 0); });
-  }
+  // On the tests' desktop and on a 4K one, full screen and windowed side by
+  // side: full screen shows the picture 3.6 times as large there.
+  for (const char* screen : {screen_size, "3840x2160"})
+    for (const Tour& tour : busy) {
+      const std::string size = screen == std::string(screen_size) ? "" : std::string("/") + screen;
+      const std::string name = std::string("BusyFarmDay/") + (tour.three_d ? "3D" : "2D") + "/" +
+                               (tour.full_screen ? "FullScreen" : "Windowed") + size;
+      register_case(name, [=, &tour](benchmark::State& state) {
+        screen_in_use = screen;
+        run_tour_case(state, name, tour, 0);
+        screen_in_use = screen_size;
+      });
+    }
   register_case("WindowDemo/Still",
                 [](benchmark::State& state) { run_window_demo_case(state, "WindowDemo/Still"); });
 }

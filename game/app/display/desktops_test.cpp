@@ -276,6 +276,52 @@ void DesktopsTest::run_desktop(const std::string& screen) {
 // The desktop is the test's argument ("WIDTHxHEIGHT"), one CTest entry each.
 std::string desktop_argument;
 
+// Full screen switched on in Options and off again, in a window at first:
+// each new window draws its picture, and clicks go through its scale.
+TEST_F(DesktopsTest, SwitchingFullScreenInOptionsDrawsEachWay) {
+  ASSERT_FALSE(desktop_argument.empty()) << "give the desktop, e.g. 2560x1440";
+  XvfbDisplay xvfb(desktop_argument + "x24");
+  if (xvfb.Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb.Reason();
+  if (XvfbDisplay::Run("xdotool version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  for (const Mode& mode : {Mode{"3-D", true, false}, Mode{"2-D", false, false}}) {
+    SCOPED_TRACE(mode.name);
+    const std::string output = user_.Path() + "/output.txt";
+    const pid_t pid = start(mode, output);
+    ASSERT_GT(pid, 0);
+    Reading window(user_.Path());
+    ASSERT_TRUE(Eventually([&] { return window.measure() && window.logo(); }, 300)) << read_all(output);
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
+    ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 120)) << "no name form";
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
+    XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+    ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
+    const auto click = [&](int x, int y) {
+      const Placed& p = window.placed();
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora mousemove --window %1 " +
+                       std::to_string(p.at_x(x)) + " " + std::to_string(p.at_y(y)) + " sleep 0.15 click 1");
+    };
+    for (const bool full : {true, false}) {
+      SCOPED_TRACE(full ? "to full screen" : "back to a window");
+      // "Options", its full-screen box, then OK.
+      click(400, 336);
+      ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 30)) << "no options";
+      click(206, 296);
+      const int wanted_width = full ? std::stoi(desktop_argument) : 800;
+      ASSERT_TRUE(Eventually(
+          [&] { return window.measure() && std::abs(window.placed().width - wanted_width) <= 800 &&
+                       window.paper_shown(); },
+          120))
+          << "the options are not drawn in the new window, " << window.placed().width << " wide";
+      EXPECT_TRUE(window.bands_black());
+      click(300, 438);
+      EXPECT_TRUE(Eventually([&] { return window.menu(); }, 60)) << "OK did not lead back to the menu";
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(pid, 300), 0) << read_all(output);
+    pid_ = -1;
+  }
+}
+
 TEST_F(DesktopsTest, EveryModeDrawsItsPictureAndTakesAClickThroughTheScale) {
   ASSERT_FALSE(desktop_argument.empty()) << "give the desktop, e.g. 2560x1440";
   run_desktop(desktop_argument);
