@@ -591,6 +591,7 @@ TEST_F(RegistryStoreTest, ALockLinkLeadingNowhereMakesNoFile) {
   std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
   std::filesystem::create_directories(folder_ / "elsewhere");
   std::filesystem::create_symlink(elsewhere, file_ + ".lock");
+  test_support::CapturedWarnings warnings;
   RegistryStore store(file_);
   const uint32_t one = 1;
   EXPECT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);

@@ -428,6 +428,70 @@ TEST(OutsideFilesTest, SettingsAsLinksLeadingNowhereAreToldOnce) {
   EXPECT_FALSE(fs::exists(home.root / "dotfiles"));
 }
 
+// What stands at the settings store's lock: the lock file of an earlier
+// run is taken as it is; anything else the program did not make is left as
+// it is and told once on the terminal, naming it, and the store's folder is
+// locked in its place, so the settings are kept and a cut write's leftover
+// beside the store still goes at the start.
+TEST(OutsideFilesTest, WhatStandsAtTheSettingsLockIsToldAndTheFolderLockedInstead) {
+  platform::test_support::TempFolder temp("velmora-outside-lock-name");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool told;
+  };
+  const Case cases[] = {
+      {"the lock file of an earlier run", [](const fs::path& at) { put_text(at, ""); }, false},
+      {"a folder", [](const fs::path& at) { make_outside(Outside::folder, at); }, true},
+      {"a pipe", [](const fs::path& at) { make_outside(Outside::pipe, at); }, true},
+      {"a link to a device", [](const fs::path& at) { make_outside(Outside::device_link, at); },
+       true},
+      {"a link leading nowhere",
+       [](const fs::path& at) { fs::create_symlink(at.parent_path() / "gone/registry.lock", at); },
+       true},
+  };
+  struct Run {
+    const Case* c;
+    Home home;
+    fs::path lock;
+    struct stat was;
+    pid_t pid;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    Run run{&c, Home(fs::path(temp.Path()) / c.what), {}, {}, -1};
+    run.lock = run.home.store.string() + ".lock";
+    fs::create_directories(run.home.store.parent_path());
+    c.make(run.lock);
+    put_text(run.home.store.string() + platform::kTemporaryMark + "k1LLed", "cut short");
+    ASSERT_EQ(::lstat(run.lock.c_str(), &run.was), 0);
+    run.pid = run.home.start();
+    ASSERT_GT(run.pid, 0);
+    runs.push_back(std::move(run));
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.c->what);
+    const auto in_progress = [&] {
+      platform::RegistryStore read(run.home.store.string());
+      uint32_t value = 0, size = sizeof value;
+      return read.QueryValue("SOFTWARE\\Orvanworks\\VelmoraGrand", "InProgress", nullptr,
+                             &value, &size) == platform::RegistryStatus::Ok &&
+             value == 1;
+    };
+    const bool up = Eventually(in_progress, 300);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(run.pid, 60), 0) << text_of(run.home.output);
+    EXPECT_TRUE(up) << text_of(run.home.output);
+    const std::string said = text_of(run.home.output);
+    EXPECT_EQ(times_in(said, "\"" + run.lock.string() + "\" cannot be taken"), run.c->told ? 1u : 0u)
+        << said;
+    EXPECT_EQ(said.find("is held by another program"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(run.home.store.string() + platform::kTemporaryMark + "k1LLed"));
+    EXPECT_EQ(same_thing(run.lock, run.was), run.lock);
+    EXPECT_FALSE(fs::exists(run.home.store.parent_path() / "gone"));
+  }
+}
+
 // The log and the previous run's log, each the program's own file or a
 // link of the player's to a file elsewhere (with a second name of the
 // player's): a start keeps the last run's log as the previous one and

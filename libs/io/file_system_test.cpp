@@ -301,11 +301,11 @@ TEST(OpenInStandardPlaces, TheLogAndItsPreviousCopyKeepThePlayersLinks) {
     f.write("now", 3);
     f.close();
     // The log holds this run's, its previous copy the last run's.
-    const fs::path log_file = c.log == link ? dotfiles / "x.log" : dir / "x.log";
+    const fs::path log_file = c.log == link ? dotfiles / "x.log" : fs::path(dir / "x.log");
     EXPECT_EQ(read_bytes(log_file), "now");
     EXPECT_EQ(fs::is_symlink(dir / "x.log"), c.log == link);
     if (c.prev == none || c.prev == own || c.prev == link) {
-      const fs::path kept = c.prev == link ? dotfiles / "x.prev.log" : dir / "x.prev.log";
+      const fs::path kept = c.prev == link ? dotfiles / "x.prev.log" : fs::path(dir / "x.prev.log");
       EXPECT_EQ(read_bytes(kept), "earlier");
       EXPECT_EQ(fs::is_symlink(dir / "x.prev.log"), c.prev == link);
     } else {
