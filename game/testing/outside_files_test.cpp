@@ -552,10 +552,12 @@ TEST(OutsideFilesTest, TheLogsKeepThePlayersLinks) {
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written.find("the earlier run's log"), std::string::npos) << written;
     EXPECT_EQ(text_of(prev), "the earlier run's log\n");
-    if (run.c->log_linked)
+    if (run.c->log_linked) {
       EXPECT_EQ(text_of(dotfiles / "velmora.log.mine"), "the earlier run's log\n");
-    if (run.c->prev_linked)
+    }
+    if (run.c->prev_linked) {
       EXPECT_EQ(text_of(dotfiles / "velmora.prev.log.mine"), "an older run's log\n");
+    }
     for (const fs::path& folder : {run.home.product, dotfiles}) {
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(folder, error))

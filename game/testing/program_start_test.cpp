@@ -772,9 +772,15 @@ TEST_F(ProgramStartTest, ASecondCopyHandsOverInOneLineAndIsNoRefusal) {
     }
     EXPECT_EQ(WaitForEnd(pid, 300), c.status) << file_text(errors_);
     const std::string said = file_text(errors_);
-    if (c.lines != 0) EXPECT_EQ(count_of(said, "\n"), c.lines) << said;
-    if (!c.said.empty()) EXPECT_EQ(count_of(said, c.said), 1u) << said;
-    if (c.lines == 0 && !c.refusal) EXPECT_EQ(said, "");
+    if (c.lines != 0) {
+      EXPECT_EQ(count_of(said, "\n"), c.lines) << said;
+    }
+    if (!c.said.empty()) {
+      EXPECT_EQ(count_of(said, c.said), 1u) << said;
+    }
+    if (c.lines == 0 && !c.refusal) {
+      EXPECT_EQ(said, "");
+    }
     EXPECT_EQ(said.find("log: the start was refused") != std::string::npos, c.refusal) << said;
     if (c.another_running) {
       const std::string log_after = log();

@@ -450,8 +450,9 @@ TEST_F(Profiles, LinkedSavesFoldersAreFollowedAndKept) {
     for (const std::string& path : players) EXPECT_EQ(user_file_bytes(path), "the player's") << path;
     EXPECT_TRUE(fs::is_symlink(root + "/" + c.link));
     EXPECT_EQ(users.names(), c.followed ? std::set<std::string>{"Player 7"} : std::set<std::string>{});
-    if (c.followed)
+    if (c.followed) {
       EXPECT_EQ(user_file_bytes(c.saves + "/autosave.game"), "the player's");
+    }
     EXPECT_FALSE(fs::exists(home / "missing"));
   }
 }
