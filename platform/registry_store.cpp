@@ -118,8 +118,9 @@ bool TakeInjectedReadFault() {
 // this many times, this far apart, heeding a stop asked meanwhile.
 constexpr int kLockTries = 100;
 constexpr long kLockTryNs = 10'000'000;
-// Lock files another program held past the wait, told once each. Never
-// destroyed: a change at the process's end may still look.
+// Locks another program held past the wait, and lock names where something
+// the program did not make stands, told once each. Never destroyed: a
+// change at the process's end may still look.
 std::mutex& LockToldMutex() {
   static auto* mutex = new std::mutex;
   return *mutex;
@@ -128,29 +129,49 @@ std::set<std::string>& LockTold() {
   static auto* told = new std::set<std::string>;
   return *told;
 }
+// True the first time `what` is asked about.
+bool FirstLockNews(const std::string& what) {
+  std::lock_guard<std::mutex> told(LockToldMutex());
+  return LockTold().insert(what).second;
+}
+bool LockNewsTold(const std::string& what) {
+  std::lock_guard<std::mutex> told(LockToldMutex());
+  return LockTold().count(what) != 0;
+}
 
 // An exclusive lock between processes on a file beside the store, held while
 // alive. The store itself is replaced by rename, so it cannot carry the lock.
 // Opened through the one opener (nothing is made through a link leading
 // nowhere) and waited for a bounded time: without the lock (no folder, no
 // rights, another program holding it past the wait, a stop asked) the
-// caller decides whether to go on unlocked.
+// caller decides whether to go on unlocked. Where something the program did
+// not make stands at the lock's name (a folder, a pipe, a link to a device
+// or to nothing), it is left as it is and told once, and the store's folder
+// is locked in its place: every copy of the program meets the same thing
+// there and takes the same lock.
 class FileLock {
  public:
   explicit FileLock(const std::string& file) {
     if (file.empty()) return;
     const size_t slash = file.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) (void)MakeFolders(file.substr(0, slash));
-    const std::string name = file + ".lock";
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : file.substr(0, slash);
+    if (slash != std::string::npos && slash > 0) (void)MakeFolders(folder);
+    std::string name = file + ".lock";
     fd_ = OpenRegularFile(name.c_str(), O_RDWR | O_CREAT);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      const std::string standing = NotOwnFile(name);
+      if (standing.empty()) return;
+      if (FirstLockNews(name + " standing"))
+        WarnPlayer("the settings' lock \"" + name + "\" cannot be taken: " + standing +
+                   "; the settings' folder is locked in its place");
+      name = folder;
+      fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+      if (fd_ < 0) return;
+    }
     // Once waited for in vain, the lock is only tried: the game does not
     // stall at every change while that program holds it.
-    int tries_left = kLockTries;
-    {
-      std::lock_guard<std::mutex> told(LockToldMutex());
-      if (LockTold().count(name) != 0) tries_left = 0;
-    }
+    const int tries_left = LockNewsTold(name) ? 0 : kLockTries;
     for (int tries = 0;; ++tries) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         held_ = true;
@@ -161,8 +182,7 @@ class FileLock {
       const struct timespec pause = {0, kLockTryNs};
       (void)::nanosleep(&pause, nullptr);
     }
-    std::lock_guard<std::mutex> told(LockToldMutex());
-    if (LockTold().insert(name).second)
+    if (FirstLockNews(name))
       WarnPlayer("the settings' lock \"" + name +
                  "\" is held by another program (another copy of the game?) and was not let go "
                  "within a second: the settings are written without it, and that program's "

@@ -32,7 +32,8 @@ enum class RegistryStatus {
 // without regard to ASCII case) holding typed values, kept in one file. Every
 // change that changes something (or batch of them) rewrites the file
 // atomically, so the file always holds either the state before or after it. A change holds an exclusive lock on a file
-// beside the store (".lock") while it reads the file afresh, applies itself
+// beside the store (".lock"; its folder where something else stands at that
+// name, told once) while it reads the file afresh, applies itself
 // and writes, so programs sharing the file never lose each other's changes. A
 // file that cannot be read as a store, or is far larger than one, is renamed
 // aside (".damaged") and the store starts empty: settings fall back to their defaults instead of failing

@@ -591,12 +591,107 @@ TEST_F(RegistryStoreTest, ALockLinkLeadingNowhereMakesNoFile) {
   std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
   std::filesystem::create_directories(folder_ / "elsewhere");
   std::filesystem::create_symlink(elsewhere, file_ + ".lock");
+  test_support::CapturedWarnings warnings;
   RegistryStore store(file_);
   const uint32_t one = 1;
   EXPECT_EQ(store.SetValue("K", "V", kRegDword, &one, 4), RegistryStatus::Ok);
   EXPECT_EQ(DwordOf(RegistryStore(file_), "K", "V"), 1u);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(elsewhere)));
   EXPECT_TRUE(std::filesystem::is_symlink(file_ + ".lock"));
+}
+
+// What stands at the lock's name. A file (the program's, or a link of the
+// player's to one) is the lock, said nothing of. What else the program did
+// not make is left as it is, told once naming it, and the store's folder is
+// locked in its place: changes are written and cut writes' leftovers swept
+// under it, while a write in progress elsewhere still holds them off. A link
+// leading nowhere makes no file where it points.
+TEST_F(RegistryStoreTest, WhatStandsAtTheLocksNameNeverLeavesTheSettingsUnlocked) {
+  const std::string elsewhere = folder_ / "elsewhere/made.lock";
+  enum Stands { nothing, earlier_lock, players_link, folder, pipe, device_link, dangling_link };
+  const std::pair<Stands, const char*> cases[] = {
+      {nothing, "nothing"},
+      {earlier_lock, "the lock file of an earlier run"},
+      {players_link, "a link of the player's to a file"},
+      {folder, "a folder"},
+      {pipe, "a pipe"},
+      {device_link, "a link to a device"},
+      {dangling_link, "a link leading nowhere"},
+  };
+  for (const auto& [stands, what] : cases) {
+    SCOPED_TRACE(what);
+    // A store of its own: each name is told once in a process.
+    const std::string place = folder_ / ("config" + std::to_string(stands));
+    const std::string file = place + "/registry.dat";
+    const std::string lock = file + ".lock";
+    std::filesystem::remove_all(folder_ / "elsewhere");
+    std::filesystem::create_directories(place);
+    std::filesystem::create_directories(folder_ / "elsewhere");
+    switch (stands) {
+      case nothing:
+        break;
+      case earlier_lock:
+        WriteAll(lock, "");
+        break;
+      case players_link:
+        WriteAll(elsewhere, "");
+        std::filesystem::create_symlink(elsewhere, lock);
+        break;
+      case folder:
+        std::filesystem::create_directories(lock + "/inside");
+        break;
+      case pipe:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        break;
+      case device_link:
+        std::filesystem::create_symlink("/dev/null", lock);
+        break;
+      case dangling_link:
+        std::filesystem::create_symlink(elsewhere, lock);
+        break;
+    }
+    const bool foreign = stands >= folder;
+    struct stat was {};
+    const bool stood = ::lstat(lock.c_str(), &was) == 0;
+    const std::string leftover = file + kTemporaryMark + "a1B2c3";
+    WriteAll(leftover, "cut");
+    test_support::CapturedWarnings warnings;
+    RegistryStore store(file);
+    for (const uint32_t value : {1u, 2u})
+      EXPECT_EQ(store.SetValue("K", "V", kRegDword, &value, 4), RegistryStatus::Ok);
+    EXPECT_EQ(DwordOf(RegistryStore(file), "K", "V"), 2u);
+
+    // Another copy's write in progress, under the same lock: left alone.
+    const std::string writing = file + kTemporaryMark + "Wr1tng";
+    WriteAll(writing, "in progress");
+    const int holder = ::open((foreign ? place : lock).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(store.RemoveLeftovers(), 0);
+    EXPECT_TRUE(Exists(writing));
+    ::close(holder);
+    std::remove(writing.c_str());
+    EXPECT_EQ(store.RemoveLeftovers(), 1);
+    EXPECT_FALSE(Exists(leftover));
+
+    // What stood there is there as it was; nothing was made through it.
+    struct stat now {};
+    ASSERT_EQ(::lstat(lock.c_str(), &now), 0);
+    if (stood) {
+      EXPECT_EQ(now.st_ino, was.st_ino);
+      EXPECT_EQ(now.st_mode & S_IFMT, was.st_mode & S_IFMT);
+    }
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(elsewhere)),
+              stands == players_link);
+    const std::vector<std::string> told = warnings.Texts();
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const std::string& text) {
+                              return text.find("\"" + lock + "\" cannot be taken") !=
+                                     std::string::npos;
+                            }),
+              foreign ? 1 : 0)
+        << testing::PrintToString(told);
+  }
 }
 
 TEST_F(RegistryStoreTest, TheUserRegistryLivesInTheConfigurationFolder) {

@@ -20,6 +20,7 @@
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
 #include "libs/core/text_conversion.h"
+#include "libs/log/main_log.h"
 #include "tandel/app_impl.h"
 #include "tandel/skin/music_playlist.h"
 
@@ -149,8 +150,9 @@ void App::StartUp() {
   }
 }
 
-void App::OnHandedOver(const std::string& text) {
-  default_information_channel.open_entry() << text << std::endl;
+void App::OnHandedOver(const std::string&) {
+  // Said once on stderr already; the log's file is the running copy's.
+  give_up_main_log();
 }
 
 void App::DataFileFault(const std::string& path, const std::string& text) {

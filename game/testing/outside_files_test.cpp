@@ -23,11 +23,13 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/app/data_checksums.h"
 #include "game/world/damage_notice.h"
 #include "game/world/record_file.h"
+#include "platform/atomic_file.h"
 #include "platform/registry_store.h"
 #include "platform/testing/spawned_program.h"
 #include "platform/testing/temp_folder.h"
@@ -424,6 +426,144 @@ TEST(OutsideFilesTest, SettingsAsLinksLeadingNowhereAreToldOnce) {
     EXPECT_EQ(times_in(log, std::string("\"") + link + "\" there is a link"), 1u) << log;
   for (const fs::path& link : {home.settings, home.store}) EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_FALSE(fs::exists(home.root / "dotfiles"));
+}
+
+// What stands at the settings store's lock: the lock file of an earlier
+// run is taken as it is; anything else the program did not make is left as
+// it is and told once on the terminal, naming it, and the store's folder is
+// locked in its place, so the settings are kept and a cut write's leftover
+// beside the store still goes at the start.
+TEST(OutsideFilesTest, WhatStandsAtTheSettingsLockIsToldAndTheFolderLockedInstead) {
+  platform::test_support::TempFolder temp("velmora-outside-lock-name");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool told;
+  };
+  const Case cases[] = {
+      {"the lock file of an earlier run", [](const fs::path& at) { put_text(at, ""); }, false},
+      {"a folder", [](const fs::path& at) { make_outside(Outside::folder, at); }, true},
+      {"a pipe", [](const fs::path& at) { make_outside(Outside::pipe, at); }, true},
+      {"a link to a device", [](const fs::path& at) { make_outside(Outside::device_link, at); },
+       true},
+      {"a link leading nowhere",
+       [](const fs::path& at) { fs::create_symlink(at.parent_path() / "gone/registry.lock", at); },
+       true},
+  };
+  struct Run {
+    const Case* c;
+    Home home;
+    fs::path lock;
+    struct stat was;
+    pid_t pid;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    Run run{&c, Home(fs::path(temp.Path()) / c.what), {}, {}, -1};
+    run.lock = run.home.store.string() + ".lock";
+    fs::create_directories(run.home.store.parent_path());
+    c.make(run.lock);
+    put_text(run.home.store.string() + platform::kTemporaryMark + "k1LLed", "cut short");
+    ASSERT_EQ(::lstat(run.lock.c_str(), &run.was), 0);
+    run.pid = run.home.start();
+    ASSERT_GT(run.pid, 0);
+    runs.push_back(std::move(run));
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.c->what);
+    const auto in_progress = [&] {
+      platform::RegistryStore read(run.home.store.string());
+      uint32_t value = 0, size = sizeof value;
+      return read.QueryValue("SOFTWARE\\Orvanworks\\VelmoraGrand", "InProgress", nullptr,
+                             &value, &size) == platform::RegistryStatus::Ok &&
+             value == 1;
+    };
+    const bool up = Eventually(in_progress, 300);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(run.pid, 60), 0) << text_of(run.home.output);
+    EXPECT_TRUE(up) << text_of(run.home.output);
+    const std::string said = text_of(run.home.output);
+    EXPECT_EQ(times_in(said, "\"" + run.lock.string() + "\" cannot be taken"), run.c->told ? 1u : 0u)
+        << said;
+    EXPECT_EQ(said.find("is held by another program"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(run.home.store.string() + platform::kTemporaryMark + "k1LLed"));
+    EXPECT_EQ(same_thing(run.lock, run.was), run.lock);
+    EXPECT_FALSE(fs::exists(run.home.store.parent_path() / "gone"));
+  }
+}
+
+// The log and the previous run's log, each the program's own file or a
+// link of the player's to a file elsewhere (with a second name of the
+// player's): a start keeps the last run's log as the previous one and
+// writes its own, the links kept, the files they lead to replaced whole
+// (the second names keep what they held), and what a replacement cut short
+// left beside them swept. All four in one go, a run each.
+TEST(OutsideFilesTest, TheLogsKeepThePlayersLinks) {
+  platform::test_support::TempFolder temp("velmora-outside-logs");
+  const std::string mark = platform::kTemporaryMark;
+  struct Case {
+    const char* what;
+    bool log_linked;
+    bool prev_linked;
+  };
+  const Case cases[] = {{"both the program's", false, false},
+                        {"the log a link", true, false},
+                        {"the previous log a link", false, true},
+                        {"both links", true, true}};
+  struct Run {
+    const Case* c;
+    Home home;
+    pid_t pid;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    Run run{&c, Home(fs::path(temp.Path()) / c.what), -1};
+    const fs::path dotfiles = run.home.root / "dotfiles";
+    for (const auto& [name, bytes, linked] :
+         {std::tuple{"velmora.log", "the earlier run's log\n", c.log_linked},
+          std::tuple{"velmora.prev.log", "an older run's log\n", c.prev_linked}}) {
+      const fs::path at = run.home.product / name;
+      if (!linked) {
+        put_text(at, bytes);
+        continue;
+      }
+      put_text(dotfiles / name, bytes);
+      fs::create_hard_link(dotfiles / name, dotfiles / (std::string(name) + ".mine"));
+      put_text(dotfiles / (name + mark + "k1LLed"), "cut short");
+      fs::create_directories(at.parent_path());
+      fs::create_symlink(dotfiles / name, at);
+    }
+    run.pid = run.home.start();
+    ASSERT_GT(run.pid, 0);
+    runs.push_back(std::move(run));
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.c->what);
+    const bool up = Eventually([&] { return run.home.settings_written(); }, 300);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(WaitForEnd(run.pid, 60), 0) << text_of(run.home.output);
+    EXPECT_TRUE(up) << text_of(run.home.output);
+    const fs::path dotfiles = run.home.root / "dotfiles";
+    const fs::path log = run.home.product / "velmora.log";
+    const fs::path prev = run.home.product / "velmora.prev.log";
+    EXPECT_EQ(fs::is_symlink(log), run.c->log_linked);
+    EXPECT_EQ(fs::is_symlink(prev), run.c->prev_linked);
+    const std::string written = text_of(log);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written.find("the earlier run's log"), std::string::npos) << written;
+    EXPECT_EQ(text_of(prev), "the earlier run's log\n");
+    if (run.c->log_linked) {
+      EXPECT_EQ(text_of(dotfiles / "velmora.log.mine"), "the earlier run's log\n");
+    }
+    if (run.c->prev_linked) {
+      EXPECT_EQ(text_of(dotfiles / "velmora.prev.log.mine"), "an older run's log\n");
+    }
+    for (const fs::path& folder : {run.home.product, dotfiles}) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder, error))
+        EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
+    }
+  }
 }
 
 // Another program holds the settings store's lock (a copy of the game that

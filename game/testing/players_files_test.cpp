@@ -1,10 +1,11 @@
 // The player's own files beside every file the game writes, in every folder
 // it writes (the player's folder, a profile's, its saved games', the
 // settings', the settings store's, the folder a link of the player's leads
-// to and the folder of a demo named on the command line): whatever their
-// names, they survive an accepted start, a save, a settings write, a demo's
-// recording and its play. What a write killed midway left, in the program's
-// own temporary form, goes at the next accepted start.
+// to, a mode's saves folder that is a link of the player's and the folder of
+// a demo named on the command line): whatever their names, they survive an
+// accepted start, a save, a settings write, a demo's recording and its play.
+// What a write killed midway left, in the program's own temporary form, goes
+// at the next accepted start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +72,10 @@ const Place places[] = {
     {"the settings store", Base::home, "config/velmora/", {"registry.dat"}},
     {"where the settings link leads", Base::outside, "dotfiles/", {"config_user.cfg.xml"}},
     {"a named demo's", Base::outside, "mydemos/", {"best.dmo"}},
+    {"where a link of the player's in place of a mode's saves leads",
+     Base::outside,
+     "mysaves/",
+     {"autosave.game", "slots.dat", "slot_0.game"}},
 };
 
 class PlayersFiles : public ::testing::Test {
@@ -206,6 +211,9 @@ TEST_F(PlayersFiles, SurviveEveryStartSaveSettingsWriteAndDemo) {
     options.before_start = [this](const std::string& home) {
       home_ = home;
       lay_kept_home(home);
+      // The saves of another mode kept in a folder of the player's.
+      fs::create_directory_symlink(fs::path(mine_.Path()) / "mysaves",
+                                   fs::path(home) / profiles_ / "0/saved_games/casual");
       lay_players_files();
       lay_leftovers();
     };
@@ -239,6 +247,7 @@ TEST_F(PlayersFiles, SurviveEveryStartSaveSettingsWriteAndDemo) {
     expect_players_files_kept("a demo played");
   }
   EXPECT_TRUE(fs::is_symlink(kept_ / product / "config/config_user.cfg.xml"));
+  EXPECT_TRUE(fs::is_symlink(kept_ / profiles_ / "0/saved_games/casual"));
 }
 
 }  // namespace

@@ -728,6 +728,73 @@ TEST_F(ProgramStartTest, ARefusedStartLeavesThePlayersFilesAsTheyWere) {
   }
 }
 
+// A copy started while another runs gives way to it: one line on the
+// standard error says so, its status is 0, and nothing of the player's is
+// touched (the log's file is the running copy's). Through the same start,
+// a copy alone says nothing there, and a refused start still tells its
+// refusal with the log it kept.
+TEST_F(ProgramStartTest, ASecondCopyHandsOverInOneLineAndIsNoRefusal) {
+  fs::create_directories(data_);
+  link_archive("main.pak");
+  link_archive("xml.pak");
+  struct Case {
+    const char* name;
+    bool another_running;
+    std::vector<std::string> arguments;
+    int status;
+    std::size_t lines;    // on the standard error
+    std::string said;     // there, when any
+    bool refusal;         // headed as one, the kept log after it
+  };
+  const Case cases[] = {
+      {"a second copy", true, {}, 0, 1, "is already running (", false},
+      {"a second copy asked to record", true, {"-record"}, 0, 1, "): handed over to it", false},
+      {"a copy alone", false, {}, 0, 0, "", false},
+      {"a refused start", false, {"-playnum=two"}, 1, 0, "-playnum=two is refused", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(product_);
+    fs::remove_all(registry_.parent_path());
+    pid_t first = -1;
+    if (c.another_running) {
+      first = start();
+      ASSERT_GT(first, 0);
+      ASSERT_TRUE(Eventually([&] { return started(); }, 300)) << output();
+    }
+    // The running copy's log, which it only adds to.
+    const std::string log_before = log();
+    const pid_t pid = start_apart(c.arguments, true);
+    ASSERT_GT(pid, 0);
+    if (!c.another_running && c.status == 0) {
+      EXPECT_TRUE(Eventually([&] { return started(); }, 300)) << file_text(errors_);
+      kill(pid, SIGTERM);
+    }
+    EXPECT_EQ(WaitForEnd(pid, 300), c.status) << file_text(errors_);
+    const std::string said = file_text(errors_);
+    if (c.lines != 0) {
+      EXPECT_EQ(count_of(said, "\n"), c.lines) << said;
+    }
+    if (!c.said.empty()) {
+      EXPECT_EQ(count_of(said, c.said), 1u) << said;
+    }
+    if (c.lines == 0 && !c.refusal) {
+      EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(said.find("log: the start was refused") != std::string::npos, c.refusal) << said;
+    if (c.another_running) {
+      const std::string log_after = log();
+      EXPECT_EQ(log_after.substr(0, log_before.size()), log_before);
+      EXPECT_EQ(log_after.find("already running"), std::string::npos) << log_after;
+      EXPECT_FALSE(fs::exists(product_ / "velmora.prev.log"));
+      for (const auto& entry : fs::directory_iterator(product_))
+        EXPECT_NE(entry.path().extension(), ".dmo") << entry.path();
+      kill(first, SIGTERM);
+      EXPECT_EQ(WaitForEnd(first, 300), 0) << output();
+    }
+  }
+}
+
 // SIGTERM at moments of the start: at once after the program began, once
 // it has mapped its archives (the data check, or just after it), and once
 // it opened its log (the start accepted: loading). It ends with status 0

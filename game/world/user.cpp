@@ -262,7 +262,9 @@ void UserManager::remove_leftovers_() const {
     for (fs::directory_iterator it(profile + "/saved_games", error), end; !error && it != end;
          it.increment(error)) {
       std::error_code ignored;
-      if (!it->is_directory(ignored) || it->is_symlink(ignored)) continue;
+      // A link of the player's to a folder is where that mode's saves are
+      // written: swept through, the link itself left.
+      if (!it->is_directory(ignored)) continue;
       remove_temporary_leftovers(it->path().string(), [](const std::string& base) {
         if (base == "autosave.game" || base == "slots.dat") return true;
         // "slot_<n>.game"
@@ -319,10 +321,15 @@ bool UserManager::find_lost_profiles_() {
 
 bool UserManager::holds_saved_games_(const std::string& id) const {
   std::error_code error;
-  for (fs::recursive_directory_iterator it(profile_folder(id) + "/saved_games", error), end;
+  // The saves lie a mode's folder deep, which may be a link of the player's
+  // to a folder: followed, and no deeper (links may lead in circles).
+  for (fs::recursive_directory_iterator it(profile_folder(id) + "/saved_games",
+                                           fs::directory_options::follow_directory_symlink, error),
+       end;
        !error && it != end; it.increment(error)) {
     std::error_code ignored;
     if (it->is_regular_file(ignored) && it->path().extension() == ".game") return true;
+    if (it.depth() >= 1) it.disable_recursion_pending();
   }
   return false;
 }

@@ -402,6 +402,61 @@ TEST_F(Profiles, LeftoversOfInterruptedWritesGoAtStartAndNothingElse) {
   for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
+// The player's saves folders as links (a profile, its saved games, a mode's
+// folder, each leading to a folder elsewhere): followed, so the program's
+// leftovers there go at start and a profile lost from the list but holding
+// saves there is found again; the links and the player's own files stay.
+// A link that leads to no folder, or back into the saves (a circle), is
+// left as it is, with nothing swept or made through it.
+TEST_F(Profiles, LinkedSavesFoldersAreFollowedAndKept) {
+  const std::string root = profiles();
+  const std::string elsewhere = home / "elsewhere";
+  const std::string mark = platform::kTemporaryMark;
+  struct Case {
+    const char* what;
+    std::string link;  // below the profiles' folder
+    std::string led;   // what it leads to
+    std::string saves;  // where the mode's saves then are, read through the link
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a mode's folder", "7/saved_games/adventure", elsewhere, root + "/7/saved_games/adventure",
+       true},
+      {"the saved games", "7/saved_games", elsewhere, root + "/7/saved_games/adventure", true},
+      {"the profile", "7", elsewhere, root + "/7/saved_games/adventure", true},
+      {"a link leading nowhere", "7/saved_games/adventure", home / "missing", "", false},
+      {"a link to a file", "7/saved_games/adventure", elsewhere + "/autosave.game", "", false},
+      {"a circle", "7/saved_games/adventure", root + "/7", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    fs::remove_all(elsewhere);
+    // What the link leads to holds, at its depth, the saves of a mode.
+    const std::string depth = c.link == "7" ? "/saved_games/adventure"
+                              : c.link == "7/saved_games" ? "/adventure"
+                                                          : "";
+    const std::string there = elsewhere + depth;
+    const std::string leftover = there + "/autosave.game" + mark + "k1LLed";
+    const std::vector<std::string> players = {there + "/autosave.game",
+                                              there + "/autosave.game.backup",
+                                              there + "/mine.game" + mark + "abcdef"};
+    for (const std::string& path : players) put_bytes(path, "the player's");
+    put_bytes(leftover, "cut");
+    fs::create_directories(fs::path(root + "/" + c.link).parent_path());
+    fs::create_symlink(c.led, root + "/" + c.link);
+    UserManager users(root);
+    EXPECT_EQ(fs::exists(leftover), !c.followed);
+    for (const std::string& path : players) EXPECT_EQ(user_file_bytes(path), "the player's") << path;
+    EXPECT_TRUE(fs::is_symlink(root + "/" + c.link));
+    EXPECT_EQ(users.names(), c.followed ? std::set<std::string>{"Player 7"} : std::set<std::string>{});
+    if (c.followed) {
+      EXPECT_EQ(user_file_bytes(c.saves + "/autosave.game"), "the player's");
+    }
+    EXPECT_FALSE(fs::exists(home / "missing"));
+  }
+}
+
 TEST(ProfilesWithoutMedals, ListStoredEmptyAndReadPast) {
   User user("A", "0");
   user.add_shown_hint("h");

@@ -22,6 +22,11 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string disk(const char* path) { return platform::ResolveFileName(path ? path : ""); }
 
+bool is_link(const std::string& path) {
+  struct stat at;
+  return ::lstat(path.c_str(), &at) == 0 && S_ISLNK(at.st_mode);
+}
+
 // Copies an open regular file into `to`; false on any short read or write.
 bool copy_contents(int from, int to) {
   char buffer[65536];
@@ -65,8 +70,13 @@ bool copy_file(const std::string& source, const std::string& destination, bool o
     ::close(from);
     return false;
   }
+  // A file replaced keeps the mode it had (a private one stays private).
+  struct stat had;
+  const mode_t mode = ::stat(replaced.c_str(), &had) == 0 && S_ISREG(had.st_mode)
+                          ? had.st_mode & 07777
+                          : src.st_mode & 07777;
   bool ok = copy_contents(from, to);
-  if (overwrite) ok = ok && ::fchmod(to, src.st_mode & 07777) == 0 && ::fsync(to) == 0;
+  if (overwrite) ok = ok && ::fchmod(to, mode) == 0 && ::fsync(to) == 0;
   ok = (::close(to) == 0) && ok;
   ::close(from);
   if (ok && overwrite) ok = ::rename(target.c_str(), replaced.c_str()) == 0;
@@ -101,24 +111,41 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
   };
   const bool writing = (mode & open_mode::out) != 0;
   if (!(writing && standing(full.c_str()))) {
+    int opened = mode;
     if ((mode & (open_mode::out | open_mode::trunc)) && path_exists(full.c_str())) {
+      const std::string named = platform::ResolveFileName(full.c_str());
+      const bool linked = is_link(named);
+      // What a replacement cut short left beside either file (beside the
+      // file a link leads to): the program's own form only.
+      (void)platform::RemoveLeftoversOf(named);
       PathBuffer backup;
       backup.assign(full.c_str(), base);
       if (backup.append(name.data(), static_cast<int>(name.size())) && backup.append(".prev") &&
           backup.append(extension.data(), static_cast<int>(extension.size())) &&
           !standing(backup.c_str())) {
-        delete_file(backup.c_str());
-        // A link of the player's to a file stays where it is: its file is
-        // copied, then written through it.
-        struct stat at;
-        const std::string named = platform::ResolveFileName(full.c_str());
-        if (::lstat(named.c_str(), &at) == 0 && S_ISLNK(at.st_mode))
-          copy_file(named, platform::ResolveFileName(backup.c_str()), false);
-        else
+        const std::string kept = platform::ResolveFileName(backup.c_str());
+        (void)platform::RemoveLeftoversOf(kept);
+        // A link of the player's to a file stays where it is: the previous
+        // file is copied to the file it leads to, replacing that whole.
+        if (is_link(kept)) {
+          copy_file(named, kept, true);
+        } else if (linked) {
+          delete_file(backup.c_str());
+          copy_file(named, kept, false);
+        } else {
+          delete_file(backup.c_str());
           move_file_making_dirs(full.c_str(), backup.c_str());
+        }
+      }
+      // Nor is a file emptied through a link of the player's: the file it
+      // leads to is replaced by a new one, which is then written on (after
+      // what it holds, should it not have been replaced).
+      if (linked) {
+        (void)platform::ReplaceFileContents(named, nullptr, 0);
+        opened = (mode & ~open_mode::trunc) | open_mode::ate;
       }
     }
-    if (file.open(full.c_str(), mode)) return true;
+    if (file.open(full.c_str(), opened)) return true;
   }
   if (mode & open_mode::in) return false;
 

@@ -24,7 +24,9 @@ bool remove_directory_tree(const char* folder);
 // sub-folder named after the file), the temporary folder, the current
 // folder. Reading looks only in the first of these that applies. Writing
 // keeps an existing file as "name.prev.ext" and, when the name cannot be
-// created, tries "name_1.ext" ... "name_2t.ext".
+// created, tries "name_1.ext" ... "name_2t.ext". A link of the player's to a
+// file, at either name, stays: the file it leads to is replaced whole, never
+// emptied nor removed through it.
 bool open_in_standard_places(AbstractFile& file, const char* path, int mode);
 
 struct SplitPath {

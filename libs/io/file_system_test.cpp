@@ -8,9 +8,11 @@
 
 #include <csignal>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "libs/io/io_test_support.h"
+#include "platform/atomic_file.h"
 
 namespace orvan {
 namespace {
@@ -239,6 +241,90 @@ TEST(OpenInStandardPlaces, ALinkToThePlayersFileIsWrittenThroughAndKept) {
   EXPECT_EQ(read_bytes(dir / "dotfiles/x.log"), "now");
   EXPECT_EQ(read_bytes(dir / "x.prev.log"), "earlier");
   EXPECT_FALSE(fs::is_symlink(dir / "x.prev.log"));
+}
+
+// The log and its previous copy, each the program's own file, a link of the
+// player's to a file elsewhere, or something else: a link stays a link and
+// the file it leads to is replaced whole (a second name the player gave it
+// keeps what it held: never emptied nor written through), what the program
+// did not make is left as it is, and what a keeping cut short left beside
+// either is swept.
+TEST(OpenInStandardPlaces, TheLogAndItsPreviousCopyKeepThePlayersLinks) {
+  enum Stands { none, own, link, folder, nowhere };
+  struct Case {
+    Stands log;
+    Stands prev;
+    const char* what;
+  } cases[] = {
+      {own, none, "a log, no previous one"},
+      {own, own, "both the program's"},
+      {link, none, "the log a link"},
+      {link, own, "the log a link, the previous one the program's"},
+      {own, link, "the previous one a link"},
+      {link, link, "both links"},
+      {own, folder, "a folder at the previous one's name"},
+      {link, nowhere, "a link leading nowhere at the previous one's name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const fs::path dotfiles = dir / "dotfiles";
+    fs::create_directories(dotfiles);
+    const auto lay = [&](Stands stands, const char* name, const char* bytes) {
+      const fs::path at = dir / name;
+      switch (stands) {
+        case none:
+          break;
+        case own:
+          write_bytes(at, bytes);
+          break;
+        case link:
+          write_bytes(dotfiles / name, bytes);
+          ::chmod((dotfiles / name).c_str(), 0600);
+          // The player's second name for it.
+          fs::create_hard_link(dotfiles / name, dotfiles / (std::string(name) + ".mine"));
+          fs::create_symlink(dotfiles / name, at);
+          write_bytes(dotfiles / (std::string(name) + platform::kTemporaryMark + "k1LLed"), "cut");
+          break;
+        case folder:
+          fs::create_directories(at / "inside");
+          break;
+        case nowhere:
+          fs::create_symlink(dotfiles / "missing", at);
+          break;
+      }
+    };
+    lay(c.log, "x.log", "earlier");
+    lay(c.prev, "x.prev.log", "before that");
+    File f;
+    ASSERT_TRUE(open_in_standard_places(f, (dir / "x.log").c_str(), om::out | om::trunc));
+    f.write("now", 3);
+    f.close();
+    // The log holds this run's, its previous copy the last run's.
+    const fs::path log_file = c.log == link ? dotfiles / "x.log" : fs::path(dir / "x.log");
+    EXPECT_EQ(read_bytes(log_file), "now");
+    EXPECT_EQ(fs::is_symlink(dir / "x.log"), c.log == link);
+    if (c.prev == none || c.prev == own || c.prev == link) {
+      const fs::path kept = c.prev == link ? dotfiles / "x.prev.log" : fs::path(dir / "x.prev.log");
+      EXPECT_EQ(read_bytes(kept), "earlier");
+      EXPECT_EQ(fs::is_symlink(dir / "x.prev.log"), c.prev == link);
+    } else {
+      EXPECT_EQ(fs::is_directory(fs::symlink_status(dir / "x.prev.log")), c.prev == folder);
+      EXPECT_EQ(fs::is_symlink(dir / "x.prev.log"), c.prev == nowhere);
+      EXPECT_FALSE(fs::exists(dotfiles / "missing"));
+    }
+    for (const auto& [stands, name, bytes] :
+         {std::tuple{c.log, "x.log", "earlier"}, std::tuple{c.prev, "x.prev.log", "before that"}}) {
+      if (stands != link) continue;
+      EXPECT_EQ(read_bytes(dotfiles / (std::string(name) + ".mine")), bytes) << name;
+      EXPECT_EQ(fs::status(dotfiles / name).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << name;
+    }
+    for (const auto& entry : fs::directory_iterator(dotfiles))
+      EXPECT_EQ(entry.path().filename().string().find(platform::kTemporaryMark), std::string::npos)
+          << entry.path();
+  }
 }
 
 TEST(OpenInStandardPlaces, FallsBackToNumberedNamesInTheSameFolder) {

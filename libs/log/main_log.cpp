@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<bool> information_stream_known{false};
 std::atomic<bool> log_held{false};
+// Held for good: the start gave way to a copy already running.
+std::atomic<bool> log_given_up{false};
 
 // The platform's warnings and debug text (see install_main_log).
 constinit LogChannel platform_warning_channel("platform", 2);
@@ -169,7 +171,7 @@ void ensure_log_settings_read() {
 void hold_main_log() {
   static const bool told_at_exit = [] {
     std::atexit([] {
-      if (!log_held) return;
+      if (!log_held || log_given_up) return;
       if (LogStream* stream = main_log_stream())
         stream->rdbuf()->release_to_stderr("the start was refused");
     });
@@ -183,6 +185,7 @@ void hold_main_log() {
 
 void release_main_log() {
   platform::LockGuard guard(global_log_lock());
+  if (log_given_up) return;
   if (!log_held.exchange(false)) return;
   LogStream* stream = main_log_stream();
   if (stream == nullptr) return;
@@ -193,8 +196,21 @@ void release_main_log() {
 
 void drop_main_log() {
   platform::LockGuard guard(global_log_lock());
+  if (log_given_up) return;
   if (!log_held.exchange(false)) return;
   if (LogStream* stream = main_log_stream()) stream->rdbuf()->drop_held();
+}
+
+void give_up_main_log() {
+  platform::LockGuard guard(global_log_lock());
+  if (!log_held || log_given_up.exchange(true)) return;
+  LogStream* stream = main_log_stream();
+  if (stream == nullptr) return;
+  // Emptied and held again in one step: no entry between opens the file.
+  LogFileBuf* buf = stream->rdbuf();
+  platform::LockGuard entries(buf->lock());
+  buf->drop_held();
+  buf->hold();
 }
 
 bool main_log_reaches_only_its_file() {

@@ -51,6 +51,10 @@ void release_main_log();
 // A start stopped from outside before it was accepted: what was kept is
 // forgotten, and the file is left as it was.
 void drop_main_log();
+// A start that gives way to a copy already running, which owns the log's
+// file: what was kept is forgotten, what follows is kept nowhere, the file
+// is never opened, and the end is no refusal (nothing on stderr).
+void give_up_main_log();
 // Whether an error entry made now reaches the log's file alone: neither
 // kept (a refused start's kept entries end on stderr) nor on stderr.
 bool main_log_reaches_only_its_file();
