@@ -81,6 +81,7 @@ void ScreenSystem::on_screen_popped() {
 
 void ScreenSystem::on_update() {
   ++steps_;
+  count_popup_change_();
   // Once the step's pushes and pops are done, the top screens placed and
   // entered, or once the top screen's fade is over and its controls shown:
   // what is under the pointer now.
@@ -120,6 +121,13 @@ void ScreenSystem::on_update() {
 
 std::uint64_t ScreenSystem::tree_changes_() const {
   return widget_manager_ != nullptr ? widget_manager_->treeChanges : 0;
+}
+
+void ScreenSystem::count_popup_change_() {
+  Control* const popup = top_modal_popup_();
+  if (popup == modal_popup_counted_) return;
+  modal_popup_counted_ = popup;
+  ++top_changes_;
 }
 
 Control* ScreenSystem::top_modal_popup_() const {
@@ -404,6 +412,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   const bool key_up = msg == message::key_up || msg == message::sys_key_up;
   const int key = static_cast<int>(wparam);
 
+  count_popup_change_();
   const bool button_acts = follow_button_(msg);
   const bool text_own = note_text_(msg, wparam, lparam);
   const bool key_acts = (msg == message::character || msg == message::sys_character)
