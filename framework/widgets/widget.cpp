@@ -41,6 +41,7 @@ void Widget::OrderChanged() {}
 void Widget::SetVisible(bool isVisible) {
   if (visible == isVisible) return;
   visible = isVisible;
+  if (widgetManager != nullptr) ++widgetManager->treeChanges;
   if (visible) {
     // A flag left from before the hiding was never drawn away; without
     // clearing it the marking would stop at once and nothing would repaint.
@@ -87,6 +88,7 @@ const Color& Widget::GetColor(int index) {
 void Widget::SetDisabled(bool isDisabled) {
   if (disabled == isDisabled) return;
   disabled = isDisabled;
+  if (widgetManager != nullptr) ++widgetManager->treeChanges;
   if (disabled && widgetManager != nullptr) widgetManager->DisableWidget(this);
   MarkDirty();
   if (!disabled && widgetManager != nullptr &&

@@ -65,6 +65,7 @@ void WidgetContainer::AddWidget(Widget* widget) {
   widget->widgetManager = widgetManager;
   widget->parent = this;
   if (widgetManager != nullptr) {
+    ++widgetManager->treeChanges;
     widget->AddedToManager(widgetManager);
     widget->MarkDirtyFull();
     widgetManager->RehupMouse();
@@ -75,6 +76,7 @@ void WidgetContainer::AddWidget(Widget* widget) {
 void WidgetContainer::RemoveWidget(Widget* widget) {
   auto it = FindChild(widget);
   if (it == widgets.end()) return;
+  if (widgetManager != nullptr) ++widgetManager->treeChanges;
   widget->RemovedFromTree();
   widget->parent = nullptr;
   // The removal's callbacks may have changed the list: look again.

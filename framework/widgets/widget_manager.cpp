@@ -181,15 +181,19 @@ void WidgetManager::RemoveBaseModal(Widget* widget) {
 }
 
 void WidgetManager::AddPopup(Widget* widget) {
+  const std::uint64_t changes = treeChanges;
   popupWidget = widget;
   AddWidget(widget);
+  treeChanges = changes;
 }
 
 void WidgetManager::RemovePopup() {
   if (popupWidget == nullptr) return;
   Widget* widget = popupWidget;
   popupWidget = nullptr;
+  const std::uint64_t changes = treeChanges;
   RemoveWidget(widget);
+  treeChanges = changes;
 }
 
 // --- mouse ---

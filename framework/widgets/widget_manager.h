@@ -1,5 +1,6 @@
 #pragma once
 #include <climits>
+#include <cstdint>
 #include <list>
 #include <vector>
 
@@ -41,6 +42,10 @@ class WidgetManager : public WidgetContainer {
   WidgetHost* app;  // not owned; null allowed
   Image* screenImage = nullptr;
   Widget* popupWidget = nullptr;
+  // Counts the changes of what the tree holds under a point (a widget added,
+  // removed, shown, hidden, enabled or disabled; a popup over it changes
+  // nothing): a still pointer is told again after one.
+  std::uint64_t treeChanges = 0;
   std::vector<PendingOverlay> pendingOverlays;
   int lowestPendingPriority = INT_MAX;
   bool hasFocus = true;  // the application has the focus

@@ -134,7 +134,11 @@ tandel::EventTaken BuyVegetationControl::on_event(const tandel::events::Event& e
       }
     }
     mark_dirty();
-  } else if (dynamic_cast<const tandel::SelectPressEvent*>(&event) != nullptr) {
+  } else if (const auto* press = dynamic_cast<const tandel::SelectPressEvent*>(&event)) {
+    if (!contains(press->position())) {
+      if (event.taken_by() == nullptr && press_outside_) press_outside_(press->position());
+      return true;
+    }
     if (hovered_ != nullptr) {
       if (hovered_->affordable) {
         // The buy may close the popup and destroy it.

@@ -43,6 +43,9 @@ class BuyVegetationControl : public tandel::Control {
 
   // True while a blink run goes on.
   bool update_blink(float dt);
+  // A press outside the choice, on nothing that took it: the choice keeps
+  // it, and this says why where it fell.
+  void set_press_outside(std::function<void(math::Point2<int>)> told) { press_outside_ = std::move(told); }
 
   tandel::EventInterest accepts_event(const tandel::events::Event& event) override;
   tandel::EventTaken on_event(const tandel::events::Event& event) override;
@@ -57,6 +60,7 @@ class BuyVegetationControl : public tandel::Control {
   int image_x_(const Entry& entry) const;
 
   std::vector<Entry> entries_;
+  std::function<void(math::Point2<int>)> press_outside_;
   const Entry* hovered_ = nullptr;
   float blink_timer_ = 0.0f;
   int blink_left_ = 0;

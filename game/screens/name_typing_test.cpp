@@ -58,6 +58,8 @@ class NameTypingTest : public ::testing::TestWithParam<bool> {
   }
   static int virtual_key(char32_t letter) {
     if (letter == U' ') return platform::vk::Space;
+    // A letter of another alphabet comes from a key of the player's layout.
+    if (letter > U'z') return 'Q';
     return static_cast<int>(letter >= U'a' ? letter - U'a' + U'A' : letter);
   }
 
@@ -148,6 +150,62 @@ TEST_P(NameTypingTest, LettersTypedOnANoticeOverTheFormStayOffItsField) {
   game.key_at(game.tick() + 1, platform::vk::Return);
   ASSERT_TRUE(run_until(game, [] { return shown_on_top<MainMenuScreen>(); }));
   EXPECT_EQ(session().user()->name(), "Anna");
+}
+
+// Names are kept in Latin-1. A letter outside it (Polish, Cyrillic, Greek)
+// is refused as it is typed, never changed into another, and the line under
+// the field says why; what the field shows is what is saved. A name taken
+// already is told there too, and Enter makes nothing of it.
+TEST_P(NameTypingTest, TheFieldShowsTheNameAsSavedAndSaysWhyItRefuses) {
+  struct Case {
+    std::u32string typed;
+    std::wstring shown;
+    bool refused;
+  };
+  const Case cases[] = {
+      {U"Zo\u00eb J\u00f6rg", L"Zo\u00eb J\u00f6rg", false},
+      {U"\u0141ucja \u017bak", L"ucja ak", true},
+      {U"Anja \u0410\u043d\u044f", L"Anja ", true},
+      {U"Eleni \u0396\u03c9\u03ae", L"Eleni ", true},
+  };
+  GameDriver game(testing::with_profiles(options, {"Bert"}, "Bert"));
+  const std::string refused = "root/headers/@new_user_letter_refused";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown.begin(), c.shown.end()));
+    (void)open_the_form(game);
+    ASSERT_TRUE(run_until(game, [] { return shown_on_top<NewUserScreen>(); }));
+    NewUserScreen& form = *top<NewUserScreen>();
+    type(game, c.typed);
+    EXPECT_EQ(form.edit().text(), c.shown);
+    EXPECT_EQ(form.sign_shown(), c.refused ? refused : std::string());
+    if (c.refused) {
+      EXPECT_EQ(form.full_sign().spot().text(), L"A name can hold only Western European letters.");
+    }
+    game.key_at(game.tick() + 1, platform::vk::Return);
+    ASSERT_TRUE(run_until(game, [] { return shown_on_top<MainMenuScreen>(); }));
+    std::string saved;
+    for (const wchar_t ch : c.shown) saved.push_back(static_cast<char>(ch));
+    EXPECT_EQ(session().user()->name(), saved);
+    // One player of that name, listed.
+    EXPECT_EQ(session().user_manager().names().count(saved), 1u);
+  }
+
+  SCOPED_TRACE("a taken name");
+  (void)open_the_form(game);
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<NewUserScreen>(); }));
+  NewUserScreen& form = *top<NewUserScreen>();
+  type(game, U"Bert");
+  EXPECT_EQ(form.sign_shown(), "root/headers/@new_user_name_taken");
+  EXPECT_EQ(form.full_sign().spot().text(), L"Someone already plays under this name.");
+  EXPECT_FALSE(form.ok().is_enabled());
+  game.key_at(game.tick() + 1, platform::vk::Return);
+  ASSERT_TRUE(game.run_ticks(20));
+  EXPECT_TRUE(shown_on_top<NewUserScreen>()) << "Enter made something of a taken name";
+  type(game, U"a");
+  EXPECT_EQ(form.sign_shown(), "");
+  game.key_at(game.tick() + 1, platform::vk::Return);
+  ASSERT_TRUE(run_until(game, [] { return shown_on_top<MainMenuScreen>(); }));
+  EXPECT_EQ(session().user()->name(), "Berta");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, NameTypingTest, ::testing::Values(true, false),

@@ -12,6 +12,7 @@
 #include "game/world/game_session.h"
 #include "game/world/user.h"
 #include "libs/core/text_conversion.h"
+#include "libs/config/config_value.h"
 #include "libs/io/directory_listing.h"
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
@@ -29,6 +30,11 @@ namespace {
 constexpr const char* new_user_root_path = "root/new_user";
 constexpr const char* new_user_button_style = "root/button_styles/normal";
 constexpr const char* default_font = "data/fonts/stat_control_fonts_1.txt";
+constexpr const char* name_full_path = "root/headers/@new_user_name_full";
+constexpr const char* name_taken_path = "root/headers/@new_user_name_taken";
+constexpr const char* letter_refused_path = "root/headers/@new_user_letter_refused";
+// Long enough to read the line once.
+constexpr float refusal_told_seconds = 4.0f;
 
 // The edit field the box just added to the container.
 Quib::EditWidget* last_edit_widget(Quib::WidgetContainer& container) {
@@ -69,7 +75,9 @@ NewUserScreen::NewUserScreen(tandel::ScreenSystem& system, GameSession& session,
   edit_->set_max_width(max_name_width);
   title_->set_text_path(renamed_.empty() ? "root/headers/@enter_new_user_name"
                                          : "root/headers/@name_found_player");
-  full_sign_->set_text_path("root/headers/@new_user_name_full");
+  // A name is stored in Latin-1: the field holds only what will be saved.
+  edit_->set_letter_rule([](wchar_t ch) { return static_cast<unsigned>(ch) <= 0xFF; },
+                         [this](wchar_t) { refusal_left_ = refusal_told_seconds; });
 
   math::Dimensions2<int> size{800, 600};
   if (auto* screen_control = dynamic_cast<tandel::ScreenControl*>(&control()))
@@ -132,6 +140,20 @@ std::string NewUserScreen::valid_name_() const {
 void NewUserScreen::update() {
   tandel::BasicScreen::update();
   ok_->set_enabled(!valid_name_().empty());
+  if (refusal_left_ > 0.0f) refusal_left_ -= tandel::config_dt.get();
+  follow_sign_();
+}
+
+void NewUserScreen::follow_sign_() {
+  const std::string name = to_narrow_string(edit_->text());
+  const char* path = refusal_left_ > 0.0f                                 ? letter_refused_path
+                     : session_.user_manager().names().count(name) != 0 ? name_taken_path
+                     : is_name_full()                                   ? name_full_path
+                                                                        : "";
+  if (sign_path_ == path) return;
+  sign_path_ = path;
+  if (!sign_path_.empty()) full_sign_->set_text_path(sign_path_);
+  control().mark_dirty();
 }
 
 void NewUserScreen::on_ok() {
@@ -192,7 +214,7 @@ bool NewUserScreen::is_name_full() const {
 
 void NewUserScreen::draw_overlay(Quib::Graphics& g) {
   title_->spot().draw(g);
-  if (is_name_full()) full_sign_->spot().draw(g);
+  if (!sign_path_.empty()) full_sign_->spot().draw(g);
 }
 
 tandel::PushScreenEffect* NewUserScreen::create_push_effect() {

@@ -2,7 +2,10 @@
 // The form that names a new player: a name with a character other than a
 // space, at most 180 px wide in the field's font (longer text loses its end
 // as it is typed, and a line under the field says so once the name is full)
-// and unlike every existing name (compared exactly). OK or
+// and unlike every existing name (compared exactly; a name taken is said
+// under the field). Names are kept in Latin-1: a letter outside it is
+// refused as it is typed or pasted, and the line under the field says so
+// for a few seconds. OK or
 // Enter creates the profile and makes it current; a profile that cannot be
 // made is said over the form, with why. Cancel or Escape leaves
 // without one. The first-profile form, shown when nobody has played yet,
@@ -58,8 +61,11 @@ class NewUserScreen : public tandel::BasicScreen {
   tandel::StringButton& ok() const { return *ok_; }
   tandel::StringButton& cancel() const { return *cancel_; }
   tandel::TextSpotProp& title() const { return *title_; }
-  // The line under the field that says a name can grow no longer.
+  // The line under the field that says why the name does not take more (it
+  // is full, or a letter typed cannot be kept) or cannot be OK'd (taken).
   tandel::TextSpotProp& full_sign() const { return *full_sign_; }
+  // What that line says now: its text path, empty while it is not shown.
+  const std::string& sign_shown() const { return sign_path_; }
   // True when one more wide letter would no longer fit the name.
   bool is_name_full() const;
   const std::string& font_path() const { return font_path_; }
@@ -70,6 +76,8 @@ class NewUserScreen : public tandel::BasicScreen {
   void apply_font_();
   // A message over the form: the profile could not be made, and why.
   void tell_not_made_();
+  // The line under the field follows the name and the last refused letter.
+  void follow_sign_();
 
   GameSession& session_;
   std::unique_ptr<tandel::TextSpotProp> title_;
@@ -85,6 +93,9 @@ class NewUserScreen : public tandel::BasicScreen {
   std::unique_ptr<FaderPushScreenEffect> fade_;
   std::unique_ptr<tandel::UniversalFontLoader> font_loader_;
   std::shared_ptr<tandel::BasicScreen> message_;
+  std::string sign_path_;
+  // Seconds the refusal of a typed letter is still told for.
+  float refusal_left_ = 0.0f;
 };
 
 }  // namespace orvan::velmora

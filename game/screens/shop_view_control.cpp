@@ -577,6 +577,15 @@ std::shared_ptr<VegetationBalloon> ShopViewControl::open_vegetation_balloon(
   close_vegetation_balloon();
   auto choice = std::make_shared<BuyVegetationControl>(farm, std::move(buy), std::move(close));
   BuyVegetationControl* raw = choice.get();
+  choice->set_press_outside([](math::Point2<int> at) {
+    GameSession* session = GameSession::instance();
+    tandel::Skin* skin = tandel::Skin::instance();
+    if (session == nullptr || session->app() == nullptr || skin == nullptr) return;
+    // Shown where the press fell, until the pointer leaves it.
+    session->app()->farm_screen_system().show_tooltip(
+        tandel::make_text_tooltip("root/tooltip", skin->text("root/shop_screen_farm/buy_veg_outside/@text")),
+        at.x(), at.y());
+  });
   vegetation_frame_ = std::make_shared<tandel::Tooltip>(popup_frame, choice);
   add_child(*vegetation_frame_);
   const math::Point2<int> origin = absolute_position();

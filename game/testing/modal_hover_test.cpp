@@ -53,6 +53,7 @@
 #include "game/world/game.h"
 #include "game/world/cursor_manager.h"
 #include "game/world/ridge.h"
+#include "platform/headless/headless_window_backend.h"
 #include "platform/virtual_keys.h"
 #include "tandel/controls/screen_system.h"
 #include "tandel/controls/tooltip.h"
@@ -902,6 +903,99 @@ TEST_P(CoveredControlsTest, NothingUnderAModalPopupOrDialogAnswersThePointer) {
   EXPECT_GE(rows, 3);
 }
 
+
+// Escape pressed twice over the shop's buy or sell popup: the first closes
+// it, which changes what is on top as its opening did, so a second within
+// the double-press time is one with the first and does not leave the shop;
+// one past that time does.
+class PopupEscapeTest : public ShopFixture<bool> {};
+
+TEST_P(PopupEscapeTest, EscapeTwiceOnAPopupClosesItAndActsOnce) {
+  GameDriver driver(shop_options(GetParam()));
+  ScriptedPlayer player(driver);
+  Stage stage{driver, player, nullptr, nullptr, {}, GetParam() ? "ShopThreeD" : "ShopTwoD"};
+  ASSERT_NO_FATAL_FAILURE(reach(stage, Host::shop));
+  const uint64_t step = driver.app().update_step_ms();
+  const uint64_t double_press = tandel::ScreenSystem::double_press_steps();
+  struct Taps {
+    const char* popup;
+    uint64_t apart_ms;
+    bool shop_left;
+  };
+  // The last row leaves the shop.
+  const Taps rows[] = {{"buy popup", 80, false},  {"buy popup", 300, false},  {"buy popup", 450, false},
+                       {"sell popup", 80, false}, {"sell popup", 300, false}, {"sell popup", 450, false},
+                       {"buy popup", 650, true}};
+  for (const Taps& taps : rows) {
+    const Dialog* dialog = nullptr;
+    for (const Dialog& each : dialogs())
+      if (each.name == taps.popup) dialog = &each;
+    ASSERT_NE(dialog, nullptr);
+    SCOPED_TRACE(dialog->name + ", " + std::to_string(taps.apart_ms) + " ms apart");
+    ASSERT_EQ(player.top(), stage.shop) << player.top_type();
+    const tandel::Control* rested = dialog->rest(stage);
+    ASSERT_NE(rested, nullptr);
+    dialog->open(stage, *rested);
+    for (int i = 0; i < 100 && stage.shop->modal_popup() == nullptr; ++i) ASSERT_TRUE(driver.run_ticks(1));
+    ASSERT_NE(stage.shop->modal_popup(), nullptr) << "it opened";
+    // A person looks at the popup before pressing.
+    ASSERT_TRUE(player.wait(double_press + 2));
+    const uint64_t apart = (taps.apart_ms + step / 2) / step;
+    const uint64_t first = driver.tick() + 1;
+    for (const uint64_t at : {first, first + apart}) {
+      driver.at(at, [&driver] { driver.windows().InjectKey(platform::vk::Escape, true); });
+      driver.at(at + 2, [&driver] { driver.windows().InjectKey(platform::vk::Escape, false); });
+    }
+    ASSERT_TRUE(driver.run_to_tick(first + apart + 40));
+    // A shop left is gone: only its address is compared.
+    const bool left = player.top() != stage.shop;
+    EXPECT_EQ(left, taps.shop_left) << player.top_type();
+    if (left) break;
+    EXPECT_EQ(stage.shop->modal_popup(), nullptr) << "the first closed it";
+    ASSERT_TRUE(player.wait(double_press + 2));
+  }
+}
+
+// A press beside the open plant choice, on nothing else that takes it, buys
+// nothing and closes nothing: a word where it fell says what the choice
+// waits for, and goes once the pointer leaves it. A press on a plant of the
+// choice still buys it.
+TEST_P(PopupEscapeTest, APressBesideThePlantChoiceSaysWhatItWaitsFor) {
+  GameDriver driver(shop_options(GetParam()));
+  ScriptedPlayer player(driver);
+  ShopScreenFarm* shop = open_last_town_shop(driver, player, 1);
+  ASSERT_NE(shop, nullptr);
+  PlantChoice plant;
+  ASSERT_NO_FATAL_FAILURE(open_plant_choice(shop->shop_view(), player, plant));
+  ASSERT_TRUE(player.wait(tandel::ScreenSystem::double_press_steps() + 2));
+  // A point of the shop's view with no control of its own: only the view's
+  // picture (its sky, its ground) lies there.
+  const tandel::Control& frame = *shop->shop_view().vegetation_balloon();
+  math::Point2<int> beside(-1, -1);
+  for (int y = 20; y < 560 && beside.x() < 0; y += 20)
+    for (int x = 20; x < 780 && beside.x() < 0; x += 20) {
+      const math::Point2<int> at(x, y);
+      if (frame.contains(at)) continue;
+      const tandel::Control* over = find_control(shop->control(), [&](tandel::Control& c) {
+        return &c != &shop->shop_view() && c.parent() != nullptr && c.is_visible() && c.contains(at);
+      });
+      if (over == nullptr) beside = at;
+    }
+  ASSERT_GE(beside.x(), 0) << "no bare point beside the choice";
+  player.click_point(beside.x(), beside.y(), 5);
+  EXPECT_EQ(plain(shown_tooltip_text()), "Choose a plant for the bed, or press Escape.");
+  EXPECT_NE(shop->shop_view().vegetation_balloon(), nullptr) << "the choice closed";
+  EXPECT_EQ(plant.bed->ridge()->vegetation(), nullptr) << "a plant bought";
+  move_to(driver, {frame.absolute_position().x() + 4, frame.absolute_position().y() + 4});
+  EXPECT_EQ(plain(shown_tooltip_text()), "") << "the word stays after the pointer left it";
+  ASSERT_TRUE(player.wait(tandel::ScreenSystem::double_press_steps() + 2));
+  ASSERT_NO_FATAL_FAILURE(buy_first_plant(player, plant));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PopupEscapeTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Modes, CoveredControlsTest,
                          ::testing::Combine(::testing::Values(true, false),

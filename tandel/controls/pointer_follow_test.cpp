@@ -1,7 +1,10 @@
 // The pointer's shape and the tooltip after pushes and pops of layer
-// screens: both name the control under the pointer on the top screen.
+// screens, and after the controls change in place under a still pointer:
+// both name the control under the pointer on the top screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -101,6 +104,56 @@ TEST_F(PointerFollowTest, ShapeAndTooltipNameTheControlUnderThePointerAfterEvery
   system_.pop_screen();
   system_.tick();
   EXPECT_EQ(system_.pointer_shape(), pointer_shape_arrow);
+}
+
+// A control disabled, enabled, hidden, shown, added or removed where the
+// pointer stands still: the shape is the one of what is under it at the next
+// step. A tooltip that still names the control under the pointer stays
+// across a change elsewhere, and a still pointer costs no step anything.
+TEST_F(PointerFollowTest, ShapeAndTooltipFollowControlsChangedInPlaceUnderAStillPointer) {
+  send(message::mouse_move, 5, 5);
+  send(message::mouse_hover, 5, 5);
+  ASSERT_EQ(system_.shown_tooltip(), main_tip_);
+  system_.tick();
+  const std::uint64_t changes = manager_.treeChanges;
+  system_.tick();
+  EXPECT_EQ(manager_.treeChanges, changes) << "a still pointer changes the tree";
+  EXPECT_EQ(system_.shown_tooltip(), main_tip_) << "the tooltip went with no change";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int shape;
+  };
+  Control added;
+  added.set_dimensions({10, 10});
+  added.set_position({30, 30});
+  added.set_hand_cursor(true);
+  const Change changes_made[] = {
+      {"a control added elsewhere", [&] { main_.control().add_child(added); }, pointer_shape_hand},
+      {"the button disabled", [&] { main_button_.set_enabled(false); }, pointer_shape_arrow},
+      {"the button enabled", [&] { main_button_.set_enabled(true); }, pointer_shape_hand},
+      {"the button hidden", [&] { main_button_.hide(); }, pointer_shape_arrow},
+      {"the button shown", [&] { main_button_.set_visible(true); }, pointer_shape_hand},
+      {"the button removed", [&] { main_button_.detach(); }, pointer_shape_arrow},
+      {"the button added again", [&] { main_.control().add_child(main_button_); }, pointer_shape_hand},
+  };
+  for (const Change& change : changes_made) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    system_.tick();
+    EXPECT_EQ(system_.pointer_shape(), change.shape);
+    if (change.shape == pointer_shape_arrow) {
+      EXPECT_EQ(system_.shown_tooltip(), nullptr);
+    }
+  }
+  send(message::mouse_hover, 5, 5);
+  ASSERT_EQ(system_.shown_tooltip(), main_tip_);
+  // A change that leaves the button under the pointer keeps its tooltip.
+  added.hide();
+  system_.tick();
+  EXPECT_EQ(system_.shown_tooltip(), main_tip_);
+  EXPECT_EQ(system_.pointer_shape(), pointer_shape_hand);
 }
 
 }  // namespace

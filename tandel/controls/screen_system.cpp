@@ -81,6 +81,7 @@ void ScreenSystem::on_screen_popped() {
 
 void ScreenSystem::on_update() {
   ++steps_;
+  count_popup_change_();
   // Once the step's pushes and pops are done, the top screens placed and
   // entered, or once the top screen's fade is over and its controls shown:
   // what is under the pointer now.
@@ -90,21 +91,43 @@ void ScreenSystem::on_update() {
   Control* const modal_popup = top_modal_popup_();
   const bool popup_changed = modal_popup != modal_popup_seen_;
   modal_popup_seen_ = modal_popup;
-  const bool changed = (popup_changed || pointer_follows_screens_) && pointer_seen_ && no_queued_commands();
+  const bool ready = pointer_seen_ && no_queued_commands();
+  const bool changed = (popup_changed || pointer_follows_screens_) && ready;
   // The screens' updates of the step that changed them may build controls
   // again under the still pointer (a shop's offers, back on top): told once
   // more at the next step, those take it too.
-  const bool again = tell_again_ && pointer_seen_ && no_queued_commands();
+  const bool again = tell_again_ && ready;
   tell_again_ = changed;
-  if (changed || again) {
+  // Controls changed in place since the last step (a page turned, a list
+  // built again, a button disabled), by whatever made them: the control
+  // under the still pointer is no longer the one that heard of it.
+  const bool in_place = ready && tree_changes_() != tree_changes_told_;
+  if (changed || again || in_place) {
     // What a screen or a popup covers lets go of the pointer at once, and
     // what it reveals takes it: a move where the pointer stands tells them.
     PositionEvent still(input_, {0, 0});
     dispatch(still);
   }
-  if (!pointer_follows_screens_ && !faded_in && !popup_changed && !again) return;
-  pointer_follows_screens_ = false;
-  follow_pointer();
+  if (pointer_follows_screens_ || faded_in || popup_changed || again) {
+    pointer_follows_screens_ = false;
+    follow_pointer();
+  } else if (in_place) {
+    // A tooltip stays while it names the control under the pointer.
+    tooltip_leave_test_(input_.position());
+  }
+  // What the telling changed itself is told already.
+  if (ready || !pointer_seen_) tree_changes_told_ = tree_changes_();
+}
+
+std::uint64_t ScreenSystem::tree_changes_() const {
+  return widget_manager_ != nullptr ? widget_manager_->treeChanges : 0;
+}
+
+void ScreenSystem::count_popup_change_() {
+  Control* const popup = top_modal_popup_();
+  if (popup == modal_popup_counted_) return;
+  modal_popup_counted_ = popup;
+  ++top_changes_;
 }
 
 Control* ScreenSystem::top_modal_popup_() const {
@@ -389,6 +412,7 @@ void ScreenSystem::on_window_message(uint32_t msg, uint32_t wparam, int32_t lpar
   const bool key_up = msg == message::key_up || msg == message::sys_key_up;
   const int key = static_cast<int>(wparam);
 
+  count_popup_change_();
   const bool button_acts = follow_button_(msg);
   const bool text_own = note_text_(msg, wparam, lparam);
   const bool key_acts = (msg == message::character || msg == message::sys_character)

@@ -134,7 +134,8 @@ class ScreenSystem : public screens::ScreenSystem {
   // begun before the latest acts on no screen.
   std::uint64_t top_changes() const { return top_changes_; }
   // Something the player did not see when the press began opened over the
-  // screens (a popup): it counts as a change of the top.
+  // screens (a popup): it counts as a change of the top. The top screen's
+  // modal popup counts as one as it opens and as it closes, unasked.
   void note_shown() { ++top_changes_; }
   // A press (a ClickCode: 1 left, 2 left double, -1 right, -2 right double,
   // 3 middle) or release that the widget manager is about to give its own
@@ -166,7 +167,9 @@ class ScreenSystem : public screens::ScreenSystem {
   void on_screen_popped() override;
   // After a step that pushed or popped a screen or opened or closed a modal
   // popup, and once more at the next step: a move where the pointer stands,
-  // then follow_pointer.
+  // then follow_pointer. After any other change of the widget tree (a
+  // control added, removed, shown, hidden, enabled or disabled): the move,
+  // and the tooltip kept only while it names what is under the pointer.
   void on_update() override;
   // Shows a pointer shape: the application's hand or arrow cursor; an owner
   // with more shapes shows its own.
@@ -211,6 +214,10 @@ class ScreenSystem : public screens::ScreenSystem {
   void popup_press_test_();
   // The top screen's modal popup, else null.
   Control* top_modal_popup_() const;
+  // A modal popup opened or closed since the last look: the top changed.
+  void count_popup_change_();
+  // The widget tree's changes so far (nothing without a manager).
+  std::uint64_t tree_changes_() const;
   // Notes a key's press or release, or typed text, as the window gives it:
   // text belongs to the key held that typed it, and is the top's own unless
   // that key's press began before a screen command was queued (text pasted
@@ -244,6 +251,10 @@ class ScreenSystem : public screens::ScreenSystem {
   // The top screen's modal popup at the last step: one that opens or closes
   // under a still pointer changes what it is over.
   Control* modal_popup_seen_ = nullptr;
+  // The top screen's modal popup as the presses last counted it.
+  Control* modal_popup_counted_ = nullptr;
+  // The widget tree's changes the still pointer was last told of.
+  std::uint64_t tree_changes_told_ = 0;
   // A move has told where the pointer is.
   bool pointer_seen_ = false;
   // The last step told the still pointer of a change: the next tells it again.

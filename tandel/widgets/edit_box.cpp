@@ -23,6 +23,10 @@ class EBListener : public Quib::EditListener {
     EditBox* box = edit_boxes().find(id);
     return box == nullptr || box->allow_key(key);
   }
+  bool AllowChar(int id, wchar_t ch) override {
+    EditBox* box = edit_boxes().find(id);
+    return box == nullptr || box->allow_char(ch);
+  }
 };
 
 EBListener& eb_listener() {
@@ -54,6 +58,8 @@ struct EditBox::Impl {
   std::string skin_path;
   Quib::MemoryImage* background = nullptr;
   std::function<void()> on_change;
+  std::function<bool(wchar_t)> takes;
+  std::function<void(wchar_t)> refused;
   std::wstring last_text;
   Quib::WidgetContainer& parent;
   uint32_t id;
@@ -119,5 +125,16 @@ void EditBox::set_on_change(std::function<void()> on_change) {
   impl_->on_change = std::move(on_change);
 }
 bool EditBox::allow_key(int) { return true; }
+
+void EditBox::set_letter_rule(std::function<bool(wchar_t)> takes, std::function<void(wchar_t)> refused) {
+  impl_->takes = std::move(takes);
+  impl_->refused = std::move(refused);
+}
+
+bool EditBox::allow_char(wchar_t ch) {
+  if (!impl_->takes || impl_->takes(ch)) return true;
+  if (impl_->refused) impl_->refused(ch);
+  return false;
+}
 
 }  // namespace orvan::tandel

@@ -43,6 +43,10 @@ class EditBox {
   void set_on_change(std::function<void()> on_change);
   // Whether a key may reach the field; every key by default.
   virtual bool allow_key(int key_code);
+  // The letters the field takes, typed or pasted: one refused is left out,
+  // never changed into another, and told to `refused`. Every letter by default.
+  void set_letter_rule(std::function<bool(wchar_t)> takes, std::function<void(wchar_t)> refused = {});
+  bool allow_char(wchar_t ch);
 
   struct Impl;
 
