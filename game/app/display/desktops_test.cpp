@@ -248,13 +248,14 @@ void DesktopsTest::run_desktop(const std::string& screen) {
         << window.placed().width << "x" << window.placed().height;
     EXPECT_TRUE(window.bands_black());
     // The logos fade on: frames are drawn as they change, not once a second
-    // as a picture that draws nothing would be presented.
+    // (one a hundred updates) as a picture that draws nothing is presented.
+    // The largest screens under the sanitizers draw a few a second.
     const Counts first = counts_of(pid, output);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const Counts later = counts_of(pid, output);
     ASSERT_GE(first.frames, 0) << read_all(output);
     ASSERT_GE(later.frames, 0) << read_all(output);
-    EXPECT_GT((later.frames - first.frames) * 20, later.updates - first.updates)
+    EXPECT_GT((later.frames - first.frames) * 40, later.updates - first.updates)
         << (later.frames - first.frames) << " frames in " << (later.updates - first.updates) << " updates";
     // A new player: a key skips the logos, a name, and the menu.
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
