@@ -290,7 +290,7 @@ void GameScreen::update_storage_full_sign_() {
   const Product product;
   InventoryGroup* group = game_->inventory_for(product).find_group("product");
   if (group == nullptr) return;
-  const bool full = group->total_count() == farm_->product_capacity();
+  const bool full = game_->products_in_box() == farm_->product_capacity();
   if (storage_full_sign_) {
     if (full) return storage_full_sign_->update(step_);
     game_->events().remove_listener(no_room_listener_.get());
