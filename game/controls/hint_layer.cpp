@@ -953,6 +953,19 @@ std::vector<HintLayer::TextView> HintLayer::texts() const {
 
 std::vector<FieldMarks::View> HintLayer::marks() const { return impl_->marks_.views(); }
 
+std::vector<Quib::Rect> HintLayer::kept_round(math::Point2<int> bed) const {
+  const FieldMarks::Ground ground = impl_->ground_at(bed);
+  std::vector<Quib::Rect> kept = ground.kept;
+  kept.insert(kept.end(), ground.walking.begin(), ground.walking.end());
+  for (const FieldMarks::View& mark : impl_->marks_.views())
+    if (!mark.hidden) kept.push_back(mark.area);
+  for (const FloatingText& text : impl_->texts_) {
+    const math::Point2<int> at = text.spot->position();
+    kept.emplace_back(at.x(), at.y(), text.spot->dimensions().width(), text.spot->dimensions().height());
+  }
+  return kept;
+}
+
 int HintLayer::gather_streak() const { return impl_->gather_streak_; }
 int HintLayer::pour_streak() const { return impl_->pour_streak_; }
 
