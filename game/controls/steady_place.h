@@ -13,12 +13,13 @@ class SteadyPlace {
   // The least time between two moves.
   static constexpr float least_stay = 1.0f;
 
-  // One step of `dt` seconds; `covering`: its place covers something now.
+  // One step of `dt` seconds; `covering`: its place covers something now;
+  // `standing`: what it covers stays there (no moment to wait out).
   // Answers whether it may move now.
-  bool step(float dt, bool covering) {
+  bool step(float dt, bool covering, bool standing = false) {
     since_move_ += dt;
     covered_for_ = covering ? covered_for_ + dt : 0.0f;
-    return covering && covered_for_ > moment && since_move_ >= least_stay;
+    return covering && (standing || covered_for_ > moment) && since_move_ >= least_stay;
   }
   // It moved or showed: its second starts again.
   void moved() {
