@@ -38,6 +38,7 @@
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/basic_static.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/editor/visual_holders_manager.h"
@@ -327,6 +328,9 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   text->set_text(skin.text(text_key));
   text->fit_to_text();
   balloon->set_content(text);
+  // A press on what it points at goes through it.
+  tandel::set_mouse_transparent(*text, true);
+  tandel::set_mouse_transparent(*balloon, true);
   // It shows once it finds a clear place.
   balloon->set_visible(false);
   control().add_child(*balloon);
