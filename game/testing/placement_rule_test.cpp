@@ -342,16 +342,20 @@ class PlacementChecker {
       // Once shown it keeps its place: a move at most once a second.
       const PlateKey key{mark.bed.x(), mark.bed.y(), narrow(mark.text)};
       seen_plates.insert(key);
-      auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left});
-      // A loss told again at its bed is a new plate.
-      if (!fresh && mark.seconds_left > at->second.seconds_left) at->second = {area, now, mark.seconds_left};
+      auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left, now});
+      // A shown loss counts down with the farm's clock: one with more time
+      // left than that is a new plate of the same words at that bed.
+      if (!fresh && !mark.warning &&
+          mark.seconds_left + (now - at->second.seen) > at->second.seconds_left + 0.01)
+        at->second = {area, now, mark.seconds_left, now};
       at->second.seconds_left = mark.seconds_left;
+      at->second.seen = now;
       if (!fresh && at->second.area != area) {
         ++plate_moves_;
         // A plate is first seen a step after it showed: a step's slack.
         if (now - at->second.since < SteadyPlace::least_stay - 0.05)
           fault(name + " moved twice within a second", moment);
-        at->second = {area, now, mark.seconds_left};
+        at->second = {area, now, mark.seconds_left, now};
       }
     }
     for (auto it = plate_places_.begin(); it != plate_places_.end();)
@@ -427,6 +431,8 @@ class PlacementChecker {
     Quib::Rect area;
     double since = 0;
     float seconds_left = 0;
+    // The farm's time it was last seen.
+    double seen = 0;
   };
   std::map<PlateKey, PlatePlace> plate_places_;
   std::map<const tandel::Tooltip*, double> over_creature_since_;
