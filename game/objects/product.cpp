@@ -141,9 +141,10 @@ std::shared_ptr<InventoryItem> Product::clone() const {
 }
 
 bool Product::is_full(Game& game) const {
-  if (game.inventory_for(*this).find_group("product") == nullptr) return true;
+  const InventoryGroup* group = game.inventory_for(*this).find_group("product");
+  if (!group) return true;
   const FarmServices* farm = game.current_farm_services();
-  return game.products_in_box() >= (farm ? farm->product_capacity() : 0);
+  return group->total_count() >= (farm ? farm->product_capacity() : 0);
 }
 
 }  // namespace orvan::velmora
