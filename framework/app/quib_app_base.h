@@ -127,6 +127,11 @@ class QuibAppBase : public ButtonListener,
   virtual void StartUp();
   virtual void OnDisplayResetBegin() {}
   virtual void OnDisplayResetEnd() {}
+  // A display mode the machine could not give, and what is used instead.
+  enum class DisplayFallback { ToWindow, ToFullScreen, To2D };
+  // Called once a run for each fallback, with why the mode was given up,
+  // for the player to be told.
+  virtual void OnDisplayFallback(DisplayFallback /*fallback*/, const std::string& /*reason*/) {}
   // False: StartUp changes the current folder to the path.
   virtual bool StartUpPathHook(const std::string& path);
   virtual void PlaySampleWithPan(int soundId, int pan);
@@ -402,7 +407,12 @@ class QuibAppBase : public ButtonListener,
   bool windowed = true;
   bool windowIsWindowedNow = true;
   bool windowedModeUnavailable = false;
+  // Why, told when the player's options ask for a window all the same.
+  std::string windowedModeUnavailableReason;
   bool fullScreenModeUnavailable = false;
+  // Logs a fallback and hands it to OnDisplayFallback the first time.
+  void TellDisplayFallback(DisplayFallback fallback, const std::string& reason);
+  unsigned displayFallbacksTold = 0;
   bool startedUp = false;
   uint32_t constructionTick = 0;
   platform::WindowHandle mainWindow = 0;
@@ -639,6 +649,8 @@ class QuibAppBase : public ButtonListener,
   DDInterface* ownedDisplay = nullptr;
   // The display's fatal text for a result code.
   std::wstring DisplayFailureText(int result);
+  // The result's name and the display's own words, for a log or a notice.
+  std::string DisplayFailureReason(int result) const;
   // The 3-D renderer's registry value (its failure text) under the application's key.
   void WriteRendererRegistryText(const std::string& name, const std::string& text);
   void StartLoadingThread();

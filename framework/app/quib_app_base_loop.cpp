@@ -406,6 +406,8 @@ void QuibAppBase::Redraw(const Rect* rect) {
       Shutdown();
     } else {
       windowedModeUnavailable = true;
+      windowedModeUnavailableReason = "the desktop is too small for the window";
+      TellDisplayFallback(DisplayFallback::ToFullScreen, windowedModeUnavailableReason);
       SwitchScreenModeA(false);
     }
     return;
@@ -413,10 +415,13 @@ void QuibAppBase::Redraw(const Rect* rect) {
   const int result = ResetDisplay();
   if (result == DDInterface::RESULT_INVALID_COLORDEPTH && windowed) {
     if (active) {
+      windowedModeUnavailableReason = DisplayFailureReason(result);
+      TellDisplayFallback(DisplayFallback::ToFullScreen, windowedModeUnavailableReason);
       SwitchScreenModeA(false);
       windowedModeUnavailable = true;
     }
   } else if (result == DDInterface::RESULT_3D_FAIL) {
+    TellDisplayFallback(DisplayFallback::To2D, DisplayFailureReason(result));
     Switch3DMode(false, true);
   } else if (result == 0) {
     ForEachImageA();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "framework/app/app_pak_interface.h"
@@ -291,6 +292,8 @@ void QuibAppBase::StartUp() {
     if (width >= work.width || height >= work.height) {
       windowed = false;
       windowedModeUnavailable = true;
+      windowedModeUnavailableReason = "the desktop is " + std::to_string(work.width) + "x" +
+                                      std::to_string(work.height) + ", too small for the window";
     }
   }
 

@@ -87,14 +87,18 @@ void QuibAppBase::CreateMainWindow() {
       DoExit(1);
     }
     windowedModeUnavailable = true;
+    windowedModeUnavailableReason = DisplayFailureReason(result);
+    TellDisplayFallback(DisplayFallback::ToFullScreen, windowedModeUnavailableReason);
     SwitchScreenModeA(false);
     return;
   }
   if (!windowed && (result == DDInterface::RESULT_EXCLUSIVE_FAIL ||
                     result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
     fullScreenModeUnavailable = true;
+    TellDisplayFallback(DisplayFallback::ToWindow, DisplayFailureReason(result));
     SwitchScreenModeA(true);
   } else if (result == DDInterface::RESULT_3D_FAIL || (result != 0 && Is3DMode())) {
+    TellDisplayFallback(DisplayFallback::To2D, DisplayFailureReason(result));
     Switch3DMode(false, true);
     return;
   } else if (result != 0) {
@@ -126,6 +130,19 @@ void QuibAppBase::CreateMainWindow() {
 
 void QuibAppBase::WriteRendererRegistryText(const std::string& name, const std::string& text) {
   (void)RegistryWriteString(name, text);
+}
+
+std::string QuibAppBase::DisplayFailureReason(int result) const {
+  const std::string name = DDInterface::GetResultName(result);
+  const std::string text = ddInterface != nullptr ? ddInterface->errorText : std::string();
+  return text.empty() ? name : name + ": " + text;
+}
+
+void QuibAppBase::TellDisplayFallback(DisplayFallback fallback, const std::string& reason) {
+  const unsigned bit = 1u << static_cast<unsigned>(fallback);
+  if ((displayFallbacksTold & bit) != 0) return;
+  displayFallbacksTold |= bit;
+  OnDisplayFallback(fallback, reason);
 }
 
 std::wstring QuibAppBase::DisplayFailureText(int result) {
@@ -160,7 +177,10 @@ int QuibAppBase::ResetDisplay() {
 }
 
 void QuibAppBase::SwitchScreenMode(bool wantWindowed, bool want3D, bool force) {
-  if (windowedModeUnavailable) wantWindowed = false;
+  if (windowedModeUnavailable && wantWindowed) {
+    TellDisplayFallback(DisplayFallback::ToFullScreen, windowedModeUnavailableReason);
+    wantWindowed = false;
+  }
   if (wantWindowed == windowed && !force) {
     Switch3DMode(want3D, true);
     return;
@@ -218,6 +238,7 @@ void QuibAppBase::Switch3DMode(bool on, bool reinit) {
   const int result = ResetDisplay();
   if (result != 0) {
     if (on) {
+      TellDisplayFallback(DisplayFallback::To2D, DisplayFailureReason(result));
       Switch3DMode(false, true);
     } else {
       FatalErrorW(DisplayFailureText(result));

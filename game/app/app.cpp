@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/app/app_pak_interface.h"
+#include "framework/app/d3d_tester.h"
 #include "framework/ddimage/dd_image.h"
 #include "framework/ddimage/dd_interface.h"
 #include "framework/graphics/graphics.h"
@@ -16,6 +17,7 @@
 #include "game/app/screen_patch.h"
 #include "game/app/start_files.h"
 #include "game/app/world_services.h"
+#include "game/world/game_session.h"
 #include "libs/config/config_file.h"
 #include "libs/config/path_manager.h"
 #include "libs/core/log_channel.h"
@@ -117,6 +119,12 @@ bool App::RunUpdates() {
 bool App::RunOneStep(bool* updated) {
   const bool result = tandel::App::RunOneStep(updated);
   if (loop_step_hook_) loop_step_hook_();
+  if (!display_fallbacks_.empty()) {
+    if (GameSession* session = GameSession::instance()) {
+      for (auto& [kind, reason] : display_fallbacks_) session->add_notice({kind, {}, reason, 0});
+      display_fallbacks_.clear();
+    }
+  }
   // Between two steps the game is whole: a damaged data file met during the
   // step ends the run here, where the game can still be saved as it is.
   const Quib::DamagedData damaged = Quib::TakeDamagedData();
@@ -124,6 +132,23 @@ bool App::RunOneStep(bool* updated) {
     throw Quib::DataFileError("data file \"" + damaged.path + "\" is damaged", damaged.path,
                               damaged.world_data);
   return result;
+}
+
+void App::OnDisplayFallback(DisplayFallback fallback, const std::string& reason) {
+  const char* kind = fallback == DisplayFallback::ToWindow       ? "display_window"
+                     : fallback == DisplayFallback::ToFullScreen ? "display_full_screen"
+                                                                 : "display_2d";
+  default_information_channel.open_entry()
+      << "display: " << kind << " instead of the player's choice: " << reason << std::endl;
+  // A demo's screens are the recording's: a message it does not hold
+  // would take its input.
+  if (!playing && !recording) display_fallbacks_.emplace_back(kind, reason);
+}
+
+bool App::three_d_for(bool want) {
+  if (want && !HasWorking3D() && d3dTester != nullptr)
+    TellDisplayFallback(DisplayFallback::To2D, d3dTester->failureReason);
+  return want && HasWorking3D();
 }
 
 bool App::is_finished() {

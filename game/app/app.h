@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/app/custom_cursor.h"
 #include "tandel/app.h"
@@ -54,6 +56,8 @@ class App : public tandel::App {
   bool StartUpPathHook(const std::string& path) override;
   // A second copy's hand-over to the running one, in the log.
   void OnHandedOver(const std::string& text) override;
+  // Told to the player over the top screen once the game's session is up.
+  void OnDisplayFallback(DisplayFallback fallback, const std::string& reason) override;
   // Logged and told as damaged data: the run ends with one message.
   void DataFileFault(const std::string& path, const std::string& text) override;
 
@@ -68,6 +72,9 @@ class App : public tandel::App {
   int32_t add_shutdown_listener(std::function<void()> listener);
   void remove_shutdown_listener(int32_t id);
   void apply_custom_cursor_option();
+  // Whether the game draws in 3-D when the player's options `want` it:
+  // where the machine's 3-D failed its test, 2-D, and the player is told.
+  bool three_d_for(bool want);
 
   // The run stays in the current folder instead of changing to the
   // program's (the data folder was chosen before the application was made).
@@ -88,6 +95,8 @@ class App : public tandel::App {
   // The cursor as the last present showed it.
   CustomCursor::Look presented_cursor_;
   std::function<void()> loop_step_hook_;
+  // Display fallbacks not yet handed to the session: kind and reason.
+  std::vector<std::pair<std::string, std::string>> display_fallbacks_;
 };
 
 }  // namespace orvan::velmora

@@ -173,7 +173,7 @@ void apply_user_options(App& app) {
   // A hand-edited volume outside 0..100 plays at the nearest end.
   app.SetMusicVolume(std::clamp(option_music_volume(), 0, 100) / 100.0);
   app.SetSfxVolume(std::clamp(option_sound_volume(), 0, 100) / 100.0);
-  app.SwitchScreenMode(!option_full_screen(), app.HasWorking3D() && option_acceleration(), false);
+  app.SwitchScreenMode(!option_full_screen(), app.three_d_for(option_acceleration()), false);
   app.apply_custom_cursor_option();
 }
 

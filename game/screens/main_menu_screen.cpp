@@ -65,7 +65,8 @@ void install_notice_screen(SessionScreens& screens) {
 
 std::wstring damage_text(const DamageNotice& notice) {
   const std::string key = notice.kind == "folder" ? std::string("root/messages/@unwritable_folder")
-                                                  : "root/messages/@damaged_" + notice.kind;
+                          : notice.kind.starts_with("display_") ? "root/messages/@" + notice.kind
+                                                                : "root/messages/@damaged_" + notice.kind;
   tandel::Skin& skin = *tandel::Skin::instance();
   if (!skin.text_exists(key)) return ansi_to_wide(key);
   tandel::TextReplacements replacements;

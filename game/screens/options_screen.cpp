@@ -170,7 +170,7 @@ void OptionsScreen::store_and_apply() {
   // As the entry routine applies them at start-up.
   app_.SetMusicVolume(std::clamp(option_music_volume(), 0, 100) / 100.0);
   app_.SetSfxVolume(std::clamp(option_sound_volume(), 0, 100) / 100.0);
-  app_.SwitchScreenMode(!option_full_screen(), app_.HasWorking3D() && option_acceleration(), false);
+  app_.SwitchScreenMode(!option_full_screen(), app_.three_d_for(option_acceleration()), false);
   app_.apply_custom_cursor_option();
 }
 

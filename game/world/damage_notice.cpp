@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "libs/io/container_io.h"
@@ -48,7 +49,11 @@ DamageNotice damaged_game_notice(const std::string& kept) {
 
 void write_damage_notices(io::OStream& out, const std::vector<DamageNotice>& notices) {
   out << notices_version;
-  io::write_container(out, notices, [](io::OStream& s, const DamageNotice& notice) {
+  // What is told of this run only (the display's fallbacks) is not kept.
+  std::vector<DamageNotice> kept;
+  std::copy_if(notices.begin(), notices.end(), std::back_inserter(kept),
+               [](const DamageNotice& notice) { return is_kept_kind(notice.kind); });
+  io::write_container(out, kept, [](io::OStream& s, const DamageNotice& notice) {
     s << notice.kind << notice.file << notice.reason << notice.slot;
   });
 }

@@ -8,6 +8,7 @@
 
 #include "libs/io/file_system.h"
 #include "libs/log/log_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/debugger.h"
 
 namespace orvan {
@@ -94,6 +95,7 @@ bool LogFileBuf::open_file_() {
   LogSuspension quiet;
   if (open_in_standard_places(file_, file_name_.c_str(), open_mode_)) {
     opened_path_ = descriptor_path(file_.descriptor());
+    if (open_mode_ & open_mode::trunc) tell_backup_left_alone_();
     return true;
   }
   // No later retry: the log goes on on stderr, saying once why.
@@ -102,6 +104,22 @@ bool LogFileBuf::open_file_() {
   file_name_.clear();
   on_stderr_ = true;
   return false;
+}
+
+void LogFileBuf::tell_backup_left_alone_() {
+  // The previous run's log goes beside this one as "<name>.prev<extension>";
+  // where something of the player's stands there it is kept, and said so
+  // at the head of the new log.
+  const std::size_t slash = opened_path_.find_last_of('/');
+  const std::size_t dot = opened_path_.find_last_of('.');
+  const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                             ? opened_path_.size()
+                             : dot;
+  const std::string backup = opened_path_.substr(0, at) + ".prev" + opened_path_.substr(at);
+  const std::string why = platform::NotOwnFile(backup);
+  if (why.empty()) return;
+  const std::string line = "log: the previous log is not kept: " + why + "\n";
+  (void)file_.write(line.data(), static_cast<std::int32_t>(line.size()));
 }
 
 LogFileBuf::int_type LogFileBuf::flush_(int_type c) {

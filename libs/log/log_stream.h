@@ -66,6 +66,7 @@ class LogFileBuf : public std::streambuf {
  private:
   int_type flush_(int_type c);
   bool open_file_();
+  void tell_backup_left_alone_();
 
   platform::RecursiveLock lock_;
   bool copies_to_stderr_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -123,6 +127,55 @@ TEST_F(LogStreamTest, FileOpensAtTheFirstFlushWithText) {
   EXPECT_TRUE(stream.rdbuf()->is_open());
   EXPECT_EQ(read_bytes(path), "[x] now\n");
   EXPECT_EQ(read_bytes(folder / "lazy.prev.log"), "previous run\n");
+}
+
+// What stands at the previous log's name and is not the program's is kept,
+// and the new log says so first; a file or a player's link to one is not
+// mentioned.
+TEST_F(LogStreamTest, APreviousLogThatIsNotAFileIsKeptAndSaid) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> lay;
+    const char* said;  // empty: nothing said
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& at) { fs::create_directory(at); }, "is a folder"},
+      {"dangling link", [](const fs::path& at) { fs::create_symlink("gone.log", at); }, "is a link"},
+      {"pipe", [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); }, "is a pipe"},
+      {"file", [](const fs::path& at) { log_testing::write_bytes(at.string(), "older\n"); }, ""},
+      {"link to a file",
+       [](const fs::path& at) {
+         log_testing::write_bytes((at.parent_path() / "kept.txt").string(), "older\n");
+         fs::create_symlink("kept.txt", at);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder here;
+    const fs::path path = here / "run.log";
+    const fs::path backup = here / "run.prev.log";
+    log_testing::write_bytes(path.string(), "previous run\n");
+    c.lay(backup);
+    {
+      LogStream stream(path.c_str(), std::ios_base::trunc);
+      entry(stream, "x", log_information, "now\n");
+    }
+    const std::string log = read_bytes(path.string());
+    if (*c.said != 0) {
+      EXPECT_EQ(log.rfind("log: the previous log is not kept: \"run.prev.log\" there " +
+                              std::string(c.said), 0),
+                0u)
+          << log;
+      EXPECT_NE(log.find("[x] now\n"), std::string::npos) << log;
+      // Left as it stood.
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(backup)));
+    } else {
+      EXPECT_EQ(log, "[x] now\n");
+      EXPECT_EQ(read_bytes(backup.string()), "previous run\n");
+    }
+  }
 }
 
 TEST_F(LogStreamTest, StreamWithoutFileWritesNothing) {

@@ -4,6 +4,7 @@
 // it), the logos are drawn as they fade rather than once a second, and a
 // click through the scale on the main menu's "Adventure" acts. One entry a
 // desktop (the test's argument names it); the modes run one after another.
+// Where a window does not fit, the game fills the screen and says so.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +230,14 @@ class DesktopsTest : public testing::Test {
   pid_t pid_ = -1;
 };
 
+// A desktop the game's 800x600 window does not fit in.
+bool no_room_for_a_window(const std::string& screen) {
+  int width = 0;
+  int height = 0;
+  std::sscanf(screen.c_str(), "%dx%d", &width, &height);
+  return width <= 800 || height <= 600;
+}
+
 void DesktopsTest::run_desktop(const std::string& screen) {
   XvfbDisplay xvfb(screen + "x24");
   if (xvfb.Display().empty()) GTEST_SKIP() << "needs a display: " << xvfb.Reason();
@@ -260,6 +269,12 @@ void DesktopsTest::run_desktop(const std::string& screen) {
     // A new player: a key skips the logos, a name, and the menu.
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
     ASSERT_TRUE(Eventually([&] { return window.paper_shown(); }, 120)) << "no name form";
+    if (!mode.full_screen && no_room_for_a_window(screen)) {
+      // The game fills the screen and says so over the form: OK.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync type --delay 60 Anna");
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key Return");
     ASSERT_TRUE(Eventually([&] { return window.menu(); }, 120)) << "no menu";
