@@ -523,6 +523,15 @@ TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
     // Drawn on the next frame.
     ASSERT_TRUE(game.run_ticks(2));
     checker.check(game, "medal_" + data->medal->name());
+    // Beside its medal: over, under or at one side of it, a pointer's
+    // height off at most, and inside the picture.
+    const Quib::Rect tip = rect_of(*data->picture->tooltip());
+    const int dx = std::max({0, medal.x - (tip.x + tip.width), tip.x - (medal.x + medal.width)});
+    const int dy = std::max({0, medal.y - (tip.y + tip.height), tip.y - (medal.y + medal.height)});
+    EXPECT_TRUE(std::min(dx, dy) == 0 && std::max(dx, dy) <= 28)
+        << data->medal->name() << " " << dx << "," << dy << " off its medal";
+    EXPECT_TRUE(tip.x >= 0 && tip.y >= 0 && tip.x + tip.width <= 800 && tip.y + tip.height <= 600)
+        << data->medal->name() << " outside the picture";
   }
   EXPECT_EQ(checker.tooltips_, static_cast<int>(room->medals().size()));
   EXPECT_LE(checker.hurt_least_, 3);
