@@ -487,9 +487,13 @@ class TrophyRoomPlacementTest : public ::testing::TestWithParam<Mode> {
 };
 
 TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
+  // Every medal won, then none: "(not won yet)" makes the longer tooltips.
+  for (const bool won : {true, false}) {
+  SCOPED_TRACE(won ? "won" : "not won");
   MedalList medals;
   fill_missing_medals(medals);
-  for (const std::shared_ptr<Medal>& medal : medals) medal->level_up();
+  if (won)
+    for (const std::shared_ptr<Medal>& medal : medals) medal->level_up();
   DriverOptions options;
   options.data = project_data_menu_first();
   options.user_files = {mode_options(GetParam())};
@@ -503,7 +507,7 @@ TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
   });
   ASSERT_TRUE(game.run_to_tick(at + 12));
   ASSERT_FALSE(room->medals().empty());
-  PlacementChecker checker(mode_name(GetParam()) + "_trophies");
+  PlacementChecker checker(mode_name(GetParam()) + (won ? "_trophies" : "_trophies_not_won"));
   // The shelves stand 48 px apart and a tooltip's frame is 51 px tall: a
   // medal with medals all round has no clear place near it, and its tooltip
   // then takes the place that hurts least, over the bottom edge of a
@@ -534,11 +538,14 @@ TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
         << data->medal->name() << " outside the picture";
   }
   EXPECT_EQ(checker.tooltips_, static_cast<int>(room->medals().size()));
-  EXPECT_LE(checker.hurt_least_, 3);
+  if (won) {
+    EXPECT_LE(checker.hurt_least_, 3);
+  }
   game.move_at(game.tick() + 1, 790, 590);
   ASSERT_TRUE(game.run_ticks(2));
   game.at(game.tick() + 1, [&] { game.app().farm_screen_system().pop_screen(); });
   ASSERT_TRUE(game.run_ticks(20));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TrophyRoomPlacementTest,
