@@ -256,10 +256,12 @@ void place_tooltip_clear(tandel::Tooltip& tooltip, math::Point2<int> pointer, co
                                  {centred, std::max(named.y + named.height, pointer.y() + pointer_size) + gap, w, h},
                                  {named.x - w - gap, beside_y, w, h},
                                  {named.x + named.width + gap, beside_y, w, h}});
-    // Along the named control's top and bottom edges, a step at a time.
+    // Along the named control's top and bottom edges, a step at a time,
+    // while it still stands over or under the control.
     for (int shift = 16; shift <= 320; shift += 16)
       for (const int x : {centred - shift, centred + shift})
-        for (const int y : {named.y - h - gap, named.y + named.height + gap}) places.emplace_back(x, y, w, h);
+        for (const int y : {named.y - h - gap, named.y + named.height + gap})
+          if (x < named.x + named.width && x + w > named.x) places.emplace_back(x, y, w, h);
     return places;
   };
   const auto put = [&](const Quib::Rect& place) { tooltip.set_position({place.x + offset.x(), place.y + offset.y()}); };

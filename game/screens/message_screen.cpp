@@ -36,6 +36,7 @@ MessageScreen::MessageScreen(App& app, ButtonType button_set, AnswerCallback on_
   const std::string root = message_root_path;
   text_ = std::make_unique<tandel::TextSpotProp>(&control(), root + "/text", std::string(),
                                                  properties::lang_property_manager_id);
+  text_->spot().set_balanced_lines(true);
   ok_ = std::make_unique<tandel::StringButton>(control(), root + "/ok", message_button_style,
                                                nullptr);
   yes_ = std::make_unique<tandel::StringButton>(control(), root + "/yes", message_button_style,

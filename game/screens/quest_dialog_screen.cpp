@@ -73,6 +73,7 @@ QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen& screen, const Quest
   text_ = std::make_unique<tandel::TextSpotProp>(&control, root + "/text", std::string(),
                                                  properties::lang_property_manager_id);
   text_->spot().set_align(1);
+  text_->spot().set_balanced_lines(true);
   next_ = std::make_unique<tandel::ImagePushButton>(control, root + "/next");
   prev_ = std::make_unique<tandel::ImagePushButton>(control, root + "/prev");
   next_->set_action([this] { on_next(); });

@@ -51,6 +51,7 @@ TextWithButton::TextWithButton(Game* game, App* /*app*/, const std::string& hint
                                bool with_button)
     : game_(game), on_close_(std::move(on_close)), hint_(hint) {
   text_ = std::make_shared<tandel::TextSpot>();
+  text_->set_balanced_lines(true);
   if (with_button) {
     close_button_ = std::make_unique<tandel::StringButton>(
         *this, "root/tutorial/close_button", "root/button_styles/normal_small", nullptr);

@@ -487,9 +487,13 @@ class TrophyRoomPlacementTest : public ::testing::TestWithParam<Mode> {
 };
 
 TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
+  // Every medal won, then none: "(not won yet)" makes the longer tooltips.
+  for (const bool won : {true, false}) {
+  SCOPED_TRACE(won ? "won" : "not won");
   MedalList medals;
   fill_missing_medals(medals);
-  for (const std::shared_ptr<Medal>& medal : medals) medal->level_up();
+  if (won)
+    for (const std::shared_ptr<Medal>& medal : medals) medal->level_up();
   DriverOptions options;
   options.data = project_data_menu_first();
   options.user_files = {mode_options(GetParam())};
@@ -503,7 +507,7 @@ TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
   });
   ASSERT_TRUE(game.run_to_tick(at + 12));
   ASSERT_FALSE(room->medals().empty());
-  PlacementChecker checker(mode_name(GetParam()) + "_trophies");
+  PlacementChecker checker(mode_name(GetParam()) + (won ? "_trophies" : "_trophies_not_won"));
   // The shelves stand 48 px apart and a tooltip's frame is 51 px tall: a
   // medal with medals all round has no clear place near it, and its tooltip
   // then takes the place that hurts least, over the bottom edge of a
@@ -523,13 +527,25 @@ TEST_P(TrophyRoomPlacementTest, EveryMedalsTooltipKeepsOffTheTitle) {
     // Drawn on the next frame.
     ASSERT_TRUE(game.run_ticks(2));
     checker.check(game, "medal_" + data->medal->name());
+    // Beside its medal: over, under or at one side of it, a pointer's
+    // height off at most, and inside the picture.
+    const Quib::Rect tip = rect_of(*data->picture->tooltip());
+    const int dx = std::max({0, medal.x - (tip.x + tip.width), tip.x - (medal.x + medal.width)});
+    const int dy = std::max({0, medal.y - (tip.y + tip.height), tip.y - (medal.y + medal.height)});
+    EXPECT_TRUE(std::min(dx, dy) == 0 && std::max(dx, dy) <= 28)
+        << data->medal->name() << " " << dx << "," << dy << " off its medal";
+    EXPECT_TRUE(tip.x >= 0 && tip.y >= 0 && tip.x + tip.width <= 800 && tip.y + tip.height <= 600)
+        << data->medal->name() << " outside the picture";
   }
   EXPECT_EQ(checker.tooltips_, static_cast<int>(room->medals().size()));
-  EXPECT_LE(checker.hurt_least_, 3);
+  if (won) {
+    EXPECT_LE(checker.hurt_least_, 3);
+  }
   game.move_at(game.tick() + 1, 790, 590);
   ASSERT_TRUE(game.run_ticks(2));
   game.at(game.tick() + 1, [&] { game.app().farm_screen_system().pop_screen(); });
   ASSERT_TRUE(game.run_ticks(20));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TrophyRoomPlacementTest,

@@ -16,6 +16,7 @@
 #include "tandel/controls/static_text.h"
 #include "tandel/skin/image_drawing.h"
 #include "tandel/skin/skin.h"
+#include "tandel/spots/text_spot.h"
 
 namespace orvan::tandel {
 
@@ -113,6 +114,12 @@ Tooltip::~Tooltip() {
 }
 
 void Tooltip::set_content(std::shared_ptr<Control> content) {
+  // A text in a frame (a balloon's, a plate's, a tooltip's) breaks into even
+  // lines, at the width it was fitted to.
+  if (auto* text = dynamic_cast<StaticText*>(content.get()); text != nullptr && !text->spot().balanced_lines()) {
+    text->spot().set_balanced_lines(true);
+    if (text->dimensions().width() > 0) text->fit_to_text();
+  }
   if (content) add_child(*content);
   frame_->content = std::move(content);
   lay_out_content();
@@ -242,6 +249,7 @@ TextTooltip::TextTooltip(const std::string& frame_path, const std::wstring& text
     : Tooltip(frame_path), record_(std::make_unique<Record>()) {
   Record& r = *record_;
   r.text = std::make_shared<StaticText>();
+  r.text->spot().set_balanced_lines(true);
   r.text->set_position({padding_left(), padding_top()});
   Skin* skin = Skin::instance();
   std::wstring shown = text;

@@ -25,6 +25,7 @@ struct TextSpot::State {
   float fade_factor = 0.5f;
   Dimensions2<int> text_size{0, 0};
   bool break_words = true;
+  bool balanced = false;
   Point2<int> first_line_offset{0, 0};
   std::function<void()> on_text_changed;
   std::vector<WrappedLine> lines;
@@ -69,6 +70,12 @@ void TextSpot::set_align(int align) { text_state_->align = align; }
 void TextSpot::set_rect_alignment_hor(int align) { text_state_->hor = align; }
 void TextSpot::set_rect_alignment_ver(int align) { text_state_->ver = align; }
 void TextSpot::set_break_words(bool break_words) { text_state_->break_words = break_words; }
+void TextSpot::set_balanced_lines(bool balanced) {
+  if (text_state_->balanced == balanced) return;
+  text_state_->balanced = balanced;
+  text_state_->lines.clear();
+}
+bool TextSpot::balanced_lines() const { return text_state_->balanced; }
 void TextSpot::set_first_line_offset(const Point2<int>& offset) {
   text_state_->first_line_offset = offset;
 }
@@ -88,7 +95,7 @@ void TextSpot::ensure_lines_() {
   s.text_size = Dimensions2<int>(0, 0);
   if (s.font == nullptr) return;
   WrappedText wrapped =
-      wrap_text(s.font, s.text, dimensions().width(), s.first_line_offset, s.break_words);
+      wrap_text(s.font, s.text, dimensions().width(), s.first_line_offset, s.break_words, s.balanced);
   s.lines = std::move(wrapped.lines);
   s.text_size = wrapped.size;
 }

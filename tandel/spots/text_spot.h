@@ -39,6 +39,10 @@ class TextSpot : public BasicSpot {
   // Neither re-wraps: set them before the text.
   void set_break_words(bool break_words);
   void set_first_line_offset(const math::Point2<int>& offset);  // the program sets none
+  // Lines of a wrapped paragraph evened out (see wrap_text); the text of
+  // balloons, plates and dialogues asks for it. Re-wraps.
+  void set_balanced_lines(bool balanced);
+  bool balanced_lines() const;
   void set_shown_chars(int count);
   void set_fading_chars(int count, float factor);
   void set_on_text_changed(std::function<void()> callback);  // the program sets none

@@ -155,6 +155,43 @@ TEST_F(TextSpotTest, AlignmentAndPlacement) {
   }
 }
 
+// Evened lines keep the alignment and placement: in 48, "one two three"
+// ends on "three" alone, so "two" goes down: "one" (12) over "two three" (36).
+TEST_F(TextSpotTest, BalancedLinesKeepAlignmentAndPlacement) {
+  struct Case {
+    int align, hor, ver;
+    int first_x, second_x;
+    int top;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0},   {1, 0, 0, 18, 6, 0}, {2, 0, 0, 36, 12, 0}, {0, 1, 0, 6, 6, 0},
+      {0, 2, 0, 12, 12, 0}, {0, 0, 1, 0, 0, 6},  {0, 0, 2, 0, 0, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.align << c.hor << c.ver);
+    TextSpot spot;
+    spot.set_balanced_lines(true);
+    spot.set_font(font_.get());
+    spot.set_color(kInk);
+    spot.set_text(L"one two three");
+    spot.set_rect(Rect2(Point2<int>(0, 0), Dimensions2<int>(48, 30)));
+    ASSERT_EQ(spot.line_count(), 2);
+    EXPECT_EQ(spot.line(0), L"one");
+    EXPECT_EQ(spot.line(1), L"two three");
+    spot.set_align(c.align);
+    spot.set_rect_alignment_hor(c.hor);
+    spot.set_rect_alignment_ver(c.ver);
+    auto canvas = draw(spot, 48, 30);
+    auto first_ink = [&](int row) {
+      for (int x = 0; x < 48; ++x)
+        if (canvas->GetBits()[row * 48 + x] != kBackground) return x;
+      return -1;
+    };
+    EXPECT_EQ(first_ink(c.top + 6), c.first_x);
+    EXPECT_EQ(first_ink(c.top + 15), c.second_x);
+  }
+}
+
 TEST_F(TextSpotTest, UpdateLayoutTakesTheTextBlockSize) {
   TextSpot spot;
   setup(spot, L"one two", 200);

@@ -29,8 +29,12 @@ struct WrappedText {
   math::Dimensions2<int> size{0, 0};
 };
 
-// Without a font the result is empty.
+// Without a font the result is empty. `balanced`: each paragraph of more
+// than one line is broken at the narrowest width that keeps its number of
+// lines, and its last line is not a lone word where the word before it fits
+// beside it.
 WrappedText wrap_text(Quib::Font* font, const std::wstring& text, int width,
-                      const math::Point2<int>& first_line_offset, bool break_long_words);
+                      const math::Point2<int>& first_line_offset, bool break_long_words,
+                      bool balanced = false);
 
 }  // namespace orvan::tandel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,11 +102,16 @@ TEST_F(WordWrapTest, LinesAndDroppedSeparatorsRebuildTheText) {
                      {},
                      {}});
   }
-  for (const WrapCase& c : cases) {
+  for (const WrapCase& c : cases)
+    for (const bool balanced : {false, true}) {
     SCOPED_TRACE(std::string(c.name) + " \"" + std::string(c.text.begin(), c.text.end()) +
-                 "\" width " + std::to_string(c.width) + (c.break_words ? " breaking" : ""));
+                 "\" width " + std::to_string(c.width) + (c.break_words ? " breaking" : "") +
+                 (balanced ? " balanced" : ""));
     const WrappedText wrapped =
-        wrap_text(font_.get(), c.text, c.width, c.first_line_offset, c.break_words);
+        wrap_text(font_.get(), c.text, c.width, c.first_line_offset, c.break_words, balanced);
+    // Evening the lines out never adds one.
+    EXPECT_EQ(wrapped.lines.size(),
+              wrap_text(font_.get(), c.text, c.width, c.first_line_offset, c.break_words).lines.size());
     std::wstring rebuilt;
     for (const WrappedLine& line : wrapped.lines) {
       const int gap = line.start - static_cast<int>(rebuilt.size());
@@ -126,6 +132,46 @@ TEST_F(WordWrapTest, LinesAndDroppedSeparatorsRebuildTheText) {
     }
     if (rebuilt.size() + 1 == c.text.size()) rebuilt += c.text.back();  // a final line feed
     EXPECT_EQ(rebuilt, c.text);
+    }
+}
+
+// Balanced breaks, with the test font: "aa bb cc dd ee" 52 wide, "aa bb cc"
+// 30, "a b" 11, "cccccccc" 32, "b cccccccc" 39.
+TEST_F(WordWrapTest, BalancedBreaksAvoidALoneLastWord) {
+  const std::vector<WrapCase> cases = {
+      {"lone_word_evened", L"aa bb cc dd ee", 45, {0, 0}, true, {L"aa bb cc", L"dd ee"}, {}},
+      {"one_line_kept", L"aa bb cc dd ee", 52, {0, 0}, true, {L"aa bb cc dd ee"}, {}},
+      {"short_kept", L"one two", 200, {0, 0}, true, {L"one two"}, {}},
+      // The narrowest width for two lines still ends on a long word: the
+      // word before it goes down when both fit the width.
+      {"word_moved_down", L"a b cccccccc", 40, {0, 0}, true, {L"a", L"b cccccccc"}, {}},
+      {"no_room_to_move", L"a b cccccccc", 38, {0, 0}, true, {L"a b", L"cccccccc"}, {}},
+      {"long_unbroken", L"ab abcdefghij cd", 17, {0, 0}, false, {L"ab", L"abcdefghij", L"cd"}, {}},
+      // "i" is narrow: three lines of at most 14.
+      {"long_broken", L"abcdefghij", 17, {0, 0}, true, {L"abc", L"def", L"ghij"}, {}},
+      // The first line's offset counts in its width.
+      {"feeds_kept",
+       L"aa bb cc dd ee\naa bb cc dd ee",
+       50,
+       {5, 3},
+       true,
+       {L"aa bb", L"cc dd ee", L"aa bb", L"cc dd ee"},
+       {{5, 0}, {0, 0}, {5, 3}, {0, 0}}},
+      {"blank_line", L"a\n\nb", 40, {0, 0}, true, {L"a", L"", L"b"}, {}},
+      {"trailing_feed", L"aa bb cc dd ee\n", 45, {0, 0}, true, {L"aa bb cc", L"dd ee"}, {}},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WrappedText wrapped = wrap_text(font_.get(), c.text, c.width, c.first_line_offset, c.break_words, true);
+    std::vector<std::wstring> lines;
+    for (const WrappedLine& line : wrapped.lines) lines.push_back(line.text);
+    EXPECT_EQ(lines, c.lines);
+    for (std::size_t i = 0; i < c.offsets.size() && i < wrapped.lines.size(); ++i)
+      EXPECT_EQ(wrapped.lines[i].offset, c.offsets[i]) << i;
+    int widest = 0;
+    for (const WrappedLine& line : wrapped.lines)
+      widest = std::max(widest, line.offset.x() + font_->StringWidth(line.text));
+    EXPECT_EQ(wrapped.size.width(), widest);
   }
 }
 

@@ -406,13 +406,16 @@ def price_panel(w, h, arg):
     if kind == "cant":
         kind, state = "", "cant"
     wood, board = (PALETTE["wood"], PALETTE["paper"]) if state != "cant" else ("#a8a8a0", "#e4e4dc")
+    # A tag with its money has a thinner rim: the price and the money both stand on the board.
+    inset = 7 if kind in ("coin", "crystal") else 9
     body = (f'<rect x="3" y="3" width="{w - 6}" height="{h - 6}" rx="12" fill="{wood}" {_o()}/>'
-            f'<rect x="9" y="9" width="{w - 18}" height="{h - 18}" rx="8" fill="{board}" {_o(2)}/>')
+            f'<rect x="{inset}" y="{inset}" width="{w - 2 * inset}" height="{h - 2 * inset}" rx="8" '
+            f'fill="{board}" {_o(2)}/>')
     opacity = "" if state != "cant" else ' opacity="0.55"'
     if kind in ("coin", "crystal"):
-        # the money the price beside it is paid in, at the right of the price line
+        # the money the price beside it is paid in, at the right of the price line, inside the board
         money = _tag_crystal if kind == "crystal" else _tag_coin
-        body += f'<g{opacity}>' + money(w - 15, 16, 6) + "</g>"
+        body += f'<g{opacity}>' + money(w - inset - 7, inset + 9.5, 4.5) + "</g>"
     for i in range(3 if kind in ("seeds", "water", "flowers") else 0):
         x = w / 2 + (i - 1) * 34
         if kind == "seeds":
