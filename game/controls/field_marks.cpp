@@ -190,6 +190,7 @@ void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const std
   marks_.push_back(std::move(mark));
   place_(marks_.back());
   marks_.back().steady.moved();
+  marks_.back().showing_now = true;
 }
 
 void FieldMarks::erase_(std::vector<Mark>::iterator at) {
@@ -242,6 +243,7 @@ void FieldMarks::update(float dt) {
   // shows as soon as it can; a shown one moves only when its place has
   // been covered for longer than a moment, and at most once a second.
   for (Mark& mark : marks_) {
+    if (std::exchange(mark.showing_now, false) && !mark.hidden) continue;
     if (mark.hidden) {
       place_(mark);
       if (!mark.hidden) mark.steady.moved();

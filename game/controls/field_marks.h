@@ -116,6 +116,9 @@ class FieldMarks {
     bool keeps_own = false;
     // A shown plate keeps its place (SteadyPlace).
     SteadyPlace steady;
+    // Shown by an event of the step under way: its second starts with the
+    // next step, not with the one that showed it.
+    bool showing_now = false;
   };
   // What the plate would cover at `area`, in pixels.
   int hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;

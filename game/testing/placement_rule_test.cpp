@@ -302,7 +302,6 @@ class PlacementChecker {
       things.push_back({"a creature", {x - r + origin.x(), y - r + origin.y(), 2 * r, 2 * r}, {-1000, -1000}});
     }
     const std::vector<FieldMarks::View> marks = layer.marks();
-    std::set<PlateKey> seen_plates;
     for (std::size_t i = 0; i < marks.size(); ++i) {
       const FieldMarks::View& mark = marks[i];
       if (mark.hidden) {
@@ -339,27 +338,8 @@ class PlacementChecker {
         for (const Thing& thing : things)
           if (thing.bed == mark.bed && overlaps(area, thing.rect))
             fault(name + " " + str(area) + " hides the plant it asks for", moment);
-      // Once shown it keeps its place: a move at most once a second.
-      const PlateKey key{mark.bed.x(), mark.bed.y(), narrow(mark.text)};
-      seen_plates.insert(key);
-      auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left, now});
-      // A shown loss counts down with the farm's clock: one with more time
-      // left than that is a new plate of the same words at that bed.
-      if (!fresh && !mark.warning &&
-          mark.seconds_left + (now - at->second.seen) > at->second.seconds_left + 0.01)
-        at->second = {area, now, mark.seconds_left, now};
-      at->second.seconds_left = mark.seconds_left;
-      at->second.seen = now;
-      if (!fresh && at->second.area != area) {
-        ++plate_moves_;
-        // A plate is first seen a step after it showed: a step's slack.
-        if (now - at->second.since < SteadyPlace::least_stay - 0.05)
-          fault(name + " moved twice within a second", moment);
-        at->second = {area, now, mark.seconds_left, now};
-      }
     }
-    for (auto it = plate_places_.begin(); it != plate_places_.end();)
-      it = seen_plates.count(it->first) != 0 ? std::next(it) : plate_places_.erase(it);
+    follow_plates(marks, origin, now, moment);
     // The field's balloons: off every other bed's plant and every plate; a
     // creature passes under one for a moment at most.
     const Vegetation* named = screen.first_flower_plant();
@@ -395,6 +375,51 @@ class PlacementChecker {
     }
     for (auto it = over_creature_since_.begin(); it != over_creature_since_.end();)
       it = shown_tips.count(it->first) != 0 ? std::next(it) : over_creature_since_.erase(it);
+  }
+
+  // Follows the field's plates after every step (a player's action takes
+  // several): a plate's second is counted from the step it showed or moved,
+  // not from the moment a check first saw it.
+  void watch(GameDriver& driver) {
+    const auto* screen = dynamic_cast<const GameScreen*>(top_screen(driver.app().farm_screen_system()));
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
+    auto* controls = farm ? dynamic_cast<FarmScreenControls*>(farm->hud()) : nullptr;
+    if (screen == nullptr || controls == nullptr) return;
+    HintLayer& layer = controls->field().hint_layer();
+    follow_plates(layer.marks(), layer.absolute_position(), -static_cast<double>(screen->farm().time_left()),
+                  "step_" + std::to_string(driver.tick()));
+  }
+
+  // Once shown a plate keeps its place: a move at most once a second.
+  void follow_plates(const std::vector<FieldMarks::View>& marks, math::Point2<int> origin, double now,
+                     const std::string& moment) {
+    std::set<PlateKey> seen_plates;
+    for (const FieldMarks::View& mark : marks) {
+      if (mark.hidden) continue;
+      const Quib::Rect area(mark.area.x + origin.x(), mark.area.y + origin.y(), mark.area.width, mark.area.height);
+      const PlateKey key{mark.bed.x(), mark.bed.y(), narrow(mark.text)};
+      seen_plates.insert(key);
+      auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left, now});
+      // A shown loss counts down with the farm's clock: one with more time
+      // left than that is a new plate of the same words at that bed.
+      if (!fresh && !mark.warning &&
+          mark.seconds_left + (now - at->second.seen) > at->second.seconds_left + 0.01)
+        at->second = {area, now, mark.seconds_left, now};
+      at->second.seconds_left = mark.seconds_left;
+      at->second.seen = now;
+      if (!fresh && at->second.area != area) {
+        ++plate_moves_;
+        if (now - at->second.since < SteadyPlace::least_stay - 0.01)
+          fault("the plate \"" + narrow(mark.text) + "\" moved twice within a second: " +
+                    str(at->second.area) + " to " + str(area) + " after " + std::to_string(now - at->second.since) +
+                    " s",
+                moment);
+        at->second = {area, now, mark.seconds_left, now};
+      }
+    }
+    for (auto it = plate_places_.begin(); it != plate_places_.end();)
+      it = seen_plates.count(it->first) != 0 ? std::next(it) : plate_places_.erase(it);
   }
 
   void keep(const GameDriver& driver, const std::string& moment) {
@@ -463,6 +488,7 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
   ScriptedPlayer player(driver, goals);
   PlacementChecker checker(mode_name(GetParam()) + "_days");
   checker.lessons_show = true;
+  driver.after_each_tick([&] { checker.watch(driver); });
   // A lesson with no clear place shows where it hides least of the
   // screen's own pictures (the orders' flowers below the Back button),
   // never over a control, an offer, a price, a title or a count.
@@ -496,6 +522,7 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
       }
     }
   }
+  driver.after_each_tick({});
   EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
   EXPECT_GT(checker.checks_, 0);
 }
