@@ -36,6 +36,7 @@ FieldMarks::~FieldMarks() = default;
 bool FieldMarks::clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const {
   if (!lies_within(area, bounds_)) return false;
   if (!ground.region.IsEmpty() && !lies_within(area, ground.region)) return false;
+  if (mark.keeps_own && !area.Intersect(ground.own).IsEmpty()) return false;
   for (const auto* rects : {&ground.kept, &ground.walking})
     for (const Quib::Rect& kept : *rects)
       if (!area.Intersect(kept).IsEmpty()) return false;
@@ -53,6 +54,8 @@ int FieldMarks::hurt_(const Mark& mark, const Quib::Rect& area, const Ground& gr
   // A plant or a plate hidden weighs far more than a creature passing by.
   constexpr int standing = 100;
   for (const Quib::Rect& kept : ground.kept) add(kept, standing);
+  // Its own plant before another bed's, where nothing is clear.
+  if (mark.keeps_own) add(ground.own, 1);
   for (const Quib::Rect& walker : ground.walking) add(walker, 1);
   for (const Mark& other : marks_)
     if (&other != &mark && !other.hidden) add(other.area, standing);
@@ -172,19 +175,22 @@ void FieldMarks::place_(Mark& mark) {
 }
 
 void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const std::wstring& brief,
-                      const Quib::Color& color, bool warning) {
+                      const Quib::Color& color, bool warning, bool keeps_own) {
   Mark mark;
   mark.bed = bed;
   mark.text = text;
   mark.brief = brief;
   mark.color = color;
   mark.warning = warning;
+  mark.keeps_own = keeps_own;
   mark.seconds_left = warning ? 0.0f : loss_seconds;
   mark.plate = std::make_shared<tandel::TextTooltip>(plate_path, text);
   if (auto* words = dynamic_cast<tandel::StaticText*>(mark.plate->content().get()))
     words->set_color(color);
   marks_.push_back(std::move(mark));
   place_(marks_.back());
+  marks_.back().steady.moved();
+  marks_.back().showing_now = true;
 }
 
 void FieldMarks::erase_(std::vector<Mark>::iterator at) {
@@ -193,12 +199,12 @@ void FieldMarks::erase_(std::vector<Mark>::iterator at) {
 }
 
 void FieldMarks::show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
-                           const std::wstring& brief) {
+                           const std::wstring& brief, bool plant_stays) {
   if (text.empty()) return;
   auto same_bed =
       std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; });
   if (same_bed != marks_.end()) erase_(same_bed);
-  add_(bed, text, brief, color, false);
+  add_(bed, text, brief, color, false, plant_stays);
 }
 
 void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
@@ -206,7 +212,7 @@ void FieldMarks::show_warning(math::Point2<int> bed, const std::wstring& text, c
   if (text.empty()) return;
   if (std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.bed == bed; }))
     return;
-  add_(bed, text, brief, color, true);
+  add_(bed, text, brief, color, true, true);
 }
 
 bool FieldMarks::has_warning(math::Point2<int> bed) const {
@@ -233,8 +239,28 @@ void FieldMarks::update(float dt) {
     }
     ++it;
   }
-  // What walks and grows about a plate may come under it: it moves or waits.
-  for (Mark& mark : marks_) place_(mark);
+  // What walks and grows about a plate may come under it: a hidden one
+  // shows as soon as it can; a shown one moves only when its place has
+  // been covered for longer than a moment, and at most once a second.
+  for (Mark& mark : marks_) {
+    if (std::exchange(mark.showing_now, false) && !mark.hidden) continue;
+    if (mark.hidden) {
+      place_(mark);
+      if (!mark.hidden) mark.steady.moved();
+      continue;
+    }
+    const Ground ground = ground_ ? ground_(mark.bed) : Ground{};
+    const bool covering = mark.hurting ? hurt_(mark, mark.area, ground) > 0 : !clear_(mark, mark.area, ground);
+    // What stands (a plant, a plate) does not pass: only a creature is waited out.
+    Ground standing = ground;
+    standing.walking.clear();
+    const bool over_standing =
+        mark.hurting ? hurt_(mark, mark.area, standing) > 0 : !clear_(mark, mark.area, standing);
+    if (!mark.steady.step(dt, covering, over_standing)) continue;
+    const Quib::Rect before = mark.area;
+    place_(mark);
+    if (mark.hidden || mark.area != before) mark.steady.moved();
+  }
 }
 
 void FieldMarks::clear() {

@@ -21,6 +21,7 @@
 
 #include "framework/graphics/color.h"
 #include "framework/graphics/rect.h"
+#include "game/controls/steady_place.h"
 #include "libs/core/point2.h"
 
 namespace Quib {
@@ -79,14 +80,18 @@ class FieldMarks {
   // A loss where the plant of the bed centred on `bed` stood; it takes the
   // place of any mark of that bed. `brief` says it in fewer words where
   // the whole text finds no room (empty: the text only).
+  // `plant_stays`: the plant is still there (set back a stage) and the
+  // plate leaves it in view.
   void show_loss(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
-                 const std::wstring& brief = {});
-  // A warning under the bed, unless a loss stands there.
+                 const std::wstring& brief = {}, bool plant_stays = false);
+  // A warning under the bed, unless a loss stands there; it never hides
+  // the plant it asks for.
   void show_warning(math::Point2<int> bed, const std::wstring& text, const Quib::Color& color,
                     const std::wstring& brief = {});
   bool has_warning(math::Point2<int> bed) const;
   void drop_warning(math::Point2<int> bed);
-  // The losses' clock; each plate whose place is no longer clear moves or waits.
+  // The losses' clock; a plate whose place has not been clear for longer
+  // than a moment moves, at most once a second, or waits.
   void update(float dt);
   void clear();
 
@@ -107,6 +112,13 @@ class FieldMarks {
     Quib::Rect area;
     bool hidden = true;
     bool hurting = false;
+    // It speaks of a plant still on its bed: that plant stays in view.
+    bool keeps_own = false;
+    // A shown plate keeps its place (SteadyPlace).
+    SteadyPlace steady;
+    // Shown by an event of the step under way: its second starts with the
+    // next step, not with the one that showed it.
+    bool showing_now = false;
   };
   // What the plate would cover at `area`, in pixels.
   int hurt_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
@@ -114,7 +126,7 @@ class FieldMarks {
   void place_(Mark& mark);
   bool clear_(const Mark& mark, const Quib::Rect& area, const Ground& ground) const;
   void add_(math::Point2<int> bed, const std::wstring& text, const std::wstring& brief,
-            const Quib::Color& color, bool warning);
+            const Quib::Color& color, bool warning, bool keeps_own);
   // The plate's words and wrap for a try.
   void shape_(Mark& mark, bool briefly, int wrap) const;
   void erase_(std::vector<Mark>::iterator at);

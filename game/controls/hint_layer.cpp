@@ -70,6 +70,15 @@ std::wstring standing_plant_name(const std::string& name) {
   return skin_text("root/item_names/@" + name);
 }
 
+// A plant's kind, as short words name it: "Tulip" at every stage of a tulip.
+std::wstring plant_kind_name(const std::string& name) {
+  const std::size_t stage = name.rfind('_');
+  const std::string kind = "root/item_names/@" + name.substr(0, stage);
+  if (tandel::Skin* s = skin(); stage != std::string::npos && s != nullptr && s->text_exists(kind))
+    return s->text(kind);
+  return standing_plant_name(name);
+}
+
 std::wstring formatted(const std::string& path, const tandel::TextReplacements& values) {
   tandel::Skin* s = skin();
   return s != nullptr ? s->formatted_text(path, values) : std::wstring();
@@ -674,18 +683,23 @@ class HintLayer::Impl : public GameEventsListener {
     return formatted(std::string("root/events/@") + event, values);
   }
 
-  // The same in fewer words, for a plate with no room for the whole.
-  static std::wstring brief_words(const char* event) {
+  // The same in fewer words, for a plate with no room for the whole; they
+  // still name the plant's kind.
+  static std::wstring brief_words(const Vegetation& plant, const char* event) {
     const std::string path = std::string("root/events/@") + event + "_brief";
     tandel::Skin* s = skin();
-    return s != nullptr && s->text_exists(path) ? s->text(path) : std::wstring();
+    if (s == nullptr || !s->text_exists(path)) return std::wstring();
+    tandel::TextReplacements values;
+    values[L"%name%"] = plant_kind_name(plant.name());
+    return formatted(path, values);
   }
 
   // A mark where the plant stands (or stood: the farm clears a dead
   // plant's bed at once), naming it as it was. Every loss comes here.
-  void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color) {
+  void tell_plant_lost(Vegetation* plant, const char* event, const Quib::Color& color, bool plant_stays = false) {
     if (plant == nullptr || plant->ridge() == nullptr) return;
-    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color, brief_words(event));
+    marks_.show_loss(ridge_position(*plant), plant_words(*plant, event), color, brief_words(*plant, event),
+                     plant_stays);
   }
 
   // A plant near drying says so under its bed until it is watered or lost,
@@ -700,7 +714,7 @@ class HintLayer::Impl : public GameEventsListener {
       if (drying == marks_.has_warning(at)) continue;
       if (drying)
         marks_.show_warning(at, plant_words(*plant, "vegetation_drying"), no_water_color,
-                            brief_words("vegetation_drying"));
+                            brief_words(*plant, "vegetation_drying"));
       else
         marks_.drop_warning(at);
     }
@@ -711,7 +725,8 @@ class HintLayer::Impl : public GameEventsListener {
   }
 
   void on_vegetation_wilted(Vegetation* plant) override {
-    tell_plant_lost(plant, "vegetation_wilted", no_water_color);
+    // Dry and set back a stage: the plant stays, and wants water.
+    tell_plant_lost(plant, "vegetation_wilted", no_water_color, true);
   }
 
   // Eaten, or set back a stage when it has one to go back to.
@@ -952,6 +967,19 @@ std::vector<HintLayer::TextView> HintLayer::texts() const {
 }
 
 std::vector<FieldMarks::View> HintLayer::marks() const { return impl_->marks_.views(); }
+
+std::vector<Quib::Rect> HintLayer::kept_round(math::Point2<int> bed) const {
+  const FieldMarks::Ground ground = impl_->ground_at(bed);
+  std::vector<Quib::Rect> kept = ground.kept;
+  kept.insert(kept.end(), ground.walking.begin(), ground.walking.end());
+  for (const FieldMarks::View& mark : impl_->marks_.views())
+    if (!mark.hidden) kept.push_back(mark.area);
+  for (const FloatingText& text : impl_->texts_) {
+    const math::Point2<int> at = text.spot->position();
+    kept.emplace_back(at.x(), at.y(), text.spot->dimensions().width(), text.spot->dimensions().height());
+  }
+  return kept;
+}
 
 int HintLayer::gather_streak() const { return impl_->gather_streak_; }
 int HintLayer::pour_streak() const { return impl_->pour_streak_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/color.h"
+#include "framework/graphics/rect.h"
 #include "game/controls/field_marks.h"
 #include "libs/core/point2.h"
 #include "tandel/controls/control.h"
@@ -53,6 +54,9 @@ class HintLayer : public tandel::Control {
   std::vector<TextView> texts() const;
   // The marks of losses and of plants near drying, as they stand.
   std::vector<FieldMarks::View> marks() const;
+  // What a balloon speaking of the bed at `bed` must leave in view, on the
+  // layer: every other bed's plant, every creature, plate and floating text.
+  std::vector<Quib::Rect> kept_round(math::Point2<int> bed) const;
   int gather_streak() const;
   int pour_streak() const;
   // Indicators alive: creature, plant health, plant thirst, helper hunger.

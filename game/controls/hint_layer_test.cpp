@@ -428,9 +428,17 @@ TEST_F(HintLayerTest, APlantLostOrSetBackIsToldAtItsBed) {
     EXPECT_EQ(told.text.find(c.unnamed), std::wstring::npos) << std::string(told.text.begin(), told.text.end());
     // At the bed, though kept inside the field.
     EXPECT_EQ(told.bed, bed);
-    EXPECT_LE(told.area.x, bed.x());
-    EXPECT_GE(told.area.x + told.area.width, bed.x());
     EXPECT_LT(std::abs(told.area.y - bed.y()), 80);
+    if (what == "runs dry") {
+      // The plant stays and wants water: the plate touches it, hiding none of it.
+      const Quib::Rect shown = plant->shown_area();
+      EXPECT_TRUE(told.area.Intersect(shown).IsEmpty());
+      const Quib::Rect near(told.area.x - 2, told.area.y - 2, told.area.width + 4, told.area.height + 4);
+      EXPECT_FALSE(near.Intersect(shown).IsEmpty());
+    } else {
+      EXPECT_LE(told.area.x, bed.x());
+      EXPECT_GE(told.area.x + told.area.width, bed.x());
+    }
   }
 }
 

@@ -269,10 +269,10 @@ void ItemStatControl::on_water_changed_(InventoryManager& inventory) {
 
 void ItemStatControl::on_products_changed_(InventoryManager& inventory) {
   InventoryGroup* group = inventory.find_group("product");
-  // Flowers lent for a lesson lie in the basket with the player's own and
-  // count with them while they are held.
-  const int held = group != nullptr ? group->total_count() : 0;
-  std::wstring text = std::to_wstring(std::max(held, 0));
+  // Flowers lent for a lesson are in no box: the count is the box's, as on
+  // every other screen (Game::products_in_box).
+  const int stored = group != nullptr ? group->total_count() : 0;
+  std::wstring text = std::to_wstring(std::max(stored - game_.lent_products_held(), 0));
   if (config_show_capacity.get() != 0) {
     if (std::shared_ptr<Farm> farm = game_.current_farm())
       text += L"/" + std::to_wstring(farm->product_capacity());

@@ -141,10 +141,9 @@ std::shared_ptr<InventoryItem> Product::clone() const {
 }
 
 bool Product::is_full(Game& game) const {
-  const InventoryGroup* group = game.inventory_for(*this).find_group("product");
-  if (!group) return true;
+  if (game.inventory_for(*this).find_group("product") == nullptr) return true;
   const FarmServices* farm = game.current_farm_services();
-  return group->total_count() >= (farm ? farm->product_capacity() : 0);
+  return game.products_in_box() >= (farm ? farm->product_capacity() : 0);
 }
 
 }  // namespace orvan::velmora

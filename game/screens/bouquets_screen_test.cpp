@@ -462,10 +462,11 @@ TEST_F(BouquetsScreenTest, TheFirstLocationsLessonKeepsToItsCamomiles) {
   EXPECT_EQ(screen->stats_panel().product_text(), std::to_wstring(capacity) + L"/" + std::to_wstring(capacity));
 }
 
-// During the lesson the stats panel, the basket and the sell board count the
-// same flowers: the player's own and the camomiles the florist put in the
-// basket, as a flower goes into the order and after the screen has closed.
-TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountTheSameFlowers) {
+// During the lesson the basket and the sell board count the same flowers:
+// the player's own and the camomiles the florist put in the basket, as a
+// flower goes into the order and after the screen has closed. The stats
+// panel counts the box, which holds the player's own only.
+TEST_F(BouquetsScreenTest, DuringTheLessonTheBasketAndTheSellBoardCountTheSameFlowers) {
   start_at("location_1", true);
   give("daisy", 2);
   open_screen();
@@ -483,7 +484,7 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   };
   const auto in_basket = [&] { return static_cast<int>(screen->basket().loose_items().size()); };
   EXPECT_EQ(in_basket(), 5) << "two daisies and the lesson's three camomiles";
-  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(hud(), 2) << "the box holds the two daisies";
   EXPECT_EQ(on_board(), in_basket());
   keep("lesson_counts.png");
   BouquetItem* taken = screen->basket().only_item();
@@ -492,7 +493,7 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   skip_hints();
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(in_basket(), 4);
-  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(hud(), 2);
   EXPECT_EQ(on_board(), in_basket());
   // A flower that leaves the box by other hands than the screen's (a daisy
   // taken, the camomile the lesson points at used) leaves the basket as
@@ -506,7 +507,7 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   game->refresh_inventories();
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(in_basket(), 2);
-  EXPECT_EQ(hud(), in_basket());
+  EXPECT_EQ(hud(), 1);
   EXPECT_EQ(on_board(), in_basket());
   const BouquetItemPtr left = loose(BouquetsScreen::tutorial_flower);
   ASSERT_NE(left, nullptr);
@@ -516,6 +517,45 @@ TEST_F(BouquetsScreenTest, DuringTheLessonTheHudTheBasketAndTheSellBoardCountThe
   ASSERT_TRUE(driver_->run_ticks(3));
   EXPECT_EQ(owned("daisy") + owned(BouquetsScreen::tutorial_flower), 1);
 }
+
+// The florist's camomiles are in no box: the flower count of the HUD is the
+// box's on the farm shop and on the bouquets screen over it, through the
+// lesson and after it, with a full box, a nearly empty one and an empty one.
+class LentFlowersCountTest : public BouquetsScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LentFlowersCountTest, TheHudCountsTheSameFlowersOnTheShopAndOnTheBouquets) {
+  start_at("location_1", true);
+  const int capacity = farm->product_capacity();
+  const int held = GetParam() < 0 ? capacity : GetParam();
+  give("daisy", held);
+  auto shop = std::make_shared<ShopScreenFarm>(*session, [] {});
+  open(shop);
+  ASSERT_TRUE(driver_->run_ticks(4));
+  const std::wstring box = std::to_wstring(held) + L"/" + std::to_wstring(capacity);
+  const auto on_shop = [&] { return shop->shop_view().stats_panel().product_text(); };
+  EXPECT_EQ(on_shop(), box);
+  open_screen();
+  ASSERT_EQ(owned(BouquetsScreen::tutorial_flower), 3) << "the lesson's camomiles are lent";
+  EXPECT_EQ(screen->stats_panel().product_text(), box);
+  EXPECT_EQ(on_shop(), box);
+  skip_hints();
+  ASSERT_EQ(screen->tutorial_order(), 0);
+  // A lent camomile into the order: the box is as it was.
+  BouquetItem* taken = screen->basket().only_item();
+  ASSERT_NE(taken, nullptr);
+  drag(taken->position(), farm->bouquet(0)->flower_point(screen->tutorial_slot()));
+  skip_hints();
+  EXPECT_EQ(screen->stats_panel().product_text(), box);
+  EXPECT_EQ(on_shop(), box);
+  screen->close();
+  ASSERT_TRUE(driver_->run_ticks(14));
+  EXPECT_EQ(top(), "orvan::velmora::ShopScreenFarm");
+  EXPECT_EQ(owned(BouquetsScreen::tutorial_flower), 0) << "what was left of the loan went back";
+  EXPECT_EQ(on_shop(), box);
+}
+
+// -1: a full box.
+INSTANTIATE_TEST_SUITE_P(Boxes, LentFlowersCountTest, ::testing::Values(-1, 1, 0));
 
 // Wherever the flower to take lies across the basket, the take-a-flower
 // balloon stays in the window, off the sell cells and left of the panel's

@@ -130,8 +130,7 @@ void ShopScreenFarm::on_to_town() {
 int ShopScreenFarm::products_held_() const {
   const std::shared_ptr<Game> game = session_->game();
   if (!game) return 0;
-  const InventoryGroup* group = game->inventory_for(Product()).find_group("product");
-  return group != nullptr ? group->total_count() : 0;
+  return game->products_in_box();
 }
 
 bool ShopScreenFarm::is_water_low() const {

@@ -5,6 +5,8 @@
 #include "game/app/app.h"
 #include "game/app/farm_screen_system.h"
 #include "game/controls/farm_screen_controls.h"
+#include "game/controls/field_control.h"
+#include "game/controls/hint_layer.h"
 #include "game/controls/kept_in_view.h"
 #include "game/controls/place_balloon.h"
 #include "game/controls/skill_up_control.h"
@@ -36,6 +38,7 @@
 #include "libs/properties/property_manager_registry.h"
 #include "libs/properties/tandel_property_holder.h"
 #include "platform/virtual_keys.h"
+#include "tandel/controls/basic_static.h"
 #include "tandel/controls/static_text.h"
 #include "tandel/controls/tooltip.h"
 #include "tandel/editor/visual_holders_manager.h"
@@ -173,6 +176,7 @@ void GameScreen::on_enter_top() {
   well_balloon_.reset();
   well_balloon_delay_ = balloon_wait_seconds;
   first_flower_balloon_.reset();
+  first_flower_wanted_ = false;
   well_hint_done_ = false;
   User* user = session_->user().get();
   if (user == nullptr) return;
@@ -182,7 +186,7 @@ void GameScreen::on_enter_top() {
       user->add_shown_hint(hint);
   }
   if (game_->day() > 1 || !game_->hint_queue().enabled()) user->add_shown_hint("first_flower");
-  if (!user->has_shown_hint("first_flower")) show_first_flower_balloon_();
+  first_flower_wanted_ = !user->has_shown_hint("first_flower");
 }
 
 void GameScreen::on_leave_top() {
@@ -229,6 +233,7 @@ void GameScreen::update() {
     update_storage_full_sign_();
     farm_->update(step_);
     update_well_balloon_();
+    update_first_flower_balloon_();
     return;
   }
   end_day_();
@@ -290,7 +295,7 @@ void GameScreen::update_storage_full_sign_() {
   const Product product;
   InventoryGroup* group = game_->inventory_for(product).find_group("product");
   if (group == nullptr) return;
-  const bool full = group->total_count() == farm_->product_capacity();
+  const bool full = game_->products_in_box() == farm_->product_capacity();
   if (storage_full_sign_) {
     if (full) return storage_full_sign_->update(step_);
     game_->events().remove_listener(no_room_listener_.get());
@@ -308,10 +313,7 @@ void GameScreen::update_storage_full_sign_() {
 
 // --- tutorial balloons ---------------------------------------------------------------
 
-std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& text_key,
-                                                           const std::string& offset_group,
-                                                           math::Vector2<int> default_offset,
-                                                           math::Point2<int> anchor) {
+std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& text_key) {
   auto balloon = std::make_unique<tandel::Tooltip>("root/tutorial/baloon");
   tandel::TandelPropertyHolder style("root/tutorial", false);
   const math::Dimensions2<int> size = style.value_dimensions("text_dim", {300, 200});
@@ -326,29 +328,53 @@ std::unique_ptr<tandel::Tooltip> GameScreen::make_balloon_(const std::string& te
   text->set_text(skin.text(text_key));
   text->fit_to_text();
   balloon->set_content(text);
-  tandel::TandelPropertyHolder own(offset_group, false);
-  const math::Vector2<int> offset = own.value_offset("offset", default_offset);
-  const std::vector<KeptArea> kept = kept_in_view(*this, balloon.get());
-  place_balloon_clear_of(*balloon, anchor.x() + offset.x(), anchor.y() + offset.y(), 20,
-                         [&](const Quib::Rect& body) { return covers_power_up_(body) || covers_any(body, kept); });
+  // A press on what it points at goes through it.
+  tandel::set_mouse_transparent(*text, true);
+  tandel::set_mouse_transparent(*balloon, true);
+  // It shows once it finds a clear place.
+  balloon->set_visible(false);
   control().add_child(*balloon);
   return balloon;
 }
 
-bool GameScreen::covers_power_up_(const Quib::Rect& body) const {
-  const auto covers = [&body](const std::shared_ptr<tandel::AnimationSpot>& picture) {
-    if (picture == nullptr) return false;
+std::vector<KeptArea> GameScreen::kept_for_balloon_(const tandel::Tooltip* self, math::Point2<int> bed) const {
+  std::vector<KeptArea> kept = kept_in_view(*this, self);
+  const auto add = [&kept](const std::shared_ptr<tandel::AnimationSpot>& picture) {
+    if (picture == nullptr) return;
     const math::Point2<int> at = picture->position();
     const math::Dimensions2<int> size = picture->dimensions();
-    return !body.Intersect(Quib::Rect(at.x(), at.y(), size.width(), size.height())).IsEmpty();
+    kept.push_back({"a power-up", Quib::Rect(at.x(), at.y(), size.width(), size.height())});
   };
-  if (farm_->owl().level() > 0 && covers(farm_->owl().animation())) return true;
+  if (farm_->owl().level() > 0) add(farm_->owl().animation());
   for (const PowerUpObject* power_up : {static_cast<const PowerUpObject*>(&farm_->altar()),
                                         static_cast<const PowerUpObject*>(&farm_->neptun()),
                                         static_cast<const PowerUpObject*>(&farm_->horn()),
                                         static_cast<const PowerUpObject*>(&farm_->clock())})
-    if (power_up->level() > 0 && covers(power_up->main_animation())) return true;
-  return false;
+    if (power_up->level() > 0) add(power_up->main_animation());
+  if (auto* controls = dynamic_cast<FarmScreenControls*>(farm_->hud())) {
+    const HintLayer& layer = controls->field().hint_layer();
+    const math::Point2<int> origin = layer.absolute_position();
+    for (Quib::Rect area : layer.kept_round(bed)) {
+      area.x += origin.x();
+      area.y += origin.y();
+      kept.push_back({"the field", area});
+    }
+  }
+  return kept;
+}
+
+void GameScreen::keep_field_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady, const Quib::Rect& named,
+                                     math::Point2<int> bed) {
+  const std::vector<KeptArea> kept = kept_for_balloon_(&balloon, bed);
+  const auto covers = [&](const Quib::Rect& body) { return covers_any(body, kept); };
+  if (balloon.is_visible()) {
+    const math::Point2<int> at = balloon.absolute_position();
+    const Quib::Rect frame(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
+    // It stays by what it names, and gives way only to what stays under it.
+    const bool apart = named.Intersect(frame).IsEmpty();
+    if (!steady.step(step_, covers(balloon_body(balloon))) && !apart) return;
+  }
+  if (keep_around(balloon, named, 20, covers) && balloon.is_visible()) steady.moved();
 }
 
 void GameScreen::update_well_balloon_() {
@@ -362,27 +388,74 @@ void GameScreen::update_well_balloon_() {
     well_balloon_delay_ = balloon_wait_seconds;
     return;
   }
-  if (well_balloon_) return;
-  if (well_balloon_delay_ > 0.0f) {
-    well_balloon_delay_ -= step_;
-    return;
+  if (!well_balloon_) {
+    if (well_balloon_delay_ > 0.0f) {
+      well_balloon_delay_ -= step_;
+      return;
+    }
+    well_balloon_ = make_balloon_("root/tutorial/@well_tt");
+    well_steady_ = SteadyPlace();
   }
   const math::Point2<int> at = well->absolute_position();
   const math::Dimensions2<int> size = well->dimensions();
-  well_balloon_ = make_balloon_("root/tutorial/@well_tt", "root/tutorial/well_tt", {0, -20},
-                                {at.x() + size.width() / 2, at.y() + size.height() / 2});
+  // Off the beds: every plant on the field is another's.
+  keep_field_balloon_(*well_balloon_, well_steady_, Quib::Rect(at.x(), at.y(), size.width(), size.height()),
+                      {-10000, -10000});
 }
 
-void GameScreen::show_first_flower_balloon_() {
-  first_flower_balloon_.reset();
-  for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
-    auto* plant = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (plant == nullptr || plant->has_products()) continue;
-    plant->set_product_timer(4.0f);
-    first_flower_balloon_ = make_balloon_("root/tutorial/@first_flower", "root/tutorial/first_flower",
-                                          {0, -80}, ridge->position());
+bool GameScreen::can_bloom_(Vegetation& plant) {
+  return !plant.is_dead() && plant.ridge() != nullptr && plant.ridge()->vegetation().get() == &plant &&
+         plant.products() != nullptr && plant.products()->has_free_node() && !plant.has_products();
+}
+
+Vegetation* GameScreen::first_flower_plant() const {
+  return first_flower_life_.expired() ? nullptr : first_flower_plant_;
+}
+
+void GameScreen::update_first_flower_balloon_() {
+  if (!first_flower_wanted_) return;
+  User* user = session_->user().get();
+  Vegetation* plant = first_flower_plant();
+  // Its word is kept once the plant bloomed; any first bloom makes the point.
+  if (user == nullptr || user->has_shown_hint("first_flower") || (plant != nullptr && plant->has_products())) {
+    first_flower_wanted_ = false;
+    first_flower_balloon_.reset();
+    first_flower_plant_ = nullptr;
+    first_flower_life_.reset();
     return;
   }
+  if (plant != nullptr && !can_bloom_(*plant)) {
+    // Eaten, dried or grown into a stage with no bloom: the promise goes with it.
+    first_flower_balloon_.reset();
+    plant = nullptr;
+  }
+  if (plant == nullptr) {
+    first_flower_life_.reset();
+    first_flower_plant_ = nullptr;
+    for (const std::shared_ptr<Ridge>& ridge : farm_->ridges()) {
+      auto* each = ridge ? dynamic_cast<Vegetation*>(ridge->vegetation().get()) : nullptr;
+      if (each == nullptr || !can_bloom_(*each)) continue;
+      plant = each;
+      break;
+    }
+    // No plant that can bloom yet: it waits for one.
+    if (plant == nullptr) return;
+    first_flower_plant_ = plant;
+    first_flower_life_ = plant->lifetime();
+  }
+  // The bloom it promises comes within a few seconds.
+  if (plant->product_timer() > first_bloom_seconds) plant->set_product_timer(first_bloom_seconds);
+  if (!first_flower_balloon_) {
+    first_flower_balloon_ = make_balloon_("root/tutorial/@first_flower");
+    first_flower_steady_ = SteadyPlace();
+  }
+  Quib::Rect named = plant->shown_area();
+  if (auto* controls = dynamic_cast<FarmScreenControls*>(farm_->hud())) {
+    const math::Point2<int> origin = controls->field().hint_layer().absolute_position();
+    named.x += origin.x();
+    named.y += origin.y();
+  }
+  keep_field_balloon_(*first_flower_balloon_, first_flower_steady_, named, plant->ridge()->position());
 }
 
 }  // namespace orvan::velmora

@@ -11,7 +11,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "game/controls/steady_place.h"
 #include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/game_event_hub.h"
@@ -31,6 +33,8 @@ class Farm;
 class Game;
 class GameSession;
 class SkillUpControl;
+class Vegetation;
+struct KeptArea;
 class StorageFullSignControl;
 
 // True while a game screen is the top screen (the ridges' editor reads it).
@@ -44,6 +48,8 @@ class GameScreen : public tandel::BasicScreen {
  public:
   static constexpr float balloon_wait_seconds = 5.0f;
   static constexpr float skill_notice_seconds = 10.0f;
+  // The first bloom's balloon points at a plant that blooms within this.
+  static constexpr float first_bloom_seconds = 3.0f;
 
   // Takes the session's game and its current farm, and builds the farm's
   // controls inside the root control.
@@ -73,6 +79,8 @@ class GameScreen : public tandel::BasicScreen {
   StorageFullSignControl* storage_full_sign() const { return storage_full_sign_.get(); }
   tandel::Tooltip* well_balloon() const { return well_balloon_.get(); }
   tandel::Tooltip* first_flower_balloon() const { return first_flower_balloon_.get(); }
+  // The plant the first bloom's balloon promised a bloom on; null for none.
+  Vegetation* first_flower_plant() const;
   size_t skill_notice_count() const { return skill_notices_.size(); }
 
  private:
@@ -113,13 +121,21 @@ class GameScreen : public tandel::BasicScreen {
   void update_no_water_sign_();
   void update_storage_full_sign_();
   void update_well_balloon_();
-  // True when the balloon's body covers a power-up of the farm.
-  bool covers_power_up_(const Quib::Rect& body) const;
-  void show_first_flower_balloon_();
-  std::unique_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key,
-                                                 const std::string& offset_group,
-                                                 math::Vector2<int> default_offset,
-                                                 math::Point2<int> anchor);
+  // What a field balloon speaking of the bed at `bed` leaves in view, on
+  // the window: the screen's controls, signs and counts, the power-ups,
+  // every other bed's plant, every creature, plate and floating text.
+  std::vector<KeptArea> kept_for_balloon_(const tandel::Tooltip* self, math::Point2<int> bed) const;
+  // Picks the plant to bloom first and keeps its balloon by it.
+  void update_first_flower_balloon_();
+  // A plant the balloon may promise a bloom on: alive on its bed, with a
+  // free node and no bloom yet.
+  static bool can_bloom_(Vegetation& plant);
+  std::unique_ptr<tandel::Tooltip> make_balloon_(const std::string& text_key);
+  // Shows, keeps or moves a field balloon by `named` (on the window): a
+  // shown one keeps its place (SteadyPlace); with no clear place it waits
+  // hidden.
+  void keep_field_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady, const Quib::Rect& named,
+                           math::Point2<int> bed);
   void end_day_();
 
   GameSession* session_;
@@ -143,7 +159,14 @@ class GameScreen : public tandel::BasicScreen {
   std::shared_ptr<InputHandler> input_handler_;
   std::shared_ptr<tandel::BasicScreen> game_menu_screen_;
   std::unique_ptr<tandel::Tooltip> first_flower_balloon_;
+  SteadyPlace first_flower_steady_;
+  // The plant promised a first bloom, and its life.
+  Vegetation* first_flower_plant_ = nullptr;
+  std::weak_ptr<const void> first_flower_life_;
+  // The first bloom is still to be pointed at on this visit.
+  bool first_flower_wanted_ = false;
   std::unique_ptr<tandel::Tooltip> well_balloon_;
+  SteadyPlace well_steady_;
   std::unique_ptr<StorageFullSignControl> no_water_sign_;
   std::unique_ptr<StorageFullSignControl> storage_full_sign_;
   std::shared_ptr<NoWaterListener> no_water_listener_;

@@ -303,34 +303,96 @@ TEST_F(GameScreenTest, AQueuedMedalIsAnnouncedAndAnUnknownOneIsDropped) {
   EXPECT_NE(screen->medal_screen(), nullptr);
 }
 
-TEST_F(GameScreenTest, OnTheFirstDayTheFirstFlowerIsPointedOutAndIsDueSoon) {
+// The first bloom's balloon keeps its word: it waits for a plant that can
+// bloom, makes that bloom come within seconds, and goes when it came.
+TEST_F(GameScreenTest, TheFirstBloomsBalloonPointsOnlyAtAPlantThatBloomsSoon) {
   GameDriver& driver = start();
   enter_farm(driver);
-  // A plant on the field (the new game's own start plants may be missing).
-  InventoryItemPtr seed = make_plant_item("daisy_1");
-  ASSERT_NE(seed, nullptr);
-  game->add_item(seed);
-  ASSERT_TRUE(farm->add_vegetation(seed));
-  Vegetation* plant = nullptr;
-  for (const auto& ridge : farm->ridges()) {
-    auto* p = dynamic_cast<Vegetation*>(ridge->vegetation().get());
-    if (p != nullptr && !p->has_products()) {
-      plant = p;
-      break;
-    }
-  }
-  ASSERT_NE(plant, nullptr);
+  for (const auto& ridge : farm->ridges())
+    if (ridge) ridge->clear_vegetation();
   // The thirsty plants' hint would stop the farm under it.
   GameSession::instance()->user()->add_shown_hint("water");
-  // Back on top after a pause, the screen looks for the first flower again.
+  // Back on top after a pause, the screen looks for the first bloom again.
   driver.key_at(driver.tick() + 1, platform::vk::Space);
   ASSERT_TRUE(driver.run_ticks(14));
   driver.click_at(driver.tick() + 1, 400, 300);
   ASSERT_TRUE(driver.run_ticks(3));
+  const auto plant_on_field = [&](const char* name) -> Vegetation* {
+    InventoryItemPtr seed = make_plant_item(name);
+    if (seed == nullptr) return nullptr;
+    game->add_item(seed);
+    if (!farm->add_vegetation(seed)) return nullptr;
+    for (const auto& ridge : farm->ridges())
+      if (auto* p = dynamic_cast<Vegetation*>(ridge->vegetation().get()); p != nullptr && p->name() == name) {
+        // Planted this way a plant may come in bloom or due at once: as a
+        // plant fresh in the morning, its first bloom is seconds away.
+        if (p->products() != nullptr) p->products()->clear_products();
+        p->set_product_timer(10.0f);
+        if (p->has_products()) continue;
+        return p;
+      }
+    return nullptr;
+  };
+  // A bulb and a sprout with no bloom to come: nothing to promise.
+  Vegetation* bulb = plant_on_field("tulip_0");
+  ASSERT_NE(bulb, nullptr);
+  Vegetation* sprout = plant_on_field("daisy_1");
+  ASSERT_NE(sprout, nullptr);
+  const float bulb_timer = bulb->product_timer();
+  ASSERT_TRUE(driver.run_ticks(100));
+  EXPECT_EQ(screen->first_flower_balloon(), nullptr);
+  EXPECT_EQ(screen->first_flower_plant(), nullptr);
+  EXPECT_FLOAT_EQ(bulb->product_timer(), bulb_timer) << "a bulb's time is its own";
+  // A young daisy bears: it is the one pointed at, and it blooms soon.
+  Vegetation* daisy = plant_on_field("daisy_0");
+  ASSERT_NE(daisy, nullptr);
+  ASSERT_TRUE(driver.run_ticks(2));
   ASSERT_NE(screen->first_flower_balloon(), nullptr);
+  EXPECT_EQ(screen->first_flower_plant(), daisy);
+  EXPECT_LE(daisy->product_timer(), GameScreen::first_bloom_seconds);
   testing::keep_frame(driver, "game_screen_first_flower");
-  // Its next product is due in 4 seconds (whether it grows is the plant's).
-  EXPECT_FLOAT_EQ(plant->product_timer(), 4.0f);
+  const uint64_t most = static_cast<uint64_t>((GameScreen::first_bloom_seconds + 0.5f) / screen->step());
+  uint64_t ticks = 0;
+  for (; ticks < most && !daisy->has_products(); ++ticks) ASSERT_TRUE(driver.run_ticks(1));
+  EXPECT_TRUE(daisy->has_products()) << "the bloom came within " << ticks * screen->step() << " s";
+  ASSERT_TRUE(driver.run_ticks(1));
+  EXPECT_EQ(screen->first_flower_balloon(), nullptr) << "it goes once the bloom opens";
+}
+
+// A promised plant that is lost takes the promise with it; the next plant
+// that can bloom is pointed at instead.
+TEST_F(GameScreenTest, TheFirstBloomsBalloonGoesWithItsPlant) {
+  GameDriver& driver = start();
+  enter_farm(driver);
+  for (const auto& ridge : farm->ridges())
+    if (ridge) ridge->clear_vegetation();
+  GameSession::instance()->user()->add_shown_hint("water");
+  driver.key_at(driver.tick() + 1, platform::vk::Space);
+  ASSERT_TRUE(driver.run_ticks(14));
+  driver.click_at(driver.tick() + 1, 400, 300);
+  ASSERT_TRUE(driver.run_ticks(3));
+  for (int i = 0; i < 2; ++i) {
+    InventoryItemPtr seed = make_plant_item("daisy_0");
+    ASSERT_NE(seed, nullptr);
+    game->add_item(seed);
+    ASSERT_TRUE(farm->add_vegetation(seed));
+  }
+  for (const auto& ridge : farm->ridges())
+    if (auto* p = dynamic_cast<Vegetation*>(ridge->vegetation().get()); p != nullptr && p->products() != nullptr) {
+      p->products()->clear_products();
+      p->set_product_timer(10.0f);
+    }
+  ASSERT_TRUE(driver.run_ticks(2));
+  Vegetation* first = screen->first_flower_plant();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(screen->first_flower_balloon(), nullptr);
+  Ridge* bed = first->ridge();
+  bed->clear_vegetation();
+  ASSERT_TRUE(driver.run_ticks(1));
+  Vegetation* next = screen->first_flower_plant();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next->ridge(), bed) << "the balloon follows a plant that is there";
+  EXPECT_LE(next->product_timer(), GameScreen::first_bloom_seconds);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/app/custom_cursor.h"
 #include "game/app/farm_screen_system.h"
 #include "game/app/resource_manager.h"
+#include "game/controls/kept_in_view.h"
 #include "game/controls/place_balloon.h"
 #include "game/controls/stats_panel.h"
 #include "game/economy/medal.h"
@@ -726,13 +727,14 @@ void TownScreen::show_farm_balloon() {
   text->fit_to_text();
   tandel::set_mouse_transparent(*text, true);
   auto balloon = std::make_shared<tandel::Tooltip>("root/tutorial/baloon", text);
-  balloon->flip_vertically();
   tandel::set_mouse_transparent(*balloon, true);
   const math::Point2<int> at = shop_screen_farm_->absolute_position();
   const math::Dimensions2<int> size = shop_screen_farm_->dimensions();
-  // With no place clear of the quest givers it waits hidden for the next turn.
-  if (!place_balloon_clear_of(*balloon, at.x() + size.width() / 2, at.y() + size.height() / 2 + 30, 20,
-                              [this](const Quib::Rect& body) { return covers_quest_giver_(body); }))
+  // The one rule: its tail in the way to the farm, clear of the quest givers
+  // and of all the town shows; with no clear place it waits for the next turn.
+  const std::vector<KeptArea> kept = kept_in_view(*this, balloon.get(), shop_screen_farm_.get());
+  if (!place_around(*balloon, Quib::Rect(at.x(), at.y(), size.width(), size.height()), 20,
+                    [&](const Quib::Rect& body) { return covers_quest_giver_(body) || covers_any(body, kept); }))
     return;
   farm_balloon_ = std::move(balloon);
   control().add_child(*farm_balloon_);

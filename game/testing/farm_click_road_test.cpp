@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/app/app.h"
+#include "game/app/farm_screen_system.h"
 #include "game/controls/field_control.h"
 #include "game/controls/hint_layer.h"
 #include "game/objects/bug.h"
@@ -99,7 +100,10 @@ TEST_P(FarmClickRoadTest, AThirstyPlantClickedWhereItIsDrawnIsWatered) {
   for (int i = 0; i < 12000 && step != Step::done; ++i) {
     auto* day = player.top_as<GameScreen>();
     const std::shared_ptr<User> user = GameSession::instance() ? GameSession::instance()->user() : nullptr;
-    if (day == nullptr || user == nullptr || !user->has_shown_hint("water") || day->day_over()) {
+    // A lesson shown in this step is pushed in the next: the field is not
+    // the player's until it has come and gone.
+    const bool settled = driver.app().farm_screen_system().no_queued_commands();
+    if (day == nullptr || user == nullptr || !user->has_shown_hint("water") || day->day_over() || !settled) {
       ASSERT_TRUE(player.act()) << where();
       continue;
     }

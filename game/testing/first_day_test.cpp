@@ -180,13 +180,16 @@ TEST_F(FirstDayTest, ANewPlayerWhoFollowsTheHintsWinsTheFirstDay) {
   game()->events().add_listener(&watch);
   std::vector<std::string> hints;
   std::string last_hint;
-  for (int i = 0; i < 4000 && player.deeds().days_ended == 0; ++i) {
+  // Looked for after every step: a lesson may come and go within one of
+  // the player's actions.
+  driver.after_each_tick([&] {
     if (auto* hint = player.top_as<TutorialScreen>(); hint != nullptr && hint->hint() != last_hint) {
       last_hint = hint->hint();
       hints.push_back(last_hint);
     }
-    ASSERT_TRUE(player.act()) << player.last_action();
-  }
+  });
+  for (int i = 0; i < 4000 && player.deeds().days_ended == 0; ++i) ASSERT_TRUE(player.act()) << player.last_action();
+  driver.after_each_tick({});
   game()->events().remove_listener(&watch);
   ASSERT_GT(player.deeds().days_ended, 0) << player.top_type() << " after " << player.last_action();
   EXPECT_EQ(game()->day(), day);

@@ -232,8 +232,8 @@ class FirstDaysViewTest : public FirstDaysFixture {
   }
 
   // The flowers on the stats panel of whichever screen is on top, read at
-  // every tick: the panel counts every flower held, the lesson's lent
-  // camomiles with the player's own; those of the box are never over its
+  // every tick: the panel counts the flowers in the box, the player's own
+  // (the lesson's lent camomiles are in no box); those are never over its
   // size, and a change of screen (into the bouquets screen, where the
   // florist lends the camomiles, and out of it, where they go back) leaves
   // them as they were. On the bouquets screen the basket shows what the box
@@ -260,7 +260,8 @@ class FirstDaysViewTest : public FirstDaysFixture {
         keep_frame(*driver_, frame_name("box_" + key));
         ADD_FAILURE() << screen << " says Flowers " << count << " " << what << " on day " << day;
       };
-      if (std::stoi(count) != held) fault("held_" + screen, "while " + std::to_string(held) + " are held");
+      if (std::stoi(count) != own)
+        fault("held_" + screen, "while " + std::to_string(own) + " of " + std::to_string(held) + " held are the box's");
       if (slash != std::string::npos && own > std::stoi(count.substr(slash + 1)))
         fault("over_" + screen, "with " + std::to_string(own) + " of the player's own");
       // On the bouquets screen the basket shows every flower held and not

@@ -159,6 +159,7 @@ struct GameDriver::Impl {
   uint64_t check_redraws_every = 0;
   std::unique_ptr<RedrawCheck> redraw_check;
   std::unique_ptr<CourseLog> course = CourseLog::from_environment();
+  std::function<void()> each_tick;
   std::string frames_outside;
   std::function<bool()> frames_outside_shown;
 
@@ -430,9 +431,12 @@ bool GameDriver::run_to_tick(uint64_t target) {
       if (due || moved) s.redraw_check->check(*this);
     }
     if (s.course && !ended()) s.course->after_tick(*this);
+    if (s.each_tick && !ended()) s.each_tick();
   }
   return !ended();
 }
+
+void GameDriver::after_each_tick(std::function<void()> watch) { impl_->each_tick = std::move(watch); }
 
 bool GameDriver::run_ticks(uint64_t count) { return run_to_tick(tick() + count); }
 

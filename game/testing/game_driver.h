@@ -164,6 +164,9 @@ class GameDriver {
   int picture_top() const;
   // Anything else, run just before that tick.
   void at(uint64_t tick, std::function<void()> action);
+  // Run after every tick from now on (empty: no more): a watch that must
+  // see each step, however many steps a player's action takes.
+  void after_each_tick(std::function<void()> watch);
 
   // --- running ---------------------------------------------------------------
   // Runs until `tick` ticks have run in all; false when the program ended

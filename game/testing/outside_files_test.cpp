@@ -624,16 +624,20 @@ TEST(OutsideFilesTest, ALockHeldElsewhereNeverKeepsTheProgramFromEnding) {
 // anything is played or saved, with a message naming it, and status 1.
 TEST(OutsideFilesTest, ADemoOtherThanItsHeaderSaysIsRefused) {
   platform::test_support::TempFolder temp("velmora-outside-demo");
-  const std::string older = text_of(fs::path(TESTDATA_DIR) / "golden/3d/first_day.dmo");
-  ASSERT_GT(older.size(), 1000u);
-  ASSERT_EQ(older[4], 2) << "the kept demo is of the version without a check sum";
-  // The same demo with its check sum, as the program writes it now.
-  std::string whole = older;
-  whole[4] = 3;
-  whole += "VCRC";
+  // The kept demo is as the program writes it now, with its check sum.
+  const std::string whole = text_of(fs::path(TESTDATA_DIR) / "golden/3d/first_day.dmo");
+  ASSERT_GT(whole.size(), 1000u);
+  ASSERT_EQ(whole[4], 3) << "the kept demo is of the version with a check sum";
+  const std::size_t summed = whole.size() - 8;
+  ASSERT_EQ(whole.substr(summed, 4), "VCRC");
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(whole.data()),
-                          static_cast<uInt>(whole.size()));
-  for (int i = 0; i < 4; ++i) whole.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+                          static_cast<uInt>(summed + 4));
+  std::string sum;
+  for (int i = 0; i < 4; ++i) sum.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  ASSERT_EQ(whole.substr(summed + 4), sum) << "the kept demo's check sum matches";
+  // The same demo as the older version wrote it: no check sum after its events.
+  std::string older = whole.substr(0, summed);
+  older[4] = 2;
   const auto flipped = [](std::string bytes) {
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] ^= 0x5A;
     return bytes;

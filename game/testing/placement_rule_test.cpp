@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "game/controls/sell_products_control.h"
 #include "game/controls/shop_button_ctrl.h"
 #include "game/controls/stats_panel.h"
+#include "game/controls/steady_place.h"
 #include "game/controls/storage_full_sign_control.h"
 #include "game/objects/bug.h"
 #include "game/objects/bug_farm_world.h"
@@ -260,13 +262,16 @@ class PlacementChecker {
       against(name, rect_of(*tooltip), tooltip.get(), named);
       if (!reads_well(*tooltip)) fault(name + " has fewer than three words on a line", moment);
     }
-    // The field's plates.
-    if (auto* game_screen = dynamic_cast<const GameScreen*>(top)) check_field(*game_screen, needed, moment, seen);
+    // The field's plates and balloons.
+    if (auto* game_screen = dynamic_cast<const GameScreen*>(top))
+      // On the farm's clock, which the plates keep (a day run out at once runs it fast).
+      check_field(*game_screen, needed, tips, -static_cast<double>(game_screen->farm().time_left()), moment, seen);
     // What appears in a step is drawn in the next: kept after one more.
     if (!seen.empty() && shot_.insert(typeid(*top).name() + seen).second && driver.run_ticks(1)) keep(driver, moment);
   }
 
-  void check_field(const GameScreen&, const std::vector<Needed>& needed, const std::string& moment,
+  void check_field(const GameScreen& screen, const std::vector<Needed>& needed,
+                   const std::vector<const tandel::Tooltip*>& tips, double now, const std::string& moment,
                    std::string& seen) {
     std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
     std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
@@ -328,7 +333,93 @@ class PlacementChecker {
         if (thing.bed == mark.bed) own = thing.rect;
       const Quib::Rect near(area.x - 2, area.y - 2, area.width + 4, area.height + 4);
       if (!overlaps(near, own)) fault(name + " " + str(area) + " stands apart from its bed " + str(own), moment);
+      // A warning leaves the plant it asks for in view.
+      if (mark.warning && !mark.hurting)
+        for (const Thing& thing : things)
+          if (thing.bed == mark.bed && overlaps(area, thing.rect))
+            fault(name + " " + str(area) + " hides the plant it asks for", moment);
     }
+    follow_plates(marks, origin, now, moment);
+    // The field's balloons: off every other bed's plant and every plate; a
+    // creature passes under one for a moment at most.
+    const Vegetation* named = screen.first_flower_plant();
+    std::set<const tandel::Tooltip*> shown_tips;
+    for (const tandel::Tooltip* tip : tips) {
+      if (!tip->is_visible()) continue;
+      shown_tips.insert(tip);
+      const Quib::Rect body = balloon_body(*tip);
+      const std::string name = "the balloon \"" + text_of(*tip) + "\"";
+      bool over_creature = false;
+      for (const Thing& thing : things) {
+        if (!overlaps(body, thing.rect)) continue;
+        if (thing.what == "a creature") {
+          over_creature = true;
+          continue;
+        }
+        if (tip == screen.first_flower_balloon() && named != nullptr && named->ridge() != nullptr &&
+            thing.bed == named->ridge()->position())
+          continue;
+        fault(name + " " + str(body) + " covers " + thing.what + " " + str(thing.rect), moment);
+      }
+      for (const FieldMarks::View& mark : marks)
+        if (!mark.hidden && overlaps(body, Quib::Rect(mark.area.x + origin.x(), mark.area.y + origin.y(),
+                                                      mark.area.width, mark.area.height)))
+          fault(name + " " + str(body) + " covers the plate \"" + narrow(mark.text) + "\"", moment);
+      if (!over_creature) {
+        over_creature_since_.erase(tip);
+        continue;
+      }
+      const double since = over_creature_since_.try_emplace(tip, now).first->second;
+      if (now - since > SteadyPlace::moment + SteadyPlace::least_stay + 0.1)
+        fault(name + " stands over a creature for " + std::to_string(now - since) + " s", moment);
+    }
+    for (auto it = over_creature_since_.begin(); it != over_creature_since_.end();)
+      it = shown_tips.count(it->first) != 0 ? std::next(it) : over_creature_since_.erase(it);
+  }
+
+  // Follows the field's plates after every step (a player's action takes
+  // several): a plate's second is counted from the step it showed or moved,
+  // not from the moment a check first saw it.
+  void watch(GameDriver& driver) {
+    const auto* screen = dynamic_cast<const GameScreen*>(top_screen(driver.app().farm_screen_system()));
+    std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
+    std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
+    auto* controls = farm ? dynamic_cast<FarmScreenControls*>(farm->hud()) : nullptr;
+    if (screen == nullptr || controls == nullptr) return;
+    HintLayer& layer = controls->field().hint_layer();
+    follow_plates(layer.marks(), layer.absolute_position(), -static_cast<double>(screen->farm().time_left()),
+                  "step_" + std::to_string(driver.tick()));
+  }
+
+  // Once shown a plate keeps its place: a move at most once a second.
+  void follow_plates(const std::vector<FieldMarks::View>& marks, math::Point2<int> origin, double now,
+                     const std::string& moment) {
+    std::set<PlateKey> seen_plates;
+    for (const FieldMarks::View& mark : marks) {
+      if (mark.hidden) continue;
+      const Quib::Rect area(mark.area.x + origin.x(), mark.area.y + origin.y(), mark.area.width, mark.area.height);
+      const PlateKey key{mark.bed.x(), mark.bed.y(), narrow(mark.text)};
+      seen_plates.insert(key);
+      auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left, now});
+      // A shown loss counts down with the farm's clock: one with more time
+      // left than that is a new plate of the same words at that bed.
+      if (!fresh && !mark.warning &&
+          mark.seconds_left + (now - at->second.seen) > at->second.seconds_left + 0.01)
+        at->second = {area, now, mark.seconds_left, now};
+      at->second.seconds_left = mark.seconds_left;
+      at->second.seen = now;
+      if (!fresh && at->second.area != area) {
+        ++plate_moves_;
+        if (now - at->second.since < SteadyPlace::least_stay - 0.01)
+          fault("the plate \"" + narrow(mark.text) + "\" moved twice within a second: " +
+                    str(at->second.area) + " to " + str(area) + " after " + std::to_string(now - at->second.since) +
+                    " s",
+                moment);
+        at->second = {area, now, mark.seconds_left, now};
+      }
+    }
+    for (auto it = plate_places_.begin(); it != plate_places_.end();)
+      it = seen_plates.count(it->first) != 0 ? std::next(it) : plate_places_.erase(it);
   }
 
   void keep(const GameDriver& driver, const std::string& moment) {
@@ -357,8 +448,19 @@ class PlacementChecker {
   int plates_ = 0;
   int waiting_plates_ = 0;
   int hurting_plates_ = 0;
+  int plate_moves_ = 0;
 
  private:
+  using PlateKey = std::tuple<int, int, std::string>;
+  struct PlatePlace {
+    Quib::Rect area;
+    double since = 0;
+    float seconds_left = 0;
+    // The farm's time it was last seen.
+    double seen = 0;
+  };
+  std::map<PlateKey, PlatePlace> plate_places_;
+  std::map<const tandel::Tooltip*, double> over_creature_since_;
   std::string mode_;
   std::set<std::string> faults_;
   std::set<std::string> shot_;
@@ -386,6 +488,7 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
   ScriptedPlayer player(driver, goals);
   PlacementChecker checker(mode_name(GetParam()) + "_days");
   checker.lessons_show = true;
+  driver.after_each_tick([&] { checker.watch(driver); });
   // A lesson with no clear place shows where it hides least of the
   // screen's own pictures (the orders' flowers below the Back button),
   // never over a control, an offer, a price, a title or a count.
@@ -419,6 +522,7 @@ TEST_P(PlacementRuleTest, TheFirstFiveDaysKeepEveryPlateBalloonAndTooltipClear) 
       }
     }
   }
+  driver.after_each_tick({});
   EXPECT_TRUE(done()) << player.top_type() << " after " << player.last_action();
   EXPECT_GT(checker.checks_, 0);
 }
@@ -626,7 +730,7 @@ TEST_P(BusyLateDayTest, PlatesOnAFullFieldCoverNoOtherBedNorCreature) {
   // over the creature, and moves once it has gone.
   EXPECT_EQ(checker.waiting_plates_, 0);
   std::cout << checker.hurting_plates_ << " of " << checker.plates_
-            << " plates shown over a creature at their own bed\n";
+            << " plates shown over a creature at their own bed; " << checker.plate_moves_ << " moves\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BusyLateDayTest,

@@ -1200,8 +1200,8 @@ bool back_to_shop(ScriptedPlayer& player) {
 // The lesson's camomile placed into the first order, the program ended and
 // started again on its files, the game continued: the shop and the bouquets
 // screen show every count as before, and opening the bouquets again gives
-// no flower. The HUD counts every flower held on every screen, the
-// lesson's lent camomiles with the player's own while they lie in the basket.
+// no flower. The HUD counts the box's flowers on every screen: the player's
+// own, not the lesson's lent camomiles that lie in the basket.
 TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
   FlowerCounts in_shop;
   FlowerCounts on_board;
@@ -1241,7 +1241,7 @@ TEST_F(RealProgramFaultTest, ARestartKeepsEveryCountOfAFlowerPlacedInAnOrder) {
   }
   for (const FlowerCounts* counts : {&in_shop, &on_board}) {
     const std::wstring& hud = counts->hud;
-    EXPECT_EQ(hud.substr(0, hud.find(L'/')), std::to_wstring(counts->stored)) << *counts;
+    EXPECT_EQ(hud.substr(0, hud.find(L'/')), std::to_wstring(counts->stored - counts->lent)) << *counts;
   }
 
   DriverOptions restart = options;

@@ -677,9 +677,11 @@ bool ScriptedPlayer::on_shop_(ShopScreenFarm& shop) {
                                            pick->plant->products()->has_free_node())))
           pick = &entry;
       }
+    if (!goals_.plants.empty()) pick = chosen_plant_(choice);
     if (pick != nullptr)
       for (const auto& entry : choice->entries())
         if (&entry == pick) {
+          if (!goals_.plants.empty()) ++next_plant_;
           last_action_ = "buys " + entry.plant->name() + " of " + std::to_string(choice->entries().size());
           const math::Point2<int> at = choice->absolute_position();
           click_point(at.x() + entry.position.x() + 5,
@@ -1311,15 +1313,25 @@ bool ScriptedPlayer::plant_bed_(ShopViewControl& view) {
       best = score;
     }
   }
+  if (!goals_.plants.empty()) pick = chosen_plant_(choice);
   if (pick == nullptr) {
     view.close_popup();
     return false;
   }
+  if (!goals_.plants.empty()) ++next_plant_;
   last_action_ = "buys " + pick->plant->name() + " of " + std::to_string(choice->entries().size());
   const math::Point2<int> at = choice->absolute_position();
   click_point(at.x() + pick->position.x() + 5, at.y() + choice->dimensions().height() - 5, 3);
   ++deeds_.plants_bought;
   return true;
+}
+
+const BuyVegetationControl::Entry* ScriptedPlayer::chosen_plant_(const BuyVegetationControl* choice) const {
+  if (choice == nullptr || goals_.plants.empty()) return nullptr;
+  const std::string& wanted = goals_.plants[next_plant_ % goals_.plants.size()];
+  for (const auto& entry : choice->entries())
+    if (entry.affordable && entry.plant != nullptr && entry.plant->name() == wanted) return &entry;
+  return nullptr;
 }
 
 bool ScriptedPlayer::replace_plant_(ShopViewControl& view) {

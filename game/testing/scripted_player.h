@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/buy_vegetation_control.h"
 #include "game/testing/farm_watch.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/player_hand.h"
@@ -95,6 +96,9 @@ struct PlayerGoals {
   // short of it. Off, the day starts dry, as the campaigns' runs measured
   // in content/README.md play it.
   bool buys_water = false;
+  // The plants the player buys, by name ("tulip_0"), taken in turn; where
+  // none of them is offered or affordable, none. Empty: its own choice.
+  std::vector<std::string> plants;
 
   // The whole game at twelve farm steps a tick: a few days in minutes.
   static PlayerGoals fast_campaign() {
@@ -240,6 +244,8 @@ class ScriptedPlayer {
   bool on_shop_campaign_(ShopScreenFarm& shop);
   bool plant_bed_(ShopViewControl& view);
   bool replace_plant_(ShopViewControl& view);
+  // The goals' next plant among those offered, if affordable.
+  const BuyVegetationControl::Entry* chosen_plant_(const BuyVegetationControl* choice) const;
   void sell_spare_products_();
   // The bouquets screen is on the stack, on top or under a hint.
   bool bouquets_stacked_() const;
@@ -300,6 +306,8 @@ class ScriptedPlayer {
   // The day the shop's upkeep (sales, upgrades) was done.
   int upkeep_day_ = -1;
   int plant_tries_ = 0;
+  // The next of the goals' plants to buy.
+  std::size_t next_plant_ = 0;
   int replaced_day_ = -1;
   // The day water was last looked to.
   int water_day_ = -1;

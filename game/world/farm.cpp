@@ -93,10 +93,7 @@ StorageField Farm::storage_field_(bool water) {
       inventory_.sweep();
     };
   } else {
-    field.item_count = [this] {
-      InventoryGroup* products = inventory_.find_group("product");
-      return products ? products->total_count() : 0;
-    };
+    field.item_count = [this] { return products_in_box(); };
     field.discard = [this](int count) {
       InventoryGroup* products = inventory_.find_group("product");
       if (!products) return;

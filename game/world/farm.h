@@ -204,6 +204,8 @@ class Farm : public FarmServices {
   // and keeps the rest spare; nothing when there are not enough ridges.
   void set_ridges(int count, int on_sale);
   int planted_ridge_count() const;
+  // The flowers its box holds: its stored ones less those lent for a lesson.
+  int products_in_box();
   int installed_ridge_count() const { return static_cast<int>(ridges_.size()); }
   int ridge_total() const { return static_cast<int>(ridges_.size() + ridges_for_sale_.size()); }
   // True for an installed ridge without a plant or with a used one; the

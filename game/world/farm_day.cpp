@@ -285,9 +285,7 @@ std::shared_ptr<EffectsObject> make_effect(const char* kind, const std::string& 
 
 void Farm::show_product_effect(const math::Vector2<float>& from, const std::string& product) {
   if (!effects_shown()) return;
-  InventoryGroup* products = inventory_.find_group("product");
-  const int count = products ? products->total_count() : 0;
-  effects_.push_back(make_effect("product", product, from, level_top(product_storage_, count, 0)));
+  effects_.push_back(make_effect("product", product, from, level_top(product_storage_, products_in_box(), 0)));
 }
 
 void Farm::show_water_effect(const math::Vector2<float>& to) {

@@ -124,6 +124,14 @@ void Farm::set_ridges(int count, int on_sale) {
   if (game_ != nullptr) game_->refresh_inventories();
 }
 
+int Farm::products_in_box() {
+  InventoryGroup* products = inventory_.find_group("product");
+  const int stored = products ? products->total_count() : 0;
+  // Lent flowers are the current farm's only.
+  const bool current = game_ != nullptr && game_->current_farm().get() == this;
+  return std::max(0, stored - (current ? game_->lent_products_held() : 0));
+}
+
 int Farm::planted_ridge_count() const {
   return static_cast<int>(std::count_if(ridges_.begin(), ridges_.end(),
                                         [](const auto& r) { return r->vegetation() != nullptr; }));

@@ -72,8 +72,7 @@ bool FarmHelperField::is_thirsty(const Ridge& ridge) const {
 }
 
 bool FarmHelperField::storage_full() {
-  InventoryGroup* products = farm_.inventory().find_group("product");
-  return (products ? products->total_count() : 0) >= farm_.product_capacity();
+  return farm_.products_in_box() >= farm_.product_capacity();
 }
 
 void FarmHelperField::gather_products(Ridge& ridge) {

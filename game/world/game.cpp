@@ -299,6 +299,13 @@ void Game::take_back_lent_products() {
   take_items(kind, held);
 }
 
+int Game::products_in_box() {
+  const Product probe;
+  const InventoryGroup* group = inventory_for(probe).find_group("product");
+  const int stored = group != nullptr ? group->total_count() : 0;
+  return std::max(0, stored - lent_products_held());
+}
+
 InventoryManager& Game::inventory_for(const InventoryItem& item) {
   if (item.kept_on_farm()) {
     if (FarmServices* farm = current_farm_services()) return farm->inventory();

@@ -234,6 +234,9 @@ class Game {
   int lent_products_held();
   // The lender takes back those still held; none are lent after.
   void take_back_lent_products();
+  // The flowers the farm's box holds: those stored less the lent ones held.
+  // Every count of the box shows this number.
+  int products_in_box();
   ItemCreator& item_creator() { return item_creator_; }
 
   // The session that plays this game (not owned); null until it starts.
