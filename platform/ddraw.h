@@ -50,6 +50,9 @@ struct DisplayMachine {
                             0x97, 0x4e, 0x26, 0x01}};
   // The year of the adapter's driver file (0: its date cannot be read).
   int driverYear = 2024;
+  // Full-screen modes are shown scaled to the whole screen with their aspect
+  // kept (bands beside or above): a mode of any shape looks right there.
+  bool modesKeepAspect = false;
 
   DisplayMachine();
 };

@@ -516,7 +516,8 @@ bool reach_farm(RunningProgram& program) {
 // window in a window), or over its sky.
 enum class Pointer { above, over, below };
 
-// Moves the pointer there; false when the screen has no room for it.
+// Moves the pointer there (above: beside the picture where it fills the
+// screen's height); false when the screen has no room for it.
 bool rest_pointer(Pointer where) {
   const std::optional<Picture> p = picture();
   if (!p) return false;
@@ -524,6 +525,11 @@ bool rest_pointer(Pointer where) {
   int y = p->y + p->window_y(20);
   if (where == Pointer::above) y = p->y + p->window_y(0) - 16;
   if (where == Pointer::below) y = p->y + p->window_y(600) + 16;
+  if (where == Pointer::above && y < 0 && p->x + p->window_x(0) >= 16) {
+    // A wide screen's picture fills its height: the band beside it.
+    return XvfbDisplay::Run("xdotool mousemove " + std::to_string(p->x + p->window_x(0) - 16) + " " +
+                            std::to_string(p->y + p->window_y(300))) == 0;
+  }
   if (y < 0 || y >= display().height) return false;
   return XvfbDisplay::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)) == 0;
 }

@@ -179,7 +179,9 @@ int DDInterface::InitWindowed() {
 
 int DDInterface::InitFullScreen() {
   Trace(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", desktopWidth, desktopHeight, desktopRatio);
-  if (is3DMode) {
+  // A screen that keeps a mode's aspect itself shows the picture's own mode
+  // undistorted: scaling it here as well would only cost twice.
+  if (is3DMode && !platform::DisplaySystem::Get().Machine().modesKeepAspect) {
     const long long a = drawRatio.numerator, b = drawRatio.denominator;
     const long long c = desktopRatio.numerator, d = desktopRatio.denominator;
     if (a * d / b < c || a < c * b / d) {

@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
     platform::InstallHeadlessAudio();
   }
   platform::DisplayMachine machine;
+  // The window scales a full-screen picture to the screen with its aspect kept.
+  machine.modesKeepAspect = sdl != nullptr && sdl->Available();
   const platform::WindowRect desktop = platform::Windows().DesktopRect();
   machine.desktopWidth = desktop.width;
   machine.desktopHeight = desktop.height;
