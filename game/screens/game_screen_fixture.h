@@ -24,6 +24,7 @@
 #include "game/world/game_session.h"
 #include "game/world/saved_slots.h"
 #include "game/world/user.h"
+#include "platform/virtual_keys.h"
 
 namespace orvan::velmora {
 
@@ -97,6 +98,19 @@ class GameScreenTest : public ProfileBeforeMenuTest {
     for (int i = 0; i < 400 && is_level_loading(); ++i) ASSERT_TRUE(driver.run_ticks(1));
     ASSERT_FALSE(is_level_loading());
     ASSERT_TRUE(driver.run_ticks(2));
+  }
+  // The farm entered with no plant and left after a pause: back on top, the
+  // screen looks for the first bloom again. The thirsty plants' hint is
+  // taken as read (it would stop the farm under it).
+  void empty_farm_after_a_pause(GameDriver& driver) {
+    enter_farm(driver);
+    for (const auto& ridge : farm->ridges())
+      if (ridge) ridge->clear_vegetation();
+    GameSession::instance()->user()->add_shown_hint("water");
+    driver.key_at(driver.tick() + 1, platform::vk::Space);
+    ASSERT_TRUE(driver.run_ticks(14));
+    driver.click_at(driver.tick() + 1, 400, 300);
+    ASSERT_TRUE(driver.run_ticks(3));
   }
   std::string top(GameDriver& driver) { return driver.stack().back().type; }
 

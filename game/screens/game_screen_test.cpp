@@ -307,16 +307,7 @@ TEST_F(GameScreenTest, AQueuedMedalIsAnnouncedAndAnUnknownOneIsDropped) {
 // bloom, makes that bloom come within seconds, and goes when it came.
 TEST_F(GameScreenTest, TheFirstBloomsBalloonPointsOnlyAtAPlantThatBloomsSoon) {
   GameDriver& driver = start();
-  enter_farm(driver);
-  for (const auto& ridge : farm->ridges())
-    if (ridge) ridge->clear_vegetation();
-  // The thirsty plants' hint would stop the farm under it.
-  GameSession::instance()->user()->add_shown_hint("water");
-  // Back on top after a pause, the screen looks for the first bloom again.
-  driver.key_at(driver.tick() + 1, platform::vk::Space);
-  ASSERT_TRUE(driver.run_ticks(14));
-  driver.click_at(driver.tick() + 1, 400, 300);
-  ASSERT_TRUE(driver.run_ticks(3));
+  ASSERT_NO_FATAL_FAILURE(empty_farm_after_a_pause(driver));
   const auto plant_on_field = [&](const char* name) -> Vegetation* {
     InventoryItemPtr seed = make_plant_item(name);
     if (seed == nullptr) return nullptr;
@@ -363,14 +354,7 @@ TEST_F(GameScreenTest, TheFirstBloomsBalloonPointsOnlyAtAPlantThatBloomsSoon) {
 // that can bloom is pointed at instead.
 TEST_F(GameScreenTest, TheFirstBloomsBalloonGoesWithItsPlant) {
   GameDriver& driver = start();
-  enter_farm(driver);
-  for (const auto& ridge : farm->ridges())
-    if (ridge) ridge->clear_vegetation();
-  GameSession::instance()->user()->add_shown_hint("water");
-  driver.key_at(driver.tick() + 1, platform::vk::Space);
-  ASSERT_TRUE(driver.run_ticks(14));
-  driver.click_at(driver.tick() + 1, 400, 300);
-  ASSERT_TRUE(driver.run_ticks(3));
+  ASSERT_NO_FATAL_FAILURE(empty_farm_after_a_pause(driver));
   for (int i = 0; i < 2; ++i) {
     InventoryItemPtr seed = make_plant_item("daisy_0");
     ASSERT_NE(seed, nullptr);

@@ -26,6 +26,27 @@ class TextSpotTest : public testing::Test {
     spot.draw(g);
     return canvas;
   }
+  // The alignment case applied and the spot drawn in 48 x 30: the first ink
+  // of each line (the lines' bars end on the row above the baseline, 9 apart)
+  // is where the case says.
+  struct AlignCase {
+    int align, hor, ver;
+    int first_x, second_x;  // left edge of each line's first glyph
+    int top;                // top row of the block
+  };
+  void expect_aligned(TextSpot& spot, const AlignCase& c) {
+    spot.set_align(c.align);
+    spot.set_rect_alignment_hor(c.hor);
+    spot.set_rect_alignment_ver(c.ver);
+    auto canvas = draw(spot, 48, 30);
+    auto first_ink = [&](int row) {
+      for (int x = 0; x < 48; ++x)
+        if (canvas->GetBits()[row * 48 + x] != kBackground) return x;
+      return -1;
+    };
+    EXPECT_EQ(first_ink(c.top + 6), c.first_x);
+    EXPECT_EQ(first_ink(c.top + 15), c.second_x);
+  }
   void setup(TextSpot& spot, const std::wstring& text, int width) {
     spot.set_font(font_.get());
     spot.set_color(kInk);
@@ -122,16 +143,11 @@ TEST_F(TextSpotTest, SetTextReplacesEscapes) {
 
 TEST_F(TextSpotTest, AlignmentAndPlacement) {
   // Lines "one two" (28) and "three" (20) in a spot 48 wide.
-  struct Case {
-    int align, hor, ver;
-    int first_x, second_x;  // left edge of each line's first glyph
-    int top;                // top row of the block
-  };
-  const Case cases[] = {
+  const AlignCase cases[] = {
       {0, 0, 0, 0, 0, 0},   {1, 0, 0, 10, 14, 0}, {2, 0, 0, 20, 28, 0}, {0, 1, 0, 10, 10, 0},
       {0, 2, 0, 20, 20, 0}, {0, 0, 1, 0, 0, 6},   {0, 0, 2, 0, 0, 13},
   };
-  for (const Case& c : cases) {
+  for (const AlignCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.align << c.hor << c.ver);
     TextSpot spot;
     spot.set_font(font_.get());
@@ -140,34 +156,18 @@ TEST_F(TextSpotTest, AlignmentAndPlacement) {
     spot.set_rect(Rect2(Point2<int>(0, 0), Dimensions2<int>(28, 30)));
     EXPECT_EQ(spot.line_count(), 2);
     spot.set_dimensions(Dimensions2<int>(48, 30));  // wider: the lines stay the same
-    spot.set_align(c.align);
-    spot.set_rect_alignment_hor(c.hor);
-    spot.set_rect_alignment_ver(c.ver);
-    auto canvas = draw(spot, 48, 30);
-    auto first_ink = [&](int row) {
-      for (int x = 0; x < 48; ++x)
-        if (canvas->GetBits()[row * 48 + x] != kBackground) return x;
-      return -1;
-    };
-    // The block's lines are 9 apart; the bars end on the row above the baseline.
-    EXPECT_EQ(first_ink(c.top + 6), c.first_x);
-    EXPECT_EQ(first_ink(c.top + 15), c.second_x);
+    expect_aligned(spot, c);
   }
 }
 
 // Evened lines keep the alignment and placement: in 48, "one two three"
 // ends on "three" alone, so "two" goes down: "one" (12) over "two three" (36).
 TEST_F(TextSpotTest, BalancedLinesKeepAlignmentAndPlacement) {
-  struct Case {
-    int align, hor, ver;
-    int first_x, second_x;
-    int top;
-  };
-  const Case cases[] = {
+  const AlignCase cases[] = {
       {0, 0, 0, 0, 0, 0},   {1, 0, 0, 18, 6, 0}, {2, 0, 0, 36, 12, 0}, {0, 1, 0, 6, 6, 0},
       {0, 2, 0, 12, 12, 0}, {0, 0, 1, 0, 0, 6},  {0, 0, 2, 0, 0, 13},
   };
-  for (const Case& c : cases) {
+  for (const AlignCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.align << c.hor << c.ver);
     TextSpot spot;
     spot.set_balanced_lines(true);
@@ -178,17 +178,7 @@ TEST_F(TextSpotTest, BalancedLinesKeepAlignmentAndPlacement) {
     ASSERT_EQ(spot.line_count(), 2);
     EXPECT_EQ(spot.line(0), L"one");
     EXPECT_EQ(spot.line(1), L"two three");
-    spot.set_align(c.align);
-    spot.set_rect_alignment_hor(c.hor);
-    spot.set_rect_alignment_ver(c.ver);
-    auto canvas = draw(spot, 48, 30);
-    auto first_ink = [&](int row) {
-      for (int x = 0; x < 48; ++x)
-        if (canvas->GetBits()[row * 48 + x] != kBackground) return x;
-      return -1;
-    };
-    EXPECT_EQ(first_ink(c.top + 6), c.first_x);
-    EXPECT_EQ(first_ink(c.top + 15), c.second_x);
+    expect_aligned(spot, c);
   }
 }
 
