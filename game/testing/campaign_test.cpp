@@ -135,10 +135,10 @@ std::string balance(const ScriptedPlayer& player) {
 // them too, with the balance lines the runs print before it).
 const std::map<std::string, std::string> expected_outcomes = {
     {"casual",
-     "days 8 5 6 6 10; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "days 8 5 4 7 10; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
      "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
     {"hardcore",
-     "days 8 7 7 8 11; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=3 bug_kill=2 "
+     "days 8 6 6 7 12; medals fast_reaction=3 dont_hit_vegetation=2 game_complete=2 dont_die_vegetation=2 bug_kill=2 "
      "game_win=1 bouqet_medal=3 trade_medal=2 gather_product=2 dragon_medal=3"},
 };
 
