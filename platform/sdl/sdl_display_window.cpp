@@ -91,7 +91,9 @@ SdlDisplayWindow::SdlDisplayWindow(SDL_Window* window, int width, int height, bo
       owner_(std::this_thread::get_id()),
       frame_(static_cast<size_t>(width_) * height_, 0xFF000000u),
       frameWidth_(width_),
-      frameHeight_(height_) {
+      frameHeight_(height_),
+      spanX0_(static_cast<size_t>(height_), 0),
+      spanX1_(static_cast<size_t>(height_), 0) {
   // The frame is drawn in memory already: the window's own surface takes the
   // scaled picture, and no renderer or graphics driver is loaded.
   surface_ = SDL_GetWindowSurface(window_);
@@ -118,6 +120,8 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
       frameWidth_ = w;
       frameHeight_ = h;
       frame_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+      spanX0_.assign(static_cast<size_t>(h), 0);
+      spanX1_.assign(static_cast<size_t>(h), 0);
       whole_ = true;
     }
     const int x0 = std::max(in.x, 0);
@@ -161,6 +165,11 @@ void SdlDisplayWindow::Present(const PresentedPixels& in) {
         for (int i = 0; i < count; ++i) put(i, widen(from[i]));
       }
       if (change.first < 0) continue;
+      int& from0 = spanX0_[static_cast<size_t>(y)];
+      int& to1 = spanX1_[static_cast<size_t>(y)];
+      const bool rowNone = to1 <= from0;
+      from0 = rowNone ? x0 + change.first : std::min(from0, x0 + change.first);
+      to1 = rowNone ? x0 + change.last + 1 : std::max(to1, x0 + change.last + 1);
       const bool none = changedX0_ >= changedX1_;
       changedX0_ = none ? x0 + change.first : std::min(changedX0_, x0 + change.first);
       changedX1_ = none ? x0 + change.last + 1 : std::max(changedX1_, x0 + change.last + 1);
@@ -285,16 +294,59 @@ void SdlDisplayWindow::Flush() {
     shownPixels_ += static_cast<long long>(surface_->w) * surface_->h;
     whole_ = false;
   } else {
-    int rect[4];
-    if (Scale(changedX0_, changedY0_, changedX1_, changedY1_, rect)) {
-      const SDL_Rect area{rect[0], rect[1], rect[2], rect[3]};
-      (void)SDL_UpdateWindowSurfaceRects(window_, &area, 1);
-      shownPixels_ += static_cast<long long>(rect[2]) * rect[3];
-    }
+    (void)ShowChangedBands();
   }
   shownFlags_ = flags;
+  std::fill(spanX0_.begin(), spanX0_.end(), 0);
+  std::fill(spanX1_.begin(), spanX1_.end(), 0);
   changedX0_ = changedY0_ = changedX1_ = changedY1_ = 0;
   ++shows_;
+}
+
+bool SdlDisplayWindow::ShowChangedBands() {
+  // A band is a run of changed rows; a run of rows whose changes lie far
+  // apart (creatures at either end of the field) is still one band, and a
+  // frame of many bands is shown as few: each rectangle is a call to the
+  // window system.
+  constexpr size_t most_bands = 32;
+  std::vector<SDL_Rect> areas;
+  const auto show = [&](int x0, int y0, int x1, int y1) {
+    int rect[4];
+    if (!Scale(x0, y0, x1, y1, rect)) return;
+    areas.push_back({rect[0], rect[1], rect[2], rect[3]});
+    shownPixels_ += static_cast<long long>(rect[2]) * rect[3];
+  };
+  int bandY0 = -1;
+  int bandX0 = 0;
+  int bandX1 = 0;
+  for (int y = changedY0_; y <= changedY1_; ++y) {
+    const bool changed = y < changedY1_ && spanX1_[static_cast<size_t>(y)] > spanX0_[static_cast<size_t>(y)];
+    if (changed) {
+      const int x0 = spanX0_[static_cast<size_t>(y)];
+      const int x1 = spanX1_[static_cast<size_t>(y)];
+      if (bandY0 < 0) {
+        bandY0 = y;
+        bandX0 = x0;
+        bandX1 = x1;
+      } else {
+        bandX0 = std::min(bandX0, x0);
+        bandX1 = std::max(bandX1, x1);
+      }
+      continue;
+    }
+    if (bandY0 < 0) continue;
+    // Past the last band there may be; the rest goes as one.
+    if (areas.size() + 1 >= most_bands) {
+      show(changedX0_, bandY0, changedX1_, changedY1_);
+      bandY0 = -1;
+      break;
+    }
+    show(bandX0, bandY0, bandX1, y);
+    bandY0 = -1;
+  }
+  if (areas.empty()) return false;
+  (void)SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size()));
+  return true;
 }
 
 void SdlDisplayWindow::Invalidate() { stale_ = true; }

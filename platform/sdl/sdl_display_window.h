@@ -93,6 +93,13 @@ class SdlDisplayWindow : public DisplayWindow {
   int changedY0_ = 0;
   int changedX1_ = 0;
   int changedY1_ = 0;
+  // Each picture row's changed columns [spanX0_, spanX1_) since the last
+  // show (none where spanX1_ <= spanX0_): a show scales and hands over bands
+  // of changed rows, each as wide as its rows' changes, not their union.
+  std::vector<int> spanX0_;
+  std::vector<int> spanX1_;
+  // Shows the bands of changed rows; false when no window pixel shows them.
+  bool ShowChangedBands();
   // The whole window is drawn at the next show.
   bool whole_ = true;
   Placement placed_;

@@ -266,6 +266,49 @@ TEST_F(SdlWindowTest, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt) {
   EXPECT_EQ(display->ShowCount(), afterExpose + 1);
 }
 
+// Changes far apart are shown as bands of their own rows, each as wide as
+// its rows' changes: two pixels at opposite corners hand over two pixels,
+// not the rectangle between them. Rows next to each other make one band.
+TEST_F(SdlWindowTest, ChangesApartAreShownAsBandsOfTheirOwnRows) {
+  SdlDisplayWindow* display = backend_->Display(window_);
+  ASSERT_NE(display, nullptr);
+  std::vector<uint32_t> surface(320u * 240u, 0x336699u);
+  PresentedPixels p;
+  p.format = kFormatRgb32;
+  p.pitch = 320 * 4;
+  p.surfaceWidth = 320;
+  p.surfaceHeight = 240;
+  p.width = 320;
+  p.height = 240;
+  p.pixels = surface.data();
+  display->Present(p);
+  Pump(200);
+  display->Present(p);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> pixels;  // x, y
+    long long shown;
+  };
+  const Case cases[] = {
+      {"two corners", {{5, 10}, {300, 200}}, 2},
+      {"rows next to each other", {{5, 50}, {300, 51}}, 296 * 2},
+      {"one row", {{7, 90}, {9, 90}}, 3},
+  };
+  uint32_t colour = 0xFFFFFFu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    colour ^= 0x00FF00u;
+    for (auto [x, y] : c.pixels) surface[static_cast<size_t>(y) * 320u + static_cast<size_t>(x)] = colour;
+    const long long before = display->ShownPixels();
+    display->Present(p);
+    EXPECT_EQ(display->ShownPixels() - before, c.shown);
+    std::vector<uint32_t> back;
+    ASSERT_TRUE(display->ReadBack(back));
+    for (auto [x, y] : c.pixels)
+      EXPECT_EQ(back[static_cast<size_t>(y) * 320u + static_cast<size_t>(x)], 0xFF000000u | colour);
+  }
+}
+
 TEST_F(SdlWindowTest, AFullScreenWindowCoversTheDesktopAndKeepsItsFrameSize) {
   WindowSpec spec;
   spec.title = L"full";
