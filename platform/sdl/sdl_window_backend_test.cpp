@@ -57,6 +57,23 @@ class SdlWindowTest : public testing::Test {
     for (WindowHandle w : {window_}) backend_->DestroyNativeWindow(w);
     Windows().InstallBackend(previous_);
   }
+  // A whole 320x240 32-bit frame of `surface`, presented and shown twice
+  // (the window's own first events come and go in between): what the window
+  // shows from here on is that frame.
+  static PresentedPixels ShowWholeFrame(SdlDisplayWindow& display, std::vector<uint32_t>& surface) {
+    PresentedPixels p;
+    p.format = kFormatRgb32;
+    p.pitch = 320 * 4;
+    p.surfaceWidth = 320;
+    p.surfaceHeight = 240;
+    p.width = 320;
+    p.height = 240;
+    p.pixels = surface.data();
+    display.Present(p);
+    Pump(200);
+    display.Present(p);
+    return p;
+  }
   // Collects messages for a while (the X server answers asynchronously).
   static std::vector<Seen> Pump(int ms) {
     std::vector<Seen> seen;
@@ -224,18 +241,7 @@ TEST_F(SdlWindowTest, AnUnchangedFrameIsShownAgainOnlyAfterTheWindowLostIt) {
   SdlDisplayWindow* display = backend_->Display(window_);
   ASSERT_NE(display, nullptr);
   std::vector<uint32_t> surface(320u * 240u, 0x336699u);
-  PresentedPixels p;
-  p.format = kFormatRgb32;
-  p.pitch = 320 * 4;
-  p.surfaceWidth = 320;
-  p.surfaceHeight = 240;
-  p.width = 320;
-  p.height = 240;
-  p.pixels = surface.data();
-  display->Present(p);
-  // The window's own first events (shown, exposed) come and go.
-  Pump(200);
-  display->Present(p);
+  PresentedPixels p = ShowWholeFrame(*display, surface);
   const int shown = display->ShowCount();
   // A still screen's once-a-second frame: the window shows it already.
   display->Present(p);
@@ -273,17 +279,7 @@ TEST_F(SdlWindowTest, ChangesApartAreShownAsBandsOfTheirOwnRows) {
   SdlDisplayWindow* display = backend_->Display(window_);
   ASSERT_NE(display, nullptr);
   std::vector<uint32_t> surface(320u * 240u, 0x336699u);
-  PresentedPixels p;
-  p.format = kFormatRgb32;
-  p.pitch = 320 * 4;
-  p.surfaceWidth = 320;
-  p.surfaceHeight = 240;
-  p.width = 320;
-  p.height = 240;
-  p.pixels = surface.data();
-  display->Present(p);
-  Pump(200);
-  display->Present(p);
+  const PresentedPixels p = ShowWholeFrame(*display, surface);
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> pixels;  // x, y
