@@ -410,7 +410,7 @@ class QuibAppBase : public ButtonListener,
   // Why, told when the player's options ask for a window all the same.
   std::string windowedModeUnavailableReason;
   bool fullScreenModeUnavailable = false;
-  // Logs a fallback and hands it to OnDisplayFallback the first time.
+  // Hands a fallback to OnDisplayFallback the first time it happens this run.
   void TellDisplayFallback(DisplayFallback fallback, const std::string& reason);
   unsigned displayFallbacksTold = 0;
   bool startedUp = false;
