@@ -119,10 +119,7 @@ bool try_open_in_folder(AbstractFile& file, const PathBuffer& folder, std::strin
       // file a link leads to): the program's own form only.
       (void)platform::RemoveLeftoversOf(named);
       PathBuffer backup;
-      backup.assign(full.c_str(), base);
-      if (backup.append(name.data(), static_cast<int>(name.size())) && backup.append(".prev") &&
-          backup.append(extension.data(), static_cast<int>(extension.size())) &&
-          !standing(backup.c_str())) {
+      if (backup.assign(previous_file_path(full.c_str()).c_str()) && !standing(backup.c_str())) {
         const std::string kept = platform::ResolveFileName(backup.c_str());
         (void)platform::RemoveLeftoversOf(kept);
         // A link of the player's to a file stays where it is: the previous
@@ -296,6 +293,13 @@ SplitPath split_path(CharRange path) {
 SplitPath split_path(const char* path) {
   if (!path) return {};
   return split_path(CharRange{path, path + std::char_traits<char>::length(path)});
+}
+
+std::string previous_file_path(const char* path) {
+  if (!path) return {};
+  const SplitPath split = split_path(path);
+  const char* at = split.name.end ? split.name.end : path;
+  return std::string(path, at) + ".prev" + at;
 }
 
 int module_path(PathBuffer& buffer) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "libs/io/file.h"
 #include "libs/io/path_buffer.h"
 
@@ -28,6 +30,8 @@ bool remove_directory_tree(const char* folder);
 // file, at either name, stays: the file it leads to is replaced whole, never
 // emptied nor removed through it.
 bool open_in_standard_places(AbstractFile& file, const char* path, int mode);
+// Where writing `path` keeps the file it replaces: "name.prev.ext" beside it.
+std::string previous_file_path(const char* path);
 
 struct SplitPath {
   CharRange folder;     // before the last separator; empty when there is none

@@ -47,6 +47,16 @@ TEST(SplitPath, Table) {
   EXPECT_NE(split_path("/x.log").folder.begin, nullptr);
 }
 
+TEST(FileSystem, PreviousFileKeepsItsExtensionAndFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"logs/velmora.log", "logs/velmora.prev.log"},
+      {"a/b.c/name", "a/b.c/name.prev"},
+      {"name.tar.gz", "name.tar.prev.gz"},
+      {".hidden", ".prev.hidden"},
+  };
+  for (const auto& [path, kept] : cases) EXPECT_EQ(previous_file_path(path), kept) << path;
+}
+
 TEST(PathBuffer, RefusesWhatDoesNotFit) {
   PathBuffer p("abc");
   EXPECT_TRUE(p.append_separator());

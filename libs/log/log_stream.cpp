@@ -110,13 +110,7 @@ void LogFileBuf::tell_backup_left_alone_() {
   // The previous run's log goes beside this one as "<name>.prev<extension>";
   // where something of the player's stands there it is kept, and said so
   // at the head of the new log.
-  const std::size_t slash = opened_path_.find_last_of('/');
-  const std::size_t dot = opened_path_.find_last_of('.');
-  const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                             ? opened_path_.size()
-                             : dot;
-  const std::string backup = opened_path_.substr(0, at) + ".prev" + opened_path_.substr(at);
-  const std::string why = platform::NotOwnFile(backup);
+  const std::string why = platform::NotOwnFile(previous_file_path(opened_path_.c_str()));
   if (why.empty()) return;
   const std::string line = "log: the previous log is not kept: " + why + "\n";
   (void)file_.write(line.data(), static_cast<std::int32_t>(line.size()));
