@@ -157,9 +157,9 @@ void FieldMarks::place_(Mark& mark) {
     hurting = true;
   }
   if (!found) {
-    // Nowhere on the field at all (a plate wider than the beds' ground).
-    if (!mark.hidden) mark_area_(mark.area);
-    mark.hidden = true;
+    // Nowhere on the field at all (a plate wider than the beds' ground): a
+    // shown one stays where it stands, a new one waits hidden.
+    if (!mark.hidden) mark.hurting = true;
     return;
   }
   shape_(mark, found_try->briefly, found_try->wrap);
@@ -189,7 +189,8 @@ void FieldMarks::add_(math::Point2<int> bed, const std::wstring& text, const std
     words->set_color(color);
   marks_.push_back(std::move(mark));
   place_(marks_.back());
-  marks_.back().steady.moved();
+  // One that waits hidden shows as soon as it finds a place.
+  if (!marks_.back().hidden) marks_.back().steady.moved();
   marks_.back().showing_now = true;
 }
 
@@ -240,11 +241,13 @@ void FieldMarks::update(float dt) {
     ++it;
   }
   // What walks and grows about a plate may come under it: a hidden one
-  // shows as soon as it can; a shown one moves only when its place has
-  // been covered for longer than a moment, and at most once a second.
+  // shows as soon as it can, but never within a second of its last move;
+  // a shown one moves only when its place has been covered for longer than
+  // a moment, and at most once a second.
   for (Mark& mark : marks_) {
     if (std::exchange(mark.showing_now, false) && !mark.hidden) continue;
     if (mark.hidden) {
+      if (mark.steady.step(dt, false); mark.steady.since_move() < SteadyPlace::least_stay) continue;
       place_(mark);
       if (!mark.hidden) mark.steady.moved();
       continue;

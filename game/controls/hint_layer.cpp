@@ -174,7 +174,11 @@ class HintLayer::Impl : public GameEventsListener {
       : layer_(layer),
         farm_(farm),
         marks_([&layer](const Quib::Rect& area) { layer.mark_dirty_area(area); }, marks_bounds(field),
-               [this](math::Point2<int> bed) { return ground_at(bed); }),
+               [this](math::Point2<int> bed) {
+                 FieldMarks::Ground ground = ground_at(bed);
+                 ground.kept.insert(ground.kept.end(), balloons_.begin(), balloons_.end());
+                 return ground;
+               }),
         exp_color_("root/dropped_items/exp", Quib::Color(190, 190, 190, 255)),
         gold_color_("root/dropped_items/gold", Quib::Color(200, 200, 0, 255)),
         water_color_("root/dropped_items/water", Quib::Color(100, 100, 255, 255)) {
@@ -918,6 +922,8 @@ class HintLayer::Impl : public GameEventsListener {
   ArrivalMap<Helper, HungerBar> helper_hunger_;
   std::list<FloatingText> texts_;
   FieldMarks marks_;
+  // The field's balloons shown, on the layer.
+  std::vector<Quib::Rect> balloons_;
   ArrivalMap<Product, float> gather_windows_;
   ArrivalMap<Vegetation, float> pour_windows_;
   IntervalTimer no_water_timer_;
@@ -979,6 +985,15 @@ std::vector<Quib::Rect> HintLayer::kept_round(math::Point2<int> bed) const {
     kept.emplace_back(at.x(), at.y(), text.spot->dimensions().width(), text.spot->dimensions().height());
   }
   return kept;
+}
+
+void HintLayer::keep_plates_off(std::vector<Quib::Rect> balloons) {
+  const math::Point2<int> origin = absolute_position();
+  for (Quib::Rect& body : balloons) {
+    body.x -= origin.x();
+    body.y -= origin.y();
+  }
+  impl_->balloons_ = std::move(balloons);
 }
 
 int HintLayer::gather_streak() const { return impl_->gather_streak_; }

@@ -57,6 +57,9 @@ class HintLayer : public tandel::Control {
   // What a balloon speaking of the bed at `bed` must leave in view, on the
   // layer: every other bed's plant, every creature, plate and floating text.
   std::vector<Quib::Rect> kept_round(math::Point2<int> bed) const;
+  // The field's balloons shown now, on the window: a plate keeps off them
+  // as off another bed's plant (they already keep off the plates).
+  void keep_plates_off(std::vector<Quib::Rect> balloons);
   int gather_streak() const;
   int pour_streak() const;
   // Indicators alive: creature, plant health, plant thirst, helper hunger.

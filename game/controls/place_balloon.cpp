@@ -13,9 +13,6 @@
 namespace orvan::velmora {
 namespace {
 
-// How far, and in which steps, a balloon is raised off what it must not cover.
-constexpr int lift_step = 4;
-constexpr int most_lift = 60;
 // How far off what it names a tooltip may stand.
 constexpr int most_apart = 120;
 
@@ -75,34 +72,6 @@ Quib::Rect body_at(const tandel::Tooltip& balloon, const Spot& spot) {
   // A vertical turn swaps the frame's top and bottom edges.
   if (spot.vertical != balloon.is_flipped_vertically()) std::swap(top, bottom);
   return body_of(balloon, at, top, bottom);
-}
-
-// The first clear spot, in the order place_balloon_clear_of tries them.
-std::optional<Spot> clear_spot(const tandel::Tooltip& balloon, int x, int y, int tail, bool horizontal,
-                               bool vertical, const BalloonCovers& covers) {
-  const int w = balloon.dimensions().width();
-  const int h = balloon.dimensions().height();
-  const auto clear_at = [&](bool right, bool down, int lift) -> std::optional<Spot> {
-    const Spot spot = spot_for(balloon, x, y - lift, tail, right, down);
-    const bool inside = spot.at.x() >= 0 && spot.at.y() >= 0 && spot.at.x() + w <= balloon_window_width &&
-                        spot.at.y() + h <= balloon_window_height;
-    // A raised balloon keeps its tail over the point: not pushed aside by the window's edge.
-    const bool tail_over = lift == 0 || spot.at.x() == corner_for(x, y - lift, tail, w, h, right, down).x();
-    if (inside && tail_over && spot.vertical == down && !covers(body_at(balloon, spot))) return spot;
-    return std::nullopt;
-  };
-  const Spot first = spot_for(balloon, x, y, tail, horizontal, vertical);
-  if (!covers(body_at(balloon, first))) return first;
-  for (const auto& [right, down] : {std::pair{!first.horizontal, first.vertical},
-                                    std::pair{first.horizontal, !first.vertical},
-                                    std::pair{!first.horizontal, !first.vertical}})
-    if (std::optional<Spot> spot = clear_at(right, down, 0)) return spot;
-  // Every side covers something: above the point, raised a little at a time
-  // until it covers nothing, the tail still near the point.
-  for (int lift = lift_step; lift <= most_lift; lift += lift_step)
-    for (const bool right : {first.horizontal, !first.horizontal})
-      if (std::optional<Spot> spot = clear_at(right, false, lift)) return spot;
-  return std::nullopt;
 }
 
 // Turns and moves the balloon to the spot; a frame without a picture does
@@ -336,34 +305,32 @@ Quib::Rect balloon_body(const tandel::Tooltip& balloon) {
                  balloon.padding_bottom() - balloon.border_bottom());
 }
 
-bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, const BalloonCovers& covers) {
-  wrap_to_read(balloon);
-  const std::optional<Spot> spot = clear_spot(balloon, x, y, tail, balloon.is_flipped_horizontally(),
-                                              balloon.is_flipped_vertically(), covers);
-  if (spot) {
-    put_at(balloon, *spot);
-    return true;
+bool keep_steady_around(tandel::Tooltip& balloon, SteadyPlace& steady, float dt, const Quib::Rect& named,
+                        int tail, const BalloonCovers& covers, const BalloonCovers& standing, int widest,
+                        const BalloonHurt& hurt) {
+  if (balloon.is_visible()) {
+    const Quib::Rect body = balloon_body(balloon);
+    const bool covering = covers(body);
+    const bool stays_under = covering && standing && standing(body);
+    const math::Point2<int> at = balloon.absolute_position();
+    const Quib::Rect frame(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
+    // Apart from what it names, it follows at once.
+    const bool apart = named.Intersect(frame).IsEmpty();
+    if (!steady.step(dt, covering, stays_under) && !apart) {
+      // What stays came under it within its second: it waits hidden, unless
+      // the player must see it (it then stands until its second is up).
+      if (!stays_under || hurt) return false;
+      balloon.set_visible(false);
+      steady.moved();
+      return true;
+    }
+  } else {
+    // Hidden, it shows elsewhere only a second after it last moved or hid.
+    steady.step(dt, false);
+    if (steady.since_move() < SteadyPlace::least_stay) return false;
   }
-  place_balloon(balloon, x, y, tail);
-  return false;
-}
-
-bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool right, bool down,
-                        const BalloonCovers& covers) {
-  wrap_to_read(balloon);
-  const std::optional<Spot> spot = clear_spot(balloon, x, y, tail, right, down, covers);
-  if (!spot) {
-    // It waits where it stands; the next clear place shows it again.
-    if (!balloon.is_visible()) return false;
-    balloon.set_visible(false);
-    return true;
-  }
-  const Spot now{balloon.position(), balloon.is_flipped_horizontally(), balloon.is_flipped_vertically()};
-  if (now == *spot && balloon.is_visible()) return false;
-  put_at(balloon, *spot);
-  // A turn alone does not move the frame: its picture changes in place.
-  balloon.mark_dirty();
-  balloon.set_visible(true);
+  if (!keep_around(balloon, named, tail, covers, widest, hurt)) return false;
+  steady.moved();
   return true;
 }
 

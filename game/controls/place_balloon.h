@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/rect.h"
+#include "game/controls/steady_place.h"
 #include "libs/core/point2.h"
 
 namespace orvan::tandel {
@@ -31,23 +32,6 @@ Quib::Rect balloon_body(const tandel::Tooltip& balloon);
 
 // Whether a balloon's body (see balloon_body) would cover something.
 using BalloonCovers = std::function<bool(const Quib::Rect& body)>;
-
-// As place_balloon; when the body then covers what `covers` names, the
-// other flips are tried and the first that stays inside the window and
-// covers nothing is kept; when each covers something, the balloon goes above
-// the point, raised a few pixels at a time (60 at most) until it covers
-// nothing; failing that, it stays where place_balloon put it. Answers
-// whether it found a clear place.
-bool place_balloon_clear_of(tandel::Tooltip& balloon, int x, int y, int tail, const BalloonCovers& covers);
-
-// For a balloon that stays while what it must not cover comes and goes: it
-// takes the first clear place in the order of place_balloon_clear_of,
-// starting from the turn asked for (`right`: flipped horizontally, `down`:
-// vertically), and with no clear place it waits hidden. The places are
-// weighed without moving it, so it is moved (and its area drawn again) only
-// when its place, turn or visibility changes; answers whether one did.
-bool keep_balloon_clear(tandel::Tooltip& balloon, int x, int y, int tail, bool right, bool down,
-                        const BalloonCovers& covers);
 
 // The one rule for a balloon that speaks of `named` (a rectangle on the
 // window): its text is first wrapped to read well (see reads_well), no wider
@@ -72,6 +56,16 @@ bool place_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, c
 // where it hurts least until one comes.
 bool keep_around(tandel::Tooltip& balloon, const Quib::Rect& named, int tail, const BalloonCovers& covers,
                  int widest = 360, const BalloonHurt& hurt = {});
+
+// keep_around for a shown balloon that keeps its place (see SteadyPlace):
+// it gives way to what stays under it for longer than a moment (`standing`
+// says what stays at once; none: everything is waited out), at most once a
+// second. What stays that comes under it within its second hides it (with
+// `hurt` given it stands instead); hidden, it shows again a second after it
+// last moved or hid. Answers whether it was moved, shown or hidden.
+bool keep_steady_around(tandel::Tooltip& balloon, SteadyPlace& steady, float dt, const Quib::Rect& named,
+                        int tail, const BalloonCovers& covers, const BalloonCovers& standing = {},
+                        int widest = 360, const BalloonHurt& hurt = {});
 
 // Wraps a balloon's text (a static text's, or a text tooltip's) at the
 // narrowest width from its own up to `widest` that reads well.

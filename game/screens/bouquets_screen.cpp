@@ -763,14 +763,19 @@ void BouquetsScreen::show_back_balloon() {
                                 tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
   control().add_child(*back_balloon_);
   // Where it would cover an order it waits for another moment.
-  if (!place_back_balloon_()) drop_balloon_(back_balloon_);
+  if (!place_back_balloon_(false)) drop_balloon_(back_balloon_);
 }
 
-bool BouquetsScreen::place_back_balloon_() { return place_near_(*back_balloon_, *exit_); }
+bool BouquetsScreen::place_back_balloon_(bool keeping) {
+  return place_near_(*back_balloon_, *exit_, back_steady_, keeping);
+}
 
-bool BouquetsScreen::place_sell_balloon_() { return place_near_(*sell_balloon_, sell_panel_); }
+bool BouquetsScreen::place_sell_balloon_(bool keeping) {
+  return place_near_(*sell_balloon_, sell_panel_, sell_steady_, keeping);
+}
 
-bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control& named) {
+bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control& named, SteadyPlace& steady,
+                                 bool keeping) {
   const math::Point2<int> at = named.absolute_position();
   const Quib::Rect rect(at.x(), at.y(), named.dimensions().width(), named.dimensions().height());
   // A lesson the player must see: with no clear place, where it hides
@@ -780,11 +785,16 @@ bool BouquetsScreen::place_near_(tandel::Tooltip& balloon, const tandel::Control
   const math::Point2<int> origin = control().absolute_position();
   for (Quib::Rect area : caption_areas())
     titles.push_back({"a title", {area.x + origin.x(), area.y + origin.y(), area.width, area.height}, nullptr});
-  return place_around(
-      balloon, rect, balloon_tail, [&](const Quib::Rect& body) { return covers_any(body, kept); }, 360,
-      [&](const Quib::Rect& body) {
-        return std::max(covered_area(body, kept, picture_first), covered_area(body, titles, picture_first));
-      });
+  const BalloonCovers covers = [&](const Quib::Rect& body) { return covers_any(body, kept); };
+  const BalloonHurt hurt = [&](const Quib::Rect& body) {
+    return std::max(covered_area(body, kept, picture_first), covered_area(body, titles, picture_first));
+  };
+  // Shown, it keeps its place: what comes under it (an order) stays.
+  if (keeping) return keep_steady_around(balloon, steady, step_, rect, balloon_tail, covers, covers, 360, hurt);
+  steady = SteadyPlace();
+  if (!place_around(balloon, rect, balloon_tail, covers, 360, hurt)) return false;
+  steady.moved();
+  return true;
 }
 
 std::vector<Quib::Rect> BouquetsScreen::caption_areas() const {
@@ -833,16 +843,10 @@ std::vector<Quib::Rect> BouquetsScreen::kept_areas() const {
   return kept;
 }
 
-bool BouquetsScreen::covers_kept_(const tandel::Tooltip& balloon, const Quib::Rect& body) const {
-  return covers_any(body, kept_in_view(*this, &balloon));
-}
-
 void BouquetsScreen::keep_balloons_clear_() {
   // Orders come and go while a balloon shows.
-  if (sell_balloon_ && covers_kept_(*sell_balloon_, balloon_body(*sell_balloon_)) && !place_sell_balloon_())
-    drop_balloon_(sell_balloon_);
-  if (back_balloon_ && covers_kept_(*back_balloon_, balloon_body(*back_balloon_)) && !place_back_balloon_())
-    drop_balloon_(back_balloon_);
+  if (sell_balloon_) place_sell_balloon_(true);
+  if (back_balloon_) place_back_balloon_(true);
 }
 
 void BouquetsScreen::open_game_menu_() {
@@ -867,7 +871,7 @@ void BouquetsScreen::update() {
                                     tutorial_holder_->value_dimensions("sell_flower_tt_dim", {300, 200}));
       control().add_child(*sell_balloon_);
       // With no place between the orders it says nothing.
-      if (!place_sell_balloon_()) drop_balloon_(sell_balloon_);
+      if (!place_sell_balloon_(false)) drop_balloon_(sell_balloon_);
     }
   }
   show_back_balloon();

@@ -11,6 +11,7 @@
 
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
+#include "game/controls/steady_place.h"
 #include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "game/world/farm.h"
@@ -147,12 +148,12 @@ class BouquetsScreen : public tandel::BasicScreen {
   void open_game_menu_();
   void show_take_balloon_(bool refused);
   // False when no place leaves the orders and their price tags in view.
-  bool place_sell_balloon_();
-  bool place_back_balloon_();
-  // Whether the balloon's body covers what the screen keeps in view.
-  bool covers_kept_(const tandel::Tooltip& balloon, const Quib::Rect& body) const;
-  bool place_near_(tandel::Tooltip& balloon, const tandel::Control& named);
-  // A balloon that an order came under moves away, or goes.
+  // The sell and back balloons by what they name: placed when first shown
+  // (false: no place), kept while shown (`keeping`, see keep_steady_around).
+  bool place_sell_balloon_(bool keeping);
+  bool place_back_balloon_(bool keeping);
+  bool place_near_(tandel::Tooltip& balloon, const tandel::Control& named, SteadyPlace& steady, bool keeping);
+  // A balloon that an order came under moves away, at most once a second.
   void keep_balloons_clear_();
   // The loose flower of the basket nearest a point of the window.
   BouquetItem* flower_nearest_(const math::Point2<int>& point) const;
@@ -185,6 +186,8 @@ class BouquetsScreen : public tandel::BasicScreen {
   std::shared_ptr<tandel::Tooltip> flower_balloon_;
   std::shared_ptr<tandel::Tooltip> sell_balloon_;
   std::shared_ptr<tandel::Tooltip> back_balloon_;
+  SteadyPlace sell_steady_;
+  SteadyPlace back_steady_;
   std::unique_ptr<tandel::TandelPropertyHolder> tutorial_holder_;
   std::shared_ptr<tandel::BasicScreen> medal_screen_;
   float back_timer_ = 0.0f;

@@ -279,12 +279,12 @@ void ShopScreenFarm::keep_start_day_balloon_clear_(bool popup_open) {
   // With no clear place the lesson of the day's start hides the least it
   // can of the shop's own pictures, never an offer, a bed or a button; with
   // none such it waits hidden.
-  keep_around(
-      *start_day_balloon_, button, 20,
-      [&](const Quib::Rect& body) {
-        return covers_any(body, kept) || (shop_view_ && shop_view_->covers_offer_or_bed(body));
-      },
-      360,
+  const BalloonCovers covers = [&](const Quib::Rect& body) {
+    return covers_any(body, kept) || (shop_view_ && shop_view_->covers_offer_or_bed(body));
+  };
+  // Shown, it keeps its place: what comes under it stays.
+  keep_steady_around(
+      *start_day_balloon_, start_day_steady_, step_, button, 20, covers, covers, 360,
       [&](const Quib::Rect& body) {
         if (shop_view_ && shop_view_->covers_offer_or_bed(body)) return never_covered;
         return covered_area(body, kept, picture_first);
@@ -302,6 +302,7 @@ void ShopScreenFarm::drop_start_day_balloon_() {
 void ShopScreenFarm::show_start_day_balloon() {
   const std::string path = std::string(farm_shop_root_path) + "/show_start_tt";
   start_day_balloon_ = std::make_shared<tandel::Tooltip>("root/tutorial/baloon");
+  start_day_steady_ = SteadyPlace();
   start_day_balloon_holder_ = std::make_unique<tandel::PropertyControlHolder>(
       *start_day_balloon_, path, properties::lang_property_manager_id);
   tandel::TandelPropertyHolder style(path, properties::lang_property_manager_id);

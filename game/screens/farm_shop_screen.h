@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "game/controls/steady_place.h"
 #include "game/screens/end_game_leave.h"
 #include "game/screens/fader_push_screen_effect.h"
 #include "tandel/controls/basic_screen.h"
@@ -93,6 +94,7 @@ class ShopScreenFarm : public tandel::BasicScreen {
   std::function<void()> start_day_callback_;
   std::unique_ptr<tandel::StringButton> start_day_button_;
   std::shared_ptr<tandel::Tooltip> start_day_balloon_;
+  SteadyPlace start_day_steady_;
   std::unique_ptr<tandel::PropertyControlHolder> start_day_balloon_holder_;
   float balloon_countdown_ = balloon_period;
   std::shared_ptr<InputHandler> input_handler_;

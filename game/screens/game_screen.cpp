@@ -234,6 +234,7 @@ void GameScreen::update() {
     farm_->update(step_);
     update_well_balloon_();
     update_first_flower_balloon_();
+    tell_field_balloons_();
     return;
   }
   end_day_();
@@ -366,15 +367,17 @@ std::vector<KeptArea> GameScreen::kept_for_balloon_(const tandel::Tooltip* self,
 void GameScreen::keep_field_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady, const Quib::Rect& named,
                                      math::Point2<int> bed) {
   const std::vector<KeptArea> kept = kept_for_balloon_(&balloon, bed);
-  const auto covers = [&](const Quib::Rect& body) { return covers_any(body, kept); };
-  if (balloon.is_visible()) {
-    const math::Point2<int> at = balloon.absolute_position();
-    const Quib::Rect frame(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
-    // It stays by what it names, and gives way only to what stays under it.
-    const bool apart = named.Intersect(frame).IsEmpty();
-    if (!steady.step(step_, covers(balloon_body(balloon))) && !apart) return;
-  }
-  if (keep_around(balloon, named, 20, covers) && balloon.is_visible()) steady.moved();
+  keep_steady_around(balloon, steady, step_, named, 20,
+                     [&](const Quib::Rect& body) { return covers_any(body, kept); });
+}
+
+void GameScreen::tell_field_balloons_() {
+  auto* controls = dynamic_cast<FarmScreenControls*>(farm_->hud());
+  if (controls == nullptr) return;
+  std::vector<Quib::Rect> shown;
+  for (const tandel::Tooltip* balloon : {well_balloon_.get(), first_flower_balloon_.get()})
+    if (balloon != nullptr && balloon->is_visible()) shown.push_back(balloon_body(*balloon));
+  controls->field().hint_layer().keep_plates_off(std::move(shown));
 }
 
 void GameScreen::update_well_balloon_() {

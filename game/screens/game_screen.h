@@ -136,6 +136,8 @@ class GameScreen : public tandel::BasicScreen {
   // hidden.
   void keep_field_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady, const Quib::Rect& named,
                            math::Point2<int> bed);
+  // The field's plates keep off the balloons shown.
+  void tell_field_balloons_();
   void end_day_();
 
   GameSession* session_;

@@ -291,8 +291,8 @@ void ShopViewControl::update(float dt) {
   }
   // The offers move as beds are hovered and bought.
   if (!lessons_held_) {
-    if (buy_water_balloon_) keep_clear_(*buy_water_balloon_, buy_water_place_);
-    if (sell_prod_balloon_) keep_clear_(*sell_prod_balloon_, sell_prod_place_);
+    if (buy_water_balloon_) keep_lesson_(*buy_water_balloon_, buy_water_steady_, buy_water_place_, dt);
+    if (sell_prod_balloon_) keep_lesson_(*sell_prod_balloon_, sell_prod_steady_, sell_prod_place_, dt);
   }
   if (blink_timer_ > 0.0f && first_vegetation_balloon_) {
     blink_timer_ -= dt;
@@ -543,13 +543,34 @@ bool ShopViewControl::covers_kept_(const Quib::Rect& body) const {
   return false;
 }
 
-void ShopViewControl::keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place) {
+Quib::Rect ShopViewControl::named_by_(const SkinPlace& place) const {
+  const math::Point2<int> origin = absolute_position();
+  // The farm's thing whose picture the skin points into (the barrel), else
+  // the point itself.
+  for (const std::shared_ptr<Obstacle>& thing : farm_->obstacles()) {
+    Quib::Image* picture = thing ? thing->image() : nullptr;
+    if (picture == nullptr) continue;
+    const Quib::Rect rect(origin.x() + thing->position().x() + thing->image_offset().x(),
+                          origin.y() + thing->position().y() + thing->image_offset().y(), picture->GetWidth(),
+                          picture->GetHeight());
+    const Quib::Rect tip(origin.x() + place.tail.x(), origin.y() + place.tail.y(), 1, 1);
+    if (lies_within(tip, rect)) return rect;
+  }
+  constexpr int spot = 12;
+  return {origin.x() + place.tail.x() - spot, origin.y() + place.tail.y() - spot, 2 * spot, 2 * spot};
+}
+
+void ShopViewControl::keep_lesson_(tandel::Tooltip& balloon, SteadyPlace& steady, const SkinPlace& place,
+                                   float dt) {
   // Clear of what the whole screen shows too: its counts, titles and buttons.
   const tandel::Control* root = this;
   while (root->parent() != nullptr) root = root->parent();
   const std::vector<KeptArea> kept = kept_in_view(*root, &balloon);
-  keep_balloon_clear(balloon, place.tail.x(), place.tail.y(), 20, place.right, place.down,
-                     [&](const Quib::Rect& body) { return covers_kept_(body) || covers_any(body, kept); });
+  const BalloonCovers covers = [&](const Quib::Rect& body) {
+    return covers_kept_(body) || covers_any(body, kept);
+  };
+  // Offers, beds and the screen's counts stay where they come.
+  keep_steady_around(balloon, steady, dt, named_by_(place), 20, covers, covers);
 }
 
 std::shared_ptr<ShopPopup> ShopViewControl::open_buy_item_popup(const BuyItemPopupContent& content,
@@ -688,7 +709,8 @@ void ShopViewControl::show_sell_prod_balloon() {
   if (!current || current->product_storage().box_fill(0) <= 0) return;
   tandel::Skin* skin = tandel::Skin::instance();
   sell_prod_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@sell_prod") : L"");
-  sell_prod_place_ = place_skin_balloon_(*sell_prod_balloon_, "root/tutorial/sell_prod", true);
+  sell_prod_steady_ = SteadyPlace();
+  sell_prod_place_ = place_skin_balloon_(*sell_prod_balloon_, sell_prod_steady_, "root/tutorial/sell_prod");
 }
 
 void ShopViewControl::show_buy_water_balloon() {
@@ -702,22 +724,20 @@ void ShopViewControl::show_buy_water_balloon() {
     return;
   tandel::Skin* skin = tandel::Skin::instance();
   buy_water_balloon_ = make_balloon_(skin != nullptr ? skin->text("root/tutorial/@buy_water") : L"");
-  buy_water_place_ = place_skin_balloon_(*buy_water_balloon_, "root/tutorial/buy_water", false);
+  buy_water_steady_ = SteadyPlace();
+  buy_water_place_ = place_skin_balloon_(*buy_water_balloon_, buy_water_steady_, "root/tutorial/buy_water");
 }
 
-ShopViewControl::SkinPlace ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group,
-                                                                bool down) {
-  // The skin says where the tail points and to which side the balloon opens,
-  // so it stays off the offers it explains.
+ShopViewControl::SkinPlace ShopViewControl::place_skin_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady,
+                                                                const std::string& group) {
+  // The skin says what the tail points at; the one rule places it round that.
   tandel::TandelPropertyHolder where(group, properties::lang_property_manager_id);
   SkinPlace place;
   place.tail = where.value_position("baloon_pos", {0, 0});
-  place.down = where.value_int("baloon_down", down ? 1 : 0) != 0;
-  place.right = where.value_int("baloon_right", 0) != 0;
   // Hidden until it has a clear place: it never shows over a bed or an offer.
   balloon.set_visible(false);
   add_child(balloon);
-  if (!lessons_held_) keep_clear_(balloon, place);
+  if (!lessons_held_) keep_lesson_(balloon, steady, place, 0.0f);
   return place;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/rect.h"
+#include "game/controls/steady_place.h"
 #include "game/economy/shop_view.h"
 #include "game/objects/controller.h"
 #include "libs/core/point2.h"
@@ -120,17 +122,18 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   void show_first_vegetation_balloon();
   void show_sell_prod_balloon();
   void show_buy_water_balloon();
-  // Where the skin points a lesson balloon's tail and to which side it opens.
+  // Where the skin points a lesson balloon's tail.
   struct SkinPlace {
     math::Point2<int> tail{0, 0};
-    bool right = false;
-    bool down = false;
   };
-  // Places the balloon as the skin says, clear of the beds and offers.
-  SkinPlace place_skin_balloon_(tandel::Tooltip& balloon, const std::string& group, bool down);
-  // A lesson balloon stands clear of every bed and of every offer shown (or
-  // on its way), turned about its tail's point, or waits hidden.
-  void keep_clear_(tandel::Tooltip& balloon, const SkinPlace& place);
+  // Places the balloon by what the skin points at, clear of the beds and offers.
+  SkinPlace place_skin_balloon_(tandel::Tooltip& balloon, SteadyPlace& steady, const std::string& group);
+  // What the skin's point names, on the window: the farm's thing there, or the point.
+  Quib::Rect named_by_(const SkinPlace& place) const;
+  // A lesson balloon stands by what it names, clear of every bed and of
+  // every offer shown (or on its way), and keeps its place (see
+  // keep_steady_around), or waits hidden.
+  void keep_lesson_(tandel::Tooltip& balloon, SteadyPlace& steady, const SkinPlace& place, float dt);
   bool covers_kept_(const Quib::Rect& body) const;
 
  public:
@@ -160,8 +163,10 @@ class ShopViewControl : public tandel::Control, public ShopControl {
   std::shared_ptr<tandel::Tooltip> buy_water_balloon_;
   std::shared_ptr<tandel::Tooltip> vegetation_frame_;
   SkinPlace sell_prod_place_;
+  SteadyPlace sell_prod_steady_;
   bool lessons_held_ = false;
   SkinPlace buy_water_place_;
+  SteadyPlace buy_water_steady_;
   // The offers' panels made on this view.
   std::list<std::weak_ptr<ShopPanel>> panels_;
   RidgesShopItem* ridges_item_ = nullptr;

@@ -381,6 +381,7 @@ class PlacementChecker {
   // several): a plate's second is counted from the step it showed or moved,
   // not from the moment a check first saw it.
   void watch(GameDriver& driver) {
+    follow_balloons(driver);
     const auto* screen = dynamic_cast<const GameScreen*>(top_screen(driver.app().farm_screen_system()));
     std::shared_ptr<Game> game = GameSession::instance() ? GameSession::instance()->game() : nullptr;
     std::shared_ptr<Farm> farm = game ? game->current_farm() : nullptr;
@@ -391,16 +392,71 @@ class PlacementChecker {
                   "step_" + std::to_string(driver.tick()));
   }
 
-  // Once shown a plate keeps its place: a move at most once a second.
+  // The lesson balloons of the screen on top after every step: once shown
+  // one keeps its place, and moves (or hides and shows elsewhere) at most
+  // once a second.
+  void follow_balloons(GameDriver& driver) {
+    const tandel::BasicScreen* top = top_screen(driver.app().farm_screen_system());
+    std::vector<std::pair<std::string, const tandel::Tooltip*>> lessons;
+    if (auto* shop = dynamic_cast<const ShopScreenFarm*>(top))
+      lessons = {{"the start-day balloon", shop->start_day_balloon()},
+                 {"the water balloon", shop->shop_view().buy_water_balloon()},
+                 {"the selling balloon", shop->shop_view().sell_prod_balloon()}};
+    else if (auto* bouquets = dynamic_cast<const BouquetsScreen*>(top))
+      lessons = {{"the sell balloon", bouquets->sell_balloon()}, {"the back balloon", bouquets->back_balloon()}};
+    else if (auto* field = dynamic_cast<const GameScreen*>(top))
+      lessons = {{"the well balloon", field->well_balloon()}, {"the first bloom's balloon", field->first_flower_balloon()}};
+    const double now = static_cast<double>(driver.tick()) * driver.app().update_step_ms() / 1000.0;
+    std::set<BalloonKey> alive;
+    for (const auto& [what, balloon] : lessons) {
+      if (balloon == nullptr || balloon->parent() == nullptr) continue;
+      const BalloonKey key{balloon, what + " \"" + text_of(*balloon) + "\""};
+      alive.insert(key);
+      const bool shown = balloon->is_visible();
+      // On its parent: a screen that slides in moves none of its balloons.
+      const Quib::Rect place(balloon->position().x() + (balloon->is_flipped_horizontally() ? 10000 : 0),
+                             balloon->position().y() + (balloon->is_flipped_vertically() ? 10000 : 0),
+                             balloon->dimensions().width(), balloon->dimensions().height());
+      auto [at, fresh] = balloon_places_.try_emplace(key, BalloonPlace{place, now, shown, shown});
+      BalloonPlace& was = at->second;
+      if (fresh) continue;
+      if (shown && (!was.ever_shown || place != was.area)) {
+        if (was.ever_shown && now - was.since < SteadyPlace::least_stay - 0.01)
+          fault(key.second + " moved twice within a second: " + str(was.area) + " to " + str(place) + " after " +
+                    std::to_string(now - was.since) + " s",
+                "step_" + std::to_string(driver.tick()));
+        if (was.ever_shown) ++balloon_moves_;
+        was.area = place;
+        was.since = now;
+        was.ever_shown = true;
+      }
+      // A hide starts its second too.
+      if (!shown && was.shown) was.since = now;
+      was.shown = shown;
+    }
+    for (auto it = balloon_places_.begin(); it != balloon_places_.end();)
+      it = alive.count(it->first) != 0 ? std::next(it) : balloon_places_.erase(it);
+  }
+
+  // Once shown a plate keeps its place: a move at most once a second; a
+  // hide and a show elsewhere within a second count as a move.
   void follow_plates(const std::vector<FieldMarks::View>& marks, math::Point2<int> origin, double now,
                      const std::string& moment) {
     std::set<PlateKey> seen_plates;
     for (const FieldMarks::View& mark : marks) {
-      if (mark.hidden) continue;
-      const Quib::Rect area(mark.area.x + origin.x(), mark.area.y + origin.y(), mark.area.width, mark.area.height);
       const PlateKey key{mark.bed.x(), mark.bed.y(), narrow(mark.text)};
       seen_plates.insert(key);
+      if (mark.hidden) {
+        // Its second starts again as it hides.
+        if (auto at = plate_places_.find(key); at != plate_places_.end() && !at->second.hidden) {
+          at->second.hidden = true;
+          at->second.since = now;
+        }
+        continue;
+      }
+      const Quib::Rect area(mark.area.x + origin.x(), mark.area.y + origin.y(), mark.area.width, mark.area.height);
       auto [at, fresh] = plate_places_.try_emplace(key, PlatePlace{area, now, mark.seconds_left, now});
+      at->second.hidden = false;
       // A shown loss counts down with the farm's clock: one with more time
       // left than that is a new plate of the same words at that bed.
       if (!fresh && !mark.warning &&
@@ -449,6 +505,7 @@ class PlacementChecker {
   int waiting_plates_ = 0;
   int hurting_plates_ = 0;
   int plate_moves_ = 0;
+  int balloon_moves_ = 0;
 
  private:
   using PlateKey = std::tuple<int, int, std::string>;
@@ -458,8 +515,17 @@ class PlacementChecker {
     float seconds_left = 0;
     // The farm's time it was last seen.
     double seen = 0;
+    bool hidden = false;
   };
   std::map<PlateKey, PlatePlace> plate_places_;
+  using BalloonKey = std::pair<const tandel::Tooltip*, std::string>;
+  struct BalloonPlace {
+    Quib::Rect area;
+    double since = 0;
+    bool shown = false;
+    bool ever_shown = false;
+  };
+  std::map<BalloonKey, BalloonPlace> balloon_places_;
   std::map<const tandel::Tooltip*, double> over_creature_since_;
   std::string mode_;
   std::set<std::string> faults_;
