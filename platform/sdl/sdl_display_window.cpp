@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sdl/widen_row.h"
 #include "platform/warning.h"
 
 namespace platform::sdl {
@@ -197,9 +198,7 @@ void SdlDisplayWindow::Place(int windowWidth, int windowHeight) {
   }
   p.x = (windowWidth - p.width) / 2;
   p.y = (windowHeight - p.height) / 2;
-  p.columns.resize(static_cast<size_t>(p.width));
-  for (int x = 0; x < p.width; ++x)
-    p.columns[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * lw / p.width);
+  p.longest = ColumnStarts(frameWidth_, p.width, p.starts);
   p.rows.resize(static_cast<size_t>(p.height));
   for (int y = 0; y < p.height; ++y)
     p.rows[static_cast<size_t>(y)] = static_cast<int>(int64_t{y} * lh / p.height);
@@ -248,8 +247,7 @@ bool SdlDisplayWindow::Scale(int x0, int y0, int x1, int y1, int rect[4]) {
     if (oneToOne) {
       std::memcpy(out, from + dx0, static_cast<size_t>(count) * 4);
     } else {
-      const int* columns = p.columns.data() + dx0;
-      for (int i = 0; i < count; ++i) out[i] = from[columns[i]];
+      WidenRow(out, from, x0, x1, p.starts.data(), p.longest);
     }
     if (!direct)
       (void)SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, row_.data(), count * 4, format,

@@ -67,7 +67,10 @@ class SdlDisplayWindow : public DisplayWindow {
     int y = 0;
     int width = 0;
     int height = 0;
-    std::vector<int> columns;
+    // The first window column of each picture column, one past the last at
+    // the end; `longest` is the most window columns one picture column takes.
+    std::vector<int> starts;
+    int longest = 0;
     std::vector<int> rows;
   };
   void Place(int windowWidth, int windowHeight);

@@ -256,15 +256,21 @@ void DesktopsTest::run_desktop(const std::string& screen) {
         << "no logo in the picture at " << window.placed().x << "," << window.placed().y << " "
         << window.placed().width << "x" << window.placed().height;
     EXPECT_TRUE(window.bands_black());
-    // The logos fade on: frames are drawn as they change, not once a second
-    // (one a hundred updates) as a picture that draws nothing is presented.
-    // The largest screens under the sanitizers draw a few a second.
+    // The logos fade on at their frame rate (about one frame in three
+    // updates), not once a second (one in a hundred) as a picture that draws
+    // nothing is presented. The largest screens unoptimised or under the
+    // sanitizers draw a few a second.
     const Counts first = counts_of(pid, output);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const Counts later = counts_of(pid, output);
     ASSERT_GE(first.frames, 0) << read_all(output);
     ASSERT_GE(later.frames, 0) << read_all(output);
-    EXPECT_GT((later.frames - first.frames) * 40, later.updates - first.updates)
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const long updates_a_frame = 5;
+#else
+    const long updates_a_frame = 40;
+#endif
+    EXPECT_GT((later.frames - first.frames) * updates_a_frame, later.updates - first.updates)
         << (later.frames - first.frames) << " frames in " << (later.updates - first.updates) << " updates";
     // A new player: a key skips the logos, a name, and the menu.
     XvfbDisplay::Run("xdotool search --onlyvisible --name Velmora windowfocus --sync key space");
