@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "game/controls/auto_bouquet_level_control.h"
 #include "game/controls/sell_products_control.h"
 #include "game/controls/stats_panel.h"
+#include "game/controls/steady_place.h"
 #include "game/objects/bouquet_data.h"
 #include "game/objects/bouquet_item.h"
 #include "game/objects/bouquet_items.h"
@@ -834,6 +836,108 @@ TEST_F(BouquetsScreenTest, TheBackBalloonWaitsTenQuietSecondsAndHidesNoTitleNorP
   ASSERT_TRUE(driver_->run_ticks(2));
   EXPECT_EQ(screen->back_balloon(), nullptr);
 }
+
+// The selling lesson's balloon, then the way back's, while an order comes
+// under the balloon and goes again every half second: each keeps off the
+// titles, price tags, sell cells and the Back button, and keeps its place,
+// moving (or hiding and showing elsewhere) at most once a second.
+class SteadyBouquetBalloonsTest : public BouquetsScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SteadyBouquetBalloonsTest, AnOrderComingAndGoingMovesTheSellAndBackBalloonsOnceASecondAtMost) {
+  options.user_files.push_back(testing::acceleration_option(GetParam()));
+  start_at("location_2", true);
+  ASSERT_EQ(driver_->app().Is3DMode(), GetParam());
+  for (const char* done : {"bouquets", "full_bouquet"}) session->user()->add_shown_hint(done);
+  open_screen();
+  skip_hints();
+  const float step = static_cast<float>(driver_->app().update_step_ms()) / 1000.0f;
+  // A balloon's place: where it stands and how it turns, or hidden.
+  struct Place {
+    math::Point2<int> at{0, 0};
+    bool right = false, down = false, shown = false;
+    bool operator==(const Place&) const = default;
+  };
+  const auto place_of = [](const tandel::Tooltip& balloon) {
+    return Place{balloon.position(), balloon.is_flipped_horizontally(), balloon.is_flipped_vertically(),
+                 balloon.is_visible()};
+  };
+  const auto keeps_clear = [&](const tandel::Tooltip& balloon, const std::string& what) {
+    if (!balloon.is_visible()) return;
+    const Quib::Rect body = balloon_body(balloon);
+    const math::Point2<int> origin = screen->control().absolute_position();
+    for (const auto& tag : screen->price_labels()) {
+      if (!tag) continue;
+      EXPECT_TRUE(body.Intersect({origin.x() + tag->position().x(), origin.y() + tag->position().y(),
+                                  tag->dimensions().width(), tag->dimensions().height()})
+                      .IsEmpty())
+          << what << " over a price tag";
+    }
+    for (Quib::Rect title : screen->caption_areas())
+      EXPECT_TRUE(body.Intersect({origin.x() + title.x, origin.y() + title.y, title.width, title.height}).IsEmpty())
+          << what << " over a title";
+    const math::Point2<int> exit = screen->exit_button().absolute_position();
+    EXPECT_TRUE(body.Intersect({exit.x(), exit.y(), screen->exit_button().dimensions().width(),
+                                screen->exit_button().dimensions().height()})
+                    .IsEmpty())
+        << what << " over the Back button";
+    EXPECT_EQ(covered_sell_cell(balloon), nullptr) << what << " over a sell cell";
+  };
+  const auto comes_and_goes = [&](const std::function<tandel::Tooltip*()>& balloon, const std::string& what) {
+    tandel::Tooltip* shown = balloon();
+    ASSERT_NE(shown, nullptr) << what;
+    ASSERT_TRUE(shown->is_visible()) << what;
+    std::shared_ptr<Farm::BouquetData> order = farm->bouquet(0);
+    ASSERT_NE(order, nullptr);
+    const math::Point2<int> home = order->position();
+    Place was = place_of(*shown);
+    float since = SteadyPlace::least_stay;
+    int moves = 0;
+    driver_->after_each_tick([&] {
+      since += step;
+      if (balloon() != shown) return;
+      const Place now = place_of(*shown);
+      if (now == was) return;
+      // Hiding counts as a move; showing again where it hid does not.
+      if (now.shown || was.shown) {
+        EXPECT_GE(since, SteadyPlace::least_stay - 0.01f)
+            << what << " moved twice within a second: to " << now.at.x() << "," << now.at.y() << " shown "
+            << now.shown << " at tick " << driver_->tick();
+        since = 0.0f;
+        ++moves;
+      }
+      was = now;
+    });
+    const uint64_t half_second = 500 / driver_->app().update_step_ms();
+    for (int i = 0; i < 8 && balloon() == shown; ++i) {
+      driver_->at(driver_->tick() + 1, [&, i] {
+        // The order's first flower under the balloon's middle, then home.
+        const Quib::Rect body = balloon_body(*shown);
+        const math::Point2<int> first = order->flower_point(0) - order->position();
+        const math::Point2<int> origin = screen->control().absolute_position();
+        order->set_position(i % 2 == 0 && shown->is_visible()
+                                ? math::Point2<int>(body.x + body.width / 2 - origin.x() - first.x(),
+                                                    body.y + body.height / 2 - origin.y() - first.y())
+                                : home);
+        // Drawn again where it stood and where it stands.
+        screen->control().mark_dirty();
+      });
+      ASSERT_TRUE(driver_->run_ticks(half_second));
+      keeps_clear(*shown, what);
+    }
+    driver_->after_each_tick({});
+    order->set_position(home);
+    EXPECT_GT(moves, 0) << what << ": the order came under it";
+  };
+  ASSERT_NE(screen->sell_balloon(), nullptr);
+  comes_and_goes([&] { return screen->sell_balloon(); }, "the sell balloon");
+  // Ten quiet seconds: the way back is pointed at.
+  for (int i = 0; i < 1200 && screen->back_balloon() == nullptr; ++i) ASSERT_TRUE(driver_->run_ticks(1));
+  ASSERT_TRUE(driver_->run_ticks(20));
+  comes_and_goes([&] { return screen->back_balloon(); }, "the back balloon");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SteadyBouquetBalloonsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ThreeD" : "TwoD"; });
 
 // A longer table: past level 2 a click still fills the whole order.
 TEST_F(BouquetsScreenTest, BeyondTheSecondLevelTheWholeOrderStillFills) {

@@ -57,6 +57,10 @@
 #include "game/screens/game_screen_fixture.h"
 #include "game/screens/main_menu_screen.h"
 #include "game/screens/trophy_room_screen.h"
+#include "game/economy/ridges_shop_item.h"
+#include "game/economy/shop_ridge_node.h"
+#include "game/objects/product.h"
+#include "game/testing/first_days_fixture.h"
 #include "game/testing/game_driver.h"
 #include "game/testing/program_entry.h"
 #include "game/testing/scripted_player.h"
@@ -65,6 +69,9 @@
 #include "game/world/game.h"
 #include "game/world/game_session.h"
 #include "game/world/hint_queue.h"
+#include "game/world/obstacle.h"
+#include "game/world/product_storage.h"
+#include "game/world/user.h"
 #include "game/world/ridge.h"
 #include "tandel/spots/animation_spot.h"
 #include "tandel/controls/basic_screen.h"
@@ -803,6 +810,114 @@ INSTANTIATE_TEST_SUITE_P(Modes, BusyLateDayTest,
                          ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
                                            Mode{false, true}),
                          [](const ::testing::TestParamInfo<Mode>& info) { return mode_name(info.param); });
+
+
+// The shop's lessons of the barrel and of selling, on the first day's road
+// of the scripted player: the player looks the shop over, the pointer
+// resting on each bed and on each thing of the farm in turn, and then an
+// offer comes under the lesson's balloon and goes again every half second
+// (as the beds' offers jump from bed to bed). The balloon stays off the
+// offers, the screen's controls, prices and counts, and keeps its place:
+// it moves, or hides and shows elsewhere, at most once a second.
+class LessonBalloonPlacementTest : public FirstDaysFixture {};
+
+TEST_P(LessonBalloonPlacementTest, TheShopsLessonsKeepTheirPlaceWhileOffersComeAndGo) {
+  GameDriver driver(road_options());
+  ASSERT_EQ(driver.app().Is3DMode(), GetParam());
+  ScriptedPlayer player(driver);
+  const auto where = [&] { return player.top_type() + " after " + player.last_action(); };
+  const auto game = [] { return GameSession::instance() ? GameSession::instance()->game() : nullptr; };
+  ASSERT_TRUE(player.play_until(
+      [&] { return player.top_as<ShopScreenFarm>() != nullptr && game() && game()->has_mark("first_vegetation"); },
+      300))
+      << where();
+  User& user = *GameSession::instance()->user();
+  struct Lesson {
+    const char* name;
+    std::function<void()> set_up;
+    std::function<tandel::Tooltip*(ShopViewControl&)> balloon;
+  };
+  const std::vector<Lesson> lessons = {
+      {"barrel", [&] { user.add_shown_hint("can_buy_water"); },
+       [](ShopViewControl& view) { return view.buy_water_balloon(); }},
+      {"selling",
+       [&] {
+         user.add_shown_hint("buy_water");
+         auto flower = std::make_shared<Product>();
+         flower->set_name("p_romashka_1");
+         game()->add_item(flower);
+         game()->current_farm()->product_storage().update_fill();
+       },
+       [](ShopViewControl& view) { return view.sell_prod_balloon(); }},
+  };
+  PlacementChecker checker(std::string(GetParam() ? "ThreeD" : "TwoD") + "_shop_lessons");
+  const uint64_t half_second = 500 / driver.app().update_step_ms();
+  for (const Lesson& lesson : lessons) {
+    SCOPED_TRACE(lesson.name);
+    ShopScreenFarm* shop = nullptr;
+    ASSERT_NO_FATAL_FAILURE(shop_again_through_town(driver, player, lesson.set_up, 20, 600, shop));
+    ShopViewControl& view = shop->shop_view();
+    tandel::Tooltip* balloon = lesson.balloon(view);
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(balloon->is_visible()) << "the lesson's balloon shows";
+    const std::string moment = std::string("shop_") + lesson.name;
+    const auto run = [&](uint64_t ticks) {
+      for (uint64_t t = 0; t < ticks; ++t) {
+        ASSERT_TRUE(driver.run_ticks(1));
+        checker.check(driver, moment);
+      }
+    };
+    driver.after_each_tick([&] { checker.watch(driver); });
+    // A click on the sky first: the day's start is not pointed at over the lesson.
+    player.click_point(400, 60, 1);
+    const math::Point2<int> origin = view.absolute_position();
+    ASSERT_NE(view.ridges_item(), nullptr);
+    std::vector<math::Point2<int>> pointed;
+    for (const auto& node : view.ridges_item()->nodes()) pointed.push_back(origin + node->anchor());
+    for (const std::shared_ptr<Obstacle>& thing : view.farm().obstacles())
+      if (thing && thing->image() != nullptr)
+        pointed.push_back(origin + thing->position() + thing->image_offset() +
+                          math::Point2<int>(thing->image()->GetWidth() / 2, thing->image()->GetHeight() / 2));
+    for (const math::Point2<int>& at : pointed) {
+      driver.move_at(driver.tick() + 1, at.x(), at.y());
+      ASSERT_NO_FATAL_FAILURE(run(half_second));
+    }
+    // The pointer on an empty bed: its offer of seeds shows, and comes
+    // under the balloon and goes back, every half second.
+    std::shared_ptr<ShopRidgeNode> empty;
+    for (const auto& node : view.ridges_item()->nodes())
+      if (!node->has_vegetation()) empty = node;
+    ASSERT_NE(empty, nullptr);
+    driver.move_at(driver.tick() + 1, origin.x() + empty->anchor().x(), origin.y() + empty->anchor().y());
+    ASSERT_NO_FATAL_FAILURE(run(half_second));
+    // The offer by the bed: the one nearest it.
+    std::shared_ptr<ShopPanel> offer;
+    int nearest = 0;
+    for (const std::shared_ptr<ShopPanel>& panel : view.shown_panels()) {
+      const int apart = std::abs(panel->position().y() + panel->height() / 2 - empty->anchor().y());
+      if (!offer || apart < nearest) offer = panel, nearest = apart;
+    }
+    ASSERT_NE(offer, nullptr) << "the bed's offer shows";
+    const math::Point2<int> home = offer->position();
+    for (int i = 0; i < 8; ++i) {
+      driver.at(driver.tick() + 1, [&, i] {
+        const Quib::Rect body = balloon_body(*balloon);
+        const math::Point2<int> over(body.x + body.width / 2 - offer->width() / 2 - origin.x(),
+                                     body.y + body.height / 2 - offer->height() / 2 - origin.y());
+        offer->move_to(i % 2 == 0 && balloon->is_visible() ? over : home, true);
+      });
+      ASSERT_NO_FATAL_FAILURE(run(half_second));
+    }
+    driver.after_each_tick({});
+    EXPECT_EQ(lesson.balloon(view), balloon) << "the lesson still speaks";
+  }
+  EXPECT_GT(checker.balloon_moves_, 0) << "an offer came under a balloon";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LessonBalloonPlacementTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThreeD" : "TwoD");
+                         });
 
 }  // namespace
 }  // namespace orvan::velmora::testing

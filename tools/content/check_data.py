@@ -595,14 +595,14 @@ def placed_balloon(w, h, x, y, tail, flipped_vertically=False, flipped_horizonta
 
 
 # The hints each screen shows at a place of its own ("baloon_pos" under root/tutorial/<hint>),
-# whether the balloon has a close button, whether it opens downwards, and the screen's group
+# whether the balloon has a close button, and the screen's group
 # of buttons in the language property tree. The bed hint's place is taken from the bed it
-# points at, played in the game's tests.
+# points at, played in the game's tests, as are the shop's water and selling lessons: their
+# balloons stand round what "baloon_pos" points into, wherever they cover nothing.
 PLACED_HINTS = {
-    "root/shop_screen_farm": [(h, True, False) for h in (
-        "well", "box", "barrel", "owl", "altar", "neptun", "horn", "clock", "start_day")]
-    + [("buy_water", False, False), ("sell_prod", False, True)],
-    "root/bouquets_screen": [(h, True, False) for h in (
+    "root/shop_screen_farm": [(h, True) for h in (
+        "well", "box", "barrel", "owl", "altar", "neptun", "horn", "clock", "start_day")],
+    "root/bouquets_screen": [(h, True) for h in (
         "bouquets_1", "bouquets_2", "bouquets_3", "bouquets_4", "full_bouquet", "auto_fill_bouquet")],
 }
 
@@ -631,7 +631,7 @@ def hint_balloons(c, tree, language, texts):
                    for g, a in language.items()
                    if g.startswith(screen + "/") and g.count("/") == screen.count("/") + 1
                    and "position" in a and "dimensions" in a and ("back_image" in a or "/next" in g or "/prev" in g)]
-        for hint, with_button, downwards in hints:
+        for hint, with_button in hints:
             text = strings.get(hint, "") if strings is not None else ""
             c.check(bool(text.strip()), f"hint {hint} has its text root/tutorial/@{hint}")
             place = language.get(f"root/tutorial/{hint}", {}).get("baloon_pos")
@@ -644,7 +644,7 @@ def hint_balloons(c, tree, language, texts):
             w, h = tw + pad[0] + pad[2], th + pad[1] + pad[3]
             x, y = pair(place)
             flips = language.get(f"root/tutorial/{hint}", {})
-            bx, by = placed_balloon(w, h, x, y, tail, downwards or flips.get("baloon_down", "0") != "0",
+            bx, by = placed_balloon(w, h, x, y, tail, flips.get("baloon_down", "0") != "0",
                                     flips.get("baloon_right", "0") != "0")
             balloon = (bx, by, w, h)
             c.check(bx >= 0 and by >= 0 and bx + w <= 800 and by + h <= 600,
