@@ -314,8 +314,10 @@ bool keep_steady_around(tandel::Tooltip& balloon, SteadyPlace& steady, float dt,
     const bool stays_under = covering && standing && standing(body);
     const math::Point2<int> at = balloon.absolute_position();
     const Quib::Rect frame(at.x(), at.y(), balloon.dimensions().width(), balloon.dimensions().height());
-    // Apart from what it names, it follows at once.
-    const bool apart = named.Intersect(frame).IsEmpty();
+    // Apart from what it names, it follows as soon as its second is up: a
+    // place chosen apart (at a panel's edge) must not swing back and forth.
+    const bool apart =
+        named.Intersect(frame).IsEmpty() && steady.since_move() >= SteadyPlace::least_stay;
     if (!steady.step(dt, covering, stays_under) && !apart) {
       // What stays came under it within its second: it waits hidden, unless
       // the player must see it (it then stands until its second is up).
