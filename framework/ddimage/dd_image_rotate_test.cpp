@@ -275,25 +275,6 @@ TEST_F(SurfaceDrawTest, StretchPathsAndColours) {
   EXPECT_GE((soft->GetBits()[5 * 24 + 5] >> 16) & 0xFF, 0xF0u);
 }
 
-// A picture stretched to its own size (a fading full-screen logo) lands as
-// a blit of the same part with the same colour, clipped where the clip says.
-TEST_F(SurfaceDrawTest, StretchToOwnSizeIsTheSameBlit) {
-  Open(kFormatRgb32);
-  std::vector<uint32_t> pixels(24);
-  for (int i = 0; i < 24; ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0A0B0C);
-  MemoryImage source(&host);
-  source.SetBits(pixels.data(), 6, 4, true);
-  const Color half(255, 255, 255, 128);
-  DDImage* stretched = Dest(0xFF204060);
-  stretched->BlitStretched(&source, Rect(3, 2, 6, 4), Rect(0, 0, 6, 4), Rect(5, 0, 19, 16), half,
-                           0, false);
-  DDImage* blitted = Dest(0xFF204060);
-  blitted->Blit(&source, 5, 2, Rect(2, 0, 4, 4), half, 0);
-  EXPECT_EQ(Raw(stretched), Raw(blitted));
-  EXPECT_NE(Raw(stretched)[2 * 24 + 5], 0xFF204060u);
-  EXPECT_EQ(Raw(stretched)[2 * 24 + 4] & 0xFFFFFF, 0x204060u);
-}
-
 // The four stretch formulas on 16-bit layouts, draw mode 2 adding like 1.
 TEST_F(SurfaceDrawTest, StretchFormulasOn16Bits) {
   struct Case {

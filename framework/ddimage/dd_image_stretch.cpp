@@ -151,15 +151,6 @@ void DDImage::StretchCommon(Image* source, const Rect& destRect, const Rect& src
       MemoryImage::BlitStretched(source, destRect, srcRect, clip, color, drawMode, fast);
       return;
     }
-    // A picture drawn at its own size (a full-screen logo as it fades) is a
-    // plain blit: no scaled copy made and dropped each frame.
-    if (src != nullptr && sr.width == dc.width && sr.height == dc.height &&
-        sr.x == std::floor(sr.x) && sr.y == std::floor(sr.y)) {
-      Blit(src, dc.x, dc.y,
-           Rect(static_cast<int>(sr.x), static_cast<int>(sr.y), dc.width, dc.height), color,
-           drawMode);
-      return;
-    }
     MemoryImage temp(app);
     temp.Create(dc.width, dc.height);
     const Rect whole(0, 0, dc.width, dc.height);
